@@ -1,0 +1,189 @@
+#pragma once
+
+#include "platform/db/JetError.h"
+#include "platform/db/JetValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+class JetRecordset;
+
+// Execute options, with the values Jet gives them.
+enum JetExecuteOption : int {
+    dbDenyWrite = 1,      // keep other writers out while the statement runs
+    dbFailOnError = 128,  // fail and undo the statement on the first refused row; without it
+                          // refused rows are skipped and the caller counts afterwards
+};
+
+// Field types, with Jet's numbers (the table and field lists report these).
+enum JetFieldType : int {
+    dbBoolean = 1, dbByte = 2, dbInteger = 3, dbLong = 4, dbCurrency = 5, dbSingle = 6,
+    dbDouble = 7, dbDate = 8, dbText = 10, dbLongBinary = 11, dbMemo = 12,
+};
+
+// Table attributes reported by the table list.
+enum JetTableAttribute : long {
+    dbSystemObject = long(0x80000002),
+};
+
+struct JetFieldInfo {
+    QString name;
+    int type = dbText;   // JetFieldType
+    int size = 0;        // characters for dbText, 0 otherwise
+    bool allowZeroLength = true;
+};
+
+struct JetTableInfo {
+    QString name;
+    long attributes = 0;  // dbSystemObject for the engine's own tables
+    bool updatable = true;
+};
+
+struct JetIndexInfo {
+    QString name;         // as created, without the table prefix the layer adds
+    QStringList fields;
+    bool unique = false;
+};
+
+// One open database file. One connection per file, shared by reads and writes, so a query
+// sees the rows its own transaction wrote. Every SQL text given here is Jet SQL: it is
+// parsed and translated, never handed to the engine as it stands. Not copyable; the
+// process-wide workspace (JetWorkspace) knows every open database by address.
+class JetDb {
+public:
+    JetDb();
+    ~JetDb();
+    JetDb(const JetDb&) = delete;
+    JetDb& operator=(const JetDb&) = delete;
+
+    // Opens an existing database file, shared (several operators may use one year file).
+    // Fails at once with NotADatabase for a file that is not a database, IO when it cannot
+    // be opened. A database opened while a workspace transaction runs joins it.
+    void Open(const QString& path, bool readOnly = false);
+    // Makes a new database file; refuses (IO) a path that already exists. The locale text
+    // of the original engine is accepted and has no effect: JETTEXT is the sort order.
+    void Create(const QString& path, const QString& locale = QString());
+    void Close();
+    bool IsOpen() const;
+    // The path as opened, made absolute.
+    QString GetName() const;
+    bool IsReadOnly() const;
+
+    // Runs one statement that returns no rows. Returns the number of rows it changed.
+    long Execute(const QString& jetSql, int options = 0);
+    long Execute(const QString& jetSql, const JetValues& params, int options = 0);
+    long GetRecordsAffected() const { return m_recordsAffected; }
+
+    // Runs one query and reads all its rows at once.
+    JetRecordset OpenRecordset(const QString& jetSql, const JetValues& params = {});
+
+    // Workspace transactions over every open database (see JetWorkspace), named by this one.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // The schema: names compared ignoring case.
+    bool TableExists(const QString& table);
+    bool TableHasField(const QString& table, const QString& field);  // raises when the table is missing
+    std::vector<JetTableInfo> Tables();
+    std::vector<JetFieldInfo> Fields(const QString& table);          // raises when the table is missing
+    std::vector<JetIndexInfo> Indexes(const QString& table);
+    void AddField(const QString& table, const QString& field, int type, int size = 0);
+    void DropField(const QString& table, const QString& field);
+
+    // The SQLite text a Jet statement becomes (for tests, EXPLAIN and support tools).
+    QString Translate(const QString& jetSql, int options = 0);
+    // Runs SQLite SQL as it stands, for the layer's own maintenance code only; never give it
+    // text that came from outside.
+    void ExecuteNative(const QString& sqliteSql);
+
+    // Milliseconds a statement waits for another connection's lock before it fails with
+    // the Locked class. The default applies to databases opened afterwards.
+    void SetBusyTimeout(int ms);
+    static void SetDefaultBusyTimeout(int ms);
+
+    sqlite3* handle() const;
+
+private:
+    struct Impl;
+    friend class JetWorkspace;
+    friend class JetRecordset;
+    std::unique_ptr<Impl> d;
+    long m_recordsAffected = 0;
+};
+
+// A query's result, read at once: every row is in memory when it opens, so writes made
+// while it is read never change what it shows. Columns bind by name ignoring case.
+class JetRecordset {
+public:
+    JetRecordset() = default;
+
+    const QStringList& columnNames() const { return m_names; }
+    int columnCount() const { return int(m_names.size()); }
+    // The index of a column, ignoring case; -1 when the result has none of that name.
+    int columnIndex(const QString& name) const;
+    // The same, raising MissingObject ("Item not found in this collection.") when missing.
+    int requireColumn(const QString& name) const;
+
+    long rowCount() const { return long(m_rows.size() / (m_names.isEmpty() ? 1 : m_names.size())); }
+    bool isEOF() const { return m_pos >= rowCount(); }
+    bool isBOF() const { return m_pos < 0 || rowCount() == 0; }
+    long position() const { return m_pos; }
+    void moveFirst() { m_pos = 0; }
+    void moveLast() { m_pos = rowCount() > 0 ? rowCount() - 1 : 0; }
+    void moveNext() { if (m_pos < rowCount()) ++m_pos; }
+    void movePrev() { if (m_pos >= 0) --m_pos; }
+
+    // Values of the current row. Null gives 0 or "". Texts arrive right-trimmed; numbers
+    // asked as text are written the way Jet writes them. A non-numeric text asked as a
+    // number raises (Runtime); a whole number outside 32 bits asked as long raises.
+    const JetValue& value(int column) const;
+    bool isNull(int column) const { return JetIsNull(value(column)); }
+    std::int32_t getLong(int column) const;
+    double getDouble(int column) const;
+    QString getText(int column) const;
+
+private:
+    friend class JetDb;
+    QStringList m_names;
+    std::vector<JetValue> m_rows;  // row-major
+    long m_pos = 0;
+    QString m_sql;
+};
+
+// The process-wide workspace: transactions span every open database. BeginTrans takes the
+// write lock at once on the database it names (failing with Locked after the busy timeout)
+// and opens a deferred transaction on every other open database; a nested BeginTrans is a
+// savepoint. CommitTrans and Rollback end the innermost level on all of them.
+class JetWorkspace {
+public:
+    static JetWorkspace& Instance();
+    void BeginTrans(JetDb& db);
+    void CommitTrans();
+    void Rollback();
+    int depth() const { return m_depth; }
+
+private:
+    friend class JetDb;
+    void attach(JetDb* db);
+    void detach(JetDb* db);
+    std::vector<JetDb*> m_open;
+    int m_depth = 0;
+};
+
+// Begins a workspace transaction on construction and rolls it back on destruction unless
+// committed: multi-step writes use it so that nothing is half-done after an error.
+class JetTransaction {
+public:
+    explicit JetTransaction(JetDb& db) { db.BeginTrans(); }
+    ~JetTransaction() { if (m_active) { try { JetWorkspace::Instance().Rollback(); } catch (...) {} } }
+    JetTransaction(const JetTransaction&) = delete;
+    JetTransaction& operator=(const JetTransaction&) = delete;
+    void commit() { JetWorkspace::Instance().CommitTrans(); m_active = false; }
+
+private:
+    bool m_active = true;
+};

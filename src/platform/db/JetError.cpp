@@ -1,0 +1,27 @@
+#include "platform/db/JetError.h"
+
+JetError::JetError(JetErrorClass kind, const QString& message, const QString& jetSql,
+                   const QString& nativeSql, int engineCode)
+    : std::runtime_error((message + (jetSql.isEmpty() ? QString() : QStringLiteral(": ") + jetSql)).toStdString()),
+      m_kind(kind), m_message(message), m_jetSql(jetSql), m_nativeSql(nativeSql), m_engineCode(engineCode)
+{
+}
+
+QString JetError::describe() const
+{
+    return m_jetSql.isEmpty() ? m_message : m_message + QLatin1Char('\n') + m_jetSql;
+}
+
+const char* JetError::className(JetErrorClass kind)
+{
+    switch (kind) {
+    case JetErrorClass::Syntax: return "syntax";
+    case JetErrorClass::MissingObject: return "missing object";
+    case JetErrorClass::Constraint: return "constraint";
+    case JetErrorClass::Locked: return "locked";
+    case JetErrorClass::NotADatabase: return "not a database";
+    case JetErrorClass::IO: return "I/O";
+    case JetErrorClass::Runtime: return "runtime";
+    }
+    return "unknown";
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+// Jet's rules for texts and numbers, shared by the registered SQL functions, the JETTEXT
+// collation and the recordset's conversions.
+
+// A number as Jet writes it when it turns one into text (VBA CStr): "5", "-0.5", "1234.5",
+// up to 15 significant digits, exponent form "1.5E+16" / "1E-07" outside the plain range,
+// never "5.0" and never "-0".
+QString JetNumberText(double value);
+QString JetNumberText(std::int64_t value);
+
+// The text without its trailing blanks (U+0020 only; a TAB stays, as in VBA RTrim).
+QStringView JetRTrim(QStringView text);
+
+// Jet's implicit text-to-number conversion (a numeric text used where a number is wanted):
+// optional blanks around, optional sign, digits with at most one '.', optional exponent
+// E or D. Anything else, including the empty text, gives no value ("type mismatch").
+std::optional<double> JetTextToNumber(QStringView text);
+
+// The JETTEXT comparison of two UTF-8 texts: trailing blanks dropped, ASCII A-Z folded to
+// a-z, then compared byte by byte (shorter prefix first). Returns <0, 0 or >0.
+int JetTextCompare(const char* a, int aLen, const char* b, int bLen);
