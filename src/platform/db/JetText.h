@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // Jet's rules for texts and numbers, shared by the registered SQL functions, the JETTEXT
 // collation and the recordset's conversions.
@@ -14,6 +15,11 @@
 QString JetNumberText(double value);
 QString JetNumberText(std::int64_t value);
 
+// JetNumberText(double) written as ASCII into out, which holds at least kJetNumberTextMax
+// bytes; returns the length. For the SQL functions, which work on UTF-8 without QString.
+inline constexpr int kJetNumberTextMax = 32;
+int JetNumberTextTo(char* out, double value);
+
 // The text without its trailing blanks (U+0020 only; a TAB stays, as in VBA RTrim).
 QStringView JetRTrim(QStringView text);
 
@@ -21,6 +27,7 @@ QStringView JetRTrim(QStringView text);
 // optional blanks around, optional sign, digits with at most one '.', optional exponent
 // E or D. Anything else, including the empty text, gives no value ("type mismatch").
 std::optional<double> JetTextToNumber(QStringView text);
+std::optional<double> JetTextToNumber(std::string_view utf8);
 
 // The JETTEXT comparison of two UTF-8 texts: trailing blanks dropped, ASCII A-Z folded to
 // a-z, then compared byte by byte (shorter prefix first). Returns <0, 0 or >0.
