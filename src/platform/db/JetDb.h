@@ -94,6 +94,11 @@ public:
     void AddField(const QString& table, const QString& field, int type, int size = 0);
     void DropField(const QString& table, const QString& field);
 
+    // Refreshes the statistics the engine chooses indexes by (a sample of each index, so it
+    // stays quick on a year of lines). Call after loading many rows; Close does it by itself
+    // when the tables have grown much since the last time.
+    void Analyze();
+
     // The SQLite text a Jet statement becomes (for tests, EXPLAIN and support tools).
     QString Translate(const QString& jetSql, int options = 0);
     // Runs SQLite SQL as it stands, for the layer's own maintenance code only; never give it

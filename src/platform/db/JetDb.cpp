@@ -1,0 +1,758 @@
+#include "platform/db/JetDb.h"
+
+#include "platform/db/JetFunctions.h"
+#include "platform/db/JetText.h"
+#include "platform/db/JetTranslator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_defaultBusyTimeout = 5000;
+
+// Enough for every statement text the program repeats; a full cache starts over, which
+// costs one translation per text.
+constexpr int kTranslationCacheSize = 512;
+constexpr int kStatementCacheSize = 64;
+
+JetErrorClass classify(int rc, const QString& message, bool preparing)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return JetErrorClass::Locked;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+        return JetErrorClass::Constraint;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return JetErrorClass::NotADatabase;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+        return JetErrorClass::IO;
+    default:
+        break;
+    }
+    if (message.startsWith(QLatin1String("no such table")) || message.startsWith(QLatin1String("no such column"))
+        || message.startsWith(QLatin1String("no such index")) || message.contains(QLatin1String("has no column named")))
+        return JetErrorClass::MissingObject;
+    return preparing ? JetErrorClass::Syntax : JetErrorClass::Runtime;
+}
+
+} // namespace
+
+// ---- the connection ------------------------------------------------------------------
+
+struct JetDb::Impl : jetsql::SchemaSource {
+    sqlite3* db = nullptr;
+    QString path;
+    bool readOnly = false;
+    bool ddlInTransaction = false;  // a rollback must forget the tables it undoes
+
+    QHash<QString, jetsql::Translation> translations;        // key: option letter + Jet text
+    QHash<QByteArray, sqlite3_stmt*> statements;             // key: SQLite text
+    QHash<QString, jetsql::TableInfoPtr> tables;             // key: upper-case table name
+
+    ~Impl() override { close(); }
+
+    void close()
+    {
+        clearStatements();
+        translations.clear();
+        tables.clear();
+        if (db) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+
+    void clearStatements()
+    {
+        for (sqlite3_stmt* s : std::as_const(statements))
+            sqlite3_finalize(s);
+        statements.clear();
+    }
+
+    void schemaChanged()
+    {
+        translations.clear();
+        tables.clear();
+    }
+
+    [[noreturn]] void raise(int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing) const
+    {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw JetError(classify(rc, message, preparing), message, jetSql, QString::fromUtf8(nativeSql),
+                       db ? sqlite3_extended_errcode(db) : rc);
+    }
+
+    void exec(const char* sql) const
+    {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            raise(rc, QString::fromUtf8(sql), sql, false);
+    }
+
+    jetsql::TableInfoPtr table(const QString& name, bool refresh) override
+    {
+        const QString key = name.toUpper();
+        if (!refresh) {
+            const auto it = tables.constFind(key);
+            if (it != tables.constEnd())
+                return *it;
+        }
+        auto info = std::make_shared<jetsql::TableInfo>();
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT name, type FROM pragma_table_info(?1)";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            raise(sqlite3_errcode(db), name, sql, true);
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            jetsql::ColumnInfo c;
+            c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const jetsql::FieldType f =
+                jetsql::FieldTypeFromDeclared(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+            c.type = f.type;
+            c.size = f.size;
+            c.text = jetsql::IsTextFieldType(f.type);
+            info->columns.push_back(c);
+        }
+        sqlite3_finalize(st);
+        if (info->columns.empty()) {
+            tables.remove(key);
+            return nullptr;
+        }
+        info->name = name;
+        tables.insert(key, info);
+        return info;
+    }
+
+    const jetsql::Translation& translate(const QString& jetSql, bool orIgnore)
+    {
+        QString key;
+        key.reserve(jetSql.size() + 1);
+        key += orIgnore ? QLatin1Char('i') : QLatin1Char('f');
+        key += jetSql;
+        auto it = translations.find(key);
+        if (it != translations.end())
+            return *it;
+        jetsql::Translation t = jetsql::Translate(jetSql, *this, orIgnore);
+        if (translations.size() >= kTranslationCacheSize)
+            translations.clear();
+        return *translations.insert(key, std::move(t));
+    }
+
+    sqlite3_stmt* prepare(const QByteArray& sql, const QString& jetSql)
+    {
+        if (sqlite3_stmt* cached = statements.value(sql))
+            return cached;
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raise(rc, jetSql, sql, true);
+        }
+        if (statements.size() >= kStatementCacheSize)
+            clearStatements();
+        statements.insert(sql, st);
+        return st;
+    }
+
+    void bind(sqlite3_stmt* st, const jetsql::Translation& t, const JetValues& params, const QString& jetSql) const
+    {
+        if (int(params.size()) != t.paramCount)
+            throw JetError(JetErrorClass::Syntax,
+                           QStringLiteral("Too few parameters. Expected %1.").arg(t.paramCount), jetSql);
+        for (int i = 0; i < int(params.size()); ++i) {
+            const JetValue& v = params[size_t(i)];
+            if (const auto* n = std::get_if<std::int64_t>(&v)) {
+                sqlite3_bind_int64(st, i + 1, *n);
+            } else if (const auto* d = std::get_if<double>(&v)) {
+                sqlite3_bind_double(st, i + 1, *d);
+            } else if (const auto* s = std::get_if<QString>(&v)) {
+                const QByteArray utf8 = s->toUtf8();
+                sqlite3_bind_text(st, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_null(st, i + 1);
+            }
+        }
+    }
+
+    // Runs a prepared statement to its end; rows, when wanted, are appended to rs.
+    void run(sqlite3_stmt* st, const QString& jetSql, JetRecordset* rs)
+    {
+        const int columns = sqlite3_column_count(st);
+        if (rs) {
+            for (int c = 0; c < columns; ++c)
+                rs->m_names << QString::fromUtf8(sqlite3_column_name(st, c));
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!rs)
+                continue;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: rs->m_rows.emplace_back(std::int64_t(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: rs->m_rows.emplace_back(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: rs->m_rows.emplace_back(std::monostate()); break;
+                default:
+                    rs->m_rows.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                              sqlite3_column_bytes(st, c)));
+                    break;
+                }
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const int code = sqlite3_extended_errcode(db);
+            const QByteArray sql = sqlite3_sql(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw JetError(classify(rc, message, false), message, jetSql, QString::fromUtf8(sql), code);
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+JetDb::JetDb() : d(std::make_unique<Impl>()) {}
+
+JetDb::~JetDb()
+{
+    Close();
+}
+
+bool JetDb::IsOpen() const { return d->db != nullptr; }
+QString JetDb::GetName() const { return d->path; }
+bool JetDb::IsReadOnly() const { return d->readOnly; }
+sqlite3* JetDb::handle() const { return d->db; }
+
+void JetDb::SetDefaultBusyTimeout(int ms) { g_defaultBusyTimeout = ms; }
+
+void JetDb::SetBusyTimeout(int ms)
+{
+    if (d->db)
+        sqlite3_busy_timeout(d->db, ms);
+}
+
+static void configure(sqlite3* db)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, g_defaultBusyTimeout);
+    // A double-quoted word is never a text here, and the schema cannot be written around.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    RegisterJetFunctions(db);
+}
+
+static void requireOpen(const JetDb& db, const QString& jetSql)
+{
+    if (!db.IsOpen())
+        throw JetError(JetErrorClass::IO, QStringLiteral("The database is not open."), jetSql);
+}
+
+void JetDb::Open(const QString& path, bool readOnly)
+{
+    Close();
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    if (!info.exists() || info.isDir())
+        throw JetError(JetErrorClass::IO, QStringLiteral("Could not find file '%1'.").arg(absolute));
+    // An empty file would pass for an empty database; the layer never leaves one behind.
+    if (info.size() == 0)
+        throw JetError(JetErrorClass::NotADatabase, QStringLiteral("Unrecognized database format '%1'.").arg(absolute));
+    sqlite3* db = nullptr;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+    }
+    configure(db);
+    // SQLite reads the file only when first asked; ask now so a foreign file fails here.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        const JetErrorClass kind = classify(rc, message, false);
+        throw JetError(kind, kind == JetErrorClass::NotADatabase
+                                 ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                                 : QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+    }
+    d->db = db;
+    d->path = absolute;
+    d->readOnly = readOnly;
+    JetWorkspace::Instance().attach(this);
+}
+
+void JetDb::Create(const QString& path, const QString& /*locale*/)
+{
+    Close();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray native = QFile::encodeName(absolute);
+    // Claim the name atomically: Create must never open a file that already exists.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw JetError(JetErrorClass::IO, QStringLiteral("Database already exists: '%1'.").arg(absolute));
+        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, QString::fromLocal8Bit(strerror(errno))));
+    }
+    ::close(fd);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        configure(db);
+        // Writing the header now makes the file a database at once.
+        rc = sqlite3_exec(db, "PRAGMA encoding='UTF-8'; PRAGMA application_id=1515276622", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        QFile::remove(absolute);
+        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, message));
+    }
+    d->db = db;
+    d->path = absolute;
+    d->readOnly = false;
+    JetWorkspace::Instance().attach(this);
+}
+
+void JetDb::Analyze()
+{
+    requireOpen(*this, QString());
+    d->exec("PRAGMA analysis_limit=1000; ANALYZE");
+}
+
+void JetDb::Close()
+{
+    if (!d->db)
+        return;
+    // Keeps the index statistics in step with the data as the year's lines grow.
+    if (!d->readOnly)
+        sqlite3_exec(d->db, "PRAGMA analysis_limit=1000; PRAGMA optimize", nullptr, nullptr, nullptr);
+    JetWorkspace::Instance().detach(this);
+    d->close();
+    d->path.clear();
+}
+
+long JetDb::Execute(const QString& jetSql, int options)
+{
+    return Execute(jetSql, {}, options);
+}
+
+long JetDb::Execute(const QString& jetSql, const JetValues& params, int options)
+{
+    requireOpen(*this, jetSql);
+    const jetsql::Translation t = d->translate(jetSql, !(options & dbFailOnError));
+    if (t.returnsRows())
+        throw JetError(JetErrorClass::Syntax, QStringLiteral("Cannot execute a select query."), jetSql);
+    sqlite3_stmt* st = d->prepare(t.sql, jetSql);
+    d->bind(st, t, params, jetSql);
+    // Deny-write outside a transaction: take the write lock before the statement reads.
+    const bool lockFirst = (options & dbDenyWrite) && sqlite3_get_autocommit(d->db);
+    if (lockFirst) {
+        try {
+            d->exec("BEGIN IMMEDIATE");
+        } catch (const JetError& e) {
+            sqlite3_clear_bindings(st);
+            throw JetError(e.kind(), e.message(), jetSql, e.nativeSql(), e.engineCode());
+        }
+    }
+    try {
+        d->run(st, jetSql, nullptr);
+    } catch (...) {
+        if (lockFirst)
+            sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (t.changesSchema())
+            d->schemaChanged();
+        throw;
+    }
+    m_recordsAffected = t.kind == jetsql::Statement::Insert || t.kind == jetsql::Statement::Update
+                                || t.kind == jetsql::Statement::Delete
+                            ? long(sqlite3_changes(d->db))
+                            : 0;
+    if (lockFirst)
+        d->exec("COMMIT");
+    if (t.changesSchema()) {
+        d->schemaChanged();
+        d->ddlInTransaction = !sqlite3_get_autocommit(d->db);
+    }
+    return m_recordsAffected;
+}
+
+JetRecordset JetDb::OpenRecordset(const QString& jetSql, const JetValues& params)
+{
+    requireOpen(*this, jetSql);
+    const jetsql::Translation t = d->translate(jetSql, false);
+    if (!t.returnsRows())
+        throw JetError(JetErrorClass::Syntax, QStringLiteral("Invalid operation: not a query."), jetSql);
+    sqlite3_stmt* st = d->prepare(t.sql, jetSql);
+    d->bind(st, t, params, jetSql);
+    JetRecordset rs;
+    rs.m_sql = jetSql;
+    d->run(st, jetSql, &rs);
+    return rs;
+}
+
+QString JetDb::Translate(const QString& jetSql, int options)
+{
+    requireOpen(*this, jetSql);
+    return QString::fromUtf8(d->translate(jetSql, !(options & dbFailOnError)).sql);
+}
+
+void JetDb::ExecuteNative(const QString& sqliteSql)
+{
+    requireOpen(*this, sqliteSql);
+    const QByteArray sql = sqliteSql.toUtf8();
+    const int rc = sqlite3_exec(d->db, sql.constData(), nullptr, nullptr, nullptr);
+    d->schemaChanged();
+    if (rc != SQLITE_OK)
+        d->raise(rc, sqliteSql, sql, false);
+}
+
+void JetDb::BeginTrans() { JetWorkspace::Instance().BeginTrans(*this); }
+void JetDb::CommitTrans() { JetWorkspace::Instance().CommitTrans(); }
+void JetDb::Rollback() { JetWorkspace::Instance().Rollback(); }
+
+// ---- schema --------------------------------------------------------------------------
+
+bool JetDb::TableExists(const QString& table)
+{
+    for (const JetTableInfo& t : Tables())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool JetDb::TableHasField(const QString& table, const QString& field)
+{
+    for (const JetFieldInfo& f : Fields(table))
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+std::vector<JetTableInfo> JetDb::Tables()
+{
+    requireOpen(*this, QString());
+    std::vector<JetTableInfo> out;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY rowid";
+    if (sqlite3_prepare_v2(d->db, sql, -1, &st, nullptr) != SQLITE_OK)
+        d->raise(sqlite3_errcode(d->db), QString(), sql, true);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        JetTableInfo t;
+        t.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (t.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            t.attributes = dbSystemObject;
+            t.updatable = false;
+        }
+        out.push_back(t);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        d->raise(rc, QString(), sql, false);
+    return out;
+}
+
+std::vector<JetFieldInfo> JetDb::Fields(const QString& table)
+{
+    requireOpen(*this, QString());
+    const jetsql::TableInfoPtr info = d->table(table, true);
+    if (!info)
+        throw JetError(JetErrorClass::MissingObject, QStringLiteral("Item not found in this collection: table '%1'.").arg(table));
+    std::vector<JetFieldInfo> out;
+    for (const jetsql::ColumnInfo& c : info->columns)
+        out.push_back({c.name, c.type, c.size, true});
+    return out;
+}
+
+std::vector<JetIndexInfo> JetDb::Indexes(const QString& table)
+{
+    requireOpen(*this, QString());
+    std::vector<JetIndexInfo> out;
+    sqlite3_stmt* list = nullptr;
+    const char* sql = "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+                      "WHERE il.origin='c' ORDER BY il.seq DESC, ii.seqno";
+    if (sqlite3_prepare_v2(d->db, sql, -1, &list, nullptr) != SQLITE_OK)
+        d->raise(sqlite3_errcode(d->db), table, sql, true);
+    const QByteArray utf8 = table.toUtf8();
+    sqlite3_bind_text(list, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    QString current;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        if (stored != current) {
+            current = stored;
+            out.push_back({jetsql::IndexNameFromStored(table, stored), {}, sqlite3_column_int(list, 1) != 0});
+        }
+        out.back().fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 2)));
+    }
+    sqlite3_finalize(list);
+    return out;
+}
+
+static QString fieldTypeWord(int type, int size)
+{
+    switch (type) {
+    case dbText: return QStringLiteral("CHAR(%1)").arg(size > 0 ? size : 255);
+    case dbMemo: return QStringLiteral("MEMO");
+    case dbLong: return QStringLiteral("LONG");
+    case dbInteger: return QStringLiteral("SHORT");
+    case dbByte: return QStringLiteral("BYTE");
+    case dbDouble: return QStringLiteral("DOUBLE");
+    case dbSingle: return QStringLiteral("SINGLE");
+    case dbCurrency: return QStringLiteral("CURRENCY");
+    case dbDate: return QStringLiteral("DATETIME");
+    case dbBoolean: return QStringLiteral("BIT");
+    default: return QStringLiteral("LONGBINARY");
+    }
+}
+
+static void requirePlainName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u']') || name.contains(u'['))
+        throw JetError(JetErrorClass::Syntax, QStringLiteral("Invalid name '%1'.").arg(name));
+}
+
+void JetDb::AddField(const QString& table, const QString& field, int type, int size)
+{
+    requirePlainName(table);
+    requirePlainName(field);
+    Execute(QStringLiteral("ALTER TABLE [%1] ADD COLUMN [%2] %3").arg(table, field, fieldTypeWord(type, size)), dbFailOnError);
+}
+
+void JetDb::DropField(const QString& table, const QString& field)
+{
+    requirePlainName(table);
+    requirePlainName(field);
+    Execute(QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2]").arg(table, field), dbFailOnError);
+}
+
+// ---- recordset -----------------------------------------------------------------------
+
+int JetRecordset::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int JetRecordset::requireColumn(const QString& name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw JetError(JetErrorClass::MissingObject, QStringLiteral("Item not found in this collection: '%1'.").arg(name), m_sql);
+    return i;
+}
+
+const JetValue& JetRecordset::value(int column) const
+{
+    static const JetValue null;
+    if (isEOF() || m_pos < 0 || column < 0 || column >= m_names.size())
+        return null;
+    return m_rows[size_t(m_pos) * size_t(m_names.size()) + size_t(column)];
+}
+
+std::int32_t JetRecordset::getLong(int column) const
+{
+    const JetValue& v = value(column);
+    double d;
+    if (const auto* n = std::get_if<std::int64_t>(&v)) {
+        d = double(*n);
+        if (*n >= INT32_MIN && *n <= INT32_MAX)
+            return std::int32_t(*n);
+    } else if (const auto* r = std::get_if<double>(&v)) {
+        d = std::nearbyint(*r);  // Jet rounds halves to even
+    } else if (const auto* s = std::get_if<QString>(&v)) {
+        const auto n = JetTextToNumber(*s);
+        if (!n)
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(*s), m_sql);
+        d = std::nearbyint(*n);
+    } else {
+        return 0;
+    }
+    if (!(d >= INT32_MIN && d <= INT32_MAX))
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("Overflow."), m_sql);
+    return std::int32_t(d);
+}
+
+double JetRecordset::getDouble(int column) const
+{
+    const JetValue& v = value(column);
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return double(*n);
+    if (const auto* r = std::get_if<double>(&v))
+        return *r;
+    if (const auto* s = std::get_if<QString>(&v)) {
+        const auto n = JetTextToNumber(*s);
+        if (!n)
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(*s), m_sql);
+        return *n;
+    }
+    return 0.0;
+}
+
+QString JetRecordset::getText(int column) const
+{
+    const JetValue& v = value(column);
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return JetNumberText(*n);
+    if (const auto* r = std::get_if<double>(&v))
+        return JetNumberText(*r);
+    if (const auto* s = std::get_if<QString>(&v)) {
+        // Readers never see trailing white space.
+        int n = int(s->size());
+        while (n > 0) {
+            const char16_t c = (*s)[n - 1].unicode();
+            if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f')
+                break;
+            --n;
+        }
+        return s->left(n);
+    }
+    return QString();
+}
+
+// ---- workspace -----------------------------------------------------------------------
+
+JetWorkspace& JetWorkspace::Instance()
+{
+    static JetWorkspace workspace;
+    return workspace;
+}
+
+static void execAll(const std::vector<JetDb*>& dbs, const QByteArray& sql)
+{
+    std::unique_ptr<JetError> first;
+    for (JetDb* db : dbs) {
+        const int rc = sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !first) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
+            first = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QString::fromUtf8(sql),
+                                               sqlite3_extended_errcode(db->handle()));
+        }
+    }
+    if (first)
+        throw *first;
+}
+
+static QByteArray savepointName(int level)
+{
+    return "jet_level_" + QByteArray::number(level);
+}
+
+void JetWorkspace::attach(JetDb* db)
+{
+    m_open.push_back(db);
+    if (m_depth == 0)
+        return;
+    // A database opened inside a transaction joins it at the current level.
+    sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr);
+    for (int level = 2; level <= m_depth; ++level)
+        sqlite3_exec(db->handle(), "SAVEPOINT " + savepointName(level), nullptr, nullptr, nullptr);
+}
+
+void JetWorkspace::detach(JetDb* db)
+{
+    std::erase(m_open, db);
+    if (m_open.empty())
+        m_depth = 0;
+}
+
+void JetWorkspace::BeginTrans(JetDb& named)
+{
+    if (!named.IsOpen())
+        throw JetError(JetErrorClass::IO, QStringLiteral("The database is not open."));
+    if (m_depth > 0) {
+        execAll(m_open, "SAVEPOINT " + savepointName(m_depth + 1));
+        ++m_depth;
+        return;
+    }
+    // The named file's write lock first, so a second writer is told at once.
+    const int rc = sqlite3_exec(named.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(named.handle()));
+        throw JetError(classify(rc, message, false), message, QString(), QStringLiteral("BEGIN IMMEDIATE"),
+                       sqlite3_extended_errcode(named.handle()));
+    }
+    for (JetDb* db : m_open)
+        if (db != &named)
+            sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr);
+    m_depth = 1;
+}
+
+void JetWorkspace::CommitTrans()
+{
+    if (m_depth == 0)
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("Commit or Rollback without BeginTrans."));
+    if (m_depth > 1) {
+        --m_depth;
+        execAll(m_open, "RELEASE " + savepointName(m_depth + 1));
+        return;
+    }
+    std::unique_ptr<JetError> failure;
+    for (JetDb* db : m_open) {
+        if (sqlite3_get_autocommit(db->handle()))
+            continue;
+        const int rc = sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !failure) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
+            failure = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QStringLiteral("COMMIT"),
+                                                 sqlite3_extended_errcode(db->handle()));
+        }
+    }
+    if (failure) {
+        // A file that could not commit is rolled back: nothing may stay half-open.
+        for (JetDb* db : m_open)
+            if (!sqlite3_get_autocommit(db->handle()))
+                sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_depth = 0;
+    for (JetDb* db : m_open) {
+        if (failure && db->d->ddlInTransaction)
+            db->d->schemaChanged();
+        db->d->ddlInTransaction = false;
+    }
+    if (failure)
+        throw *failure;
+}
+
+void JetWorkspace::Rollback()
+{
+    if (m_depth == 0)
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("Commit or Rollback without BeginTrans."));
+    if (m_depth > 1) {
+        const QByteArray name = savepointName(m_depth);
+        --m_depth;
+        execAll(m_open, "ROLLBACK TO " + name + "; RELEASE " + name);
+    } else {
+        m_depth = 0;
+        for (JetDb* db : m_open)
+            if (!sqlite3_get_autocommit(db->handle()))
+                sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    // Tables made or dropped inside the transaction are gone again.
+    for (JetDb* db : m_open) {
+        if (db->d->ddlInTransaction)
+            db->d->schemaChanged();
+        db->d->ddlInTransaction = m_depth > 0 && db->d->ddlInTransaction;
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/db/JetAst.h"
+
+#include <QString>
+
+namespace jetsql {
+
+// Parses one Jet SQL statement (an optional ";" may end it; anything after is refused).
+// Jet has no comments: "--" is two minus signs. Raises JetError of class Syntax with the
+// original text on anything it does not know.
+Statement Parse(const QString& sql);
+
+} // namespace jetsql
