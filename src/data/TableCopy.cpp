@@ -1,0 +1,137 @@
+#include "data/TableCopy.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimerEvent>
+#include <QWidget>
+
+namespace {
+
+void showProgress(QWidget* progress, bool keyed, const QString& text)
+{
+    if (!progress)
+        return;
+    if (QWidget* parent = progress->parentWidget()) {
+        QTimerEvent tick(0);
+        QCoreApplication::sendEvent(parent, &tick);
+    }
+    if (!keyed)
+        return;
+    if (progress->metaObject()->indexOfProperty("text") >= 0)
+        progress->setProperty("text", text);
+    else
+        progress->setWindowTitle(text);
+}
+
+} // namespace
+
+int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress, const QStringList& keyNames)
+{
+    if (!source.TableExists(table) || !destination.TableExists(table))
+        return 0;
+
+    struct Column {
+        QString name;
+        bool key;
+    };
+    QList<Column> longs, doubles, texts;
+    try {
+        for (const JetFieldInfo& f : source.Fields(table)) {
+            const bool key = keyNames.contains(f.name, Qt::CaseInsensitive);
+            if (f.type == dbInteger || f.type == dbLong)
+                longs.append({f.name, key});
+            else if (f.type == dbDouble)
+                doubles.append({f.name, key});
+            else if (f.type == dbText)
+                texts.append({f.name, key});
+            else
+                return 0;
+        }
+    } catch (const JetError&) {
+        return 0;
+    }
+    // Whole numbers first, then doubles, then texts: every statement below uses this order.
+    const QList<Column> columns = longs + doubles + texts;
+    if (columns.isEmpty())
+        return 0;
+    QStringList names, marks, keyConditions;
+    QList<int> keyPlaces;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << columns[i].name;
+        marks << QStringLiteral("?");
+        if (columns[i].key) {
+            keyConditions << columns[i].name + QStringLiteral("=?");
+            keyPlaces << i;
+        }
+    }
+    const QString list = names.join(QLatin1Char(','));
+    const QString insert = QStringLiteral("Insert Into %1(%2) Values(%3)").arg(table, list, marks.join(QLatin1Char(',')));
+    const QString keyCount =
+        QStringLiteral("Select Count(*) From %1 Where %2").arg(table, keyConditions.join(QStringLiteral(" And ")));
+
+    JetRecordset rows;
+    try {
+        rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
+    } catch (const JetError&) {
+        return 0;
+    }
+    if (rows.isEOF())
+        return 1;
+
+    // Values are bound as read, so quotes, full double precision and Null all survive.
+    JetTransaction transaction(destination);
+    for (; !rows.isEOF(); rows.moveNext()) {
+        JetValues values;
+        values.reserve(size_t(columns.size()));
+        for (int c = 0; c < columns.size(); ++c)
+            values.push_back(rows.value(c));
+        JetValues keys;
+        QString progressText;
+        for (int place : keyPlaces) {
+            keys.push_back(values[size_t(place)]);
+            progressText += rows.getText(place) + QStringLiteral("  ");
+        }
+        showProgress(progress, !keyNames.isEmpty(), progressText);
+        // A failing key check is the caller's fault (a key that names no column): it raises.
+        if (!keyNames.isEmpty() && destination.OpenRecordset(keyCount, keys).getLong(0) > 0)
+            continue;
+        try {
+            destination.Execute(insert, values, dbFailOnError);
+        } catch (const JetError&) {
+            return 0;  // the transaction's guard undoes this table's rows
+        }
+    }
+    transaction.commit();
+    return 1;
+}
+
+QString CopyDatabaseTables(const QString& sourcePath, const QString& destinationPath)
+{
+    JetDb source;
+    try {
+        source.Open(sourcePath);
+    } catch (const JetError&) {
+        return QStringLiteral("打开 “") + sourcePath + QStringLiteral("” 失败！");
+    }
+    if (!QFileInfo::exists(destinationPath))
+        return QStringLiteral("“") + destinationPath + QStringLiteral("” 不存在！");
+    JetDb destination;
+    try {
+        destination.Open(destinationPath);
+    } catch (const JetError&) {
+        return QStringLiteral("打开 “") + destinationPath + QStringLiteral("” 失败！");
+    }
+    for (const JetTableInfo& t : source.Tables()) {
+        if (!t.updatable || (t.attributes & dbSystemObject))
+            continue;
+        int copied = 0;
+        try {
+            copied = CopyTableRows(source, destination, t.name);
+        } catch (const JetError&) {
+            copied = 0;
+        }
+        if (!copied)
+            return QStringLiteral("拷贝表 “") + t.name + QStringLiteral("” 失败！");
+    }
+    return QString();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/db/JetDb.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Copies every row of one table into the same table of another database. Key columns,
+// when named, make the copy skip rows whose key values the destination already holds.
+// While it runs, progress (may be null) shows the keys of the row being copied, and its
+// parent window gets a timer event (id 0) per row so a progress dialog can keep painting.
+// Returns 1 when every row was handled; 0 when the table is missing on either side, has no
+// columns or a column other than whole numbers, doubles and text, or a row cannot be
+// written; then nothing of this table has been written (one transaction per table).
+int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress = nullptr,
+                  const QStringList& keyNames = {});
+
+// Opens the two files and copies every ordinary table of the first into the second, whose
+// tables must exist. Returns "" on success, else the first failure's message.
+QString CopyDatabaseTables(const QString& sourcePath, const QString& destinationPath);

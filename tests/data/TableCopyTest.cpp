@@ -1,0 +1,124 @@
+#include "data/TableCopy.h"
+#include "data/VkDbset.h"
+#include "support/JetFixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimerEvent>
+
+namespace {
+
+class TableCopyTest : public JetFileTest {
+protected:
+    void SetUp() override
+    {
+        JetFileTest::SetUp();
+        target.Create(dir.file(QStringLiteral("2008.rwd")));
+        for (const char* ddl : kLedgerTables)
+            target.Execute(QString::fromUtf8(ddl), dbFailOnError);
+    }
+    QString targetRows(const QString& sql)
+    {
+        QStringList out;
+        for (JetRecordset rs = target.OpenRecordset(sql); !rs.isEOF(); rs.moveNext()) {
+            QStringList cols;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                cols << (rs.isNull(c) ? QStringLiteral("<null>") : rs.getText(c));
+            out << cols.join(QLatin1Char(','));
+        }
+        return out.join(QLatin1Char('|'));
+    }
+
+    JetDb target;
+};
+
+// Counts the timer events a progress window's parent gets.
+class TickCounter : public QWidget {
+public:
+    int ticks = 0;
+
+protected:
+    void timerEvent(QTimerEvent* e) override { ticks += e->timerId() == 0; }
+};
+
+TEST_F(TableCopyTest, CopiesEveryValueExactly)
+{
+    exec({"Insert Into WBR(WNO,T,MY1,MY2) Values('01','20070101',1,6.8346123456789)",
+          "Insert Into CerCls(CNO,NA) Values('A','it''s 现金  ')"});
+    exec(QStringLiteral("Insert Into WBR(WNO,T,MY1) Values('02','20070101',0.1)"));
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Wbr")), 1);
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("CERCLS")), 1);
+    EXPECT_EQ(targetRows(QStringLiteral("Select WNO,T,MY1,MY2 From WBR Order By WNO")),
+              QStringLiteral("01,20070101,1,6.8346123456789|02,20070101,0.1,<null>"));
+    EXPECT_EQ(ExecScalarDouble(target, QStringLiteral("Select Sum(MY2) From WBR")), 6.8346123456789);
+    EXPECT_EQ(targetRows(QStringLiteral("Select NA+'|' From CerCls")), QStringLiteral("it's 现金|"));
+}
+
+TEST_F(TableCopyTest, KeysSkipRowsTheDestinationHolds)
+{
+    exec({"Insert Into WBT(WNO,NA,HO) Values('01','美元','')", "Insert Into WBT(WNO,NA,HO) Values('02','日元','')"});
+    target.Execute(QStringLiteral("Insert Into WBT(WNO,NA,HO) Values('01','自己的','')"), dbFailOnError);
+    TickCounter dialog;
+    QLabel* label = new QLabel(&dialog);
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Wbt"), label, {QStringLiteral("WNo")}), 1);
+    EXPECT_EQ(targetRows(QStringLiteral("Select WNO,NA From WBT Order By WNO")), QStringLiteral("01,自己的|02,日元"));
+    EXPECT_EQ(dialog.ticks, 2);
+    EXPECT_EQ(label->text(), QStringLiteral("02  "));
+    // A key naming no column leaves the key check malformed: that is the caller's error.
+    EXPECT_THROW(CopyTableRows(db, target, QStringLiteral("Wbt"), nullptr, {QStringLiteral("NoSuchKey")}), JetError);
+}
+
+TEST_F(TableCopyTest, RefusedTablesCopyNothing)
+{
+    TickCounter dialog;
+    QLabel* label = new QLabel(QStringLiteral("untouched"), &dialog);
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("CERCLS"), label, {QStringLiteral("CNO")}), 1);  // no rows
+    EXPECT_EQ(dialog.ticks, 0);
+    EXPECT_EQ(label->text(), QStringLiteral("untouched"));
+
+    exec(QStringLiteral("Create Table Dated(A Long, D DateTime)"));
+    target.Execute(QStringLiteral("Create Table Dated(A Long, D DateTime)"), dbFailOnError);
+    exec(QStringLiteral("Insert Into Dated(A) Values(1)"));
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Dated")), 0);
+    exec(QStringLiteral("Create Table OnlyHere(A Long)"));
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("OnlyHere")), 0);
+
+    // A row the destination refuses undoes the whole table, not only that row.
+    target.Execute(QStringLiteral("Create Table Narrow(A Long, S Char(2))"), dbFailOnError);
+    exec(QStringLiteral("Create Table Narrow(A Long, S Char(10))"));
+    exec({"Insert Into Narrow(A,S) Values(1,'ok')", "Insert Into Narrow(A,S) Values(2,'too long')"});
+    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Narrow")), 0);
+    EXPECT_EQ(targetRows(QStringLiteral("Select Count(*) From Narrow")), QStringLiteral("0"));
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+TEST_F(TableCopyTest, WholeFileCopyReportsTheFirstFailure)
+{
+    exec({"Insert Into SUBT(KNO,NA,CLAS) Values('1001','现金',1)",
+          "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','',0,'年初余额','1001',1,100.5,0,'4','01')"});
+    const QString source = db.GetName();
+    const QString dest = target.GetName();
+    db.Close();
+    target.Close();
+    EXPECT_EQ(CopyDatabaseTables(source, dest), QString());
+    JetDb copy;
+    copy.Open(dest);
+    EXPECT_EQ(ExecScalarString(copy, QStringLiteral("Select Max(NA) From SUBT")), QStringLiteral("现金"));
+    EXPECT_EQ(ExecScalarDouble(copy, QStringLiteral("Select Sum(MY) From P0 Where Cer=''")), 100.5);
+    copy.Close();
+
+    const QString missing = dir.file(QStringLiteral("2009.rwd"));
+    EXPECT_EQ(CopyDatabaseTables(source, missing), QStringLiteral("“") + missing + QStringLiteral("” 不存在！"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    const QString nowhere = dir.file(QStringLiteral("nowhere.rwd"));
+    EXPECT_EQ(CopyDatabaseTables(nowhere, dest), QStringLiteral("打开 “") + nowhere + QStringLiteral("” 失败！"));
+
+    {
+        JetDb extra;
+        extra.Open(source);
+        extra.Execute(QStringLiteral("Create Table OnlyInSource(A Long)"), dbFailOnError);
+    }
+    EXPECT_EQ(CopyDatabaseTables(source, dest), QStringLiteral("拷贝表 “OnlyInSource” 失败！"));
+}
+
+} // namespace
