@@ -125,6 +125,8 @@ const SqlCase kLike[] = {
      {SUBTROW("A1"), SUBTROW("B2"), SUBTROW("C3"), SUBTROW("DX")},
      "Select KNO From SUBT Where KNO Like '[a-b]#' Or KNO Like '[!a-c]?' Order By KNO", "A1|B2|DX"},
     {"NoWildcardIsEquality", {SUBTROW("ab"), SUBTROW("abc")}, "Select KNO From SUBT Where KNO Like 'AB'", "ab"},
+    {"NumbersMatchByTheirText", {SUBTROW("1001"), SUBTROW("10"), "Insert Into SUBT(KNO,NA,CLAS) Values('2','x',12)"},
+     "Select KNO From SUBT Where Len(KNO) Like '4' Or CLAS Like '1?'", "1001|2"},
     {"PrefixThenMoreWildcards", {SUBTROW("1001-01"), SUBTROW("1001-011"), SUBTROW("1001-1")},
      "Select KNO From SUBT Where KNO Like '1001-0?' Order By KNO", "1001-01"},
 };

@@ -452,8 +452,9 @@ private:
             while (wild < p.size() && p[wild] != u'*' && p[wild] != u'?' && p[wild] != u'#' && p[wild] != u'[')
                 ++wild;
             const QString prefix = p.left(wild);
-            if (wild == p.size() && !p.endsWith(u' ')) {
-                // No wildcard: Like is equality ignoring case and the value's trailing blanks.
+            if (wild == p.size() && !p.endsWith(u' ') && v.type == VType::Text) {
+                // No wildcard: Like is equality ignoring case and the value's trailing blanks
+                // (for a text; a number is matched by its text form below).
                 Frag lit;
                 lit.sql = sqlText(p);
                 lit.type = VType::Text;

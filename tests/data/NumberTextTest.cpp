@@ -1,0 +1,204 @@
+#include "data/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+struct FixedWidthCase {
+    int value;
+    int width;
+    bool keepZero;
+    const char16_t* text;
+    int result;
+};
+
+TEST(NumberText, IntToFixedWidthPadsCutsAndReportsFit)
+{
+    const FixedWidthCase cases[] = {
+        {7, 4, true, u"0007", 1},   {12345, 4, true, u"2345", 0}, {-7, 3, true, u"007", 0},
+        {0, 4, false, u"", 0},      {0, 4, true, u"0000", 1},     {42, 2, false, u"42", 1},
+        {INT_MIN, 3, true, u"648", 0},
+    };
+    for (const auto& c : cases) {
+        QString text = QStringLiteral("old");
+        EXPECT_EQ(IntToFixedWidth(c.value, text, c.width, c.keepZero), c.result) << c.value;
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.value;
+    }
+}
+
+TEST(NumberText, StrToFixedWidthReadsTheLeadingInteger)
+{
+    const struct { const char16_t* in; int width; bool keepZero; const char16_t* out; int result; } cases[] = {
+        {u"5", 2, false, u"05", 1}, {u"", 2, false, u"", 0}, {u"0", 2, false, u"", 0},
+        {u"123", 2, false, u"23", 0}, {u" 7x", 3, true, u"007", 1}, {u"abc", 2, true, u"00", 1},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromUtf16(c.in);
+        EXPECT_EQ(StrToFixedWidth(text, c.width, c.keepZero), c.result) << text.toStdString();
+        EXPECT_EQ(text, QString::fromUtf16(c.out));
+    }
+}
+
+TEST(NumberText, IsValidNumberAcceptsPlainDecimalsOnly)
+{
+    const struct { const char16_t* text; int maxInt; int maxDec; int valid; } cases[] = {
+        {u"-0.50", -1, -1, 1}, {u"007", -1, -1, 1}, {u"", -1, -1, 1},   {u"-", -1, -1, 1},
+        {u".", -1, -1, 1},     {u"-0", -1, -1, 1},  {u"1-", -1, -1, 0}, {u"1.2.3", -1, -1, 0},
+        {u"+1", -1, -1, 0},    {u" 1", -1, -1, 0},  {u" 7", -1, -1, 0}, {u"1 ", -1, -1, 0},
+        {u"1,234.5", -1, -1, 0}, {u"1e3", -1, -1, 0}, {u"--5", -1, -1, 0}, {u"１２", -1, -1, 0},
+        {u"012.500", 2, 2, 1}, {u"123", 2, 2, 0},   {u"1.234", 2, 2, 0}, {u"99.99", 2, 2, 1},
+        {u"1234567", 0, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidNumber(QString::fromUtf16(c.text), c.maxInt, c.maxDec), c.valid)
+            << QString::fromUtf16(c.text).toStdString() << " " << c.maxInt << "," << c.maxDec;
+}
+
+TEST(NumberText, StrToIntAndStrToDoubleReadOnlyValidNumbers)
+{
+    const struct { const char16_t* text; int asInt; double asDouble; } cases[] = {
+        {u"12.7", 12, 12.7},        {u"-0.50", 0, -0.5},   {u"-7", -7, -7.0},     {u"1,234.5", 0, 0.0},
+        {u"-0", 0, 0.0},            {u" 7", 0, 0.0},        {u"1e3", 0, 0.0},       {u"", 0, 0.0},
+        {u".", 0, 0.0},             {u"-", 0, 0.0},         {u".5", 0, 0.5},        {u"5.", 5, 5.0},
+        {u"99999999999", INT_MAX, 99999999999.0}, {u"-99999999999", INT_MIN, -99999999999.0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(StrToInt(text), c.asInt) << text.toStdString();
+        EXPECT_EQ(StrToLong(text), c.asInt) << text.toStdString();
+        EXPECT_DOUBLE_EQ(StrToDouble(text), c.asDouble) << text.toStdString();
+    }
+    EXPECT_EQ(IsAllDigits(u"0123"), 1);
+    EXPECT_EQ(IsAllDigits(u""), 1);
+    EXPECT_EQ(IsAllDigits(u"12a"), 0);
+}
+
+TEST(NumberText, FormatNumberFixedRoundsHalfAwayFromZero)
+{
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(2.675, 2), 2.68);
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(-2.675, 2), -2.68);
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(1.005, 2), 1.01);
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(2.5, 0), 3.0);
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(1.23456, 4), 1.2346);
+    EXPECT_DOUBLE_EQ(FormatNumberFixed(1.23456, -1), 1.23456);
+}
+
+TEST(NumberText, FormatNumberDisplayTexts)
+{
+    const struct { double value; int width, minDec, maxDec; const char* text; } cases[] = {
+        {1234567.891, 0, 0, 2, "1,234,567.89"},
+        {1000, 0, 2, 2, "1,000.00"},
+        {-1234.5, 0, 0, 2, "-1,234.5"},
+        {12.3456789, 0, 0, 6, "12.345679"},
+        {2.5, 0, 0, 6, "2.5"},
+        {0.0000004, 0, 0, 6, ""},
+        {0.004, 8, 0, 2, "        "},
+        {-0.004, -8, 0, 2, "        "},
+        {1234.5, 6, 0, 2, "1234.5"},
+        {-1234.5, 7, 0, 2, "-1234.5"},
+        {-1234.5, 6, 0, 2, "******"},
+        {1234567.5, 17, 2, 2, "     1,234,567.50"},
+        {-1234567.5, -14, 2, 2, " -1,234,567.50"},
+        {-1234567.5, 11, 2, 2, "-1234567.50"},
+        {100, 0, 0, 2, "100"},
+        {123, 0, 0, 0, "123"},
+        {999.996, 0, 0, 2, "1,000"},
+        {0.5, 0, 4, 2, "0.5000"},
+        {-0.01, 0, 0, 2, "-0.01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatNumber(c.value, c.width, c.minDec, c.maxDec), QString::fromLatin1(c.text))
+            << c.value << " w" << c.width << " " << c.minDec << "/" << c.maxDec;
+    EXPECT_EQ(DoubleToStr(-1234, 0, 2, 2), QStringLiteral("-1,234.00"));
+}
+
+TEST(NumberText, FormattedNumberWithSeparatorsDoesNotReadBack)
+{
+    const QString shown = FormatNumber(1234.5, 0, 0, 2);
+    EXPECT_EQ(StrToDouble(shown), 0.0);
+    QString plain = shown;
+    plain.remove(u',');
+    EXPECT_DOUBLE_EQ(StrToDouble(plain), 1234.5);
+}
+
+TEST(NumberText, AmountInWords)
+{
+    const struct { double amount; const char16_t* words; } cases[] = {
+        {0, u""},
+        {0.004, u""},
+        {0.05, u"伍分"},
+        {0.5, u"伍角整"},
+        {1, u"壹元整"},
+        {10, u"壹拾元整"},
+        {10.5, u"壹拾元零伍角整"},
+        {1.05, u"壹元零伍分"},
+        {10.05, u"壹拾元零伍分"},
+        {100.07, u"壹佰元零柒分"},
+        {100.1, u"壹佰元零壹角整"},
+        {1234.56, u"壹仟贰佰叁拾肆元伍角陆分"},
+        {1409.50, u"壹仟肆佰零玖元伍角整"},
+        {100000, u"壹拾万元整"},
+        {100001, u"壹拾万零壹元整"},
+        {1000010, u"壹佰万零壹拾元整"},
+        {1010000, u"壹佰零壹万元整"},
+        {10000000.5, u"壹仟万元零伍角整"},
+        {20000000.5, u"贰仟万元零伍角整"},
+        {100000000, u"壹亿元整"},
+        {100010000, u"壹亿零壹万元整"},
+        {123456789.12, u"壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分"},
+        {100000000000, u"壹仟亿元整"},
+        {-12.34, u"负壹拾贰元叁角肆分"},
+        {-1409.5, u"负壹仟肆佰零玖元伍角整"},
+        {-100001, u"负壹拾万零壹元整"},
+        {-0.05, u"负伍分"},
+        // the sign is decided after rounding to cents
+        {-0.007, u"负壹分"},
+        {-0.004, u""},
+        {0.007, u"壹分"},
+        {0.995, u"玖角玖分"},
+        {0.996, u"壹元整"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAmountInWords(c.amount), QString::fromUtf16(c.words)) << c.amount;
+}
+
+TEST(NumberText, AmountDigitWordUnits)
+{
+    EXPECT_EQ(AmountDigitWord(3, 0), QStringLiteral("叁元"));
+    EXPECT_EQ(AmountDigitWord(9, 9), QStringLiteral("玖拾"));
+    EXPECT_EQ(AmountDigitWord(2, 10), QStringLiteral("贰佰"));
+    EXPECT_EQ(AmountDigitWord(1, 11), QStringLiteral("壹仟"));
+    EXPECT_EQ(AmountDigitWord(4, -2), QStringLiteral("肆分"));
+    EXPECT_EQ(AmountDigitWord(0, 4), QStringLiteral("万"));
+    EXPECT_EQ(AmountDigitWord(0, 8), QStringLiteral("亿"));
+    EXPECT_EQ(AmountDigitWord(0, 3), QString());
+    EXPECT_EQ(AmountDigitWord(5, 12), QString());
+}
+
+TEST(NumberText, DigitsInChineseAndSigns)
+{
+    EXPECT_EQ(FormatDigitsInChinese(2007), QStringLiteral("二○○七"));
+    EXPECT_EQ(FormatDigitsInChinese(-1389), QStringLiteral("-一三八九"));
+    EXPECT_EQ(FormatDigitsInChinese(0), QStringLiteral("○"));
+    EXPECT_EQ(SignOf(0.0000001), 0);
+    EXPECT_EQ(SignOf(-0.0000001), 0);
+    EXPECT_EQ(SignOf(0.00000011), 1);
+    EXPECT_EQ(SignOf(-0.00000011), -1);
+    EXPECT_EQ(SignOfInt(-3), -1);
+    EXPECT_EQ(SignOfInt(0), 0);
+    EXPECT_EQ(AbsInt(-5), 5);
+    EXPECT_EQ(AbsInt(INT_MIN), INT_MAX);
+    EXPECT_EQ(AbsDouble(-2.5), 2.5);
+}
+
+TEST(NumberText, ScanDecimalIntReadsLikePercentD)
+{
+    EXPECT_EQ(ScanDecimalInt(u"  -12ab"), -12);
+    EXPECT_EQ(ScanDecimalInt(u"+7"), 7);
+    EXPECT_EQ(ScanDecimalInt(u"x1"), 0);
+    EXPECT_EQ(ScanDecimalInt(u"3000000000"), INT_MAX);
+}
+
+} // namespace
