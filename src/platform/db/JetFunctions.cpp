@@ -452,15 +452,6 @@ void fnLTrim(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, ltrim(a.text()));
 }
 
-// What a fixed-width text column keeps: the padding is not part of the value.
-void fnCText(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (isNull(argv[0]))
-        return sqlite3_result_null(ctx);
-    TextArg a(argv[0]);
-    resultText(ctx, rtrim(a.text()));
-}
-
 void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
@@ -1050,7 +1041,7 @@ const Function kFunctions[] = {
     {"jet_trim", 1, fnTrim},
     {"jet_rtrim", 1, fnRTrim},
     {"jet_ltrim", 1, fnLTrim},
-    {"jet_ctext", 1, fnCText},
+    {"jet_ctext", 1, fnRTrim},  // what a fixed-width text column keeps: never the padding
     {"jet_ucase", 1, fnCase<true>},
     {"jet_lcase", 1, fnCase<false>},
     {"jet_space", 1, fnSpace},
