@@ -343,9 +343,12 @@ void JetDb::Close()
 {
     if (!d->db)
         return;
-    // Keeps the index statistics in step with the data as the year's lines grow.
-    if (!d->readOnly)
+    // Keeps the index statistics in step with the data as the year's lines grow; skipped,
+    // not waited for, while another operator writes to the file.
+    if (!d->readOnly) {
+        sqlite3_busy_timeout(d->db, 0);
         sqlite3_exec(d->db, "PRAGMA analysis_limit=1000; PRAGMA optimize", nullptr, nullptr, nullptr);
+    }
     JetWorkspace::Instance().detach(this);
     d->close();
     d->path.clear();
