@@ -1,0 +1,197 @@
+#include "platform/Prompt.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+PromptScript* g_script = nullptr;
+QString g_caption;
+
+struct ButtonDef {
+    int id;
+    const char16_t* text;
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonDef> ButtonsOf(unsigned style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, u"确定", QMessageBox::AcceptRole}, {IDCANCEL, u"取消", QMessageBox::RejectRole}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, u"中止(&A)", QMessageBox::RejectRole},
+                {IDRETRY, u"重试(&R)", QMessageBox::AcceptRole},
+                {IDIGNORE, u"忽略(&I)", QMessageBox::AcceptRole}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, u"是(&Y)", QMessageBox::YesRole},
+                {IDNO, u"否(&N)", QMessageBox::NoRole},
+                {IDCANCEL, u"取消", QMessageBox::RejectRole}};
+    case MB_YESNO:
+        return {{IDYES, u"是(&Y)", QMessageBox::YesRole}, {IDNO, u"否(&N)", QMessageBox::NoRole}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, u"重试(&R)", QMessageBox::AcceptRole}, {IDCANCEL, u"取消", QMessageBox::RejectRole}};
+    default:
+        return {{IDOK, u"确定", QMessageBox::AcceptRole}};
+    }
+}
+
+int DefaultButton(unsigned style)
+{
+    const auto buttons = ButtonsOf(style);
+    const std::size_t index = (style & MB_DEFMASK) >> 8;
+    return buttons[index < buttons.size() ? index : 0].id;
+}
+
+QString CaptionOr(const QString& caption)
+{
+    if (!caption.isEmpty())
+        return caption;
+    return GetPromptCaption();
+}
+
+QMessageBox::Icon IconOf(unsigned style)
+{
+    switch (style & MB_ICONMASK) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+void SetPromptCaption(const QString& caption)
+{
+    g_caption = caption;
+}
+
+QString GetPromptCaption()
+{
+    return g_caption.isEmpty() ? QCoreApplication::applicationName() : g_caption;
+}
+
+int VkMessageBox(const QString& text, unsigned style, const QString& caption, QWidget* parent)
+{
+    if (g_script) {
+        PromptRecord record;
+        record.kind = PromptRecord::Message;
+        record.text = text;
+        record.caption = CaptionOr(caption);
+        record.style = style;
+        if (!g_script->m_answers.empty()) {
+            record.answer = g_script->m_answers.front();
+            g_script->m_answers.erase(g_script->m_answers.begin());
+            record.scripted = true;
+        } else {
+            record.answer = DefaultButton(style);
+        }
+        g_script->m_shown.push_back(record);
+        return record.answer;
+    }
+
+    QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, parent);
+    const auto buttons = ButtonsOf(style);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    QAbstractButton* escape = nullptr;
+    for (const ButtonDef& def : buttons) {
+        QPushButton* button = box.addButton(QString::fromUtf16(def.text), def.role);
+        made.emplace_back(button, def.id);
+        if (def.id == IDCANCEL)
+            escape = button;
+        if (def.id == DefaultButton(style))
+            box.setDefaultButton(button);
+    }
+    // Without a cancel button, Esc and the close box give the only or default button, as
+    // the system's boxes do.
+    box.setEscapeButton(escape ? escape : box.defaultButton());
+    box.exec();
+    for (const auto& [button, id] : made)
+        if (box.clickedButton() == button)
+            return id;
+    return escape ? IDCANCEL : DefaultButton(style);
+}
+
+QString FileFilterToQt(const QString& filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i];
+        if (name.isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // Qt reads the patterns from the last brackets, so they follow the name even when the
+        // name shows them already.
+        out << name + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(u";;");
+}
+
+QString PromptForFile(FileChoice kind, const QString& caption, const QString& initialPath, const QString& filter,
+                      QWidget* parent)
+{
+    if (g_script) {
+        PromptRecord record;
+        record.kind = PromptRecord::File;
+        record.text = initialPath;
+        record.caption = caption;
+        record.style = unsigned(kind);
+        record.filter = filter;
+        if (!g_script->m_files.empty()) {
+            record.file = g_script->m_files.front();
+            g_script->m_files.erase(g_script->m_files.begin());
+            record.scripted = true;
+        }
+        g_script->m_shown.push_back(record);
+        return record.file;
+    }
+
+    switch (kind) {
+    case FileChoice::Open:
+        return QFileDialog::getOpenFileName(parent, caption, initialPath, FileFilterToQt(filter));
+    case FileChoice::Save:
+        return QFileDialog::getSaveFileName(parent, caption, initialPath, FileFilterToQt(filter));
+    case FileChoice::Folder:
+        return QFileDialog::getExistingDirectory(parent, caption, initialPath);
+    }
+    return QString();
+}
+
+PromptScript::PromptScript() : m_outer(g_script)
+{
+    g_script = this;
+}
+
+PromptScript::~PromptScript()
+{
+    g_script = m_outer;
+}
+
+PromptScript& PromptScript::answer(int buttonId)
+{
+    m_answers.push_back(buttonId);
+    return *this;
+}
+
+PromptScript& PromptScript::answerFile(const QString& path)
+{
+    m_files.push_back(path);
+    return *this;
+}
+
+QStringList PromptScript::messages() const
+{
+    QStringList out;
+    for (const PromptRecord& r : m_shown)
+        if (r.kind == PromptRecord::Message)
+            out << r.text;
+    return out;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+// The one place where the program asks the operator something in a standard box: message
+// boxes (text, icon, buttons, caption) and file and folder choosers. Tests answer them from
+// a script (PromptScript) and read back what would have been shown.
+
+// Message box styles and answers, with the numbers the callers are written with.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10,
+    MB_ICONHAND = 0x10,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONASTERISK = 0x40,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Shows a modal message box and returns the id of the button pressed. An empty caption
+// means the application's title (SetPromptCaption). Closing the box with Esc or its close
+// button answers IDCANCEL where there is a cancel button, else the only or default button.
+int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& caption = QString(),
+                 QWidget* parent = nullptr);
+
+// The caption of message boxes shown without one; the application sets its title here.
+void SetPromptCaption(const QString& caption);
+QString GetPromptCaption();
+
+enum class FileChoice { Open, Save, Folder };
+
+// Asks for a file to open, a file to save or a folder; "" when the operator cancels. The
+// filter may be written as the program writes it ("位图文件(*.bmp)|*.bmp||") or in Qt's form.
+QString PromptForFile(FileChoice kind, const QString& caption, const QString& initialPath,
+                      const QString& filter = QString(), QWidget* parent = nullptr);
+
+// "名称|*.a;*.b|...||" turned into Qt's filter list ("名称 (*.a *.b);;..."); a text without "|"
+// is returned as it is.
+QString FileFilterToQt(const QString& filter);
+
+// What a prompt showed and how it was answered, recorded while a PromptScript exists.
+struct PromptRecord {
+    enum Kind { Message, File };
+    Kind kind = Message;
+    QString text;        // the message, or the initial path of a chooser
+    QString caption;     // as it would have been shown (the default caption filled in)
+    unsigned style = 0;  // the message box style, or the FileChoice of a chooser
+    QString filter;      // chooser only
+    int answer = 0;      // message box: the button id answered
+    QString file;        // chooser: the path answered ("" cancel)
+    bool scripted = false;  // false when the queue held no fitting answer
+};
+
+// While an object of this class exists, prompts are not shown: each takes the next queued
+// answer of its kind and is recorded. A prompt that finds no queued answer of its kind gets
+// the default button (a chooser: cancel) and is recorded with scripted = false. Scripts
+// nest; the innermost one answers.
+class PromptScript {
+public:
+    PromptScript();
+    ~PromptScript();
+    PromptScript(const PromptScript&) = delete;
+    PromptScript& operator=(const PromptScript&) = delete;
+
+    PromptScript& answer(int buttonId);
+    PromptScript& answerFile(const QString& path);
+
+    const std::vector<PromptRecord>& shown() const { return m_shown; }
+    // The message texts shown, in order.
+    QStringList messages() const;
+    // Answers queued but not taken.
+    int pending() const { return int(m_answers.size() + m_files.size()); }
+
+private:
+    friend int VkMessageBox(const QString&, unsigned, const QString&, QWidget*);
+    friend QString PromptForFile(FileChoice, const QString&, const QString&, const QString&, QWidget*);
+
+    PromptScript* m_outer = nullptr;
+    std::vector<int> m_answers;
+    std::vector<QString> m_files;
+    std::vector<PromptRecord> m_shown;
+};

@@ -1,0 +1,100 @@
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(PromptScriptTest, AnswersInOrderAndRecordsWhatWasShown)
+{
+    SetPromptCaption(u"Zelquin财务软件(标准版)"_s);
+    PromptScript script;
+    script.answer(IDNO).answer(IDYES);
+    EXPECT_EQ(VkMessageBox(u"是否恢复默认值?"_s, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(VkMessageBox(u"再问一次"_s, MB_YESNO, u"Zelquin软件"_s), IDYES);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].caption, u"Zelquin财务软件(标准版)"_s);
+    EXPECT_EQ(script.shown()[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_TRUE(script.shown()[0].scripted);
+    EXPECT_EQ(script.shown()[1].caption, u"Zelquin软件"_s);
+    EXPECT_EQ(script.messages(), (QStringList{u"是否恢复默认值?"_s, u"再问一次"_s}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST(PromptScriptTest, UnscriptedPromptsTakeTheDefaultButtonAndAreMarked)
+{
+    PromptScript script;
+    struct Case {
+        unsigned style;
+        int expected;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // no third button: the first is the default
+        {MB_RETRYCANCEL, IDRETRY},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VkMessageBox(u"x"_s, c.style), c.expected) << c.style;
+    for (const PromptRecord& r : script.shown())
+        EXPECT_FALSE(r.scripted);
+    EXPECT_EQ(PromptForFile(FileChoice::Open, u"打开"_s, u"/tmp"_s), QString());
+}
+
+TEST(PromptScriptTest, FileChoicesAreAnsweredFromTheirOwnQueueAndScriptsNest)
+{
+    PromptScript outer;
+    outer.answerFile(u"/data/2007.rwd"_s);
+    {
+        PromptScript inner;
+        inner.answer(IDCANCEL);
+        EXPECT_EQ(VkMessageBox(u"inner"_s, MB_OKCANCEL), IDCANCEL);
+        EXPECT_EQ(inner.shown().size(), 1u);
+    }
+    EXPECT_EQ(PromptForFile(FileChoice::Save, u"另存为"_s, u"/data/a.txt"_s, u"文本文件(*.txt)|*.txt||"_s),
+              u"/data/2007.rwd"_s);
+    ASSERT_EQ(outer.shown().size(), 1u);
+    EXPECT_EQ(outer.shown()[0].kind, PromptRecord::File);
+    EXPECT_EQ(outer.shown()[0].text, u"/data/a.txt"_s);
+    EXPECT_EQ(outer.shown()[0].style, unsigned(FileChoice::Save));
+}
+
+TEST(PromptTest, FiltersAreTurnedIntoQtsForm)
+{
+    EXPECT_EQ(FileFilterToQt(u"位图文件(*.bmp)|*.bmp||"_s), u"位图文件(*.bmp) (*.bmp)"_s);
+    EXPECT_EQ(FileFilterToQt(u"数据文件|*.rwd;*.RWD|所有文件|*.*||"_s), u"数据文件 (*.rwd *.RWD);;所有文件 (*.*)"_s);
+    EXPECT_EQ(FileFilterToQt(u"Images (*.png)"_s), u"Images (*.png)"_s);
+}
+
+// Without a script the box is really shown: its Chinese buttons map back to the ids.
+TEST(PromptTest, ShownBoxReturnsThePressedButtonsId)
+{
+    struct Case {
+        unsigned style;
+        const char16_t* press;
+        int expected;
+    } cases[] = {
+        {MB_YESNO, u"否(&N)", IDNO},
+        {MB_YESNOCANCEL, u"取消", IDCANCEL},
+        {MB_ABORTRETRYIGNORE, u"忽略(&I)", IDIGNORE},
+        {MB_OK | MB_ICONERROR, u"确定", IDOK},
+    };
+    for (const Case& c : cases) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    caption = box->windowTitle();
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QString::fromUtf16(c.press))
+                            b->click();
+                }
+        });
+        EXPECT_EQ(VkMessageBox(u"文本"_s, c.style, u"标题"_s), c.expected);
+        EXPECT_EQ(caption, u"标题"_s);
+    }
+}
