@@ -1,0 +1,58 @@
+#include "data/AppServices.h"
+
+#include "platform/db/JetDb.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+CVkAppServices* g_services = nullptr;
+
+JetDb& ClosedDatabase(int which)
+{
+    static JetDb year;
+    static JetDb settings;
+    return which == 0 ? year : settings;
+}
+
+} // namespace
+
+void SetAppServices(CVkAppServices* services)
+{
+    g_services = services;
+}
+
+CVkAppServices* GetAppServices()
+{
+    return g_services;
+}
+
+JetDb* GetYearDatabase()
+{
+    return g_services ? g_services->GetYearDatabasePtr() : &ClosedDatabase(0);
+}
+
+JetDb* GetSettingsDatabase()
+{
+    return g_services ? g_services->GetSettingsDatabasePtr() : &ClosedDatabase(1);
+}
+
+QString GetAppModuleFileName()
+{
+    return g_services ? g_services->GetModuleFileName() : QCoreApplication::applicationFilePath();
+}
+
+bool HasRight(const QString& code)
+{
+    return g_services ? g_services->HasRight(code) : code.isEmpty();
+}
+
+QString FunctionRightCode(int module, const QString& function)
+{
+    return (QString::number(module + 100) + function).right(4);
+}
+
+bool HasFunctionRight(int module, const QString& function)
+{
+    return HasRight(FunctionRightCode(module, function));
+}

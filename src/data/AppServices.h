@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class JetDb;
+class CVkPrintFormat;
+class CVkDlgPlacement;
+class CCaculateChild;
+
+// The application object as the folders below it see it. The application (src/app,
+// CVkApp) implements this class and installs itself while it exists; code of the lower
+// folders reaches the year database, the settings database, the operator's rights and the
+// hooks that fan out to the module objects only through it and the free functions below.
+class CVkAppServices {
+public:
+    virtual ~CVkAppServices() = default;
+
+    // The open year file's database (always the same object; open only after a login) and
+    // the personal settings database.
+    virtual JetDb* GetYearDatabasePtr() = 0;
+    virtual JetDb* GetSettingsDatabasePtr() = 0;
+    virtual QString GetModuleFileName() const = 0;
+    // The logged-in operator's right test.
+    virtual bool HasRight(const QString& code) const = 0;
+    // Whether operation-log entries are written (settings row Cs 0, CsN 0).
+    virtual bool IsLogOn() const = 0;
+    // The remembered dialog rectangles.
+    virtual CVkDlgPlacement& GetDlgPlacement() = 0;
+
+    // Hooks that add the shell's part and then ask every module object in list order.
+    virtual void GetSystemFunctions(QStringList& codes, QStringList& names) = 0;
+    virtual bool CountReferences(JetDb& db, const QString& key, const QString& value, const int* number) = 0;
+    virtual void UpdateReferences(JetDb& db, const QString& key, const QString& oldValue, const QString& newValue,
+                                  const int* oldNumber, const int* newNumber) = 0;
+    virtual void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format) = 0;
+    virtual int GetSystemLogOperations(QList<int>& codes, QStringList& names) = 0;
+    virtual bool CanAddSubLevel(const QString& table, const QString& code) = 0;
+    virtual bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate) = 0;
+    virtual void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate) = 0;
+    virtual int DispatchFormulaFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
+                                        QString& result, int& type) = 0;
+    virtual void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int last) = 0;
+
+    // The system tables of a year file.
+    virtual void CreateSystemTables(JetDb& db) = 0;
+    virtual void InsertSystemDefaults(JetDb& db, int year) = 0;
+    virtual bool CopyNewYearTables(JetDb& previous, JetDb& next) = 0;
+};
+
+// Installs the application (null removes it). The application does this itself.
+void SetAppServices(CVkAppServices* services);
+// The installed application; null when there is none (tests of the lower folders).
+CVkAppServices* GetAppServices();
+
+// The global accessors. Without an application the two databases are closed objects that
+// stay the same for the whole run, the program path is Qt's, and no right is held except
+// the empty code.
+JetDb* GetYearDatabase();
+JetDb* GetSettingsDatabase();
+QString GetAppModuleFileName();
+bool HasRight(const QString& code);
+// The right code of a module's function: the last four characters of the module number
+// plus 100 followed by the function ("0112" for module 1, "12"), then HasRight of it.
+bool HasFunctionRight(int module, const QString& function);
+QString FunctionRightCode(int module, const QString& function);
