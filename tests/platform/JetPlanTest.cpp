@@ -56,8 +56,9 @@ TEST_F(JetPlanTest, SubjectAndChildrenSumUsesTheCodeIndexes)
 {
     const QString cell = QStringLiteral(
         "Select iif(Count(*)>0,Sum(f*MY),0) From P0 Where Mk = '4' And (KNO='1001' Or KNO Like '1001-*') And  ((TT='05') AND CER<>'')");
-    expectIndexSearch(cell, QStringLiteral("P0"), {"P01", "P02"});
-    EXPECT_TRUE(plan(cell).join(' ').contains(QStringLiteral("MULTI-INDEX OR"))) << plan(cell).join(" / ").toStdString();
+    expectIndexSearch(cell, QStringLiteral("P0"), {"P02"});
+    // Each code under 1001 is sought together with its month, not read with all its months.
+    EXPECT_TRUE(plan(cell).join(' ').contains(QStringLiteral("(KNO=? AND TT=?)"))) << plan(cell).join(" / ").toStdString();
     expectIndexSearch(QStringLiteral("Select iif(Count(*)>0,Sum(f*MY),0) From P0 Where Mk='4' And (KNO='1001' Or KNO Like '1001-*') "
                                      "And ((TT>='01' And TT<='05') And CER<>'')"),
                       QStringLiteral("P0"), {"P01", "P02"});

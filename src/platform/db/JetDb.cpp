@@ -132,6 +132,14 @@ struct JetDb::Impl : jetsql::SchemaSource {
             info->columns.push_back(c);
         }
         sqlite3_finalize(st);
+        const QByteArray leads = "SELECT ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+                                 "WHERE ii.seqno=0 AND (SELECT count(*) FROM pragma_index_info(il.name))>1";
+        if (sqlite3_prepare_v2(db, leads.constData(), -1, &st, nullptr) != SQLITE_OK)
+            raise(sqlite3_errcode(db), name, leads, true);
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            info->leadingIndexColumns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
         if (info->columns.empty()) {
             tables.remove(key);
             return nullptr;

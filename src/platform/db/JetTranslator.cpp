@@ -117,12 +117,15 @@ namespace {
 enum class VType { Unknown, Number, Text, Null };
 
 // One emitted expression with what the rules need to know about it.
+struct ScopeTable;
+
 struct Frag {
     QString sql;
     VType type = VType::Unknown;
     bool column = false;      // a bare column reference
     bool textColumn = false;  // ... of a text column, which carries JETTEXT itself
     QString columnName;
+    const ScopeTable* table = nullptr;  // the table of a column reference, when known
 };
 
 QString br(const QString& name)
@@ -180,6 +183,7 @@ struct Scope {
 struct Resolved {
     const ColumnInfo* column = nullptr;
     QString name;
+    const ScopeTable* table = nullptr;
 };
 
 class Translator {
@@ -189,6 +193,7 @@ public:
     Translation run(bool orIgnore)
     {
         Statement st = Parse(m_sql);
+        m_query = st.kind == Statement::SelectStmt;
         Translation t;
         t.kind = st.kind;
         t.paramCount = st.paramCount;
@@ -235,7 +240,7 @@ private:
                     if (!t.info)
                         continue;
                     if (const ColumnInfo* c = t.info->find(e.name))
-                        return {c, c->name};
+                        return {c, c->name, &t};
                 }
             }
             // A select-list name, or a column another program added since the definition was read.
@@ -244,7 +249,7 @@ private:
                     break;
             }
         }
-        return {nullptr, e.name};
+        return {nullptr, e.name, nullptr};
     }
 
     bool refresh(Scope* scope)
@@ -288,6 +293,7 @@ private:
             f.sql = e.qualifier.isEmpty() ? br(e.name) : br(e.qualifier) + QLatin1Char('.') + br(e.name);
             f.column = true;
             f.columnName = r.name;
+            f.table = r.table;
             if (r.column) {
                 f.type = r.column->text ? VType::Text : VType::Number;
                 f.textColumn = r.column->text;
@@ -382,10 +388,19 @@ private:
         f.type = VType::Number;
         if (op == u"=" || op == u"<>" || op == u"<" || op == u">" || op == u"<=" || op == u">=")
             return comparison(e, scope);
+        if (op == u"OR") {
+            CodeSet codes;
+            if (codeSetOfOr(e, scope, codes) && !codes.ranges.empty()) {
+                f.sql = codeSetSql(codes);
+                return f;
+            }
+        }
         const Frag a = expr(*e.args[0], scope);
         const Frag b = expr(*e.args[1], scope);
-        if (op == u"AND" || op == u"OR") {
-            f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
+        if (op == u"OR") {
+            f.sql = QStringLiteral("(%1 OR %2)").arg(a.sql, b.sql);
+        } else if (op == u"AND") {
+            f.sql = QStringLiteral("(%1 AND %2)").arg(a.sql, b.sql);
         } else if (op == u"+") {
             const bool textA = a.type == VType::Text || a.type == VType::Null;
             const bool textB = b.type == VType::Text || b.type == VType::Null;
@@ -448,9 +463,9 @@ private:
         QString sql;
         if (pattern.kind == Expr::String) {
             const QString& p = pattern.text;
-            int wild = 0;
-            while (wild < p.size() && p[wild] != u'*' && p[wild] != u'?' && p[wild] != u'#' && p[wild] != u'[')
-                ++wild;
+            qsizetype wild = firstWildcard(p);
+            if (wild < 0)
+                wild = p.size();
             const QString prefix = p.left(wild);
             if (wild == p.size() && !p.endsWith(u' ') && v.type == VType::Text) {
                 // No wildcard: Like is equality ignoring case and the value's trailing blanks
@@ -466,8 +481,11 @@ private:
                     // take any range for a quarter of the table; a code's prefix is about as
                     // narrow as the code itself, and the estimate must say so for the planner
                     // to prefer the code index over a month range.
-                    sql = QStringLiteral("(likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05))")
-                              .arg(v.sql, sqlText(prefix), sqlText(upper));
+                    CodeSet codes;
+                    if (p == prefix + QLatin1Char('*') && codeTerm(e, scope, codes))
+                        sql = codeSetSql(codes);
+                    else
+                        sql = rangeSql(v.sql, prefix, upper);
                     if (p != prefix + QLatin1Char('*'))
                         sql = QStringLiteral("(%1 AND jet_like(%2, %3))").arg(sql, sqlText(p), v.sql);
                 }
@@ -479,6 +497,118 @@ private:
         }
         f.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
         return f;
+    }
+
+    // Where a Like pattern's first wildcard stands, or -1.
+    static qsizetype firstWildcard(const QString& p)
+    {
+        for (qsizetype i = 0; i < p.size(); ++i)
+            if (p[i] == u'*' || p[i] == u'?' || p[i] == u'#' || p[i] == u'[')
+                return i;
+        return -1;
+    }
+
+    // A constant prefix becomes a range on the column's index. The engine would take any
+    // range for a quarter of the table; a code's prefix is about as narrow as the code itself,
+    // and the estimate must say so for the planner to prefer the code index over a month range.
+    static QString rangeSql(const QString& column, const QString& prefix, const QString& upper)
+    {
+        return QStringLiteral("(likelihood(%1 >= %2, 0.05) AND likelihood(%1 < %3, 0.05))")
+            .arg(column, sqlText(prefix), sqlText(upper));
+    }
+
+    // A set of codes and code prefixes on one column, as "(KNO='1001' Or KNO Like '1001-*')"
+    // asks: the ledger's hot pattern.
+    struct CodeSet {
+        Frag column;
+        QStringList constants;
+        std::vector<std::pair<QString, QString>> ranges;  // prefix, first text above it
+    };
+
+    // Adds e to the set when it is "col = 'c'", "col Like 'c'" or "col Like 'p*'" on the set's
+    // column (the first term fixes it): a text column that leads an index of several columns,
+    // in a statement that only reads.
+    bool codeTerm(const Expr& e, Scope* scope, CodeSet& set)
+    {
+        if (!m_query)
+            return false;
+        const Expr* column = nullptr;
+        QString constant, prefix;
+        if (e.kind == Expr::Binary && e.op == u"=") {
+            const Expr& l = withoutRTrim(*e.args[0], scope);
+            const Expr& r = withoutRTrim(*e.args[1], scope);
+            if (l.kind == Expr::Column && r.kind == Expr::String) {
+                column = &l;
+                constant = r.text;
+            } else if (r.kind == Expr::Column && l.kind == Expr::String) {
+                column = &r;
+                constant = l.text;
+            } else {
+                return false;
+            }
+        } else if (e.kind == Expr::Like && !e.negated && e.args[1]->kind == Expr::String) {
+            const Expr& l = withoutRTrim(*e.args[0], scope);
+            if (l.kind != Expr::Column)
+                return false;
+            column = &l;
+            const QString& p = e.args[1]->text;
+            const qsizetype wild = firstWildcard(p);
+            if (wild < 0 && !p.endsWith(u' '))
+                constant = p;
+            else if (wild > 0 && wild == p.size() - 1 && p.back() == u'*')
+                prefix = p.left(wild);
+            else
+                return false;
+        } else {
+            return false;
+        }
+        const Frag f = expr(*column, scope);
+        if (!f.textColumn || !leadsCompositeIndex(f))
+            return false;
+        if (set.column.sql.isEmpty())
+            set.column = f;
+        else if (set.column.sql != f.sql || set.column.table != f.table)
+            return false;
+        if (!prefix.isEmpty()) {
+            const QString upper = rangeEnd(prefix);
+            if (upper.isEmpty())
+                return false;
+            set.ranges.emplace_back(prefix, upper);
+        } else {
+            set.constants << constant;
+        }
+        return true;
+    }
+
+    // The set as one IN list: the codes themselves and the codes found under each prefix.
+    // Each code is then sought with the index's further columns (a code's months), instead
+    // of reading every line under a prefix; the engine drops codes listed twice.
+    QString codeSetSql(const CodeSet& set)
+    {
+        QStringList parts;
+        for (const QString& c : set.constants)
+            parts << QStringLiteral("SELECT ") + sqlText(c);
+        for (const auto& [prefix, upper] : set.ranges) {
+            const QString alias = QStringLiteral("[jet_codes%1]").arg(++m_subqueries);
+            const QString inner = alias + QLatin1Char('.') + br(set.column.columnName);
+            parts << QStringLiteral("SELECT DISTINCT %1 FROM %2 AS %3 WHERE %4")
+                         .arg(inner, br(set.column.table->name), alias, rangeSql(inner, prefix, upper));
+        }
+        return QStringLiteral("(%1 IN (%2))").arg(set.column.sql, parts.join(QStringLiteral(" UNION ALL ")));
+    }
+
+    // An Or whose every term belongs to one code set, with at least one prefix among them.
+    bool codeSetOfOr(const Expr& e, Scope* scope, CodeSet& set)
+    {
+        if (e.kind == Expr::Binary && e.op == u"OR")
+            return codeSetOfOr(*e.args[0], scope, set) && codeSetOfOr(*e.args[1], scope, set);
+        return codeTerm(e, scope, set);
+    }
+
+    static bool leadsCompositeIndex(const Frag& v)
+    {
+        return v.table && !v.table->name.isEmpty() && v.table->info
+            && v.table->info->leadingIndexColumns.contains(v.columnName, Qt::CaseInsensitive);
     }
 
     // The first text above every text that starts with the prefix under JETTEXT, or "" when
@@ -845,6 +975,8 @@ private:
     const QString& m_sql;
     SchemaSource& m_schema;
     QHash<const TableRef*, QString> m_derived;
+    bool m_query = false;   // a statement that only reads
+    int m_subqueries = 0;   // names the layer's own subqueries apart
 };
 
 } // namespace

@@ -23,6 +23,7 @@ struct ColumnInfo {
 struct TableInfo {
     QString name;
     std::vector<ColumnInfo> columns;
+    QStringList leadingIndexColumns;  // first columns of the indexes with more than one column
     const ColumnInfo* find(const QString& column) const;
 };
 using TableInfoPtr = std::shared_ptr<const TableInfo>;
