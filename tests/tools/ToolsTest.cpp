@@ -104,10 +104,10 @@ TEST_F(Jetsql, ReadsLinesInAnyEnding)
         const char* printed;
     };
     const Case cases[] = {
-        {"crlf", "Select KNO _\r\n From SUBT\r\n\r\nSelect NA From SUBT\r\n", "1001\n现金\n"},
+        {"crlf", "Select KNO _\r\nFrom SUBT\r\n\r\nSelect NA From SUBT\r\n", "1001\n现金\n"},
         {"no final newline", "Select CLAS From SUBT", "1\n"},
         {"byte order mark", "\xEF\xBB\xBFSelect KNO From SUBT\n", "1001\n"},
-        {"continued inside a text", "Select 'a _\nb' From SUBT\n", "ab\n"},
+        {"continued inside a text", "Select 'a _\nb' From SUBT\n", "a b\n"},
         {"underscore without blank is kept", "Select 'a_' From SUBT\n", "a_\n"},
         {"only blank lines", "\n  \n\t\n", ""},
     };

@@ -105,9 +105,10 @@ bool readStatement(std::istream& in, QString& statement, long& lineNo, long& fir
                 continue;
             firstLine = lineNo;
         }
+        // The blank before the "_" stays, so the words either side of the break stay apart.
         continued = line.ends_with(" _");
         if (continued)
-            line.resize(line.size() - 2);
+            line.pop_back();
         joined += line;
         if (!continued)
             break;
