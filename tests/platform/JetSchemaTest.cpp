@@ -79,6 +79,28 @@ TEST_F(JetFileTest, TablesAreListedInCreationOrder)
         EXPECT_EQ(t.attributes & dbSystemObject, 0) << t.name.toStdString();
 }
 
+TEST_F(JetFileTest, QueryOnlyConnectionsNeitherWriteNorSeeHiddenTables)
+{
+    exec({"Create Table OPR(OPNO Char(3),NA Char(20),PSD Char(200))", "Insert Into OPR(OPNO,NA,PSD) Values('101','主管','x')",
+          "Insert Into CerCls(CNO,NA) Values('A','现金')"});
+    db.RestrictToQueries({QStringLiteral("opr"), QStringLiteral("PWR")});
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls Where CNO In (Select CNO From CerCls)")), QStringLiteral("1"));
+    const char* refused[] = {
+        "Select PSD From OPR",
+        "Select Count(*) From CerCls Where CNO In (Select OPNO From Opr)",
+        "Insert Into CerCls(CNO,NA) Values('B','x')",
+        "Delete From CerCls",
+        "Create Table T2(A Long)",
+        "Drop Table CerCls",
+    };
+    for (const char* sql : refused) {
+        const QString t = QString::fromUtf8(sql);
+        EXPECT_THROW(t.startsWith(u"Select") ? (void)db.OpenRecordset(t) : (void)db.Execute(t, dbFailOnError), JetError) << sql;
+    }
+    EXPECT_TRUE(db.TableExists(QStringLiteral("CerCls")));
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls")), QStringLiteral("1"));
+}
+
 TEST(JetFile, CreateAndOpenRefuseWhatTheyMust)
 {
     TempDir dir;

@@ -65,12 +65,14 @@ struct JetDb::Impl : jetsql::SchemaSource {
     QHash<QString, jetsql::Translation> translations;        // key: option letter + Jet text
     QHash<QByteArray, sqlite3_stmt*> statements;             // key: SQLite text
     QHash<QString, jetsql::TableInfoPtr> tables;             // key: upper-case table name
+    QStringList hiddenTables;                                // upper case; set by RestrictToQueries
 
     ~Impl() override { close(); }
 
     void close()
     {
         clearStatements();
+        hiddenTables.clear();
         translations.clear();
         tables.clear();
         if (db) {
@@ -339,6 +341,40 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     d->path = absolute;
     d->readOnly = false;
     JetWorkspace::Instance().attach(this);
+}
+
+// Lets through what a query needs (and the layer's own reads of the schema and its
+// transactions), nothing else; a hidden table cannot be read at all.
+static int queryOnlyAuthorizer(void* data, int action, const char* a, const char*, const char*, const char*)
+{
+    const auto* hidden = static_cast<const QStringList*>(data);
+    switch (action) {
+    case SQLITE_READ:
+        return hidden->contains(QString::fromUtf8(a).toUpper()) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA: {
+        const QByteArray pragma = QByteArray(a).toLower();
+        return pragma == "table_info" || pragma == "index_list" || pragma == "index_info" ? SQLITE_OK : SQLITE_DENY;
+    }
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void JetDb::RestrictToQueries(const QStringList& hiddenTables)
+{
+    requireOpen(*this, QString());
+    d->hiddenTables.clear();
+    for (const QString& t : hiddenTables)
+        d->hiddenTables << t.toUpper();
+    d->clearStatements();  // statements prepared before were authorised without the rule
+    d->translations.clear();
+    sqlite3_set_authorizer(d->db, queryOnlyAuthorizer, &d->hiddenTables);
 }
 
 void JetDb::Analyze()
