@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/PasswordHash.h"
+#include "support/TempDir.h"
+
+#include <QSettings>
+
+// For one test: the user's folders (configuration, data, the settings keys) redirected into
+// a temporary folder, and cheap password hashes. Restored when the object goes.
+class UserFolders {
+public:
+    UserFolders()
+    {
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.file(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_dir.file(QStringLiteral("data")).toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.file(QStringLiteral("registry")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.file(QStringLiteral("registry")));
+        SetPasswordHashCost(PasswordHashCost::Minimum);
+    }
+    ~UserFolders()
+    {
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        qputenv("XDG_DATA_HOME", m_oldData);
+        SetPasswordHashCost(PasswordHashCost::Interactive);
+    }
+    UserFolders(const UserFolders&) = delete;
+    UserFolders& operator=(const UserFolders&) = delete;
+
+    QString path(const QString& name) const { return m_dir.file(name); }
+
+private:
+    TempDir m_dir;
+    QByteArray m_oldConfig, m_oldData;
+};
