@@ -1,24 +1,37 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QStatusBar>
-
+#include "ZwApp.h"
+#include "app/VkMainFrm.h"
 #include "platform/Fonts.h"
+#include "platform/Prompt.h"
+#include "platform/TerminationSignal.h"
+#include "platform/db/JetError.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
+    QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
+    QCoreApplication::setApplicationName(CZwApp::InternalName());
     InstallFontSubstitutions();
 
-    // The command line is nothing, or one year-file path; any other form ends the program.
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() > 1)
+    CZwApp app;
+    bool started = false;
+    try {
+        started = app.InitInstance();
+    } catch (const JetError& error) {
+        VkMessageBox(error.describe(), MB_ICONERROR);
+    }
+    if (!started) {
+        app.ExitInstance();
         return 1;
-
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Zelquin财务软件"));
-    if (!args.isEmpty())
-        frame.statusBar()->showMessage(args.first());
-    frame.showMaximized();
-    return app.exec();
+    }
+    // Ending the session closes the frame as the operator would, so nothing is lost.
+    OnTerminationSignal([&app] {
+        if (app.GetMainFrame())
+            app.GetMainFrame()->close();
+        else
+            QCoreApplication::quit();
+    });
+    QApplication::exec();
+    return app.ExitInstance();
 }

@@ -1,0 +1,23 @@
+#include "ZwApp.h"
+
+#include "ledger/CkType.h"
+#include "report/BbDataType.h"
+#include "singlebook/XmDataType.h"
+
+void CZwApp::SetAppIdentity()
+{
+    m_nProductNo = 6;
+    m_strEdition = QStringLiteral("标准");
+    m_strDataFileExt = QStringLiteral("rwd");
+    m_strDataFileDesc = QStringLiteral("Zelquin财务数据文件");
+    m_strInternalName = InternalName();
+    m_strProductName = QStringLiteral("Zelquin财务软件");
+    m_strModuleCode = QStringLiteral("Rw");
+}
+
+void CZwApp::RegisterModules()
+{
+    CreateModule<CCkType>();
+    CreateModule<CXmDataType>();
+    CreateModule<CBbDataType>();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/VkApp.h"
+
+// The program's application object: its identity and its three module objects, registered
+// in tab order (ledger, single-entry books, reports).
+class CZwApp : public CVkApp {
+public:
+    // The internal name also names the settings folder, so the executable sets it before
+    // the application object starts.
+    static QString InternalName() { return QStringLiteral("Vkrw"); }
+    static QString OrganisationName() { return QStringLiteral("ZiRurad"); }
+
+    void SetAppIdentity() override;
+    void RegisterModules() override;
+};

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "admin/VkYearFile.h"
+#include "data/AppServices.h"
+#include "data/VkDlgPlacement.h"
+#include "platform/db/JetDb.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CMultiDocTemplate;
+class CSplashDlg;
+class CVkDataType;
+class CVkMainFrm;
+class QPrinter;
+
+// The framework level of the application object: the printer settings the print setup
+// command and the print jobs share. There is one application object; it is reachable
+// through GetVkApp() while it exists.
+class CRootApp {
+public:
+    CRootApp();
+    virtual ~CRootApp();
+    CRootApp(const CRootApp&) = delete;
+    CRootApp& operator=(const CRootApp&) = delete;
+
+    virtual bool InitInstance() { return true; }
+    // The program's exit code.
+    virtual int ExitInstance() { return 0; }
+
+    // Portrait or landscape for the printer settings the application holds; nothing when it
+    // holds none yet.
+    void SetPrintOrientation(bool landscape);
+    // Command 57606 "打印设置(&R)...": the print setup dialog on the application's printer.
+    void OnFilePrintSetup(QWidget* parent = nullptr);
+    // The application's printer settings; null until a printer was chosen or selected.
+    QPrinter* GetPrinter() const { return m_printer.get(); }
+    QString GetPrinterName() const { return m_strPrinterName; }
+
+protected:
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_strPrinterName;
+};
+
+// One paper a printer offers: its identifier (the Windows paper number, 256 for a size the
+// driver accepts freely) and size in 0.1 mm.
+struct PaperEntry {
+    int id = 0;
+    int width = 0;
+    int length = 0;
+};
+enum { DMPAPER_USER = 256 };
+
+// The paper chosen for a wanted size from a printer's list, in list order: the first paper
+// within 1 (0.1 mm) of both sides, or a free size, taken with the wanted size; else the
+// first at least as large both ways; else the first at least as wide or as long, each with
+// its own size. None when nothing fits.
+std::optional<PaperEntry> ChoosePaper(const QList<PaperEntry>& papers, int width, int length);
+
+// The application object of the program: start-up and shutdown, the state the whole system
+// shares (module objects, year file, personal settings database, dialog placements, log
+// switch) and the hooks through which the shell fans out to the module objects.
+class CVkApp : public CRootApp, public CVkAppServices {
+public:
+    CVkApp();
+    ~CVkApp() override;
+
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+    // --- virtual operations, in their order ---
+    // Chooses, opens and logs in to a year file. Start-up goes on without a year file
+    // until the login is built.
+    virtual bool OpenYearFile(const QString& path);
+    void CreateSystemTables(JetDb& db) override;
+    void InsertSystemDefaults(JetDb& db, int year) override;
+    void GetSystemFunctions(QStringList& codes, QStringList& names) override;
+    bool CountReferences(JetDb& db, const QString& key, const QString& value, const int* number) override;
+    void UpdateReferences(JetDb& db, const QString& key, const QString& oldValue, const QString& newValue,
+                          const int* oldNumber, const int* newNumber) override;
+    void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format) override;
+    bool CopyNewYearTables(JetDb& previous, JetDb& next) override;
+    int GetSystemLogOperations(QList<int>& codes, QStringList& names) override;
+    bool CanAddSubLevel(const QString& table, const QString& code) override;
+    bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate) override;
+    void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate) override;
+    int DispatchFormulaFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
+                                QString& result, int& type) override;
+    void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int last) override;
+    virtual void SetAppIdentity();
+    virtual void RegisterModules();
+    virtual bool CreateMainFrame();
+
+    // --- accessors ---
+    JetDb* GetYearDatabasePtr() override { return &m_yearFile.m_database; }
+    JetDb* GetSettingsDatabasePtr() override { return &m_settingsDb; }
+    QString GetModuleFileName() const override;
+    bool HasRight(const QString& code) const override;
+    bool IsLogOn() const override { return m_bLogOn; }
+    CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
+
+    const QList<CVkDataType*>& GetModules() const { return m_modules; }
+    CVkYearFile& GetYearFile() { return m_yearFile; }
+    CVkMainFrm* GetMainFrame() const { return m_pMainFrame.get(); }
+    bool IsChildFrameActive() const;
+    // Puts the module at the end of the module list (once) and registers the template.
+    void AddModuleTemplate(CVkDataType* module, CMultiDocTemplate* docTemplate);
+    const std::vector<std::unique_ptr<CMultiDocTemplate>>& GetDocTemplates() const { return m_docTemplates; }
+
+    // The personal settings database: where it lives, and opening or creating it (start-up
+    // step); false ends start-up.
+    QString GetSettingsDatabasePath() const;
+    bool OpenSettingsDatabase();
+    // Desktop registration of the data-file and log-file types (MIME types, icons and a
+    // desktop entry under the user's data folder), rewritten only when it changed.
+    void RegisterFileTypes();
+    // Selects the module tab stored at shutdown (Cs 1201, CsN -2): tab 0 first, then the
+    // stored one when it is a valid other index.
+    void RestoreModuleTab();
+
+    // The command line: nothing, or the path of one year file. Taken from the process when
+    // not set.
+    void SetCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
+
+    // Printer paper: chooses the printer's paper for a size (0.1 mm); false without any printer.
+    bool SetPaperSize(int width, int length, int* resolution = nullptr);
+    std::unique_ptr<QPrinter> SelectPaper(const QString& device, int width, int length, int* resolution);
+    int GetMinPrintMarginX() const { return m_nMinPrintMarginX; }
+    int GetMinPrintMarginY() const { return m_nMinPrintMarginY; }
+
+    // The registry key of the last-use values and tab labels: "Software\ZiRurad\<internal>\<edition>".
+    QString GetRegistryKey() const;
+    // The application title: the product name followed by "(<edition>版)".
+    QString GetAppTitle() const;
+
+    // Identity (SetAppIdentity).
+    int m_nProductNo = 0;
+    QString m_strEdition;
+    QString m_strDataFileExt;
+    QString m_strDataFileDesc;
+    QString m_strInternalName;
+    QString m_strProductName;
+    QString m_strModuleCode;
+
+protected:
+    // The one table of a new personal settings database.
+    virtual void CreateSettingsTables(JetDb& db);
+    // Lets the desktop reread the registration written below its data folder.
+    virtual void RefreshDesktopCaches(const QString& dataHome);
+    // Creates a module object, keeps it for the application's lifetime and initialises it
+    // (which registers it in the module list).
+    template <class T>
+    T* CreateModule()
+    {
+        auto module = std::make_unique<T>();
+        T* raw = module.get();
+        m_ownedModules.push_back(std::move(module));
+        raw->Initialize();
+        return raw;
+    }
+
+    std::vector<std::unique_ptr<CVkDataType>> m_ownedModules;
+    QList<CVkDataType*> m_modules;
+    std::vector<std::unique_ptr<CMultiDocTemplate>> m_docTemplates;
+    CVkYearFile m_yearFile;
+    CVkDlgPlacement m_dlgPlacement;
+    int m_nMinPrintMarginX = 0;
+    int m_nMinPrintMarginY = 0;
+    JetDb m_settingsDb;
+    bool m_bLogOn = true;
+    JetDb m_logDb;
+    std::unique_ptr<CVkMainFrm> m_pMainFrame;
+    std::unique_ptr<CSplashDlg> m_pSplash;
+    std::optional<QStringList> m_commandLine;
+    CVkApp* m_pPreviousApp = nullptr;
+};
+
+// The application object; null when there is none.
+CVkApp* GetVkApp();
+
+// The module of the selected template-box tab; null when there is no main window, no
+// selection, or a selection beyond the modules.
+CVkDataType* GetCurrentDataType();
+// The first module with that id; null when none.
+CVkDataType* FindDataType(int id);
+bool IsTemplateBoxVisible();
+void ShowTemplateBox(bool show);

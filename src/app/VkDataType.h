@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CCaculateChild;
+class CMultiDocTemplate;
+class CVkPrintFormat;
+class CVkVarTab;
+class JetDb;
+class QMenu;
+class QWidget;
+
+// The base of the module objects (1 the double-entry ledger, 2 the single-entry books,
+// 3 the reports). The application creates one object per module at start-up, keeps them in
+// registration order and, wherever the shell needs the modules to take part, calls the
+// matching virtual operation of each in turn. Every operation has a default that lets a
+// module ignore what does not concern it.
+class CVkDataType {
+public:
+    CVkDataType() = default;
+    virtual ~CVkDataType() = default;
+    CVkDataType(const CVkDataType&) = delete;
+    CVkDataType& operator=(const CVkDataType&) = delete;
+
+    // Called once, right after the application created the module: RegisterTemplates.
+    virtual void Initialize();
+    // A module's version registers its document templates, the first through AddTemplate
+    // (which puts the module into the application's module list), and ends by calling
+    // this base version, which reads the tab label the operator gave the module.
+    virtual void RegisterTemplates();
+    // Creates the module's pane in the template box; false makes the main frame fail.
+    virtual bool CreatePane(QWidget* parent);
+    virtual void RefreshPane();
+    virtual void LoadPaneSettings();
+    virtual void SavePaneSettings();
+    // The module's tables: created in a new year file, missing ones and fields added to an
+    // older one after every login.
+    virtual void CreateTables(JetDb& db);
+    // The module's default rows of a new year file.
+    virtual void InitNewYearFile(JetDb& db, int year);
+    // The module's function numbers (two digits) and names; the shell makes right codes of them.
+    virtual void GetFunctionList(QStringList& codes, QStringList& names);
+    // Complete right codes of the shared group "00" that the module adds.
+    virtual void GetExtraRights(QStringList& codes, QStringList& names);
+    // (table, column) pairs that refer to a key: a master table ("OPR", "Subt") or an event
+    // of the voucher store ("CERDIR_DELETE", "CERDIR_UPDATE_CER", ...).
+    virtual void GetDependentTables(const QString& key, QStringList& tables, QStringList& columns);
+    virtual void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format);
+    virtual void CopyNewYearTables(JetDb& previous, JetDb& next);
+    // Year-end carry-forward: the items offered (number, name, text), and carrying one of
+    // them from this year's database into the next year's.
+    virtual void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts);
+    virtual void CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+                                   QWidget* progress);
+    virtual bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate);
+    virtual void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate);
+    // A formula function the evaluator does not know: 0 not this module's, 1 evaluated (result
+    // and type 4 number or 5 text set), another value (-1) this module's but failed.
+    virtual int EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
+                                 QString& result, int& type);
+    virtual void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int last);
+    virtual QString GetStandardSections();
+    virtual void ExportStandardData();
+    virtual void ImportStandardData(const QString& folder);
+    virtual void GetTemplateVariables(CVkVarTab& table);
+    // A newly made popup for the "设置(&S)" place of the main menu (the caller owns it), or null.
+    virtual QMenu* GetSetupMenu();
+    virtual bool ViewLog();
+    virtual void NewFromSelected();
+    virtual void OpenSelected();
+    // Log operations: codes below 100 added to the system's, and the module's own numbers.
+    virtual void AddSystemLogOperations(QList<int>& codes, QStringList& names);
+    virtual void GetLogOperations(QList<int>& codes, QStringList& names);
+
+    // Registers a document template with the application; the first call puts this module
+    // at the end of the module list. The application owns the template.
+    void AddTemplate(CMultiDocTemplate* docTemplate);
+    // Stores the tab label under the current user ("tablabel_<id>").
+    void SaveTabLabel();
+    QWidget* GetPane() const { return m_pPane; }
+
+    int GetId() const { return m_nId; }
+    int GetResourceId() const { return m_nResourceId; }
+    QString GetLabel() const { return m_strLabel; }
+    void SetLabel(const QString& label) { m_strLabel = label; }
+
+protected:
+    QWidget* m_pPane = nullptr;
+    int m_nId = -1;
+    int m_nResourceId = 0;
+    QString m_strLabel;
+};

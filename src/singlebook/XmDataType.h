@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/VkDataType.h"
+
+// The single-entry books' module object (module 2, tab "单式账").
+class CXmDataType : public CVkDataType {
+public:
+    CXmDataType();
+
+    void RegisterTemplates() override;
+};

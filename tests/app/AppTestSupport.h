@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/DocTemplate.h"
+#include "app/VkApp.h"
+#include "app/VkDataType.h"
+#include "data/VkPrintFormat.h"
+#include "platform/PasswordHash.h"
+#include "support/TempDir.h"
+#include "support/UserFolders.h"
+
+#include <QSettings>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Every call a test module receives, as "<id>:<operation>", in the order received.
+inline QStringList& CallLog()
+{
+    static QStringList log;
+    return log;
+}
+
+// A module object whose answers a test sets. Each module records the hooks it is asked.
+class TestModule : public CVkDataType {
+public:
+    TestModule(int id, const QString& label, int resource = 0, bool registers = true)
+        : m_registers(registers)
+    {
+        m_nId = id;
+        m_strLabel = label;
+        m_nResourceId = resource;
+    }
+
+    void RegisterTemplates() override
+    {
+        if (m_registers)
+            AddTemplate(new CMultiDocTemplate(m_nResourceId));
+        CVkDataType::RegisterTemplates();
+    }
+    void CreateTables(JetDb& db) override
+    {
+        note(QStringLiteral("CreateTables"));
+        for (const QString& sql : tables)
+            db.Execute(sql, dbFailOnError);
+    }
+    void InitNewYearFile(JetDb& db, int year) override
+    {
+        note(QStringLiteral("InitNewYearFile %1").arg(year));
+        for (const QString& sql : defaults)
+            db.Execute(sql, dbFailOnError);
+    }
+    void CopyNewYearTables(JetDb&, JetDb&) override { note(QStringLiteral("CopyNewYearTables")); }
+    void GetFunctionList(QStringList& codes, QStringList& names) override
+    {
+        codes += functionCodes;
+        names += functionNames;
+    }
+    void GetExtraRights(QStringList& codes, QStringList& names) override
+    {
+        codes += extraCodes;
+        names += extraNames;
+    }
+    void GetDependentTables(const QString& key, QStringList& tables, QStringList& columns) override
+    {
+        note(QStringLiteral("GetDependentTables ") + key);
+        for (const auto& [table, column] : dependents.value(key)) {
+            tables << table;
+            columns << column;
+        }
+    }
+    void GetDefaultPrintFormat(int flag, const QString& mode, CVkPrintFormat& format) override
+    {
+        note(QStringLiteral("GetDefaultPrintFormat %1 %2").arg(flag).arg(mode));
+        if (printDefaults)
+            printDefaults(flag, format);
+    }
+    bool CanChangeBusinessMonths(int row, const QString& newDate, const QString&) override
+    {
+        note(QStringLiteral("CanChange %1 %2").arg(row).arg(newDate));
+        return allowMonths;
+    }
+    void OnBusinessMonthsChanged(int row, const QString&, const QString&) override
+    {
+        note(QStringLiteral("Changed %1").arg(row));
+    }
+    int EvaluateFunction(CCaculateChild*, const QString& name, const QString& arguments, QString& result,
+                         int& type) override
+    {
+        note(QStringLiteral("Evaluate ") + name);
+        if (formulaAnswer == 1) {
+            result = label() + u':' + arguments;
+            type = 5;
+        }
+        return formulaAnswer;
+    }
+    void GetSpecialPrintItems(int, int, QList<int>& numbers, QStringList& names, int) override
+    {
+        numbers << m_nId * 10;
+        names << label();
+    }
+    void AddSystemLogOperations(QList<int>& codes, QStringList& names) override
+    {
+        codes += systemLogCodes;
+        for (int code : systemLogCodes)
+            names << QStringLiteral("%1的操作%2").arg(label()).arg(code);
+    }
+    void SavePaneSettings() override { note(QStringLiteral("SavePaneSettings")); }
+
+    QString label() const { return GetLabel(); }
+
+    QStringList tables;
+    QStringList defaults;
+    QStringList functionCodes, functionNames, extraCodes, extraNames;
+    QHash<QString, QList<std::pair<QString, QString>>> dependents;
+    std::function<void(int, CVkPrintFormat&)> printDefaults;
+    bool allowMonths = true;
+    int formulaAnswer = 0;
+    QList<int> systemLogCodes;
+
+private:
+    void note(const QString& what) { CallLog() << QString::number(m_nId) + u':' + what; }
+    bool m_registers;
+};
+
+// An application whose modules the test supplies; it never starts the desktop's tools.
+class TestApp : public CVkApp {
+public:
+    TestApp()
+    {
+        m_strProductName = QStringLiteral("Zelquin财务软件");
+        m_strEdition = QStringLiteral("测试");
+        m_strInternalName = QStringLiteral("VkrwTest");
+        m_strDataFileExt = QStringLiteral("rwd");
+        m_strDataFileDesc = QStringLiteral("Zelquin财务数据文件");
+    }
+
+    // Creates the module, keeps it and initialises it, as the real application does.
+    TestModule* add(int id, const QString& label, int resource = 0, bool registers = true)
+    {
+        m_ownedModules.push_back(std::make_unique<TestModule>(id, label, resource, registers));
+        auto* module = static_cast<TestModule*>(m_ownedModules.back().get());
+        module->Initialize();
+        return module;
+    }
+    // Keeps a module made and initialised by the test.
+    void keep(std::unique_ptr<CVkDataType> module) { m_ownedModules.push_back(std::move(module)); }
+    // Modules added by RegisterModules during start-up.
+    std::function<void(TestApp&)> onRegisterModules;
+    std::function<void(JetDb&)> settingsTables;
+    int desktopRefreshes = 0;
+
+    void SetAppIdentity() override {}
+    void RegisterModules() override
+    {
+        if (onRegisterModules)
+            onRegisterModules(*this);
+    }
+
+protected:
+    void CreateSettingsTables(JetDb& db) override
+    {
+        if (settingsTables)
+            settingsTables(db);
+        else
+            CVkApp::CreateSettingsTables(db);
+    }
+    void RefreshDesktopCaches(const QString&) override { ++desktopRefreshes; }
+};

@@ -1,0 +1,89 @@
+#include "ZwApp.h"
+
+#include "app/VkMainFrm.h"
+#include "ledger/CkType.h"
+#include "platform/Prompt.h"
+#include "report/BbDataType.h"
+#include "singlebook/XmDataType.h"
+#include "support/UserFolders.h"
+
+#include <QFileInfo>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The program's application object, except that it leaves the desktop's caches alone.
+class QuietZwApp : public CZwApp {
+protected:
+    void RefreshDesktopCaches(const QString&) override {}
+};
+
+TEST(ZwAppTest, Identity)
+{
+    UserFolders folders;
+    CZwApp app;
+    app.SetAppIdentity();
+    EXPECT_EQ(app.m_nProductNo, 6);
+    EXPECT_EQ(app.m_strDataFileExt, u"rwd"_s);
+    EXPECT_EQ(app.m_strDataFileDesc, u"Zelquin财务数据文件"_s);
+    EXPECT_EQ(app.m_strInternalName, u"Vkrw"_s);
+    EXPECT_EQ(app.m_strProductName, u"Zelquin财务软件"_s);
+    EXPECT_EQ(app.m_strModuleCode, u"Rw"_s);
+    EXPECT_EQ(app.GetAppTitle(), u"Zelquin财务软件(标准版)"_s);
+    EXPECT_EQ(app.GetRegistryKey(), u"Software\\ZiRurad\\Vkrw\\标准"_s);
+}
+
+TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
+{
+    UserFolders folders;
+    CZwApp app;
+    app.SetAppIdentity();
+    app.RegisterModules();
+    const auto& modules = app.GetModules();
+    ASSERT_EQ(modules.size(), 3);
+    EXPECT_NE(dynamic_cast<CCkType*>(modules[0]), nullptr);
+    EXPECT_NE(dynamic_cast<CZwDataType*>(modules[0]), nullptr);
+    EXPECT_NE(dynamic_cast<CXmDataType*>(modules[1]), nullptr);
+    EXPECT_NE(dynamic_cast<CBbDataType*>(modules[2]), nullptr);
+    const struct {
+        int id, icon;
+        const char16_t* label;
+    } expected[] = {{1, 309, u"复式账"}, {2, 310, u"单式账"}, {3, 304, u"报表"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(modules[i]->GetId(), expected[i].id);
+        EXPECT_EQ(modules[i]->GetResourceId(), expected[i].icon);
+        EXPECT_EQ(modules[i]->GetLabel(), QString::fromUtf16(expected[i].label));
+        EXPECT_EQ(FindDataType(expected[i].id), modules[i]);
+    }
+
+    QStringList codes, names;
+    app.GetSystemFunctions(codes, names);
+    ASSERT_EQ(codes.size(), 7);
+    EXPECT_EQ(codes[6], u"0002"_s);
+    EXPECT_EQ(names[6], u"外币账户设置"_s);
+}
+
+TEST(ZwAppTest, StartsShowsItsTitleAndShutsDown)
+{
+    UserFolders folders;
+    QuietZwApp app;
+    app.SetCommandLine({});
+    PromptScript script;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(标准版)"_s);
+    QTabBar* tabs = app.GetMainFrame()->GetTemplateBox()->GetTabBar();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+              (QStringList{u"复式账"_s, u"单式账"_s, u"报表"_s}));
+    EXPECT_TRUE(QFileInfo::exists(app.GetSettingsDatabasePath()));
+    EXPECT_TRUE(QFileInfo::exists(folders.path(u"data/applications/zirurad-vkrw.desktop"_s)));
+    EXPECT_TRUE(app.GetMainFrame()->close());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_TRUE(script.shown().empty());
+}
+
+} // namespace
