@@ -11,7 +11,7 @@ void CZwApp::SetAppIdentity()
     m_strDataFileExt = QStringLiteral("rwd");
     m_strDataFileDesc = QStringLiteral("Zelquin财务数据文件");
     m_strInternalName = InternalName();
-    m_strProductName = QStringLiteral("Zelquin财务软件");
+    m_strProductName = ProductName();
     m_strModuleCode = QStringLiteral("Rw");
 }
 

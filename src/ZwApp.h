@@ -10,6 +10,7 @@ public:
     // the application object starts.
     static QString InternalName() { return QStringLiteral("Vkrw"); }
     static QString OrganisationName() { return QStringLiteral("ZiRurad"); }
+    static QString ProductName() { return QStringLiteral("Zelquin财务软件"); }
 
     void SetAppIdentity() override;
     void RegisterModules() override;

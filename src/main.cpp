@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
     QCoreApplication::setApplicationName(CZwApp::InternalName());
     InstallFontSubstitutions();
+    // Messages shown before the identity is set carry the product's name.
+    SetPromptCaption(CZwApp::ProductName());
 
     CZwApp app;
     bool started = false;

@@ -92,6 +92,48 @@ TEST_F(HooksTest, FormulaDispatchStopsAtTheFirstModuleThatAnswers)
     EXPECT_EQ(type, 5);
 }
 
+// A module that only registers itself takes part in every fan-out without effect.
+TEST(PlainModuleTest, DefaultsChangeNothing)
+{
+    struct Plain : CVkDataType {
+        Plain() { m_nId = 5; }
+        void RegisterTemplates() override
+        {
+            AddTemplate(new CMultiDocTemplate(0));
+            CVkDataType::RegisterTemplates();
+        }
+    };
+    UserFolders folders;
+    TestApp app;
+    auto module = std::make_unique<Plain>();
+    module->Initialize();
+    app.keep(std::move(module));
+    ASSERT_EQ(app.GetModules().size(), 1);
+
+    JetDb db;
+    db.Create(folders.path(u"2007.rwd"_s));
+    app.CreateSystemTables(db);
+    app.InsertSystemDefaults(db, 2007);
+    EXPECT_EQ(db.Tables().size(), 12u);
+    QStringList codes, names;
+    app.GetSystemFunctions(codes, names);
+    EXPECT_EQ(codes.size(), 6);
+    QList<int> logCodes;
+    EXPECT_EQ(app.GetSystemLogOperations(logCodes, names), 21);
+    EXPECT_TRUE(app.CountReferences(db, u"OPR"_s, u"101"_s, nullptr));
+    QString result;
+    int type = 4;
+    EXPECT_EQ(app.DispatchFormulaFunction(nullptr, u"f"_s, QString(), result, type), 0);
+    EXPECT_TRUE(app.CanChangeBusinessMonths(1, u"20070102"_s, u"20070101"_s));
+    QList<int> numbers;
+    app.GetSpecialPrintItems(0, 0, numbers, names, 0);
+    EXPECT_TRUE(numbers.isEmpty());
+    EXPECT_EQ(app.GetModules()[0]->GetLabel(), QString());
+    EXPECT_EQ(app.GetModules()[0]->GetStandardSections(), QString());
+    EXPECT_FALSE(app.GetModules()[0]->ViewLog());
+    EXPECT_EQ(app.GetModules()[0]->GetSetupMenu(), nullptr);
+}
+
 TEST(HooksWithoutModulesTest, NothingAnswersAndNothingRefuses)
 {
     UserFolders folders;

@@ -264,6 +264,14 @@ TEST_F(StartupTest, OnlyNothingOrOneFileOnTheCommandLineStarts)
     }
 }
 
+TEST_F(StartupTest, WithoutModulesNoTabIsSelected)
+{
+    app.onRegisterModules = nullptr;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.GetMainFrame()->GetTemplateBox()->GetTabCount(), 0);
+    EXPECT_EQ(GetCurrentDataType(), nullptr);
+}
+
 TEST_F(StartupTest, AModuleWithoutAPaneStopsTheMainFrame)
 {
     struct NoPane : TestModule {
