@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 // For one test: the user's folders (configuration, data, the settings keys) redirected into
 // a temporary folder, and cheap password hashes. Restored when the object goes.
@@ -11,6 +12,7 @@ class UserFolders {
 public:
     UserFolders()
     {
+        m_oldSettingsPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.file(QStringLiteral("config")).toLocal8Bit());
@@ -23,6 +25,8 @@ public:
     {
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
         qputenv("XDG_DATA_HOME", m_oldData);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_oldSettingsPath);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_oldSettingsPath);
         SetPasswordHashCost(PasswordHashCost::Interactive);
     }
     UserFolders(const UserFolders&) = delete;
@@ -33,4 +37,5 @@ public:
 private:
     TempDir m_dir;
     QByteArray m_oldConfig, m_oldData;
+    QString m_oldSettingsPath;
 };
