@@ -12,7 +12,8 @@ class UserFolders {
 public:
     UserFolders()
     {
-        m_oldSettingsPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        m_oldSettingsPath = CurrentSettingsPath();
+        CurrentSettingsPath() = m_dir.file(QStringLiteral("registry"));
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.file(QStringLiteral("config")).toLocal8Bit());
@@ -27,6 +28,7 @@ public:
         qputenv("XDG_DATA_HOME", m_oldData);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_oldSettingsPath);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_oldSettingsPath);
+        CurrentSettingsPath() = m_oldSettingsPath;
         SetPasswordHashCost(PasswordHashCost::Interactive);
     }
     UserFolders(const UserFolders&) = delete;
@@ -35,6 +37,13 @@ public:
     QString path(const QString& name) const { return m_dir.file(name); }
 
 private:
+    // QSettings cannot be asked for its path, so the folders in use are remembered here.
+    static QString& CurrentSettingsPath()
+    {
+        static QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        return path;
+    }
+
     TempDir m_dir;
     QByteArray m_oldConfig, m_oldData;
     QString m_oldSettingsPath;
