@@ -1,0 +1,618 @@
+#include "ui/VkDlg.h"
+
+#include "data/AppServices.h"
+#include "data/VkDlgPlacement.h"
+#include "platform/Prompt.h"
+#include "ui/CaculateDlg.h"
+#include "ui/VkDib.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+VkModalScript* g_modalScript = nullptr;
+std::function<void(QWidget*)> g_helpHandler;
+QPointer<QWidget> g_mainWindow;
+
+bool IsEnterKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+// Labels without an id of their own (the resource compiler's 0xFFFF), not sunken and
+// aligned left or centred let the picture show through; other labels get the picture's
+// colour under them as an opaque background.
+bool LabelIsTransparent(const QLabel* label)
+{
+    const QString name = label->objectName();
+    if (!name.isEmpty() && name != QStringLiteral("65535"))
+        return false;
+    if (label->frameShadow() == QFrame::Sunken && label->frameShape() != QFrame::NoFrame)
+        return false;
+    if (!label->pixmap().isNull())
+        return false;
+    const Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+    return !(h & Qt::AlignRight);
+}
+
+} // namespace
+
+// --- CVkDlg ---
+
+CVkDlg::CVkDlg(std::uint32_t templateId, QWidget* parent, std::uint32_t iconId)
+    : QDialog(parent), m_nTemplateId(templateId), m_nIconId(iconId), m_pBackground(std::make_unique<CVkDib>())
+{
+    // The program's dialogs are designed in 9-point 宋体.
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    QIcon icon = QApplication::windowIcon();
+    if (QWidget* main = GetMainWindow(); main && !main->windowIcon().isNull())
+        icon = main->windowIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+}
+
+CVkDlg::~CVkDlg() = default;
+
+void CVkDlg::SetHelpHandler(std::function<void(QWidget*)> handler)
+{
+    g_helpHandler = std::move(handler);
+}
+
+QWidget* CVkDlg::GetDlgItem(int id) const
+{
+    return findChild<QWidget*>(QString::number(id));
+}
+
+void CVkDlg::SetControlId(QWidget* control, int id)
+{
+    if (control)
+        control->setObjectName(QString::number(id));
+}
+
+QPushButton* CVkDlg::MakeButton(int id, const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    SetControlId(button, id);
+    connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+    return button;
+}
+
+bool CVkDlg::Create()
+{
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    m_nResult = 0;
+    m_nDefId = ID_VK_ENTERKEY;
+    const bool focusFirst = OnInitDialog();
+    m_bInitialized = true;
+    if (focusFirst) {
+        // The first control in tab order takes the focus when the dialog appears.
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == this && !w->isHidden()) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int CVkDlg::DoModal()
+{
+    VkModalScript* script = g_modalScript;
+    VkModalScript::Handler handler;
+    if (script) {
+        if (script->m_handlers.empty()) {
+            script->m_shown.push_back({m_nTemplateId, windowTitle(), IDCANCEL, false, false});
+            return IDCANCEL;
+        }
+        handler = std::move(script->m_handlers.front());
+        script->m_handlers.erase(script->m_handlers.begin());
+    }
+
+    Create();
+    bool leftOpen = false;
+    if (handler) {
+        QTimer::singleShot(0, this, [this, &handler, &leftOpen] {
+            activateWindow();
+            QCoreApplication::processEvents();
+            handler(*this);
+            if (isVisible()) {
+                leftOpen = true;
+                EndDialog(IDCANCEL);
+            }
+        });
+    }
+    const int result = exec();
+    m_nResult = result;
+    if (script)
+        script->m_shown.push_back({m_nTemplateId, windowTitle(), result, true, leftOpen});
+    return result;
+}
+
+void CVkDlg::EndDialog(int result)
+{
+    m_nResult = result;
+    QDialog::done(result);
+}
+
+bool CVkDlg::UpdateData(bool saveAndValidate)
+{
+    return DoDataExchange(saveAndValidate);
+}
+
+bool CVkDlg::DoDataExchange(bool)
+{
+    return true;
+}
+
+bool CVkDlg::OnInitDialog()
+{
+    UpdateData(false);
+    LoadBackgroundFile();
+    return true;
+}
+
+bool CVkDlg::ValidateInput()
+{
+    return true;
+}
+
+void CVkDlg::OnPrepareContextMenu(QMenu&)
+{
+}
+
+bool CVkDlg::IsContextCommandEnabled(int)
+{
+    return true;
+}
+
+void CVkDlg::OnOK()
+{
+    UpdateData(true);
+    if (!ValidateInput())
+        return;
+    if (!UpdateData(true))
+        return;
+    EndDialog(IDOK);
+}
+
+void CVkDlg::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CVkDlg::OnEnterKey()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool onOk = focus && focus->objectName() == QStringLiteral("1");
+    if (m_bEnterMovesFocus && !onOk)
+        focusNextPrevChild(true);
+    else
+        OnOK();
+}
+
+bool CVkDlg::SendCommand(int id)
+{
+    return OnCommand(id);
+}
+
+bool CVkDlg::OnCommand(int id)
+{
+    switch (id) {
+    case IDOK: OnOK(); return true;
+    case IDCANCEL: OnCancel(); return true;
+    case ID_VK_ENTERKEY: OnEnterKey(); return true;
+    case ID_VK_HELP: OnHelp(); return true;
+    case ID_VK_CALCULATOR: OnCalculator(); return true;
+    case ID_VK_CHANGE_BACKGROUND: OnChangeBackground(); return true;
+    default: return false;
+    }
+}
+
+void CVkDlg::OnHelp()
+{
+    if (g_helpHandler)
+        g_helpHandler(this);
+}
+
+void CVkDlg::OnCalculator()
+{
+    CCaculateDlg calculator(0, QString(), nullptr);
+    calculator.DoModal();
+}
+
+void CVkDlg::accept()
+{
+    SendCommand(IDOK);
+}
+
+void CVkDlg::reject()
+{
+    SendCommand(IDCANCEL);
+}
+
+void CVkDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter reaches the dialog only from controls that do not take it themselves (a focused
+    // push button presses itself); it sends the default command.
+    if (IsEnterKey(event)) {
+        event->accept();
+        if (m_nDefId == ID_VK_ENTERKEY) {
+            OnEnterKey();
+        } else if (auto* button = GetDlgItemAs<QPushButton>(m_nDefId)) {
+            if (button->isEnabled())
+                button->click();
+        } else {
+            SendCommand(m_nDefId);
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// --- background picture ---
+
+QString CVkDlg::BackgroundBaseName()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty())
+        return QString();
+    QString name = QFileInfo(GetAppModuleFileName()).fileName();
+    const int dot = int(name.lastIndexOf(u'.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return QString();
+    return folder + u'/' + name;
+}
+
+QString CVkDlg::OwnBackgroundPath() const
+{
+    const QString base = BackgroundBaseName();
+    if (base.isEmpty())
+        return QString();
+    return base + QStringLiteral("_Dlg%1.bmp").arg(m_nTemplateId);
+}
+
+void CVkDlg::LoadBackgroundFile()
+{
+    const QString base = BackgroundBaseName();
+    if (base.isEmpty())
+        return;
+    const QString own = OwnBackgroundPath();
+    const QString shared = base + QStringLiteral("_Dlg.bmp");
+    if (QFileInfo::exists(own))
+        SetBackground(own, 1);
+    else if (QFileInfo::exists(shared))
+        SetBackground(shared, 1);
+}
+
+bool CVkDlg::SetBackground(const QString& path, int mode)
+{
+    m_nBackgroundMode = mode;
+    const bool loaded = m_pBackground->Read(path);
+    ApplyControlColours();
+    update();
+    return loaded;
+}
+
+void CVkDlg::PaintBackground(QPainter& painter, const QSize& size) const
+{
+    const CVkDib& dib = *m_pBackground;
+    const int W = size.width();
+    const int H = size.height();
+    const int w = dib.GetWidth();
+    const int h = dib.GetHeight();
+    if (m_nBackgroundMode == 1) {
+        dib.StretchDraw(painter, 0, 0, W, H);
+    } else if (m_nBackgroundMode == 2) {
+        dib.Draw(painter, (W - w) / 2, (H - h) / 2);
+    } else if (w > 0 && h > 0) {
+        for (int y = 0; y < H; y += h)
+            for (int x = 0; x < W; x += w)
+                dib.Draw(painter, x, y);
+    }
+}
+
+void CVkDlg::paintEvent(QPaintEvent* event)
+{
+    if (m_pBackground->IsEmpty()) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    PaintBackground(painter, size());
+}
+
+void CVkDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A stretched or centred picture moves under the controls that copy its colour.
+    if (!m_pBackground->IsEmpty())
+        ApplyControlColours();
+}
+
+void CVkDlg::ApplyControlColours()
+{
+    const bool picture = !m_pBackground->IsEmpty();
+    QImage under;
+    if (picture) {
+        under = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+        under.fill(palette().color(QPalette::Window));
+        QPainter painter(&under);
+        PaintBackground(painter, size());
+    }
+    const auto sample = [&](QWidget* control) {
+        const QPoint p = control->mapTo(this, QPoint(1, 1));
+        return under.rect().contains(p) ? QColor(under.pixel(p)) : palette().color(QPalette::Window);
+    };
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->window() != this)
+            continue;
+        if (!picture || LabelIsTransparent(label)) {
+            label->setAutoFillBackground(false);
+            label->setPalette(QPalette());
+            continue;
+        }
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, sample(label));
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+    }
+    // Read-only edits are drawn like labels with an id; editable ones keep their colours.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (edit->window() != this || !edit->isReadOnly())
+            continue;
+        if (!picture) {
+            edit->setPalette(QPalette());
+            continue;
+        }
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Base, sample(edit));
+        edit->setPalette(pal);
+    }
+}
+
+void CVkDlg::OnChangeBackground()
+{
+    const QString target = OwnBackgroundPath();
+    if (target.isEmpty())
+        return;
+    CVkBmpFileDlg dialog(target, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const QString chosen = dialog.GetPathName();
+    if (chosen.isEmpty() || chosen.compare(target, Qt::CaseInsensitive) == 0)
+        return;
+    // Copied beside the target and renamed over it, so a failed copy keeps the old picture.
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString temp = target + QStringLiteral(".tmp");
+    QFile::remove(temp);
+    bool copied = QFile::copy(chosen, temp);
+    if (copied) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                                std::filesystem::path(target.toStdU16String()), error);
+        copied = !error;
+    }
+    if (!copied) {
+        QFile::remove(temp);
+        VkMessageBox(QStringLiteral("拷贝文件失败！"), MB_ICONERROR);
+        return;
+    }
+    SetBackground(target, 1);
+    update();
+}
+
+// --- context menu ---
+
+std::unique_ptr<QMenu> CVkDlg::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(QStringLiteral("对话框右键菜单"), this);
+    const struct { const char16_t* text; int id; } items[] = {
+        {u"帮助(&H)\tF1", ID_VK_HELP},
+        {u"计算器\tF12", ID_VK_CALCULATOR},
+        {u"改变背景图案...", ID_VK_CHANGE_BACKGROUND},
+    };
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(QString::fromUtf16(item.text));
+        action->setData(item.id);
+    }
+    OnPrepareContextMenu(*menu);
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            action->setEnabled(IsContextCommandEnabled(action->data().toInt()));
+    return menu;
+}
+
+void CVkDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!rect().contains(event->pos())) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    std::unique_ptr<QMenu> menu = CreateContextMenu();
+    QAction* chosen = menu->exec(event->globalPos());
+    if (chosen && chosen->isEnabled())
+        SendCommand(chosen->data().toInt());
+}
+
+// --- CVkPosDlg ---
+
+CVkPosDlg::CVkPosDlg(std::uint32_t templateId, QWidget* parent, std::uint32_t iconId)
+    : CVkDlg(templateId, parent, iconId)
+{
+}
+
+bool CVkPosDlg::OnInitDialog()
+{
+    CVkDlg::OnInitDialog();
+    CVkDlgPlacement& placement = GetDialogPlacement();
+    bool placed;
+    if (m_nPlacement != 0)
+        placed = PlaceDialog(placement, GetTemplateId(), this, m_nPlacement, false);
+    else
+        placed = placement.Restore(std::int32_t(GetTemplateId()), this);
+    if (!placed || !testAttribute(Qt::WA_Moved)) {
+        // Where Qt would put it, so that the rule below sees the real corner.
+        adjustPosition(parentWidget() ? parentWidget() : GetMainWindow());
+    }
+
+    QWidget* main = GetMainWindow();
+    if (main && main != this) {
+        const QRect d = frameGeometry();
+        const QRect m = main->frameGeometry();
+        const bool inside = d.left() >= m.left() && d.left() < m.left() + m.width() && d.top() >= m.top() &&
+                            d.top() < m.top() + m.height();
+        if (!inside) {
+            // Half the main window's size as a screen point, as the program always did.
+            move(m.width() / 2, m.height() / 2);
+            update();
+        }
+    }
+    return true;
+}
+
+void CVkPosDlg::OnOK()
+{
+    UpdateData(true);
+    if (!ValidateInput())
+        return;
+    GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+    if (!UpdateData(true))
+        return;
+    EndDialog(IDOK);
+}
+
+void CVkPosDlg::OnCancel()
+{
+    if (m_bRememberOnCancel)
+        GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+    CVkDlg::OnCancel();
+}
+
+// --- placement ---
+
+CVkDlgPlacement& GetDialogPlacement()
+{
+    if (CVkAppServices* app = GetAppServices())
+        return app->GetDlgPlacement();
+    static CVkDlgPlacement own;
+    return own;
+}
+
+void SetMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
+}
+
+QWidget* GetMainWindow()
+{
+    if (g_mainWindow)
+        return g_mainWindow;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+bool PlaceDialog(CVkDlgPlacement& placement, std::uint32_t templateId, QWidget* window, int rule, bool useParent,
+                 QWidget* reference)
+{
+    if (!window)
+        return false;
+    if (placement.Restore(std::int32_t(templateId), window))
+        return true;
+    if (rule == 0)
+        return true;
+    if (!reference) {
+        QWidget* main = GetMainWindow();
+        reference = (useParent || !main) ? window->parentWidget() : main;
+    }
+    if (!reference)
+        return false;
+
+    const QRect d = window->frameGeometry();
+    const QRect r = reference->frameGeometry();
+    QStyle* style = window->style();
+    const int fx = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int fy = fx;
+    const int cy = style->pixelMetric(QStyle::PM_TitleBarHeight);
+    QRect n = d;
+    if (rule == 10) {
+        n.moveBottomRight(QPoint(r.left() + r.width() - fx - 1, r.top() + r.height() - fy - 1));
+    } else if (rule == 11) {
+        n.moveTopLeft(QPoint(r.left() + (r.width() - d.width()) / 2, r.top() + r.height() + 2 * fy + cy));
+        const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        const int screenHeight = screen ? screen->geometry().height() : 0;
+        const int bottom = n.top() + n.height();
+        if (screen && bottom > screenHeight)
+            n.translate(0, -(bottom - screenHeight));
+    }
+    window->move(n.topLeft());
+    window->update();
+    return true;
+}
+
+// --- CVkBmpFileDlg ---
+
+CVkBmpFileDlg::CVkBmpFileDlg(const QString& initialFile, QWidget* parent)
+    : m_strInitial(initialFile), m_pParent(parent)
+{
+}
+
+int CVkBmpFileDlg::DoModal()
+{
+    m_strPath = PromptForFile(FileChoice::Open, QStringLiteral("选择对话框背景图案"), m_strInitial,
+                              QStringLiteral("位图文件(*.bmp)|*.bmp||"), m_pParent);
+    return m_strPath.isEmpty() ? IDCANCEL : IDOK;
+}
+
+// --- VkModalScript ---
+
+VkModalScript::VkModalScript() : m_outer(g_modalScript)
+{
+    g_modalScript = this;
+}
+
+VkModalScript::~VkModalScript()
+{
+    g_modalScript = m_outer;
+}
+
+VkModalScript& VkModalScript::then(Handler handler)
+{
+    m_handlers.push_back(std::move(handler));
+    return *this;
+}
+
+VkModalScript& VkModalScript::ok()
+{
+    return then([](CVkDlg& dlg) { dlg.SendCommand(IDOK); });
+}
+
+VkModalScript& VkModalScript::cancel()
+{
+    return then([](CVkDlg& dlg) { dlg.SendCommand(IDCANCEL); });
+}
