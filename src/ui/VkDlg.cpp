@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -101,6 +102,14 @@ bool CVkDlg::Create()
 {
     if (!testAttribute(Qt::WA_Resized))
         adjustSize();
+    // The window exists before it is placed, so its frame counts where the system knows it.
+    winId();
+    if (layout()) {
+        // Children take their places now, not at the first show, so that what the
+        // initialisation measures (the picture under a label) is where it will be.
+        layout()->activate();
+        layout()->setGeometry(rect());
+    }
     m_nResult = 0;
     m_nDefId = ID_VK_ENTERKEY;
     const bool focusFirst = OnInitDialog();

@@ -5,6 +5,7 @@
 #include "platform/db/JetQuote.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
+#include "ui/VkDib.h"
 #include "ui/VkDlg.h"
 
 #include <QApplication>
@@ -16,6 +17,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
+#include <QScreen>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -189,6 +195,304 @@ TEST(VkDlg, CalculatorCommandRunsTheCalculatorDialog)
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].templateId, 800u);
     EXPECT_EQ(script.shown()[0].caption, QStringLiteral("Zelquin计算器"));
+}
+
+// --- background pictures ---
+
+QString WriteSolidPicture(const QString& path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path, "BMP"));
+    return path;
+}
+
+QColor CornerColour(QWidget& dialog)
+{
+    QImage image(dialog.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    dialog.render(&image);
+    return QColor(image.pixel(1, 1));
+}
+
+TEST(VkDlgBackground, ADialogShowsItsOwnPictureBeforeTheSharedOne)
+{
+    UserFolders folders;
+    const QString base = CVkDlg::BackgroundBaseName();
+    ASSERT_FALSE(base.isEmpty());
+    WriteSolidPicture(base + QStringLiteral("_Dlg.bmp"), QColor(0, 160, 0));
+    WriteSolidPicture(base + QStringLiteral("_Dlg711.bmp"), QColor(200, 0, 0));
+
+    NameDlg own(711);
+    ASSERT_TRUE(own.Create());
+    EXPECT_FALSE(own.GetBackground().IsEmpty());
+    EXPECT_EQ(own.GetBackgroundMode(), 1);
+    EXPECT_EQ(CornerColour(own), QColor(200, 0, 0));
+
+    NameDlg other(712);  // only the shared picture, stretched over the whole dialog
+    ASSERT_TRUE(other.Create());
+    EXPECT_EQ(CornerColour(other), QColor(0, 160, 0));
+    QImage image(other.size(), QImage::Format_RGB32);
+    other.render(&image);
+    EXPECT_EQ(QColor(image.pixel(other.width() - 2, other.height() - 2)), QColor(0, 160, 0));
+}
+
+TEST(VkDlgBackground, WithoutAPictureTheDialogKeepsTheSystemColours)
+{
+    UserFolders folders;
+    NameDlg dlg(713);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(dlg.GetBackground().IsEmpty());
+    EXPECT_EQ(CornerColour(dlg), dlg.palette().color(QPalette::Window));
+}
+
+class ColourDlg : public CVkDlg {
+public:
+    ColourDlg() : CVkDlg(714)
+    {
+        auto* layout = new QVBoxLayout(this);
+        plain = new QLabel(QStringLiteral("科目名称："), this);  // no id of its own
+        layout->addWidget(plain);
+        withId = new QLabel(QStringLiteral("1002"), this);
+        SetControlId(withId, 1005);
+        layout->addWidget(withId);
+        right = new QLabel(QStringLiteral("右对齐"), this);
+        right->setAlignment(Qt::AlignRight);
+        layout->addWidget(right);
+        slider = new QSlider(Qt::Horizontal, this);
+        SetControlId(slider, 1006);
+        layout->addWidget(slider);
+    }
+    QLabel* plain;
+    QLabel* withId;
+    QLabel* right;
+    QSlider* slider;
+};
+
+TEST(VkDlgBackground, LabelsWithoutAnIdShowThePictureOthersTakeItsColour)
+{
+    UserFolders folders;
+    TempDir dir;
+    ColourDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const QPalette sliderBefore = dlg.slider->palette();
+    ASSERT_TRUE(dlg.SetBackground(WriteSolidPicture(dir.file("blue.bmp"), QColor(0, 0, 170)), 0));
+    EXPECT_FALSE(dlg.plain->autoFillBackground());
+    EXPECT_TRUE(dlg.withId->autoFillBackground());
+    EXPECT_EQ(dlg.withId->palette().color(QPalette::Window), QColor(0, 0, 170));
+    EXPECT_TRUE(dlg.right->autoFillBackground());
+    EXPECT_EQ(dlg.slider->palette(), sliderBefore);
+    EXPECT_FALSE(dlg.slider->autoFillBackground());
+}
+
+TEST(VkDlgBackground, ChangingThePictureCopiesTheChosenFileOntoTheDialogsOwn)
+{
+    UserFolders folders;
+    TempDir dir;
+    const QString chosen = WriteSolidPicture(dir.file("chosen.bmp"), QColor(0, 0, 200));
+    NameDlg dlg(715);
+    ASSERT_TRUE(dlg.Create());
+    const QString target = dlg.OwnBackgroundPath();
+    ASSERT_FALSE(QFile::exists(target));
+
+    PromptScript prompts;
+    prompts.answerFile(chosen);
+    dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].caption, QStringLiteral("选择对话框背景图案"));
+    EXPECT_EQ(prompts.shown()[0].text, target);
+    EXPECT_EQ(prompts.shown()[0].filter, QStringLiteral("位图文件(*.bmp)|*.bmp||"));
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(CornerColour(dlg), QColor(0, 0, 200));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST(VkDlgBackground, ChoosingTheTargetItselfOrAFileThatCannotBeCopied)
+{
+    UserFolders folders;
+    TempDir dir;
+    NameDlg dlg(716);
+    ASSERT_TRUE(dlg.Create());
+    const QString target = WriteSolidPicture(dlg.OwnBackgroundPath(), QColor(0, 120, 0));
+    ASSERT_TRUE(dlg.SetBackground(target, 1));
+
+    {
+        PromptScript prompts;
+        prompts.answerFile(target.toUpper() == target ? target : target);
+        dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+    }
+    {
+        PromptScript prompts;
+        prompts.answerFile(dir.file("gone.bmp"));
+        dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
+        ASSERT_EQ(prompts.messages(), QStringList{QStringLiteral("拷贝文件失败！")});
+        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    }
+    // The old picture stays, on disk and on screen.
+    CVkDib stored;
+    ASSERT_TRUE(stored.Read(target));
+    EXPECT_EQ(QColor(stored.PixelAt(0, 0)), QColor(0, 120, 0));
+    EXPECT_EQ(CornerColour(dlg), QColor(0, 120, 0));
+}
+
+// --- remembered positions ---
+
+class PosDlg : public CVkPosDlg {
+public:
+    explicit PosDlg(std::uint32_t id = 720) : CVkPosDlg(id)
+    {
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        SetControlId(edit, 1001);
+        layout->addWidget(edit);
+        layout->addWidget(MakeButton(IDOK, QStringLiteral("确认")));
+        layout->addWidget(MakeButton(IDCANCEL, QStringLiteral("取消")));
+        setFixedSize(200, 120);
+    }
+    bool ValidateInput() override { return accept; }
+    bool accept = true;
+    QLineEdit* edit;
+};
+
+class PlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetDialogPlacement() = CVkDlgPlacement();
+        main.setGeometry(0, 0, 1000, 700);
+        main.show();
+        SetMainWindow(&main);
+    }
+    void TearDown() override
+    {
+        SetMainWindow(nullptr);
+        GetDialogPlacement() = CVkDlgPlacement();
+    }
+    // Runs the dialog, moving it to `to` (when given) and pressing `button`; returns the
+    // dialog's corner as it opened.
+    QPoint Run(PosDlg& dlg, int button, QPoint to = QPoint(-1, -1))
+    {
+        QPoint opened;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            opened = d.frameGeometry().topLeft();
+            if (to.x() >= 0)
+                d.move(to);
+            d.SendCommand(button);
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        dlg.DoModal();
+        return opened;
+    }
+    QMainWindow main;
+};
+
+TEST_F(PlacementTest, APositionIsSavedAsCs9001AndRestoredInTheNextRun)
+{
+    TempDir dir;
+    JetDb settings;
+    settings.Create(dir.file(QStringLiteral("zelquin.PST")));
+    settings.Execute(QStringLiteral("CREATE TABLE SysCsTab(Cs LONG,CsN LONG,CsNa CHAR(200),CsVal CHAR(200))"),
+                     dbFailOnError);
+    {
+        PosDlg dlg;
+        Run(dlg, IDCANCEL, QPoint(130, 90));
+    }
+    {
+        PosDlg dlg;  // the same run
+        EXPECT_EQ(Run(dlg, IDOK), QPoint(130, 90));
+    }
+    GetDialogPlacement().Save(settings);
+    CSysCsTab row;
+    ASSERT_EQ(CSysCsTab(&settings).Read(9001, 720, row), 1);
+    const QStringList numbers = row.CsVal.split(u' ');
+    ASSERT_EQ(numbers.size(), 4);
+    EXPECT_EQ(numbers[0], QStringLiteral("130"));
+    EXPECT_EQ(numbers[1], QStringLiteral("90"));
+    EXPECT_GT(numbers[2].toInt(), 130);
+    EXPECT_GT(numbers[3].toInt(), 90);
+
+    // The next run loads the rows at start-up.
+    GetDialogPlacement() = CVkDlgPlacement();
+    EXPECT_EQ(GetDialogPlacement().Load(settings), 1);
+    PosDlg again;
+    EXPECT_EQ(Run(again, IDCANCEL), QPoint(130, 90));
+}
+
+TEST_F(PlacementTest, ARefusedOkRecordsNothingAndCancelMayNotRecord)
+{
+    CVkDlgPlacement::Rect rect;
+    {
+        PosDlg dlg;
+        dlg.accept = false;
+        QPoint opened;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.move(300, 200);
+            d.SendCommand(IDOK);
+            EXPECT_TRUE(d.isVisible());
+            d.EndDialog(IDCANCEL);  // closed without OnCancel, which would record
+        });
+        dlg.DoModal();
+        EXPECT_EQ(GetDialogPlacement().Find(720, rect), -1);
+    }
+    {
+        PosDlg dlg;
+        dlg.m_bRememberOnCancel = false;
+        Run(dlg, IDCANCEL, QPoint(310, 210));
+        EXPECT_EQ(GetDialogPlacement().Find(720, rect), -1);
+    }
+    {
+        PosDlg dlg;
+        Run(dlg, IDOK, QPoint(320, 220));
+        ASSERT_EQ(GetDialogPlacement().Find(720, rect), 0);
+        EXPECT_EQ(QPoint(rect.left, rect.top), QPoint(320, 220));
+    }
+}
+
+TEST_F(PlacementTest, ACornerOutsideTheMainWindowOpensAtHalfItsSize)
+{
+    GetDialogPlacement().Remember(720, CVkDlgPlacement::Rect{1200, 50, 1400, 170});
+    main.setGeometry(40, 30, 800, 600);
+    PosDlg dlg;
+    EXPECT_EQ(Run(dlg, IDCANCEL), QPoint(main.frameGeometry().width() / 2, main.frameGeometry().height() / 2));
+}
+
+TEST_F(PlacementTest, RulesPlaceANewDialogByTheMainWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    main.setGeometry(100, 100, 600, 300);
+    {
+        PosDlg dlg(721);
+        dlg.m_nPlacement = 10;  // bottom right
+        const QPoint opened = Run(dlg, IDCANCEL);
+        const QRect m = main.frameGeometry();
+        EXPECT_LT(opened.x() + 200, m.left() + m.width());
+        EXPECT_GT(opened.x() + 200, m.left() + m.width() - 20);
+        EXPECT_LT(opened.y() + 120, m.top() + m.height());
+    }
+    {
+        // Rule 11 below a main window near the bottom of the screen: lifted so that its
+        // bottom edge is the screen's.
+        main.setGeometry(100, screen.height() - 150, 600, 100);
+        PosDlg dlg(722);
+        dlg.m_nPlacement = 11;
+        CVkDlgPlacement::Rect r;
+        ASSERT_EQ(GetDialogPlacement().Find(722, r), -1);
+        QPoint opened;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            opened = d.frameGeometry().topLeft();
+            EXPECT_EQ(d.frameGeometry().top() + d.frameGeometry().height(), screen.height());
+            d.EndDialog(IDCANCEL);
+        });
+        dlg.DoModal();
+        const QRect m = main.frameGeometry();
+        EXPECT_EQ(opened.x(), m.left() + (m.width() - dlg.frameGeometry().width()) / 2);
+    }
 }
 
 } // namespace

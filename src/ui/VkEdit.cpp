@@ -1,0 +1,93 @@
+#include "ui/VkEdit.h"
+
+#include "data/NumberText.h"
+#include "data/TypedText.h"
+#include "platform/Prompt.h"
+#include "ui/CaculateDlg.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+CVkEdit::CVkEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, &CVkEdit::OnUpdate);
+}
+
+void CVkEdit::SetInputType(const QString& descriptor, std::int32_t limit1, std::int32_t limit2)
+{
+    m_strType = descriptor == QStringLiteral("MDBSTRING") ? QStringLiteral("STRING NOT |[]'") : descriptor;
+    m_nLimit1 = limit1;
+    m_nLimit2 = limit2;
+}
+
+bool CVkEdit::Accepts(const QString& text) const
+{
+    return m_strType.isEmpty() || ValidateTypedText(text, QString(), 0, m_strType, m_nLimit1, m_nLimit2) != 0;
+}
+
+bool CVkEdit::IsCharAcceptable(const QString& ch) const
+{
+    if (ch.isEmpty() || m_strType.isEmpty())
+        return true;
+    // Control characters (backspace, the Ctrl combinations) always pass.
+    if (ch.size() == 1 && ch.at(0).category() == QChar::Other_Control)
+        return true;
+    QString candidate = text();
+    if (hasSelectedText())
+        candidate.replace(selectionStart(), selectedText().size(), ch);
+    else
+        candidate.insert(cursorPosition(), ch);
+    return Accepts(candidate);
+}
+
+void CVkEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {
+        OnCalculator();
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && !typed.isEmpty() && !IsCharAcceptable(typed)) {
+        event->accept();  // dropped without a sound
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CVkEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Characters composed by an input method are typed characters too.
+    if (!event->commitString().isEmpty() && !IsCharAcceptable(event->commitString())) {
+        QInputMethodEvent dropped(event->preeditString(), event->attributes());
+        QLineEdit::inputMethodEvent(&dropped);
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void CVkEdit::OnUpdate()
+{
+    if (m_bReverting)
+        return;
+    const QString now = text();
+    if (Accepts(now)) {
+        m_strLastText = now;
+        return;
+    }
+    if (now != m_strLastText) {
+        m_bReverting = true;
+        setText(m_strLastText);
+        m_bReverting = false;
+    }
+}
+
+void CVkEdit::OnCalculator()
+{
+    const bool sendBack = !isReadOnly() && isEnabled() && isVisible();
+    const QString start = FormatNumber(StrToDouble(text()), 0, 0, 6).remove(u',');
+    CCaculateDlg calculator(sendBack ? 1 : 0, start, nullptr);
+    if (calculator.DoModal() == IDOK && sendBack)
+        setText(calculator.m_strResult);
+}
