@@ -1,0 +1,802 @@
+#include "formula/Caculate.h"
+
+#include "data/CodeText.h"
+#include "data/NumberText.h"
+#include "data/SysCsTab.h"
+#include "platform/TextCodec.h"
+
+#include <QByteArray>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+
+enum BinaryOp { OpOr, OpAnd, OpGt, OpLt, OpGe, OpLe, OpEq, OpNe, OpAdd, OpSub, OpMul, OpDiv, OpPow };
+
+bool IsSkippedBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 9 || u == 10 || u == 13 || u == 32;
+}
+
+bool IsOperatorChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u'+': case u'-': case u'/': case u'*': case u'(': case u')': case u'[': case u']':
+    case u'^': case u'&': case u'|': case u'!': case u'=': case u'<': case u'>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a number token ends: a blank, a tab or one of +-*/()[]^!<&|>=.
+bool EndsNumber(QChar c)
+{
+    return c == u' ' || c == u'\t' || IsOperatorChar(c);
+}
+
+// Where a name token ends: a blank, a tab, a double quote or one of +-*/)]^!=<&|>.
+bool EndsName(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ': case u'\t': case u'"': case u'+': case u'-': case u'*': case u'/': case u')': case u']':
+    case u'^': case u'!': case u'=': case u'<': case u'&': case u'|': case u'>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNameChars(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'))
+            return false;
+    }
+    return true;
+}
+
+bool IsAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Texts compare as their GBK bytes, unsigned, as the formulas' users expect of Chinese texts.
+int CompareBytes(const QString& a, const QString& b)
+{
+    if (IsAscii(a) && IsAscii(b))
+        return QString::compare(a, b, Qt::CaseSensitive);
+    const QByteArray x = ToGb18030(a);
+    const QByteArray y = ToGb18030(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+bool NonZero(double v) { return std::fabs(v) > kTolerance; }
+
+} // namespace
+
+// ---------------------------------------------------------------- value forms
+
+QString CCaculate::NumberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return FormatNumber(value, 0, 0, 6).remove(u',');
+}
+
+QString CCaculate::FixedText(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+double CCaculate::ReadNumber(const QString& text)
+{
+    return ScanDecimalDouble(text);
+}
+
+int CCaculate::TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+bool CCaculate::IsBlank(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u != u' ' && u != u'\n' && u != u'\t' && u != u'\r')
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- object
+
+CCaculate::CCaculate() = default;
+CCaculate::~CCaculate() = default;
+
+bool CCaculate::Fail(int code)
+{
+    m_nError = code;
+    return false;
+}
+
+bool CCaculate::GetError(int* code, QString& text, int* position)
+{
+    static const char* const texts[] = {
+        "括号出错！",                     // -1
+        "除数为零！",                     // -2
+        "数字出错！",                     // -3
+        "函数名或变量名中有非法字符！",   // -4
+        "函数无右括号！",                 // -5
+        "变量名出错！",                   // -6
+        "函数名出错！",                   // -7
+        "符号出错！",                     // -8
+        "运算符号出错！",                 // -9
+        "幂运算出错！",                   // -10
+        "函数参数数目过少！",             // -11
+        "函数参数数目过多！",             // -12
+        "引号不配对！",                   // -13
+        "数据类型不匹配！",               // -14
+        "数学函数的定义域出错！",         // -15
+    };
+    *code = m_nError;
+    if (m_nError == 0)
+        text = m_strMessage;
+    else if (m_nError <= -1 && m_nError >= -15)
+        text = QString::fromUtf8(texts[-m_nError - 1]);
+    else
+        text.clear();
+    if (m_nError >= 0)
+        return false;
+    const qsizetype scanned = qBound<qsizetype>(0, m_nScanEnd, m_strWork.size());
+    *position = Gb18030Width(QStringView(m_strWork).left(scanned));
+    return true;
+}
+
+bool CCaculate::EvaluateVariable(const QString&, QString&, int&)
+{
+    return Fail(-6);
+}
+
+bool CCaculate::EvaluateFunction(const QString&, const QString&, QString&, int&)
+{
+    return Fail(-7);
+}
+
+void CCaculate::CopyContextTo(CCaculate*) {}
+
+void CCaculate::CopyErrorFrom(const CCaculate* child)
+{
+    m_nError = child->m_nError;
+    if (!child->m_strMessage.isEmpty())
+        m_strMessage = child->m_strMessage;
+    if (!child->m_strRemark.isEmpty())
+        m_strRemark = child->m_strRemark;
+}
+
+bool CCaculate::Prepare()
+{
+    return true;
+}
+
+std::unique_ptr<CCaculate> CCaculate::CreateInstance() const
+{
+    return std::make_unique<CCaculate>();
+}
+
+std::unique_ptr<CCaculate> CCaculate::CreateChild()
+{
+    std::unique_ptr<CCaculate> child = CreateInstance();
+    CopyContextTo(child.get());
+    return child;
+}
+
+bool CCaculate::EvaluateIn(CCaculate& child, const QString& text, QString& result, int& type)
+{
+    if (child.Evaluate(result, type, text))
+        return true;
+    CopyErrorFrom(&child);
+    return false;
+}
+
+bool CCaculate::EvaluateNumberIn(CCaculate& child, const QString& text, double* value)
+{
+    if (child.EvaluateNumber(value, text))
+        return true;
+    CopyErrorFrom(&child);
+    return false;
+}
+
+// ---------------------------------------------------------------- evaluation
+
+bool CCaculate::Evaluate(QString& result, int& type, QString formula)
+{
+    type = TypeNumber;
+    result.clear();
+    m_strRemark.clear();
+    m_nFormulaPass = 0;
+    m_nError = 0;
+    m_strWork.clear();
+    m_nScanEnd = 0;
+    if (formula.isEmpty())
+        return true;
+    if (m_bComments) {
+        if (!StripComments(formula))
+            return false;
+        TakePassPrefix(formula);
+        if (m_bPassFilter && m_nFormulaPass != m_nPass)
+            return true;
+    }
+    if (formula.isEmpty())
+        return true;
+
+    m_strWork = std::move(formula);
+    m_pStart = m_strWork.constData();
+    m_pCursor = m_pStart;
+    m_pEnd = m_pStart + m_strWork.size();
+    m_pToken = QStringView();
+    m_nTokenType = 0;
+    m_nDepth = 0;
+
+    // The scan pointers die with the evaluation, also when a data function throws.
+    struct ScanEnd {
+        CCaculate* self;
+        ~ScanEnd()
+        {
+            self->m_nScanEnd = self->m_pCursor - self->m_pStart;
+            self->m_pStart = self->m_pCursor = self->m_pEnd = nullptr;
+            self->m_pToken = QStringView();
+        }
+    } scanEnd{this};
+    return NextToken() && ParseOrAnd(result, type);
+}
+
+bool CCaculate::EvaluateNumber(double* value, const QString& formula)
+{
+    *value = 0.0;
+    QString result;
+    int type = TypeNumber;
+    if (!Evaluate(result, type, formula))
+        return false;
+    if (type == TypeText)
+        return Fail(-14);
+    *value = ReadNumber(result);
+    return true;
+}
+
+// ---------------------------------------------------------------- comments and pass
+
+bool CCaculate::StripComments(QString& formula)
+{
+    return StripLineComments(formula) && StripBlockComments(formula, u"/*", u"*/", false)
+           && StripBlockComments(formula, u"{", u"}", true);
+}
+
+bool CCaculate::StripLineComments(QString& formula)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = formula.indexOf(QStringLiteral("//"), from);
+        if (at < 0)
+            return true;
+        if (QStringView(formula).left(at).count(u'"') % 2 == 0) {
+            formula.truncate(at);
+            return true;
+        }
+        const qsizetype quote = formula.indexOf(u'"', at + 2);
+        if (quote < 0)
+            return Fail(-13);
+        from = quote + 1;
+    }
+}
+
+bool CCaculate::StripBlockComments(QString& formula, QStringView open, QStringView close, bool keepRemark)
+{
+    QString out;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype at = formula.indexOf(open, pos);
+        if (at < 0) {
+            out += QStringView(formula).mid(pos);
+            break;
+        }
+        if (QStringView(formula).mid(pos, at - pos).count(u'"') % 2 != 0) {
+            const qsizetype quote = formula.indexOf(u'"', at);
+            if (quote < 0)
+                return Fail(-13);
+            out += QStringView(formula).mid(pos, quote + 1 - pos);
+            pos = quote + 1;
+            continue;
+        }
+        out += QStringView(formula).mid(pos, at - pos);
+        const qsizetype inner = at + open.size();
+        const qsizetype closing = formula.indexOf(close, inner);
+        if (closing < 0) {
+            if (keepRemark)
+                m_strRemark = formula.mid(inner);
+            break;
+        }
+        if (keepRemark)
+            m_strRemark = formula.mid(inner, closing - inner);
+        pos = closing + close.size();
+    }
+    formula = out;
+    return true;
+}
+
+void CCaculate::TakePassPrefix(QString& formula)
+{
+    qsizetype first = 0;
+    while (first < formula.size()
+           && (formula[first] == u' ' || (formula[first] >= u'\t' && formula[first] <= u'\r')))
+        ++first;
+    formula.remove(0, first);
+    const qsizetype colon = formula.indexOf(u':');
+    if (colon != 1 && colon != 2)
+        return;
+    for (qsizetype i = 0; i < colon; ++i)
+        if (formula[i] < u'0' || formula[i] > u'9')
+            return;
+    m_nFormulaPass = ScanDecimalInt(QStringView(formula).left(colon));
+    formula.remove(0, colon + 1);
+}
+
+// ---------------------------------------------------------------- tokeniser
+
+bool CCaculate::NextToken()
+{
+    while (m_pCursor < m_pEnd && IsSkippedBlank(*m_pCursor))
+        ++m_pCursor;
+    const QChar* start = m_pCursor;
+    if (m_pCursor == m_pEnd) {
+        m_pToken = QStringView(start, qsizetype(0));
+        m_nTokenType = 2;
+        return true;
+    }
+    const QChar c = *m_pCursor;
+    if (IsOperatorChar(c)) {
+        ++m_pCursor;
+        const char16_t u = c.unicode();
+        if (u == u'(' || u == u'[')
+            ++m_nDepth;
+        else if ((u == u')' || u == u']') && --m_nDepth < 0)
+            return Fail(-1);
+        if (u == u'!' || u == u'<' || u == u'&' || u == u'|' || u == u'>') {
+            const char16_t next = m_pCursor < m_pEnd ? m_pCursor->unicode() : 0;
+            const bool pair = (u == u'!' && next == u'=') || (u == u'>' && next == u'=') || (u == u'<' && next == u'=')
+                              || (u == u'|' && next == u'|') || (u == u'&' && next == u'&');
+            if (pair)
+                ++m_pCursor;
+            else if (u == u'&' || u == u'|')
+                return Fail(-9);
+        }
+        m_pToken = QStringView(start, m_pCursor);
+        m_nTokenType = 1;
+        return true;
+    }
+    if (c == u'"') {
+        const QChar* text = ++m_pCursor;
+        while (m_pCursor < m_pEnd && *m_pCursor != u'"')
+            ++m_pCursor;
+        if (m_pCursor == m_pEnd)
+            return Fail(-13);
+        m_pToken = QStringView(text, m_pCursor);
+        ++m_pCursor;
+        m_nTokenType = 5;
+        return true;
+    }
+    if ((c >= u'0' && c <= u'9') || c == u'.') {
+        while (m_pCursor < m_pEnd && !EndsNumber(*m_pCursor))
+            ++m_pCursor;
+        m_pToken = QStringView(start, m_pCursor);
+        m_nTokenType = IsValidNumber(m_pToken, -1, -1) ? 4 : 5;
+        return true;
+    }
+    while (m_pCursor < m_pEnd) {
+        const QChar n = *m_pCursor;
+        if (n == u'(' || n == u'[') {
+            // A bracket makes the name a call, which runs to its matching bracket.
+            int count = 0;
+            bool quoted = false;
+            while (m_pCursor < m_pEnd) {
+                const char16_t b = (m_pCursor++)->unicode();
+                if (b == u'"')
+                    quoted = !quoted;
+                else if (!quoted && (b == u'(' || b == u'['))
+                    ++count;
+                else if (!quoted && (b == u')' || b == u']') && --count == 0) {
+                    m_pToken = QStringView(start, m_pCursor);
+                    m_nTokenType = 3;
+                    return true;
+                }
+            }
+            return Fail(-5);
+        }
+        if (EndsName(n))
+            break;
+        ++m_pCursor;
+    }
+    m_pToken = QStringView(start, m_pCursor);
+    m_nTokenType = 2;
+    return true;
+}
+
+// ---------------------------------------------------------------- grammar
+
+bool CCaculate::ParseOrAnd(QString& value, int& type)
+{
+    if (!ParseComparison(value, type))
+        return false;
+    for (;;) {
+        int op;
+        if (m_pToken == u"||")
+            op = OpOr;
+        else if (m_pToken == u"&&")
+            op = OpAnd;
+        else
+            return true;
+        QString right;
+        int rightType = TypeNumber;
+        if (!NextToken() || !ParseComparison(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+            return false;
+    }
+}
+
+bool CCaculate::ParseComparison(QString& value, int& type)
+{
+    if (!ParseSum(value, type))
+        return false;
+    for (;;) {
+        int op;
+        if (m_pToken == u">")
+            op = OpGt;
+        else if (m_pToken == u"<")
+            op = OpLt;
+        else if (m_pToken == u">=")
+            op = OpGe;
+        else if (m_pToken == u"<=")
+            op = OpLe;
+        else if (m_pToken == u"=")
+            op = OpEq;
+        else if (m_pToken == u"!=")
+            op = OpNe;
+        else
+            return true;
+        QString right;
+        int rightType = TypeNumber;
+        if (!NextToken() || !ParseSum(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+            return false;
+    }
+}
+
+bool CCaculate::ParseSum(QString& value, int& type)
+{
+    if (!ParseProduct(value, type))
+        return false;
+    for (;;) {
+        int op;
+        if (m_pToken == u"+")
+            op = OpAdd;
+        else if (m_pToken == u"-")
+            op = OpSub;
+        else
+            return true;
+        QString right;
+        int rightType = TypeNumber;
+        if (!NextToken() || !ParseProduct(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+            return false;
+    }
+}
+
+bool CCaculate::ParseProduct(QString& value, int& type)
+{
+    if (!ParsePower(value, type))
+        return false;
+    for (;;) {
+        int op;
+        if (m_pToken == u"*")
+            op = OpMul;
+        else if (m_pToken == u"/")
+            op = OpDiv;
+        else
+            return true;
+        QString right;
+        int rightType = TypeNumber;
+        if (!NextToken() || !ParsePower(right, rightType))
+            return false;
+        if (op == OpDiv && !NonZero(ReadNumber(right)))
+            return Fail(-2);
+        if (!ApplyBinary(op, value, type, std::move(right), rightType))
+            return false;
+    }
+}
+
+bool CCaculate::ParsePower(QString& value, int& type)
+{
+    if (!ParseUnary(value, type))
+        return false;
+    if (!m_pToken.startsWith(u'^'))
+        return true;
+    QString right;
+    int rightType = TypeNumber;
+    if (!NextToken() || !ParsePower(right, rightType))
+        return false;
+    if (!NonZero(ReadNumber(value)) && !NonZero(ReadNumber(right)))
+        return Fail(-10);
+    return ApplyBinary(OpPow, value, type, std::move(right), rightType);
+}
+
+bool CCaculate::ParseUnary(QString& value, int& type)
+{
+    if (m_nTokenType == 1 && (m_pToken == u"+" || m_pToken == u"-" || m_pToken == u"!")) {
+        const QChar op = m_pToken[0];
+        return NextToken() && ParsePrimary(value, type) && ApplyUnary(op, value, type);
+    }
+    return ParsePrimary(value, type);
+}
+
+bool CCaculate::ParsePrimary(QString& value, int& type)
+{
+    value.clear();
+    type = TypeNumber;
+    if (m_nTokenType == 1) {
+        if (m_pToken != u"(" && m_pToken != u"[")
+            return Fail(-8);
+        if (!NextToken() || !ParseOrAnd(value, type))
+            return false;
+        if (!m_pToken.startsWith(u')') && !m_pToken.startsWith(u']'))
+            return Fail(-1);
+        return NextToken();
+    }
+    // The end of the formula, or an empty quoted text: the operand stays empty and the
+    // token is not consumed, so nothing after it is read.
+    if (m_pToken.isEmpty())
+        return true;
+    return ParseAtom(value, type);
+}
+
+bool CCaculate::ParseAtom(QString& value, int& type)
+{
+    switch (m_nTokenType) {
+    case 2:
+        if (!EvaluateVariableToken(m_pToken.toString(), value, type))
+            return false;
+        break;
+    case 3:
+        if (!EvaluateFunctionToken(m_pToken, value, type))
+            return false;
+        break;
+    default:
+        value = m_pToken.toString();
+        type = m_nTokenType;
+        break;
+    }
+    return NextToken();
+}
+
+bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right, int rightType)
+{
+    const bool leftText = leftType == TypeText;
+    const bool rightText = rightType == TypeText;
+    if (leftText != rightText) {
+        if (leftText)
+            right = NumberText(ReadNumber(right));
+        else
+            left = NumberText(ReadNumber(left));
+    }
+    if (!leftText && !rightText) {
+        const double a = ReadNumber(left);
+        const double b = ReadNumber(right);
+        double r = 0.0;
+        switch (op) {
+        case OpAdd: r = a + b; break;
+        case OpSub: r = a - b; break;
+        case OpMul: r = a * b; break;
+        case OpDiv: r = a / b; break;
+        case OpPow: r = std::pow(a, b); break;
+        case OpEq: r = std::fabs(a - b) < kTolerance; break;
+        case OpNe: r = std::fabs(a - b) > kTolerance; break;
+        case OpGt: r = a - b > kTolerance; break;
+        case OpLt: r = a - b < -kTolerance; break;
+        case OpGe: r = a - b >= 0; break;
+        case OpLe: r = a - b <= 0; break;
+        case OpAnd: r = NonZero(a) && NonZero(b); break;
+        case OpOr: r = NonZero(a) || NonZero(b); break;
+        }
+        left = NumberText(r);
+        leftType = TypeNumber;
+        return true;
+    }
+    switch (op) {
+    case OpMul: case OpDiv: case OpPow: case OpAnd: case OpOr:
+        return Fail(-14);
+    case OpAdd:
+        left += right;
+        leftType = TypeText;
+        return true;
+    case OpSub:
+        left += u'-';
+        left += right;
+        leftType = TypeText;
+        return true;
+    default:
+        break;
+    }
+    const int c = CompareBytes(left, right);
+    bool r = false;
+    switch (op) {
+    case OpEq: r = c == 0; break;
+    case OpNe: r = c != 0; break;
+    case OpGt: r = c > 0; break;
+    case OpLt: r = c < 0; break;
+    case OpGe: r = c >= 0; break;
+    case OpLe: r = c <= 0; break;
+    }
+    left = r ? QStringLiteral("1") : QStringLiteral("0");
+    leftType = TypeNumber;
+    return true;
+}
+
+bool CCaculate::ApplyUnary(QChar op, QString& value, int& type)
+{
+    if (type == TypeText)
+        return Fail(-14);
+    double v = ReadNumber(value);
+    if (op == u'-')
+        v = -v;
+    else if (op == u'!')
+        v = NonZero(v) ? 0.0 : 1.0;
+    value = NumberText(v);
+    type = TypeNumber;
+    return true;
+}
+
+bool CCaculate::EvaluateVariableToken(const QString& name, QString& result, int& type)
+{
+    if (!name.startsWith(u'#')) {
+        result = name;
+        type = TypeText;
+        return true;
+    }
+    if (!IsNameChars(QStringView(name).mid(1)))
+        return Fail(-4);
+    return EvaluateVariable(name, result, type);
+}
+
+// ---------------------------------------------------------------- arguments
+
+int CCaculate::CountArguments(QStringView arguments)
+{
+    if (IsBlank(arguments))
+        return 0;
+    int count = 1;
+    int depth = 0;
+    bool quoted = false;
+    for (QChar c : arguments) {
+        const char16_t u = c.unicode();
+        if (u == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (u == u'(' || u == u'[')
+            ++depth;
+        else if (u == u')' || u == u']')
+            --depth;
+        else if (u == u',' && depth == 0)
+            ++count;
+    }
+    return count;
+}
+
+QString CCaculate::GetArgument(const QString& arguments, int index, int* start, int* end)
+{
+    int current = 0;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype begin = 0;
+    const qsizetype size = arguments.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        const char16_t u = i < size ? arguments[i].unicode() : u',';
+        const bool last = i == size;
+        if (!last && u == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!last && quoted)
+            continue;
+        if (!last && (u == u'(' || u == u'['))
+            ++depth;
+        else if (!last && (u == u')' || u == u']'))
+            --depth;
+        else if (last || (u == u',' && depth == 0)) {
+            if (current == index) {
+                if (start)
+                    *start = int(begin);
+                if (end)
+                    *end = int(i);
+                return arguments.mid(begin, i - begin);
+            }
+            ++current;
+            begin = i + 1;
+        }
+    }
+    if (start)
+        *start = -1;
+    if (end)
+        *end = -1;
+    return QString();
+}
+
+bool CCaculate::CheckArgumentCount(const QString& arguments, int count)
+{
+    return CheckArgumentRange(arguments, count, count);
+}
+
+bool CCaculate::CheckArgumentRange(const QString& arguments, int minimum, int maximum)
+{
+    const int n = CountArguments(arguments);
+    if (n < minimum)
+        return Fail(-11);
+    if (n > maximum)
+        return Fail(-12);
+    return true;
+}
+
+// ---------------------------------------------------------------- names and cells
+
+bool CCaculate::SplitNameNumber(QString& name, QString& number)
+{
+    number.clear();
+    qsizetype digit = 0;
+    while (digit < name.size() && !(name[digit] >= u'0' && name[digit] <= u'9'))
+        ++digit;
+    if (digit == name.size())
+        return true;
+    number = name.mid(digit);
+    name.truncate(digit);
+    return IsAllDigits(number) != 0;
+}
+
+bool CCaculate::ParseCellRef(const QString& text, int* cell)
+{
+    qsizetype letters = 0;
+    while (letters < text.size() && text[letters] >= u'A' && text[letters] <= u'Z')
+        ++letters;
+    const qsizetype rest = text.size() - letters;
+    if (letters < 1 || letters > 2 || rest < 1 || rest > 3)
+        return Fail(-200);
+    const int row = ScanDecimalInt(QStringView(text).mid(letters));
+    if (row < 1)
+        return Fail(-200);
+    cell[0] = ColumnLettersToNumber(QStringView(text).left(letters));
+    cell[1] = row - 1;
+    return true;
+}
+
+bool CCaculate::ParseCellRange(const QString& text, int* first, int* last)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        if (!ParseCellRef(text, first))
+            return false;
+        last[0] = first[0];
+        last[1] = first[1];
+        return true;
+    }
+    return ParseCellRef(text.left(colon), first) && ParseCellRef(text.mid(colon + 1), last);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+// The evaluator of the formula language. A value is a text with a type: 4 a number, 5 a
+// text. A computed number travels as its text (at most 6 decimals, trailing zeros dropped,
+// zero as the empty text) and is read back wherever arithmetic needs it.
+//
+// Every function argument and every variable is evaluated by a fresh evaluator of the
+// caller's own class (CreateInstance), which receives the caller's context (CopyContextTo)
+// and hands a failure back (CopyErrorFrom). Subclasses add variables and functions through
+// EvaluateVariable and EvaluateFunction.
+class CCaculate {
+public:
+    enum { TypeNumber = 4, TypeText = 5 };
+
+    CCaculate();
+    virtual ~CCaculate();
+    CCaculate(const CCaculate&) = delete;
+    CCaculate& operator=(const CCaculate&) = delete;
+
+    // --- virtual operations ---
+    // The last failure: *code, its fixed text (for code 0 the message), and *position, the
+    // byte offset (GB18030) in the formula after comment and prefix removal where the scan
+    // stood. True with the position set when the code is negative.
+    virtual bool GetError(int* code, QString& text, int* position);
+    // Resolves a variable; the name includes its "#". The base knows none: -6.
+    virtual bool EvaluateVariable(const QString& name, QString& result, int& type);
+    // A function call whose name is not built in; called with the result empty and the type
+    // 4. Fills result and type, or sets m_nError and fails. The base knows none: -7.
+    virtual bool EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type);
+    // Gives a freshly created evaluator whatever context this one holds. The base holds none.
+    virtual void CopyContextTo(CCaculate* child);
+    // Takes over a child's failure: its code, and its message and remark when not empty.
+    virtual void CopyErrorFrom(const CCaculate* child);
+    // Called by owners after setting the evaluator up, before a series of evaluations.
+    virtual bool Prepare();
+    // A fresh evaluator of this object's own class, with the class's initial state.
+    virtual std::unique_ptr<CCaculate> CreateInstance() const;
+
+    // Evaluates one formula. On failure result and type hold whatever was reached and must
+    // not be used; GetError tells why. Database errors of data functions are not caught:
+    // they leave as JetError.
+    bool Evaluate(QString& result, int& type, QString formula);
+    // The formula's value as a number; a text result is error -14.
+    bool EvaluateNumber(double* value, const QString& formula);
+    QString GetRemark() const { return m_strRemark; }
+
+    // --- argument utilities (the argument text is what stands between the call's brackets) ---
+    // 0 for a blank text, else 1 plus the commas outside quotes at bracket depth 0.
+    static int CountArguments(QStringView arguments);
+    // Argument `index` (from 0), untrimmed; *start and *end receive its character positions
+    // in the argument text. Beyond the last argument: "" with *start -1.
+    static QString GetArgument(const QString& arguments, int index, int* start = nullptr, int* end = nullptr);
+    // Fewer arguments than wanted set -11, more set -12.
+    bool CheckArgumentCount(const QString& arguments, int count);
+    bool CheckArgumentRange(const QString& arguments, int minimum, int maximum);
+
+    // A child evaluator: CreateInstance, then CopyContextTo.
+    std::unique_ptr<CCaculate> CreateChild();
+    // Evaluates text in the child; a failure is taken over (CopyErrorFrom) and returns false.
+    bool EvaluateIn(CCaculate& child, const QString& text, QString& result, int& type);
+    // The same, as a number (a text result is -14).
+    bool EvaluateNumberIn(CCaculate& child, const QString& text, double* value);
+
+    // "bb12" gives "bb" and "12"; true unless the part from the first digit on holds more than
+    // digits ("a1b" gives "a", "1b" and false). A name without digits is left as it is.
+    static bool SplitNameNumber(QString& name, QString& number);
+    // A report cell "B3": cell[0] the 0-based column, cell[1] the 0-based row; else -200.
+    bool ParseCellRef(const QString& text, int* cell);
+    // "B3:D7" (or one cell for both corners); first[2] and last[2] as ParseCellRef; else -200.
+    bool ParseCellRange(const QString& text, int* first, int* last);
+
+    // --- the value forms ---
+    // The number text form: rounded to 6 decimals, trailing zeros and point dropped, zero
+    // as "". Values outside the real numbers give "inf", "-inf" or "nan".
+    static QString NumberText(double value);
+    // "%lf": always six decimals.
+    static QString FixedText(double value);
+    // The numeric reading of a value's text ("%lf"; 0 when it does not scan).
+    static double ReadNumber(const QString& text);
+    // A number's integer part, saturated to the int range (0 for nan).
+    static int TruncateToInt(double value);
+    // Empty or only blanks, tabs, carriage returns and line feeds.
+    static bool IsBlank(QStringView text);
+
+    // --- state (set and read by owners and by the function providers) ---
+    int m_nError = 0;           // 0 none, -1..-15 here, -200 and below in subclasses
+    QString m_strMessage;       // reported by GetError for code 0
+    QString m_strRemark;        // the last { } comment of the last formula (comment mode)
+    bool m_bComments = false;   // strip comments and read the pass prefix
+    bool m_bPassFilter = false; // with comment mode: skip a formula of another pass
+    int m_nPass = 0;            // the current pass
+    int m_nFormulaPass = 0;     // the pass of the last formula, 0 without a prefix
+
+protected:
+    // Sets the error code and answers false.
+    bool Fail(int code);
+
+private:
+    bool StripComments(QString& formula);
+    bool StripLineComments(QString& formula);
+    bool StripBlockComments(QString& formula, QStringView open, QStringView close, bool keepRemark);
+    void TakePassPrefix(QString& formula);
+
+    bool NextToken();
+    bool ParseOrAnd(QString& value, int& type);
+    bool ParseComparison(QString& value, int& type);
+    bool ParseSum(QString& value, int& type);
+    bool ParseProduct(QString& value, int& type);
+    bool ParsePower(QString& value, int& type);
+    bool ParseUnary(QString& value, int& type);
+    bool ParsePrimary(QString& value, int& type);
+    bool ParseAtom(QString& value, int& type);
+    bool ApplyBinary(int op, QString& left, int& leftType, QString right, int rightType);
+    bool ApplyUnary(QChar op, QString& value, int& type);
+    bool EvaluateVariableToken(const QString& name, QString& result, int& type);
+    bool EvaluateFunctionToken(QStringView call, QString& result, int& type);
+
+    // Built-in functions (one group each).
+    bool MathFunction(int id, const QString& arguments, QString& result, int& type);
+    bool IifFunction(const QString& arguments, QString& result, int& type);
+    bool CaseFunction(bool sum, const QString& arguments, QString& result, int& type);
+    bool StrreplFunction(const QString& arguments, QString& result, int& type);
+    bool FormatcodeFunction(const QString& arguments, QString& result, int& type);
+    bool RoundFunction(const QString& arguments, QString& result, int& type);
+    bool LenValFunction(bool isVal, const QString& arguments, QString& result, int& type);
+    bool TextFunction(int id, const QString& arguments, QString& result, int& type);
+    bool DateFunction(const QString& arguments, QString& result, int& type);
+    bool WordsFunction(bool money, const QString& arguments, QString& result, int& type);
+
+    // The scan of the last evaluation. The working copy is kept until the next one, so that
+    // GetError can measure where the scan stopped.
+    QString m_strWork;
+    const QChar* m_pStart = nullptr;
+    const QChar* m_pCursor = nullptr;
+    const QChar* m_pEnd = nullptr;
+    QStringView m_pToken;    // the current token's text, a view into the working copy
+    int m_nTokenType = 0;    // 0 none, 1 operator, 2 name, 3 function call, 4 number, 5 text
+    int m_nDepth = 0;        // bracket depth counted by the tokeniser
+    qsizetype m_nScanEnd = 0; // characters of the working copy scanned when the evaluation ended
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "formula/Caculate.h"
+#include "formula/VkVarTab.h"
+
+#include <QStringList>
+#include <memory>
+
+class JetDb;
+
+// The evaluator that knows where it stands: "#" variables from its variable table, the data
+// functions day, zw, co and sql, and every other function name offered to the module objects
+// through the application's dispatch hook (answer 1 evaluated, 0 not the module's, -1 the
+// module's but failed; when no module answers, -7).
+//
+// Owners: construct, assign or load m_varTab, optionally switch comment mode on, optionally
+// choose the query database (OpenDataFile), set m_nCurCol / m_nCurRow before each cell, then
+// Evaluate as often as needed. Every data file a formula names is opened read-only on a
+// connection that runs queries only and cannot see the operators' passwords and rights.
+// Database errors of the queries are not caught: they leave Evaluate as JetError.
+class CCaculateChild : public CCaculate {
+public:
+    CCaculateChild();
+    ~CCaculateChild() override;
+
+    std::unique_ptr<CCaculate> CreateInstance() const override;
+    bool GetError(int* code, QString& text, int* position) override;
+    bool EvaluateVariable(const QString& name, QString& result, int& type) override;
+    bool EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type) override;
+    void CopyContextTo(CCaculate* child) override;
+
+    // Makes the named data file the query database: the application's open year file, the
+    // file named by #z, or any other file. False, without an error code of its own, when it
+    // cannot be opened (or no database would be left to query).
+    bool OpenDataFile(QString name);
+
+    // --- builders for the module objects' formula functions ---
+    // OpenDataFile, failing with -206.
+    bool UseDataFile(const QString& name);
+    // "m" or "m1:m2" (blanks around allowed) into months[0] <= months[1]; else -207.
+    bool ParseMonthRange(const QString& text, int* months);
+    // The month argument in `text` becomes a condition on the two-digit month column: mode 0
+    // the months or ranges listed, 1 before the month (with its opening lines when a second
+    // column is given), 2 up to the month. Errors -207, -208 (a range where none is allowed),
+    // -209 (a list where none is allowed), or those of the evaluated items.
+    bool BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn);
+    // The code argument in `text` becomes "(K='c' Or K Like 'c-*')" per code ("Rtrim(K) Like
+    // 'c'" for a code with wildcards); an empty separator gives "K Like 'c*'".
+    bool BuildCodeCondition(QString& text, const QString& codeColumn, const QString& separator);
+    // The amount code letters normalised ("F" gives "fj"): -1 invalid (text unchanged), 1 when
+    // the given text had no capital letters, else 0.
+    int NormalizeAmountCode(QString& code);
+
+    // --- context read by the module objects' functions ---
+    JetDb* m_pQueryDb = nullptr;  // where co, sql and the module functions query; not owned
+    CVkVarTab m_varTab;           // the variables a formula may name
+    int m_nCurCol = 0;            // the cell being computed, 0-based
+    int m_nCurRow = 0;
+
+private:
+    bool DayFunction(const QString& arguments, QString& result, int& type);
+    bool CoFunction(const QString& arguments, QString& result, int& type);
+    bool SqlFunction(const QString& arguments, QString& result, int& type);
+    void OpenRestricted(std::unique_ptr<JetDb>& db, const QString& path);
+
+    std::unique_ptr<JetDb> m_dbDefaultFile;  // the file #z names, when it is not the year file
+    std::unique_ptr<JetDb> m_dbOtherFile;    // any other file a formula names
+    std::unique_ptr<JetDb> m_dbYearQueries;  // the year file again, for the statements of sql()
+    // The variables being resolved above this evaluator, so that a variable whose formula
+    // comes back to itself fails instead of recursing without end.
+    QStringList m_variableChain;
+};
+
+// The amount code normalised in place: "fj", "fd", "nj", "nd", or three letters (y/t, j/d, c/m).
+bool ParseAmountCode(QString& code);
