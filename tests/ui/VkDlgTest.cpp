@@ -109,6 +109,43 @@ TEST(VkDlg, EnterMovesFocusThroughTheControlsAndOnOkCloses)
     EXPECT_EQ(dlg.name, QStringLiteral("现金"));
 }
 
+class ComboDlg : public CVkDlg {
+public:
+    ComboDlg() : CVkDlg(703)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* combo = new QComboBox(this);
+        combo->setEditable(true);
+        SetControlId(combo, 1000);
+        layout->addWidget(combo);
+        auto* list = new QComboBox(this);
+        list->addItems({QStringLiteral("借"), QStringLiteral("贷")});
+        SetControlId(list, 1001);
+        layout->addWidget(list);
+        layout->addWidget(MakeButton(IDOK, QStringLiteral("确认(&S)")));
+    }
+};
+
+TEST(VkDlg, EnterMovesOnFromComboBoxesToo)
+{
+    ComboDlg dlg;
+    QStringList path;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        path << FocusName();
+        PressEnter(QApplication::focusWidget());
+        path << FocusName();
+        PressEnter(QApplication::focusWidget());
+        path << FocusName();
+        d.SendCommand(IDCANCEL);
+    });
+    dlg.DoModal();
+    // The editable box's own edit has the focus inside control 1000.
+    ASSERT_EQ(path.size(), 3);
+    EXPECT_EQ(path[1], QStringLiteral("1001"));
+    EXPECT_EQ(path[2], QStringLiteral("1"));
+}
+
 TEST(VkDlg, WithoutEnterMovesFocusEnterRunsOk)
 {
     NameDlg dlg;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+// The please-wait box of a long operation: a small window without caption showing a picture,
+// with the wait cursor. Built on the stack before the work; both go when it goes out of
+// scope. Boxes nest: the wait cursor stays until the last one ends.
+class CVkWaitBox {
+public:
+    CVkWaitBox();
+    ~CVkWaitBox();
+    CVkWaitBox(const CVkWaitBox&) = delete;
+    CVkWaitBox& operator=(const CVkWaitBox&) = delete;
+
+    // Hides the box (before a message, say); the wait cursor stays.
+    void Hide();
+    // The box's window (id 802), null once destroyed.
+    QWidget* GetWindow() const { return m_pBox.get(); }
+
+private:
+    std::unique_ptr<QWidget> m_pBox;
+};
