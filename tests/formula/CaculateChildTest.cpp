@@ -262,6 +262,24 @@ TEST_F(ChildEvaluatorTest, SqlRunsOneQueryAndNeverSeesOperatorsOrWrites)
     EXPECT_EQ(Evaluated(calc, u"sql(\"SELECT Max(NA) FROM SUBT\", 2)"_s).text, u"库存现金"_s);
 }
 
+TEST_F(ChildEvaluatorTest, SqlInsideTheApplicationsTransactionLetsItCommit)
+{
+    exec(u"INSERT INTO SUBT(KNO,NA,CLAS) VALUES('1001','现金',1)"_s);
+    CCaculateChild calc;
+    withDefaults(calc);
+    // A first call outside any transaction keeps its connection for later calls.
+    EXPECT_EQ(Evaluated(calc, u"sql(\"SELECT Count(*) FROM SUBT\")"_s).text, u"1"_s);
+    {
+        JetTransaction transaction(db);
+        exec(u"INSERT INTO SUBT(KNO,NA,CLAS) VALUES('1002','银行存款',1)"_s);
+        // The statement reads what is committed; its read must not outlive the call.
+        EXPECT_EQ(Evaluated(calc, u"sql(\"SELECT Count(*) FROM SUBT\")"_s).text, u"1"_s);
+        EXPECT_EQ(Evaluated(calc, u"co()"_s).text, u"示范单位"_s);
+        EXPECT_NO_THROW(transaction.commit());
+    }
+    EXPECT_EQ(Evaluated(calc, u"sql(\"SELECT Count(*) FROM SUBT\")"_s).text, u"2"_s);
+}
+
 TEST_F(ChildEvaluatorTest, UnknownNamesGoToTheModulesInTurn)
 {
     std::vector<QString> seenBy;
