@@ -140,22 +140,37 @@ int CVkDlg::DoModal()
     }
 
     Create();
-    bool leftOpen = false;
-    if (handler) {
-        QTimer::singleShot(0, this, [this, &handler, &leftOpen] {
+    // A dialog that ended itself while it was set up is never shown.
+    if (m_nResult != 0) {
+        if (script)
+            script->m_shown.push_back({m_nTemplateId, windowTitle(), m_nResult, bool(handler), false});
+        return m_nResult;
+    }
+    struct Run {
+        VkModalScript::Handler handler;
+        bool leftOpen = false;
+        bool over = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->handler = std::move(handler);
+    if (run->handler) {
+        QTimer::singleShot(0, this, [this, run] {
+            if (run->over)
+                return;
             activateWindow();
             QCoreApplication::processEvents();
-            handler(*this);
-            if (isVisible()) {
-                leftOpen = true;
+            run->handler(*this);
+            if (isVisible() && !run->over) {
+                run->leftOpen = true;
                 EndDialog(IDCANCEL);
             }
         });
     }
     const int result = exec();
+    run->over = true;
     m_nResult = result;
     if (script)
-        script->m_shown.push_back({m_nTemplateId, windowTitle(), result, true, leftOpen});
+        script->m_shown.push_back({m_nTemplateId, windowTitle(), result, bool(run->handler), run->leftOpen});
     return result;
 }
 

@@ -201,6 +201,27 @@ TEST(VkDlg, ScriptRecordsRunsAndAnUnscriptedRunIsCancelled)
     EXPECT_EQ(script.shown()[1].caption, QStringLiteral("名称"));
 }
 
+class SelfEndingDlg : public NameDlg {
+protected:
+    bool OnInitDialog() override
+    {
+        NameDlg::OnInitDialog();
+        EndDialog(IDCANCEL);  // nothing to choose from
+        return true;
+    }
+};
+
+TEST(VkDlg, ADialogThatEndsWhileItIsSetUpIsNotShown)
+{
+    SelfEndingDlg dlg;
+    VkModalScript script;
+    bool ran = false;
+    script.then([&](CVkDlg&) { ran = true; });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 class MenuDlg : public NameDlg {
 public:
     void OnPrepareContextMenu(QMenu& popup) override { popup.addAction(QStringLiteral("自己的"))->setData(50001); }
