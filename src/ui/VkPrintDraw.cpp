@@ -1,0 +1,68 @@
+#include "ui/VkPrintDraw.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pixel size measured against, large enough that rounding does not matter.
+constexpr int kReferencePixels = 200;
+
+} // namespace
+
+QFont FontFromLogFont(const LOGFONT& logFont, const QPaintDevice* device)
+{
+    QFont font(logFont.lfFaceName);
+    font.setStyleStrategy(QFont::PreferOutline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setWeight(QFont::Weight(std::clamp(logFont.lfWeight > 0 ? int(logFont.lfWeight) : 400, 1, 1000)));
+    font.setItalic(logFont.lfItalic != 0);
+    font.setUnderline(logFont.lfUnderline != 0);
+    font.setStrikeOut(logFont.lfStrikeOut != 0);
+
+    int pixels = 0;
+    if (logFont.lfHeight < 0) {
+        pixels = -logFont.lfHeight;
+    } else if (logFont.lfHeight > 0) {
+        // A stored positive height is the whole cell; Qt sizes the em, so scale by the
+        // face's own ratio of cell to em.
+        font.setPixelSize(kReferencePixels);
+        const QFontMetricsF metrics(font, device);
+        const double cell = metrics.ascent() + metrics.descent();
+        pixels = cell > 0 ? int(std::lround(logFont.lfHeight * kReferencePixels / cell)) : logFont.lfHeight;
+    } else {
+        const int dpi = device ? device->logicalDpiY() : 96;
+        pixels = dpi * 12 / 72;
+    }
+    font.setPixelSize(std::max(1, pixels));
+    return font;
+}
+
+int FontCellHeight(const QFont& font, const QPaintDevice* device)
+{
+    const QFontMetricsF metrics(font, device);
+    return std::max(1, int(std::lround(metrics.ascent() + metrics.descent())));
+}
+
+void TextOutAt(QPainter& painter, int x, int y, const QString& text, int alignment)
+{
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    double left = x;
+    if (alignment == TA_CENTER)
+        left = x - metrics.horizontalAdvance(text) / 2.0;
+    else if (alignment == TA_RIGHT)
+        left = x - metrics.horizontalAdvance(text);
+    painter.drawText(QPointF(left, y + metrics.ascent()), text);
+}
+
+void TextOutClipped(QPainter& painter, const QRect& clip, int x, int y, const QString& text, int alignment)
+{
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    TextOutAt(painter, x, y, text, alignment);
+    painter.restore();
+}

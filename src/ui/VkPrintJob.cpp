@@ -1,0 +1,273 @@
+#include "ui/VkPrintJob.h"
+
+#include "data/VkFontHelper.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "ui/VkDlg.h"
+#include "ui/VkPrintDraw.h"
+#include "ui/VkPrintHost.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- print host
+
+namespace {
+
+CVkPrintHost* g_printHost = nullptr;
+
+// The main window stays disabled while a document prints, and is enabled again however the
+// run ends.
+class MainWindowDisabled {
+public:
+    explicit MainWindowDisabled(bool active) : m_window(active ? GetMainWindow() : nullptr)
+    {
+        if (m_window && m_window->isEnabled())
+            m_window->setEnabled(false);
+        else
+            m_window = nullptr;
+    }
+    ~MainWindowDisabled() { Release(); }
+    void Release()
+    {
+        if (m_window)
+            m_window->setEnabled(true);
+        m_window = nullptr;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+CVkPrintHost::~CVkPrintHost() = default;
+
+bool CVkPrintHost::ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, info.GetMaxPage() > info.GetMinPage());
+    dialog.setMinMax(info.GetMinPage(), info.GetMaxPage());
+    dialog.setFromTo(info.GetMinPage(), info.GetMaxPage());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        info.m_nFromPage = printer.fromPage();
+        info.m_nToPage = printer.toPage();
+    } else {
+        info.m_nFromPage = info.GetMinPage();
+        info.m_nToPage = info.GetMaxPage();
+    }
+    return true;
+}
+
+void CVkPrintHost::RunPreview(QPrintPreviewDialog& dialog)
+{
+    dialog.exec();
+}
+
+void SetPrintHost(CVkPrintHost* host)
+{
+    g_printHost = host;
+}
+
+CVkPrintHost* GetPrintHost()
+{
+    return g_printHost;
+}
+
+// ---------------------------------------------------------------- CVkPrintJob
+
+CVkPrintJob::CVkPrintJob() = default;
+CVkPrintJob::~CVkPrintJob() = default;
+
+void CVkPrintJob::LoadPaperSize(std::int32_t cs, JetDb* db)
+{
+    LoadLayoutPaperSize(cs, db, m_nPaperWidth, m_nPaperHeight);
+}
+
+void CVkPrintJob::SavePaperSize(std::int32_t cs, JetDb* db)
+{
+    SaveLayoutPaperSize(cs, db, m_nPaperWidth, m_nPaperHeight);
+}
+
+double CVkPrintJob::PixelsPerTenthMmX(const QPaintDevice* device)
+{
+    return device ? device->logicalDpiX() / 254.0 : 96 / 254.0;
+}
+
+double CVkPrintJob::PixelsPerTenthMmY(const QPaintDevice* device)
+{
+    return device ? device->logicalDpiY() / 254.0 : 96 / 254.0;
+}
+
+bool CVkPrintJob::OnPreparePrinting(CPrintInfo& info)
+{
+    CVkPrintHost* host = GetPrintHost();
+    int resolution[2] = {0, 0};
+    if (!host || !host->SetPaperSize(m_nPaperWidth, m_nPaperHeight, resolution)) {
+        VkMessageBox(QStringLiteral("未安装打印机！"), MB_ICONERROR);
+        return false;
+    }
+    info.SetMinPage(1);
+    info.SetMaxPage(1);
+    return DoPreparePrinting(info);
+}
+
+bool CVkPrintJob::DoPreparePrinting(CPrintInfo& info)
+{
+    if (info.GetMaxPage() < info.GetMinPage())
+        info.SetMaxPage(info.GetMinPage());
+    CVkPrintHost* host = GetPrintHost();
+    QPrinter* printer = host ? host->GetPrinter() : nullptr;
+    if (!printer)
+        return false;
+    if (info.m_bDirect || info.m_bPreview) {
+        info.m_nFromPage = info.GetMinPage();
+        info.m_nToPage = info.GetMaxPage();
+        return true;
+    }
+    return host->ShowPrintDialog(*printer, info, GetMainWindow());
+}
+
+void CVkPrintJob::OnPrepareDC(QPainter&, CPrintInfo&) {}
+void CVkPrintJob::OnBeginPrinting(QPaintDevice&, CPrintInfo&) {}
+void CVkPrintJob::OnEndPrinting(QPaintDevice&, CPrintInfo&) {}
+
+void CVkPrintJob::OnPrint(QPainter& dc, CPrintInfo&)
+{
+    for (const CVkPrintField& field : m_fields)
+        PrintField(dc, field);
+}
+
+void CVkPrintJob::PrintField(QPainter& dc, CVkPrintField field)
+{
+    const double xScale = PixelsPerTenthMmX(dc.device());
+    const double yScale = PixelsPerTenthMmY(dc.device());
+    LOGFONT logFont;
+    CVkFontHelper::GetDefaultLogFont(&logFont);
+    logFont.lfHeight = std::int32_t(field.m_nHeight * yScale * 2.5394735772853);
+    logFont.lfWeight = field.m_nWeight;
+    logFont.lfItalic = std::uint8_t(field.m_nItalic);
+    logFont.lfUnderline = std::uint8_t(field.m_nUnderline);
+    logFont.lfFaceName = field.m_strFaceName;
+
+    dc.save();
+    const QFont font = FontFromLogFont(logFont, dc.device());
+    dc.setFont(font);
+    const int x = int(field.m_nX * xScale);
+    const int y = int(field.m_nY * yScale);
+    const int lineHeight = FontCellHeight(font, dc.device());
+    QStringList lines;
+    const int count = field.SplitLines(lines);
+    int top = y - ((count - 1) * lineHeight) / 2;
+    for (const QString& line : lines) {
+        TextOutAt(dc, x, top, line);
+        top += lineHeight;
+    }
+    dc.restore();
+}
+
+bool CVkPrintJob::Print(unsigned commandId)
+{
+    CPrintInfo info;
+    info.m_bDirect = commandId == ID_FILE_PRINT_DIRECT;
+    if (!OnPreparePrinting(info))
+        return false;
+    CVkPrintHost* host = GetPrintHost();
+    QPrinter* printer = host ? host->GetPrinter() : nullptr;
+    if (!printer)
+        return false;
+    // "Print to file": the output is a PDF document; ask for its name when the dialog did not.
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
+        const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"), QStringLiteral("Output.pdf"),
+                                           QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"));
+        if (file.isEmpty())
+            return false;
+        printer->setOutputFileName(file);
+    }
+    if (QWidget* main = GetMainWindow())
+        printer->setDocName(CutToGb18030Width(main->windowTitle(), 31));
+    return RunDocument(*printer, info);
+}
+
+bool CVkPrintJob::PrintPreview()
+{
+    CPrintInfo info;
+    info.m_bPreview = true;
+    if (!OnPreparePrinting(info))
+        return false;
+    CVkPrintHost* host = GetPrintHost();
+    QPrinter* printer = host ? host->GetPrinter() : nullptr;
+    if (!printer)
+        return false;
+    QPrintPreviewDialog dialog(printer, GetMainWindow());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, info](QPrinter* target) {
+        CPrintInfo run = info;
+        RunDocument(*target, run);
+    });
+    host->RunPreview(dialog);
+    return true;
+}
+
+bool CVkPrintJob::RunDocument(QPrinter& printer, CPrintInfo& info)
+{
+    // Positions count from the printable area's corner: the page margins are the printer's
+    // minimum ones, the same the application reports as its minimum margins.
+    printer.setFullPage(false);
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+
+    OnBeginPrinting(printer, info);
+    // The preview window belongs to the main window: disabling it would disable the preview.
+    MainWindowDisabled disabled(!info.m_bPreview);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        disabled.Release();
+        OnEndPrinting(printer, info);
+        VkMessageBox(QStringLiteral("无法启动打印作业。"), MB_ICONEXCLAMATION);
+        return false;
+    }
+    const bool completed = PrintPages(painter, printer, info);
+    if (!completed)
+        printer.abort();
+    painter.end();
+    disabled.Release();
+    OnEndPrinting(printer, info);
+    return completed;
+}
+
+bool CVkPrintJob::PrintPages(QPainter& painter, QPrinter& printer, CPrintInfo& info)
+{
+    const int from = std::clamp(info.GetFromPage(), info.GetMinPage(), info.GetMaxPage());
+    const int to = std::clamp(info.GetToPage(), info.GetMinPage(), info.GetMaxPage());
+    const int step = from <= to ? 1 : -1;
+    bool first = true;
+    for (int page = from;; page += step) {
+        info.m_nCurPage = page;
+        OnPrepareDC(painter, info);
+        if (!info.m_bContinuePrinting)
+            break;
+        info.m_rectDraw = QRect(0, 0, printer.width(), printer.height());
+        if (!first && !printer.newPage())
+            return false;
+        first = false;
+        painter.save();
+        OnPrepareDC(painter, info);
+        OnPrint(painter, info);
+        painter.restore();
+        // Between pages other windows may repaint; a printer that failed or was cancelled ends the job.
+        QCoreApplication::processEvents();
+        if (printer.printerState() == QPrinter::Aborted || printer.printerState() == QPrinter::Error)
+            return false;
+        if (page == to)
+            break;
+    }
+    return true;
+}

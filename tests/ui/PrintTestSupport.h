@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/Fonts.h"
+#include "ui/VkPrintHost.h"
+#include "ui/VkPrintJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A printer for tests: every document goes to a PDF file, at a chosen resolution, with
+// chosen minimum margins (0.1 mm); the print dialog is answered from the test.
+class PdfPrintHost : public CVkPrintHost {
+public:
+    explicit PdfPrintHost(const QString& file, int dpi = 600, int minMarginX = 0, int minMarginY = 0)
+        : m_file(file), m_dpi(dpi), m_minX(minMarginX), m_minY(minMarginY)
+    {
+        InstallFontSubstitutions();
+        SetPrintHost(this);
+    }
+    ~PdfPrintHost() override { SetPrintHost(nullptr); }
+
+    bool SetPaperSize(int width, int length, int* resolution) override
+    {
+        ++paperRequests;
+        lastPaper = {width, length};
+        if (noPrinter)
+            return false;
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setResolution(m_dpi);
+        m_printer->setOutputFileName(m_file);
+        const QMarginsF minimum(m_minX / 10.0, m_minY / 10.0, m_minX / 10.0, m_minY / 10.0);
+        m_printer->setPageLayout(QPageLayout(QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter,
+                                                       QString(), QPageSize::ExactMatch),
+                                             QPageLayout::Portrait, minimum, QPageLayout::Millimeter, minimum));
+        if (resolution)
+            resolution[0] = resolution[1] = m_dpi;
+        return true;
+    }
+    QPrinter* GetPrinter() override { return m_printer.get(); }
+    void SetPrintOrientation(bool landscape) override
+    {
+        if (m_printer)
+            m_printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    int GetMinPrintMarginX() const override { return m_minX; }
+    int GetMinPrintMarginY() const override { return m_minY; }
+
+    bool ShowPrintDialog(QPrinter&, CPrintInfo& info, QWidget*) override
+    {
+        ++dialogs;
+        dialogRange = {info.GetMinPage(), info.GetMaxPage()};
+        if (cancelDialog)
+            return false;
+        info.m_nFromPage = fromPage > 0 ? fromPage : info.GetMinPage();
+        info.m_nToPage = toPage > 0 ? toPage : info.GetMaxPage();
+        return true;
+    }
+    void RunPreview(QPrintPreviewDialog& dialog) override
+    {
+        if (onPreview)
+            onPreview(dialog);
+    }
+
+    bool noPrinter = false;
+    bool cancelDialog = false;
+    int fromPage = 0;
+    int toPage = 0;
+    int dialogs = 0;
+    int paperRequests = 0;
+    std::pair<int, int> lastPaper;
+    std::pair<int, int> dialogRange;
+    std::function<void(QPrintPreviewDialog&)> onPreview;
+
+private:
+    QString m_file;
+    int m_dpi;
+    int m_minX, m_minY;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+// Reading printed PDF files back with poppler's tools (scripts/bootstrap installs them).
+inline QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+inline int PdfPageCount(const QString& file)
+{
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// "Page size: 595.276 x 841.89 pts" as points (width, height) of page 1.
+inline QSizeF PdfPageSize(const QString& file)
+{
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// The text of one page (1-based), its lines as laid out.
+inline QStringList PdfPageLines(const QString& file, int page)
+{
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
+                                                               QString::number(page), QStringLiteral("-l"),
+                                                               QString::number(page), file, QStringLiteral("-")});
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        line.remove(u'\f');
+    return lines;
+}
+
+// The words of one page with their boxes in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+inline QList<PdfWord> PdfPageWords(const QString& file, int page)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                               QString::number(page), QStringLiteral("-l"),
+                                                               QString::number(page), file, QStringLiteral("-")});
+    QList<PdfWord> words;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.append({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+// Renders one page to a PNG file at a resolution, for a person to look at.
+inline bool RenderPdfPage(const QString& pdf, int page, const QString& pngWithoutExtension, int dpi = 100)
+{
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), pdf,
+                                         pngWithoutExtension});
+    return QFile::exists(pngWithoutExtension + QStringLiteral(".png"));
+}
+
+// Where the renders a person looks at are kept: beside the test executable.
+inline QString RenderFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/print-renders");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+constexpr double kPointsPerTenthMm = 72.0 / 254.0;
