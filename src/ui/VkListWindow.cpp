@@ -410,14 +410,19 @@ void VkListWindow::BuildContextMenu(const QString& title, std::initializer_list<
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(QString::fromUtf16(entry.text));
-        const int command = entry.command;
-        action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] {
-            if (!OnCommand(command))
-                emit CommandNotHandled(command);
-        });
+        m_menu->addAction(MakeMenuAction(QString::fromUtf16(entry.text), entry.command));
     }
+}
+
+QAction* VkListWindow::MakeMenuAction(const QString& text, int command)
+{
+    auto* action = new QAction(text, m_menu);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (!OnCommand(command))
+            emit CommandNotHandled(command);
+    });
+    return action;
 }
 
 void VkListWindow::UpdateMenuState()

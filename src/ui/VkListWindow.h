@@ -11,6 +11,7 @@
 
 class QAbstractItemView;
 class QListView;
+class QAction;
 class QMenu;
 class QStackedLayout;
 class QStandardItem;
@@ -81,6 +82,10 @@ public:
     QListView* GetIconView() const { return m_iconView; }
     // The context menu; every action carries its command id as data.
     QMenu* GetContextMenu() const { return m_menu; }
+
+    // A context-menu action for that command, not yet placed in the menu: for lists that
+    // add items of their own (insert it with QMenu::insertAction or addAction).
+    QAction* MakeMenuAction(const QString& text, int command);
 
     // Runs a command as a menu item or a key would. Virtual dispatch below.
     void SendCommand(int command) { OnCommand(command); }
