@@ -3,6 +3,10 @@
 #include "data/SysCsTab.h"
 #include "platform/db/JetDb.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -116,6 +120,50 @@ bool CVkDlgPlacement::Restore(std::int32_t templateId, QWidget* window) const
     if (Find(templateId, rect) < 0)
         return false;
     window->move(rect.left, rect.top);
+    window->update();
+    return true;
+}
+
+bool CVkDlgPlacement::Place(std::int32_t templateId, QWidget* window, int rule, bool useParent,
+                            QWidget* reference) const
+{
+    if (!window)
+        return false;
+    if (Restore(templateId, window))
+        return true;
+    if (rule == 0)
+        return true;
+    if (!reference) {
+        QWidget* main = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(w)) {
+                main = w;
+                break;
+            }
+        }
+        reference = (useParent || !main) ? window->parentWidget() : main;
+    }
+    if (!reference)
+        return false;
+
+    const QRect d = window->frameGeometry();
+    const QRect r = reference->frameGeometry();
+    QStyle* style = window->style();
+    const int fx = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int fy = fx;
+    const int cy = style->pixelMetric(QStyle::PM_TitleBarHeight);
+    QPoint corner = d.topLeft();
+    if (rule == 10) {
+        corner = QPoint(r.left() + r.width() - fx - d.width(), r.top() + r.height() - fy - d.height());
+    } else if (rule == 11) {
+        corner = QPoint(r.left() + (r.width() - d.width()) / 2, r.top() + r.height() + 2 * fy + cy);
+        if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+            const int screenHeight = screen->geometry().height();
+            if (corner.y() + d.height() > screenHeight)
+                corner.ry() -= corner.y() + d.height() - screenHeight;
+        }
+    }
+    window->move(corner);
     window->update();
     return true;
 }

@@ -36,6 +36,12 @@ public:
     // Moves the window, keeping its size, to the remembered corner; false when there is no
     // window or no entry.
     bool Restore(std::int32_t templateId, QWidget* window) const;
+    // Restores the window, else places it by a rule relative to the reference window: 10 at
+    // its bottom right, 11 centred below it (lifted to the screen's bottom edge), other rules
+    // where it stands; rule 0 only restores. Without a reference the main window is used (the
+    // window's parent when useParent is set or there is no main window); false when there is
+    // neither, or no window.
+    bool Place(std::int32_t templateId, QWidget* window, int rule, bool useParent, QWidget* reference = nullptr) const;
 
     QList<std::int32_t> m_ids;
     QList<Rect> m_rects;

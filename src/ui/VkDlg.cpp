@@ -20,9 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTimer>
 
 #include <filesystem>
@@ -564,39 +562,10 @@ QWidget* GetMainWindow()
 bool PlaceDialog(CVkDlgPlacement& placement, std::uint32_t templateId, QWidget* window, int rule, bool useParent,
                  QWidget* reference)
 {
-    if (!window)
-        return false;
-    if (placement.Restore(std::int32_t(templateId), window))
-        return true;
-    if (rule == 0)
-        return true;
-    if (!reference) {
-        QWidget* main = GetMainWindow();
-        reference = (useParent || !main) ? window->parentWidget() : main;
-    }
-    if (!reference)
-        return false;
-
-    const QRect d = window->frameGeometry();
-    const QRect r = reference->frameGeometry();
-    QStyle* style = window->style();
-    const int fx = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int fy = fx;
-    const int cy = style->pixelMetric(QStyle::PM_TitleBarHeight);
-    QRect n = d;
-    if (rule == 10) {
-        n.moveBottomRight(QPoint(r.left() + r.width() - fx - 1, r.top() + r.height() - fy - 1));
-    } else if (rule == 11) {
-        n.moveTopLeft(QPoint(r.left() + (r.width() - d.width()) / 2, r.top() + r.height() + 2 * fy + cy));
-        const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        const int screenHeight = screen ? screen->geometry().height() : 0;
-        const int bottom = n.top() + n.height();
-        if (screen && bottom > screenHeight)
-            n.translate(0, -(bottom - screenHeight));
-    }
-    window->move(n.topLeft());
-    window->update();
-    return true;
+    // The main window this folder knows (a test or the application may have named it).
+    if (!reference && !useParent && window)
+        reference = GetMainWindow();
+    return placement.Place(std::int32_t(templateId), window, rule, useParent, reference);
 }
 
 // --- CVkBmpFileDlg ---

@@ -553,4 +553,29 @@ TEST_F(PlacementTest, RulesPlaceANewDialogByTheMainWindow)
     }
 }
 
+TEST(Placement, PlaceWithoutAReferenceOrWithRuleZero)
+{
+    CVkDlgPlacement memory;
+    QWidget window;
+    window.setGeometry(50, 60, 100, 80);
+    // No main window and no parent: nothing to place by.
+    EXPECT_FALSE(memory.Place(730, &window, 10, false));
+    EXPECT_EQ(window.pos(), QPoint(50, 60));
+    EXPECT_TRUE(memory.Place(730, &window, 0, false));
+    EXPECT_EQ(window.pos(), QPoint(50, 60));
+    EXPECT_FALSE(memory.Place(730, nullptr, 10, false));
+
+    // With a parent as the reference, and a remembered corner first of all.
+    QWidget parent;
+    parent.setGeometry(200, 100, 400, 300);
+    QWidget child(&parent, Qt::Window);
+    child.resize(100, 80);
+    ASSERT_TRUE(memory.Place(731, &child, 10, true));
+    EXPECT_LT(child.frameGeometry().right(), parent.frameGeometry().right());
+    EXPECT_GT(child.frameGeometry().left(), parent.frameGeometry().left() + 200);
+    memory.Remember(731, CVkDlgPlacement::Rect{5, 6, 105, 86});
+    ASSERT_TRUE(memory.Place(731, &child, 10, true));
+    EXPECT_EQ(child.pos(), QPoint(5, 6));
+}
+
 } // namespace
