@@ -99,6 +99,14 @@ TEST_F(JetFileTest, QueryOnlyConnectionsNeitherWriteNorSeeHiddenTables)
     }
     EXPECT_TRUE(db.TableExists(QStringLiteral("CerCls")));
     EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls")), QStringLiteral("1"));
+
+    // A file opened afresh reads its tables for the first time under the rule.
+    const QString path = db.GetName();
+    db.Close();
+    db.Open(path, true);
+    db.RestrictToQueries({QStringLiteral("OPR")});
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) & '/' & Max(NA) From CerCls Where CNO='a'")), QStringLiteral("1/现金"));
+    EXPECT_THROW(db.OpenRecordset(QStringLiteral("Select Count(*) From OPR")), JetError);
 }
 
 TEST(JetFile, CreateAndOpenRefuseWhatTheyMust)

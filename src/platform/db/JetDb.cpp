@@ -374,6 +374,10 @@ void JetDb::RestrictToQueries(const QStringList& hiddenTables)
         d->hiddenTables << t.toUpper();
     d->clearStatements();  // statements prepared before were authorised without the rule
     d->translations.clear();
+    // The schema functions the layer reads tables with are made on their first use, which
+    // the engine reports as a write of its schema table: make them before the rule holds.
+    d->exec("SELECT count(*) FROM pragma_table_info('sqlite_schema'), pragma_index_list('sqlite_schema'), "
+            "pragma_index_info('sqlite_schema')");
     sqlite3_set_authorizer(d->db, queryOnlyAuthorizer, &d->hiddenTables);
 }
 
