@@ -7,6 +7,7 @@
 #include "ui/ListClipboard.h"
 #include "ui/VkListFindDlg.h"
 
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -348,6 +349,14 @@ bool CVkListCtrl::OnKeyPress(QKeyEvent* event)
         m_strSearchText.clear();
 
     switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // In a dialog Enter belongs to the dialog (its default button or the next control);
+        // elsewhere it opens the row.
+        if (qobject_cast<QDialog*>(window()))
+            return false;
+        OnOpen();
+        return true;
     case Qt::Key_F12:
         OnCommand(VkCmd::Calculator);
         return true;

@@ -73,7 +73,7 @@ void Fill(CVkListCtrl& list, const QList<QStringList>& rows, const QStringList& 
 const QList<QStringList> kSubjects = {
     {u"1002"_s, u"银行存款"_s, u"工行"_s},
     {u"6601"_s, u"销售费用"_s, u"北京"_s},
-    {u"1001"_s, u"库存现金"_s, u"上海"_s},
+    {u"1001"_s, u"现金"_s, u"上海"_s},
     {u"2221"_s, u"应交税费"_s, u"北京"_s},
 };
 
@@ -92,7 +92,7 @@ TEST(VkListCtrlTest, TypeAheadSelectsByPinyinInitialsOfTheSecondColumn)
 
     TypeText(View(list), u"x"_s);  // 销售费用 XSFY, the first after row 0
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{1});
-    TypeText(View(list), u"j"_s);  // XJ: 库存现金 KCXJ
+    TypeText(View(list), u"j"_s);  // XJ: 现金
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{2});
     EXPECT_EQ(list.GetFocusedItem(), 2);
     EXPECT_EQ(list.GetSearchText(), u"XJ"_s);
@@ -357,7 +357,7 @@ TEST(VkListCtrlTest, SelectItemByTextExactAndSorted)
     EXPECT_EQ(list.GetSelectedItems(), (QList<int>{0, 1, 3}));
 }
 
-TEST(VkListCtrlTest, DoubleClickOpensTheRow)
+TEST(VkListCtrlTest, DoubleClickAndEnterOpenTheRow)
 {
     RecordingList list;
     Fill(list, kSubjects);
@@ -372,6 +372,10 @@ TEST(VkListCtrlTest, DoubleClickOpensTheRow)
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &dbl);
     EXPECT_EQ(list.calls, QStringList{u"open"_s});
+
+    // Enter opens too, in a list that is not in a dialog.
+    PressKey(View(list), Qt::Key_Return);
+    EXPECT_EQ(list.calls, (QStringList{u"open"_s, u"open"_s}));
 }
 
 TEST(VkListCtrlTest, ContextMenuShowsTheListItemsAndGraysThoseNotEnabled)
