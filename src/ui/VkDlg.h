@@ -41,8 +41,7 @@ public:
     // Initialises the dialog and runs it modally; returns the id it ended with (IDOK,
     // IDCANCEL or what EndDialog was given).
     int DoModal();
-    // Initialises the dialog without running it, for dialogs shown modeless. False when
-    // OnInitDialog refuses.
+    // Initialises the dialog without running it, for dialogs shown modeless; always true.
     bool Create();
     bool IsInitialized() const { return m_bInitialized; }
 
@@ -97,7 +96,8 @@ public:
     static void SetHelpHandler(std::function<void(QWidget*)> handler);
 
 protected:
-    // Fills the controls (UpdateData false); a derived dialog sets its controls up here.
+    // Fills the controls (UpdateData false) and loads the background picture; a derived
+    // dialog sets its controls up here. True lets the first control take the focus.
     virtual bool OnInitDialog();
     // Moves values between the controls and the members; false refuses the transfer.
     virtual bool DoDataExchange(bool saveAndValidate);
