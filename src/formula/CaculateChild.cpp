@@ -255,11 +255,6 @@ void CCaculateChild::OpenRestricted(std::unique_ptr<JetDb>& db, const QString& p
         m_pQueryDb = nullptr;
     db->Open(NormalPath(path), true);
     try {
-        // A query-only connection cannot run the schema probes the layer learns a table's
-        // columns by; it learns them all before the restriction.
-        for (const JetTableInfo& table : db->Tables())
-            if (!(table.attributes & dbSystemObject) && !HiddenTables().contains(table.name, Qt::CaseInsensitive))
-                db->Fields(table.name);
         db->RestrictToQueries(HiddenTables());
     } catch (...) {
         // Never left open without the restriction.
