@@ -152,9 +152,12 @@ inline QList<PdfWord> PdfPageWords(const QString& file, int page)
     return words;
 }
 
-// Renders one page to a PNG file at a resolution, for a person to look at.
+// Renders one page to a PNG file at a resolution, for a person to look at; the PDF is kept
+// beside it.
 inline bool RenderPdfPage(const QString& pdf, int page, const QString& pngWithoutExtension, int dpi = 100)
 {
+    QFile::remove(pngWithoutExtension + QStringLiteral(".pdf"));
+    QFile::copy(pdf, pngWithoutExtension + QStringLiteral(".pdf"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
                                          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                          QString::number(page), QStringLiteral("-singlefile"), pdf,

@@ -176,7 +176,7 @@ TEST(VkFontDlg, FaceAndSizeOfTheFontAreSelectedUnlessKept)
             for (int i = 0; i < sizes->count(); ++i)
                 sizeTexts << sizes->item(i)->text();
             EXPECT_EQ(sizeTexts, CVkFontDlg::SizeTexts());
-            for (const QString face : {u"宋体"_s, u"黑体"_s, u"楷体_GB2312"_s, u"仿宋_GB2312"_s})
+            for (const QString& face : {u"宋体"_s, u"黑体"_s, u"楷体_GB2312"_s, u"仿宋_GB2312"_s})
                 EXPECT_EQ(faces->findItems(face, Qt::MatchExactly).size(), 1);
             if (*keep) {
                 EXPECT_TRUE(faces->selectedItems().isEmpty());

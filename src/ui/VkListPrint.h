@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/GdiTypes.h"
+#include "ui/VkDlg.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class CVkEdit;
+class JetDb;
+class QComboBox;
+class QPlainTextEdit;
+class QRadioButton;
+
+// How one list prints: title, page-header and page-footer texts, the fonts, colours and row
+// heights of title, header, footer and body, margins, paper and orientation. Kept per list
+// in the SysCsTab rows of the list's database, Cs 9002, CsN = the list's print number; only
+// values that differ from the defaults are stored (the three texts always).
+class CVkListPrintSettings {
+public:
+    // Index of title, header, footer and body in the four-value members.
+    enum Part { Title = 0, Header = 1, Footer = 2, Body = 3 };
+    // Index of the margins.
+    enum Side { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+
+    CVkListPrintSettings();
+    // Every value at its default (print number and title included).
+    void SetDefaults();
+
+    // Applies the stored rows of the print number; a landscape setting holds the paper as
+    // printed (width and height swapped). Without a database nothing changes.
+    void Load(JetDb* db);
+    // Replaces the stored rows of the print number, in one transaction; the paper is written
+    // as held (the portrait pair, as the page setup dialog holds it).
+    void Save(JetDb* db) const;
+
+    static constexpr int kCs = 9002;
+
+    QString m_strTitle;
+    QString m_strHeader;  // lines separated by CR LF
+    QString m_strFooter;
+    std::array<LOGFONT, 4> m_fonts;
+    std::array<COLORREF, 4> m_colors{};
+    std::array<std::int32_t, 4> m_rowHeights{};
+    std::array<std::int32_t, 4> m_margins{};
+    std::int32_t m_nPaperWidth = 2100;
+    std::int32_t m_nPaperHeight = 2970;
+    std::int32_t m_nOrientation = 0;  // 0 portrait, else landscape
+    std::int32_t m_nPrintNumber = 0;
+};
+
+// The page setup dialog of a list's printout (947 "列表视图打印页面设置"). The creator sets
+// the print number and default title into m_settings, gives the list's database and runs it;
+// confirming stores the settings.
+class CVkListPageSetupDlg : public CVkDlg {
+    Q_OBJECT
+public:
+    explicit CVkListPageSetupDlg(QWidget* parent = nullptr);
+
+    CVkListPrintSettings m_settings;
+    JetDb* m_pDatabase = nullptr;  // the list's database; not owned
+    QString m_strPaper;
+
+protected:
+    bool OnInitDialog() override;
+    bool DoDataExchange(bool saveAndValidate) override;
+    bool OnCommand(int id) override;
+
+    void OnFontButton(int part);
+    void OnConfirm();
+
+private:
+    // Reads a number box; false (after the message) when it holds no whole number.
+    bool ReadNumber(CVkEdit* edit, std::int32_t& value);
+
+    CVkEdit* m_title = nullptr;
+    QPlainTextEdit* m_header = nullptr;
+    QPlainTextEdit* m_footer = nullptr;
+    QComboBox* m_paper = nullptr;
+    std::array<CVkEdit*, 4> m_heightEdits{};
+    std::array<CVkEdit*, 4> m_marginEdits{};
+    QRadioButton* m_portrait = nullptr;
+    QRadioButton* m_landscape = nullptr;
+};
+
+// The page setup command of a list: the dialog for the list's print number and title on its
+// database file. IDOK when the settings were stored; IDCANCEL also when there is no
+// database path (the command then does nothing).
+int RunListPageSetup(std::int32_t printNumber, const QString& title, const QString& databasePath,
+                     QWidget* parent = nullptr);
