@@ -26,3 +26,15 @@ void CVkYearFile::LoadRights()
         codes << set.m_textValues[0];
     m_strRights = codes.join(u' ');
 }
+
+QString CVkYearFile::GetUnitName(bool reread)
+{
+    if (reread && m_database.IsOpen()) {
+        VK_Dbset set(0, 0, 1, m_database);
+        set.m_textNames[0] = QStringLiteral("NA");
+        set.Open(QStringLiteral("Select NA From SYSTAB"));
+        if (!set.IsEOF())
+            m_strUnitName = set.m_textValues[0];
+    }
+    return m_strUnitName;
+}

@@ -21,6 +21,8 @@ public:
     QString GetOperatorNo() const { return m_strOperatorNo; }
     QString GetOperatorName() const { return m_strOperatorName; }
     QString GetPassword() const { return m_strPassword; }
+    // The unit name (SYSTAB.NA) kept since the file was opened; reread reads it again first.
+    QString GetUnitName(bool reread = false);
     // The operator's right codes separated by blanks, as LoadRights read them.
     QString GetRights() const { return m_strRights; }
     // Reads the operator's rows of PWR into the right text; empty when the database is not open.
@@ -34,4 +36,5 @@ public:
     QString m_strOperatorName;
     QString m_strPassword;
     QString m_strRights;
+    QString m_strUnitName;
 };

@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QBitmap>
+#include <QPolygon>
 
 namespace {
 
@@ -66,7 +68,117 @@ QPixmap DrawSplash()
     return pixmap;
 }
 
+// Three 13 x 13 glyphs on pure green: hide, minimise while docked left or right, minimise
+// while docked top or bottom.
+QPixmap DrawCaptionGlyphs()
+{
+    QPixmap pixmap(39, 13);
+    pixmap.fill(QColor(0, 255, 0));
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Qt::black, 1));
+    // hide: a cross
+    for (int i = 0; i < 2; ++i) {
+        painter.drawLine(3 + i, 3, 9 + i - 1, 9);
+        painter.drawLine(9 + i - 1, 3, 3 + i, 9);
+    }
+    // minimise of a bar docked left or right: a bar at the top
+    painter.fillRect(QRect(13 + 3, 3, 7, 2), Qt::black);
+    // minimise of a bar docked top or bottom: a bar at the left
+    painter.fillRect(QRect(26 + 3, 3, 2, 7), Qt::black);
+    return pixmap;
+}
+
+void DrawPage(QPainter& p, const QRect& r)
+{
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    for (int y = r.top() + 3; y < r.bottom() - 1; y += 2)
+        p.drawLine(r.left() + 2, y, r.right() - 2, y);
+}
+
+QPixmap DrawToolButton(int index)
+{
+    QPixmap pixmap(16, 15);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    switch (index) {
+    case 0:  // new
+        DrawPage(p, QRect(3, 1, 9, 12));
+        break;
+    case 1:  // open: a folder
+        p.setPen(Qt::black);
+        p.setBrush(QColor(0xe8, 0xc0, 0x40));
+        p.drawRect(1, 4, 12, 8);
+        p.drawRect(1, 2, 5, 2);
+        p.setBrush(QColor(0xf8, 0xe0, 0x80));
+        p.drawPolygon(QPolygon({QPoint(3, 6), QPoint(15, 6), QPoint(13, 12), QPoint(1, 12)}));
+        break;
+    case 2:  // copy: two pages
+        DrawPage(p, QRect(1, 1, 8, 9));
+        DrawPage(p, QRect(6, 4, 8, 9));
+        break;
+    case 3:  // paste: a page on a clipboard
+        p.setPen(Qt::black);
+        p.setBrush(QColor(0xa0, 0x70, 0x30));
+        p.drawRect(1, 2, 9, 11);
+        p.setBrush(QColor(0xc0, 0xc0, 0xc0));
+        p.drawRect(3, 1, 5, 2);
+        DrawPage(p, QRect(6, 5, 8, 9));
+        break;
+    case 4:  // calculator
+        p.setPen(Qt::black);
+        p.setBrush(QColor(0xd0, 0xd0, 0xd0));
+        p.drawRect(3, 0, 10, 14);
+        p.setBrush(QColor(0xc0, 0xe0, 0xc0));
+        p.drawRect(5, 2, 6, 3);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                p.fillRect(5 + col * 2 + (col ? col : 0), 7 + row * 2, 1, 1, Qt::black);
+        break;
+    default: {  // context help: an arrow and a question mark
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(1, 11), QPoint(4, 8), QPoint(6, 12), QPoint(7, 11),
+                                QPoint(5, 7), QPoint(9, 7)}));
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(10);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(0x00, 0x00, 0x80));
+        p.drawText(QRect(8, 0, 8, 12), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    }
+    return pixmap;
+}
+
 } // namespace
+
+QList<QPixmap> CutImageList(const QPixmap& strip, int size, const QColor& transparent)
+{
+    QList<QPixmap> images;
+    if (size <= 0)
+        return images;
+    for (int x = 0; x + size <= strip.width(); x += size) {
+        QPixmap image = strip.copy(x, 0, size, qMin(size, strip.height()));
+        image.setMask(image.createMaskFromColor(transparent, Qt::MaskInColor));
+        images << image;
+    }
+    return images;
+}
+
+QList<QPixmap> LoadToolBarImages(int id)
+{
+    static QList<QPixmap> images;
+    if (id != 128)
+        return {};
+    if (images.isEmpty())
+        for (int i = 0; i < 6; ++i)
+            images << DrawToolButton(i);
+    return images;
+}
 
 QIcon LoadIconResource(int id)
 {
@@ -87,7 +199,7 @@ QPixmap LoadBitmapResource(int id)
     auto it = cache.find(id);
     if (it != cache.end())
         return *it;
-    const QPixmap pixmap = id == 404 ? DrawSplash() : QPixmap();
+    const QPixmap pixmap = id == 404 ? DrawSplash() : id == 1001 ? DrawCaptionGlyphs() : QPixmap();
     cache.insert(id, pixmap);
     return pixmap;
 }

@@ -9,6 +9,7 @@
 #include "data/SysCsTab.h"
 #include "data/VkFontHelper.h"
 #include "platform/Prompt.h"
+#include "ui/VkDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,6 +131,7 @@ bool CVkApp::InitInstance()
         return fail();
     SetAppIdentity();
     SetPromptCaption(GetAppTitle());
+    CVkDlg::SetHelpHandler([this](QWidget*) { WinHelp(0, HELP_FINDER); });
     RegisterModules();
     if (!CreateMainFrame())
         return fail();
@@ -160,6 +162,13 @@ int CVkApp::ExitInstance()
 
 bool CVkApp::OpenYearFile(const QString&)
 {
+    // Until the login is built, start-up runs only its closing steps that need no year
+    // file: the frame's title and the template box as the operator left it.
+    if (m_pMainFrame) {
+        m_pMainFrame->OnUpdateFrameTitle(true);
+        m_pMainFrame->LoadTemplateBoxLayout();
+    }
+    ShowTemplateBox(true);
     return true;
 }
 
@@ -242,7 +251,24 @@ bool CVkApp::CreateMainFrame()
         m_pMainFrame.reset();
         return false;
     }
+    SetMainWindow(m_pMainFrame.get());
     return true;
+}
+
+bool CVkApp::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (id == ID_FILE_PRINT_SETUP) {
+        if (!ui)
+            OnFilePrintSetup(m_pMainFrame.get());
+        return true;
+    }
+    return false;
+}
+
+void CVkApp::WinHelp(unsigned, int)
+{
+    VkMessageBox(GetAppTitle(), MB_OK | MB_ICONINFORMATION,
+                 QStringLiteral("关于") + m_strProductName, m_pMainFrame.get());
 }
 
 void CVkApp::RegisterFileTypes()
@@ -298,7 +324,9 @@ bool CVkApp::HasRight(const QString& code) const
 
 bool CVkApp::IsChildFrameActive() const
 {
-    return m_pMainFrame && m_pMainFrame->GetMdiArea() && m_pMainFrame->GetMdiArea()->activeSubWindow();
+    // The current window, which stays current while a message box or another program is
+    // active (the active one does not).
+    return m_pMainFrame && m_pMainFrame->GetMdiArea() && m_pMainFrame->GetMdiArea()->currentSubWindow();
 }
 
 void CVkApp::AddModuleTemplate(CVkDataType* module, CMultiDocTemplate* docTemplate)
@@ -413,5 +441,5 @@ void ShowTemplateBox(bool show)
 {
     CVkApp* app = GetVkApp();
     if (app && app->GetMainFrame())
-        app->GetMainFrame()->GetTemplateBox()->setVisible(show);
+        app->GetMainFrame()->ShowControlBar(app->GetMainFrame()->GetTemplateBox(), show);
 }

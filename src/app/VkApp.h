@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/VkYearFile.h"
+#include "app/CmdTarget.h"
 #include "data/AppServices.h"
 #include "data/VkDlgPlacement.h"
 #include "platform/db/JetDb.h"
@@ -64,7 +65,7 @@ std::optional<PaperEntry> ChoosePaper(const QList<PaperEntry>& papers, int width
 // The application object of the program: start-up and shutdown, the state the whole system
 // shares (module objects, year file, personal settings database, dialog placements, log
 // switch) and the hooks through which the shell fans out to the module objects.
-class CVkApp : public CRootApp, public CVkAppServices {
+class CVkApp : public CRootApp, public CVkAppServices, public CVkCmdTarget {
 public:
     CVkApp();
     ~CVkApp() override;
@@ -95,6 +96,13 @@ public:
     virtual void RegisterModules();
     virtual bool CreateMainFrame();
 
+    // The application's commands, last in the routing after the document frame and the
+    // main frame: 57606 the print setup.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    // The program's help (there is no help file): the about box, for the help finder and
+    // for pop-up help alike.
+    virtual void WinHelp(unsigned data, int command);
+
     // --- accessors ---
     JetDb* GetYearDatabasePtr() override { return &m_yearFile.m_database; }
     JetDb* GetSettingsDatabasePtr() override { return &m_settingsDb; }
@@ -106,6 +114,7 @@ public:
     const QList<CVkDataType*>& GetModules() const { return m_modules; }
     CVkYearFile& GetYearFile() { return m_yearFile; }
     CVkMainFrm* GetMainFrame() const { return m_pMainFrame.get(); }
+    // True while a document window is open in the main frame.
     bool IsChildFrameActive() const;
     // Puts the module at the end of the module list (once) and registers the template.
     void AddModuleTemplate(CVkDataType* module, CMultiDocTemplate* docTemplate);

@@ -8,6 +8,8 @@
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <functional>
 #include <gtest/gtest.h>
@@ -104,6 +106,26 @@ public:
             names << QStringLiteral("%1的操作%2").arg(label()).arg(code);
     }
     void SavePaneSettings() override { note(QStringLiteral("SavePaneSettings")); }
+    bool CreatePane(QWidget* parent) override
+    {
+        if (!withPane)
+            return true;
+        auto* pane = new QLabel(label(), parent);
+        pane->setObjectName(QStringLiteral("pane%1").arg(m_nId));
+        m_pPane = pane;
+        return true;
+    }
+    // A new popup of the items (id, text) on every call; null without items.
+    QMenu* GetSetupMenu() override
+    {
+        if (setupItems.isEmpty())
+            return nullptr;
+        auto* menu = new QMenu;
+        for (const auto& [id, text] : setupItems)
+            menu->addAction(text)->setData(id);
+        ++setupMenusMade;
+        return menu;
+    }
 
     QString label() const { return GetLabel(); }
 
@@ -115,6 +137,9 @@ public:
     bool allowMonths = true;
     int formulaAnswer = 0;
     QList<int> systemLogCodes;
+    bool withPane = false;
+    QList<std::pair<int, QString>> setupItems;
+    int setupMenusMade = 0;
 
 private:
     void note(const QString& what) { CallLog() << QString::number(m_nId) + u':' + what; }
@@ -147,6 +172,23 @@ public:
     std::function<void(TestApp&)> onRegisterModules;
     std::function<void(JetDb&)> settingsTables;
     int desktopRefreshes = 0;
+    // Help requests as (data, command).
+    QList<std::pair<unsigned, int>> helpRequests;
+    // Commands the application handles in this test: id -> enabled; the ones run.
+    QHash<int, bool> commands;
+    QList<int> commandsRun;
+
+    void WinHelp(unsigned data, int command) override { helpRequests.append({data, command}); }
+    bool OnCmdMsg(int id, CCmdUI* ui) override
+    {
+        if (!commands.contains(id))
+            return CVkApp::OnCmdMsg(id, ui);
+        if (ui)
+            ui->Enable(commands.value(id));
+        else
+            commandsRun << id;
+        return true;
+    }
 
     void SetAppIdentity() override {}
     void RegisterModules() override

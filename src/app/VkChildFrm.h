@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/CmdTarget.h"
+
+#include <QList>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolBar>
+#include <cstdint>
+
+class QMenu;
+class QToolBar;
+
+// The base of every document window. It always fills the document area: whenever it is
+// activated it is maximised first, so restoring or tiling lasts only until the next
+// activation. While it is the active document window its menus (and its tool bar, when it
+// has one) replace the main frame's in the frame's one menu bar. Commands reach its widget
+// first (when that is a command target), then the frame.
+class CVkChildFrm : public QMdiSubWindow, public CVkCmdTarget {
+    Q_OBJECT
+public:
+    explicit CVkChildFrm(QWidget* parent = nullptr);
+    ~CVkChildFrm() override;
+
+    // Maximises the frame in its document area, then activates it.
+    virtual void ActivateFrame();
+
+    // A popup of the menu bar shown while this frame is active; the frame owns it.
+    void AddMenu(QMenu* menu);
+    const QList<QMenu*>& GetMenus() const { return m_menus; }
+    // The tool bar shown in place of the main one while this frame is active; owned.
+    void SetToolBar(QToolBar* toolBar);
+    QToolBar* GetToolBar() const { return m_pToolBar; }
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // Set by a derived frame: the resource its accelerators are loaded from.
+    std::uint16_t m_nIDResource = 0;
+
+protected:
+    // Shift+F1 in a document window: the context-help mode of the whole program.
+    virtual void OnContextHelp();
+
+private:
+    QList<QMenu*> m_menus;
+    QPointer<QToolBar> m_pToolBar;
+};
