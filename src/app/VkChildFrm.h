@@ -25,7 +25,8 @@ public:
     // Maximises the frame in its document area, then activates it.
     virtual void ActivateFrame();
 
-    // A popup of the menu bar shown while this frame is active; the frame owns it.
+    // A popup of the menu bar shown while this frame is active; the frame owns it. Items
+    // whose action data is a command id are routed by the main frame like its own.
     void AddMenu(QMenu* menu);
     const QList<QMenu*>& GetMenus() const { return m_menus; }
     // The tool bar shown in place of the main one while this frame is active; owned.

@@ -8,7 +8,10 @@
 #include "support/UserFolders.h"
 
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -79,6 +82,16 @@ TEST(ZwAppTest, StartsShowsItsTitleAndShutsDown)
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
               (QStringList{u"复式账"_s, u"单式账"_s, u"报表"_s}));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    CVkMainFrm* frame = app.GetMainFrame();
+    EXPECT_TRUE(frame->GetTemplateBox()->isVisible());
+    EXPECT_TRUE(frame->GetToolBar()->isVisible());
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+    EXPECT_FALSE(frame->GetInfoBox()->isVisible());  // until the View menu shows it
+    QStringList menus;
+    for (QAction* action : frame->menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"系统(&X)"_s, u"查看(&V)"_s, u"帮助(&H)"_s}));
     EXPECT_TRUE(QFileInfo::exists(app.GetSettingsDatabasePath()));
     EXPECT_TRUE(QFileInfo::exists(folders.path(u"data/applications/zirurad-vkrw.desktop"_s)));
     EXPECT_TRUE(app.GetMainFrame()->close());
