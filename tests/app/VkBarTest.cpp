@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -150,24 +151,62 @@ TEST_F(VkBarTest, HideHidesTheBarAtOnce)
     EXPECT_TRUE(ui.m_bEnabled);
 }
 
-TEST_F(VkBarTest, TheDockedThicknessFollowsTheSeparatorDownToTheMinimum)
+// Drags the separator between the bar and the document area by the distance.
+void DragSeparator(CVkMainFrm* frame, QPoint from, QPoint by)
+{
+    const auto send = [frame](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, frame->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(frame, &event);
+    };
+    // The frame follows the mouse from its event loop.
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Settle();
+    send(QEvent::MouseMove, from + by / 2, Qt::LeftButton);
+    Settle();
+    send(QEvent::MouseMove, from + by, Qt::LeftButton);
+    Settle();
+    send(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+    Settle();
+}
+
+TEST_F(VkBarTest, DraggingTheSeparatorResizesTheDockedBarDownToItsMinimum)
 {
     const struct {
-        int wanted, width;
-    } cases[] = {{350, 350}, {150, 150}, {10, 32}, {32, 32}, {250, 250}};
+        int dockBar;
+        int by;       // mouse travel across the separator (right or down)
+        int expected; // the thickness afterwards
+    } cases[] = {
+        {AFX_IDW_DOCKBAR_LEFT, 100, 350},   {AFX_IDW_DOCKBAR_LEFT, -300, 32},
+        {AFX_IDW_DOCKBAR_RIGHT, -80, 330},  {AFX_IDW_DOCKBAR_BOTTOM, -60, 260},
+        {AFX_IDW_DOCKBAR_TOP, 40, 240},
+    };
     for (const auto& c : cases) {
-        frame->resizeDocks({box}, {c.wanted}, Qt::Horizontal);
+        SCOPED_TRACE(c.dockBar);
+        SCOPED_TRACE(c.by);
+        box->SetSizes(QSize(250, 200));
+        frame->DockControlBar(box, c.dockBar);
         Settle();
-        EXPECT_EQ(box->width(), c.width) << c.wanted;
-        EXPECT_EQ(box->m_szVert.width(), c.width) << c.wanted;
+        const QRect bar = box->geometry();
+        const QRect area = frame->GetMdiArea()->geometry();
+        QPoint edge;
+        switch (c.dockBar) {
+        case AFX_IDW_DOCKBAR_LEFT: edge = QPoint((bar.right() + area.left()) / 2, bar.center().y()); break;
+        case AFX_IDW_DOCKBAR_RIGHT: edge = QPoint((area.right() + bar.left()) / 2, bar.center().y()); break;
+        case AFX_IDW_DOCKBAR_BOTTOM: edge = QPoint(bar.center().x(), (area.bottom() + bar.top()) / 2); break;
+        default: edge = QPoint(bar.center().x(), (bar.bottom() + area.top()) / 2); break;
+        }
+        const bool sideways = box->IsVertDocked();
+        DragSeparator(frame, edge, sideways ? QPoint(c.by, 0) : QPoint(0, c.by));
+        if (sideways) {
+            EXPECT_EQ(box->width(), c.expected);
+            EXPECT_EQ(box->m_szVert.width(), c.expected);
+            EXPECT_EQ(box->m_szHorz.height(), 200);  // the size for the top and bottom is kept
+        } else {
+            EXPECT_EQ(box->height(), c.expected);
+            EXPECT_EQ(box->m_szHorz.height(), c.expected);
+            EXPECT_EQ(box->m_szVert.width(), 250);
+        }
     }
-    frame->DockControlBar(box, AFX_IDW_DOCKBAR_BOTTOM);
-    Settle();
-    frame->resizeDocks({box}, {240}, Qt::Vertical);
-    Settle();
-    EXPECT_EQ(box->height(), 240);
-    EXPECT_EQ(box->m_szHorz.height(), 240);
-    EXPECT_EQ(box->m_szVert.width(), 250);  // the size at the sides is kept
 }
 
 TEST_F(VkBarTest, RightClickingABarWithoutAMenuShowsNothing)
