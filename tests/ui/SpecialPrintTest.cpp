@@ -453,6 +453,25 @@ TEST_F(SpecialPrintTest, DeleteOnlyUserFieldsAndEnterModifies)
     EXPECT_EQ(numbers().mid(12), QStringList{u"1000"_s});
 }
 
+TEST_F(SpecialPrintTest, TheFieldListPrintsAsAList)
+{
+    FormsApp app(&db);
+    VkModalScript outer;
+    runDialog(
+        [&](CSpecialPrintDlg& d) {
+            PdfPrintHost host(dir.file(u"fields.pdf"_s), 300);
+            CSpecialPrintList& list = *d.GetList();
+            ASSERT_TRUE(list.IsCommandEnabled(VkCmd::Print));
+            list.SendCommand(VkCmd::Print);
+            EXPECT_EQ(host.dialogs, 1);
+            const QString text = PdfPageLines(dir.file(u"fields.pdf"_s), 1).join(u'\n');
+            // Titled with the dialog's caption, as its print key gives it.
+            for (const QString& expected : {u"特殊打印设置"_s, u"字域名称"_s, u"项目12"_s, u"(1200,200)"_s})
+                EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+        },
+        outer);
+}
+
 TEST_F(SpecialPrintTest, RestoreDefaultsAsksFirstAndKeepsOperatorFields)
 {
     FormsApp app(&db);

@@ -463,6 +463,11 @@ TEST_F(ListPrintTest, FiftyOneRowsAtTwentyFivePerPageGiveThreePages)
     EXPECT_EQ(WordTexts(words3).filter(QRegularExpression(u"^R\\d{3}$"_s)).size(), 1);
     EXPECT_TRUE(PdfPageLines(pdf(), 3).join(u'\n').contains(u"第 3/3 页"_s));
 
+    // Title in 黑体, footer in 楷体_GB2312, body in 宋体: the installed fonts they map to.
+    const QString fonts = RunTool(u"pdffonts"_s, {pdf()});
+    for (const char* face : {"WenQuanYiZenHei", "UKai", "UMing"})
+        EXPECT_TRUE(fonts.contains(QLatin1String(face))) << face << "\n" << fonts.toStdString();
+
     // For a person to look at: page 1 as an image.
     EXPECT_TRUE(RenderPdfPage(pdf(), 1, RenderFolder() + u"/list-page1"_s, 100));
 }

@@ -225,6 +225,41 @@ TEST_F(VkPrintJobTest, ChosenRangeRunsBackwardsAndStopsWhenAskedTo)
     EXPECT_EQ(PdfPageCount(pdf()), 1);
 }
 
+TEST_F(VkPrintJobTest, ADocumentThatCannotStartSaysSo)
+{
+    QMainWindow main;
+    SetMainWindow(&main);
+    PdfPrintHost host(dir.file(u"missing/folder/out.pdf"_s));
+    PromptScript prompts;
+    RecordingJob job;
+    EXPECT_FALSE(job.Print(ID_FILE_PRINT_DIRECT));
+    SetMainWindow(nullptr);
+    EXPECT_EQ(prompts.messages(), QStringList{u"无法启动打印作业。"_s});
+    EXPECT_EQ(job.steps, (QStringList{u"prepare"_s, u"do-prepare"_s, u"begin"_s, u"end"_s}));
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(VkPrintJobTest, PrintToFileAsksForTheFileWhenTheDialogDidNot)
+{
+    PdfPrintHost host{QString()};
+    {
+        PromptScript prompts;
+        prompts.answerFile(pdf());
+        RecordingJob job;
+        ASSERT_TRUE(job.Print(ID_FILE_PRINT));
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
+        EXPECT_EQ(prompts.shown().front().text, u"Output.pdf"_s);
+        EXPECT_EQ(PdfPageCount(pdf()), 1);
+    }
+    QFile::remove(pdf());
+    PromptScript prompts;  // the file choice cancelled
+    RecordingJob job;
+    EXPECT_FALSE(job.Print(ID_FILE_PRINT));
+    EXPECT_FALSE(job.steps.contains(u"begin"_s));
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
 TEST_F(VkPrintJobTest, CancelledDialogPrintsNothing)
 {
     PdfPrintHost host(pdf());
