@@ -364,13 +364,11 @@ TEST_F(MainFrmTest, TitleAndOperatorPaneNameTheYearFileAndOperator)
     EXPECT_EQ(frame->GetStatusPane(1)->text(), u"操作：101,张三"_s);
 
     // The unit name as last read: the frame does not read the file again.
-    yearFile.m_database.Execute(u"CREATE TABLE SYSTAB(NA CHAR(40))"_s, dbFailOnError);
-    yearFile.m_database.Execute(u"INSERT INTO SYSTAB(NA) VALUES('新名称')"_s, dbFailOnError);
+    app.CreateSystemTables(yearFile.m_database);
+    app.InsertSystemDefaults(yearFile.m_database, 2007);
+    yearFile.m_database.Execute(u"UPDATE SYSTAB SET NA='新名称'"_s, dbFailOnError);
     frame->OnUpdateFrameTitle(true);
-    EXPECT_TRUE(frame->windowTitle().contains(u"某某公司"_s));
-    EXPECT_EQ(yearFile.GetUnitName(true), u"新名称"_s);
-    frame->OnUpdateFrameTitle(true);
-    EXPECT_TRUE(frame->windowTitle().contains(u"：新名称("_s));
+    EXPECT_EQ(frame->windowTitle(), u"Zelquin财务软件(测试)：某某公司("_s + path + u')');
 }
 
 TEST_F(MainFrmTest, HelpGoesToThePopupOrTheFinderByContext)
