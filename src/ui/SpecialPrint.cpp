@@ -225,22 +225,6 @@ void CSpecialPrintList::OnRestoreDefaults()
     Reload();
 }
 
-void CSpecialPrintList::Print()
-{
-    int number = 0;
-    QString title;
-    if (GetPrintKey(number, title))
-        PrintListWindow(*this, number, title, GetDatabasePath());
-}
-
-void CSpecialPrintList::PageSetup()
-{
-    int number = 0;
-    QString title;
-    if (GetPrintKey(number, title))
-        RunListPageSetup(number, title, GetDatabasePath(), window());
-}
-
 // ---------------------------------------------------------------- CSpecialPrintDlg
 
 CSpecialPrintDlg::CSpecialPrintDlg(JetDb* db, QWidget* parent) : CVkDlg(819, parent), m_pDatabase(db)

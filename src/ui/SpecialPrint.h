@@ -61,8 +61,6 @@ public:
     void OnModify() override { ModifyField(); }
     void OnDelete() override { DeleteField(); }
     QString GetDatabasePath() override;
-    void Print() override;
-    void PageSetup() override;
 
 protected:
     bool OnCommand(int command) override;

@@ -6,6 +6,8 @@
 #include "ui/CaculateDlg.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkListFindDlg.h"
+#include "ui/VkListPrint.h"
+#include "ui/VkListPrintJob.h"
 
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -279,10 +281,18 @@ void CVkListCtrl::MoveDown()
 
 void CVkListCtrl::Print()
 {
+    int number = 0;
+    QString title;
+    if (GetPrintKey(number, title))
+        PrintListWindow(*this, number, title, GetDatabasePath());
 }
 
 void CVkListCtrl::PageSetup()
 {
+    int number = 0;
+    QString title;
+    if (GetPrintKey(number, title))
+        RunListPageSetup(number, title, GetDatabasePath(), window());
 }
 
 void CVkListCtrl::PrintSetup()

@@ -4,6 +4,8 @@
 #include "platform/Prompt.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkListFindDlg.h"
+#include "ui/VkListPrint.h"
+#include "ui/VkListPrintJob.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -108,10 +110,18 @@ bool CVkListView::CanPrint()
 
 void CVkListView::OnFilePrint()
 {
+    int number = 0;
+    QString title;
+    if (GetPrintKey(number, title))
+        PrintListWindow(*this, number, title, GetDatabasePath());
 }
 
 void CVkListView::OnPageSetup()
 {
+    int number = 0;
+    QString title;
+    if (GetPrintKey(number, title))
+        RunListPageSetup(number, title, GetDatabasePath(), window());
 }
 
 void CVkListView::GetColumns(QList<int>& widths, QStringList& names)

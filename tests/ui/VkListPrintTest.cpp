@@ -10,6 +10,7 @@
 #include "ui/VkListCtrl.h"
 #include "ui/VkListPrint.h"
 #include "ui/VkListPrintJob.h"
+#include "ui/VkListView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -612,6 +613,67 @@ TEST_F(ListPrintTest, AListControlPrintsItsColumnsAndRows)
     const PdfWord* name = FindWord(words, u"名称"_s);
     ASSERT_NE(name, nullptr);
     EXPECT_GT(name->box.left(), (200 + 392) * kPointsPerTenthMm);
+}
+
+// The print command of a list control or a list view prints it, titled by its print key.
+class SubjectView : public CVkListView {
+public:
+    explicit SubjectView(QString path) : m_path(std::move(path)) {}
+    void GetColumns(QList<int>& widths, QStringList& names) override
+    {
+        widths = {60, 200};
+        names = {u"代码"_s, u"名称"_s};
+    }
+    void FillRows() override
+    {
+        AddRow({u"1001"_s, u"现金"_s});
+        AddRow({u"1002"_s, u"银行存款"_s});
+    }
+    QString GetDatabasePath() override { return m_path; }
+    bool GetPrintInfo(int& number, QString& title) override
+    {
+        number = 7;
+        title = u"科目表"_s;
+        return true;
+    }
+
+private:
+    QString m_path;
+};
+
+class SubjectList : public CVkListCtrl {
+public:
+    explicit SubjectList(QString path) : m_path(std::move(path)) {}
+    QString GetDatabasePath() override { return m_path; }
+    bool GetPrintInfo(int& number, QString& title) override
+    {
+        number = 7;
+        title = u"科目表"_s;
+        return true;
+    }
+
+private:
+    QString m_path;
+};
+
+TEST_F(ListPrintTest, ThePrintCommandOfListsAndViewsPrints)
+{
+    SubjectView view(db.GetName());
+    view.OnInitialUpdate();
+    SubjectList list(db.GetName());
+    list.Initialize();
+    list.InsertColumns({u"代码"_s, u"名称"_s}, {60, 200});
+    list.AddRow({u"1001"_s, u"现金"_s});
+    list.AddRow({u"1002"_s, u"银行存款"_s});
+    for (VkListWindow* window : {static_cast<VkListWindow*>(&view), static_cast<VkListWindow*>(&list)}) {
+        QFile::remove(pdf());
+        PdfPrintHost host(pdf(), 300);
+        window->SendCommand(VkCmd::Print);
+        EXPECT_EQ(host.dialogs, 1);
+        const QList<PdfWord> words = PdfPageWords(pdf(), 1);
+        for (const QString& text : {u"科目表"_s, u"代码"_s, u"1002"_s, u"银行存款"_s})
+            EXPECT_NE(FindWord(words, text), nullptr) << text.toStdString();
+    }
 }
 
 } // namespace
