@@ -2,6 +2,7 @@
 
 #include "app/DocTemplate.h"
 #include "app/FileTypes.h"
+#include "app/LowerFolderHooks.h"
 #include "app/SplashDlg.h"
 #include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
@@ -132,6 +133,7 @@ bool CVkApp::InitInstance()
     SetAppIdentity();
     SetPromptCaption(GetAppTitle());
     CVkDlg::SetHelpHandler([this](QWidget*) { WinHelp(0, HELP_FINDER); });
+    InstallLowerFolderHooks();
     RegisterModules();
     if (!CreateMainFrame())
         return fail();

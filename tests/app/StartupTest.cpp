@@ -1,6 +1,10 @@
 #include "AppTestSupport.h"
 
 #include "app/VkMainFrm.h"
+#include "formula/FormulaHost.h"
+#include "formula/VkVarTab.h"
+#include "ui/CaculateDlg.h"
+#include "ui/VkPrintHost.h"
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
 
@@ -226,6 +230,27 @@ TEST_F(StartupTest, StartsRegistersTheModulesInOrderAndShutsDownCleanly)
     EXPECT_EQ(settingsValue(1201, -2), u"1"_s);
     EXPECT_EQ(settingsValue(9001, 814), u"10 20 310 220"_s);
     EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(StartupTest, StartUpGivesTheLowerFoldersTheirEvaluatorPrinterAndHost)
+{
+    ASSERT_TRUE(app.InitInstance());
+    double value = 0;
+    QString message;
+    ASSERT_TRUE(GetCalculatorEvaluator());
+    EXPECT_TRUE(GetCalculatorEvaluator()(u"1+2*3"_s, &value, &message));
+    EXPECT_EQ(value, 7.0);
+    EXPECT_FALSE(GetCalculatorEvaluator()(u"(1+2"_s, &value, &message));
+    EXPECT_FALSE(message.isEmpty());
+    ASSERT_NE(GetPrintHost(), nullptr);
+    EXPECT_EQ(GetPrintHost()->GetMinPrintMarginX(), app.GetMinPrintMarginX());
+    ASSERT_NE(GetFormulaHost(), nullptr);
+    EXPECT_EQ(GetFormulaHost()->GetOperatorName(), app.GetYearFile().GetOperatorName());
+    CVkVarTab variables;
+    EXPECT_TRUE(GetFormulaHost()->GetTemplateVariables(1, variables));
+    EXPECT_FALSE(GetFormulaHost()->GetTemplateVariables(99, variables));
+    app.GetMainFrame()->close();
+    app.ExitInstance();
 }
 
 TEST_F(StartupTest, ASecondStartRestoresTheTabAndRewritesNothingOnTheDesktop)
