@@ -95,6 +95,18 @@ public:
     virtual void SetAppIdentity();
     virtual void RegisterModules();
     virtual bool CreateMainFrame();
+    // The standard interface (StandardInterface.cpp): the description file's name
+    // ("Format.int") and its text, the application's sections followed by every module's.
+    virtual QString GetStandardFileName();
+    virtual QString ExportStandardHeader();
+    // Commands 43132 and 43131: a folder is chosen, then the description and the modules'
+    // data files are written there, or the open year file is rebuilt from them.
+    void OnExportStandard();
+    void OnImportStandard();
+    // The import from that folder: the year file is built anew under a temporary name and
+    // takes the open file's place only when every step succeeded; the replaced file stays
+    // beside it as "<file>_vkBackup". True when the year file was replaced.
+    bool ImportStandard(const QString& folder);
 
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.

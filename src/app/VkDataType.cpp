@@ -70,8 +70,12 @@ QString CVkDataType::GetStandardSections()
     return QString();
 }
 
-void CVkDataType::ExportStandardData() {}
-void CVkDataType::ImportStandardData(const QString&) {}
+void CVkDataType::ExportStandardData(const QString&) {}
+
+bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&)
+{
+    return true;
+}
 void CVkDataType::GetTemplateVariables(CVkVarTab&) {}
 
 QMenu* CVkDataType::GetSetupMenu()

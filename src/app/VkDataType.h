@@ -61,9 +61,14 @@ public:
     virtual int EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
                                  QString& result, int& type);
     virtual void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int last);
+    // The standard interface: the module's sections of the description file "Format.int";
+    // writing the module's data files into the chosen folder; reading them back from that
+    // folder into the year database being rebuilt (not the open one, which the application
+    // replaces only when every module succeeded). False, after the module's own message,
+    // stops the import and leaves the open year file as it was.
     virtual QString GetStandardSections();
-    virtual void ExportStandardData();
-    virtual void ImportStandardData(const QString& folder);
+    virtual void ExportStandardData(const QString& folder);
+    virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description);
     virtual void GetTemplateVariables(CVkVarTab& table);
     // A newly made popup for the "设置(&S)" place of the main menu (the caller owns it), or null.
     virtual QMenu* GetSetupMenu();

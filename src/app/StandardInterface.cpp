@@ -1,0 +1,330 @@
+#include "app/StandardInterface.h"
+
+#include "app/VkApp.h"
+#include "app/VkDataType.h"
+#include "app/VkMainFrm.h"
+#include "data/AccountCalendar.h"
+#include "data/DateText.h"
+#include "data/NumberText.h"
+#include "data/TextFile.h"
+#include "data/TextUtil.h"
+#include "data/VkDbset.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "platform/db/JetQuote.h"
+#include "ui/VkFolderDlg.h"
+#include "ui/VkWaitBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The width of the unit name column of SYSTAB, in bytes.
+constexpr int kUnitNameWidth = 40;
+
+QString WithoutBlanks(const QString& text)
+{
+    QString out = text;
+    out.remove(u' ');
+    return out;
+}
+
+// What the interface needs of the open year file's SYSTAB row, read afresh.
+struct YearInfo {
+    int year = 0;
+    int closedMonths = 0;
+    QString unitName;
+};
+
+YearInfo ReadYearInfo(JetDb& db)
+{
+    YearInfo info;
+    VK_Dbset set(2, 0, 1, db);
+    set.m_longNames = {QStringLiteral("PY"), QStringLiteral("MM")};
+    set.m_textNames[0] = QStringLiteral("Expr1002");
+    set.Open(QStringLiteral("SELECT PY,MM,Rtrim(NA) FROM SYSTAB"));
+    if (!set.IsEOF()) {
+        info.year = set.m_longValues[0];
+        info.closedMonths = set.m_longValues[1];
+        info.unitName = set.m_textValues[0];
+    }
+    set.Close();
+    return info;
+}
+
+bool RenameFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    return !error;
+}
+
+// One accounting period of the description ("期间=n,start,end,flag").
+struct PeriodLine {
+    int number = 0;
+    QString start;
+    QString end;
+    int flag = 0;
+};
+
+PeriodLine ParsePeriodLine(const QString& line)
+{
+    PeriodLine period;
+    period.number = StrToInt(GetField(line, 0, u',', QChar()).left(2));
+    period.start = GetField(line, 1, u',', QChar()).left(8);
+    period.end = GetField(line, 2, u',', QChar()).left(8);
+    period.flag = StrToInt(GetField(line, 3, u',', QChar()));
+    return period;
+}
+
+// A period whose dates the calendar could not use. Only the dates that are stored are
+// judged: every period's start, and the year's end on period 12.
+bool IsUsablePeriod(const PeriodLine& period)
+{
+    if (period.number < 1 || period.number > 12 || CheckDateString(period.start) != 0)
+        return false;
+    return period.number != 12 || CheckDateString(period.end) == 0;
+}
+
+// The import's own failure: its message is shown, and the open year file stays as it was.
+struct ImportRefused {
+    QString message;  // "" when the module that refused has shown its own
+};
+
+} // namespace
+
+QString GetIniSection(const QString& text, const QString& name)
+{
+    const QString plain = WithoutBlanks(text);
+    const QString head = u'[' + name + u']';
+    const qsizetype at = plain.indexOf(head);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + head.size();
+    const qsizetype next = plain.indexOf(u'[', from);
+    return next < 0 ? plain.mid(from) : plain.mid(from, next - from);
+}
+
+QString GetIniValue(const QString& text, const QString& key, int n)
+{
+    const QString plain = WithoutBlanks(text);
+    const QString sought = key + u'=';
+    qsizetype from = 0;
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i) {
+        at = plain.indexOf(sought, from);
+        if (at < 0)
+            return QString();
+        from = at + sought.size();
+    }
+    const qsizetype end = plain.indexOf(u'\n', from);
+    return end < 0 ? plain.mid(from) : plain.mid(from, end - from);
+}
+
+QString CVkApp::GetStandardFileName()
+{
+    return QStringLiteral("Format.int");
+}
+
+QString CVkApp::ExportStandardHeader()
+{
+    JetDb& db = m_yearFile.m_database;
+    const YearInfo info = ReadYearInfo(db);
+    QString text;
+    text += QStringLiteral("[帐套]\n");
+    text += QStringLiteral("帐套名称=%1\n").arg(info.unitName);
+    text += QStringLiteral("单位名称=%1\n").arg(info.unitName);
+    text += QStringLiteral("启用会计期=%1\n").arg(FormatMonthBoundary(db, 1, false));
+    text += QStringLiteral("会计年度=%1\n").arg(info.year);
+    text += QStringLiteral("软件名称=%1\n").arg(m_strProductName);
+    text += QStringLiteral("软件版本=%1\n").arg(m_strEdition);
+    text += QStringLiteral("帐套号=0001\n");
+    text += QStringLiteral("[会计月历]\n");
+    text += QStringLiteral("期间数=12\n");
+    for (int n = 1; n <= 12; ++n) {
+        // 1 marks a closed month, the mark the import reads back into the closed months.
+        const int closed = n <= info.closedMonths ? 1 : 0;
+        text += QStringLiteral("期间=%1,%2,%3,%4\n")
+                    .arg(QString::number(n), FormatMonthBoundary(db, n, false), FormatMonthBoundary(db, n, true),
+                         QString::number(closed));
+    }
+    for (CVkDataType* module : std::as_const(m_modules))
+        text += module->GetStandardSections();
+    return text;
+}
+
+void CVkApp::OnExportStandard()
+{
+    CVkFolderDlg dlg(QString(), m_pMainFrame.get());
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QString folder = dlg.GetFolder();
+    CVkWaitBox wait;
+    CVkTextFile file;
+    if (!file.OpenWrite(QDir(folder).filePath(GetStandardFileName())))
+        return;
+    WriteText(file, ExportStandardHeader(), QString());
+    if (!file.Close())
+        return;
+    for (CVkDataType* module : std::as_const(m_modules))
+        module->ExportStandardData(folder);
+}
+
+void CVkApp::OnImportStandard()
+{
+    CVkFolderDlg dlg(QString(), m_pMainFrame.get());
+    if (dlg.DoModal() != IDOK)
+        return;
+    ImportStandard(dlg.GetFolder());
+}
+
+bool CVkApp::ImportStandard(const QString& folder)
+{
+    QWidget* parent = m_pMainFrame.get();
+    const QString fileName = GetStandardFileName();
+    const QString descriptionPath = QDir(folder).filePath(fileName);
+    const QFileInfo descriptionInfo(descriptionPath);
+    if (!descriptionInfo.exists() || descriptionInfo.isDir()) {
+        VkMessageBox(QStringLiteral("位置:\n%1\n下无格式文件：\n%2").arg(folder, fileName), MB_ICONERROR, QString(),
+                     parent);
+        return false;
+    }
+    CVkTextFile file;
+    if (!file.OpenRead(descriptionPath))
+        return false;
+    QString description;
+    ReadToken(file, description, QString());
+    file.Close();
+    description = ReplaceAll(description, QStringLiteral("\r"), QStringLiteral("\n"));
+
+    const QString account = GetIniSection(description, QStringLiteral("帐套"));
+    if (account.isEmpty()) {
+        VkMessageBox(QStringLiteral("格式文件中无帐套信息!"), MB_ICONERROR, QString(), parent);
+        return false;
+    }
+    const QString yearText = GetIniValue(account, QStringLiteral("会计年度"), 0);
+    if (yearText.isEmpty()) {
+        VkMessageBox(QStringLiteral("格式文件中无年度信息!"), MB_ICONERROR, QString(), parent);
+        return false;
+    }
+    JetDb& yearDb = m_yearFile.m_database;
+    if (!yearDb.IsOpen())
+        return false;
+    const int year = StrToInt(yearText.left(4));
+    if (year != ReadYearInfo(yearDb).year) {
+        VkMessageBox(QStringLiteral("格式文件中的数据年度为：%1,与当前数据文件年度不一致!").arg(year), MB_ICONERROR,
+                     QString(), parent);
+        return false;
+    }
+    const QString unitName = GetIniValue(account, QStringLiteral("单位名称"), 0);
+    const QString software = GetIniValue(account, QStringLiteral("软件名称"), 0);
+    const QString version = GetIniValue(account, QStringLiteral("软件版本"), 0);
+    const QString question = QStringLiteral("单位名称：%1\n数据年度：%2\n原用软件：%3(%4)\n\n")
+                                 .arg(unitName, QString::number(year), software, version)
+                             + QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
+    if (VkMessageBox(question, MB_YESNO | MB_ICONQUESTION, QString(), parent) != IDYES)
+        return false;
+
+    // The new year file is built beside the open one, which stays open and untouched until
+    // the new one is complete.
+    const QString path = yearDb.GetName();
+    const QString tempPath = path + QStringLiteral("_vkImport");
+    const QString backupPath = path + QStringLiteral("_vkBackup");
+    CVkWaitBox wait;
+    auto refuse = [&](const QString& message) {
+        wait.Hide();
+        if (!message.isEmpty())
+            VkMessageBox(message, MB_ICONERROR, QString(), parent);
+        return false;
+    };
+
+    QFile::remove(tempPath);
+    {
+        JetDb fresh;
+        try {
+            fresh.Create(tempPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+        } catch (const JetError&) {
+            return refuse(QStringLiteral("创建当前年度数据文件失败！"));
+        }
+        try {
+            CreateSystemTables(fresh);
+            InsertSystemDefaults(fresh, year);
+
+            const QString calendar = GetIniSection(description, QStringLiteral("会计月历"));
+            const int count = StrToInt(GetIniValue(calendar, QStringLiteral("期间数"), 0).left(2));
+            int closedMonths = 12;
+            for (int i = 0; i < count; ++i) {
+                const QString line = GetIniValue(calendar, QStringLiteral("期间"), i);
+                // Fewer periods than announced: the calendar keeps its default months.
+                if (line.isEmpty())
+                    continue;
+                const PeriodLine period = ParsePeriodLine(line);
+                if (!IsUsablePeriod(period))
+                    throw ImportRefused{QStringLiteral("格式文件中的会计期间有误：\n期间=") + line};
+                fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=%2")
+                                  .arg(JetQuote(period.start))
+                                  .arg(period.number),
+                              dbFailOnError);
+                if (period.number == 12)
+                    fresh.Execute(
+                        QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=13").arg(JetQuote(period.end)),
+                        dbFailOnError);
+                if (period.flag == 0 && period.number <= closedMonths)
+                    closedMonths = period.number - 1;
+            }
+            fresh.Execute(QStringLiteral("Update Systab Set NA=%1,MM=%2")
+                              .arg(JetQuote(CutToGb18030Width(unitName, kUnitNameWidth)))
+                              .arg(closedMonths),
+                          dbFailOnError);
+            for (CVkDataType* module : std::as_const(m_modules))
+                if (!module->ImportStandardData(fresh, folder, description))
+                    throw ImportRefused{};
+        } catch (const ImportRefused& refused) {
+            fresh.Close();
+            QFile::remove(tempPath);
+            return refuse(refused.message);
+        } catch (const JetError& error) {
+            fresh.Close();
+            QFile::remove(tempPath);
+            return refuse(error.message());
+        }
+        fresh.Close();
+    }
+
+    // The swap: the old file is kept as the backup, then the new one takes its name in one
+    // step, so at every moment the year file's name holds a whole file.
+    yearDb.Close();
+    auto reopen = [&] {
+        try {
+            yearDb.Open(path);
+            return true;
+        } catch (const JetError&) {
+            return false;
+        }
+    };
+    QFile::remove(backupPath);
+    if (!QFile::copy(path, backupPath) || !RenameFile(tempPath, path)) {
+        QFile::remove(tempPath);
+        reopen();
+        return refuse(QStringLiteral("删除当前数据文件失败！"));
+    }
+    if (!reopen()) {
+        // The new file does not open: the old one goes back in its place.
+        RenameFile(path, tempPath);
+        QFile::copy(backupPath, path);
+        QFile::remove(tempPath);
+        reopen();
+        return refuse(QStringLiteral("创建当前年度数据文件失败！"));
+    }
+    // The operator goes on in the rebuilt file: its unit name and the operator's rights
+    // are read from it again.
+    m_yearFile.GetUnitName(true);
+    m_yearFile.LoadRights();
+    return true;
+}

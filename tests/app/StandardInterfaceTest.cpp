@@ -1,0 +1,392 @@
+#include "AppTestSupport.h"
+
+#include "app/StandardInterface.h"
+#include "data/AccountCalendar.h"
+#include "data/TextFile.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "ui/VkDlg.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A module with one section, one data file and one table of its own: "[甲]" names 甲.txt,
+// whose lines are the rows of table 甲T as "K<TAB>V". A line without exactly two fields is
+// refused with the module's own message.
+class InterfaceModule : public TestModule {
+public:
+    InterfaceModule(int id, const QString& name) : TestModule(id, name), m_name(name)
+    {
+        tables = {u"CREATE TABLE %1T(K CHAR(10),V DOUBLE)"_s.arg(name)};
+    }
+    QString table() const { return m_name + u'T'; }
+    QString fileName() const { return m_name + u".txt"_s; }
+
+    QString GetStandardSections() override { return u"[%1]\n文件名=%2\n"_s.arg(m_name, fileName()); }
+    void ExportStandardData(const QString& folder) override
+    {
+        exportedTo = folder;
+        CVkTextFile file;
+        if (!file.OpenWrite(QDir(folder).filePath(fileName())))
+            return;
+        for (JetRecordset rs = GetYearDatabase()->OpenRecordset(u"Select K,V From %1 Order By K"_s.arg(table()));
+             !rs.isEOF(); rs.moveNext())
+            WriteText(file, rs.getText(0) + u'\t' + rs.getText(1), u"\n"_s);
+        file.Close();
+    }
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override
+    {
+        importedFrom = folder;
+        importedDescription = description;
+        const QString name = GetIniValue(GetIniSection(description, m_name), u"文件名"_s, 0);
+        CVkTextFile file;
+        if (name.isEmpty() || !file.OpenRead(QDir(folder).filePath(name)))
+            return true;
+        QString line;
+        for (bool end = false; !end;) {
+            end = ReadToken(file, line, u"\n"_s);
+            if (line.isEmpty())
+                continue;
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() != 2) {
+                VkMessageBox(m_name + u"数据有误："_s + line, MB_ICONERROR);
+                return false;
+            }
+            db.Execute(u"Insert Into %1(K,V) Values(?,?)"_s.arg(table()), {fields[0], fields[1].toDouble()},
+                       dbFailOnError);
+        }
+        return true;
+    }
+
+    QString exportedTo, importedFrom, importedDescription;
+
+private:
+    QString m_name;
+};
+
+class StandardInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        JetDb::SetDefaultBusyTimeout(200);
+        first = addModule(1, u"甲"_s);
+        second = addModule(3, u"乙"_s);
+        ASSERT_TRUE(QDir().mkpath(folders.path(u"帐套"_s)));
+        ASSERT_TRUE(QDir().mkpath(exchange));
+        createYearFile();
+    }
+
+    InterfaceModule* addModule(int id, const QString& name)
+    {
+        auto module = std::make_unique<InterfaceModule>(id, name);
+        module->Initialize();
+        InterfaceModule* raw = module.get();
+        app.keep(std::move(module));
+        return raw;
+    }
+
+    // The year 2007 of a unit with three closed months, a calendar whose months start on
+    // the 26th, and rows of the first module's table.
+    void createYearFile()
+    {
+        JetDb& db = year();
+        db.Close();
+        QFile::remove(path);
+        QFile::remove(path + u"_vkBackup"_s);
+        db.Create(path);
+        app.CreateSystemTables(db);
+        app.InsertSystemDefaults(db, 2007);
+        db.Execute(u"Update SYSTAB Set NA='示范单位',MM=3"_s, dbFailOnError);
+        for (int n = 1; n <= 12; ++n)
+            db.Execute(u"Update SysCsTab Set CsVal=? Where Cs=4 And CsN=?"_s,
+                       {QDate(2006, 12, 26).addMonths(n - 1).toString(u"yyyyMMdd"_s), std::int64_t(n)}, dbFailOnError);
+        db.Execute(u"Update SysCsTab Set CsVal='20071225' Where Cs=4 And CsN=13"_s, dbFailOnError);
+        db.Execute(u"Insert Into 甲T(K,V) Values('1001',1.5)"_s, dbFailOnError);
+        db.Execute(u"Insert Into 甲T(K,V) Values('1002',-2.25)"_s, dbFailOnError);
+    }
+
+    JetDb& year() { return app.GetYearFile().m_database; }
+    QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        for (JetRecordset rs = year().OpenRecordset(sql); !rs.isEOF(); rs.moveNext()) {
+            QStringList values;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                values << rs.getText(c);
+            out << values.join(u'|');
+        }
+        return out;
+    }
+    QStringList systab() { return rows(u"Select NA,KJ,AN,PY,MM,JT,T1,T13 From SYSTAB"_s); }
+    QStringList calendar() { return rows(u"Select CsN,CsVal From SysCsTab Where Cs=4 Order By CsN"_s); }
+    static QByteArray bytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeDescription(const QString& text)
+    {
+        CVkTextFile file;
+        ASSERT_TRUE(file.OpenWrite(QDir(exchange).filePath(u"Format.int"_s)));
+        file.Write(text);
+        ASSERT_TRUE(file.Close());
+    }
+
+    // The folder browser answered with the folder and OK.
+    static VkModalScript::Handler ChooseFolder(const QString& folder)
+    {
+        return [folder](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+            d.SendCommand(IDOK);
+        };
+    }
+
+    UserFolders folders;
+    TestApp app;
+    InterfaceModule* first = nullptr;
+    InterfaceModule* second = nullptr;
+    const QString path = folders.path(u"帐套/2007.rwd"_s);
+    const QString exchange = folders.path(u"接口"_s);
+};
+
+TEST(StandardInterfaceIni, SectionsAndValuesAreReadWithoutBlanks)
+{
+    const QString text = u" [ 帐套 ]\n帐套名称=ABC Trading\n会计年度=2007\n[会计月历]\n期间=1,a\n期间 = 2,b\n期间=3\n"_s;
+    const struct {
+        const char* section;
+        const char* key;
+        int n;
+        const char* value;
+    } cases[] = {
+        {"帐套", "帐套名称", 0, "ABCTrading"},
+        {"帐套", "会计年度", 0, "2007"},
+        {"帐套", "期间", 0, ""},  // the section ends at the next "["
+        {"会计月历", "期间", 0, "1,a"},
+        {"会计月历", "期间", 1, "2,b"},
+        {"会计月历", "期间", 2, "3"},  // the last line without its line feed
+        {"会计月历", "期间", 3, ""},
+        {"科目", "文件名", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const QString section = GetIniSection(text, QString::fromUtf8(c.section));
+        EXPECT_EQ(GetIniValue(section, QString::fromUtf8(c.key), c.n), QString::fromUtf8(c.value))
+            << c.section << " " << c.key << " " << c.n;
+    }
+    EXPECT_EQ(GetIniSection(text, u"帐套"_s), u"\n帐套名称=ABCTrading\n会计年度=2007\n"_s);
+    EXPECT_EQ(GetIniSection(u"[科目]"_s, u"科目"_s), QString());
+}
+
+TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesIntoTheChosenFolder)
+{
+    {
+        VkModalScript script;
+        script.then(ChooseFolder(exchange));
+        app.OnExportStandard();
+    }
+    const QByteArray raw = bytes(QDir(exchange).filePath(u"Format.int"_s));
+    ASSERT_FALSE(raw.isEmpty());
+    EXPECT_EQ(raw.count("\n"), raw.count("\r\n"));  // every line ends in CR LF
+    const QString text = FromGb18030(raw).replace(u"\r\n"_s, u"\n"_s);
+
+    QString expected = u"[帐套]\n帐套名称=示范单位\n单位名称=示范单位\n启用会计期=20061226\n会计年度=2007\n"
+                       u"软件名称=Zelquin财务软件\n软件版本=测试\n帐套号=0001\n[会计月历]\n期间数=12\n"_s;
+    for (int n = 1; n <= 12; ++n) {
+        const QDate start = QDate(2006, 12, 26).addMonths(n - 1);
+        // Months 1 to 3 are closed.
+        expected += u"期间=%1,%2,%3,%4\n"_s.arg(n)
+                        .arg(start.toString(u"yyyyMMdd"_s), start.addMonths(1).addDays(-1).toString(u"yyyyMMdd"_s))
+                        .arg(n <= 3 ? 1 : 0);
+    }
+    expected += u"[甲]\n文件名=甲.txt\n[乙]\n文件名=乙.txt\n"_s;
+    EXPECT_EQ(text, expected);
+
+    EXPECT_EQ(first->exportedTo, exchange);
+    EXPECT_EQ(second->exportedTo, exchange);
+    EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), u"1001\t1.5\r\n1002\t-2.25\r\n"_s);
+
+    // Cancelling the folder browser writes nothing.
+    QFile::remove(QDir(exchange).filePath(u"Format.int"_s));
+    first->exportedTo.clear();
+    {
+        VkModalScript script;
+        script.cancel();
+        app.OnExportStandard();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+    EXPECT_TRUE(first->exportedTo.isEmpty());
+}
+
+TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedMonths)
+{
+    const QStringList unitBefore = systab();
+    const QStringList calendarBefore = calendar();
+    {
+        VkModalScript script;
+        script.then(ChooseFolder(exchange));
+        app.OnExportStandard();
+    }
+    // The year file changes after the export: another name, no month closed, the default
+    // calendar, other rows.
+    year().Execute(u"Update SYSTAB Set NA='改过的单位',MM=0"_s, dbFailOnError);
+    ResetCalendar(year(), 2007);
+    year().Execute(u"Delete From 甲T"_s, dbFailOnError);
+    year().Execute(u"Insert Into 甲T(K,V) Values('9999',7)"_s, dbFailOnError);
+
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    {
+        VkModalScript script;
+        script.then(ChooseFolder(exchange));
+        app.OnImportStandard();
+    }
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages()[0], u"单位名称：示范单位\n数据年度：2007\n原用软件：Zelquin财务软件(测试)\n\n"
+                                     u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s);
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+
+    ASSERT_TRUE(year().IsOpen());
+    EXPECT_EQ(year().GetName(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(systab(), unitBefore);
+    EXPECT_EQ(calendar(), calendarBefore);
+    EXPECT_EQ(rows(u"Select K,V From 甲T Order By K"_s), (QStringList{u"1001|1.5"_s, u"1002|-2.25"_s}));
+    EXPECT_EQ(first->importedFrom, exchange);
+    EXPECT_TRUE(first->importedDescription.startsWith(u"[帐套]\n帐套名称=示范单位\n"_s));
+    EXPECT_EQ(second->importedFrom, exchange);
+    EXPECT_FALSE(QFile::exists(path + u"_vkImport"_s));
+
+    // The replaced file stays beside the new one.
+    JetDb backup;
+    backup.Open(path + u"_vkBackup"_s, true);
+    JetRecordset rs = backup.OpenRecordset(u"Select NA From SYSTAB"_s);
+    EXPECT_EQ(rs.getText(0), u"改过的单位"_s);
+}
+
+TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
+{
+    const QString account = u"[帐套]\n单位名称=甲\n会计年度=2007\n软件名称=某软件\n软件版本=1.0\n"_s;
+    const QString question = u"单位名称：甲\n数据年度：2007\n原用软件：某软件(1.0)\n\n"
+                             u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s;
+    const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
+    const struct {
+        const char* what;
+        QString description;  // "" no file; "/" a folder of that name
+        QString data;         // the first module's data file
+        std::vector<int> answers;
+        QStringList messages;
+    } cases[] = {
+        {"no description", QString(), QString(), {}, {missing}},
+        {"a folder named like it", u"/"_s, QString(), {}, {missing}},
+        {"no account section", u"[会计月历]\n期间数=12\n"_s, QString(), {}, {u"格式文件中无帐套信息!"_s}},
+        {"no year", u"[帐套]\n单位名称=甲\n"_s, QString(), {}, {u"格式文件中无年度信息!"_s}},
+        {"another year", u"[帐套]\n会计年度=2006\n"_s, QString(), {},
+         {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
+        {"answered no", account, QString(), {IDNO}, {question}},
+        {"a calendar line that is no date", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
+         QString(), {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=4,2007X401,20070430,0"_s}},
+        {"a period outside the year", account + u"[会计月历]\n期间数=1\n期间=13,20070101,20070131,1\n"_s, QString(),
+         {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=13,20070101,20070131,1"_s}},
+        {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, u"1001\t1\n坏行\n"_s, {IDYES},
+         {question, u"甲数据有误：坏行"_s}},
+    };
+    for (const auto& c : cases) {
+        createYearFile();
+        QDir(exchange).removeRecursively();
+        QDir().mkpath(exchange);
+        if (c.description == u"/"_s)
+            QDir(exchange).mkdir(u"Format.int"_s);
+        else if (!c.description.isEmpty())
+            writeDescription(c.description);
+        if (!c.data.isEmpty()) {
+            CVkTextFile data;
+            ASSERT_TRUE(data.OpenWrite(QDir(exchange).filePath(u"甲.txt"_s)));
+            data.Write(c.data);
+            ASSERT_TRUE(data.Close());
+        }
+        const QByteArray before = bytes(path);
+        ASSERT_FALSE(before.isEmpty());
+
+        PromptScript prompts;
+        for (int a : c.answers)
+            prompts.answer(a);
+        EXPECT_FALSE(app.ImportStandard(exchange)) << c.what;
+        EXPECT_EQ(prompts.messages(), c.messages) << c.what;
+        for (const PromptRecord& shown : prompts.shown()) {
+            if (shown.text != question)
+                EXPECT_EQ(shown.style & MB_ICONMASK, unsigned(MB_ICONERROR)) << c.what;
+        }
+        EXPECT_TRUE(bytes(path) == before) << c.what;
+        EXPECT_TRUE(year().IsOpen()) << c.what;
+        EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s) << c.what;
+        EXPECT_FALSE(QFile::exists(path + u"_vkImport"_s)) << c.what;
+        EXPECT_FALSE(QFile::exists(path + u"_vkBackup"_s)) << c.what;
+    }
+}
+
+TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription)
+{
+    const QStringList defaultCalendar = [&] {
+        ResetCalendar(year(), 2007);
+        return calendar();
+    }();
+    auto withCalendar = [](const QString& unit, const QString& periods) {
+        return u"[帐套]\n单位名称="_s + unit + u"\n会计年度=2007XYZ\n"_s + periods;
+    };
+    auto periods = [](QList<int> flags) {
+        QString text = u"[会计月历]\n期间数=%1\n"_s.arg(flags.size());
+        for (int n = 1; n <= flags.size(); ++n)
+            text += u"期间=%1,2007%2%3,2007%2%4,%5\n"_s.arg(n)
+                        .arg(n, 2, 10, QChar(u'0'))
+                        .arg(u"02"_s, u"27"_s)
+                        .arg(flags[n - 1]);
+        return text;
+    };
+    const QString longName = QString(25, u'长');
+    const struct {
+        const char* what;
+        QString description;
+        QString unit;
+        int closedMonths;
+        QStringList calendar;  // empty: the default calendar
+    } cases[] = {
+        {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABCTrading"_s, 12, {}},
+        {"a name longer than its column", withCalendar(longName, QString()), QString(20, u'长'), 12, {}},
+        {"a quote in the name", withCalendar(u"O'Brien"_s, QString()), u"O'Brien"_s, 12, {}},
+        {"three closed months", withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1})), u"甲"_s, 3, {}},
+        {"every month closed", withCalendar(u"甲"_s, periods(QList<int>(12, 1))), u"甲"_s, 12, {}},
+        {"none closed", withCalendar(u"甲"_s, periods(QList<int>(12, 0))), u"甲"_s, 0, {}},
+    };
+    for (const auto& c : cases) {
+        createYearFile();
+        writeDescription(c.description);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_TRUE(app.ImportStandard(exchange)) << c.what;
+        EXPECT_EQ(prompts.messages().size(), 1) << c.what;  // the question only
+        EXPECT_EQ(systab().value(0).section(u'|', 0, 0), c.unit) << c.what;
+        EXPECT_EQ(systab().value(0).section(u'|', 4, 4), QString::number(c.closedMonths)) << c.what;
+        EXPECT_EQ(systab().value(0).section(u'|', 3, 3), u"2007"_s) << c.what;
+        EXPECT_TRUE(rows(u"Select K From 甲T"_s).isEmpty()) << c.what;
+    }
+
+    // The start dates come from the periods given; period 12 also sets the year's end.
+    QStringList expected = defaultCalendar;
+    for (int n = 1; n <= 12; ++n)
+        expected[n - 1] = u"%1|2007%2%3"_s.arg(n).arg(n, 2, 10, QChar(u'0')).arg(u"02"_s);
+    expected[12] = u"13|20071227"_s;
+    EXPECT_EQ(calendar(), expected);
+
+    createYearFile();
+    writeDescription(withCalendar(u"甲"_s, QString()));
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    ASSERT_TRUE(app.ImportStandard(exchange));
+    EXPECT_EQ(calendar(), defaultCalendar);
+}
+
+} // namespace
