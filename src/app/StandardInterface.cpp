@@ -83,11 +83,10 @@ PeriodLine ParsePeriodLine(const QString& line)
     return period;
 }
 
-// A period whose dates the calendar could not use. Only the dates that are stored are
-// judged: every period's start, and the year's end on period 12.
-bool IsUsablePeriod(const PeriodLine& period)
+// Whether the dates a period stores are dates: its start, and on period 12 the year's end.
+bool HasUsableDates(const PeriodLine& period)
 {
-    if (period.number < 1 || period.number > 12 || CheckDateString(period.start) != 0)
+    if (CheckDateString(period.start) != 0)
         return false;
     return period.number != 12 || CheckDateString(period.end) == 0;
 }
@@ -265,7 +264,11 @@ bool CVkApp::ImportStandard(const QString& folder)
                 if (line.isEmpty())
                     continue;
                 const PeriodLine period = ParsePeriodLine(line);
-                if (!IsUsablePeriod(period))
+                // The calendar has months 1 to 12; another period (a thirteenth, say) would
+                // overwrite the year's end with its start.
+                if (period.number < 1 || period.number > 12)
+                    continue;
+                if (!HasUsableDates(period))
                     throw ImportRefused{QStringLiteral("格式文件中的会计期间有误：\n期间=") + line};
                 fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=%2")
                                   .arg(JetQuote(period.start))

@@ -289,8 +289,8 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         {"answered no", account, QString(), {IDNO}, {question}},
         {"a calendar line that is no date", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
          QString(), {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=4,2007X401,20070430,0"_s}},
-        {"a period outside the year", account + u"[会计月历]\n期间数=1\n期间=13,20070101,20070131,1\n"_s, QString(),
-         {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=13,20070101,20070131,1"_s}},
+        {"a year end that is no date", account + u"[会计月历]\n期间数=12\n期间=12,20071201,20071399,1\n"_s, QString(),
+         {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=12,20071201,20071399,1"_s}},
         {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, u"1001\t1\n坏行\n"_s, {IDYES},
          {question, u"甲数据有误：坏行"_s}},
     };
@@ -352,14 +352,15 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         QString description;
         QString unit;
         int closedMonths;
-        QStringList calendar;  // empty: the default calendar
     } cases[] = {
-        {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABCTrading"_s, 12, {}},
-        {"a name longer than its column", withCalendar(longName, QString()), QString(20, u'长'), 12, {}},
-        {"a quote in the name", withCalendar(u"O'Brien"_s, QString()), u"O'Brien"_s, 12, {}},
-        {"three closed months", withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1})), u"甲"_s, 3, {}},
-        {"every month closed", withCalendar(u"甲"_s, periods(QList<int>(12, 1))), u"甲"_s, 12, {}},
-        {"none closed", withCalendar(u"甲"_s, periods(QList<int>(12, 0))), u"甲"_s, 0, {}},
+        {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABCTrading"_s, 12},
+        {"a name longer than its column", withCalendar(longName, QString()), QString(20, u'长'), 12},
+        {"a quote in the name", withCalendar(u"O'Brien"_s, QString()), u"O'Brien"_s, 12},
+        {"three closed months", withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1})), u"甲"_s, 3},
+        {"every month closed", withCalendar(u"甲"_s, periods(QList<int>(12, 1))), u"甲"_s, 12},
+        {"none closed", withCalendar(u"甲"_s, periods(QList<int>(12, 0))), u"甲"_s, 0},
+        // Last, so that the calendar checked below shows the year's end kept.
+        {"a thirteenth period is passed over", withCalendar(u"甲"_s, periods(QList<int>(13, 1))), u"甲"_s, 12},
     };
     for (const auto& c : cases) {
         createYearFile();
@@ -374,7 +375,8 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         EXPECT_TRUE(rows(u"Select K From 甲T"_s).isEmpty()) << c.what;
     }
 
-    // The start dates come from the periods given; period 12 also sets the year's end.
+    // The start dates come from the periods given; period 12 also sets the year's end, which
+    // the thirteenth leaves alone.
     QStringList expected = defaultCalendar;
     for (int n = 1; n <= 12; ++n)
         expected[n - 1] = u"%1|2007%2%3"_s.arg(n).arg(n, 2, 10, QChar(u'0')).arg(u"02"_s);
