@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
         else
             QCoreApplication::quit();
     });
-    QApplication::exec();
-    return app.ExitInstance();
+    // A login that leaves nothing to work in ends the loop with its own code.
+    const int loopCode = QApplication::exec();
+    const int exitCode = app.ExitInstance();
+    return loopCode != 0 ? loopCode : exitCode;
 }

@@ -1,6 +1,58 @@
 #include "admin/VkYearFile.h"
 
+#include "data/RegKey.h"
 #include "data/VkDbset.h"
+#include "data/VkPath.h"
+#include "platform/Prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QString LastUseKey(const QString& internalName, const QString& edition)
+{
+    return QStringLiteral("Software\\ZiRurad\\%1\\%2").arg(internalName, edition);
+}
+
+} // namespace
+
+CVkYearFile::CVkYearFile() : m_strRootDir(GetDataRootFolder()) {}
+
+CVkYearFile::~CVkYearFile() = default;
+
+CVkYearFile::CVkYearFile(const CVkYearFile& other) : m_strRootDir(GetDataRootFolder())
+{
+    CopyFields(other);
+}
+
+CVkYearFile& CVkYearFile::operator=(const CVkYearFile& other)
+{
+    if (this != &other)
+        CopyFields(other);
+    return *this;
+}
+
+void CVkYearFile::CopyFields(const CVkYearFile& other)
+{
+    m_strFolder = other.m_strFolder;
+    m_strPath = other.m_strPath;
+    m_nOpened = other.m_nOpened;
+    m_strUnitName = other.m_strUnitName;
+    m_strKJ = other.m_strKJ;
+    m_nYear = other.m_nYear;
+    m_nMonth = other.m_nMonth;
+    m_strOperatorNo = other.m_strOperatorNo;
+    m_strOperatorName = other.m_strOperatorName;
+    m_strAN = other.m_strAN;
+    m_strPassword = other.m_strPassword;
+    m_strRights = other.m_strRights;
+    m_strExt = other.m_strExt;
+    m_strT1 = other.m_strT1;
+    m_strT13 = other.m_strT13;
+    m_nLastCode = other.m_nLastCode;
+}
 
 void CVkYearFile::Close()
 {
@@ -8,33 +60,322 @@ void CVkYearFile::Close()
         m_database.Close();
 }
 
-QString CVkYearFile::GetPathName() const
+int CVkYearFile::Open(const QString& pathIn, const QString& operatorNo, int showMessages, const QString& extension)
 {
-    return m_database.IsOpen() ? m_database.GetName() : QString();
+    m_strExt = extension;
+    m_nOpened = 0;
+    m_nLastCode = 0;
+    QString path = pathIn;
+    QString folder;
+    int year = 0;
+    if (!CheckPath(path, folder, year, showMessages))
+        return 0;
+
+    Close();
+    try {
+        m_database.Open(path);
+    } catch (const JetError&) {
+        return ShowOpenError(-13, showMessages);
+    }
+    m_strFolder = folder;
+    m_nYear = year;
+    m_strOperatorNo = operatorNo;
+
+    if (!ReadSystemInfo(showMessages))
+        return 0;
+    if (!ResolveOperator(operatorNo, showMessages))
+        return 0;
+    m_nOpened = 1;
+    m_strPath = path;
+    return 1;
 }
 
-void CVkYearFile::LoadRights()
+int CVkYearFile::ResolveOperator(const QString& operatorNo, int showMessages)
+{
+    // A file without the operator table cannot be logged in to, like one without operators.
+    try {
+        if (!operatorNo.isEmpty()) {
+            VK_Dbset set(0, 0, 2, m_database);
+            set.m_textNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
+            set.Open(QStringLiteral("select trim(na),trim(psd) from opr where opno=?"), {operatorNo});
+            if (!set.IsEOF()) {
+                m_strOperatorName = set.m_textValues[0];
+                m_strPassword = set.m_textValues[1];
+                return 1;
+            }
+            ShowOpenError(-12, showMessages);
+        }
+        m_strOperatorNo.clear();
+        m_strOperatorName.clear();
+        m_strPassword.clear();
+        VK_Dbset set(0, 0, 3, m_database);
+        set.m_textNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001"), QStringLiteral("Expr1002")};
+        set.Open(QStringLiteral("select trim(opno),trim(na),trim(psd) from opr order by opno"));
+        if (set.IsEOF())
+            return ShowOpenError(-11, showMessages);
+        if (set.m_textValues[0] == QStringLiteral("101") && set.GetRecordCount() > 1)
+            set.MoveNext();
+        m_strOperatorNo = set.m_textValues[0];
+        m_strOperatorName = set.m_textValues[1];
+        m_strPassword = set.m_textValues[2];
+        return 1;
+    } catch (const JetError&) {
+        return ShowOpenError(-11, showMessages);
+    }
+}
+
+int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMessages)
+{
+    year = 0;
+    if (path.isEmpty())
+        return ShowOpenError(-2, showMessages);
+    path = QDir::fromNativeSeparators(path);
+    // The extension belongs to the file's own name: a folder such as ".config" has none.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype point = path.lastIndexOf(u'.');
+    if (point <= slash)
+        path += u'.' + m_strExt;
+    else if (point == path.size() - 1)
+        path += m_strExt;
+    else
+        m_strExt = path.mid(point + 1);
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ShowOpenError(-1, showMessages);
+    if (info.isDir())
+        return ShowOpenError(-4, showMessages);
+    // Read-only: no write permission at all (which even the superuser respects here), or
+    // none for this user.
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!(info.permissions() & anyWrite) || !info.isWritable())
+        return ShowOpenError(-5, showMessages);
+    // Linux has no system attribute; hidden is a name that begins with ".".
+    if (info.isHidden())
+        return ShowOpenError(-7, showMessages);
+
+    const QString title = info.completeBaseName();
+    bool digits = !title.isEmpty();
+    for (QChar c : title)
+        digits = digits && c >= u'0' && c <= u'9';
+    const int value = digits && title.size() <= 9 ? title.toInt() : 0;
+    if (!digits || value <= 1989)
+        return ShowOpenError(-8, showMessages);
+    year = value;
+    path = info.absoluteFilePath();
+    folder = info.absolutePath();
+
+    try {
+        JetDb probe;
+        probe.Open(path);
+        if (!probe.IsOpen())
+            return ShowOpenError(-13, showMessages);
+    } catch (const JetError&) {
+        return ShowOpenError(-13, showMessages);
+    }
+    return 1;
+}
+
+int CVkYearFile::ReadSystemInfo(int showMessages)
+{
+    bool found = false;
+    int py = 0;
+    int mm = 0;
+    QString na, kj, an, t1, t13;
+    try {
+        VK_Dbset set(2, 0, 5, m_database);
+        set.m_longNames = {QStringLiteral("PY"), QStringLiteral("MM")};
+        set.m_textNames = {QStringLiteral("Expr1002"), QStringLiteral("Expr1003"), QStringLiteral("Expr1004"),
+                           QStringLiteral("Expr1005"), QStringLiteral("Expr1006")};
+        set.Open(QStringLiteral("SELECT PY,MM,rtrim(NA),rtrim(KJ),rtrim(AN),rtrim(T1),rtrim(T13) FROM SYSTAB"));
+        if (!set.IsEOF()) {
+            found = true;
+            py = set.m_longValues[0];
+            mm = set.m_longValues[1];
+            na = set.m_textValues[0];
+            kj = set.m_textValues[1];
+            an = set.m_textValues[2];
+            t1 = set.m_textValues[3];
+            t13 = set.m_textValues[4];
+        }
+    } catch (const JetError&) {
+        // A database without the unit table is no year file.
+        return ShowOpenError(-9, showMessages);
+    }
+    if (!found)
+        return ShowOpenError(-9, showMessages);
+    if (py != m_nYear) {
+        m_nYear = py;
+        return ShowOpenError(-10, showMessages);
+    }
+    m_nMonth = mm;
+    m_strUnitName = na;
+    m_strKJ = kj;
+    m_strAN = an;
+    m_strT1 = t1;
+    m_strT13 = t13;
+    return 1;
+}
+
+QString CVkYearFile::GetOpenErrorText(int code) const
+{
+    switch (code) {
+    case -1: return QStringLiteral("该文件不存在！");
+    case -2: return QStringLiteral("文件名为空！");
+    case -4: return QStringLiteral("Zelquin账务数据文件不能是文件夹！");
+    case -5: return QStringLiteral("Zelquin账务数据文件不能是只读文件！");
+    case -6: return QStringLiteral("Zelquin账务数据文件不能是系统文件！");
+    case -7: return QStringLiteral("Zelquin账务数据文件不能是隐藏文件！");
+    case -8: return QStringLiteral("文件名不是由有效年度构成！");
+    case -9: return QStringLiteral("无环境信息！");
+    case -10:
+        return QStringLiteral("文件名中的年度与实际账务年度不相符！\n")
+               + QStringLiteral("文件名应当改为：“%1.%2”").arg(m_nYear).arg(m_strExt);
+    case -11: return QStringLiteral("本账套无操作员！");
+    case -12: return QStringLiteral("无此操作员！");
+    case -13: return QStringLiteral("无法打开此文件！");
+    default: return QString();
+    }
+}
+
+int CVkYearFile::ShowOpenError(int code, int showMessages)
+{
+    m_nLastCode = code;
+    if (showMessages)
+        VkMessageBox(GetOpenErrorText(code), MB_OK);
+    return 0;
+}
+
+int CVkYearFile::LoadRights()
 {
     m_strRights.clear();
     if (!m_database.IsOpen())
-        return;
+        return 0;
     VK_Dbset set(0, 0, 1, m_database);
-    set.m_textNames[0] = QStringLiteral("PWR");
-    set.Open(QStringLiteral("Select PWR From PWR Where OPNO=?"), {m_strOperatorNo});
+    set.m_textNames = {QStringLiteral("Expr1000")};
+    set.Open(QStringLiteral("select trim(pwr) from pwr where opno = ?"), {m_strOperatorNo});
+    if (set.IsEOF())
+        return 0;
     QStringList codes;
     for (; !set.IsEOF(); set.MoveNext())
         codes << set.m_textValues[0];
     m_strRights = codes.join(u' ');
+    return 1;
 }
 
-QString CVkYearFile::GetUnitName(bool reread)
+int CVkYearFile::LoadLastUse(QString& dataPath, QString& operatorNo, const QString& internalName,
+                             const QString& edition, QString& rootDir, int& fileDialogMode, int& listStyle)
 {
-    if (reread && m_database.IsOpen()) {
-        VK_Dbset set(0, 0, 1, m_database);
-        set.m_textNames[0] = QStringLiteral("NA");
-        set.Open(QStringLiteral("Select NA From SYSTAB"));
-        if (!set.IsEOF())
-            m_strUnitName = set.m_textValues[0];
+    const auto settings = OpenRegistrySettings(LastUseKey(internalName, edition));
+    if (!settings)
+        return 0;
+    const auto read = [&settings](const char* name, QString& out) {
+        const QString key = QString::fromLatin1(name);
+        if (!settings->contains(key))
+            return false;
+        out = settings->value(key).toString();
+        return true;
+    };
+    QString mode, style;
+    if (!read("DataDir", dataPath) || !read("Opno", operatorNo) || !read("RootDir", rootDir))
+        return 0;
+    if (!read("IsFileDialogOpenMode", mode))
+        return 0;
+    fileDialogMode = mode.trimmed().toInt();
+    if (!read("ListStyle", style))
+        return 0;
+    listStyle = style.trimmed().toInt();
+    return 1;
+}
+
+void CVkYearFile::SaveLastUse(const QString& dataPath, const QString& operatorNo, const QString& internalName,
+                              const QString& edition, const QString& rootDir, int fileDialogMode, int listStyle)
+{
+    const auto settings = OpenRegistrySettings(LastUseKey(internalName, edition));
+    if (!settings)
+        return;
+    settings->setValue(QStringLiteral("DataDir"), dataPath);
+    settings->setValue(QStringLiteral("Opno"), operatorNo);
+    settings->setValue(QStringLiteral("IsFileDialogOpenMode"), QString::number(fileDialogMode));
+    settings->setValue(QStringLiteral("ListStyle"), QString::number(listStyle));
+    settings->setValue(QStringLiteral("RootDir"), rootDir);
+    settings->sync();
+}
+
+void CVkYearFile::SetUnitInfo(const QString& unitName, const QString& supervisor, const QString& legal,
+                              const QString& t13)
+{
+    m_strUnitName = unitName;
+    m_strKJ = supervisor;
+    m_strT1 = legal;
+    m_strT13 = t13;
+}
+
+void CVkYearFile::SetPathAndOperator(const QString& path, const QString& operatorNo)
+{
+    m_strPath = path;
+    m_strOperatorNo = operatorNo;
+}
+
+void CVkYearFile::Refresh(bool refresh)
+{
+    if (refresh && m_database.IsOpen()) {
+        // The year stays what the file's name says unless the row says otherwise.
+        ReadSystemInfo(0);
     }
+}
+
+QString CVkYearFile::GetUnitName(bool refresh)
+{
+    Refresh(refresh);
     return m_strUnitName;
+}
+
+QString CVkYearFile::GetKJ(bool refresh)
+{
+    Refresh(refresh);
+    return m_strKJ;
+}
+
+QString CVkYearFile::GetAccountSetNo(bool refresh)
+{
+    Refresh(refresh);
+    return m_strAN;
+}
+
+QString CVkYearFile::GetT1(bool refresh)
+{
+    Refresh(refresh);
+    return m_strT1;
+}
+
+QString CVkYearFile::GetT13(bool refresh)
+{
+    Refresh(refresh);
+    return m_strT13;
+}
+
+int CVkYearFile::GetYear(bool refresh)
+{
+    Refresh(refresh);
+    return m_nYear;
+}
+
+int CVkYearFile::GetMonth(bool refresh)
+{
+    Refresh(refresh);
+    return m_nMonth;
+}
+
+QString CVkYearFile::GetMonthCode(bool refresh)
+{
+    Refresh(refresh);
+    return QString::number(m_nMonth + 100).mid(1);
+}
+
+QString CVkYearFile::GetAdjacentYearPath(bool previous) const
+{
+    const QString path =
+        m_strFolder + u'/' + QString::number(m_nYear + (previous ? -1 : 1)) + u'.' + m_strExt;
+    return QFileInfo(path).isFile() ? path : QString();
 }

@@ -158,20 +158,9 @@ int CVkApp::ExitInstance()
 {
     if (m_settingsDb.IsOpen())
         m_dlgPlacement.Save(m_settingsDb);
+    m_logTask.EndWork();
     m_yearFile.Close();
     return CRootApp::ExitInstance();
-}
-
-bool CVkApp::OpenYearFile(const QString&)
-{
-    // Until the login is built, start-up runs only its closing steps that need no year
-    // file: the frame's title and the template box as the operator left it.
-    if (m_pMainFrame) {
-        m_pMainFrame->OnUpdateFrameTitle(true);
-        m_pMainFrame->LoadTemplateBoxLayout();
-    }
-    ShowTemplateBox(true);
-    return true;
 }
 
 QString CVkApp::GetSettingsDatabasePath() const
@@ -262,6 +251,13 @@ bool CVkApp::OnCmdMsg(int id, CCmdUI* ui)
     if (id == ID_FILE_PRINT_SETUP) {
         if (!ui)
             OnFilePrintSetup(m_pMainFrame.get());
+        return true;
+    }
+    if (id == ID_LOGIN_AGAIN) {
+        if (ui)
+            ui->Enable(!IsChildFrameActive());
+        else
+            OnLoginAgain();
         return true;
     }
     return false;

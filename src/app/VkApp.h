@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/VkLogDb.h"
 #include "admin/VkYearFile.h"
 #include "app/CmdTarget.h"
 #include "data/AppServices.h"
@@ -74,8 +75,12 @@ public:
     int ExitInstance() override;
 
     // --- virtual operations, in their order ---
-    // Chooses, opens and logs in to a year file. Start-up goes on without a year file
-    // until the login is built.
+    // Chooses, opens and logs in to a year file (VkAppLogin.cpp): the file named (start-up
+    // with a command-line file), else the last-used one, is offered in one of the two login
+    // dialogs; the chosen file is opened, the work task begun, the calendar and the data
+    // version stamp brought up to date and every module attached. Logging in again keeps the
+    // current file until the chosen one has opened. True when a year file is open and the
+    // operator logged in.
     virtual bool OpenYearFile(const QString& path);
     void CreateSystemTables(JetDb& db) override;
     void InsertSystemDefaults(JetDb& db, int year) override;
@@ -111,6 +116,10 @@ public:
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
+    // Command 43100 "操作环境注册": logs in again (another operator or another year file).
+    void OnLoginAgain();
+    // Ends the program at once with that exit code (a login that leaves nothing to work in).
+    virtual void Terminate(int exitCode);
     // The program's help (there is no help file): the about box, for the help finder and
     // for pop-up help alike.
     virtual void WinHelp(unsigned data, int command);
@@ -121,6 +130,11 @@ public:
     QString GetModuleFileName() const override;
     bool HasRight(const QString& code) const override;
     bool IsLogOn() const override { return m_bLogOn; }
+    CVkYearFile* GetYearFilePtr() override { return &m_yearFile; }
+    CVkLogDb* GetLogTaskPtr() override { return &m_logTask; }
+    JetDb* GetLogDatabasePtr() override { return &m_logDb; }
+    QString GetDataFileExtension() const override { return m_strDataFileExt; }
+    bool GetModuleLogOperations(int module, QList<int>& codes, QStringList& names) override;
     CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
 
     const QList<CVkDataType*>& GetModules() const { return m_modules; }
@@ -194,6 +208,8 @@ protected:
     JetDb m_settingsDb;
     bool m_bLogOn = true;
     JetDb m_logDb;
+    // This run's work task in the operation log.
+    CVkLogDb m_logTask;
     std::unique_ptr<CVkMainFrm> m_pMainFrame;
     std::unique_ptr<CSplashDlg> m_pSplash;
     std::optional<QStringList> m_commandLine;

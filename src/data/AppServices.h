@@ -8,6 +8,8 @@ class JetDb;
 class CVkPrintFormat;
 class CVkDlgPlacement;
 class CCaculateChild;
+class CVkYearFile;
+class CVkLogDb;
 
 // The application object as the folders below it see it. The application (src/app,
 // CVkApp) implements this class and installs itself while it exists; code of the lower
@@ -42,6 +44,16 @@ public:
     virtual int DispatchFormulaFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
                                         QString& result, int& type) = 0;
     virtual void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int last) = 0;
+
+    // The login's state, for the account-set folder (src/admin): the open year file with its
+    // operator, the work task of the operation log and the log database it writes, the
+    // data-file extension, and the log operation names of the module with that number
+    // (false when there is no such module). Without an application there is none of them.
+    virtual CVkYearFile* GetYearFilePtr() { return nullptr; }
+    virtual CVkLogDb* GetLogTaskPtr() { return nullptr; }
+    virtual JetDb* GetLogDatabasePtr() { return nullptr; }
+    virtual QString GetDataFileExtension() const { return QString(); }
+    virtual bool GetModuleLogOperations(int module, QList<int>& codes, QStringList& names) { return false; }
 
     // The system tables of a year file.
     virtual void CreateSystemTables(JetDb& db) = 0;

@@ -3,6 +3,7 @@
 #include "app/DocTemplate.h"
 #include "app/VkApp.h"
 #include "app/VkDataType.h"
+#include "app/VkMainFrm.h"
 #include "data/VkPrintFormat.h"
 #include "platform/PasswordHash.h"
 #include "support/TempDir.h"
@@ -196,6 +197,25 @@ public:
         if (onRegisterModules)
             onRegisterModules(*this);
     }
+
+    // Start-up in the tests of the frame and the shell goes without a login (which would
+    // show its dialog): the closing steps that need no year file run instead. The login's
+    // own tests set realLogin.
+    bool realLogin = false;
+    bool OpenYearFile(const QString& path) override
+    {
+        if (realLogin)
+            return CVkApp::OpenYearFile(path);
+        if (GetMainFrame()) {
+            GetMainFrame()->OnUpdateFrameTitle(true);
+            GetMainFrame()->LoadTemplateBoxLayout();
+        }
+        ShowTemplateBox(true);
+        return true;
+    }
+    // The exit codes the program would have ended with.
+    QList<int> terminations;
+    void Terminate(int exitCode) override { terminations << exitCode; }
 
 protected:
     void CreateSettingsTables(JetDb& db) override

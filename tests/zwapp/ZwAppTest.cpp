@@ -1,5 +1,6 @@
 #include "ZwApp.h"
 
+#include "admin/VkOpenDataDlg.h"
 #include "app/VkMainFrm.h"
 #include "ledger/CkType.h"
 #include "platform/Prompt.h"
@@ -7,7 +8,10 @@
 #include "singlebook/XmDataType.h"
 #include "support/UserFolders.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -69,15 +73,43 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
     EXPECT_EQ(names[6], u"外币账户设置"_s);
 }
 
-TEST(ZwAppTest, StartsShowsItsTitleAndShutsDown)
+TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)
 {
     UserFolders folders;
     QuietZwApp app;
     app.SetCommandLine({});
+    const QString root = QDir::homePath() + u"/Zelquin数据/"_s;
+    const QString file = root + u"示例/2007.rwd"_s;
     PromptScript script;
+    script.answer(IDYES).answer(IDOK);  // the creation confirmed, its success message
+    // A fresh machine: the account-set dialog at the data root, where "&N.新建" makes the
+    // first account set; the supervisor logs in with an empty password.
+    VkModalScript dialogs;
+    dialogs
+        .then([&](CVkDlg& login) {
+            EXPECT_EQ(login.GetTemplateId(), 815u);
+            EXPECT_EQ(login.GetDlgItemAs<QLineEdit>(1052)->text(), root);
+            login.SendCommand(1075);
+            auto* list = login.findChild<CVkOpenDataList*>();
+            ASSERT_EQ(list->GetItemCount(), 1);
+            EXPECT_EQ(list->GetItemText(0, 2), file);
+            EXPECT_EQ(login.GetDlgItemAs<QComboBox>(1051)->currentText(), u"101 管理员"_s);
+            login.SendCommand(IDOK);
+        })
+        .then([&](CVkDlg& create) {
+            EXPECT_EQ(create.GetTemplateId(), 813u);
+            EXPECT_EQ(create.GetDlgItemAs<QLineEdit>(1155)->text(), root);
+            create.GetDlgItemAs<QLineEdit>(1155)->setText(root + u"示例"_s);
+            create.GetDlgItemAs<QLineEdit>(1105)->setText(u"2007"_s);
+            create.SendCommand(IDOK);
+            create.SendCommand(IDCANCEL);
+        });
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_TRUE(script.shown().empty());
-    EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(标准版)"_s);
+    EXPECT_EQ(script.messages(), (QStringList{u"真的要在：\n"_s + root + u"示例\n位置下建立2007年的数据文件吗？"_s,
+                                              u"年度文件“"_s + file + u"” 创建成功！"_s}));
+    EXPECT_EQ(app.GetYearFile().GetPathName(), file);
+    EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"101"_s);
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(标准)：××单位("_s + file + u')');
     QTabBar* tabs = app.GetMainFrame()->GetTemplateBox()->GetTabBar();
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
@@ -96,7 +128,15 @@ TEST(ZwAppTest, StartsShowsItsTitleAndShutsDown)
     EXPECT_TRUE(QFileInfo::exists(folders.path(u"data/applications/zirurad-vkrw.desktop"_s)));
     EXPECT_TRUE(app.GetMainFrame()->close());
     EXPECT_EQ(app.ExitInstance(), 0);
-    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(script.shown().size(), 2u);
+
+    // The work task was logged beside the year file, begun and ended.
+    JetDb log;
+    log.Open(root + u"示例/2007_rwd.vlg"_s);
+    QStringList notes;
+    for (JetRecordset rs = log.OpenRecordset(u"SELECT sNote FROM VkLog"_s); !rs.isEOF(); rs.moveNext())
+        notes << rs.getText(0);
+    EXPECT_EQ(notes, (QStringList{u"操作员：管理员(101) 开始工作"_s, u"操作员：管理员(101) 结束工作"_s}));
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class CVkOpr;
+class CVkYearFile;
+class JetDb;
+class QWidget;
+
+// What the two login dialogs check before they let an operator in, and the scans they share.
+
+// The data version stamp of a year file (SysCsTab 9133): origin mark (0 this program's own
+// format, another value data converted from SQL Server, -1 no row), version (5 is this
+// program's; -1 no row) and the name of the software that last stamped it ("" none).
+struct CVkDataVersion {
+    int origin = -1;
+    int version = -1;
+    QString creator;
+};
+CVkDataVersion ReadDataVersion(JetDb& db);
+// The version this program writes.
+constexpr int kDataVersion = 5;
+
+// Judges the version with the operator: a newer file is refused, an older one asked about
+// (only Yes accepts), and data converted from SQL Server get a note. True when accepted.
+bool AcceptDataVersion(JetDb& db);
+
+// The password step: the operator logged in now (current) may log in again with an empty
+// password; otherwise the typed password must be the stored one of the file's operator.
+bool IsLoginPasswordAccepted(const CVkYearFile& file, const CVkOpr& current, const QString& typed);
+
+// The input type of the password edits: digits and lower-case letters.
+QString PasswordInputType();
+
+// Whether a file title is a year as the login counts it: read as "%d", it writes back the
+// same ("2007" counts; "02007" and "2007a" do not). The year, or 0.
+bool IsYearTitle(const QString& title, int* year = nullptr);
+
+// The smallest and largest year of the files "<year>.<ext>" in the folder and every folder
+// below it (IsYearTitle); false when there is none. Linked folders are not followed.
+bool ScanYearRange(const QString& root, const QString& extension, int& first, int& last);
+// Every file "<year>.<ext>" in the folder and the folders below it, each folder's subfolders
+// before its own file.
+QStringList FindYearFiles(const QString& root, int year, const QString& extension);

@@ -1,0 +1,291 @@
+#include "admin/VkzwFileDlg.h"
+
+#include "admin/VkLoginCheck.h"
+#include "admin/VkNewAccountSetDlg.h"
+#include "admin/VkNewYearFileDlg.h"
+#include "data/VkDbset.h"
+#include "data/VkPath.h"
+#include "platform/Prompt.h"
+#include "ui/VkEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defaultExt, const QString& initialFile,
+                           unsigned, const QString& filter, QWidget* parent)
+    : CVkDlg(806, parent), m_strOperatorNo(operatorNo), m_strDefExt(defaultExt)
+{
+    m_yearFile.SetPathAndOperator(initialFile, operatorNo);
+    const qsizetype bracket = filter.indexOf(u'(');
+    m_strFileType = bracket > 0 ? filter.left(bracket) : QString();
+    setWindowTitle(QStringLiteral("打开") + m_strFileType);
+
+    m_pFiles = new QTreeView(this);
+    SetControlId(m_pFiles, 1120);
+    m_pFiles->setMinimumSize(520, 240);
+    m_pFileName = new QLineEdit(this);
+    SetControlId(m_pFileName, 1152);
+    // A file is chosen in the list, by "新建" or by "搜索", never typed.
+    m_pFileName->setReadOnly(true);
+    m_pFileTypes = new QComboBox(this);
+    m_pFileTypes->addItem(filter.section(u'|', 0, 0));
+
+    m_pUnit = new QLabel(this);
+    SetControlId(m_pUnit, 1134);
+    m_pYear = new QLabel(this);
+    SetControlId(m_pYear, 1139);
+    m_pYear->setAlignment(Qt::AlignCenter);
+    m_pOperator = new QComboBox(this);
+    SetControlId(m_pOperator, 1001);
+    m_pOperator->setMinimumWidth(140);
+    m_pPassword = new CVkEdit(this);
+    SetControlId(m_pPassword, 1105);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pDate = new QLabel(this);
+    SetControlId(m_pDate, 1136);
+    m_pDate->setAlignment(Qt::AlignCenter);
+    m_pSetDialog = new QCheckBox(QStringLiteral("下次用账套组框打开"), this);
+    SetControlId(m_pSetDialog, 1056);
+
+    auto* fileGrid = new QGridLayout;
+    fileGrid->addWidget(new QLabel(QStringLiteral("文件名(&N):"), this), 0, 0);
+    fileGrid->addWidget(m_pFileName, 0, 1);
+    QPushButton* ok = MakeButton(IDOK, QStringLiteral("确定"));
+    ok->setDefault(true);
+    fileGrid->addWidget(ok, 0, 2);
+    fileGrid->addWidget(new QLabel(QStringLiteral("文件类型(&T):"), this), 1, 0);
+    fileGrid->addWidget(m_pFileTypes, 1, 1);
+    fileGrid->addWidget(MakeButton(IDCANCEL, QStringLiteral("放弃")), 1, 2);
+
+    auto* panel = new QGridLayout;
+    panel->addWidget(new QLabel(QStringLiteral("单位名："), this), 0, 0);
+    panel->addWidget(m_pUnit, 0, 1, 1, 3);
+    panel->addWidget(new QLabel(QStringLiteral("年度："), this), 1, 0);
+    panel->addWidget(m_pYear, 1, 1);
+    panel->addWidget(new QLabel(QStringLiteral("时  间："), this), 1, 2);
+    panel->addWidget(m_pDate, 1, 3);
+    panel->addWidget(new QLabel(QStringLiteral("操作员："), this), 2, 0);
+    panel->addWidget(m_pOperator, 2, 1);
+    panel->addWidget(new QLabel(QStringLiteral("操作员口令："), this), 2, 2);
+    panel->addWidget(m_pPassword, 2, 3);
+    panel->addWidget(m_pSetDialog, 3, 0, 1, 2);
+    auto* panelButtons = new QHBoxLayout;
+    panelButtons->addStretch();
+    panelButtons->addWidget(MakeButton(1141, QStringLiteral("搜索")));
+    panelButtons->addWidget(MakeButton(1075, QStringLiteral("新建")));
+    panel->addLayout(panelButtons, 3, 2, 1, 2);
+    panel->setColumnStretch(1, 1);
+    panel->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pFiles, 1);
+    layout->addLayout(fileGrid);
+    layout->addLayout(panel);
+
+    connect(m_pOperator, &QComboBox::activated, this, [this] { m_pPassword->setFocus(); });
+    connect(m_pFiles, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_pModel && !m_pModel->isDir(index))
+            SendCommand(IDOK);
+    });
+}
+
+CVkzwFileDlg::~CVkzwFileDlg()
+{
+    m_yearFile.Close();
+}
+
+bool CVkzwFileDlg::OnInitDialog()
+{
+    CVkDlg::OnInitDialog();
+    m_pPassword->SetInputType(PasswordInputType(), 10);
+    m_pPassword->setMaxLength(10);
+    const QDate today = QDate::currentDate();
+    m_strDate = QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day());
+
+    if (!m_pModel) {
+        m_pModel = new QFileSystemModel(this);
+        m_pModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+        m_pModel->setNameFilters({QStringLiteral("*.") + m_strDefExt});
+        m_pModel->setNameFilterDisables(false);
+        m_pModel->setRootPath(QDir::rootPath());
+        m_pFiles->setModel(m_pModel);
+        m_pFiles->header()->resizeSection(0, 280);
+        connect(m_pFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& index) {
+                    if (!m_bSelecting && index.isValid() && !m_pModel->isDir(index))
+                        OnFileNameChange(m_pModel->filePath(index));
+                });
+    }
+    UpdateData(false);
+    const QString initial = m_yearFile.GetPathName();
+    ShowInList(initial);
+    m_pFileName->setText(initial);
+    const bool chosen = !initial.isEmpty();
+    m_pOperator->setEnabled(chosen);
+    m_pPassword->setEnabled(chosen);
+    GetDlgItem(IDOK)->setEnabled(chosen);
+    if (chosen)
+        FillOperators();
+    return true;
+}
+
+bool CVkzwFileDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strPassword = m_pPassword->text();
+    } else {
+        m_pPassword->setText(m_strPassword);
+        m_pUnit->setText(m_strUnitName);
+        m_pYear->setText(m_strYear);
+        m_pDate->setText(m_strDate);
+        m_pSetDialog->setChecked(false);
+    }
+    return true;
+}
+
+void CVkzwFileDlg::ShowInList(const QString& path)
+{
+    QString shown = QFileInfo(path).absolutePath();
+    if (path.isEmpty() || !QFileInfo(shown).isDir())
+        shown = QFileInfo(GetDataRootFolder()).isDir() ? GetDataRootFolder() : QDir::homePath();
+    m_bSelecting = true;
+    const QModelIndex folder = m_pModel->index(QDir::cleanPath(shown));
+    if (folder.isValid()) {
+        m_pFiles->expand(folder);
+        m_pFiles->scrollTo(folder);
+        const QModelIndex file = path.isEmpty() ? QModelIndex() : m_pModel->index(path);
+        m_pFiles->setCurrentIndex(file.isValid() ? file : folder);
+    }
+    m_bSelecting = false;
+}
+
+void CVkzwFileDlg::OnFileNameChange(const QString& path)
+{
+    m_pFileName->setText(path);
+    if (path != m_yearFile.GetPathName()) {
+        CVkYearFile probe;
+        if (probe.Open(path, QString(), 0, m_strDefExt))
+            m_yearFile = probe;
+        else
+            m_pFileName->setText(m_yearFile.GetPathName());
+        probe.Close();
+    }
+    const bool chosen = !m_yearFile.GetPathName().isEmpty();
+    m_pOperator->setEnabled(chosen);
+    GetDlgItem(IDOK)->setEnabled(chosen);
+    m_pPassword->setEnabled(chosen);
+    if (!chosen)
+        return;
+    m_pPassword->setFocus();
+    m_strUnitName.clear();
+    m_pUnit->clear();
+    FillOperators();
+}
+
+void CVkzwFileDlg::FillOperators()
+{
+    m_strYear = QFileInfo(m_yearFile.GetPathName()).completeBaseName();
+    m_strPassword.clear();
+    m_pPassword->clear();
+    m_pYear->setText(m_strYear);
+    CVkYearFile copy(m_yearFile);
+    if (!copy.Open(m_yearFile.GetPathName(), m_yearFile.GetOperatorNo(), 0, m_strDefExt))
+        return;
+    m_strUnitName = copy.GetUnitName();
+    m_pUnit->setText(m_strUnitName);
+    m_pOperator->clear();
+    try {
+        VK_Dbset set(0, 0, 2, copy.m_database);
+        set.m_textNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
+        set.Open(QStringLiteral("SELECT RTRIM(OPNO),RTRIM(NA) FROM OPR ORDER BY VAL(OPNO)"));
+        for (; !set.IsEOF(); set.MoveNext())
+            m_pOperator->addItem(QString::asprintf("%3s", set.m_textValues[0].toUtf8().constData()) + QStringLiteral("  ")
+                                 + set.m_textValues[1]);
+    } catch (const JetError&) {
+        m_pOperator->clear();
+    }
+    // The operator given by the caller, else the first after the supervisor.
+    int selected = -1;
+    for (int i = 0; i < m_pOperator->count() && !m_strOperatorNo.isEmpty(); ++i)
+        if (m_pOperator->itemText(i).left(3).trimmed() == m_strOperatorNo) {
+            selected = i;
+            break;
+        }
+    if (selected < 0 && m_pOperator->count() >= 2)
+        selected = 1;
+    m_pOperator->setCurrentIndex(selected);
+    copy.Close();
+    m_yearFile = copy;
+}
+
+void CVkzwFileDlg::TakeChosenPath(const QString& path)
+{
+    m_pFileName->setText(path);
+    ShowInList(path);
+    if (path != m_yearFile.GetPathName())
+        OnFileNameChange(path);
+}
+
+bool CVkzwFileDlg::OnCommand(int id)
+{
+    if (id == 1075) {
+        CVkNewYearFileDlg dialog(this);
+        dialog.DoModal();
+        if (!dialog.m_strNewYear.isEmpty())
+            TakeChosenPath(dialog.m_strNewFolder + dialog.m_strNewYear + u'.' + m_strDefExt);
+        return true;
+    }
+    if (id == 1141) {
+        CVkNewAccountSetDlg dialog(1, this);
+        if (dialog.DoModal() == IDOK)
+            TakeChosenPath(dialog.GetResultPath());
+        return true;
+    }
+    return CVkDlg::OnCommand(id);
+}
+
+bool CVkzwFileDlg::ValidateInput()
+{
+    m_yearFile.m_nDialogMode = m_pSetDialog->isChecked() ? 0 : 1;
+    if (m_pOperator->currentIndex() < 0) {
+        VkMessageBox(QStringLiteral("没有选择操作员！"), MB_ICONEXCLAMATION);
+        return false;
+    }
+    const QString operatorNo = m_pOperator->currentText().left(3).trimmed();
+    if (!m_yearFile.Open(m_yearFile.GetPathName(), operatorNo, 1, m_strDefExt)) {
+        m_yearFile.Close();
+        return false;
+    }
+    if (!IsLoginPasswordAccepted(m_yearFile, m_currentOpr, m_strPassword)) {
+        m_yearFile.Close();
+        VkMessageBox(QStringLiteral("操作员口令不正确！"), MB_ICONEXCLAMATION);
+        m_pPassword->setFocus();
+        return false;
+    }
+    bool accepted = false;
+    try {
+        accepted = AcceptDataVersion(m_yearFile.m_database);
+        // A password an older file still holds as typed is hashed at its first good login.
+        QString stored;
+        if (accepted && ConvertPlainPassword(m_yearFile.m_database, m_yearFile.GetOperatorNo(),
+                                             m_yearFile.GetPassword(), m_strPassword, &stored))
+            m_yearFile.SetPassword(stored);
+    } catch (const JetError& error) {
+        VkMessageBox(error.describe(), MB_ICONERROR);
+        accepted = false;
+    }
+    m_yearFile.Close();
+    return accepted;
+}

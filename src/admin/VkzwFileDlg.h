@@ -1,0 +1,70 @@
+#pragma once
+
+#include "admin/VkOpr.h"
+#include "admin/VkYearFile.h"
+#include "ui/VkDlg.h"
+
+class CVkEdit;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+// The file-dialog login (806): the year file is picked in a file list of the data files,
+// with a panel below for the operator and the password. OK validates file, operator,
+// password and data version as the account-set dialog does. After OK the caller reads the
+// path, the operator number and the file-dialog mode preference from GetYearFile().
+class CVkzwFileDlg : public CVkDlg {
+    Q_OBJECT
+public:
+    // filter: "<description>(*.<ext>)|*.<ext>||"; flags are those of the file dialog and
+    // change nothing here (the list only opens).
+    CVkzwFileDlg(const QString& operatorNo, bool openFileDialog, const QString& defaultExt,
+                 const QString& initialFile, unsigned flags, const QString& filter, QWidget* parent = nullptr);
+    ~CVkzwFileDlg() override;
+
+    CVkYearFile& GetYearFile() { return m_yearFile; }
+    QTreeView* GetFileList() const { return m_pFiles; }
+
+    // What choosing that file in the list does: a valid year file becomes the dialog's file
+    // (with its default operator); another choice puts the previous file back in the name.
+    void OnFileNameChange(const QString& path);
+    // The operators of the dialog's file, "%3s  %s" in number order.
+    void FillOperators();
+
+    // The operator logged in now (empty at the first login).
+    CVkOpr m_currentOpr;
+
+    QString m_strDate;
+    QString m_strPassword;
+    QString m_strUnitName;
+    QString m_strYear;
+    QString m_strOperatorNo;
+    QString m_strDefExt;
+    QString m_strFileType;
+
+protected:
+    bool OnInitDialog() override;
+    bool DoDataExchange(bool saveAndValidate) override;
+    bool ValidateInput() override;
+    bool OnCommand(int id) override;
+
+private:
+    void ShowInList(const QString& path);
+    void TakeChosenPath(const QString& path);
+
+    CVkYearFile m_yearFile;
+    QTreeView* m_pFiles = nullptr;
+    QFileSystemModel* m_pModel = nullptr;
+    QLineEdit* m_pFileName = nullptr;
+    QComboBox* m_pFileTypes = nullptr;
+    QComboBox* m_pOperator = nullptr;
+    CVkEdit* m_pPassword = nullptr;
+    QLabel* m_pUnit = nullptr;
+    QLabel* m_pYear = nullptr;
+    QLabel* m_pDate = nullptr;
+    QCheckBox* m_pSetDialog = nullptr;
+    bool m_bSelecting = false;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/AppTestSupport.h"
+
+#include "admin/VkYearFile.h"
+#include "data/RegKey.h"
+#include "data/SysCsTab.h"
+#include "platform/PasswordHash.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "ui/VkDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+// Texts in failure messages as they read.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The test application with the log switch in the test's hand and modules that name their
+// log operations.
+class AdminApp : public TestApp {
+public:
+    void setLogOn(bool on) { m_bLogOn = on; }
+};
+
+// An application with the real year-file tables, in redirected user folders, and year files
+// made in a temporary folder the way the program makes them.
+class AdminTest : public ::testing::Test {
+protected:
+    struct Operator {
+        QString number;
+        QString name;
+        QString password;  // stored as its hash
+    };
+
+    void SetUp() override
+    {
+        JetDb::SetDefaultBusyTimeout(200);
+        // The log switch is on without a settings row; the settings database must exist.
+        ASSERT_TRUE(app.OpenSettingsDatabase());
+    }
+    void TearDown() override
+    {
+        app.GetYearFile().Close();
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+    }
+
+    // A year file at that place below the temporary folder, with the default operators
+    // unless others are given, the unit name and the data version 5.
+    QString makeYearFile(const QString& relative, int year, const QString& unit = QStringLiteral("示例单位"),
+                         const QList<Operator>& operators = {})
+    {
+        const QString path = folders.path(QStringLiteral("sets/") + relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        JetDb db;
+        db.Create(path);
+        app.CreateSystemTables(db);
+        app.InsertSystemDefaults(db, year);
+        db.Execute(QStringLiteral("UPDATE SYSTAB SET NA=?, KJ=?"), {unit, QStringLiteral("王主管")}, dbFailOnError);
+        if (!operators.isEmpty()) {
+            db.Execute(QStringLiteral("DELETE FROM OPR"), dbFailOnError);
+            for (const Operator& op : operators)
+                db.Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES(?,?,?)"),
+                           {op.number, op.name, HashPassword(op.password)}, dbFailOnError);
+        }
+        stampVersion(db, QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("Zelquin财务软件（测试版）"));
+        return path;
+    }
+    static void stampVersion(JetDb& db, const QString& origin, const QString& version, const QString& creator)
+    {
+        CSysCsTab settings(&db);
+        settings.Delete(9133, 1);
+        settings.Delete(9133, 2);
+        CSysCsTab row;
+        row.Set(9133, 1, origin, version);
+        settings.Insert(row, nullptr, dbFailOnError);
+        row.Set(9133, 2, QString(), creator);
+        settings.Insert(row, nullptr, dbFailOnError);
+    }
+    // Runs statements on a year file.
+    static void exec(const QString& path, const QString& sql, const JetValues& params = {})
+    {
+        JetDb db;
+        db.Open(path);
+        db.Execute(sql, params, dbFailOnError);
+    }
+    static QStringList column(const QString& path, const QString& sql, const JetValues& params = {})
+    {
+        JetDb db;
+        db.Open(path);
+        QStringList out;
+        for (JetRecordset rs = db.OpenRecordset(sql, params); !rs.isEOF(); rs.moveNext())
+            out << rs.getText(0);
+        return out;
+    }
+    QString setsRoot() const { return folders.path(QStringLiteral("sets")); }
+
+    UserFolders folders;
+    AdminApp app;
+};

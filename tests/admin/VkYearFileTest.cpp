@@ -1,0 +1,184 @@
+#include "AdminTestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkYearFileTest : public AdminTest {};
+
+TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
+{
+    const QString good = makeYearFile(u"A/2007.rwd"_s, 2007);
+    const QString root = setsRoot();
+    // Files that break one rule each.
+    const QString early = makeYearFile(u"A/1989.rwd"_s, 1989);
+    makeYearFile(u"A/1990.rwd"_s, 1990);
+    const QString wrongYear = makeYearFile(u"A/2006.rwd"_s, 2005);
+    QDir().mkpath(root + u"/A/2008.rwd"_s);
+    QFile::copy(good, root + u"/A/2009.rwd"_s);
+    QFile::setPermissions(root + u"/A/2009.rwd"_s, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QFile::copy(good, root + u"/A/.2010.rwd"_s);
+    QFile::copy(good, root + u"/A/07.rwd"_s);
+    QFile::copy(good, root + u"/A/2007a.rwd"_s);
+    {
+        QFile text(root + u"/A/2011.rwd"_s);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a database at all");
+    }
+    const QString noUnit = root + u"/A/2012.rwd"_s;
+    QFile::copy(good, noUnit);
+    exec(noUnit, u"DELETE FROM SYSTAB"_s);
+    const QString noOperators = root + u"/A/2013.rwd"_s;
+    QFile::copy(good, noOperators);
+    exec(noOperators, u"UPDATE SYSTAB SET PY=2013"_s);
+    exec(noOperators, u"DELETE FROM OPR"_s);
+
+    const struct {
+        QString path;
+        QString operatorNo;
+        int result;
+        int code;
+        QString message;
+        QString opened;
+    } cases[] = {
+        {root + u"/A/2007"_s, {}, 1, 0, {}, good},   // no extension: the given one
+        {root + u"/A/2007."_s, {}, 1, 0, {}, good},  // a final point: the same
+        {good, {}, 1, 0, {}, good},
+        {root + u"/A/1990.rwd"_s, {}, 1, 0, {}, root + u"/A/1990.rwd"_s},
+        {root + u"/A/2005.rwd"_s, {}, 0, -1, u"该文件不存在！"_s},
+        {QString(), {}, 0, -2, u"文件名为空！"_s},
+        {root + u"/A/2008.rwd"_s, {}, 0, -4, u"Zelquin账务数据文件不能是文件夹！"_s},
+        {root + u"/A/2009.rwd"_s, {}, 0, -5, u"Zelquin账务数据文件不能是只读文件！"_s},
+        {root + u"/A/.2010.rwd"_s, {}, 0, -7, u"Zelquin账务数据文件不能是隐藏文件！"_s},
+        {early, {}, 0, -8, u"文件名不是由有效年度构成！"_s},
+        {root + u"/A/07.rwd"_s, {}, 0, -8, u"文件名不是由有效年度构成！"_s},
+        {root + u"/A/2007a.rwd"_s, {}, 0, -8, u"文件名不是由有效年度构成！"_s},
+        {noUnit, {}, 0, -9, u"无环境信息！"_s},
+        {wrongYear, {}, 0, -10, u"文件名中的年度与实际账务年度不相符！\n文件名应当改为：“2005.rwd”"_s},
+        {noOperators, {}, 0, -11, u"本账套无操作员！"_s},
+        {root + u"/A/2011.rwd"_s, {}, 0, -13, u"无法打开此文件！"_s},
+    };
+    for (const auto& c : cases) {
+        PromptScript prompts;
+        CVkYearFile file;
+        EXPECT_EQ(file.Open(c.path, c.operatorNo, 1, u"rwd"_s), c.result) << c.path.toStdString();
+        EXPECT_EQ(file.IsOpen(), c.result);
+        EXPECT_EQ(file.GetLastCode(), c.code) << c.path.toStdString();
+        EXPECT_EQ(prompts.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.path.toStdString();
+        if (c.result) {
+            EXPECT_EQ(file.GetPathName(), c.opened);
+            EXPECT_EQ(file.GetFolder(), root + u"/A"_s);
+        }
+        // Silent: the same result without a message.
+        PromptScript silent;
+        CVkYearFile quiet;
+        EXPECT_EQ(quiet.Open(c.path, c.operatorNo, 0, u"rwd"_s), c.result);
+        EXPECT_TRUE(silent.shown().empty());
+    }
+}
+
+TEST_F(VkYearFileTest, AFileKeepsItsOwnExtensionAndTheYearOfItsUnitRow)
+{
+    const QString mdb = makeYearFile(u"B/2007.mdb"_s, 2007);
+    makeYearFile(u"B/2008.mdb"_s, 2008);
+    CVkYearFile file;
+    ASSERT_EQ(file.Open(mdb, QString(), 0, u"rwd"_s), 1);
+    EXPECT_EQ(file.GetExtension(), u"mdb"_s);
+    EXPECT_EQ(file.GetAdjacentYearPath(false), setsRoot() + u"/B/2008.mdb"_s);
+    EXPECT_EQ(file.GetAdjacentYearPath(true), QString());
+
+    const QString wrong = makeYearFile(u"B/2006.mdb"_s, 2005);
+    CVkYearFile other;
+    EXPECT_EQ(other.Open(wrong, QString(), 0, u"rwd"_s), 0);
+    EXPECT_EQ(other.GetYear(), 2005);
+    EXPECT_EQ(other.GetOpenErrorText(-10), u"文件名中的年度与实际账务年度不相符！\n文件名应当改为：“2005.mdb”"_s);
+}
+
+TEST_F(VkYearFileTest, TheDefaultOperatorSkipsTheSupervisorUnlessAlone)
+{
+    const struct {
+        QList<Operator> operators;
+        QString given;
+        QString resolved;
+        QStringList messages;
+    } cases[] = {
+        {{{u"101"_s, u"管理员"_s, {}}}, {}, u"101"_s, {}},
+        {{{u"101"_s, u"管理员"_s, {}}, {u"102"_s, u"张三"_s, {}}}, {}, u"102"_s, {}},
+        {{{u"101"_s, u"管理员"_s, {}}, {u"103"_s, u"李四"_s, {}}, {u"102"_s, u"张三"_s, {}}}, {}, u"102"_s, {}},
+        {{{u"101"_s, u"管理员"_s, {}}, {u"103"_s, u"李四"_s, {}}, {u"102"_s, u"张三"_s, {}}}, u"103"_s, u"103"_s, {}},
+        {{{u"101"_s, u"管理员"_s, {}}, {u"102"_s, u"张三"_s, {}}}, u"999"_s, u"102"_s, {u"无此操作员！"_s}},
+        // A number that tries to leave its literal is just a number that does not exist.
+        {{{u"101"_s, u"管理员"_s, {}}, {u"102"_s, u"张三"_s, {}}}, u"1' OR '1'='1"_s, u"102"_s, {u"无此操作员！"_s}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = makeYearFile(QStringLiteral("O%1/2007.rwd").arg(n++), 2007, u"单位"_s, c.operators);
+        PromptScript prompts;
+        CVkYearFile file;
+        ASSERT_EQ(file.Open(path, c.given, 1, u"rwd"_s), 1);
+        EXPECT_EQ(file.GetOperatorNo(), c.resolved) << c.given.toStdString();
+        EXPECT_EQ(prompts.messages(), c.messages);
+        EXPECT_TRUE(IsPasswordHash(file.GetPassword()));
+    }
+}
+
+TEST_F(VkYearFileTest, UnitDataRightsAndClosedMonths)
+{
+    const QString path = makeYearFile(u"C/2007.rwd"_s, 2007, u"某某公司"_s);
+    exec(path, u"UPDATE SYSTAB SET AN='A01', T1='法人', T13='其他'"_s);
+    CVkYearFile file;
+    ASSERT_EQ(file.Open(path, u"102"_s, 0, u"rwd"_s), 1);
+    EXPECT_EQ(file.GetUnitName(), u"某某公司"_s);
+    EXPECT_EQ(file.GetKJ(), u"王主管"_s);
+    EXPECT_EQ(file.GetAccountSetNo(), u"A01"_s);
+    EXPECT_EQ(file.GetT1(), u"法人"_s);
+    EXPECT_EQ(file.GetT13(), u"其他"_s);
+    EXPECT_EQ(file.GetMonthCode(), u"00"_s);
+
+    // Another computer closes three months and renames the unit: seen only on refresh.
+    file.m_database.Execute(u"UPDATE SYSTAB SET MM=3, NA='新名称'"_s, dbFailOnError);
+    EXPECT_EQ(file.GetMonthCode(), u"00"_s);
+    EXPECT_EQ(file.GetMonthCode(true), u"03"_s);
+    EXPECT_EQ(file.GetUnitName(), u"新名称"_s);
+
+    EXPECT_EQ(file.LoadRights(), 1);
+    EXPECT_EQ(file.GetRights().split(u' '), (QStringList{u"0006"_s, u"0003"_s, u"0004"_s, u"0005"_s, u"0007"_s}));
+    file.m_database.Execute(u"DELETE FROM PWR WHERE OPNO='102'"_s, dbFailOnError);
+    EXPECT_EQ(file.LoadRights(), 0);
+    EXPECT_EQ(file.GetRights(), QString());
+
+    // Closing keeps what was read; a copy has a closed database of its own.
+    file.Close();
+    EXPECT_FALSE(file.m_database.IsOpen());
+    EXPECT_EQ(file.IsOpen(), 1);
+    file.m_strRootDir = u"/elsewhere/"_s;
+    const CVkYearFile copy(file);
+    EXPECT_EQ(copy.GetPathName(), path);
+    EXPECT_EQ(copy.IsOpen(), 1);
+    EXPECT_FALSE(copy.m_database.IsOpen());
+    EXPECT_NE(copy.m_strRootDir, u"/elsewhere/"_s);
+}
+
+TEST_F(VkYearFileTest, LastUseValuesNeedAllFive)
+{
+    CVkYearFile::SaveLastUse(u"/a/2007.rwd"_s, u"102"_s, u"Vk"_s, u"标准"_s, u"/a/"_s, 1, 3);
+    QString path, opno, root;
+    int mode = -1, style = -1;
+    EXPECT_EQ(CVkYearFile::LoadLastUse(path, opno, u"Vk"_s, u"标准"_s, root, mode, style), 1);
+    EXPECT_EQ(path, u"/a/2007.rwd"_s);
+    EXPECT_EQ(opno, u"102"_s);
+    EXPECT_EQ(root, u"/a/"_s);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(style, 3);
+
+    OpenRegistrySettings(u"Software\\ZiRurad\\Vk\\标准"_s)->remove(u"ListStyle"_s);
+    path.clear();
+    mode = style = -1;
+    EXPECT_EQ(CVkYearFile::LoadLastUse(path, opno, u"Vk"_s, u"标准"_s, root, mode, style), 0);
+    EXPECT_EQ(path, u"/a/2007.rwd"_s);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(style, -1);
+    EXPECT_EQ(CVkYearFile::LoadLastUse(path, opno, u"Vk"_s, u"其他"_s, root, mode, style), 0);
+}
+
+} // namespace
