@@ -227,7 +227,7 @@ bool CVkNewYearFileDlg::CopyYearInfo(JetDb& source, JetDb& target)
 {
     VK_Dbset unit(0, 0, 7, source);
     for (int i = 0; i < 7; ++i)
-        unit.m_textNames << QStringLiteral("Expr%1").arg(1000 + i);
+        unit.m_textNames[i] = QStringLiteral("Expr%1").arg(1000 + i);
     unit.Open(QStringLiteral("SELECT TRIM(NA),TRIM(KJ),TRIM(AN),TRIM(JT),TRIM(T1),TRIM(T13),TRIM(PY) FROM SYSTAB"));
     if (unit.IsEOF())
         return false;

@@ -10,7 +10,9 @@
 #include "platform/db/JetDb.h"
 #include "ui/VkDlg.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -19,6 +21,15 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// Types the characters into the widget one key at a time, as the operator would.
+inline void TypeKeys(QWidget* target, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+    }
 }
 
 // The test application with the log switch in the test's hand and modules that name their

@@ -1,0 +1,127 @@
+#include "AdminTestSupport.h"
+
+#include "admin/VkzwFileDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkzwFileDlgTest : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        a2007 = makeYearFile(u"A/2007.rwd"_s, 2007, u"甲公司"_s,
+                             {{u"101"_s, u"管理员"_s, {}}, {u"103"_s, u"李四"_s, {}}, {u"102"_s, u"张三"_s, u"zs1"_s}});
+        b2009 = makeYearFile(u"B/2009.rwd"_s, 2009, u"乙公司"_s, {{u"101"_s, u"管理员"_s, {}}});
+        notDatabase = setsRoot() + u"/A/2011.rwd"_s;
+        QFile text(notDatabase);
+        EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("no database");
+    }
+    static const QString& filter()
+    {
+        static const QString f = u"Zelquin财务数据文件(*.rwd)|*.rwd||"_s;
+        return f;
+    }
+    static QStringList operators(CVkDlg& d)
+    {
+        QStringList out;
+        auto* list = d.GetDlgItemAs<QComboBox>(1001);
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    }
+
+    QString a2007, b2009, notDatabase;
+};
+
+TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
+{
+    CVkzwFileDlg dialog(QString(), true, u"rwd"_s, a2007, 0, filter());
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CVkzwFileDlg&>(d);
+        EXPECT_EQ(d.windowTitle(), u"打开Zelquin财务数据文件"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QPushButton>(IDOK)->text(), u"确定"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QPushButton>(IDCANCEL)->text(), u"放弃"_s);
+        EXPECT_TRUE(d.GetDlgItemAs<QLineEdit>(1152)->isReadOnly());
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1136)->text(),
+                  QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day()));
+
+        // In number order, the first after the supervisor chosen.
+        EXPECT_EQ(operators(d), (QStringList{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s}));
+        EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1001)->currentText(), u"102  张三"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1134)->text(), u"甲公司"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
+
+        // A file of the right name that is no year file is passed over.
+        dlg.OnFileNameChange(notDatabase);
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
+        EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2007);
+        EXPECT_EQ(operators(d).size(), 3);
+
+        // Only the supervisor: nothing chosen, and OK says so.
+        dlg.OnFileNameChange(b2009);
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), b2009);
+        EXPECT_EQ(operators(d), QStringList{u"101  管理员"_s});
+        EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1001)->currentIndex(), -1);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1134)->text(), u"乙公司"_s);
+        PromptScript prompts;
+        d.SendCommand(IDOK);
+        EXPECT_EQ(prompts.messages(), QStringList{u"没有选择操作员！"_s});
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(VkzwFileDlgTest, OkChecksPasswordAndVersionAndSetsTheNextDialog)
+{
+    const struct {
+        const char* name;
+        QString version;
+        QString typed;
+        bool tick;
+        bool accepted;
+        QStringList messages;
+    } cases[] = {
+        {"the next login by file", u"5"_s, u"zs1"_s, false, true, {}},
+        {"the next login by account set", u"5"_s, u"zs1"_s, true, true, {}},
+        {"wrong password", u"5"_s, u"zs9"_s, false, false, {u"操作员口令不正确！"_s}},
+        {"a newer file", u"6"_s, u"zs1"_s, false, false,
+         {u"这是高版本软件“Zelquin财务软件（测试版）”创建的数据文件,不能打开！"_s}},
+    };
+    for (const auto& c : cases) {
+        {
+            JetDb db;
+            db.Open(a2007);
+            stampVersion(db, u"0"_s, c.version, u"Zelquin财务软件（测试版）"_s);
+        }
+        CVkzwFileDlg dialog(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QCheckBox>(1056)->setChecked(c.tick);
+            d.GetDlgItemAs<QLineEdit>(1105)->setText(c.typed);
+            d.SendCommand(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal() == IDOK, c.accepted) << c.name;
+        EXPECT_EQ(prompts.messages(), c.messages) << c.name;
+        EXPECT_FALSE(dialog.GetYearFile().m_database.IsOpen());
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetYearFile().GetPathName(), a2007);
+            EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"102"_s);
+            EXPECT_EQ(dialog.GetYearFile().m_nDialogMode, c.tick ? 0 : 1) << c.name;
+        }
+    }
+}
+
+} // namespace
