@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Whole-file writes of the backup, the restore and the compaction. A file is never written
+// in place: the new content goes to a temporary file in the target's folder, which takes
+// the target's name in one rename once it is complete, so the name always holds a whole
+// file, the old one or the new one.
+
+// Copies `from` to `to`, replacing `to` only when the copy is complete. False when the
+// source cannot be read or the copy cannot be written; `to` is then as it was.
+bool CopyFileComplete(const QString& from, const QString& to);
+
+// Puts the complete file `replacement` in place of `target` (a database that the caller has
+// closed) and asks `opens` whether the new file can be used. When it cannot, the old file
+// goes back in its place and `opens` is asked again. The old content is kept aside until
+// then, so no step leaves `target` without a whole file. True when the replacement is in
+// place and opened; `replacement` is gone either way.
+bool ReplaceFileVerified(const QString& replacement, const QString& target, const std::function<bool()>& opens);
+
+// The size of a file in bytes; 0 when it does not exist.
+qint64 FileSizeOf(const QString& path);

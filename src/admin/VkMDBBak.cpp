@@ -1,0 +1,609 @@
+#include "admin/VkMDBBak.h"
+
+#include "admin/VkFileSwap.h"
+#include "admin/VkYearFile.h"
+#include "data/AppServices.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "platform/db/JetDb.h"
+#include "platform/db/JetQuote.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QSaveFile>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const QString kLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+
+// The set ends early or holds what no writer of the format writes.
+struct ArchiveBroken {};
+// The file cannot take what is written.
+struct ArchiveWriteFailed {};
+// A table stopped the backup; its message has been shown.
+struct BackupStopped {};
+
+// The wait cursor while the set is written or read, taken away while the operator is asked.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+int Ask(const QString& text, unsigned style, QWidget* parent)
+{
+    // A please-wait box of the caller stays on top and would hide the question.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("802") && window->isVisible())
+            window->hide();
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = VkMessageBox(text, style, QString(), parent);
+    QGuiApplication::restoreOverrideCursor();
+    return answer;
+}
+
+// The framework's report of a failed open or save.
+void ReportFileError(const QString& text, QWidget* parent)
+{
+    Ask(text, MB_ICONEXCLAMATION, parent);
+}
+
+bool IsNullDouble(double value)
+{
+    return std::fabs(value - CVkMDBBak::kNullDouble) <= 1e-9 * std::fabs(CVkMDBBak::kNullDouble);
+}
+
+// The open year file of the application, when there is one.
+CVkYearFile* AppYearFile()
+{
+    CVkAppServices* services = GetAppServices();
+    return services ? services->GetYearFilePtr() : nullptr;
+}
+
+struct Column {
+    QString name;
+    int group;  // 0 long, 1 double, 2 text
+};
+
+} // namespace
+
+// Sequential writer of the set, little-endian whatever the machine.
+class CVkArchiveWriter {
+public:
+    explicit CVkArchiveWriter(QIODevice& device) : m_device(device) { m_buffer.reserve(kChunk); }
+
+    void WriteInt(std::int32_t value) { WriteLE(std::uint32_t(value), 4); }
+    void WriteDouble(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        WriteLE(bits, 8);
+    }
+    void WriteBytes(const QByteArray& bytes)
+    {
+        const qsizetype n = bytes.size();
+        if (n < 0xFF) {
+            WriteLE(std::uint64_t(n), 1);
+        } else if (n < 0xFFFE) {
+            WriteLE(0xFF, 1);
+            WriteLE(std::uint64_t(n), 2);
+        } else {
+            WriteLE(0xFF, 1);
+            WriteLE(0xFFFF, 2);
+            WriteLE(std::uint64_t(std::uint32_t(n)), 4);
+        }
+        m_buffer.append(bytes);
+        FlushIfFull();
+    }
+    void WriteString(const QString& text) { WriteBytes(ToGb18030(text)); }
+    void Flush()
+    {
+        if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
+            throw ArchiveWriteFailed{};
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 16;
+    void WriteLE(std::uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_buffer.append(char((value >> (8 * i)) & 0xFF));
+        FlushIfFull();
+    }
+    void FlushIfFull()
+    {
+        if (m_buffer.size() >= kChunk)
+            Flush();
+    }
+
+    QIODevice& m_device;
+    QByteArray m_buffer;
+};
+
+// Sequential reader of the set; a set that ends early raises ArchiveBroken.
+class CVkArchiveReader {
+public:
+    explicit CVkArchiveReader(QIODevice& device) : m_device(device) {}
+
+    std::int32_t ReadInt() { return std::int32_t(std::uint32_t(ReadLE(4))); }
+    double ReadDouble()
+    {
+        const std::uint64_t bits = ReadLE(8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    QByteArray ReadBytes()
+    {
+        qint64 n = qint64(ReadLE(1));
+        if (n == 0xFF) {
+            n = qint64(ReadLE(2));
+            // 0xFFFE marks a text of another code page that no writer of the format makes.
+            if (n == 0xFFFE)
+                throw ArchiveBroken{};
+            if (n == 0xFFFF)
+                n = qint64(ReadLE(4));
+        }
+        // A length beyond the end of the file is a damaged set, not a reason to allocate it.
+        if (n > m_device.bytesAvailable())
+            throw ArchiveBroken{};
+        const QByteArray bytes = m_device.read(n);
+        if (bytes.size() != n)
+            throw ArchiveBroken{};
+        return bytes;
+    }
+    QString ReadString() { return FromGb18030(ReadBytes()); }
+
+private:
+    std::uint64_t ReadLE(int bytes)
+    {
+        char raw[8];
+        if (m_device.read(raw, bytes) != bytes)
+            throw ArchiveBroken{};
+        std::uint64_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | std::uint8_t(raw[i]);
+        return value;
+    }
+
+    QIODevice& m_device;
+};
+
+CVkMDBBak::CVkMDBBak()
+{
+    m_strSignature = QString::asprintf("%c%c%c%c%c%c%c%c%c", 2, 3, 6, 4, 8, 27, 21, 16, 7);
+}
+
+CVkMDBBak::CVkMDBBak(JetDb* database) : CVkMDBBak()
+{
+    m_pDatabase = database;
+    if (database && database->IsOpen())
+        m_strSourcePath = database->GetName();
+    if (CVkYearFile* yearFile = AppYearFile()) {
+        const bool open = yearFile->m_database.IsOpen();
+        m_nYear = yearFile->GetYear(open);
+        m_strUnit = yearFile->GetUnitName();
+        m_strOperator = yearFile->GetOperatorName() + u'(' + yearFile->GetOperatorNo() + u')';
+    } else {
+        m_strOperator = QStringLiteral("()");
+    }
+    m_nOpenYear = m_nYear;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_strTime = QStringLiteral("%1年%2月%3\t日%4时%5分")
+                    .arg(now.date().year())
+                    .arg(now.date().month())
+                    .arg(now.date().day())
+                    .arg(now.time().hour())
+                    .arg(now.time().minute());
+}
+
+CVkMDBBak::~CVkMDBBak() = default;
+
+QStringList CVkMDBBak::GetTableList()
+{
+    QStringList list;
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return list;
+    for (const JetTableInfo& table : m_pDatabase->Tables())
+        if (table.updatable && !(table.attributes & dbSystemObject))
+            list << table.name;
+    for (const QString& first : {QStringLiteral("VkReportSQL"), QStringLiteral("SysCsTab"), QStringLiteral("SysTab")}) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].compare(first, Qt::CaseInsensitive) == 0) {
+                list.removeAt(i);
+                list.prepend(first);
+                break;
+            }
+        }
+    }
+    return list;
+}
+
+int CVkMDBBak::CountOrdinaryTables()
+{
+    int count = 0;
+    for (const JetTableInfo& table : m_pDatabase->Tables())
+        if (table.updatable && !(table.attributes & dbSystemObject))
+            ++count;
+    return count;
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
+{
+    m_pParent = parent;
+    if (!m_pDatabase || !m_pDatabase->IsOpen()) {
+        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ReportFileError(QStringLiteral("无效的文件名。"), parent);
+        return false;
+    }
+    try {
+        WaitCursor wait;
+        CVkArchiveWriter out(file);
+        // One transaction for the whole set: no other operator's write lands between two
+        // tables, or between a table's count and its rows.
+        std::optional<JetTransaction> snapshot;
+        if (!m_pDatabase->IsReadOnly())
+            snapshot.emplace(*m_pDatabase);
+        WriteSet(out);
+        out.Flush();
+    } catch (const BackupStopped&) {
+        file.cancelWriting();
+        return false;
+    } catch (const ArchiveWriteFailed&) {
+        file.cancelWriting();
+        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        return false;
+    } catch (const JetError&) {
+        file.cancelWriting();
+        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        return false;
+    }
+    if (!file.commit()) {
+        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        return false;
+    }
+    return true;
+}
+
+void CVkMDBBak::WriteSet(CVkArchiveWriter& out)
+{
+    const QStringList tables = GetTableList();
+    m_strReadSignature = m_strSignature;
+    out.WriteBytes(m_strSignature.toLatin1());
+    out.WriteString(m_pDatabase->GetName());
+    out.WriteInt(kProductNo);
+    out.WriteInt(m_nYear);
+    out.WriteString(m_strUnit);
+    out.WriteString(m_strOperator);
+    out.WriteString(m_strTime);
+    out.WriteInt(std::int32_t(tables.size()));
+    for (const QString& table : tables)
+        WriteTable(out, table);
+}
+
+void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
+{
+    auto stop = [&](const char* what) {
+        Ask(table + QString::fromUtf8(what), MB_ICONERROR, m_pParent);
+        throw BackupStopped{};
+    };
+    QStringList groups[3];
+    for (const JetFieldInfo& field : m_pDatabase->Fields(table)) {
+        if (field.type == dbInteger || field.type == dbLong)
+            groups[0] << field.name;
+        else if (field.type == dbDouble)
+            groups[1] << field.name;
+        else if (field.type == dbText)
+            groups[2] << field.name;
+        else
+            stop("表中有无效的栏，备份失败！");
+    }
+    const QStringList columns = groups[0] + groups[1] + groups[2];
+    if (columns.isEmpty())
+        stop("表中无表栏，备份失败！");
+
+    const QString list = columns.join(u',');
+    JetRecordset rows;
+    try {
+        rows = m_pDatabase->OpenRecordset(QStringLiteral("Select ") + list + QStringLiteral(" From ") + table);
+    } catch (const JetError&) {
+        stop("表中的记录行无法打开，备份失败！");
+    }
+    out.WriteString(table + u'(' + list + u')');
+    out.WriteInt(std::int32_t(columns.size()));
+    for (const QStringList& group : groups)
+        out.WriteInt(std::int32_t(group.size()));
+    // The rows were all read by the one statement above, so the count is what follows.
+    out.WriteInt(std::int32_t(rows.rowCount()));
+
+    const int longs = int(groups[0].size());
+    const int doubles = int(groups[1].size());
+    try {
+        for (; !rows.isEOF(); rows.moveNext()) {
+            int c = 0;
+            for (; c < longs; ++c)
+                out.WriteInt(rows.isNull(c) ? kNullLong : rows.getLong(c));
+            for (; c < longs + doubles; ++c)
+                out.WriteDouble(rows.isNull(c) ? kNullDouble : rows.getDouble(c));
+            for (; c < columns.size(); ++c)
+                out.WriteString(rows.getText(c));
+        }
+    } catch (const JetError&) {
+        // A value its column's type cannot hold (a text in a number column, a number beyond
+        // 32 bits): the rows cannot be read as the set carries them.
+        stop("表中的记录行无法打开，备份失败！");
+    }
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+bool CVkMDBBak::Probe(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportFileError(QStringLiteral("打开文档失败。"), m_pParent);
+        return false;
+    }
+    QByteArray head = file.read(15);
+    if (head.size() < 9)
+        return false;
+    if (const qsizetype zero = head.indexOf('\0'); zero >= 0)
+        head.truncate(zero);
+    return head.contains(m_strSignature.toLatin1());
+}
+
+bool CVkMDBBak::Restore(const QString& fileName, int mode, QWidget* parent)
+{
+    m_pParent = parent;
+    m_bReplaced = false;
+    if (mode == 0)
+        return Probe(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportFileError(QStringLiteral("打开文档失败。"), parent);
+        return false;
+    }
+    try {
+        WaitCursor wait;
+        CVkArchiveReader in(file);
+        return ReadSet(in, mode);
+    } catch (const ArchiveBroken&) {
+        ReportFileError(QStringLiteral("打开文档失败。"), parent);
+        return false;
+    }
+}
+
+bool CVkMDBBak::ReadSet(CVkArchiveReader& in, int mode)
+{
+    const bool checked = mode == 1 || mode == 2;
+    const QByteArray signature = in.ReadBytes();
+    m_strReadSignature = QString::fromLatin1(signature);
+    if (signature != m_strSignature.toLatin1())
+        return false;
+    m_strSourcePath = in.ReadString();
+    m_nProduct = in.ReadInt();
+    if (checked && m_nProduct != kProductNo)
+        return false;
+    m_nYear = in.ReadInt();
+    if (checked && m_nYear != m_nOpenYear)
+        return false;
+    m_strUnit = in.ReadString();
+    m_strOperator = in.ReadString();
+    m_strTime = in.ReadString();
+    if (mode == 1)
+        return true;
+
+    const std::int32_t tableCount = in.ReadInt();
+    if (tableCount < 0)
+        throw ArchiveBroken{};
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return false;
+    if (mode == 2 && tableCount != CountOrdinaryTables()
+        && Ask(QStringLiteral("备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"), MB_YESNO | MB_ICONQUESTION,
+               m_pParent)
+               != IDYES)
+        return false;
+    return BuildReplacement(in, tableCount);
+}
+
+bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
+{
+    const QString path = m_pDatabase->GetName();
+    m_strTempPath = path + QStringLiteral("_vkRestore");
+    auto refuse = [&](const char* text) {
+        Ask(QString::fromUtf8(text), MB_ICONERROR, m_pParent);
+        return false;
+    };
+
+    // The new database is built complete beside the open one, which stays as it is until
+    // the new one takes its name.
+    struct Fresh {
+        QString path;
+        JetDb db;
+        bool keep = false;
+        ~Fresh()
+        {
+            if (db.IsOpen())
+                db.Close();
+            if (!keep)
+                QFile::remove(path);
+        }
+    } fresh{m_strTempPath, {}, false};
+    QFile::remove(fresh.path);
+    try {
+        fresh.db.Create(fresh.path, kLocale);
+    } catch (const JetError&) {
+        return refuse("创建当前年度数据文件失败！");
+    }
+    try {
+        if (m_createTables) {
+            m_createTables(fresh.db);
+        } else if (CVkAppServices* services = GetAppServices()) {
+            services->CreateSystemTables(fresh.db);
+        }
+    } catch (const JetError&) {
+        return refuse("创建当前年度数据文件失败！");
+    }
+
+    {
+        // One transaction for the rows: the file is new and nobody else's, and one commit
+        // instead of one per row.
+        JetTransaction load(fresh.db);
+        for (int i = 0; i < tableCount; ++i)
+            if (!ReadTable(in, fresh.db))
+                return false;
+        load.commit();
+    }
+    fresh.db.Close();
+
+    m_pDatabase->Close();
+    JetDb* database = m_pDatabase;
+    const bool replaced = ReplaceFileVerified(fresh.path, path, [database, path] {
+        try {
+            database->Open(path);
+            return true;
+        } catch (const JetError&) {
+            return false;
+        }
+    });
+    if (!replaced) {
+        if (!m_pDatabase->IsOpen()) {
+            try {
+                m_pDatabase->Open(path);
+            } catch (const JetError&) {
+            }
+        }
+        return refuse("删除当前数据文件失败！");
+    }
+    m_bReplaced = true;
+    return true;
+}
+
+bool CVkMDBBak::ReadTable(CVkArchiveReader& in, JetDb& target)
+{
+    const QString descriptor = in.ReadString();
+    in.ReadInt();  // the field count: the three group counts say the same
+    const std::int32_t longs = in.ReadInt();
+    const std::int32_t doubles = in.ReadInt();
+    const std::int32_t texts = in.ReadInt();
+    const std::int32_t rowCount = in.ReadInt();
+    if (longs < 0 || doubles < 0 || texts < 0 || rowCount < 0)
+        throw ArchiveBroken{};
+    const qint64 columnCount = qint64(longs) + doubles + texts;
+
+    const qsizetype open = descriptor.indexOf(u'(');
+    const qsizetype close = descriptor.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        throw ArchiveBroken{};
+    const QString tableName = descriptor.left(open).trimmed();
+    const QString inner = descriptor.mid(open + 1, close - open - 1).trimmed();
+    QStringList names;
+    if (!inner.isEmpty())
+        for (const QString& name : inner.split(u','))
+            names << name.trimmed();
+    if (names.size() != columnCount || (columnCount == 0 && rowCount > 0))
+        throw ArchiveBroken{};
+
+    // The statement names the new database's own table and fields: the names in the set
+    // only choose among them, so nothing from the file reaches the SQL text.
+    QString table;
+    QStringList fields;
+    for (const JetTableInfo& info : target.Tables()) {
+        if (info.updatable && !(info.attributes & dbSystemObject) && info.name.compare(tableName, Qt::CaseInsensitive) == 0) {
+            table = info.name;
+            break;
+        }
+    }
+    if (!table.isEmpty()) {
+        const std::vector<JetFieldInfo> known = target.Fields(table);
+        for (const QString& name : names) {
+            auto it = std::find_if(known.begin(), known.end(), [&](const JetFieldInfo& f) {
+                return f.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == known.end() || fields.contains(it->name, Qt::CaseInsensitive))
+                break;
+            fields << it->name;
+        }
+    }
+    const bool known = !table.isEmpty() && fields.size() == names.size();
+    QString insert;
+    if (known) {
+        QStringList marks;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            marks << QStringLiteral("?");
+        insert = QStringLiteral("Insert Into ") + table + u'(' + fields.join(u',') + QStringLiteral(") Values(")
+                 + marks.join(u',') + u')';
+    }
+
+    bool skipTable = false;
+    JetValues values;
+    QStringList shown;
+    for (std::int32_t row = 0; row < rowCount; ++row) {
+        values.clear();
+        shown.clear();
+        for (std::int32_t i = 0; i < longs; ++i) {
+            const std::int32_t v = in.ReadInt();
+            if (v == kNullLong) {
+                values.emplace_back(std::monostate{});
+                shown << QStringLiteral("Null");
+            } else {
+                values.emplace_back(std::int64_t(v));
+                shown << QString::number(v);
+            }
+        }
+        for (std::int32_t i = 0; i < doubles; ++i) {
+            const double v = in.ReadDouble();
+            if (IsNullDouble(v)) {
+                values.emplace_back(std::monostate{});
+                shown << QStringLiteral("Null");
+            } else {
+                // Beyond 10^18 no amount of the books lies; earlier sets wrote such values as 0.
+                const double kept = std::fabs(v) > 1e18 ? 0.0 : v;
+                values.emplace_back(kept);
+                shown << JetDoubleLiteral(kept);
+            }
+        }
+        for (std::int32_t i = 0; i < texts; ++i) {
+            QString v = in.ReadString();
+            shown << JetQuote(v);
+            values.emplace_back(std::move(v));
+        }
+        if (skipTable)
+            continue;
+
+        bool failed = !known;
+        if (known) {
+            try {
+                target.Execute(insert, values, dbFailOnError);
+            } catch (const JetError&) {
+                failed = true;
+            }
+        }
+        if (!failed)
+            continue;
+        const QString statement =
+            QStringLiteral("Insert Into ") + descriptor + QStringLiteral("Values(") + shown.join(u',') + u')';
+        if (Ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(statement), MB_YESNO | MB_ICONQUESTION, m_pParent)
+            == IDNO)
+            return false;
+        // A table or field the database does not have refuses every row alike: asked once.
+        if (!known)
+            skipTable = true;
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class JetDb;
+class QWidget;
+class CVkArchiveReader;
+class CVkArchiveWriter;
+
+// The backup set: a whole database as one sequential file, and such a file turned back into
+// the database. The same format serves the year file's backup, the form-template exchange
+// and the report data exchange, so sets written by earlier versions of the program restore.
+//
+// Layout (little-endian; "string" is a length prefix, one byte below 255, else 0xFF and a
+// 16-bit length, else 0xFF 0xFFFF and a 32-bit length, followed by the GB18030 bytes):
+//   string signature (02 03 06 04 08 1B 15 10 07), string source path, int32 product (6),
+//   int32 year, string unit, string operator "name(code)", string time, int32 table count,
+//   then per table: string "TABLE(long columns,double columns,text columns)", int32 field
+//   count, int32 long count, int32 double count, int32 text count, int32 row count, and the
+//   rows, each its longs (int32), doubles (IEEE 754) and texts (string) in descriptor order.
+// A Null long is carried as 1246576928, a Null double as -9.123e19 (what the earlier
+// recordsets gave for Null); both come back as Null.
+class CVkMDBBak {
+public:
+    // The product number of this suite's sets.
+    static constexpr std::int32_t kProductNo = 6;
+    static constexpr std::int32_t kNullLong = 1246576928;
+    static constexpr double kNullDouble = -9.123e19;
+
+    // For the dynamic creation of the framework: no database.
+    CVkMDBBak();
+    // For that database; year, unit and operator come from the open year file, whatever
+    // database is given, and the time is now.
+    explicit CVkMDBBak(JetDb* database);
+    virtual ~CVkMDBBak();
+    CVkMDBBak(const CVkMDBBak&) = delete;
+    CVkMDBBak& operator=(const CVkMDBBak&) = delete;
+
+    // Writes the set of the database to the file. The file takes its name only when the set
+    // is complete; a failure has shown its message and leaves nothing under the name (an
+    // earlier file of that name stays as it was). The set is read in one transaction, so its
+    // tables agree with each other and each count is the number of rows that follow.
+    bool Backup(const QString& fileName, QWidget* parent = nullptr);
+    // Reads the file in a mode: 0 probe (begins with the signature), 1 header (signature,
+    // product and year checked; the members then describe the set), 2 restore with those
+    // checks and the table-count question, 3 restore without checks. A restore builds the
+    // whole database anew beside the file and puts it in the file's place only when every
+    // table went in; until then the database stays open and untouched.
+    bool Restore(const QString& fileName, int mode, QWidget* parent = nullptr);
+
+    // The tables a set carries, in order: the ordinary tables as the engine lists them, with
+    // "SysTab", "SysCsTab" and "VkReportSQL" (when present, any letter case) first.
+    QStringList GetTableList();
+    // Whether the last restore replaced the database file.
+    bool WasReplaced() const { return m_bReplaced; }
+
+    // What makes the tables of the new database in a restore: the application's year-file
+    // tables unless set (form-template and report exchanges make their own).
+    std::function<void(JetDb&)> m_createTables;
+
+    QString m_strSignature;
+    QString m_strReadSignature;
+    QString m_strSourcePath;
+    std::int32_t m_nProduct = kProductNo;
+    std::int32_t m_nYear = 0;
+    QString m_strUnit;
+    QString m_strOperator;
+    QString m_strTime;
+    JetDb* m_pDatabase = nullptr;
+
+protected:
+    void WriteSet(CVkArchiveWriter& out);
+    void WriteTable(CVkArchiveWriter& out, const QString& table);
+    bool ReadSet(CVkArchiveReader& in, int mode);
+    bool ReadTable(CVkArchiveReader& in, JetDb& target);
+
+private:
+    bool Probe(const QString& fileName);
+    bool BuildReplacement(CVkArchiveReader& in, int tableCount);
+    int CountOrdinaryTables();
+
+    QWidget* m_pParent = nullptr;
+    std::int32_t m_nOpenYear = 0;
+    bool m_bReplaced = false;
+    QString m_strTempPath;
+};

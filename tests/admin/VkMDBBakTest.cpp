@@ -1,0 +1,363 @@
+#include "BackupTestSupport.h"
+
+#include "admin/VkMDBBak.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkMDBBakTest : public BackupTest {
+protected:
+    // Rows that test what the format must carry: GB18030 texts (two- and four-byte
+    // characters), a text of 300 bytes, a quote, doubles with many decimals, Null numbers.
+    void fillFixture()
+    {
+        JetDb& db = yearDb();
+        const QString longText = QString(150, u'账');  // 300 bytes
+        const JetValues rows[] = {
+            {std::int64_t(1), std::int64_t(7), 1.2345678901234567, u"现金日记账"_s},
+            {std::monostate{}, std::int64_t(-3), -98765.43210987654, longText},
+            {std::int64_t(2147483647), std::monostate{}, 0.1 + 0.2, u"王'五的€与𠀀"_s},
+            {std::int64_t(-2147483647), std::int64_t(0), std::monostate{}, u"末行"_s},
+        };
+        for (const JetValues& row : rows)
+            db.Execute(u"INSERT INTO BAKT(N,S,D,TX) VALUES(?,?,?,?)"_s, row, dbFailOnError);
+        db.Execute(u"UPDATE SYSTAB SET AN='A0001'"_s, dbFailOnError);
+        db.Execute(u"INSERT INTO SysCsTab(CS,CSN,CSNA,CSVAL) VALUES(77,1,'名称','值''带引号')"_s, dbFailOnError);
+    }
+    // A fresh year file of the same year, opened by the test, to restore into.
+    QString freshYearFile(const QString& relative)
+    {
+        return makeYearFile(relative, 2007, u"别的单位"_s);
+    }
+};
+
+TEST_F(VkMDBBakTest, ABackupRestoredIntoAFreshFileGivesIdenticalTables)
+{
+    fillFixture();
+    const QString set = folders.path(u"full.bak"_s);
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    const QStringList before = dump(yearDb());
+
+    const QString target = freshYearFile(u"B/2007.rwd"_s);
+    JetDb db;
+    db.Open(target);
+    ASSERT_NE(dump(db), before);
+    PromptScript prompts;
+    CVkMDBBak restore(&db);
+    ASSERT_TRUE(restore.Restore(set, 2));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(restore.WasReplaced());
+    ASSERT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.GetName(), QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(dump(db), before);
+    EXPECT_FALSE(QFileInfo::exists(target + u"_vkRestore"_s));
+    EXPECT_FALSE(QFileInfo::exists(target + u"_vkPrevious"_s));
+}
+
+TEST_F(VkMDBBakTest, TheSetIsWrittenInTheOriginalByteLayout)
+{
+    fillFixture();
+    const QString set = folders.path(u"layout.bak"_s);
+    CVkMDBBak bak(&yearDb());
+    ASSERT_TRUE(bak.Backup(set));
+    const QByteArray bytes = readAll(set);
+
+    const QString source = yearDb().GetName();
+    SetBytes head;
+    head.signature().text(source).int32(6).int32(2007).text(u"示例单位"_s).text(u"管理员(101)"_s).text(bak.m_strTime);
+    ASSERT_TRUE(bytes.startsWith(head.bytes()));
+    EXPECT_TRUE(bak.m_strTime.contains(QRegularExpression(u"^\\d{4}年\\d{1,2}月\\d{1,2}\t日\\d{1,2}时\\d{1,2}分$"_s)))
+        << bak.m_strTime.toStdString();
+
+    // The first tables are SysTab and SysCsTab, named so, their columns by group: whole
+    // numbers, doubles, texts.
+    qsizetype at = head.bytes().size() + 4;
+    SetBytes first;
+    first.block(u"SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)"_s, 2, 0, 6, 1).int32(2007).int32(0).text(u"示例单位"_s);
+    EXPECT_EQ(bytes.mid(at, first.bytes().size()), first.bytes());
+    const QByteArray sysCs = SetBytes().text(u"SysCsTab(CS,CSN,CSNA,CSVAL)"_s).bytes();
+    EXPECT_GT(bytes.indexOf(sysCs), at);
+
+    // The BAKT block: its rows in the groups' order, Null as the markers, the text of
+    // 300 bytes behind FF 2C 01, and the row count that follows.
+    const QByteArray bakt = SetBytes().block(u"BAKT(N,S,D,TX)"_s, 2, 1, 1, 4).bytes();
+    at = bytes.indexOf(bakt);
+    ASSERT_GT(at, 0);
+    SetBytes rows;
+    rows.int32(1).int32(7).dbl(1.2345678901234567).text(u"现金日记账"_s);
+    rows.int32(CVkMDBBak::kNullLong).int32(-3).dbl(-98765.43210987654).byte(0xFF).byte(0x2C).byte(0x01);
+    const QByteArray expected = rows.bytes() + SetBytes::gb(QString(150, u'账'));
+    EXPECT_EQ(bytes.mid(at + bakt.size(), expected.size()).toHex(), expected.toHex());
+    const QByteArray nullDouble = SetBytes().dbl(CVkMDBBak::kNullDouble).bytes();
+    EXPECT_GT(bytes.indexOf(nullDouble, at), at);
+
+    // A text of 254 bytes has the one-byte prefix FE.
+    EXPECT_EQ(SetBytes().text(QString(127, u'账')).bytes().left(1), QByteArray("\xFE", 1));
+}
+
+TEST_F(VkMDBBakTest, AHandMadeSetInTheOriginalLayoutRestores)
+{
+    const QString longText = QString(150, u'账');
+    SetBytes set;
+    set.header(2007, 3);
+    set.block(u"SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)"_s, 2, 0, 6, 1)
+        .int32(2007).int32(3)
+        .text(u"手工单位"_s).text(u"王会计"_s).text(u"B0002"_s).text(u"031"_s).text(u"张三"_s).text(QString());
+    set.block(u"OPR(OPNO,NA,PSD)"_s, 0, 0, 3, 2)
+        .text(u"101"_s).text(u"管理员"_s).text(QString())
+        .text(u"102"_s).text(u"王'五"_s).text(u"abc"_s);
+    // Written as the earlier program wrote it: the 300-byte text behind FF 2C 01, Null as
+    // the markers, a double beyond 10^18 (written as 0 by its readers).
+    set.block(u"bakt(n,s,d,tx)"_s, 2, 1, 1, 3)
+        .int32(5).int32(CVkMDBBak::kNullLong).dbl(0.000123456789).byte(0xFF).byte(0x2C).byte(0x01);
+    QByteArray raw = set.bytes() + SetBytes::gb(longText);
+    SetBytes rest;
+    rest.int32(CVkMDBBak::kNullLong).int32(2).dbl(CVkMDBBak::kNullDouble).text(u"空"_s);
+    rest.int32(6).int32(1).dbl(5e19).text(u"大"_s);
+    raw += rest.bytes();
+    const QString file = folders.path(u"hand.bak"_s);
+    writeAll(file, raw);
+
+    CVkMDBBak header(&yearDb());
+    ASSERT_TRUE(header.Restore(file, 0));
+    ASSERT_TRUE(header.Restore(file, 1));
+    EXPECT_EQ(header.m_strSourcePath, u"C:\\ZW\\2007.RWD"_s);
+    EXPECT_EQ(header.m_strUnit, u"手工单位"_s);
+    EXPECT_EQ(header.m_strOperator, u"管理员(101)"_s);
+    EXPECT_EQ(header.m_strTime, u"2007年5月3\t日10时5分"_s);
+
+    PromptScript prompts;
+    prompts.answer(IDYES);  // three tables in the set, more in the year file
+    CVkMDBBak restore(&yearDb());
+    ASSERT_TRUE(restore.Restore(file, 2));
+    EXPECT_EQ(prompts.messages(),
+              QStringList{u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s});
+    EXPECT_EQ(rows(u"SELECT PY,MM,NA,AN,T13 FROM SYSTAB"_s), QStringList{u"i2007|i3|t手工单位|tB0002|t"_s});
+    EXPECT_EQ(rows(u"SELECT OPNO,NA,PSD FROM OPR"_s), (QStringList{u"t101|t管理员|t"_s, u"t102|t王'五|tabc"_s}));
+    EXPECT_EQ(rows(u"SELECT N,S,D,TX FROM BAKT"_s),
+              (QStringList{u"<null>|i2|<null>|t空"_s,
+                           u"i5|<null>|"_s + valueText(0.000123456789) + u"|t"_s + longText, u"i6|i1|d0|t大"_s}));
+    // Tables the set does not carry start empty, as in a new file.
+    EXPECT_EQ(rows(u"SELECT Count(*) FROM SysCsTab"_s), QStringList{u"i0"_s});
+}
+
+TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
+{
+    fillFixture();
+    const QString good = folders.path(u"good.bak"_s);
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(good));
+    }
+    const QByteArray bytes = readAll(good);
+    const QByteArray hugeLength = SetBytes().header(2007, 1).byte(0xFF).byte(0xFF).byte(0xFF).int32(0x7FFFFFF0).bytes();
+    const QByteArray negativeCount = SetBytes().header(2007, 1).block(u"OPR(OPNO)"_s, 0, 0, 1, -5).bytes();
+    const QByteArray countsAndNames = SetBytes().header(2007, 1).block(u"OPR(OPNO,NA)"_s, 0, 0, 1, 1).text(u"1"_s).bytes();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"inside the header", bytes.left(20)},
+        {"after the header", bytes.left(bytes.indexOf(SetBytes().text(u"SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)"_s).bytes()))},
+        {"inside a table", bytes.left(bytes.size() / 2)},
+        {"last byte missing", bytes.chopped(1)},
+        {"a length beyond the end", hugeLength},
+        {"a negative row count", negativeCount},
+        {"names and counts disagree", countsAndNames},
+    };
+    const QByteArray liveBefore = hashOf(path);
+    const QStringList rowsBefore = dump(yearDb());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folders.path(u"broken.bak"_s);
+        writeAll(file, c.content);
+        PromptScript prompts;
+        prompts.answer(IDYES);  // the table-count question, where it comes
+        CVkMDBBak restore(&yearDb());
+        EXPECT_FALSE(restore.Restore(file, 2));
+        EXPECT_FALSE(restore.WasReplaced());
+        if (!c.content.isEmpty())
+            EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), u"打开文档失败。"_s);
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(dump(yearDb()), rowsBefore);
+        EXPECT_EQ(hashOf(path), liveBefore);
+        EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+    }
+    // An empty file is no backup set in any mode.
+    writeAll(folders.path(u"empty.bak"_s), QByteArray());
+    CVkMDBBak probe(&yearDb());
+    PromptScript quiet;
+    EXPECT_FALSE(probe.Restore(folders.path(u"empty.bak"_s), 0));
+    EXPECT_FALSE(probe.Restore(folders.path(u"empty.bak"_s), 1));
+}
+
+TEST_F(VkMDBBakTest, AFailingRowAsksAndNoKeepsTheLiveFile)
+{
+    // The third row's text is longer than its column.
+    const auto makeSet = [&] {
+        SetBytes set;
+        set.header(2007, 2);
+        set.block(u"BAKT(N,TX)"_s, 1, 0, 1, 3).int32(1).text(u"一"_s).int32(2).text(u"二"_s).int32(3).text(QString(250, u'长'));
+        set.block(u"OPR(OPNO,NA,PSD)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
+        return set.bytes();
+    };
+    const QString file = folders.path(u"row.bak"_s);
+    writeAll(file, makeSet());
+    yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(99,'原有')"_s, dbFailOnError);
+    const QByteArray liveBefore = hashOf(path);
+
+    const struct {
+        int answer;
+        bool restored;
+        QStringList rows;
+    } cases[] = {
+        {IDNO, false, {u"i99|t原有"_s}},
+        {IDYES, true, {u"i1|t一"_s, u"i2|t二"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        PromptScript prompts;
+        prompts.answer(IDYES).answer(c.answer);
+        CVkMDBBak restore(&yearDb());
+        EXPECT_EQ(restore.Restore(file, 2), c.restored);
+        ASSERT_EQ(prompts.messages().size(), 2);
+        EXPECT_TRUE(prompts.messages()[1].startsWith(u"执行下列语句出错：\nInsert Into BAKT(N,TX)Values(3,'长长"_s));
+        EXPECT_TRUE(prompts.messages()[1].endsWith(u"')\n\t继续吗？"_s));
+        EXPECT_EQ(prompts.shown()[1].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.rows);
+        if (!c.restored)
+            EXPECT_EQ(hashOf(path), liveBefore);
+        EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+    }
+}
+
+TEST_F(VkMDBBakTest, NamesFromTheSetOnlyChooseAmongTheFilesOwn)
+{
+    // A table the year file does not have, and one whose "names" are SQL: each is asked about
+    // once and skipped; nothing of their text runs.
+    SetBytes set;
+    set.header(2007, 3);
+    set.block(u"NOSUCH(A,B)"_s, 2, 0, 0, 2).int32(1).int32(2).int32(3).int32(4);
+    set.block(u"OPR(OPNO,NA) Values('9','x');DELETE FROM SYSTAB;--(Z)"_s, 0, 0, 3, 1)
+        .text(u"1"_s).text(u"2"_s).text(u"3"_s);
+    set.block(u"Opr(opno,na,psd)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
+    const QString file = folders.path(u"names.bak"_s);
+    writeAll(file, set.bytes());
+
+    PromptScript prompts;
+    prompts.answer(IDYES).answer(IDYES).answer(IDYES);
+    CVkMDBBak restore(&yearDb());
+    ASSERT_TRUE(restore.Restore(file, 2));
+    ASSERT_EQ(prompts.messages().size(), 3);
+    EXPECT_TRUE(prompts.messages()[1].startsWith(u"执行下列语句出错：\nInsert Into NOSUCH(A,B)Values(1,2)"_s));
+    EXPECT_TRUE(prompts.messages()[2].contains(u"DELETE FROM SYSTAB"_s));
+    EXPECT_EQ(rows(u"SELECT OPNO FROM OPR"_s), QStringList{u"t101"_s});
+    EXPECT_EQ(rows(u"SELECT Count(*) FROM OPR WHERE OPNO='9'"_s), QStringList{u"i0"_s});
+}
+
+TEST_F(VkMDBBakTest, ProductAndYearAreCheckedExceptInModeThree)
+{
+    const struct {
+        const char* name;
+        std::int32_t year;
+        std::int32_t product;
+        bool header;
+        bool restoreWithoutChecks;
+    } cases[] = {
+        {"this year", 2007, 6, true, true},
+        {"another year", 2008, 6, false, true},
+        {"another product", 2007, 7, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBytes set;
+        set.header(c.year, 1, c.product);
+        set.block(u"OPR(OPNO,NA,PSD)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
+        const QString file = folders.path(u"year.bak"_s);
+        writeAll(file, set.bytes());
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        EXPECT_TRUE(bak.Restore(file, 0));
+        EXPECT_EQ(bak.Restore(file, 1), c.header);
+        if (!c.header) {
+            EXPECT_FALSE(bak.Restore(file, 2));
+            EXPECT_TRUE(prompts.messages().isEmpty());  // refused before anything is asked
+        }
+        EXPECT_EQ(bak.Restore(file, 3), c.restoreWithoutChecks);
+    }
+}
+
+TEST_F(VkMDBBakTest, TheProbeLooksForTheSignatureAtTheStart)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool isSet;
+    } cases[] = {
+        {"a set", SetBytes().header(2007, 0).bytes(), true},
+        {"the signature alone", SetBytes().signature().bytes(), true},
+        {"too short", SetBytes().signature().bytes().left(8), false},
+        {"another file", QByteArray("SQLite format 3\0\0\0\0", 19), false},
+        {"signature after a zero byte", QByteArray(1, '\0') + SetBytes().signature().bytes(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folders.path(u"probe.bak"_s);
+        writeAll(file, c.content);
+        CVkMDBBak bak(&yearDb());
+        EXPECT_EQ(bak.Restore(file, 0), c.isSet);
+    }
+}
+
+TEST_F(VkMDBBakTest, AFailedBackupLeavesNoFileThatLooksValid)
+{
+    const QString set = folders.path(u"work.bak"_s);
+    writeAll(set, "an earlier file");
+    yearDb().Execute(u"CREATE TABLE DATED(K LONG,T DATETIME)"_s, dbFailOnError);
+    {
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        EXPECT_FALSE(bak.Backup(set));
+        EXPECT_EQ(prompts.messages(), QStringList{u"DATED表中有无效的栏，备份失败！"_s});
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(readAll(set), QByteArray("an earlier file"));
+    EXPECT_EQ(QDir(folders.path(QString())).entryList({u"work.bak*"_s}, QDir::Files | QDir::Hidden),
+              QStringList{u"work.bak"_s});
+
+    // A text stored in a number column cannot be carried either.
+    yearDb().Execute(u"DROP TABLE DATED"_s, dbFailOnError);
+    yearDb().ExecuteNative(u"INSERT INTO BAKT(N) VALUES('abc')"_s);
+    {
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        EXPECT_FALSE(bak.Backup(set));
+        EXPECT_EQ(prompts.messages(), QStringList{u"BAKT表中的记录行无法打开，备份失败！"_s});
+    }
+    EXPECT_EQ(readAll(set), QByteArray("an earlier file"));
+
+    PromptScript prompts;
+    CVkMDBBak bak(&yearDb());
+    EXPECT_FALSE(bak.Backup(folders.path(u"no/such/folder/x.bak"_s)));
+    EXPECT_EQ(prompts.messages(), QStringList{u"无效的文件名。"_s});
+}
+
+TEST_F(VkMDBBakTest, TheUnitAndSettingsTablesComeFirstUnderTheirOwnNames)
+{
+    yearDb().Execute(u"CREATE TABLE vkreportsql(K LONG)"_s, dbFailOnError);
+    CVkMDBBak bak(&yearDb());
+    const QStringList tables = bak.GetTableList();
+    ASSERT_GE(tables.size(), 4);
+    EXPECT_EQ(tables.mid(0, 3), (QStringList{u"SysTab"_s, u"SysCsTab"_s, u"VkReportSQL"_s}));
+    EXPECT_EQ(tables.filter(u"SYSTAB"_s, Qt::CaseInsensitive).size(), 1);
+    EXPECT_TRUE(tables.contains(u"BAKT"_s));
+}
+
+} // namespace
