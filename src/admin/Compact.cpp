@@ -1,0 +1,168 @@
+#include "admin/Compact.h"
+
+#include "admin/VkFileSwap.h"
+#include "admin/VkLogDb.h"
+#include "data/AppServices.h"
+#include "data/TableCopy.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "ui/VkWaitBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct CompactTexts {
+    int logCode;
+    const char* reopenFailed;  // followed by the path and "” 失败！"
+    const char* success;       // followed by the path and "”\n"
+};
+
+void WriteLogEntry(int code)
+{
+    try {
+        CVkLogDb(code, QString());
+    } catch (const JetError&) {
+        // The log is a record of the work, not part of it: the compaction stands.
+    }
+}
+
+void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetDb&)>& createTables,
+                   const CompactTexts& texts, const std::function<void(int)>& terminate, QWidget* parent)
+{
+    CompactOutcome outcome;
+    {
+        CVkWaitBox wait;
+        outcome = CompactDatabaseFile(db, createTables, path);
+        wait.Hide();
+    }
+    if (!outcome.reopened) {
+        VkMessageBox(QString::fromUtf8(texts.reopenFailed) + outcome.path + QStringLiteral("” 失败！"), MB_OK,
+                     QString(), parent);
+        if (terminate)
+            terminate(1);
+        return;
+    }
+    if (!outcome.ok) {
+        VkMessageBox(outcome.message, MB_OK, QString(), parent);
+        return;
+    }
+    WriteLogEntry(texts.logCode);
+    const QString statistics = QStringLiteral("\t整理前：%1个字节\n\t整理后：%2个字节\n\t压缩了：%3个字节")
+                                   .arg(outcome.sizeBefore)
+                                   .arg(outcome.sizeAfter)
+                                   .arg(outcome.sizeBefore - outcome.sizeAfter);
+    VkMessageBox(QString::fromUtf8(texts.success) + outcome.path + QStringLiteral("”\n") + statistics, MB_OK, QString(),
+                 parent);
+}
+
+} // namespace
+
+CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>& createTables, const QString& pathIn)
+{
+    CompactOutcome outcome;
+    const QString path = db.IsOpen() ? db.GetName() : pathIn;
+    outcome.path = path;
+    if (db.IsOpen())
+        db.Close();
+    outcome.sizeBefore = FileSizeOf(path);
+
+    bool ok = true;
+    QString message;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        message = QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
+        ok = false;
+    }
+    const QString copy = path + QStringLiteral("_vkCopy");
+    if (ok && QFileInfo::exists(copy)) {
+        message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
+        ok = false;
+    }
+    if (ok) {
+        const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
+        JetDb fresh;
+        try {
+            fresh.Create(copy, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+        } catch (const JetError&) {
+            message = createFailed;
+            ok = false;
+        }
+        if (ok) {
+            try {
+                if (createTables)
+                    createTables(fresh);
+            } catch (const JetError&) {
+                message = createFailed;
+                ok = false;
+            }
+            fresh.Close();
+        }
+        if (ok) {
+            message = CopyDatabaseTables(path, copy);
+            ok = message.isEmpty();
+        }
+    }
+    outcome.sizeAfter = FileSizeOf(copy);
+
+    if (ok && outcome.sizeBefore > outcome.sizeAfter) {
+        const bool replaced = ReplaceFileVerified(copy, path, [&db, &path] {
+            try {
+                db.Open(path);
+                return true;
+            } catch (const JetError&) {
+                return false;
+            }
+        });
+        if (replaced) {
+            outcome.replaced = true;
+        } else {
+            message = QStringLiteral("更新数据库文件“") + path + QStringLiteral("” 失败！");
+            ok = false;
+        }
+    }
+    // Whatever happened, a copy left here (also one an earlier run left) goes, so the next
+    // run can work.
+    QFile::remove(copy);
+
+    if (!db.IsOpen() && !path.isEmpty()) {
+        try {
+            db.Open(path);
+        } catch (const JetError&) {
+        }
+    }
+    outcome.reopened = db.IsOpen();
+    outcome.ok = ok;
+    outcome.message = message;
+    if (!outcome.replaced)
+        outcome.sizeAfter = outcome.sizeBefore;
+    return outcome;
+}
+
+void CompactDataFile(const std::function<void(int)>& terminate, QWidget* parent)
+{
+    CVkAppServices* services = GetAppServices();
+    JetDb* db = GetYearDatabase();
+    if (!db)
+        return;
+    RunCompaction(*db, QString(),
+                  [services](JetDb& fresh) {
+                      if (services)
+                          services->CreateSystemTables(fresh);
+                  },
+                  {8, "打开当前年度文件 “", "当前年度文件：“"}, terminate, parent);
+}
+
+void CompactLogFile(const std::function<void(int)>& terminate, QWidget* parent)
+{
+    CVkAppServices* services = GetAppServices();
+    if (!services || !services->IsLogOn()) {
+        VkMessageBox(QStringLiteral("日志开关未打开！"), MB_ICONSTOP, QString(), parent);
+        return;
+    }
+    JetDb* db = services->GetLogDatabasePtr();
+    if (!db)
+        return;
+    RunCompaction(*db, CVkLogDb::GetLogFileName(), [](JetDb& fresh) { CVkLogDb::CreateTables(fresh); },
+                  {9, "打开当前日志文件 “", "当前日志文件：“"}, terminate, parent);
+}

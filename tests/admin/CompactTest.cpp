@@ -1,0 +1,165 @@
+#include "BackupTestSupport.h"
+
+#include "admin/Compact.h"
+#include "admin/VkFileSwap.h"
+#include "admin/VkLogDb.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CompactTest : public BackupTest {
+protected:
+    // Many rows written and most of them deleted: the file keeps their pages as free space.
+    void growAndShrink()
+    {
+        JetDb& db = yearDb();
+        JetTransaction transaction(db);
+        for (int i = 0; i < 3000; ++i)
+            db.Execute(u"INSERT INTO BAKT(N,S,D,TX) VALUES(?,?,?,?)"_s,
+                       {std::int64_t(i), std::int64_t(i % 7), i / 3.0, QString(60, u'删') + QString::number(i)},
+                       dbFailOnError);
+        db.Execute(u"DELETE FROM BAKT WHERE N>=20"_s, dbFailOnError);
+        db.Execute(u"UPDATE BAKT SET S=Null WHERE N=3"_s, dbFailOnError);
+        transaction.commit();
+    }
+    CompactOutcome compactYearFile()
+    {
+        return CompactDatabaseFile(yearDb(), [this](JetDb& fresh) { app.CreateSystemTables(fresh); });
+    }
+    QStringList logCodes()
+    {
+        QStringList codes;
+        for (JetRecordset rs = app.GetLogDatabasePtr()->OpenRecordset(u"SELECT nTaskID,sNote FROM VkLog"_s);
+             !rs.isEOF(); rs.moveNext())
+            codes << rs.getText(0) + u':' + rs.getText(1);
+        return codes;
+    }
+};
+
+TEST_F(CompactTest, EveryRowStaysAndTheFileIsReplacedOnlyWhenSmaller)
+{
+    growAndShrink();
+    const QStringList before = dump(yearDb());
+    const qint64 sizeBefore = FileSizeOf(path);
+
+    const CompactOutcome first = compactYearFile();
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_TRUE(first.replaced);
+    EXPECT_TRUE(first.reopened);
+    EXPECT_EQ(first.sizeBefore, sizeBefore);
+    EXPECT_LT(first.sizeAfter, sizeBefore);
+    EXPECT_EQ(FileSizeOf(path), first.sizeAfter);
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), before);
+    EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
+    EXPECT_FALSE(QFileInfo::exists(path + u"_vkPrevious"_s));
+
+    // A file without free space: the copy is no smaller and the file stays as it is.
+    yearDb().Close();
+    const QByteArray hash = hashOf(path);
+    yearDb().Open(path);
+    const CompactOutcome second = compactYearFile();
+    ASSERT_TRUE(second.ok) << second.message.toStdString();
+    EXPECT_FALSE(second.replaced);
+    EXPECT_EQ(second.sizeAfter, second.sizeBefore);
+    EXPECT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(hashOf(path), hash);
+    EXPECT_EQ(dump(yearDb()), before);
+}
+
+TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
+{
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QString message;  // "%1" is the year file's path
+    } cases[] = {
+        {"a copy left by an earlier run",
+         [this] { writeAll(path + u"_vkCopy"_s, "stale"); }, u"“%1_vkCopy” 已存在！"_s},
+        {"a table the new file does not have",
+         [this] {
+             yearDb().Execute(u"CREATE TABLE EXTRA(K LONG)"_s, dbFailOnError);
+             yearDb().Execute(u"INSERT INTO EXTRA(K) VALUES(1)"_s, dbFailOnError);
+         },
+         u"拷贝表 “EXTRA” 失败！"_s},
+        {"a table that cannot be made",
+         [this] { app.add(2, u"坏模块"_s)->tables << u"CREATE TABLE BAKT(X LONG)"_s; },
+         u"创建 “%1_vkCopy” 失败！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        growAndShrink();
+        c.prepare();
+        const QStringList before = dump(yearDb());
+        yearDb().Close();
+        const QByteArray hash = hashOf(path);
+        yearDb().Open(path);
+
+        const CompactOutcome outcome = compactYearFile();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message.contains(u"%1"_s) ? c.message.arg(path) : c.message);
+        EXPECT_FALSE(outcome.replaced);
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(dump(yearDb()), before);
+        yearDb().Close();
+        EXPECT_EQ(hashOf(path), hash);
+        yearDb().Open(path);
+        // The copy is gone, so the next run can work.
+        EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
+        if (QString::fromLatin1(c.name).startsWith(u"a copy"_s))
+            EXPECT_TRUE(compactYearFile().ok);
+        yearDb().Execute(u"DELETE FROM BAKT"_s, dbFailOnError);
+        if (yearDb().TableExists(u"EXTRA"_s))
+            yearDb().Execute(u"DROP TABLE EXTRA"_s, dbFailOnError);
+    }
+    JetDb closed;
+    const CompactOutcome missing = CompactDatabaseFile(closed, {}, folders.path(u"none.rwd"_s));
+    EXPECT_EQ(missing.message, u"数据库文件“%1” 不存在！"_s.arg(folders.path(u"none.rwd"_s)));
+    EXPECT_FALSE(missing.reopened);
+}
+
+TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)
+{
+    growAndShrink();
+    int terminated = -1;
+    const auto terminate = [&](int code) { terminated = code; };
+    {
+        PromptScript prompts;
+        CompactDataFile(terminate);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        const QRegularExpression statistics(
+            u"^当前年度文件：“(.*)”\n\t整理前：(\\d+)个字节\n\t整理后：(\\d+)个字节\n\t压缩了：(\\d+)个字节$"_s);
+        const QRegularExpressionMatch m = statistics.match(prompts.messages()[0]);
+        ASSERT_TRUE(m.hasMatch()) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(m.captured(1), path);
+        EXPECT_EQ(m.captured(2).toLongLong() - m.captured(3).toLongLong(), m.captured(4).toLongLong());
+        EXPECT_GT(m.captured(4).toLongLong(), 0);
+        EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK));
+    }
+    EXPECT_TRUE(logCodes().contains(u"8:整理数据文件"_s));
+
+    const QString log = app.GetLogDatabasePtr()->GetName();
+    {
+        PromptScript prompts;
+        CompactLogFile(terminate);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].startsWith(u"当前日志文件：“"_s + log + u"”\n\t整理前："_s))
+            << prompts.messages()[0].toStdString();
+    }
+    ASSERT_TRUE(app.GetLogDatabasePtr()->IsOpen());
+    EXPECT_TRUE(logCodes().contains(u"9:整理日志文件"_s));
+    EXPECT_EQ(terminated, -1);
+
+    app.setLogOn(false);
+    const QByteArray hash = hashOf(log);
+    PromptScript prompts;
+    CompactLogFile(terminate);
+    EXPECT_EQ(prompts.messages(), QStringList{u"日志开关未打开！"_s});
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONSTOP));
+    EXPECT_EQ(hashOf(log), hash);
+}
+
+} // namespace
