@@ -160,39 +160,8 @@ bool CVkListCtrl::IsCommandAllowed(int)
 
 bool CVkListCtrl::IsCommandEnabled(int command)
 {
-    bool base = true;
-    switch (command) {
-    case VkCmd::Open:
-    case VkCmd::Modify:
-    case VkCmd::Delete:
-    case VkCmd::Copy:
-    case VkCmd::Cut:
-        base = GetSelectedCount() > 0;
-        break;
-    case VkCmd::MoveDown:
-        base = GetSelectedCount() == 1;
-        break;
-    case VkCmd::InvertSelection:
-    case VkCmd::SelectAll:
-        base = GetItemCount() > 0 && !IsSingleSelection();
-        break;
-    case VkCmd::PageSetup:
-    case VkCmd::Print:
-        base = CanPrint();
-        break;
-    case VkCmd::Paste:
-        base = ClipboardHasFormat(m_nClipboardFormat);
-        break;
-    case VkCmd::FindNext:
-        base = !m_strSearchText.isEmpty() && GetItemCount() > 0;
-        break;
-    case VkCmd::Find:
-        base = GetItemCount() > 0;
-        break;
-    default:
-        break;
-    }
-    return base && IsCommandAllowed(command);
+    return IsStandardCommandEnabled(command, [this] { return CanPrint(); }, m_nClipboardFormat, m_strSearchText)
+        && IsCommandAllowed(command);
 }
 
 int CVkListCtrl::GetClipboardFormat()

@@ -2,6 +2,8 @@
 
 #include "data/Pinyin.h"
 #include "platform/TextCodec.h"
+#include "ui/ListClipboard.h"
+#include "ui/VkListCommands.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -562,4 +564,42 @@ void SetListIconLoader(ListIconLoader loader)
 QIcon LoadListIcon(int id)
 {
     return g_iconLoader ? g_iconLoader(id) : QIcon();
+}
+
+bool VkListWindow::IsStandardCommandEnabled(int command, const std::function<bool()>& canPrint, int clipboardFormat,
+                                            const QString& searchText) const
+{
+    bool base = true;
+    switch (command) {
+    case VkCmd::Open:
+    case VkCmd::Modify:
+    case VkCmd::Delete:
+    case VkCmd::Copy:
+    case VkCmd::Cut:
+        base = GetSelectedCount() > 0;
+        break;
+    case VkCmd::MoveDown:
+        base = GetSelectedCount() == 1;
+        break;
+    case VkCmd::InvertSelection:
+    case VkCmd::SelectAll:
+        base = GetItemCount() > 0 && !IsSingleSelection();
+        break;
+    case VkCmd::PageSetup:
+    case VkCmd::Print:
+        base = canPrint();
+        break;
+    case VkCmd::Paste:
+        base = ClipboardHasFormat(clipboardFormat);
+        break;
+    case VkCmd::FindNext:
+        base = !searchText.isEmpty() && GetItemCount() > 0;
+        break;
+    case VkCmd::Find:
+        base = GetItemCount() > 0;
+        break;
+    default:
+        break;
+    }
+    return base;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/VkListCommands.h"
 
+#include <functional>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -118,6 +119,9 @@ protected:
     // The command handler of the menu, the keys and the frame: true when handled.
     virtual bool OnCommand(int command) = 0;
     virtual bool IsCommandEnabled(int command) = 0;
+    // The enabling rules lists and list views share, before the derived class is asked.
+    bool IsStandardCommandEnabled(int command, const std::function<bool()>& canPrint, int clipboardFormat,
+                                  const QString& searchText) const;
     // A key pressed in the list: true when the list used it up (no default handling).
     virtual bool OnKeyPress(class QKeyEvent* event) = 0;
     virtual void OnDoubleClick() = 0;
