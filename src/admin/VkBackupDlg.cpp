@@ -1,0 +1,511 @@
+#include "admin/VkBackupDlg.h"
+
+#include "admin/VkFileSwap.h"
+#include "admin/VkLogDb.h"
+#include "admin/VkMDBBak.h"
+#include "admin/VkYearFile.h"
+#include "data/AppServices.h"
+#include "data/SysCsTab.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "ui/VkEdit.h"
+#include "ui/VkFolderDlg.h"
+#include "ui/VkWaitBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFolderSetting = 9006;
+
+CVkYearFile* AppYearFile()
+{
+    CVkAppServices* services = GetAppServices();
+    return services ? services->GetYearFilePtr() : nullptr;
+}
+
+QString DataFileExtension()
+{
+    CVkAppServices* services = GetAppServices();
+    QString ext = services ? services->GetDataFileExtension() : QString();
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
+}
+
+QString HomeFolder()
+{
+    return QDir::homePath() + u'/';
+}
+
+QString WithSlash(QString folder)
+{
+    folder = QDir::fromNativeSeparators(folder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString Blanks()
+{
+    return QString::asprintf("%4s", "");
+}
+
+QString KiloBytes(const QString& path)
+{
+    return QString::number(FileSizeOf(path) / 1024);
+}
+
+void WriteLog(int code, const QString& note)
+{
+    try {
+        CVkLogDb(code, note);
+    } catch (const JetError&) {
+        // A log that cannot take the entry does not undo the backup or the restore.
+    }
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+CVkBackupDlg::CVkBackupDlg(int mode, QWidget* parent) : CVkDlg(817, parent, 128), m_nMode(mode), m_nStep(10 * mode)
+{
+    CVkYearFile* yearFile = AppYearFile();
+    m_strDefaultName = DefaultBackupName(yearFile ? yearFile->GetUnitName() : QString(), QDate::currentDate(),
+                                         yearFile ? yearFile->GetYear() : 0, DataFileExtension());
+
+    m_pHint = new QPlainTextEdit(this);
+    SetControlId(m_pHint, 1058);
+    m_pHint->setReadOnly(true);
+    m_pHint->setMinimumSize(420, 150);
+    m_pLocation = new QLabel(this);
+    SetControlId(m_pLocation, 1061);
+    m_pLocation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pFileName = new CVkEdit(this);
+    SetControlId(m_pFileName, 1059);
+    m_pFileName->setReadOnly(true);
+    m_pSources = new QComboBox(this);
+    SetControlId(m_pSources, 1060);
+    connect(m_pSources, &QComboBox::activated, this, [this] { OnShowSource(); });
+
+    auto* location = new QHBoxLayout;
+    location->addWidget(new QLabel(QStringLiteral("备份件："), this));
+    location->addWidget(m_pLocation, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(MakeButton(3, QStringLiteral("&B.浏览")));
+    buttons->addStretch();
+    QPushButton* confirm = MakeButton(IDOK, QStringLiteral("&S.确认"));
+    confirm->setDefault(true);
+    buttons->addWidget(confirm);
+    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
+    buttons->addWidget(MakeButton(4, QStringLiteral("&F.文件框")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("操作提示"), this));
+    layout->addWidget(m_pHint);
+    layout->addLayout(location);
+    layout->addWidget(m_pFileName);
+    layout->addWidget(m_pSources);
+    layout->addLayout(buttons);
+}
+
+QString CVkBackupDlg::DefaultBackupName(const QString& unit, const QDate& today, int year, const QString& dataExtension)
+{
+    QString ext = dataExtension;
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    const QString tail =
+        QStringLiteral("%1_%2_%3.bak").arg(10000 + 100 * today.month() + today.day()).arg(year).arg(ext);
+    return unit + QString::number(today.year()) + tail.mid(1);
+}
+
+QString CVkBackupDlg::SafetyCopyPath(const QString& yearFile)
+{
+    return yearFile + QStringLiteral("_vkSafety");
+}
+
+QStringList CVkBackupDlg::FindBackupFiles(const QString& folder, const QString& dataExtension)
+{
+    QStringList found;
+    QString ext = dataExtension.toUpper();
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    // Linked folders are not followed, so a link up the tree cannot make the search endless.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QString title = file.completeBaseName().toUpper();
+        if (file.suffix().toUpper() == QStringLiteral("BAK") && title.size() >= 3 && title.endsWith(ext))
+            found << file.filePath();
+    }
+    found.sort();
+    return found;
+}
+
+bool CVkBackupDlg::OnInitDialog()
+{
+    m_pFileName->SetInputType(QStringLiteral("STRING NOT :*?\"<>|"), 260);
+    m_pFileName->setMaxLength(260);
+    if (m_nMode == 1) {
+        setWindowTitle(QStringLiteral("数据恢复"));
+        m_pFileName->hide();
+        m_pFileName->setEnabled(false);
+        SetConfirm(QStringLiteral("&S.拷贝"), false);
+        SetLocation(SavedFolder());
+        m_strHint = Blanks()
+                    + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。");
+    } else {
+        setWindowTitle(QStringLiteral("数据备份"));
+        m_pSources->hide();
+        m_pSources->setEnabled(false);
+        m_pFileName->setEnabled(false);
+        if (QWidget* browse = GetDlgItem(3))
+            browse->setEnabled(false);
+        SetConfirm(QStringLiteral("&S.卸出数据"));
+        JetDb* db = GetYearDatabase();
+        m_strWorkFile = (db && db->IsOpen() ? db->GetName() : QString()) + QStringLiteral(".bak");
+        m_strFileName = m_strWorkFile;
+        m_strLocation = WithSlash(QFileInfo(m_strWorkFile).absolutePath());
+        m_strHint = Blanks() + QStringLiteral("备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。");
+    }
+    CVkDlg::OnInitDialog();
+    return true;
+}
+
+bool CVkBackupDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strFileName = m_pFileName->text();
+    } else {
+        m_pFileName->setText(m_strFileName);
+        m_pLocation->setText(m_strLocation);
+        QString shown = m_strHint;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        m_pHint->setPlainText(shown);
+    }
+    return true;
+}
+
+bool CVkBackupDlg::OnCommand(int id)
+{
+    switch (id) {
+    case 3: OnBrowse(); return true;
+    case 4: OnFileBox(); return true;
+    default: return CVkDlg::OnCommand(id);
+    }
+}
+
+bool CVkBackupDlg::ValidateInput()
+{
+    if (m_nStep == 11)
+        return true;
+    OnConfirm();
+    return false;
+}
+
+void CVkBackupDlg::OnCancel()
+{
+    if (m_nStep == 11)
+        return;
+    CVkDlg::OnCancel();
+}
+
+void CVkBackupDlg::OnConfirm()
+{
+    switch (m_nStep) {
+    case 0: OnUnload(); break;
+    case 1:
+    case 2: OnCopy(); break;
+    case 10: OnRestore(); break;
+    default: break;
+    }
+}
+
+void CVkBackupDlg::SetHint(const QString& hint)
+{
+    m_strHint = hint;
+    UpdateData(false);
+}
+
+void CVkBackupDlg::SetConfirm(const QString& text, bool enabled)
+{
+    m_strButtonText = text;
+    if (auto* confirm = GetDlgItemAs<QPushButton>(IDOK)) {
+        confirm->setText(text);
+        confirm->setEnabled(enabled);
+    }
+}
+
+void CVkBackupDlg::SetLocation(QString folder)
+{
+    m_strLocation = WithSlash(folder.isEmpty() ? HomeFolder() : folder);
+}
+
+QString CVkBackupDlg::SavedFolder() const
+{
+    JetDb* settings = GetSettingsDatabase();
+    if (!settings || !settings->IsOpen())
+        return QString();
+    try {
+        return CSysCsTab(settings).GetValue(kFolderSetting, 1);
+    } catch (const JetError&) {
+        return QString();
+    }
+}
+
+void CVkBackupDlg::SaveFolder(const QString& folder)
+{
+    JetDb* settings = GetSettingsDatabase();
+    if (!settings || !settings->IsOpen())
+        return;
+    try {
+        JetTransaction transaction(*settings);
+        CSysCsTab table(settings);
+        table.Delete(kFolderSetting, 1);
+        CSysCsTab row;
+        row.Set(kFolderSetting, 1, QString(), folder);
+        table.Insert(row, nullptr, dbFailOnError);
+        transaction.commit();
+    } catch (const JetError&) {
+        // Remembering the folder is a convenience; the old one stays.
+    }
+}
+
+bool CVkBackupDlg::IsUsableSet(const QString& path)
+{
+    CVkMDBBak set(GetYearDatabase());
+    return set.Restore(path, 0, this) && set.Restore(path, 1, this);
+}
+
+void CVkBackupDlg::OnUnload()
+{
+    bool written;
+    {
+        CVkWaitBox wait;
+        CVkMDBBak set(GetYearDatabase());
+        written = set.Backup(m_strWorkFile, this);
+    }
+    if (!written)
+        return;
+    if (QWidget* browse = GetDlgItem(3))
+        browse->setEnabled(true);
+    m_pFileName->setEnabled(true);
+    SetConfirm(QStringLiteral("&S.拷贝"));
+    const QString b = Blanks();
+    m_strHint = b + QStringLiteral("已成功地卸出数据！\r\n") + b
+                + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(m_strWorkFile)) + b
+                + QStringLiteral("准备好备份介质，系统为您默认3.5英寸1.4M软盘，")
+                + QStringLiteral("若不是默认备份介质，请按“浏览”按扭找出您的备份文件存放位置。")
+                + QStringLiteral("然后请按“拷贝”按扭拷贝备份文件。\r\n") + b
+                + QStringLiteral("此时您也可以使用其它备份工具将文件“%1”拷贝到您的介质上").arg(m_strWorkFile)
+                + QStringLiteral("(如光盘刻录程序)，若这样，现在您即可退出！");
+    SetLocation(SavedFolder());
+    m_strFileName = m_strLocation + m_strDefaultName;
+    m_nStep = 1;
+    UpdateData(false);
+}
+
+void CVkBackupDlg::OnCopy()
+{
+    UpdateData(true);
+    if (!QFileInfo(m_strLocation).isDir()) {
+        VkMessageBox(QStringLiteral("“%1”不存在！").arg(m_strLocation), MB_ICONWARNING, QString(), this);
+        return;
+    }
+    if (QFileInfo::exists(m_strFileName)
+        && VkMessageBox(QStringLiteral("“%1”已存在，覆盖它吗？").arg(m_strFileName), MB_YESNO | MB_ICONQUESTION,
+                        QString(), this)
+               != IDYES)
+        return;
+    bool copied;
+    {
+        CVkWaitBox wait;
+        // A copy onto the work file itself has nothing to do.
+        copied = SameFile(m_strWorkFile, m_strFileName) || CopyFileComplete(m_strWorkFile, m_strFileName);
+    }
+    if (copied) {
+        WriteLog(22, QStringLiteral("成功地进行了数据备份。"));
+        SetHint(Blanks() + QStringLiteral("备份成功，若还想拷贝一个备件，请更换存储介质(或位置)后，再按“拷贝”按扭拷贝！"));
+        m_nStep = 2;
+    } else {
+        WriteLog(22, QStringLiteral("数据备份失败。"));
+        VkMessageBox(QStringLiteral("拷贝失败！"), MB_ICONWARNING, QString(), this);
+    }
+}
+
+void CVkBackupDlg::OnBrowse()
+{
+    CVkFolderDlg dialog(m_strLocation, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const QString folder = WithSlash(dialog.GetFolder());
+    m_strLocation = folder;
+    m_strFileName = folder + m_strDefaultName;
+    SaveFolder(folder);
+
+    if (m_nMode == 1 && m_nStep == 10) {
+        CVkWaitBox wait;
+        m_pSources->clear();
+        for (const QString& path : FindBackupFiles(folder, DataFileExtension()))
+            if (IsUsableSet(path))
+                m_pSources->addItem(path);
+        if (m_pSources->count() > 0) {
+            m_pSources->setCurrentIndex(0);
+            if (QWidget* browse = GetDlgItem(3))
+                browse->setEnabled(false);
+            SetConfirm(QStringLiteral("&S.恢复数据"));
+            wait.Hide();
+            UpdateData(false);
+            OnShowSource();
+            return;
+        }
+    }
+    UpdateData(false);
+}
+
+void CVkBackupDlg::OnShowSource()
+{
+    if (m_pSources->count() == 0)
+        return;
+    if (m_pSources->currentIndex() < 0) {
+        VkMessageBox(QStringLiteral("未选择源文件！"), MB_ICONWARNING, QString(), this);
+        return;
+    }
+    const QString path = m_pSources->currentText();
+    CVkMDBBak set(GetYearDatabase());
+    if (!set.Restore(path, 0, this) || !set.Restore(path, 1, this)) {
+        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), MB_ICONWARNING, QString(), this);
+        return;
+    }
+    const QString b = Blanks();
+    SetHint(b + QStringLiteral("这是一个可用备份件：\r\n") + b
+            + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(path)) + b
+            + QStringLiteral("原始数据文件名：%1\r\n").arg(set.m_strSourcePath) + b
+            + QStringLiteral("数据文件的主体：%1\r\n").arg(set.m_strUnit) + b
+            + QStringLiteral("原备份人：%1\r\n").arg(set.m_strOperator) + b
+            + QStringLiteral("备份时间：%1\r\n").arg(set.m_strTime) + b
+            + QStringLiteral("请按“恢复数据”按扭即可将所选备份件中的数据") + QStringLiteral("替换您当前年度文件中的数据！"));
+}
+
+void CVkBackupDlg::OnRestore()
+{
+    if (m_pSources->count() == 0)
+        return;
+    if (m_pSources->currentIndex() < 0) {
+        VkMessageBox(QStringLiteral("未选择源文件！"), MB_ICONWARNING, QString(), this);
+        return;
+    }
+    const QString source = m_pSources->currentText();
+    if (!IsUsableSet(source)) {
+        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), MB_ICONWARNING, QString(), this);
+        return;
+    }
+    JetDb* db = GetYearDatabase();
+    CVkYearFile* yearFile = AppYearFile();
+    if (!db || !db->IsOpen())
+        return;
+
+    CVkWaitBox wait;
+    const QString yearPath = db->GetName();
+    const QString safety = SafetyCopyPath(yearPath);
+    bool saved = !SameFile(safety, source);
+    if (saved) {
+        try {
+            // Nobody writes to the file while it is copied, so the copy is one state of it.
+            JetTransaction hold(*db);
+            saved = CopyFileComplete(yearPath, safety);
+        } catch (const JetError&) {
+            saved = false;
+        }
+    }
+    if (!saved) {
+        wait.Hide();
+        VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety),
+                     MB_ICONERROR, QString(), this);
+        return;
+    }
+
+    const QString oldCode = yearFile ? yearFile->GetAccountSetNo() : QString();
+    CVkMDBBak set(db);
+    if (set.Restore(source, 2, this)) {
+        const QString newCode = yearFile ? yearFile->GetAccountSetNo(true) : QString();
+        wait.Hide();
+        if (newCode != oldCode
+            && VkMessageBox(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n两者不一致！\n"
+                                           "用备份件替换当前数据文件吗？")
+                                .arg(oldCode, newCode),
+                            MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
+                   != IDYES) {
+            FallBack(yearPath, safety);
+            return;
+        }
+        VkMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), MB_ICONINFORMATION, QString(), this);
+        m_nStep = 11;
+        if (QWidget* cancel = GetDlgItem(IDCANCEL))
+            cancel->setEnabled(false);
+        m_pSources->setEnabled(false);
+        SetConfirm(QStringLiteral("&S.重新注册"));
+        WriteLog(23, QStringLiteral("成功地进行了数据恢复"));
+        return;
+    }
+    WriteLog(23, QStringLiteral("数据恢复失败。"));
+    wait.Hide();
+    VkMessageBox(QStringLiteral("数据恢复失败！\n  系统将试图复原原数据！"), MB_ICONERROR, QString(), this);
+    // A failed restore never replaced the file; it only has to be open again.
+    if (set.WasReplaced()) {
+        FallBack(yearPath, safety);
+        return;
+    }
+    if (!db->IsOpen()) {
+        try {
+            db->Open(yearPath);
+        } catch (const JetError&) {
+            VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
+                         MB_ICONERROR, QString(), this);
+            return;
+        }
+    }
+    if (yearFile)
+        yearFile->GetAccountSetNo(true);
+}
+
+void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety)
+{
+    JetDb* db = GetYearDatabase();
+    db->Close();
+    const bool copied = CopyFileComplete(safety, yearFile);
+    bool opened = false;
+    try {
+        db->Open(yearFile);
+        opened = true;
+    } catch (const JetError&) {
+    }
+    if (!copied || !opened) {
+        VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
+                     MB_ICONERROR, QString(), this);
+        return;
+    }
+    if (CVkYearFile* file = AppYearFile())
+        file->GetAccountSetNo(true);
+}
+
+void CVkBackupDlg::OnFileBox()
+{
+    // The system's file box, to look at files only: nothing is taken from it.
+    PromptForFile(FileChoice::Open, QString(), m_strLocation, QString(), this);
+}

@@ -1,0 +1,302 @@
+#include "BackupTestSupport.h"
+
+#include "admin/VkBackupDlg.h"
+#include "admin/VkMDBBak.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkBackupDlgTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        yearDb().Execute(u"INSERT INTO BAKT(N,S,D,TX) VALUES(1,2,3.25,'备份前')"_s, dbFailOnError);
+        // A Null text comes back empty (the set has no mark for it), so the file has none.
+        yearDb().Execute(u"UPDATE SYSTAB SET AN='A0001'"_s, dbFailOnError);
+        media = folders.path(u"media"_s);
+        QDir().mkpath(media);
+    }
+
+    // Runs the dialog; the body gets it initialised and shown, and whatever it leaves open
+    // is closed with Cancel.
+    int run(int mode, const std::function<void(CVkBackupDlg&)>& body)
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) { body(static_cast<CVkBackupDlg&>(d)); });
+        CVkBackupDlg dlg(mode);
+        return dlg.DoModal();
+    }
+    // Presses "&B.浏览" and picks the folder in the folder dialog.
+    static void browse(CVkBackupDlg& dlg, const QString& folder)
+    {
+        VkModalScript inner;
+        inner.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+            d.SendCommand(IDOK);
+        });
+        dlg.SendCommand(3);
+    }
+    static QPushButton* button(CVkBackupDlg& dlg, int id) { return dlg.GetDlgItemAs<QPushButton>(id); }
+    QStringList logNotes(int code)
+    {
+        QStringList notes;
+        for (JetRecordset rs =
+                 app.GetLogDatabasePtr()->OpenRecordset(u"SELECT sNote FROM VkLog WHERE nTaskID=?"_s, {std::int64_t(code)});
+             !rs.isEOF(); rs.moveNext())
+            notes << rs.getText(0);
+        return notes;
+    }
+    QString savedFolder()
+    {
+        return CSysCsTab(app.GetSettingsDatabasePtr()).GetValue(9006, 1);
+    }
+    QString defaultName() const
+    {
+        return CVkBackupDlg::DefaultBackupName(u"示例单位"_s, QDate::currentDate(), 2007, u"rwd"_s);
+    }
+
+    QString media;
+};
+
+TEST(VkBackupDlgNames, TheDefaultNameAndTheSafetyCopy)
+{
+    EXPECT_EQ(CVkBackupDlg::DefaultBackupName(u"××单位"_s, QDate(2007, 5, 3), 2007, u"rwd"_s),
+              u"××单位20070503_2007_rwd.bak"_s);
+    EXPECT_EQ(CVkBackupDlg::DefaultBackupName(u"甲"_s, QDate(2008, 12, 31), 2007, u".rwd"_s), u"甲20081231_2007_rwd.bak"_s);
+    // The safety copy of a restore is never a name the restore lists.
+    const QString safety = CVkBackupDlg::SafetyCopyPath(u"/d/2007.rwd"_s);
+    EXPECT_NE(safety, u"/d/2007.rwd.bak"_s);
+    EXPECT_FALSE(safety.endsWith(u".bak"_s, Qt::CaseInsensitive));
+}
+
+TEST(VkBackupDlgNames, BackupFilesAreFoundByTheirNamesInEverySubfolder)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"2007.rwd.bak", true},    {"单位20070503_2007_rwd.bak", true}, {"sub/deep/x_RWD.BAK", true},
+        {"2007.rwd", false},       {"单位_2007_cwd.bak", false},        {"rwd.bak", true},
+        {"wd.bak", false},         {"2007.rwd.bak.txt", false},         {"sub/2007.rwd_vkSafety", false},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        const QString file = dir.file(QString::fromUtf8(c.name));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (c.listed)
+            expected << file;
+    }
+    expected.sort();
+    EXPECT_EQ(CVkBackupDlg::FindBackupFiles(dir.path(), u"rwd"_s), expected);
+}
+
+TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
+{
+    PromptScript prompts;
+    prompts.answer(IDNO).answer(IDYES);  // the two overwrite questions
+    const QString work = path + u".bak"_s;
+    const QString target = media + u'/' + defaultName();
+    run(0, [&](CVkBackupDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), u"数据备份"_s);
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.卸出数据"_s);
+        EXPECT_TRUE(dlg.GetDlgItem(1060)->isHidden());
+        EXPECT_FALSE(button(dlg, 3)->isEnabled());
+        EXPECT_EQ(dlg.m_strWorkFile, work);
+        EXPECT_EQ(dlg.m_strLocation, QFileInfo(path).absolutePath() + u'/');
+        EXPECT_EQ(dlg.m_strHint, u"    备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。"_s);
+
+        dlg.SendCommand(IDOK);  // unload
+        ASSERT_EQ(dlg.m_nStep, 1);
+        EXPECT_TRUE(QFileInfo::exists(work));
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.拷贝"_s);
+        EXPECT_TRUE(button(dlg, 3)->isEnabled());
+        EXPECT_TRUE(dlg.m_strHint.startsWith(u"    已成功地卸出数据！\r\n    备份件长度为："_s));
+        EXPECT_TRUE(dlg.m_strHint.contains(u"将文件“"_s + work + u"”拷贝到您的介质上"_s));
+        // No folder saved yet: the home folder.
+        EXPECT_EQ(dlg.m_strLocation, QDir::homePath() + u'/');
+        EXPECT_EQ(dlg.m_strFileName, QDir::homePath() + u'/' + defaultName());
+
+        browse(dlg, media);
+        EXPECT_EQ(dlg.m_strLocation, media + u'/');
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1059)->text(), target);
+        dlg.SendCommand(IDOK);  // copy
+        EXPECT_EQ(dlg.m_nStep, 2);
+        EXPECT_EQ(readAll(target), readAll(work));
+        EXPECT_TRUE(dlg.m_strHint.startsWith(u"    备份成功"_s));
+
+        writeAll(target, "older");
+        dlg.SendCommand(IDOK);  // declined
+        EXPECT_EQ(readAll(target), QByteArray("older"));
+        dlg.SendCommand(IDOK);  // overwritten
+        EXPECT_EQ(readAll(target), readAll(work));
+
+        dlg.m_strLocation = media + u"/gone/"_s;
+        dlg.SendCommand(IDOK);
+    });
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{u"“%1”已存在，覆盖它吗？"_s.arg(target), u"“%1”已存在，覆盖它吗？"_s.arg(target),
+                           u"“%1/gone/”不存在！"_s.arg(media)}));
+    EXPECT_EQ(savedFolder(), media + u'/');
+    EXPECT_EQ(logNotes(22), (QStringList{u"成功地进行了数据备份。"_s, u"成功地进行了数据备份。"_s}));
+    // The work file is a set of the year file.
+    CVkMDBBak set(&yearDb());
+    EXPECT_TRUE(set.Restore(work, 1));
+}
+
+TEST_F(VkBackupDlgTest, OnlyUsableSetsOfThisYearAreListed)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/good_rwd.bak"_s));
+    }
+    QDir().mkpath(media + u"/sub"_s);
+    writeAll(media + u"/sub/other_year_rwd.bak"_s, SetBytes().header(2008, 0).bytes());
+    writeAll(media + u"/sub/this_year_rwd.bak"_s, SetBytes().header(2007, 0).bytes());
+    writeAll(media + u"/not_a_set_rwd.bak"_s, "plain text");
+    QFile::copy(media + u"/good_rwd.bak"_s, media + u"/good_cwd.bak"_s);
+
+    PromptScript prompts;
+    run(1, [&](CVkBackupDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), u"数据恢复"_s);
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.拷贝"_s);
+        EXPECT_FALSE(button(dlg, IDOK)->isEnabled());
+        EXPECT_TRUE(dlg.GetDlgItem(1059)->isHidden());
+        EXPECT_EQ(dlg.m_strLocation, QDir::homePath() + u'/');
+        browse(dlg, media);
+        auto* list = dlg.GetDlgItemAs<QComboBox>(1060);
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->itemText(i);
+        EXPECT_EQ(listed, (QStringList{media + u"/good_rwd.bak"_s, media + u"/sub/this_year_rwd.bak"_s}));
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.恢复数据"_s);
+        EXPECT_TRUE(button(dlg, IDOK)->isEnabled());
+        EXPECT_FALSE(button(dlg, 3)->isEnabled());
+        EXPECT_TRUE(dlg.m_strHint.startsWith(u"    这是一个可用备份件：\r\n    备份件长度为："_s));
+        EXPECT_TRUE(dlg.m_strHint.contains(u"    原始数据文件名："_s + path + u"\r\n    数据文件的主体：示例单位\r\n"
+                                           u"    原备份人：管理员(101)\r\n    备份时间："_s));
+    });
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
+}
+
+TEST_F(VkBackupDlgTest, RestoreBringsTheSetBackAndAsksForANewLogin)
+{
+    // The set is the work file beside the year file: the safety copy must not overwrite it.
+    const QString work = path + u".bak"_s;
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(work));
+    }
+    const QStringList backedUp = dump(yearDb());
+    yearDb().Execute(u"UPDATE BAKT SET TX='备份后' WHERE N=1"_s, dbFailOnError);
+    yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(2,'新增')"_s, dbFailOnError);
+    const QStringList changed = dump(yearDb());
+
+    PromptScript prompts;
+    const int result = run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, QFileInfo(path).absolutePath());
+        ASSERT_EQ(dlg.GetDlgItemAs<QComboBox>(1060)->currentText(), work);
+        dlg.SendCommand(IDOK);  // restore
+        ASSERT_EQ(dlg.m_nStep, 11);
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.重新注册"_s);
+        EXPECT_FALSE(button(dlg, IDCANCEL)->isEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(1060)->isEnabled());
+        dlg.SendCommand(IDCANCEL);  // the restored file must be logged in to
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.SendCommand(IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(prompts.messages(), QStringList{u"数据恢复成功！\n  请退出重新注册。"_s});
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONINFORMATION));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), backedUp);
+    EXPECT_EQ(dumpFile(CVkBackupDlg::SafetyCopyPath(path)), changed);
+    EXPECT_EQ(logNotes(23), QStringList{u"成功地进行了数据恢复"_s});
+}
+
+TEST_F(VkBackupDlgTest, ASetOfAnotherAccountSetIsTakenOnlyWhenConfirmed)
+{
+    const QString set = media + u"/other_rwd.bak"_s;
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    const QStringList backedUp = dump(yearDb());
+    yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
+    yearDb().Execute(u"UPDATE BAKT SET TX='现在的'"_s, dbFailOnError);
+    app.GetYearFile().GetAccountSetNo(true);
+    const QStringList current = dump(yearDb());
+
+    const struct {
+        int answer;
+        int step;
+        QStringList rows;
+    } cases[] = {
+        {IDNO, 10, current},
+        {IDYES, 11, backedUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        run(1, [&](CVkBackupDlg& dlg) {
+            browse(dlg, media);
+            dlg.SendCommand(IDOK);
+            EXPECT_EQ(dlg.m_nStep, c.step);
+            if (c.step == 11)
+                dlg.SendCommand(IDOK);
+        });
+        ASSERT_GE(prompts.messages().size(), 1);
+        EXPECT_EQ(prompts.messages()[0], u"当前数据文件的标识码为：“B0002”，\n备份件的标识码为：“A0001”，\n两者不一致！\n"
+                                          u"用备份件替换当前数据文件吗？"_s);
+        EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(dump(yearDb()), c.rows);
+    }
+}
+
+TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFile)
+{
+    // A set whose header is whole but whose tables end early.
+    const QString full = folders.path(u"full.bak"_s);
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(full));
+    }
+    const QByteArray bytes = readAll(full);
+    writeAll(media + u"/cut_rwd.bak"_s, bytes.left(bytes.size() - 40));
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    const QStringList before = dump(yearDb());
+    yearDb().Close();
+    const QByteArray hash = hashOf(path);
+    yearDb().Open(path);
+
+    PromptScript prompts;
+    run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, media);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(dlg.m_nStep, 10);
+        EXPECT_TRUE(button(dlg, IDCANCEL)->isEnabled());
+    });
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{u"打开文档失败。"_s, u"数据恢复失败！\n  系统将试图复原原数据！"_s}));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), before);
+    yearDb().Close();
+    EXPECT_EQ(hashOf(path), hash);
+    yearDb().Open(path);
+    EXPECT_EQ(logNotes(23), QStringList{u"数据恢复失败。"_s});
+}
+
+} // namespace
