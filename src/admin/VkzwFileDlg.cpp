@@ -20,8 +20,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+
+// The file list's own button: up one folder level.
+constexpr int kUpOneLevel = 1088;
+
+} // namespace
 
 CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defaultExt, const QString& initialFile,
                            unsigned, const QString& filter, QWidget* parent)
@@ -32,9 +40,14 @@ CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defau
     m_strFileType = bracket > 0 ? filter.left(bracket) : QString();
     setWindowTitle(QStringLiteral("打开") + m_strFileType);
 
+    m_pFolder = new QLineEdit(this);
+    SetControlId(m_pFolder, 1137);
+    m_pFolder->setReadOnly(true);
     m_pFiles = new QTreeView(this);
     SetControlId(m_pFiles, 1120);
     m_pFiles->setMinimumSize(520, 240);
+    m_pFiles->setRootIsDecorated(false);
+    m_pFiles->setItemsExpandable(false);
     m_pFileName = new QLineEdit(this);
     SetControlId(m_pFileName, 1152);
     // A file is chosen in the list, by "新建" or by "搜索", never typed.
@@ -89,14 +102,23 @@ CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defau
     panel->setColumnStretch(1, 1);
     panel->setColumnStretch(3, 1);
 
+    auto* lookIn = new QHBoxLayout;
+    lookIn->addWidget(new QLabel(QStringLiteral("查找范围(&I):"), this));
+    lookIn->addWidget(m_pFolder, 1);
+    lookIn->addWidget(MakeButton(kUpOneLevel, QStringLiteral("上一级")));
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(lookIn);
     layout->addWidget(m_pFiles, 1);
     layout->addLayout(fileGrid);
     layout->addLayout(panel);
 
     connect(m_pOperator, &QComboBox::activated, this, [this] { m_pPassword->setFocus(); });
     connect(m_pFiles, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_pModel && !m_pModel->isDir(index))
+        if (!m_pModel)
+            return;
+        if (m_pModel->isDir(index))
+            ShowFolder(m_pModel->filePath(index), QString());
+        else
             SendCommand(IDOK);
     });
 }
@@ -122,6 +144,11 @@ bool CVkzwFileDlg::OnInitDialog()
         m_pModel->setRootPath(QDir::rootPath());
         m_pFiles->setModel(m_pModel);
         m_pFiles->header()->resizeSection(0, 280);
+        // A folder is read in the background: the chosen file is marked once it has been.
+        connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+            if (QDir::cleanPath(loaded) == m_strShownFolder)
+                QTimer::singleShot(0, this, &CVkzwFileDlg::MarkChosenFile);
+        });
         connect(m_pFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) {
                     if (!m_bSelecting && index.isValid() && !m_pModel->isDir(index))
@@ -157,17 +184,33 @@ bool CVkzwFileDlg::DoDataExchange(bool saveAndValidate)
 
 void CVkzwFileDlg::ShowInList(const QString& path)
 {
-    QString shown = QFileInfo(path).absolutePath();
-    if (path.isEmpty() || !QFileInfo(shown).isDir())
-        shown = QFileInfo(GetDataRootFolder()).isDir() ? GetDataRootFolder() : QDir::homePath();
+    QString folder = QFileInfo(path).absolutePath();
+    if (path.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QFileInfo(GetDataRootFolder()).isDir() ? GetDataRootFolder() : QDir::homePath();
+    ShowFolder(folder, path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath());
+}
+
+void CVkzwFileDlg::ShowFolder(const QString& folder, const QString& file)
+{
+    m_strShownFolder = QDir::cleanPath(folder);
+    m_strMarkedFile = file;
+    m_pFolder->setText(m_strShownFolder);
     m_bSelecting = true;
-    const QModelIndex folder = m_pModel->index(QDir::cleanPath(shown));
-    if (folder.isValid()) {
-        m_pFiles->expand(folder);
-        m_pFiles->scrollTo(folder);
-        const QModelIndex file = path.isEmpty() ? QModelIndex() : m_pModel->index(path);
-        m_pFiles->setCurrentIndex(file.isValid() ? file : folder);
-    }
+    m_pFiles->setRootIndex(m_pModel->index(m_strShownFolder));
+    m_bSelecting = false;
+    MarkChosenFile();
+}
+
+void CVkzwFileDlg::MarkChosenFile()
+{
+    if (m_strMarkedFile.isEmpty())
+        return;
+    const QModelIndex file = m_pModel->index(m_strMarkedFile);
+    if (!file.isValid())
+        return;
+    m_bSelecting = true;
+    m_pFiles->setCurrentIndex(file);
+    m_pFiles->scrollTo(file);
     m_bSelecting = false;
 }
 
@@ -251,6 +294,12 @@ bool CVkzwFileDlg::OnCommand(int id)
         CVkNewAccountSetDlg dialog(1, this);
         if (dialog.DoModal() == IDOK)
             TakeChosenPath(dialog.GetResultPath());
+        return true;
+    }
+    if (id == kUpOneLevel) {
+        QDir up(m_strShownFolder);
+        if (up.cdUp())
+            ShowFolder(up.absolutePath(), QString());
         return true;
     }
     return CVkDlg::OnCommand(id);

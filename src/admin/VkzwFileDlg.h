@@ -27,6 +27,7 @@ public:
 
     CVkYearFile& GetYearFile() { return m_yearFile; }
     QTreeView* GetFileList() const { return m_pFiles; }
+    QString GetShownFolder() const { return m_strShownFolder; }
 
     // What choosing that file in the list does: a valid year file becomes the dialog's file
     // (with its default operator); another choice puts the previous file back in the name.
@@ -52,10 +53,15 @@ protected:
     bool OnCommand(int id) override;
 
 private:
+    // Shows the folder of the path (else the data root, else the home folder) with the file
+    // marked.
     void ShowInList(const QString& path);
+    void ShowFolder(const QString& folder, const QString& file);
+    void MarkChosenFile();
     void TakeChosenPath(const QString& path);
 
     CVkYearFile m_yearFile;
+    QLineEdit* m_pFolder = nullptr;
     QTreeView* m_pFiles = nullptr;
     QFileSystemModel* m_pModel = nullptr;
     QLineEdit* m_pFileName = nullptr;
@@ -67,4 +73,6 @@ private:
     QLabel* m_pDate = nullptr;
     QCheckBox* m_pSetDialog = nullptr;
     bool m_bSelecting = false;
+    QString m_strShownFolder;
+    QString m_strMarkedFile;
 };
