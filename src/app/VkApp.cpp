@@ -256,11 +256,11 @@ bool CVkApp::OnCmdMsg(int id, CCmdUI* ui)
     if (id == ID_LOGIN_AGAIN) {
         if (ui)
             ui->Enable(!IsChildFrameActive());
-        else
+        else if (!IsChildFrameActive())
             OnLoginAgain();
         return true;
     }
-    return false;
+    return OnSystemCmdMsg(id, ui);
 }
 
 void CVkApp::WinHelp(unsigned, int)

@@ -116,8 +116,22 @@ public:
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
+    // The File, System and Help commands of SystemCommands.cpp, asked by OnCmdMsg.
+    bool OnSystemCmdMsg(int id, CCmdUI* ui);
     // Command 43100 "操作环境注册": logs in again (another operator or another year file).
     void OnLoginAgain();
+    // The File and System commands of the application (SystemCommands.cpp). The update rule
+    // of a command, which its handler checks again, so a key cannot reach what the menu
+    // greys; true for commands without a rule. False for a command that is not one of them.
+    bool IsSystemCommandEnabled(int id) const;
+    // Runs one of those commands; false when it is not one of them or not enabled now.
+    bool RunSystemCommand(int id);
+    void OnFileNew();
+    void OnFileOpen();
+    void OnCalculator();
+    void OnViewLog();
+    void OnCompactDataFile();
+    void OnCompactLogFile();
     // Ends the program at once with that exit code (a login that leaves nothing to work in).
     virtual void Terminate(int exitCode);
     // The program's help (there is no help file): the about box, for the help finder and
@@ -135,6 +149,8 @@ public:
     JetDb* GetLogDatabasePtr() override { return &m_logDb; }
     QString GetDataFileExtension() const override { return m_strDataFileExt; }
     bool GetModuleLogOperations(int module, QList<int>& codes, QStringList& names) override;
+    void GetModuleTabs(QStringList& labels, QList<int>& numbers) override;
+    void SetLogOn(bool on) override { m_bLogOn = on; }
     CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
 
     const QList<CVkDataType*>& GetModules() const { return m_modules; }

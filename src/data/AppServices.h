@@ -54,6 +54,10 @@ public:
     virtual JetDb* GetLogDatabasePtr() { return nullptr; }
     virtual QString GetDataFileExtension() const { return QString(); }
     virtual bool GetModuleLogOperations(int module, QList<int>& codes, QStringList& names) { return false; }
+    // The module objects' tab labels and numbers in list order (the rights dialog's tabs).
+    virtual void GetModuleTabs(QStringList& labels, QList<int>& numbers) {}
+    // Switches the operation log on or off for this run (the caller stores the setting).
+    virtual void SetLogOn(bool on) {}
 
     // The system tables of a year file.
     virtual void CreateSystemTables(JetDb& db) = 0;

@@ -1,0 +1,137 @@
+#include "admin/VkSqlDlg.h"
+
+#include "admin/VkYearFile.h"
+#include "data/AppServices.h"
+#include "data/TextFile.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "ui/VkWaitBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFilter = QStringLiteral("SQL语句(*.sql)|*.sql||");
+
+} // namespace
+
+CVkSqlDlg::CVkSqlDlg(JetDb& database, QWidget* parent) : CVkDlg(795, parent), m_database(database)
+{
+    setWindowTitle(QStringLiteral("SQL语言数据维护"));
+    m_pText = new QPlainTextEdit(this);
+    SetControlId(m_pText, 1000);
+    m_pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(MakeButton(1063, QStringLiteral("&R.读取SQL")));
+    buttons->addWidget(MakeButton(1064, QStringLiteral("&W.保存SQL")));
+    buttons->addStretch();
+    QPushButton* run = MakeButton(IDOK, QStringLiteral("&E.执行SQL"));
+    run->setDefault(true);
+    buttons->addWidget(run);
+    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.关闭")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pText, 1);
+    layout->addLayout(buttons);
+}
+
+bool CVkSqlDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate)
+        m_strSql = m_pText->toPlainText();
+    else
+        m_pText->setPlainText(m_strSql);
+    return true;
+}
+
+bool CVkSqlDlg::ValidateInput()
+{
+    return OnExecute();
+}
+
+bool CVkSqlDlg::OnCommand(int id)
+{
+    switch (id) {
+    case 1063: OnLoad(); return true;
+    case 1064: OnSave(); return true;
+    default: return CVkDlg::OnCommand(id);
+    }
+}
+
+bool CVkSqlDlg::OnExecute()
+{
+    CVkWaitBox wait;
+    bool begun = false;
+    try {
+        m_database.BeginTrans();
+        begun = true;
+        m_database.Execute(m_strSql, dbFailOnError);
+        wait.Hide();
+        if (VkMessageBox(QStringLiteral("SQL语句处理完毕！提交吗？"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            m_database.CommitTrans();
+        else
+            m_database.Rollback();
+    } catch (const JetError& error) {
+        if (begun) {
+            try {
+                m_database.Rollback();
+            } catch (const JetError&) {
+            }
+        }
+        wait.Hide();
+        // The operator must learn why nothing happened.
+        VkMessageBox(QStringLiteral("SQL语句执行失败！\n") + error.message(), MB_ICONERROR);
+    }
+    return false;
+}
+
+QString CVkSqlDlg::ProposedFileName() const
+{
+    QString name;
+    if (CVkAppServices* services = GetAppServices())
+        if (CVkYearFile* yearFile = services->GetYearFilePtr())
+            name = yearFile->GetUnitName();
+    // The name becomes a file name: no folder separators from the unit's name.
+    name.replace(u'/', u'_');
+    return QDir::homePath() + u'/' + name + QStringLiteral(".sql");
+}
+
+void CVkSqlDlg::OnLoad()
+{
+    const QString path = PromptForFile(FileChoice::Open, QStringLiteral("打开"), ProposedFileName(), kFilter, this);
+    if (path.isEmpty())
+        return;
+    CVkTextFile file;
+    if (!file.OpenRead(path))
+        return;
+    QString text;
+    QChar ch;
+    while (file.GetChar(ch))
+        text += ch;
+    file.Close();
+    m_strSql = text;
+    m_pText->setPlainText(m_strSql);
+    m_pText->setFocus();
+}
+
+void CVkSqlDlg::OnSave()
+{
+    UpdateData(true);
+    if (m_strSql.isEmpty())
+        return;
+    QString path = PromptForFile(FileChoice::Save, QStringLiteral("另存为"), ProposedFileName(), kFilter, this);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".sql");
+    CVkTextFile file;
+    if (file.OpenWrite(path)) {
+        file.Write(m_strSql);
+        file.Close();
+    }
+    m_pText->setFocus();
+}
