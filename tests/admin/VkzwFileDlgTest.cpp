@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +58,17 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
         const QDate today = QDate::currentDate();
         EXPECT_EQ(d.GetDlgItemAs<QLabel>(1136)->text(),
                   QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day()));
+
+        // The chosen file's folder is listed; "上一级" and a double-click move between folders.
+        EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/A"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1137)->text(), setsRoot() + u"/A"_s);
+        d.SendCommand(1088);
+        EXPECT_EQ(dlg.GetShownFolder(), setsRoot());
+        auto* model = qobject_cast<QFileSystemModel*>(dlg.GetFileList()->model());
+        ASSERT_NE(model, nullptr);
+        emit dlg.GetFileList()->doubleClicked(model->index(setsRoot() + u"/B"_s));
+        EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/B"_s);
+        EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2007);  // moving about chooses nothing
 
         // In number order, the first after the supervisor chosen.
         EXPECT_EQ(operators(d), (QStringList{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s}));
