@@ -1,0 +1,113 @@
+#include "AdminTestSupport.h"
+
+#include "admin/VkSqlDlg.h"
+
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkSqlDlgTest : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        path = makeYearFile(u"A/2007.rwd"_s, 2007, u"甲公司"_s);
+        ASSERT_EQ(app.GetYearFile().Open(path, u"101"_s, 0, u"rwd"_s), 1);
+    }
+    JetDb& db() { return app.GetYearFile().m_database; }
+    QString unit()
+    {
+        JetRecordset rs = db().OpenRecordset(u"SELECT NA, KJ FROM SYSTAB"_s);
+        return rs.getText(0) + u'|' + rs.getText(1);
+    }
+    // Types the text into the dialog and runs it; the dialog stays open.
+    static void Run(CVkSqlDlg& dialog, const QString& sql)
+    {
+        dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(sql);
+        dialog.SendCommand(IDOK);
+    }
+
+    QString path;
+};
+
+TEST_F(VkSqlDlgTest, AStatementIsCommittedOnlyWhenTheOperatorSaysYes)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    EXPECT_EQ(dialog.windowTitle(), u"SQL语言数据维护"_s);
+    const struct {
+        int answer;
+        QString expected;
+    } cases[] = {
+        {IDNO, u"甲公司|王主管"_s},
+        {IDYES, u"乙公司|王主管"_s},
+    };
+    for (const auto& c : cases) {
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        // Jet's own text: + joins texts, Left cuts.
+        Run(dialog, u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
+        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+        EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(unit(), c.expected);
+    }
+    EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
+}
+
+TEST_F(VkSqlDlgTest, ARefusedStatementShowsTheEnginesMessageAndChangesNothing)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    const QString statements[] = {
+        u"UPDATE NOSUCHTABLE SET A=1"_s,
+        u"UPDATE SYSTAB SET NA='x'; UPDATE SYSTAB SET KJ='y'"_s,
+        u"INSERT INTO OPR(OPNO,NA,PSD) VALUES('1','2','3','4')"_s,
+    };
+    for (const QString& sql : statements) {
+        PromptScript prompts;
+        Run(dialog, sql);
+        ASSERT_EQ(prompts.shown().size(), 1u) << sql.toStdString();
+        const QString message = prompts.shown()[0].text;
+        EXPECT_TRUE(message.startsWith(u"SQL语句执行失败！\n"_s)) << message.toStdString();
+        EXPECT_GT(message.size(), QStringLiteral("SQL语句执行失败！\n").size());
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        EXPECT_EQ(unit(), u"甲公司|王主管"_s);
+    }
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+TEST_F(VkSqlDlgTest, ScriptsAreSavedAndLoadedWithTheirLineBreaks)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    auto* edit = dialog.GetDlgItemAs<QPlainTextEdit>(1000);
+    {
+        PromptScript prompts;
+        dialog.SendCommand(1064);
+        EXPECT_TRUE(prompts.shown().empty());
+    }
+    const QString file = folders.path(u"home/脚本"_s);
+    const QString script = u"UPDATE SYSTAB\nSET NA='丙公司'\n"_s;
+    edit->setPlainText(script);
+    {
+        PromptScript prompts;
+        prompts.answerFile(file);
+        dialog.SendCommand(1064);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].filter, u"SQL语句(*.sql)|*.sql||"_s);
+        EXPECT_TRUE(prompts.shown()[0].text.endsWith(u"/甲公司.sql"_s)) << prompts.shown()[0].text.toStdString();
+    }
+    QFile saved(file + u".sql"_s);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    // GB18030 with CR LF, as the other exchanged text files.
+    EXPECT_EQ(saved.readAll(), QByteArray("UPDATE SYSTAB\r\nSET NA='\xB1\xFB\xB9\xAB\xCB\xBE'\r\n"));
+    edit->clear();
+    PromptScript prompts;
+    prompts.answerFile(file + u".sql"_s);
+    dialog.SendCommand(1063);
+    EXPECT_EQ(edit->toPlainText(), script);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "AdminTestSupport.h"
+
+#include "admin/VkYearFileInfoDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VkYearFileInfoDlgTest : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        path = makeYearFile(u"A/2007.rwd"_s, 2007, u"甲公司"_s);
+        ASSERT_EQ(app.GetYearFile().Open(path, u"101"_s, 0, u"rwd"_s), 1);
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    JetDb& db() { return app.GetYearFile().m_database; }
+    QString systab()
+    {
+        JetRecordset rs = db().OpenRecordset(u"SELECT NA, T1, KJ, AN FROM SYSTAB"_s);
+        return QStringList{rs.getText(0), rs.getText(1), rs.getText(2), rs.getText(3)}.join(u'|');
+    }
+    QStringList infoEntries()
+    {
+        QStringList notes;
+        JetDb* log = app.GetLogDatabasePtr();
+        if (!log->IsOpen())
+            return notes;
+        for (JetRecordset rs = log->OpenRecordset(u"SELECT sNote FROM VkLog WHERE nTaskID=2"_s); !rs.isEOF();
+             rs.moveNext())
+            notes << rs.getText(0);
+        return notes;
+    }
+    QStringList switchRows()
+    {
+        QStringList out;
+        for (JetRecordset rs = app.GetSettingsDatabasePtr()->OpenRecordset(
+                 u"SELECT CsNa, CsVal FROM SysCsTab WHERE CS=0 AND CSN=0"_s);
+             !rs.isEOF(); rs.moveNext())
+            out << rs.getText(0) + u'|' + rs.getText(1);
+        return out;
+    }
+
+    QString path;
+};
+
+TEST_F(VkYearFileInfoDlgTest, ConfirmIsEnabledOnlyForAChangeWithUnitAndSupervisor)
+{
+    CVkYearFileInfoDlg dialog(app.GetYearFile());
+    dialog.Create();
+    EXPECT_EQ(dialog.windowTitle(), u"年度文件信息"_s);
+    EXPECT_EQ(dialog.GetDlgItemAs<QLabel>(1147)->text(), app.GetYearFile().GetPathName());
+    EXPECT_EQ(dialog.GetDlgItemAs<QLabel>(1148)->text(), u"2007"_s);
+    EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(1105)->text(), u"甲公司"_s);
+    EXPECT_TRUE(dialog.GetDlgItemAs<QRadioButton>(1067)->isChecked());
+    auto* ok = dialog.GetDlgItemAs<QPushButton>(1);
+    EXPECT_FALSE(ok->isEnabled());
+
+    const struct {
+        int id;
+        QString text;
+        bool enabled;
+    } cases[] = {
+        {1152, u"李法人"_s, true}, {1152, u"×××"_s, false},  {1151, u"A01"_s, true},
+        {1105, QString(), false},  {1105, u"甲公司"_s, true}, {1150, QString(), false},
+        {1150, u"王主管"_s, true},
+    };
+    for (const auto& c : cases) {
+        dialog.GetDlgItemAs<QLineEdit>(c.id)->setText(c.text);
+        EXPECT_EQ(ok->isEnabled(), c.enabled) << c.id << " " << c.text.toStdString();
+    }
+    dialog.GetDlgItemAs<QLineEdit>(1151)->setText(QString());
+    dialog.GetDlgItemAs<QLineEdit>(1105)->setText(u"甲公司"_s);
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.GetDlgItemAs<QRadioButton>(1068)->setChecked(true);
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(VkYearFileInfoDlgTest, AChangedLegalRepresentativeIsStoredAndLogged)
+{
+    VkModalScript script;
+    script.then([](CVkDlg& d) {
+        d.GetDlgItemAs<QLineEdit>(1152)->setText(u"李法人"_s);
+        d.GetDlgItemAs<QLineEdit>(1151)->setText(u"A01"_s);
+        d.SendCommand(IDOK);
+    });
+    CVkYearFileInfoDlg dialog(app.GetYearFile());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(systab(), u"甲公司|李法人|王主管|A01"_s);
+    EXPECT_EQ(app.GetYearFile().GetT1(), u"李法人"_s);
+    EXPECT_EQ(app.GetYearFile().GetAccountSetNo(), u"A01"_s);
+    EXPECT_EQ(infoEntries(), QStringList{u"修改主体及主管名为：甲公司 和 王主管"_s});
+    EXPECT_TRUE(switchRows().isEmpty());
+}
+
+TEST_F(VkYearFileInfoDlgTest, TheLogSwitchIsStoredForThisComputer)
+{
+    const auto toggle = [&](int radio) {
+        VkModalScript script;
+        script.then([radio](CVkDlg& d) {
+            d.GetDlgItemAs<QRadioButton>(radio)->setChecked(true);
+            d.SendCommand(IDOK);
+        });
+        CVkYearFileInfoDlg dialog(app.GetYearFile());
+        return dialog.DoModal();
+    };
+    EXPECT_EQ(toggle(1068), IDOK);
+    EXPECT_FALSE(app.IsLogOn());
+    EXPECT_EQ(switchRows(), QStringList{u"日志开关|0"_s});
+    EXPECT_FALSE(app.GetLogDatabasePtr()->IsOpen());
+
+    EXPECT_EQ(toggle(1067), IDOK);
+    EXPECT_TRUE(app.IsLogOn());
+    EXPECT_TRUE(switchRows().isEmpty());
+    EXPECT_TRUE(app.GetLogDatabasePtr()->IsOpen());
+    // The change that switched it off was logged; the one that switched it on again came while
+    // it was off.
+    EXPECT_EQ(infoEntries().size(), 1);
+}
+
+} // namespace
