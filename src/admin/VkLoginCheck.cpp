@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -125,4 +126,28 @@ QStringList FindYearFiles(const QString& root, int year, const QString& extensio
     if (!root.isEmpty() && QFileInfo(root).isDir())
         CollectFolder(QFileInfo(root).absoluteFilePath(), QString::number(year) + u'.' + extension, files, 0);
     return files;
+}
+
+bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& typed, QWidget* passwordEdit)
+{
+    if (!IsLoginPasswordAccepted(file, current, typed)) {
+        file.Close();
+        VkMessageBox(QStringLiteral("操作员口令不正确！"), MB_ICONEXCLAMATION);
+        if (passwordEdit)
+            passwordEdit->setFocus();
+        return false;
+    }
+    bool accepted = false;
+    try {
+        accepted = AcceptDataVersion(file.m_database);
+        // A password an older file still holds as typed is hashed at its first good login.
+        QString stored;
+        if (accepted && ConvertPlainPassword(file.m_database, file.GetOperatorNo(), file.GetPassword(), typed, &stored))
+            file.SetPassword(stored);
+    } catch (const JetError& error) {
+        VkMessageBox(error.describe(), MB_ICONERROR);
+        accepted = false;
+    }
+    file.Close();
+    return accepted;
 }

@@ -29,6 +29,11 @@ bool AcceptDataVersion(JetDb& db);
 // password; otherwise the typed password must be the stored one of the file's operator.
 bool IsLoginPasswordAccepted(const CVkYearFile& file, const CVkOpr& current, const QString& typed);
 
+// The checks once the year file is open with the chosen operator: the password (a wrong one
+// is said and its edit gets the focus), the data version, and an older file's password still
+// held as typed hashed now. The file is closed again either way; true when the login goes on.
+bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& typed, QWidget* passwordEdit);
+
 // The input type of the password edits: digits and lower-case letters.
 QString PasswordInputType();
 

@@ -415,26 +415,7 @@ bool CVkOpenDataDlg::ValidateInput()
     }
     QDir::setCurrent(m_yearFile.GetFolder());
 
-    if (!IsLoginPasswordAccepted(m_yearFile, m_currentOpr, m_strPassword)) {
-        m_yearFile.Close();
-        VkMessageBox(QStringLiteral("操作员口令不正确！"), MB_ICONEXCLAMATION);
-        m_pPassword->setFocus();
-        return false;
-    }
-    bool accepted = false;
-    try {
-        accepted = AcceptDataVersion(m_yearFile.m_database);
-        // A password an older file still holds as typed is hashed at its first good login.
-        QString stored;
-        if (accepted && ConvertPlainPassword(m_yearFile.m_database, m_yearFile.GetOperatorNo(),
-                                             m_yearFile.GetPassword(), m_strPassword, &stored))
-            m_yearFile.SetPassword(stored);
-    } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
-        accepted = false;
-    }
-    m_yearFile.Close();
-    if (!accepted) {
+    if (!CheckOpenedLogin(m_yearFile, m_currentOpr, m_strPassword, m_pPassword)) {
         m_pList->setFocus();
         return false;
     }
