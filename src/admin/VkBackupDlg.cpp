@@ -189,9 +189,9 @@ bool CVkBackupDlg::OnInitDialog()
 
 bool CVkBackupDlg::DoDataExchange(bool saveAndValidate)
 {
-    if (saveAndValidate) {
-        m_strFileName = m_pFileName->text();
-    } else {
+    // The file name is shown only (the edit is read-only): the member stays what counts, also
+    // for a name longer than the edit holds.
+    if (!saveAndValidate) {
         m_pFileName->setText(m_strFileName);
         m_pLocation->setText(m_strLocation);
         QString shown = m_strHint;

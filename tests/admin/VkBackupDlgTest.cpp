@@ -154,6 +154,26 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
     EXPECT_TRUE(set.Restore(work, 1));
 }
 
+TEST_F(VkBackupDlgTest, ACopyGoesToTheWholeNameHoweverLong)
+{
+    // More than the 260 bytes the edit takes.
+    const QString deep = media + u'/' + QString(60, u'长') + u'/' + QString(60, u'路');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString target = deep + u'/' + defaultName();
+    ASSERT_GT(Gb18030Width(target), 260);
+    PromptScript prompts;
+    run(0, [&](CVkBackupDlg& dlg) {
+        dlg.SendCommand(IDOK);
+        dlg.m_strLocation = deep + u'/';
+        dlg.m_strFileName = target;
+        dlg.UpdateData(false);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(dlg.m_nStep, 2);
+    });
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
+    EXPECT_EQ(readAll(target), readAll(path + u".bak"_s));
+}
+
 TEST_F(VkBackupDlgTest, OnlyUsableSetsOfThisYearAreListed)
 {
     {
