@@ -86,6 +86,19 @@ TEST_F(JetWorkspaceTest, AFileOpenedDuringATransactionJoinsIt)
     EXPECT_EQ(late.OpenRecordset(QStringLiteral("Select Count(*) From T1")).getText(0), QStringLiteral("0"));
 }
 
+TEST_F(JetWorkspaceTest, ASecondConnectionToTheSameFileDoesNotBlockTheCommit)
+{
+    JetDb reader;
+    reader.Open(db.GetName(), true);
+    db.BeginTrans();
+    exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('A','x')"));
+    // The reader joined the transaction and holds its read of the file until the commit.
+    EXPECT_EQ(reader.OpenRecordset(QStringLiteral("Select Count(*) From CerCls")).getText(0), QStringLiteral("0"));
+    db.CommitTrans();
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    EXPECT_EQ(reader.OpenRecordset(QStringLiteral("Select Count(*) From CerCls")).getText(0), QStringLiteral("1"));
+}
+
 TEST_F(JetWorkspaceTest, InnerRollbackKeepsTheOuterWork)
 {
     db.BeginTrans();

@@ -760,14 +760,18 @@ void JetWorkspace::CommitTrans()
         return;
     }
     std::unique_ptr<JetError> failure;
-    for (JetDb* db : m_open) {
-        if (sqlite3_get_autocommit(db->handle()))
-            continue;
-        const int rc = sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && !failure) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
-            failure = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QStringLiteral("COMMIT"),
-                                                 sqlite3_extended_errcode(db->handle()));
+    // Connections that only read end first: one of them on the same file as a writer would
+    // otherwise hold the read lock the writer's commit waits for.
+    for (const bool writers : {false, true}) {
+        for (JetDb* db : m_open) {
+            if (sqlite3_get_autocommit(db->handle()) || (sqlite3_txn_state(db->handle(), nullptr) == SQLITE_TXN_WRITE) != writers)
+                continue;
+            const int rc = sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK && !failure) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
+                failure = std::make_unique<JetError>(classify(rc, message, false), message, QString(),
+                                                     QStringLiteral("COMMIT"), sqlite3_extended_errcode(db->handle()));
+            }
         }
     }
     if (failure) {
