@@ -1,10 +1,9 @@
 #pragma once
 
-#include "data/AppServices.h"
-#include "data/VkDlgPlacement.h"
 #include "formula/CaculateChild.h"
 #include "formula/FormulaHost.h"
 #include "support/JetFixture.h"
+#include "support/StubAppServices.h"
 
 #include <functional>
 #include <vector>
@@ -14,33 +13,11 @@ using TestFormulaModule = std::function<int(CCaculateChild*, const QString&, con
 
 // The application as the formula folder sees it: the year database and the dispatch hook
 // asking the test's modules in order, first non-zero answer wins. Installed while it lives.
-class TestAppServices : public CVkAppServices, public CFormulaHost {
+class TestAppServices : public StubAppServices, public CFormulaHost {
 public:
-    explicit TestAppServices(JetDb* year) : m_year(year)
-    {
-        SetAppServices(this);
-        SetFormulaHost(this);
-    }
-    ~TestAppServices() override
-    {
-        SetAppServices(nullptr);
-        SetFormulaHost(nullptr);
-    }
+    explicit TestAppServices(JetDb* year) : StubAppServices(year, &m_settings) { SetFormulaHost(this); }
+    ~TestAppServices() override { SetFormulaHost(nullptr); }
 
-    JetDb* GetYearDatabasePtr() override { return m_year; }
-    JetDb* GetSettingsDatabasePtr() override { return &m_settings; }
-    QString GetModuleFileName() const override { return QString(); }
-    bool HasRight(const QString&) const override { return true; }
-    bool IsLogOn() const override { return false; }
-    CVkDlgPlacement& GetDlgPlacement() override { return m_placement; }
-    void GetSystemFunctions(QStringList&, QStringList&) override {}
-    bool CountReferences(JetDb&, const QString&, const QString&, const int*) override { return false; }
-    void UpdateReferences(JetDb&, const QString&, const QString&, const QString&, const int*, const int*) override {}
-    void GetDefaultPrintFormat(int, const QString&, CVkPrintFormat&) override {}
-    int GetSystemLogOperations(QList<int>&, QStringList&) override { return 0; }
-    bool CanAddSubLevel(const QString&, const QString&) override { return true; }
-    bool CanChangeBusinessMonths(int, const QString&, const QString&) override { return true; }
-    void OnBusinessMonthsChanged(int, const QString&, const QString&) override {}
     int DispatchFormulaFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
                                 QString& result, int& type) override
     {
@@ -51,10 +28,6 @@ public:
         }
         return 0;
     }
-    void GetSpecialPrintItems(int, int, QList<int>&, QStringList&, int) override {}
-    void CreateSystemTables(JetDb&) override {}
-    void InsertSystemDefaults(JetDb&, int) override {}
-    bool CopyNewYearTables(JetDb&, JetDb&) override { return true; }
 
     QString GetOperatorName() override { return operatorName; }
     bool GetTemplateVariables(int module, CVkVarTab& table) override
@@ -70,9 +43,7 @@ public:
     QString operatorName;
 
 private:
-    JetDb* m_year;
     JetDb m_settings;
-    CVkDlgPlacement m_placement;
 };
 
 // A year file with the ledger tables and the system tables formulas read, and the

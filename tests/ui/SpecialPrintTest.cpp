@@ -1,10 +1,9 @@
 #include "PrintTestSupport.h"
 
-#include "data/AppServices.h"
 #include "data/SysCsTab.h"
-#include "data/VkDlgPlacement.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "support/StubAppServices.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "ui/SpecialPrint.h"
@@ -28,10 +27,9 @@ constexpr int kCover = 9102;
 
 // The application as the special print setup sees it: a module that offers two forms and
 // stores the cheque form's twelve default fields when asked for them.
-class FormsApp : public CVkAppServices {
+class FormsApp : public StubAppServices {
 public:
-    explicit FormsApp(JetDb* year) : m_year(year) { SetAppServices(this); }
-    ~FormsApp() override { SetAppServices(nullptr); }
+    explicit FormsApp(JetDb* year) : StubAppServices(year) {}
 
     void GetSpecialPrintItems(int first, int second, QList<int>& numbers, QStringList& names, int) override
     {
@@ -53,30 +51,7 @@ public:
         }
     }
 
-    JetDb* GetYearDatabasePtr() override { return m_year; }
-    JetDb* GetSettingsDatabasePtr() override { return m_year; }
-    QString GetModuleFileName() const override { return QString(); }
-    bool HasRight(const QString&) const override { return true; }
-    bool IsLogOn() const override { return false; }
-    CVkDlgPlacement& GetDlgPlacement() override { return m_placement; }
-    void GetSystemFunctions(QStringList&, QStringList&) override {}
-    bool CountReferences(JetDb&, const QString&, const QString&, const int*) override { return false; }
-    void UpdateReferences(JetDb&, const QString&, const QString&, const QString&, const int*, const int*) override {}
-    void GetDefaultPrintFormat(int, const QString&, CVkPrintFormat&) override {}
-    int GetSystemLogOperations(QList<int>&, QStringList&) override { return 0; }
-    bool CanAddSubLevel(const QString&, const QString&) override { return true; }
-    bool CanChangeBusinessMonths(int, const QString&, const QString&) override { return true; }
-    void OnBusinessMonthsChanged(int, const QString&, const QString&) override {}
-    int DispatchFormulaFunction(CCaculateChild*, const QString&, const QString&, QString&, int&) override { return 0; }
-    void CreateSystemTables(JetDb&) override {}
-    void InsertSystemDefaults(JetDb&, int) override {}
-    bool CopyNewYearTables(JetDb&, JetDb&) override { return true; }
-
     QList<int> asked;
-
-private:
-    JetDb* m_year;
-    CVkDlgPlacement m_placement;
 };
 
 class SpecialPrintTest : public ::testing::Test {
