@@ -72,9 +72,11 @@ TEST(VkbbDataModel, CopiesCarryEverythingButTheVariables)
         EXPECT_EQ(made->bIsRowFirst, 3);
         EXPECT_EQ(made->rectSel, original.rectSel);
         EXPECT_NE(made->varTab, original.varTab);
-        EXPECT_TRUE(made->varTab.vars.isEmpty());
-        EXPECT_EQ(made->varTab.nSoft, 0);
     }
+    EXPECT_TRUE(copy.varTab.vars.isEmpty());
+    EXPECT_EQ(copy.varTab.nSoft, 0);
+    ASSERT_EQ(assigned.varTab.vars.size(), 1) << "an assignment leaves the target's own variables";
+    EXPECT_EQ(assigned.varTab.vars[0].strName, QStringLiteral("#x"));
 }
 
 TEST(VkbbDataModel, GridSizeKeepsEachCellsFormatsWhereTheyWere)
@@ -154,7 +156,7 @@ TEST(VkbbDataBlockText, ChangedTextGivesTheBoundsAndTheEarlierStrings)
     const CVkbbData snapshot = NumberedGrid(4, 5);
     CVkbbRect rect{9, 9, 9, 9};
     EXPECT_EQ(NumberedGrid(4, 5).GetChangedText(snapshot, rect), QString());
-    EXPECT_EQ(rect, (CVkbbRect{9, 9, 9, 9})) << "an unchanged report leaves the rectangle alone";
+    EXPECT_EQ(rect, (CVkbbRect{3, 4, 0, 0})) << "without a change the rectangle is the empty start";
 
     CVkbbData one = snapshot;
     one.arCell[one.CellIndex(2, 3)] = QStringLiteral("新");

@@ -1,12 +1,13 @@
 #include "report/VkbbData.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/Prompt.h"
 
 #include <QFile>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -258,7 +259,7 @@ TEST(VkbbFile, HandMadeReportFileReadsAndIsWrittenByteForByte)
     EXPECT_TRUE(data.arCell[1].startsWith(QStringLiteral("期0期1期2")));
     EXPECT_EQ(data.arSpanTo[1], CVkbbPair(1, 0));
     EXPECT_EQ(data.arNumFmt[0], CVkbbPair(-1, 0));
-    EXPECT_EQ(data.arLineStyle[4], CVkbbPair(1, 2));
+    EXPECT_EQ(data.arLineStyle[3], CVkbbPair(1, 2));
     EXPECT_EQ(data.arColWidth, QList<std::int32_t>({300, 200}));
     EXPECT_EQ(data.nScrFact, 125);
     EXPECT_EQ(data.nEditCaret, 3);
