@@ -711,8 +711,8 @@ void CVkMainFrm::RedrawMenuBar()
     QList<QAction*> wanted;
     for (QMenu* menu : menus)
         wanted << menu->menuAction();
-    // std::equal rather than QList's ==, which passes a null pointer to memcmp for two
-    // empty lists of which only one holds storage.
+    // Compared item by item: QList's own comparison hands memcmp a null pointer when one
+    // side is empty (a document window whose menus are not made yet).
     const QList<QAction*> shown = bar->actions();
     if (std::equal(shown.begin(), shown.end(), wanted.begin(), wanted.end()))
         return;
