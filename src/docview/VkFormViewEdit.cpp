@@ -4,6 +4,7 @@
 
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
+#include "data/VkFontHelper.h"
 #include "data/TypedText.h"
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
@@ -373,33 +374,10 @@ void CVkFormView::MeasureClipboardText(const QString& text, int& rows, int& colu
 
 QString CVkFormView::GetClipboardCell(const QString& text, int row, int column)
 {
-    if (row < 0 || column < 0)
-        return QString();
-    qsizetype start = 0;
-    for (int r = 0; r < row; ++r) {
-        start = text.indexOf(QLatin1Char('\n'), start);
-        if (start < 0)
-            return QString();
-        ++start;
-    }
-    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-    if (end < 0)
-        end = text.size();
-    // A carriage return before the line feed belongs to the line end.
-    if (end > start && text[end - 1] == QLatin1Char('\r'))
-        --end;
-    const QStringView line = QStringView(text).mid(start, end - start);
-    qsizetype from = 0;
-    for (int c = 0; c < column; ++c) {
-        from = line.indexOf(QLatin1Char('\t'), from);
-        if (from < 0)
-            return QString();
-        ++from;
-    }
-    qsizetype to = line.indexOf(QLatin1Char('\t'), from);
-    if (to < 0)
-        to = line.size();
-    return line.mid(from, to - from).toString();
+    // A carriage return before a line feed belongs to the line end.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return CVkFontHelper::GetTextCell(lines, row, column);
 }
 
 bool CVkFormView::OnEditCopy()

@@ -2,9 +2,6 @@
 
 #include "docview/VkFormView.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QSet>
@@ -20,6 +17,7 @@ public:
         QString type = QStringLiteral("STRING NOT");
         int width = 10;
         int decimals = 0;
+        int editWidth = -1;  // the width the descriptor is checked with; -1: the column's width
     };
 
     // Set before ResetView.
@@ -66,7 +64,7 @@ public:
         if (area == QLatin1String("TEXT")) {
             if (column >= 0 && column < columns.size()) {
                 type = columns[column].type;
-                width = columns[column].width;
+                width = columns[column].editWidth >= 0 ? columns[column].editWidth : columns[column].width;
                 decimals = columns[column].decimals;
             }
             if (row >= 0 && row < rows.size())
@@ -185,35 +183,3 @@ inline int CGridTestView::horizontalScrollBarValue() const
     return horizontalScrollBar()->value();
 }
 
-// Events as the window system delivers them.
-namespace GridInput {
-
-inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                     const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(widget, &release);
-}
-
-inline void Mouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(point), widget->mapToGlobal(QPointF(point)), button, buttons, modifiers);
-    QApplication::sendEvent(widget, &event);
-}
-inline void Press(QWidget* w, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    Mouse(w, QEvent::MouseButtonPress, p, m);
-}
-inline void Move(QWidget* w, QPoint p) { Mouse(w, QEvent::MouseMove, p); }
-inline void Release(QWidget* w, QPoint p) { Mouse(w, QEvent::MouseButtonRelease, p); }
-inline void Click(QWidget* w, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    Press(w, p, m);
-    Release(w, p);
-}
-
-} // namespace GridInput

@@ -1,5 +1,6 @@
 // The grid view's core: set-up, layout geometry, hit testing, painting, current cell,
 // keys, mouse and resizing, on a view over an in-memory table.
+#include "GridInput.h"
 #include "GridTestView.h"
 
 #include "data/VkFontHelper.h"
@@ -70,7 +71,7 @@ Hit HitAt(CVkFormView& view, QPoint client)
 
 void Key(CVkFormView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    GridInput::KeyClick(&view, key, modifiers);
+    PressKey(&view, key, modifiers);
 }
 
 struct Cell {
