@@ -1,7 +1,6 @@
 // The grid view's core: set-up, layout geometry, hit testing, painting, current cell,
 // keys, mouse and resizing, on a view over an in-memory table.
-#include "GridInput.h"
-#include "GridTestView.h"
+#include "GridFixture.h"
 
 #include "data/VkFontHelper.h"
 #include "platform/Fonts.h"
@@ -20,43 +19,6 @@ const QString kText = QStringLiteral("TEXT");
 const QString kHead = QStringLiteral("HEAD");
 const QString kFoot = QStringLiteral("FOOT");
 
-// 30 rows of five columns, three HEAD lines and three FOOT lines with the middle ones empty.
-std::unique_ptr<CGridTestView> MakeView(int rows = 30, QSize size = QSize(800, 600), bool editable = true)
-{
-    InstallFontSubstitutions();
-    auto view = std::make_unique<CGridTestView>();
-    view->columns = {{QStringLiteral("STRING NOT"), 10, 0},
-                     {QStringLiteral("NUMBER"), 12, 2},
-                     {QStringLiteral("MDBSTRING"), 20, 0},
-                     {QStringLiteral("CLASSNOSTRING"), 8, 12},
-                     {QStringLiteral("STRING NOT"), 6, 0}};
-    for (int r = 0; r < rows; ++r)
-        view->rows.append({QStringLiteral("r%1").arg(r), QString::number(r * 10), QStringLiteral("中文%1").arg(r),
-                           QStringLiteral("1-%1").arg(r + 1), QString()});
-    view->headLines = {{QPoint(0, 6), QPoint(500, 6)}, {}, {QPoint(200, 4)}};
-    view->footLines = {{QPoint(100, 6)}, {}, {QPoint(600, 6)}};
-    view->editable = editable ? 1 : 0;
-    view->ResetView();
-    view->m_printFormat.FormLine = RGB(0, 0, 255);
-    view->m_printFormat.OutBox = RGB(255, 0, 0);
-    view->resize(size);
-    view->show();
-    QCoreApplication::processEvents();
-    view->OnInitialUpdate();
-    QCoreApplication::processEvents();
-    return view;
-}
-
-QPoint ClientPoint(CVkFormView& view, QPoint logical)
-{
-    return logical - QPoint(view.horizontalScrollBar()->value(), view.GetFirstVisibleRow());
-}
-
-QPoint CellCentre(CVkFormView& view, int row, int column, const QString& area)
-{
-    return ClientPoint(view, view.GetCellRect(row, column, area).center());
-}
-
 struct Hit {
     int row = -1, column = -1;
     QString name;
@@ -72,20 +34,6 @@ Hit HitAt(CVkFormView& view, QPoint client)
 void Key(CVkFormView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     PressKey(&view, key, modifiers);
-}
-
-struct Cell {
-    QString area;
-    int row, column, caret;
-    bool operator==(const Cell&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Cell& c)
-{
-    return out << c.area.toStdString() << "(" << c.row << "," << c.column << ") caret " << c.caret;
-}
-Cell Current(const CVkFormView& view)
-{
-    return {view.GetCurrentArea(), view.GetCurrentRow(), view.GetCurrentColumn(), view.GetCaretIndex()};
 }
 
 } // namespace
@@ -177,7 +125,7 @@ TEST(VkFormViewGeometry, RowsPerPageFillTheWindowExactly)
         int pageRow;
         int spacing;
     } cases[] = {{25, 5}, {15, 3}, {50, 10}, {7, 1}};
-    auto view = MakeView();
+    auto view = MakeGridView();
     for (const Case& c : cases) {
         view->m_printFormat.PageRow = c.pageRow;
         EXPECT_EQ(view->GetLineSpacing(false), c.spacing) << c.pageRow;
@@ -201,7 +149,7 @@ TEST(VkFormViewGeometry, RowsPerPageFillTheWindowExactly)
 
 TEST(VkFormViewGeometry, ColumnsOnScreenAndOnPaper)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     const int columns = view->GetTextColumnCount();
     const int c = view->GetCharUnit(kText, false);
     ASSERT_GT(c, 0);
@@ -246,7 +194,7 @@ TEST(VkFormViewGeometry, ColumnsOnScreenAndOnPaper)
 
 TEST(VkFormViewGeometry, ItemPositionsAreThousandthsBetweenTheMargins)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     int L, T, R, B;
     for (bool printing : {false, true}) {
         view->GetMargins(printing, L, T, R, B);
@@ -264,7 +212,7 @@ TEST(VkFormViewGeometry, ItemPositionsAreThousandthsBetweenTheMargins)
 
 TEST(VkFormViewGeometry, TooSmallForOneRowDoesNothing)
 {
-    auto view = MakeView(30, QSize(300, 120));
+    auto view = MakeGridView(30, QSize(300, 120));
     ASSERT_EQ(view->GetRowsPerPage(false), 0);
     const Cell before = Current(*view);
     const QImage image = view->Render();
@@ -284,7 +232,7 @@ TEST(VkFormViewGeometry, TooSmallForOneRowDoesNothing)
 
 TEST(VkFormViewHitTest, NamesAtComputedPoints)
 {
-    auto view = MakeView(3);
+    auto view = MakeGridView(3);
     const int f = view->GetFirstVisibleRow();
     const auto client = [&](int x, int y) { return ClientPoint(*view, QPoint(x, y)); };
     const QRect cell = view->GetCellRect(1, 2, kText);
@@ -365,7 +313,7 @@ TEST(VkFormViewKeys, KeyTable)
         {"End moves the caret to the end", {kText, 5, 2, 0}, {{Qt::Key_End, {}}}, {kText, 5, 2, 3}, 30},
     };
     for (const Case& c : cases) {
-        auto view = MakeView();
+        auto view = MakeGridView();
         const int n = view->GetRowsPerPage(false);
         ASSERT_GT(n, 3);
         view->SetCurrentCell(c.start.row, c.start.column, c.start.caret, c.start.area);
@@ -388,7 +336,7 @@ TEST(VkFormViewKeys, KeyTable)
 
 TEST(VkFormViewKeys, ReadOnlyHomeEndAndShiftExtends)
 {
-    auto view = MakeView(30, QSize(800, 600), false);
+    auto view = MakeGridView(30, QSize(800, 600), false);
     view->SetCurrentCell(4, 2, 0, kText);
     Key(*view, Qt::Key_End);
     EXPECT_EQ(Current(*view), (Cell{kText, 4, 4, 0}));
@@ -412,7 +360,7 @@ TEST(VkFormViewKeys, ReadOnlyHomeEndAndShiftExtends)
 
 TEST(VkFormViewKeys, CaretStepsOverWholeCharacters)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     const QString text = QStringLiteral("a中") + QString::fromUcs4(U"\U00020000") + QStringLiteral("b");
     view->rows[0][2] = text;
     view->SetCurrentCell(0, 2, 0, kText);
@@ -443,7 +391,7 @@ TEST(VkFormViewKeys, CaretStepsOverWholeCharacters)
 
 TEST(VkFormViewKeys, HooksInOrderAndEditedOnlyForAChangedCell)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     view->SetCurrentCell(1, 1, 0, kText);
     view->events.clear();
     view->SetCurrentCell(2, 1, 0, kText);
@@ -467,7 +415,7 @@ TEST(VkFormViewKeys, HooksInOrderAndEditedOnlyForAChangedCell)
 
 TEST(VkFormViewMouse, HeaderClicksSelectRowsColumnsAndAll)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     const int left = view->GetColumnLeft(0, false, kText, 0) - 4;
     const QPoint rowLeft = ClientPoint(*view, QPoint(left, view->GetCellRect(3, 0, kText).center().y()));
     GridInput::Click(view->viewport(), rowLeft);
@@ -502,7 +450,7 @@ TEST(VkFormViewMouse, HeaderClicksSelectRowsColumnsAndAll)
 
 TEST(VkFormViewMouse, DraggingAColumnBorderAndTheRowSpacing)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     const int c = view->GetCharUnit(kText, false);
     const int y = view->GetCellRect(2, 0, kText).center().y();
     const auto drag = [&](QPoint from, QPoint to) {
@@ -539,7 +487,7 @@ TEST(VkFormViewMouse, DraggingAColumnBorderAndTheRowSpacing)
 
 TEST(VkFormViewMouse, WheelScrollsTheTextRowsOnly)
 {
-    auto view = MakeView(100);
+    auto view = MakeGridView(100);
     QCoreApplication::processEvents();
     view->invalidated = QRegion();
     QWheelEvent wheel(QPointF(200, 200), view->viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
@@ -573,7 +521,7 @@ bool IsColour(const QImage& image, QPoint p, QColor colour)
 
 TEST(VkFormViewPaint, BlockInvertedExceptTheFramedCurrentCell)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     for (QStringList& row : view->rows)
         row = QStringList(5);  // empty cells: the pixels are the selection's alone
     view->SetCurrentCell(2, 1, 0, kText);
@@ -599,7 +547,7 @@ TEST(VkFormViewPaint, BlockInvertedExceptTheFramedCurrentCell)
 
 TEST(VkFormViewPaint, GridLinesAndTheThreeTimesWiderFrame)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     view->SetCurrentCell(0, 0, 0, kHead);
     const QImage image = view->Render();
     const int f = view->GetFirstVisibleRow();
@@ -632,7 +580,7 @@ TEST(VkFormViewPaint, GridLinesAndTheThreeTimesWiderFrame)
 
 TEST(VkFormViewPaint, DownRepaintsTheOldAndNewCellsOnly)
 {
-    auto view = MakeView(200);
+    auto view = MakeGridView(200);
     view->SetCurrentCell(4, 2, 0, kText);
     QCoreApplication::processEvents();
     view->invalidated = QRegion();
@@ -650,7 +598,7 @@ TEST(VkFormViewPaint, DownRepaintsTheOldAndNewCellsOnly)
 // repainting everything: no inversion or frame stays behind.
 TEST(VkFormViewPaint, PartialRepaintsLeaveNothingStale)
 {
-    auto view = MakeView(60);
+    auto view = MakeGridView(60);
     const auto check = [&](const char* what, const std::function<void()>& change) {
         QImage image = view->Render();
         view->invalidated = QRegion();
@@ -685,7 +633,7 @@ TEST(VkFormViewPaint, PartialRepaintsLeaveNothingStale)
 
 TEST(VkFormViewPaint, LongTextShownAroundTheCaretAndCaretDrawn)
 {
-    auto view = MakeView();
+    auto view = MakeGridView();
     const QString longText = QStringLiteral("一二三四五六七八九十ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     view->rows[1][4] = longText;
     const int room = view->GetItemWidth(4, false, kText, 1);
