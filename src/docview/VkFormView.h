@@ -348,6 +348,8 @@ private:
         int caretX = 0;  // logical
     };
     QRect CellBox(int row, int column, const QString& area);
+    // Stores the current cell's new text, puts the caret and records the undo step.
+    void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);
     bool GetTrueClientSize(QSize& size, QSize& scrollBars) const;
     // DrawEditCell without the painting: the caret index and what is shown of the cell.

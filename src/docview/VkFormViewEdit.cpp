@@ -25,6 +25,18 @@ const QString kText = QStringLiteral("TEXT");
 
 // ---------------------------------------------------------------- typing
 
+void CVkFormView::StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record)
+{
+    SetCellValue(m_nRow, m_nColumn, m_strArea, text);
+    // The anchor goes with the caret, also while Shift is held for a typed capital.
+    m_nAnchorCaret = caret;
+    SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
+    m_nAnchorCaret = m_nCaret;
+    EnsureCurrentCellVisible();
+    m_bModified = 1;
+    AddUndo(record);
+}
+
 void CVkFormView::OnTypedText(const QString& text)
 {
     for (int i = 0; i < text.size();) {
@@ -65,15 +77,7 @@ void CVkFormView::InsertTypedText(const QString& typed)
     const int caret = std::clamp(m_nCaret, 0, int(text.size()));
     if (!ValidateTypedText(inserted, text, caret, m_strType, m_nEditWidth, m_nDecimals))
         return;
-    const QString updated = text.left(caret) + inserted + text.mid(caret);
-    const int after = caret + int(inserted.size());
-    SetCellValue(m_nRow, m_nColumn, m_strArea, updated);
-    m_nAnchorCaret = after;
-    SetCurrentCell(m_nRow, m_nColumn, after, m_strArea, 0, 0, true);
-    m_nAnchorCaret = m_nCaret;
-    EnsureCurrentCellVisible();
-    m_bModified = 1;
-    AddUndo(record);
+    StoreCellEdit(text.left(caret) + inserted + text.mid(caret), caret + int(inserted.size()), record);
 }
 
 void CVkFormView::inputMethodEvent(QInputMethodEvent* event)
@@ -156,12 +160,7 @@ void CVkFormView::DeleteChar(int key)
             return;
         text.remove(caret, std::max(1, CharLengthAt(text, caret)));
     }
-    SetCellValue(m_nRow, m_nColumn, m_strArea, text);
-    m_nAnchorCaret = caret;
-    SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
-    m_nAnchorCaret = m_nCaret;
-    m_bModified = 1;
-    AddUndo(record);
+    StoreCellEdit(text, caret, record);
 }
 
 void CVkFormView::DeleteInCell()
@@ -180,12 +179,7 @@ void CVkFormView::DeleteInCell()
     const int from = std::clamp(std::min(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
     const int to = std::clamp(std::max(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
     text.remove(from, to - from);
-    SetCellValue(m_nRow, m_nColumn, m_strArea, text);
-    m_nAnchorCaret = from;
-    SetCurrentCell(m_nRow, m_nColumn, from, m_strArea, 0, 0, true);
-    m_nAnchorCaret = m_nCaret;
-    m_bModified = 1;
-    AddUndo(record);
+    StoreCellEdit(text, from, record);
 }
 
 void CVkFormView::OnDelete()
@@ -437,12 +431,7 @@ void CVkFormView::OnEditPaste()
             return;
         CVkUndoRecord record;
         record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, cell);
-        SetCellValue(m_nRow, m_nColumn, m_strArea, cell.left(caret) + value + cell.mid(caret));
-        m_nAnchorCaret = caret + int(value.size());
-        SetCurrentCell(m_nRow, m_nColumn, caret + int(value.size()), m_strArea, 0, 0, true);
-        m_nAnchorCaret = m_nCaret;
-        m_bModified = 1;
-        AddUndo(record);
+        StoreCellEdit(cell.left(caret) + value + cell.mid(caret), caret + int(value.size()), record);
         return;
     }
     if (m_strArea != kText)
