@@ -1,4 +1,5 @@
 #include "report/BbDataType.h"
+#include "report/BbInfo7.h"
 #include "report/VkbbData.h"
 
 #include "platform/Prompt.h"
@@ -327,6 +328,160 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From bbInfo6")), QStringList({"0"}));
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From FMT3")), QStringList({"14"}));
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From FMT1")), QStringList({"2"}));
+}
+
+// Report `number` of 2 x 1 cells with a variable, and sub-tables with one text each.
+void StoreReport(JetDb& db, std::int32_t number, const QString& name, const QStringList& subTables)
+{
+    CVkbbData report;
+    report.SetGridSize(2, 1);
+    report.sNa = name;
+    report.arCell = {QStringLiteral("项目"), QString()};
+    report.varTab.vars = {CVkVar(QStringLiteral("#n"), QString::number(number), 4, QString())};
+    ASSERT_TRUE(report.SaveToDb(number, QString(), false, db));
+    for (const QString& sub : subTables) {
+        report.sTabNa = QStringLiteral("子") + sub;
+        report.arCell = {QString(), QStringLiteral("值") + sub};
+        ASSERT_TRUE(report.SaveSubTableToDb(number, sub, true, db));
+    }
+}
+
+TEST_F(ReportTablesTest, CatalogueEntriesRenameRenumberDeleteAndCopy)
+{
+    auto catalogue = [&](JetDb& file) {
+        QStringList list = rows(file, QStringLiteral("Select nNo,sSubNo,sNa From bbInfo7"));
+        list.sort();
+        return list;
+    };
+    auto texts = [&](JetDb& file) { return rows(file, QStringLiteral("Select nNo,sSubNo,sValue From bbInfo6 Order By nNo,sSubNo")); };
+    struct Case {
+        const char* name;
+        std::function<bool(JetDb&, PromptScript&)> run;
+        QStringList catalogue;  // afterwards; empty when unchanged
+        QStringList messages;
+    };
+    const QString longNumber = QStringLiteral("1234567890123");
+    const QList<Case> cases = {
+        {"rename a report", [](JetDb& d, PromptScript&) {
+             return CBbInfo7(5, "", "新名", "R5").Update(CBbInfo7(5, "", "表五", ""), d);
+         }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "5||新名", "5|1|子1"}, {}},
+        {"renumber 5 to 9", [](JetDb& d, PromptScript&) {
+             return CBbInfo7(9, "", "表五", "").Update(CBbInfo7(5, "", "表五", ""), d);
+         }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "9||表五", "9|1|子1"}, {}},
+        {"renumber 5 to an existing 3", [](JetDb& d, PromptScript&) {
+             return !CBbInfo7(3, "", "表五", "").Update(CBbInfo7(5, "", "表五", ""), d);
+         }, {}, {"该报表已存在！"}},
+        {"sub-table 2 to 4 with its child", [](JetDb& d, PromptScript&) {
+             return CBbInfo7(1, "4", "四", "").Update(CBbInfo7(1, "2", "子2", ""), d);
+         }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|3|子3", "1|4|四", "1|4\\1|子2\\1", "3||表三", "5||表五", "5|1|子1"}, {}},
+        {"sub-table 2 to an existing 3", [](JetDb& d, PromptScript&) {
+             return !CBbInfo7(1, "3", "子2", "").Update(CBbInfo7(1, "2", "子2", ""), d);
+         }, {}, {"该子表已存在！"}},
+        {"a child would pass 15 characters", [&](JetDb& d, PromptScript&) {
+             return !CBbInfo7(1, longNumber, "子1", "").Update(CBbInfo7(1, "1", "子1", ""), d);
+         }, {}, {"修改成目标表号后表号超长！"}},
+        {"a sub-table cannot move to another report", [](JetDb& d, PromptScript&) {
+             return !CBbInfo7(3, "2", "子2", "").Update(CBbInfo7(1, "2", "子2", ""), d);
+         }, {}, {}},
+        {"delete sub-table 1 of report 1", [](JetDb& d, PromptScript&) {
+             CBbInfo7::Delete(1, "1", d);
+             return true;
+         }, {"1||表一", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "5||表五", "5|1|子1"}, {}},
+        {"delete report 5", [](JetDb& d, PromptScript&) {
+             CBbInfo7::Delete(5, "", d);
+             return true;
+         }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三"}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        JetDb file;
+        MakeYearFile(file, QStringLiteral("%1.rwd").arg(qHash(QString::fromUtf8(test.name)) % 100000 + 2000));
+        StoreReport(file, 1, QStringLiteral("表一"), {"1", "1\\3", "1\\12", "10", "11\\1", "2", "2\\1", "3"});
+        StoreReport(file, 3, QStringLiteral("表三"), {});
+        StoreReport(file, 5, QStringLiteral("表五"), {"1"});
+        const QStringList before = everything(file);
+        PromptScript prompts;
+        EXPECT_TRUE(test.run(file, prompts));
+        EXPECT_EQ(prompts.messages(), test.messages);
+        if (test.catalogue.isEmpty())
+            EXPECT_EQ(everything(file), before);
+        else
+            EXPECT_EQ(catalogue(file), [&] { QStringList sorted = test.catalogue; sorted.sort(); return sorted; }());
+    }
+
+    // What moves with a report and a sub-table.
+    StoreReport(db, 1, QStringLiteral("表一"), {"2", "2\\1"});
+    StoreReport(db, 5, QStringLiteral("表五"), {"1"});
+    ASSERT_TRUE(CBbInfo7(9, "", "表五", "").Update(CBbInfo7(5, "", "表五", ""), db));
+    for (const char* table : {"bbInfo", "bbInfo1", "bbInfo3", "bbInfo5", "bbInfo6", "bbInfo7"})
+        EXPECT_EQ(rows(QStringLiteral("Select Count(*) From %1 Where nNo=5").arg(QString::fromUtf8(table))), QStringList({"0"})) << table;
+    EXPECT_EQ(rows(QStringLiteral("Select nNo From VKVAR")), QStringList({"1", "9"}));
+    ASSERT_TRUE(CBbInfo7(1, "4", "四", "").Update(CBbInfo7(1, "2", "子2", ""), db));
+    EXPECT_EQ(texts(db), QStringList({"1|4|值2", "1|4\\1|值2\\1", "9|1|值1"}));
+    EXPECT_TRUE(HasSubTableData(9, db));
+    EXPECT_FALSE(HasSubTableData(5, db));
+
+    // Copies: within the file under the next number, named once "复件_"; into another file
+    // under the same number and name.
+    std::int32_t copied = 0;
+    ASSERT_TRUE(CBbInfo7::CopyReport(9, copied, db, db));
+    EXPECT_EQ(copied, 10);
+    ASSERT_TRUE(CBbInfo7::CopyReport(10, copied, db, db));
+    EXPECT_EQ(copied, 11);
+    EXPECT_EQ(rows(QStringLiteral("Select nNo,sNa From bbInfo Where nNo>9 Order By nNo")),
+              QStringList({"10|复件_表五", "11|复件_表五"}));
+    EXPECT_EQ(texts(db).filter(QStringLiteral("11|")), QStringList({"11|1|值1"}));
+    EXPECT_EQ(rows(QStringLiteral("Select SEXP From VKVAR Where nNo=11")), QStringList({"5"}));
+    EXPECT_FALSE(CBbInfo7::CopyReport(42, copied, db, db));
+    JetDb other;
+    MakeYearFile(other, QStringLiteral("2008.rwd"));
+    ASSERT_TRUE(CBbInfo7::CopyReport(9, copied, other, db));
+    EXPECT_EQ(copied, 9);
+    EXPECT_EQ(catalogue(other), QStringList({"9|1|子1", "9||表五"}));
+    EXPECT_EQ(texts(other), QStringList({"9|1|值1"}));
+}
+
+TEST_F(ReportTablesTest, SubTableStructurePastedBelowAnotherTable)
+{
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QString::number(i);
+    StoreReport(db, 1, QStringLiteral("表一"), twelve);
+    StoreReport(db, 2, QStringLiteral("表二"), {"5", "5\\3"});
+    db.Execute(QStringLiteral("Update bbInfo7 Set sNa='旧' Where nNo=2 And sSubNo='5\\3'"), dbFailOnError);
+
+    ASSERT_TRUE(CBbInfo7::CopySubTables(1, QString(), 2, QStringLiteral("5"), db, db));
+    QList<CBbInfo7> below;
+    CBbInfo7::LoadList(QStringLiteral("Where nNo=? And sSubNo Like '5\\*' Order By sNa"), {std::int64_t(2)}, below, db);
+    ASSERT_EQ(below.size(), 12);
+    CBbInfo7 found;
+    ASSERT_GE(found.FindIn(2, QStringLiteral("5\\3"), below), 0);
+    EXPECT_EQ(found.FindIn(2, QStringLiteral("5\\13"), below), -1);
+    EXPECT_EQ(found.sNa, QStringLiteral("子3"));
+    EXPECT_EQ(rows(QStringLiteral("Select Count(*) From bbInfo6 Where nNo=2")), QStringList({"2"})) << "no cell texts";
+
+    // A sub-table's children below a report's top level or below another sub-table, where
+    // numbers past 15 characters are left out.
+    StoreReport(db, 3, QStringLiteral("表三"), {"7", "7\\1", "7\\1234567890123"});
+    ASSERT_TRUE(CBbInfo7::CopySubTables(3, QStringLiteral("7"), 4, QString(), db, db));
+    QStringList top = rows(QStringLiteral("Select sSubNo From bbInfo7 Where nNo=4"));
+    top.sort();
+    EXPECT_EQ(top, QStringList({"1", "1234567890123"}));
+    ASSERT_TRUE(CBbInfo7::CopySubTables(3, QStringLiteral("7"), 6, QStringLiteral("99"), db, db));
+    EXPECT_EQ(rows(QStringLiteral("Select sSubNo From bbInfo7 Where nNo=6")), QStringList({"99\\1"}));
+
+    std::int32_t number = 0;
+    QString sub;
+    SplitReportKey(QStringLiteral("12\\3\\1"), number, sub);
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(sub, QStringLiteral("3\\1"));
+    SplitReportKey(QString(), number, sub);
+    EXPECT_EQ(number, -1);
+    QStringList parts;
+    SplitSubTableNumber(parts, 12, QStringLiteral("3\\1"));
+    EXPECT_EQ(parts, QStringList({"12", "3", "1"}));
+    SplitSubTableNumber(parts, -1, QStringLiteral("3"));
+    EXPECT_TRUE(parts.isEmpty());
 }
 
 class FakeOpener : public CVkbbReportOpener {

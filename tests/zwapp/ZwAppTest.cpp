@@ -68,9 +68,12 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
 
     QStringList codes, names;
     app.GetSystemFunctions(codes, names);
-    ASSERT_EQ(codes.size(), 7);
+    ASSERT_GE(codes.size(), 7);
     EXPECT_EQ(codes[6], u"0002"_s);
     EXPECT_EQ(names[6], u"外币账户设置"_s);
+    // The report module's functions close the list.
+    ASSERT_EQ(codes.mid(codes.size() - 4), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
+    EXPECT_EQ(names.last(), u"载入报表"_s);
 }
 
 TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)
