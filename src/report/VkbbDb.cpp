@@ -82,6 +82,14 @@ void Exec(JetDb& db, const QString& sql, const JetValues& values)
     db.Execute(sql, values, dbFailOnError);
 }
 
+template <typename Write>
+void InTransaction(JetDb& db, Write write)
+{
+    JetTransaction transaction(db);
+    write();
+    transaction.commit();
+}
+
 } // namespace
 
 // ---- comparisons ----------------------------------------------------------------------
@@ -550,37 +558,27 @@ void CVkbbData::SaveCatalogueEntry(std::int32_t nNo, const QString& sSubNo, JetD
 
 void CVkbbData::SaveHeaderToDb(std::int32_t nNo, JetDb& db) const
 {
-    JetTransaction transaction(db);
-    WriteHeader(nNo, db, true);
-    transaction.commit();
+    InTransaction(db, [&] { WriteHeader(nNo, db, true); });
 }
 
 void CVkbbData::SaveLayoutToDb(std::int32_t nNo, JetDb& db) const
 {
-    JetTransaction transaction(db);
-    WriteLayout(nNo, db);
-    transaction.commit();
+    InTransaction(db, [&] { WriteLayout(nNo, db); });
 }
 
 void CVkbbData::SavePageBreaksToDb(std::int32_t nNo, JetDb& db) const
 {
-    JetTransaction transaction(db);
-    WritePageBreaks(nNo, db);
-    transaction.commit();
+    InTransaction(db, [&] { WritePageBreaks(nNo, db); });
 }
 
 void CVkbbData::SaveSizesToDb(std::int32_t nNo, JetDb& db) const
 {
-    JetTransaction transaction(db);
-    WriteSizes(nNo, db);
-    transaction.commit();
+    InTransaction(db, [&] { WriteSizes(nNo, db); });
 }
 
 void CVkbbData::SaveFormatsToDb(std::int32_t nNo, JetDb& db) const
 {
-    JetTransaction transaction(db);
-    WriteFormats(nNo, db);
-    transaction.commit();
+    InTransaction(db, [&] { WriteFormats(nNo, db); });
 }
 
 bool CVkbbData::SaveCellsToDb(std::int32_t nNo, JetDb& db, QWidget* parent) const

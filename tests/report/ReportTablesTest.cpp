@@ -356,38 +356,38 @@ TEST_F(ReportTablesTest, CatalogueEntriesRenameRenumberDeleteAndCopy)
     auto texts = [&](JetDb& file) { return rows(file, QStringLiteral("Select nNo,sSubNo,sValue From bbInfo6 Order By nNo,sSubNo")); };
     struct Case {
         const char* name;
-        std::function<bool(JetDb&, PromptScript&)> run;
+        std::function<bool(JetDb&)> run;
         QStringList catalogue;  // afterwards; empty when unchanged
         QStringList messages;
     };
     const QString longNumber = QStringLiteral("1234567890123");
     const QList<Case> cases = {
-        {"rename a report", [](JetDb& d, PromptScript&) {
+        {"rename a report", [](JetDb& d) {
              return CBbInfo7(5, "", "新名", "R5").Update(CBbInfo7(5, "", "表五", ""), d);
          }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "5||新名", "5|1|子1"}, {}},
-        {"renumber 5 to 9", [](JetDb& d, PromptScript&) {
+        {"renumber 5 to 9", [](JetDb& d) {
              return CBbInfo7(9, "", "表五", "").Update(CBbInfo7(5, "", "表五", ""), d);
          }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "9||表五", "9|1|子1"}, {}},
-        {"renumber 5 to an existing 3", [](JetDb& d, PromptScript&) {
+        {"renumber 5 to an existing 3", [](JetDb& d) {
              return !CBbInfo7(3, "", "表五", "").Update(CBbInfo7(5, "", "表五", ""), d);
          }, {}, {"该报表已存在！"}},
-        {"sub-table 2 to 4 with its child", [](JetDb& d, PromptScript&) {
+        {"sub-table 2 to 4 with its child", [](JetDb& d) {
              return CBbInfo7(1, "4", "四", "").Update(CBbInfo7(1, "2", "子2", ""), d);
          }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|3|子3", "1|4|四", "1|4\\1|子2\\1", "3||表三", "5||表五", "5|1|子1"}, {}},
-        {"sub-table 2 to an existing 3", [](JetDb& d, PromptScript&) {
+        {"sub-table 2 to an existing 3", [](JetDb& d) {
              return !CBbInfo7(1, "3", "子2", "").Update(CBbInfo7(1, "2", "子2", ""), d);
          }, {}, {"该子表已存在！"}},
-        {"a child would pass 15 characters", [&](JetDb& d, PromptScript&) {
+        {"a child would pass 15 characters", [&](JetDb& d) {
              return !CBbInfo7(1, longNumber, "子1", "").Update(CBbInfo7(1, "1", "子1", ""), d);
          }, {}, {"修改成目标表号后表号超长！"}},
-        {"a sub-table cannot move to another report", [](JetDb& d, PromptScript&) {
+        {"a sub-table cannot move to another report", [](JetDb& d) {
              return !CBbInfo7(3, "2", "子2", "").Update(CBbInfo7(1, "2", "子2", ""), d);
          }, {}, {}},
-        {"delete sub-table 1 of report 1", [](JetDb& d, PromptScript&) {
+        {"delete sub-table 1 of report 1", [](JetDb& d) {
              CBbInfo7::Delete(1, "1", d);
              return true;
          }, {"1||表一", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三", "5||表五", "5|1|子1"}, {}},
-        {"delete report 5", [](JetDb& d, PromptScript&) {
+        {"delete report 5", [](JetDb& d) {
              CBbInfo7::Delete(5, "", d);
              return true;
          }, {"1||表一", "1|1|子1", "1|1\\12|子1\\12", "1|1\\3|子1\\3", "1|10|子10", "1|11\\1|子11\\1", "1|2|子2", "1|2\\1|子2\\1", "1|3|子3", "3||表三"}, {}},
@@ -401,7 +401,7 @@ TEST_F(ReportTablesTest, CatalogueEntriesRenameRenumberDeleteAndCopy)
         StoreReport(file, 5, QStringLiteral("表五"), {"1"});
         const QStringList before = everything(file);
         PromptScript prompts;
-        EXPECT_TRUE(test.run(file, prompts));
+        EXPECT_TRUE(test.run(file));
         EXPECT_EQ(prompts.messages(), test.messages);
         if (test.catalogue.isEmpty())
             EXPECT_EQ(everything(file), before);
