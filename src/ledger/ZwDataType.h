@@ -9,6 +9,69 @@ public:
     CZwDataType();
 
     void RegisterTemplates() override;
+    // Creates the ledger tables of a new year file, or brings an older file's tables up to
+    // date. Each upgrade step runs in one transaction together with the field or table
+    // that marks it done, so a step that fails leaves the file as it was and runs again at
+    // the next open.
+    void CreateTables(JetDb& db) override;
+    // The defaults of a new year file: the module's variable table (module 1, number 0) and
+    // the print formats of the template keys 100 to 109.
+    void InitNewYearFile(JetDb& db, int year) override;
+    // The module's function numbers and names (right codes "01" + number).
+    void GetFunctionList(QStringList& codes, QStringList& names) override;
     // The shared right "0002" "外币账户设置".
     void GetExtraRights(QStringList& codes, QStringList& names) override;
+    // For "OPR": the voucher headers' preparer and reviewer and the lines' operator.
+    void GetDependentTables(const QString& key, QStringList& tables, QStringList& columns) override;
+    // Page, fonts and column widths by template key and field mode.
+    void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format) override;
+    // Refuses to move a month boundary across recorded vouchers ("在修改的范围内已有会计记录，
+    // 修改失败!"); moving the year's end later is always allowed.
+    bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate) override;
+    // A new first day of the year moves the opening rows of P0 and PM to it, together.
+    void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate) override;
+    // "#z" the current data file, "#n" the voucher year, "#y" the voucher month.
+    void GetTemplateVariables(CVkVarTab& table) override;
+    // The shared log operations 20 "外币账户设置" and 21 "变量表".
+    void AddSystemLogOperations(QList<int>& codes, QStringList& names) override;
+    // The module's log operations 0 to 11.
+    void GetLogOperations(QList<int>& codes, QStringList& names) override;
+
+    // --- report formula functions (ZwFunctions.cpp) ---
+    // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a
+    // text, type 5), -1 failed with the evaluator's error set, 0 not a ledger function.
+    int EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments, QString& result,
+                         int& type) override;
+    // pzt: the default report entry's date, or its year, month or day.
+    int EvalContextDate(CCaculateChild* evaluator, const QString& arguments, QString& result, int& type);
+    // p, jp, pj, dp, pd, pk: the default report entry's amounts and texts.
+    int EvalContextValue(CCaculateChild* evaluator, const QString& name, const QString& arguments, QString& result,
+                         int& type);
+    // f, n and y codes (normalised: fj, fd, nj, nd, yjc, ydc, yjm, ydm) over MY or NU.
+    int EvalAmount(CCaculateChild* evaluator, const QString& code, const QString& column, const QString& arguments,
+                   const QString& marks, QString& result, int& type);
+    // t codes: the balances of the lowest-level keys, debit ones added (tj.) or credit ones (td.).
+    int EvalSidedBalance(CCaculateChild* evaluator, const QString& code, const QString& column,
+                         const QString& arguments, const QString& marks, QString& result, int& type);
+    // tl: what the credit group passed to the debit group, voucher by voucher.
+    int EvalTransfer(CCaculateChild* evaluator, const QString& arguments, const QString& marks, QString& result,
+                     int& type);
+    // tll, tp, tpp: formulas of tl terms evaluated by a child evaluator.
+    int EvalTransferFormula(CCaculateChild* evaluator, const QString& name, const QString& suffix,
+                            const QString& arguments, QString& result, int& type);
+    // k, kj, kd, jk, dk: net turnover without what moved between the two groups.
+    int EvalNetExcluding(CCaculateChild* evaluator, const QString& name, const QString& suffix,
+                         const QString& arguments, QString& result, int& type);
+    // A code argument (subjects \ first projects \ second projects \ units \ JC mark) as the
+    // conditions of its parts, each followed by " And "; split is set when it addresses PM.
+    static bool BuildLedgerCodeCondition(CCaculateChild* evaluator, const QString& argument, QString& condition,
+                                         bool& split);
 };
+
+// One voucher's share in tl (date and number), read from its lines: 1 with the amount, 0
+// when it lacks a matching line on one side, -1 when it has other lines on both sides and
+// cannot be split. The conditions select the debit and the credit group's subjects.
+int VoucherTransferAmount(JetDb& db, const QString& debitCondition, const QString& creditCondition,
+                          const QString& date, const QString& number, double& amount);
+// A ledger function's number as text: up to six decimals, no separators, "" below 1e-7.
+QString LedgerNumberText(double value);

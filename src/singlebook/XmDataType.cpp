@@ -1,6 +1,8 @@
 #include "singlebook/XmDataType.h"
 
 #include "app/DocTemplate.h"
+#include "ledger/LedgerSchema.h"
+#include "platform/db/JetDb.h"
 
 CXmDataType::CXmDataType()
 {
@@ -13,4 +15,32 @@ void CXmDataType::RegisterTemplates()
 {
     AddTemplate(new CMultiDocTemplate(m_nResourceId));
     CVkDataType::RegisterTemplates();
+}
+
+void CXmDataType::CreateTables(JetDb& db)
+{
+    if (!db.TableExists(QStringLiteral("XM"))) {
+        JetTransaction step(db);
+        for (const char* sql : {
+                 "CREATE TABLE XM(KNO CHAR(25),NA CHAR(30),CLAS LONG,\t\tOP CHAR(1),FZ CHAR(1),FZN CHAR(10),DL CHAR(1),"
+                 "DLF LONG,DLW LONG,\t\tK0 CHAR(1),K1 CHAR(1),DW CHAR(1))",
+                 "CREATE INDEX XM ON XM(KNO)",
+                 "CREATE INDEX XM1 ON XM(CLAS,KNO)",
+             })
+            db.Execute(QString::fromUtf8(sql), dbFailOnError);
+        step.commit();
+    }
+    if (!db.TableExists(QStringLiteral("PX"))) {
+        JetTransaction step(db);
+        for (const char* sql : {
+                 "CREATE TABLE PX(T CHAR(8),CER CHAR(4),RN LONG,MRY CHAR(40),\t\tKNO CHAR(25),F LONG,MY DOUBLE,NU DOUBLE,"
+                 "MK CHAR(1),\t\tTT CHAR(2),OPNO CHAR(3),LY CHAR(1),bz CHAR(1))",
+                 "CREATE INDEX PX ON PX(T,RN)",
+                 "CREATE INDEX PX1 ON PX(KNO,T)",
+                 "CREATE INDEX PX2 ON PX(KNO,TT)",
+             })
+            db.Execute(QString::fromUtf8(sql), dbFailOnError);
+        step.commit();
+    }
+    CreateCurrencyTables(db);
 }

@@ -8,4 +8,7 @@ public:
     CXmDataType();
 
     void RegisterTemplates() override;
+    // The accounts XM and records PX when the file lacks them, and the currency tables the
+    // ledger shares.
+    void CreateTables(JetDb& db) override;
 };

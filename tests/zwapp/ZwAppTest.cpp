@@ -68,9 +68,12 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
 
     QStringList codes, names;
     app.GetSystemFunctions(codes, names);
-    ASSERT_EQ(codes.size(), 7);
+    // The system's six, the ledger's shared one, then the ledger's 26 functions.
+    ASSERT_EQ(codes.size(), 33);
     EXPECT_EQ(codes[6], u"0002"_s);
     EXPECT_EQ(names[6], u"外币账户设置"_s);
+    EXPECT_EQ(codes[7], u"0101"_s);
+    EXPECT_EQ(names[7], u"会计账簿"_s);
 }
 
 TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)

@@ -1,0 +1,308 @@
+#include "report/VkbbData.h"
+
+#include "data/VkFontHelper.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+const QChar kLayerSeparator(0x01);
+const QChar kUnchanged(0x03);
+const QChar kEsc(0x1B);
+const QChar kFs(0x1C);
+
+// The element at index, or the fallback when the list is shorter.
+template <typename T>
+T ValueAt(const QList<T>& list, qsizetype index, const T& fallback)
+{
+    return index >= 0 && index < list.size() ? list[index] : fallback;
+}
+
+// Rebuilds a per-cell or per-point list for a new width and height, keeping each element at
+// its (column, row).
+template <typename T>
+QList<T> Regrid(const QList<T>& old, int oldWidth, int oldHeight, int width, int height,
+                const T& fallback)
+{
+    QList<T> result;
+    result.reserve(qsizetype(width) * height);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            result.append(c < oldWidth && r < oldHeight ? ValueAt(old, qsizetype(r) * oldWidth + c, fallback)
+                                                        : fallback);
+    return result;
+}
+
+template <typename T>
+QList<T> Resized(const QList<T>& old, int size, const T& fallback)
+{
+    QList<T> result = old.mid(0, std::min<qsizetype>(old.size(), size));
+    while (result.size() < size)
+        result.append(fallback);
+    return result;
+}
+
+} // namespace
+
+const QString CVkbbData::kSignature = QStringLiteral("Vkbb-> 1.0");
+
+CVkbbData::CVkbbData()
+{
+    SetDefaults();
+}
+
+CVkbbData::CVkbbData(const CVkbbData& other)
+{
+    CopyFrom(other);
+}
+
+CVkbbData& CVkbbData::operator=(const CVkbbData& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void CVkbbData::SetDefaults()
+{
+    sCopyRight = kSignature;
+    arLineStyle = {CVkbbPair(1, 1)};
+    arLineColor = {CVkbbPair(kDefaultLineColor, kDefaultLineColor)};
+    rectBound = {200, 250, 200, 200};
+    rectStatic = {1, 2, 1, 1};
+    sizePaper = {2100, 2970};
+    nScrFact = 100;
+    nLpFact = 100;
+}
+
+void CVkbbData::CopyFrom(const CVkbbData& other)
+{
+    sTabNa = other.sTabNa;
+    srptNo = other.srptNo;
+    sHzProg = other.sHzProg;
+    sNa = other.sNa;
+    sCopyRight = other.sCopyRight;
+    sWritePsd = other.sWritePsd;
+    sReadPsd = other.sReadPsd;
+    nRowNum = other.nRowNum;
+    nColNum = other.nColNum;
+    arRowHeight = other.arRowHeight;
+    arColWidth = other.arColWidth;
+    arLineStyle = other.arLineStyle;
+    arLineColor = other.arLineColor;
+    arBackColor = other.arBackColor;
+    arAlign = other.arAlign;
+    arSpanFrom = other.arSpanFrom;
+    arSpanTo = other.arSpanTo;
+    arNumFmt = other.arNumFmt;
+    arCell = other.arCell;
+    rectBound = other.rectBound;
+    rectStatic = other.rectStatic;
+    sizePaper = other.sizePaper;
+    arColBreak = other.arColBreak;
+    arRowBreak = other.arRowBreak;
+    bIsRowFirst = other.bIsRowFirst;
+    nScrFact = other.nScrFact;
+    nLpFact = other.nLpFact;
+    ptCur = other.ptCur;
+    nEditFirst = other.nEditFirst;
+    nEditCaret = other.nEditCaret;
+    nSelMode = other.nSelMode;
+    arArea = other.arArea;
+    rectSel = other.rectSel;
+    nEditSelFrom = other.nEditSelFrom;
+    nEditSelTo = other.nEditSelTo;
+    // A copy's variables are its own: snapshots and the editor's opening copy carry none.
+}
+
+QString CVkbbData::GetCell(int column, int row) const
+{
+    if (column < 0 || row < 0 || column >= nColNum || row >= nRowNum)
+        return QString();
+    return ValueAt(arCell, CellIndex(column, row), QString());
+}
+
+void CVkbbData::SetGridSize(int columns, int rows)
+{
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    const int oldColumns = std::max(nColNum, 0);
+    const int oldRows = std::max(nRowNum, 0);
+    arCell = Regrid<QString>(arCell, oldColumns, oldRows, columns, rows, QString());
+    arBackColor = Regrid(arBackColor, oldColumns, oldRows, columns, rows, kDefaultBackColor);
+    arAlign = Regrid(arAlign, oldColumns, oldRows, columns, rows, CVkbbPair(0, 0));
+    arSpanFrom = Regrid(arSpanFrom, oldColumns, oldRows, columns, rows, CVkbbPair(0, 0));
+    arSpanTo = Regrid(arSpanTo, oldColumns, oldRows, columns, rows, CVkbbPair(0, 0));
+    arNumFmt = Regrid(arNumFmt, oldColumns, oldRows, columns, rows, CVkbbPair(2, 2));
+    arLineStyle = Regrid(arLineStyle, oldColumns + 1, oldRows + 1, columns + 1, rows + 1, CVkbbPair(1, 1));
+    arLineColor = Regrid(arLineColor, oldColumns + 1, oldRows + 1, columns + 1, rows + 1,
+                         CVkbbPair(kDefaultLineColor, kDefaultLineColor));
+    arColWidth = Resized(arColWidth, columns, kDefaultColWidth);
+    arRowHeight = Resized(arRowHeight, rows, kDefaultRowHeight);
+    nColNum = columns;
+    nRowNum = rows;
+}
+
+// ---- block texts ----------------------------------------------------------------------
+
+void CVkbbData::MeasureBlockText(const QString& text, int& rows, int& columns)
+{
+    rows = int(text.count(u'\n'));
+    int mostTabs = 0;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        mostTabs = std::max(mostTabs, int(line.count(u'\t')));
+    columns = mostTabs + 1;
+    if (rows == 0 && mostTabs == 0)
+        rows = columns = 1;
+}
+
+QString CVkbbData::PasteText(const QString& text, int column, int row)
+{
+    int rows = 0;
+    int columns = 0;
+    MeasureBlockText(text, rows, columns);
+    if (rows == 0 && columns == 0)
+        return QString();
+    QString replaced;
+    for (int r = row; r < row + rows && r < nRowNum; ++r) {
+        if (r < 0)
+            continue;
+        for (int c = column; c < column + columns && c < nColNum; ++c) {
+            if (c < 0)
+                continue;
+            const qsizetype index = CellIndex(c, r);
+            if (index >= arCell.size())
+                continue;
+            const QString old = arCell[index];
+            const QString piece = CVkFontHelper::GetTextCell(text, r - row, c - column);
+            if (piece != QString(kUnchanged))
+                arCell[index] = piece;
+            replaced += arCell[index] == old ? QString(kUnchanged) : old;
+            replaced += c < column + columns - 1 && c < nColNum - 1 ? u'\t' : u'\n';
+        }
+    }
+    return replaced;
+}
+
+QString CVkbbData::GetChangedText(const CVkbbData& other, CVkbbRect& rect) const
+{
+    const int columns = std::min(nColNum, other.nColNum);
+    const int rows = std::min(nRowNum, other.nRowNum);
+    if (columns <= 0 || rows <= 0)
+        return QString();
+    auto differs = [&](int c, int r) { return GetCell(c, r) != other.GetCell(c, r); };
+    rect = {columns - 1, rows - 1, 0, 0};
+    bool any = false;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!differs(c, r))
+                continue;
+            any = true;
+            rect.left = std::min(rect.left, c);
+            rect.top = std::min(rect.top, r);
+            rect.right = std::max(rect.right, c);
+            rect.bottom = std::max(rect.bottom, r);
+        }
+    }
+    if (!any)
+        return QString();
+    QString text;
+    for (int r = rect.top; r <= rect.bottom; ++r) {
+        for (int c = rect.left; c <= rect.right; ++c) {
+            text += differs(c, r) ? other.GetCell(c, r) : QString(kUnchanged);
+            text += c < rect.right ? u'\t' : u'\n';
+        }
+    }
+    return text;
+}
+
+// ---- layers ---------------------------------------------------------------------------
+
+QString CVkbbData::LeadingCodes(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at] == kEsc) {
+        const QChar code = at + 1 < text.size() ? text[at + 1] : QChar();
+        if (code >= u'A' && code <= u'I') {
+            at += 2;
+        } else if (code == u'O' || code == u'P' || code == u'Q') {
+            const qsizetype fs = text.indexOf(kFs, at);
+            at = fs < 0 ? at + 1 : fs + 1;
+        } else {
+            at += 1;
+        }
+    }
+    return text.left(at);
+}
+
+QString CVkbbData::StripCodes(const QString& text)
+{
+    QString plain = text;
+    std::int32_t width = Gb18030Width(text);
+    CVkFontHelper::SplitEscCodedText(plain, &width);
+    return plain;
+}
+
+QString CVkbbData::GetPlainLayer(const QString& cell, int layer)
+{
+    if (layer < 0)
+        return QString();
+    const QStringList fields = cell.split(kLayerSeparator);
+    return layer < fields.size() ? StripCodes(fields[layer]) : QString();
+}
+
+void CVkbbData::SetCellLayer(QString& cell, const QString& text, int layer)
+{
+    if (layer < 0)
+        return;
+    QString old = cell;
+    QString value = text;
+    if (layer == 0 || layer == 3) {
+        const QString parent = StripCodes(old.section(kLayerSeparator, 0, 0));
+        const bool hasParentText = !QString(parent).remove(u',').isEmpty();
+        if (layer == 3 && hasParentText)
+            value.clear();
+        if (layer == 0 && hasParentText && old.count(kLayerSeparator) >= 3)
+            old.truncate(old.lastIndexOf(kLayerSeparator));
+    }
+    if (layer > 0)
+        value = StripCodes(value);
+
+    const QStringList fields = old.split(kLayerSeparator);
+    QString rebuilt;
+    for (int n = 0; n < layer; ++n) {
+        if (n < fields.size())
+            rebuilt += fields[n];
+        rebuilt += kLayerSeparator;
+    }
+    rebuilt += value;
+    for (qsizetype n = layer + 1; n < fields.size(); ++n) {
+        rebuilt += kLayerSeparator;
+        rebuilt += fields[n];
+    }
+    cell = rebuilt;
+}
+
+void CVkbbData::GetLayerArray(QStringList& array, int layer) const
+{
+    array.clear();
+    const qint64 cells = qint64(nRowNum) * nColNum;
+    if (cells <= 0)
+        return;
+    array.reserve(cells);
+    for (qint64 i = 0; i < cells; ++i)
+        array.append(GetPlainLayer(ValueAt(arCell, i, QString()), layer));
+}
+
+void CVkbbData::MergeLayerArray(const QStringList& array, int layer)
+{
+    if (nRowNum < 0 || nColNum < 0 || array.size() != qint64(nRowNum) * nColNum)
+        return;
+    if (arCell.size() < array.size())
+        arCell = Resized(arCell, int(array.size()), QString());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString& cell = arCell[i];
+        SetCellLayer(cell, layer == 0 ? LeadingCodes(cell) + array[i] : array[i], layer);
+    }
+}

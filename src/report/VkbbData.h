@@ -1,0 +1,166 @@
+#pragma once
+
+#include "formula/VkVarTab.h"
+#include "platform/GdiTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <utility>
+
+class CVkbbArchiveReader;
+class CVkbbArchiveWriter;
+class QWidget;
+
+// Two 32-bit values whose meaning depends on the member (column and row, first and second
+// line of a grid point, minimum and maximum decimals ...).
+using CVkbbPair = std::pair<std::int32_t, std::int32_t>;
+
+// Four 32-bit values in the stored order left, top, right, bottom.
+struct CVkbbRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const CVkbbRect&) const = default;
+};
+
+// One report in memory: the grid of layered cell strings, the formats of every cell and of
+// every grid point, sizes, print settings, the editor's cursor and selection, and the report
+// variables. Cell (c, r) is element r * nColNum + c of every per-cell array; grid point (c, r)
+// is element r * (nColNum + 1) + c of every per-point array. Loads and edits keep all of them
+// sized together.
+//
+// A cell string holds up to four layers separated by the character 0x01: 0 the parent-table
+// text (may begin with the editor's font markup: ESC, a letter, an optional value, FS),
+// 1 the fetch formula, 2 the audit formula, 3 the sub-table text.
+//
+// Texts are QString here; report files hold them as GB18030 bytes (VkbbFile.cpp).
+class CVkbbData {
+public:
+    static const QString kSignature;  // "Vkbb-> 1.0"
+
+    // What a cell or grid point gets when the grid grows (SetGridSize).
+    static constexpr std::int32_t kDefaultRowHeight = 80;
+    static constexpr std::int32_t kDefaultColWidth = 200;
+    static constexpr COLORREF kDefaultLineColor = 0xC0C0C0;
+    static constexpr COLORREF kDefaultBackColor = 0xFFFFFF;
+
+    CVkbbData();
+    virtual ~CVkbbData() = default;
+    // Copies leave the report variables out: a copy's table is empty, module 0, number 0.
+    CVkbbData(const CVkbbData& other);
+    CVkbbData& operator=(const CVkbbData& other);
+
+    int CellIndex(int column, int row) const { return row * nColNum + column; }
+    int PointIndex(int column, int row) const { return row * (nColNum + 1) + column; }
+    // The cell string of (column, row); "" outside the grid.
+    QString GetCell(int column, int row) const;
+    // Sets the grid to columns x rows: every cell and grid point that stays keeps its string
+    // and formats at the same (column, row); new ones get the defaults above.
+    void SetGridSize(int columns, int rows);
+
+    // Block texts: cells of a row separated by a tab, each row ended by a line feed, the
+    // character 0x03 standing for a cell left unchanged.
+    //
+    // Writes the block into the cells from (column, row), skipping cells outside the grid,
+    // and returns what it replaced in the same form (pasting it back undoes the paste).
+    QString PasteText(const QString& text, int column, int row);
+    // The bounding rectangle of the cells whose strings differ from `other`'s over the
+    // common size, and other's strings of it (0x03 where equal); "" when none differ.
+    QString GetChangedText(const CVkbbData& other, CVkbbRect& rect) const;
+    // Rows and columns of a block text: rows are its line feeds, columns one more than the
+    // most tabs in a row; a text with neither is one cell.
+    static void MeasureBlockText(const QString& text, int& rows, int& columns);
+
+    // Layers.
+    // Field `layer` of a cell string with the font markup removed; "" when it has fewer.
+    static QString GetPlainLayer(const QString& cell, int layer);
+    // Replaces one layer of a cell string. A cell whose parent text (markup and "," aside)
+    // is not empty never takes a sub-table text, and loses it when layer 0 is written.
+    // Layers above 0 are stored without markup; missing layers before `layer` are added empty.
+    static void SetCellLayer(QString& cell, const QString& text, int layer);
+    // The font markup before the first visible character of a text.
+    static QString LeadingCodes(const QString& text);
+    // The text without its font markup.
+    static QString StripCodes(const QString& text);
+    // Layer `layer` of every cell, row by row (GetPlainLayer).
+    void GetLayerArray(QStringList& array, int layer) const;
+    // Writes each element into that layer of its cell (SetCellLayer); for layer 0 the cell's
+    // leading markup stays in front. An array of another size than rows x columns changes
+    // nothing.
+    void MergeLayerArray(const QStringList& array, int layer);
+
+    // Report files (extension QRX: the whole report but name, reporting number, consolidation
+    // program and the variable table's module and number) and sub-table files (QRS: sizes and
+    // cell strings). Extensions compare ignoring case. A failed load shows why and leaves the
+    // object as it was; a failed save keeps the file that was there.
+    //
+    // headerOnly reads the signature and the two passwords only.
+    bool LoadFile(const QString& path, bool headerOnly = false, QWidget* parent = nullptr);
+    // Writes under a temporary name and renames when complete; another extension is refused.
+    bool SaveFile(const QString& path, QWidget* parent = nullptr) const;
+
+    // The pieces, on an open archive. A load that fails leaves the object unchanged; a
+    // wrong signature or an empty grid has shown its message, a damaged archive is flagged
+    // on the reader and left to the caller to report.
+    bool LoadHeader(CVkbbArchiveReader& in, QWidget* parent = nullptr);
+    bool LoadGrid(CVkbbArchiveReader& in, QWidget* parent = nullptr);
+    bool LoadReportFile(CVkbbArchiveReader& in, QWidget* parent = nullptr);
+    void SaveHeader(CVkbbArchiveWriter& out) const;
+    void SaveGrid(CVkbbArchiveWriter& out) const;
+    void SaveReportFile(CVkbbArchiveWriter& out) const;
+
+    QString sTabNa;      // name of the table being edited (sub-table or report)
+    QString srptNo;      // reporting number from the catalogue
+    QString sHzProg;     // consolidation settings and source program
+    QString sNa;         // report name
+    QString sCopyRight;  // signature
+    QString sWritePsd;   // modify password, "" none
+    QString sReadPsd;    // read-only password, "" none
+    std::int32_t nRowNum = 0;
+    std::int32_t nColNum = 0;
+    QList<std::int32_t> arRowHeight;  // per row, 0.1 mm
+    QList<std::int32_t> arColWidth;   // per column, 0.1 mm
+    QList<CVkbbPair> arLineStyle;     // per point: line down, line right (0 none, 1 thin, 2 thick, 3 dotted)
+    QList<CVkbbPair> arLineColor;     // per point: colours of the same two lines
+    QList<COLORREF> arBackColor;      // per cell
+    QList<CVkbbPair> arAlign;         // per cell: horizontal 0-7, vertical 0, 1, 2, 4
+    QList<CVkbbPair> arSpanFrom;      // per cell: first column, first row of its span
+    QList<CVkbbPair> arSpanTo;        // per cell: last column, last row of its span
+    QList<CVkbbPair> arNumFmt;        // per cell: minimum, maximum decimals; (-1, 0) a text cell
+    QStringList arCell;               // per cell: the layered strings
+    CVkbbRect rectBound;              // margins, 0.1 mm
+    CVkbbRect rectStatic;             // repeated columns left, rows top, columns right, rows bottom
+    CVkbbPair sizePaper;              // width, height in 0.1 mm, portrait sense
+    QList<std::int32_t> arColBreak;
+    QList<std::int32_t> arRowBreak;
+    std::int32_t bIsRowFirst = 0;  // bit 0 column-first print order; / 2 != 0 landscape
+    std::int32_t nScrFact = 100;
+    std::int32_t nLpFact = 100;
+    // The editor's state, kept as stored.
+    CVkbbPair ptCur;
+    std::int32_t nEditFirst = 0;
+    std::int32_t nEditCaret = 0;
+    std::int32_t nSelMode = 0;
+    QList<CVkbbRect> arArea;
+    CVkbbRect rectSel;  // anchor column, anchor row, end column, end row
+    std::int32_t nEditSelFrom = 0;
+    std::int32_t nEditSelTo = 0;
+    CVkVarTab varTab;
+
+private:
+    void SetDefaults();
+    void CopyFrom(const CVkbbData& other);
+    // Takes what a report file holds from a freshly read object.
+    void AdoptReportFile(CVkbbData&& loaded);
+    // The report file's fields after the header and grid, read into this fresh object.
+    bool ReadFormats(CVkbbArchiveReader& in);
+};
+
+// Landscape print flags turn the paper when it is written and back when it is read.
+inline bool IsLandscapeFlag(std::int32_t printFlags)
+{
+    return printFlags / 2 != 0;
+}

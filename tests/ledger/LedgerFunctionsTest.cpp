@@ -1,0 +1,274 @@
+// The ledger's report functions on a small year, evaluated as a report cell does, in this
+// process and through zwtool.
+#include "LedgerTestSupport.h"
+#include "formula/CaculateChild.h"
+#include "ledger/ZwDataType.h"
+#include "platform/db/JetDb.h"
+
+#include <QDate>
+#include <QProcess>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Lines as (date, number, subject, direction, amount, quantity, state, mark); the month
+// comes from the date, the line numbers from the order.
+struct Line {
+    const char* t;
+    const char* cer;
+    const char* kno;
+    int f;
+    double my;
+    double nu;
+    const char* mk;
+    const char* bz;
+};
+
+void FillSmallYear(JetDb& db)
+{
+    for (const char* kno : {"1001", "1002", "1002-1", "1002-2", "1122", "1122-1", "1122-2", "1122-3", "2101", "6001",
+                            "6002"})
+        db.Execute(u"INSERT INTO SUBT(KNO,NA,CLAS,OP,FZ) VALUES(?,'科目',?,'0','0')"_s,
+                   {QString::fromLatin1(kno), std::int64_t(QString::fromLatin1(kno).count(u'-') + 1)}, dbFailOnError);
+    const Line lines[] = {
+        // opening rows: an empty voucher number, or four blanks
+        {"20070101", "", "1001", 1, 1000, 0, "4", "0"},
+        {"20070101", "    ", "2101", -1, 500, 0, "4", "0"},
+        // May: all credits of 0001 are 6001, so tl(1001,6001) takes 1001's debit of 100
+        {"20070510", "0001", "1001", 1, 100, 2, "4", "0"},
+        {"20070510", "0001", "1002-1", 1, 50, 0, "4", "1"},
+        {"20070510", "0001", "6001", -1, 150, 0, "4", "0"},
+        {"20070512", "0002", "1001", 1, 1134.5, 3, "4", "1"},
+        {"20070512", "0002", "6002", -1, 1134.5, 0, "4", "0"},
+        {"20070520", "0003", "1001", 1, 999, 0, "0", "0"},  // not posted
+        {"20070520", "0003", "6001", -1, 999, 0, "0", "0"},
+        // June: other lines on both sides, a voucher tl cannot split
+        {"20070601", "0001", "1001", 1, 100, 0, "4", "0"},
+        {"20070601", "0001", "1002-2", 1, 50, 0, "4", "0"},
+        {"20070601", "0001", "6001", -1, 75, 0, "4", "0"},
+        {"20070601", "0001", "6002", -1, 75, 0, "4", "0"},
+        // July: sub-codes of 1122 at 100, -30 and 50
+        {"20070701", "0001", "1122-1", 1, 100, 0, "4", "0"},
+        {"20070701", "0001", "1122-2", -1, 30, 0, "4", "0"},
+        {"20070701", "0001", "1122-3", 1, 50, 0, "4", "0"},
+        {"20070701", "0001", "2101", -1, 120, 0, "4", "0"},
+        {"20070801", "0001", "1001", 1, 0.125, 0, "4", "0"},
+        {"20070801", "0001", "6001", -1, 0.125, 0, "4", "0"},
+        // September: lines that cancel out
+        {"20070901", "0001", "1001", 1, 10, 0, "4", "0"},
+        {"20070901", "0001", "1001", -1, 10, 0, "4", "0"},
+    };
+    int rn = 0;
+    for (const Line& l : lines) {
+        const QString t = QString::fromLatin1(l.t);
+        db.Execute(u"INSERT INTO P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) VALUES(?,?,?,'',?,?,?,?,?,?,'101','0',?)"_s,
+                   {t, QString::fromLatin1(l.cer), std::int64_t(++rn), QString::fromLatin1(l.kno), std::int64_t(l.f), l.my,
+                    l.nu, QString::fromLatin1(l.mk), t.mid(4, 2), QString::fromLatin1(l.bz)},
+                   dbFailOnError);
+    }
+    ExecAll(db, {
+        "INSERT INTO PM(T,CER,RN,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,bz,JC) VALUES('20070510','0001',3,'6001','A1','','',1,70,0,'4','05','0','0')",
+        "INSERT INTO PM(T,CER,RN,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,bz,JC) VALUES('20070510','0001',3,'6001','A11','','',1,5,0,'4','05','0','0')",
+        "INSERT INTO PM(T,CER,RN,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,bz,JC) VALUES('20070510','0001',3,'6001','B1','','',1,3,0,'4','05','0','0')",
+        "INSERT INTO Flxz(KNO,NA,KNOj,KNOd,Use0,Use1) VALUES('0002','收入','1001','6001','1','1')",
+    });
+}
+
+struct Case {
+    QString formula;
+    QString expected;  // the result, or "error <code>"
+};
+
+QString Today(int part)
+{
+    const QDate d = QDate::currentDate();
+    return QString::number(part == 0 ? d.year() : (part == 1 ? d.month() : d.year() * 10000 + d.month() * 100 + d.day()));
+}
+
+const QList<Case>& Cases()
+{
+    static const QList<Case> cases = {
+        {u"fj(1001,5)"_s, u"1234.5"_s},           // posted debits of May, the unposted voucher left out
+        {u"FJ(1001,5)"_s, u"5"_s},                // the quantities instead
+        {u"fd(6001,5)"_s, u"150"_s},
+        {u"nj(6001,8)"_s, u"-0.125"_s},
+        {u"nd(6001,8)"_s, u"0.125"_s},
+        {u"nj(1001,9)"_s, u""_s},                 // zero is empty
+        {u"fj(9999,5)"_s, u""_s},                 // a subject without lines
+        {u"fj(1002,5)"_s, u"50"_s},               // a parent sums its sub-codes
+        {u"fj(1002-2;1001,6)"_s, u"150"_s},
+        {u"fj(1001,5:6)"_s, u"1334.5"_s},
+        {u"fj(1001,5;7)"_s, u"1234.5"_s},
+        {u"yjc(1001,1)"_s, u"1000"_s},            // the opening rows
+        {u"ydm(2101,12)"_s, u"620"_s},            // a credit balance as a positive number
+        {u"ydc(2101,7)"_s, u"500"_s},
+        {u"y(1001,6)"_s, u"2334.5"_s},
+        {u"fj1(1001,5)"_s, u"1134.5"_s},          // lines marked 1 only
+        {u"fj01(1001,5)"_s, u"1234.5"_s},
+        {u"fj1a(1001,5)"_s, u"error -7"_s},       // not a ledger function
+        {u"tjm(1122,7)"_s, u"150"_s},
+        {u"tdm(1122,7)"_s, u"30"_s},
+        {u"yjm(1122,7)"_s, u"120"_s},
+        {u"fj(6001\\A1,5)"_s, u"75"_s},           // split lines, a prefix match on the project
+        {u"fj(6001\\A1\\\\\\,5)"_s, u"75"_s},
+        {u"fj(6001\\B,5)"_s, u"3"_s},
+        {u"fj(6001\\A\\\\\\\\1,5)"_s, u"error 0"_s},  // six parts
+        {u"tl(1001,6001,5)"_s, u"100"_s},
+        {u"tl(1001,6001,6)"_s, u"error -210"_s},  // a voucher that cannot be split
+        {u"tl(1001,6001,7)"_s, u""_s},
+        {u"tll(1001,6001,5)"_s, u"100"_s},
+        {u"tll(6001,1001,5)"_s, u"-100"_s},
+        {u"tp(2,5)"_s, u"100"_s},
+        {u"tp(\"1;2\",5)"_s, u"100"_s},           // a type missing from Flxz adds no term
+        {u"tp(1,5)"_s, u""_s},
+        {u"tpp(2,5)"_s, u"100"_s},
+        {u"k(1001,6001,5)"_s, u"-50"_s},          // nj(6001) + tl(1001,6001) - tl(6001,1001)
+        {u"kd(1001,6001,5)"_s, u"-1134.5"_s},     // nd(1001) + tl(1001,6001) - tl(6001,1001)
+        {u"fj(1001,5)+fd(6001,5) // a comment"_s, u"1384.5"_s},
+        {u"pzt()"_s, Today(2)},
+        {u"pzt(0)"_s, Today(0)},
+        {u"#n"_s, Today(0)},
+        {u"pk()"_s, u""_s},
+        {u"pk(4)"_s, u"error 0"_s},
+        {u"p()"_s, u""_s},
+        {u"fj()"_s, u"error -11"_s},
+        {u"fj(1001,5,#z,1)"_s, u"error -12"_s},
+        {u"tl(1001)"_s, u"error -11"_s},
+        {u"p(1)"_s, u"error -12"_s},
+        {u"yjc(1001,1;2)"_s, u"error -209"_s},
+        {u"yjm(1001,1:2)"_s, u"error -208"_s},
+        {u"fj(1001,5,\"/no/such/2007.rwd\")"_s, u"error -206"_s},
+    };
+    return cases;
+}
+
+class LedgerFunctionsTest : public LedgerAppTest {
+protected:
+    void SetUp() override
+    {
+        LedgerAppTest::SetUp();
+        makeYearFile(FillSmallYear);
+        evaluator.m_bComments = true;
+        evaluator.m_varTab.nSoft = 1;
+        evaluator.m_varTab.Load(db());
+    }
+
+    QString evaluate(const QString& formula)
+    {
+        QString result;
+        int type = 0;
+        if (evaluator.Evaluate(result, type, formula))
+            return result;
+        int code = 0, position = 0;
+        QString text;
+        evaluator.GetError(&code, text, &position);
+        return u"error "_s + QString::number(code);
+    }
+
+    CCaculateChild evaluator;
+};
+
+TEST_F(LedgerFunctionsTest, NewFileHoldsTheModuleVariables)
+{
+    ASSERT_EQ(evaluator.m_varTab.vars.size(), 3);
+    EXPECT_EQ(evaluator.m_varTab.vars[0], CVkVar(u"#n"_s, u"pzt(0)"_s, 4, u"凭证年"_s));
+    EXPECT_EQ(evaluator.m_varTab.vars[1], CVkVar(u"#y"_s, u"pzt(1)"_s, 4, u"凭证月"_s));
+    EXPECT_EQ(evaluator.m_varTab.vars[2], CVkVar(u"#z"_s, u"zw()"_s, 5, u"当前账务数据文件名"_s));
+}
+
+TEST_F(LedgerFunctionsTest, FormulasInProcess)
+{
+    for (const Case& c : Cases())
+        EXPECT_EQ(evaluate(c.formula), c.expected) << c.formula.toStdString();
+    // Without a month argument the current month counts.
+    QString result;
+    int type = 0;
+    ASSERT_TRUE(evaluator.Evaluate(result, type, u"fj(1001,#y)-fj(1001)"_s));
+    EXPECT_EQ(result, QString());
+    ASSERT_TRUE(evaluator.Evaluate(result, type, u"pzt()"_s));
+    EXPECT_EQ(type, 5);
+    ASSERT_TRUE(evaluator.Evaluate(result, type, u"tp(1,5)"_s));
+    EXPECT_EQ(type, 4);
+}
+
+TEST_F(LedgerFunctionsTest, FormulasThroughZwtool)
+{
+    QStringList formulas;
+    for (const Case& c : Cases())
+        formulas << c.formula;
+    app.GetYearFile().Close();
+    QProcess tool;
+    tool.start(QStringLiteral(ZWTOOL_PATH), QStringList{u"eval"_s, path} + formulas);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    ASSERT_EQ(lines.size(), formulas.size() + 1) << tool.readAllStandardError().toStdString();
+    bool anyError = false;
+    for (int i = 0; i < formulas.size(); ++i) {
+        const QString& expected = Cases()[i].expected;
+        if (expected.startsWith(u"error ")) {
+            anyError = true;
+            // "error <code> <position> <text>"
+            const QStringList parts = lines[i].split(u' ');
+            ASSERT_GE(parts.size(), 4) << lines[i].toStdString();
+            EXPECT_EQ(parts[0] + u' ' + parts[1], expected) << formulas[i].toStdString();
+        } else {
+            EXPECT_EQ(lines[i], expected) << formulas[i].toStdString();
+        }
+    }
+    EXPECT_TRUE(anyError);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(lines[17], u"error -7 12 函数名出错！"_s);
+}
+
+TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
+{
+    app.GetYearFile().Close();
+    const QFileInfo before(path);
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString output;
+    } cases[] = {
+        {{u"eval"_s, path, u"fj(1001,5)"_s, u"tl(1001,6001,5)"_s}, 0, u"1234.5\n100\n"_s},
+        {{u"eval"_s, path, u"fj(1001,5)"_s, u"nosuch(1)"_s}, 1, u"1234.5\nerror -7 9 函数名出错！\n"_s},
+        {{u"eval"_s, dir.file(u"2009.rwd"_s), u"fj(1001,5)"_s}, 1, QString()},
+        {{u"eval"_s, path}, 2, QString()},
+        {{u"calc"_s, path, u"1"_s}, 2, QString()},
+        {{}, 2, QString()},
+    };
+    for (const auto& c : cases) {
+        QProcess tool;
+        tool.start(QStringLiteral(ZWTOOL_PATH), c.args);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), c.output) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_EQ(QFileInfo(path).lastModified(), before.lastModified());
+}
+
+// The hot cell and tl's read of one voucher's lines are index searches.
+TEST_F(LedgerFunctionsTest, QueryPlansUseIndexes)
+{
+    auto plan = [this](const QString& jetSql) {
+        const QByteArray sql = "EXPLAIN QUERY PLAN " + db().Translate(jetSql).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db().handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
+        QStringList details;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        return details.join(u" / "_s);
+    };
+    const QString cell = plan(
+        u"Select iif(Count(*)>0,Sum(f*MY),0) From P0 Where Mk = '4' And (KNO='1001' Or KNO Like '1001-*') And  ((TT='05') AND CER<>'')"_s);
+    EXPECT_TRUE(cell.contains(u"SEARCH P0 USING INDEX P0__P02"_s) || cell.contains(u"SEARCH P0 USING INDEX P0__P01"_s))
+        << cell.toStdString();
+    const QString voucher = plan(
+        u"SELECT iif(((KNO='1001' Or KNO Like '1001-*') And F=1) Or ((KNO='6001' Or KNO Like '6001-*') And F=-1),1,0),F,MY "
+        "FROM P0 \t\tWHERE T='20070510' AND CER='0001' Order By Rn"_s);
+    EXPECT_TRUE(voucher.contains(u"SEARCH P0 USING INDEX P0__P03"_s)) << voucher.toStdString();
+}
+
+} // namespace
