@@ -5,6 +5,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/VkDbset.h"
+#include "ledger/ZwSubt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "voucher/VoucherStore.h"
@@ -54,8 +55,9 @@ double Rounded(double value, int decimals)
 // The number of subjects that are the code or lie below it: 1 for a lowest-level subject.
 int CountSubjectAndBelow(const QString& code, JetDb& db)
 {
-    return ExecScalarLong(db, QStringLiteral("Select Count(*) From SUBT Where (KNO=%1 Or KNO Like %2)")
-                                  .arg(JetQuote(code), JetQuote(JetLikeLiteral(code) + QStringLiteral("-*"))));
+    CZwSubt subject(1);
+    subject.Code() = code;
+    return subject.Find(db, VK_FIND_SUBTREE, false);
 }
 
 QString ReviewPrefix(const QString& tt, const QString& cer)
