@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <algorithm>
 
 namespace {
 
@@ -710,7 +711,10 @@ void CVkMainFrm::RedrawMenuBar()
     QList<QAction*> wanted;
     for (QMenu* menu : menus)
         wanted << menu->menuAction();
-    if (bar->actions() == wanted)
+    // Compared item by item: QList's own comparison hands memcmp a null pointer when one
+    // side is empty (a document window whose menus are not made yet).
+    const QList<QAction*> shown = bar->actions();
+    if (std::equal(shown.begin(), shown.end(), wanted.begin(), wanted.end()))
         return;
     for (QAction* action : bar->actions())
         bar->removeAction(action);

@@ -4,6 +4,7 @@
 #include "data/NumberText.h"
 #include "data/VkData.h"
 #include "data/VkDbset.h"
+#include "ledger/ZwSubt.h"
 
 #include <QHash>
 
@@ -11,15 +12,15 @@ using namespace books;
 
 namespace {
 
-// The subject record keeps its texts in the order KNO, NA, OP, FZ, ...
 QString AccountCode(const CVkData& account)
 {
-    return account.m_textValues.value(0);
+    return account.m_textValues.value(CZwSubt::KNO);
 }
 
+// FZ read as a whole number, 0 when it is not one.
 int AuxiliaryKind(const CVkData& account)
 {
-    return StrToInt(account.m_textValues.value(3));
+    return StrToInt(account.m_textValues.value(CZwSubt::FZ));
 }
 
 bool IsQuantity(int sum)

@@ -9,7 +9,7 @@ namespace {
 // The GB2312 code of the first character of each next initial's range.
 const unsigned char kBoundaries[][2] = {
     {0xB0, 0xA1}, // 啊
-    {0xB0, 0xCA}, // 笆
+    {0xB0, 0xC5}, // 芭
     {0xB2, 0xC1}, // 擦
     {0xB4, 0xEE}, // 搭
     {0xB6, 0xEA}, // 蛾

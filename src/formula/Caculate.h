@@ -47,6 +47,16 @@ public:
     // The formula's value as a number; a text result is error -14.
     bool EvaluateNumber(double* value, const QString& formula);
     QString GetRemark() const { return m_strRemark; }
+    // The comment stripping and pass prefix of comment mode, for owners that prepare formulas
+    // before evaluating them: false (error -13) when a quoted text is never closed; the pass
+    // prefix is removed and returned (0 without one).
+    bool StripFormulaComments(QString& formula) { return StripComments(formula); }
+    int TakeFormulaPass(QString& formula)
+    {
+        m_nFormulaPass = 0;
+        TakePassPrefix(formula);
+        return m_nFormulaPass;
+    }
 
     // --- argument utilities (the argument text is what stands between the call's brackets) ---
     // 0 for a blank text, else 1 plus the commas outside quotes at bracket depth 0.

@@ -1,6 +1,71 @@
 #include "report/BbDataType.h"
 
 #include "app/DocTemplate.h"
+#include "data/TableCopy.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+
+#include <QSet>
+
+namespace {
+
+CVkbbReportOpener* g_opener = nullptr;
+
+struct ReportTable {
+    const char* name;
+    const char* create;
+    const char* index;  // "" for none
+};
+
+const ReportTable kTables[] = {
+    {"bbInfo",
+     "Create Table bbInfo(\tnNo Long,\tsNa Char(60),\tsCopyRight Char(10),\tsWritePsd Char(20),\tsReadPsd Char(20),"
+     "\tnRowNum Long,\tnColNum Long)",
+     "Create Index bbInfo On bbInfo(nNo)"},
+    {"bbInfo1",
+     "Create Table bbInfo1(\tnNo Long,\trectBound char(30),\trectStatic char(30),\tsizePaper char(12),"
+     "\tbIsRowFirst Long,\tnScrFact Long,\tnLpFact Long)",
+     "Create Index bbInfo1 On bbInfo1(nNo)"},
+    {"bbInfo2", "Create Table bbInfo2(nNo Long,sFlg Char(1),sValue Char(20))", "Create Index bbInfo2 On bbInfo2(nNo,sFlg)"},
+    {"bbInfo3", "Create Table bbInfo3(nNo Long,sFlg Char(1),nxy Long,nValue Long)",
+     "Create Index bbInfo3 On bbInfo3(nNo,sFlg,nxy)"},
+    {"bbInfo4", "Create Table bbInfo4(nNo Long,sFlg Char(1),nx Long,ny Long,sValue char(30))",
+     "Create Index bbInfo4 On bbInfo4(nNo,sFlg,nx,ny)"},
+    {"bbInfo5", "Create Table bbInfo5(nNo Long,sFlg Char(1),nx Long,ny Long,sValue char(250))",
+     "Create Index bbInfo5 On bbInfo5(nNo,sFlg,nx,ny)"},
+    {"bbInfo6", "Create Table bbInfo6(nNo Long,sSubNo char(15),nx Long,ny Long,sValue char(250))",
+     "Create Index bbInfo6 On bbInfo6(nNo,sSubNo,nx,ny)"},
+    {"bbInfo7", "Create Table bbInfo7(nNo Long,sSubNo char(15),sNa Char(60),srptNo Char(20))",
+     "Create Index bbInfo7 On bbInfo7(nNo,sSubNo)"},
+    {"FMT1", "Create Table FMT1(N1 Long,Na Char(100))", ""},
+    {"FMT2", "Create Table FMT2(N1 Long,N2 Long,Na Char(100))", ""},
+    {"FMT3", "Create Table FMT3(N1 Long,N2 Long,N3 Long,Na Char(100))", ""},
+    {"SheetTab", "Create Table SheetTab(N1 Long,N2 Long,Na Char(250),pth Char(250))", ""},
+};
+
+void Exec(JetDb& db, const char* sql)
+{
+    db.Execute(QString::fromUtf8(sql), dbFailOnError);
+}
+
+// The report tables of a file made before reports had sub-table levels and a catalogue:
+// bbInfo6 numbered its sub-tables with a whole number.
+void UpgradeReportTables(JetDb& db)
+{
+    Exec(db, "Create Table bbInfotmp(nNo Long,nSubNo Long,nx Long,ny Long,sValue char(250))");
+    Exec(db, "Insert Into bbInfotmp(nNo,nSubNo,nx,ny,sValue) Select nNo,nSubNo,nx,ny,sValue From bbInfo6");
+    Exec(db, "Drop Table bbInfo6");
+    Exec(db, kTables[6].create);
+    Exec(db, "Insert Into bbInfo6(nNo,sSubNo,nx,ny,sValue) Select nNo,Left(nSubNo,15),nx,ny,sValue From bbInfotmp");
+    Exec(db, "Drop Table bbInfotmp");
+    Exec(db, kTables[6].index);
+    Exec(db, kTables[7].create);
+    Exec(db, "Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Select nNo,'',sNa,'' From bbInfo");
+    Exec(db, "Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Select distinct nNo,sSubNo,'月','' From bbInfo6");
+    Exec(db, kTables[7].index);
+}
+
+} // namespace
 
 CBbDataType::CBbDataType()
 {
@@ -13,4 +78,131 @@ void CBbDataType::RegisterTemplates()
 {
     AddTemplate(new CMultiDocTemplate(m_nResourceId));
     CVkDataType::RegisterTemplates();
+}
+
+void CBbDataType::GetReportTableDdl(QStringList& statements)
+{
+    for (int i = 0; i < 8; ++i)
+        statements << QString::fromUtf8(kTables[i].create) << QString::fromUtf8(kTables[i].index);
+}
+
+void CBbDataType::CreateTables(JetDb& db)
+{
+    const bool upgrade = db.TableExists(QStringLiteral("bbInfo1")) && !db.TableExists(QStringLiteral("bbInfo7"))
+                         && db.TableExists(QStringLiteral("bbInfo6"));
+    if (upgrade)
+        VkMessageBox(QStringLiteral("需要为“报表的多级化”而升级本年度数据"), MB_ICONINFORMATION);
+    JetTransaction transaction(db);
+    if (upgrade)
+        UpgradeReportTables(db);
+    for (const ReportTable& table : kTables) {
+        if (db.TableExists(QString::fromUtf8(table.name)))
+            continue;
+        Exec(db, table.create);
+        if (*table.index)
+            Exec(db, table.index);
+    }
+    transaction.commit();
+}
+
+void CBbDataType::InitNewYearFile(JetDb& db, int year)
+{
+    JetTransaction transaction(db);
+    Exec(db, "Insert Into FMT1(N1,Na) Values(1,'年报表')");
+    Exec(db, "Insert Into FMT1(N1,Na) Values(2,'月报表')");
+    Exec(db, "Insert Into FMT2(N1,N2,Na) Values(1,1,'年度')");
+    Exec(db, "Insert Into FMT2(N1,N2,Na) Values(2,1,'年度')");
+    Exec(db, "Insert Into FMT2(N1,N2,Na) Values(2,2,'月份')");
+    for (int format = 1; format <= 2; ++format)
+        db.Execute(QStringLiteral("Insert Into FMT3(N1,N2,N3,Na) Values(%1,1,1,'%2')").arg(format).arg(year),
+                   dbFailOnError);
+    for (int month = 1; month <= 12; ++month)
+        db.Execute(QStringLiteral("Insert Into FMT3(N1,N2,N3,Na) Values(2,2,%1,'%1')").arg(month), dbFailOnError);
+    transaction.commit();
+}
+
+void CBbDataType::GetFunctionList(QStringList& codes, QStringList& names)
+{
+    codes << QStringLiteral("01") << QStringLiteral("02") << QStringLiteral("03") << QStringLiteral("04");
+    names << QStringLiteral("报表文件组格式设置") << QStringLiteral("报表文件组的格式指定") << QStringLiteral("导出报表")
+          << QStringLiteral("载入报表");
+}
+
+void CBbDataType::GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts)
+{
+    numbers << 0 << 1;
+    names << QStringLiteral("报表表样") << QStringLiteral("报表文件组");
+    texts << QStringLiteral("bbInfo bbInfo1") << QStringLiteral("FMT1 FMT2 FMT3 SheetTab");
+}
+
+void CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear, JetDb& nextYear, QWidget* progress)
+{
+    if (number == 1) {
+        const std::pair<const char*, QStringList> groups[] = {
+            {"FMT1", {QStringLiteral("N1")}},
+            {"FMT2", {QStringLiteral("N1"), QStringLiteral("N2")}},
+            {"FMT3", {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
+            {"SheetTab", {QStringLiteral("N1")}},
+        };
+        for (const auto& [table, keys] : groups)
+            CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys);
+        return;
+    }
+    if (number != 0)
+        return;
+    // A report is carried whole or not at all: a number the next year already uses keeps
+    // that year's report, and no table receives this year's rows of it.
+    QSet<std::int32_t> taken;
+    for (const char* table : {"bbInfo", "bbInfo7"}) {
+        if (!nextYear.TableExists(QString::fromUtf8(table)))
+            continue;
+        for (JetRecordset rs = nextYear.OpenRecordset(QStringLiteral("Select nNo From %1").arg(QString::fromUtf8(table)));
+             !rs.isEOF(); rs.moveNext())
+            taken.insert(rs.getLong(0));
+    }
+    static const char* const tables[] = {"bbInfo", "bbInfo1", "bbInfo2", "bbInfo3", "bbInfo4", "bbInfo5", "bbInfo7"};
+    JetTransaction transaction(nextYear);
+    for (const char* name : tables) {
+        const QString table = QString::fromUtf8(name);
+        if (!thisYear.TableExists(table) || !nextYear.TableExists(table))
+            continue;
+        QStringList columns;
+        for (const JetFieldInfo& field : thisYear.Fields(table))
+            columns << field.name;
+        const QString list = columns.join(u',');
+        const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(u',');
+        JetRecordset rows = thisYear.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
+        const int nNoColumn = rows.requireColumn(QStringLiteral("nNo"));
+        for (; !rows.isEOF(); rows.moveNext()) {
+            if (taken.contains(rows.getLong(nNoColumn)))
+                continue;
+            JetValues values;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                values.push_back(rows.value(c));
+            nextYear.Execute(QStringLiteral("Insert Into %1(%2) Values(%3)").arg(table, list, marks), values,
+                             dbFailOnError);
+        }
+    }
+    transaction.commit();
+}
+
+void CBbDataType::GetLogOperations(QList<int>& codes, QStringList& names)
+{
+    codes << 0 << 1;
+    names << QStringLiteral("报表文件组格式设置") << QStringLiteral("报表文件组的格式指定");
+}
+
+QObject* CBbDataType::OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo,
+                                 bool readOnly, QWidget* parent)
+{
+    if (!g_opener) {
+        VkMessageBox(QStringLiteral("没有安装报表处理模块！"), MB_ICONERROR, QString(), parent);
+        return nullptr;
+    }
+    return g_opener->OpenReport(path, form, nNo, sSubNo, readOnly);
+}
+
+void CBbDataType::SetReportOpener(CVkbbReportOpener* opener)
+{
+    g_opener = opener;
 }

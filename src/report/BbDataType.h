@@ -2,10 +2,48 @@
 
 #include "app/VkDataType.h"
 
-// The reports' module object (module 3, tab "报表").
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QObject;
+
+// The report editor's way in. The editor lives in a folder above this one and registers
+// itself at start-up; until then reports cannot be opened.
+class CVkbbReportOpener {
+public:
+    virtual ~CVkbbReportOpener() = default;
+    // Opens (or, without a path for form 0 or with number -1 for form 1, starts) a report:
+    // form 0 a report file, 1 the report tables of the open year file. The document, or
+    // null after the editor's own message.
+    virtual QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo,
+                                bool readOnly) = 0;
+};
+
+// The reports' module object (module 3, tab "报表"): the report tables of every year file,
+// the module's rights, carry-forward items and log operations, and opening reports.
 class CBbDataType : public CVkDataType {
 public:
     CBbDataType();
 
     void RegisterTemplates() override;
+    // Creates the report tables that are missing; a file whose report tables predate the
+    // catalogue is upgraded first (with a message), in one transaction.
+    void CreateTables(JetDb& db) override;
+    // The default file-group formats, carrying the new file's year.
+    void InitNewYearFile(JetDb& db, int year) override;
+    void GetFunctionList(QStringList& codes, QStringList& names) override;
+    // Items 0 "报表表样" and 1 "报表文件组".
+    void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
+    void CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+                           QWidget* progress) override;
+    void GetLogOperations(QList<int>& codes, QStringList& names) override;
+
+    // Statements 1 to 16: the report tables and their indexes.
+    static void GetReportTableDdl(QStringList& statements);
+
+    // Hands the report to the registered editor; without one "没有安装报表处理模块！" and null.
+    QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo, bool readOnly,
+                        QWidget* parent = nullptr);
+    static void SetReportOpener(CVkbbReportOpener* opener);
 };

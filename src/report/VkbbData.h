@@ -11,6 +11,7 @@
 
 class CVkbbArchiveReader;
 class CVkbbArchiveWriter;
+class JetDb;
 class QWidget;
 
 // Two 32-bit values whose meaning depends on the member (column and row, first and second
@@ -112,6 +113,57 @@ public:
     void SaveGrid(CVkbbArchiveWriter& out) const;
     void SaveReportFile(CVkbbArchiveWriter& out) const;
 
+    // The report tables of a year database (bbInfo to bbInfo7, VKVAR), for report nNo and its
+    // sub-table sSubNo (levels joined by "\"; "/" is taken for "\" when saving; "" the
+    // report itself). Engine errors raise. Every save runs in one transaction: a refusal
+    // leaves every table as it was. A layer longer than its column is refused before anything
+    // is written, with a message naming the cell.
+    //
+    // The whole report, then the sub-table's own texts as layer 3 (with headerOnly: the
+    // header and the sub-table's texts alone). A number without rows is no failure.
+    bool LoadFromDb(std::int32_t nNo, const QString& sSubNo, bool headerOnly, JetDb& db);
+    // Every part; wholeText stores whole cell strings as the sub-table's texts.
+    bool SaveToDb(std::int32_t nNo, const QString& sSubNo, bool wholeText, JetDb& db, QWidget* parent = nullptr);
+    // With compare, only the parts that differ from the opening copy, the sub-table's layer
+    // 3 always, the variables unless equal.
+    bool SaveChangesToDb(const CVkbbData& opened, bool compare, std::int32_t nNo, const QString& sSubNo, JetDb& db,
+                         QWidget* parent = nullptr);
+    // A reference "year file\number\sub-table levels" ("/" or "\"); without a year file the
+    // given database. Gives the sub-table's size and own texts only.
+    bool LoadByReference(const QString& reference, JetDb& db);
+
+    bool LoadHeaderFromDb(std::int32_t nNo, JetDb& db);
+    bool LoadLayoutFromDb(std::int32_t nNo, JetDb& db);
+    int LoadPageBreaksFromDb(std::int32_t nNo, JetDb& db);
+    int LoadSizesFromDb(std::int32_t nNo, JetDb& db);
+    int LoadFormatsFromDb(std::int32_t nNo, JetDb& db);
+    void LoadCellsFromDb(std::int32_t nNo, JetDb& db);
+    // replace: the texts are the whole cell strings; else they are appended as layer 3.
+    void LoadSubTableFromDb(std::int32_t nNo, const QString& sSubNo, bool replace, JetDb& db);
+    bool LoadCatalogueEntry(std::int32_t nNo, const QString& sSubNo, JetDb& db);
+    // The single parts, each in its own transaction.
+    void SaveHeaderToDb(std::int32_t nNo, JetDb& db) const;
+    void SaveLayoutToDb(std::int32_t nNo, JetDb& db) const;
+    void SavePageBreaksToDb(std::int32_t nNo, JetDb& db) const;
+    void SaveSizesToDb(std::int32_t nNo, JetDb& db) const;
+    void SaveFormatsToDb(std::int32_t nNo, JetDb& db) const;
+    bool SaveCellsToDb(std::int32_t nNo, JetDb& db, QWidget* parent = nullptr) const;
+    bool SaveSubTableToDb(std::int32_t nNo, const QString& sSubNo, bool wholeText, JetDb& db,
+                          QWidget* parent = nullptr) const;
+    void SaveCatalogueEntry(std::int32_t nNo, const QString& sSubNo, JetDb& db) const;
+
+    bool IsHeaderEqual(const CVkbbData& other) const;
+    bool IsLayoutEqual(const CVkbbData& other) const;
+    bool IsPageBreaksEqual(const CVkbbData& other) const;
+    bool IsSizesEqual(const CVkbbData& other) const;
+    bool IsFormatsEqual(const CVkbbData& other) const;
+    bool IsCellsEqual(const CVkbbData& other) const;
+    bool IsVariablesEqual(const CVkbbData& other) const;
+
+    // The consolidation program as stored: pieces of whole characters, each closed as soon
+    // as it holds more than 26 GB18030 bytes.
+    static QStringList SplitProgram(const QString& program);
+
     QString sTabNa;      // name of the table being edited (sub-table or report)
     QString srptNo;      // reporting number from the catalogue
     QString sHzProg;     // consolidation settings and source program
@@ -157,6 +209,16 @@ private:
     void AdoptReportFile(CVkbbData&& loaded);
     // The report file's fields after the header and grid, read into this fresh object.
     bool ReadFormats(CVkbbArchiveReader& in);
+    // The first cell whose stored text would not fit its column; shows the message.
+    bool CheckStoredLengths(bool parentLayers, bool subTable, bool wholeText, QWidget* parent) const;
+    void WriteHeader(std::int32_t nNo, JetDb& db, bool parentEntry) const;
+    void WriteLayout(std::int32_t nNo, JetDb& db) const;
+    void WritePageBreaks(std::int32_t nNo, JetDb& db) const;
+    void WriteSizes(std::int32_t nNo, JetDb& db) const;
+    void WriteFormats(std::int32_t nNo, JetDb& db) const;
+    void WriteCells(std::int32_t nNo, JetDb& db) const;
+    void WriteSubTable(std::int32_t nNo, const QString& sSubNo, bool wholeText, JetDb& db) const;
+    void WriteVariables(std::int32_t nNo, JetDb& db);
 };
 
 // Landscape print flags turn the paper when it is written and back when it is read.

@@ -170,7 +170,6 @@ TEST_F(FixtureYearTest, AccountWithoutLinesHasNoRows)
 
 TEST_F(BookYearTest, SingleEntryBookFollowsItsRecordOptions)
 {
-    createSingleEntryTables();
     // Side codes: "0" own book only, "1" counterpart only, "2" both; opening lines empty.
     line(u"20070101"_s, QString(), 0, u"期初"_s, u"101"_s, 1, 1000, 0, u"4"_s, u"102"_s, u"PX"_s);
     line(u"20070305"_s, u"0"_s, 1, u"本账"_s, u"101"_s, 1, 10, 0, u"0"_s, u"102"_s, u"PX"_s);

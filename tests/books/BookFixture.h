@@ -3,20 +3,41 @@
 #include "books/ZwBookRow.h"
 #include "data/AccountCalendar.h"
 #include "platform/db/JetDb.h"
-#include "support/JetFixture.h"
+#include "ZwApp.h"
+#include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <QString>
 #include <cmath>
 #include <gtest/gtest.h>
 
-// A year file of 2007 (business months are calendar months) with its ledger tables, and
-// helpers that write subjects and voucher lines as the voucher store leaves them.
-class BookYearTest : public JetFileTest {
+// A year file of 2007 made the way the program makes one (system tables, every module's
+// tables, the calendar: business months are calendar months), and helpers that write subjects
+// and voucher lines as the voucher store leaves them.
+class BookYearTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        JetFileTest::SetUp();
-        ResetCalendar(db, 2007);
+        JetDb::SetDefaultBusyTimeout(200);
+        app.SetAppIdentity();
+        app.RegisterModules();
+        db.Create(dir.file(QStringLiteral("2007.rwd")));
+        app.CreateSystemTables(db);
+        app.InsertSystemDefaults(db, 2007);
+    }
+
+    void exec(const QString& sql) { db.Execute(sql, dbFailOnError); }
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        for (JetRecordset rs = db.OpenRecordset(sql); !rs.isEOF(); rs.moveNext())
+            out << rs.getText(0);
+        return out;
+    }
+    double number(const QString& sql)
+    {
+        JetRecordset rs = db.OpenRecordset(sql);
+        return rs.isEOF() ? 0.0 : rs.getDouble(0);
     }
 
     void subject(const QString& kno, const QString& na, const QString& fz = QStringLiteral("0"),
@@ -40,16 +61,10 @@ protected:
                    {t, cer, rn, mry, kno, f, my, nu, mk, tt, opno}, dbFailOnError);
     }
 
-    // The single-entry tables with the columns the books read.
-    void createSingleEntryTables()
-    {
-        exec(QStringLiteral("CREATE TABLE XM(KNO CHAR(25),NA CHAR(30),CLAS LONG,OP CHAR(1),FZ CHAR(1),FZN CHAR(10),"
-                            "DL CHAR(1),DLF LONG,DLW LONG,K0 CHAR(1),K1 CHAR(1),DW CHAR(1))"));
-        exec(QStringLiteral("CREATE TABLE PX(T CHAR(8),CER CHAR(4),RN LONG,MRY CHAR(40),KNO CHAR(25),F LONG,MY DOUBLE,"
-                            "NU DOUBLE,MK CHAR(1),TT CHAR(2),OPNO CHAR(3),LY CHAR(1),bz CHAR(1))"));
-        exec(QStringLiteral("CREATE INDEX PX1 ON PX(KNO,T)"));
-        exec(QStringLiteral("CREATE INDEX PX2 ON PX(KNO,TT)"));
-    }
+    UserFolders folders;
+    CZwApp app;
+    TempDir dir;
+    JetDb db;
 };
 
 // What a test expects of one amount-book row.

@@ -21,9 +21,14 @@ protected:
         // A ledger of some size: 1200 lowest-level codes, a year of lines spread over them.
         for (int i = 0; i < 15000; ++i) {
             const int tt = 1 + i % 12;
-            line(QStringLiteral("2007%1%2").arg(tt, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                 i % 50 == 0 ? QString() : QStringLiteral("A%1").arg(i % 300, 3, 10, QLatin1Char('0')), i % 5,
-                 u"摘要"_s, QStringLiteral("%1-%2").arg(1001 + i % 400).arg(1 + i % 3), i % 2 ? 1 : -1, 10.5, 1);
+            const QString date =
+                QStringLiteral("2007%1%2").arg(tt, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            const QString kno = QStringLiteral("%1-%2").arg(1001 + i % 400).arg(1 + i % 3);
+            line(date, i % 50 == 0 ? QString() : QStringLiteral("A%1").arg(i % 300, 3, 10, QLatin1Char('0')), i % 5,
+                 u"摘要"_s, kno, i % 2 ? 1 : -1, 10.5, 1);
+            // The single-entry books: side codes in place of voucher numbers.
+            line(date, i % 50 == 0 ? QString() : QString::number(i % 3), i % 5, u"摘要"_s, kno, i % 2 ? 1 : -1, 10.5, 1,
+                 u"4"_s, u"102"_s, u"PX"_s);
         }
         tx.commit();
         db.Analyze();
@@ -36,7 +41,7 @@ protected:
         char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
         if (sql) {
             const QString text = QString::fromUtf8(sql);
-            if (text.contains(QRegularExpression(u"\\bP0\\b"_s, QRegularExpression::CaseInsensitiveOption)))
+            if (text.contains(QRegularExpression(u"\\b(P0|PX)\\b"_s, QRegularExpression::CaseInsensitiveOption)))
                 static_cast<BookPlanTest*>(self)->statements << text;
             sqlite3_free(sql);
         }
@@ -55,8 +60,8 @@ protected:
         return details;
     }
 
-    // Every statement on P0 since the last call searches it through a code index.
-    void expectCodeIndexSearches(const char* what)
+    // Every statement on the line table since the last call searches it through a code index.
+    void expectCodeIndexSearches(const char* what, const QString& table = u"P0"_s)
     {
         sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
         EXPECT_FALSE(statements.isEmpty()) << what;
@@ -65,9 +70,10 @@ protected:
             const QString all = details.join(u" / "_s);
             bool searched = false;
             for (const QString& d : details) {
-                EXPECT_FALSE(d.startsWith(u"SCAN P0"_s)) << what << ": " << all.toStdString() << "\n" << sql.toStdString();
-                searched |= d.startsWith(u"SEARCH P0 USING"_s) &&
-                            (d.contains(u"P0__P01 "_s) || d.contains(u"P0__P02 "_s));
+                EXPECT_FALSE(d.startsWith(u"SCAN "_s + table)) << what << ": " << all.toStdString() << "\n"
+                                                               << sql.toStdString();
+                searched |= d.startsWith(u"SEARCH "_s + table + u" USING"_s) &&
+                            (d.contains(table + u"__"_s + table + u"1 "_s) || d.contains(table + u"__"_s + table + u"2 "_s));
             }
             EXPECT_TRUE(searched) << what << ": " << all.toStdString() << "\n" << sql.toStdString();
         }
@@ -101,6 +107,26 @@ TEST_F(BookPlanTest, BooksOfACodeSeekItsLines)
 }
 
 } // namespace
+
+TEST_F(BookPlanTest, SingleEntryBooksSeekTheirRecords)
+{
+    for (int first = 0; first <= 1; ++first) {
+        for (int second = 0; second <= 1; ++second) {
+            CZwBookRowArray rows;
+            CZwBookRow(u"PX"_s).LoadAmountBook(first, second, u"1007"_s, u"03"_s, u"05"_s, rows, db);
+            expectCodeIndexSearches("detail book", u"PX"_s);
+            CZwBookRow(u"PX"_s).LoadMonthlyBook(first, second, u"1007"_s, u"03"_s, u"05"_s, rows, db);
+            expectCodeIndexSearches("monthly book", u"PX"_s);
+            CZwQtyBookRowArray qty;
+            CZwQtyBookRow().LoadQtyBook(first, second, u"1007-1"_s, u"03"_s, u"05"_s, qty, db, u"PX"_s);
+            expectCodeIndexSearches("quantity book", u"PX"_s);
+            CZwColBookRowArray columns;
+            CZwColBookRow::LoadColumnBook(0, first, second, u"1007"_s, {u"1007-1"_s, u"1007-2"_s}, 1, u"03"_s, u"05"_s,
+                                          columns, db, 0);
+            expectCodeIndexSearches("multi-column book", u"PX"_s);
+        }
+    }
+}
 
 TEST_F(BookPlanTest, AccountSumsSeekACodeAndReadAWholeTableOnce)
 {

@@ -3,6 +3,7 @@
 #include "BookFixture.h"
 #include "books/ZwColBookRow.h"
 #include "books/ZwQtyBookRow.h"
+#include "ledger/ZwSubt.h"
 
 #include <algorithm>
 #include <random>
@@ -19,6 +20,7 @@ struct GenLine {
     int f;
     long long cents;
     long long units;  // quantity in ten-thousandths
+    QString date = {};
 };
 
 // Sums of a set of lines, exact.
@@ -105,10 +107,11 @@ protected:
         tx.commit();
     }
 
-    void write(const GenLine& l, const QString& date, const QString& cer, int rn)
+    void write(GenLine l, const QString& date, const QString& cer, int rn)
     {
         line(date, cer, rn, u"摘要"_s, l.kno, l.f, double(l.cents) / 100.0, double(l.units) / 10000.0,
              l.posted ? u"4"_s : u"0"_s);
+        l.date = date;
         lines.push_back(l);
     }
 
@@ -257,6 +260,38 @@ TEST_F(GeneratedYearTest, ColumnBookYearToDateAgreesWithTheLines)
                 EXPECT_EQ(Cents(r.m_dBalance), balance);
             }
             EXPECT_GT(checked, 0);
+        }
+    }
+}
+
+TEST_F(GeneratedYearTest, AccountSumsAgreeWithTheLines)
+{
+    CZwSubt top(1);
+    CVkDataArray all;
+    top.LoadTree(db, all);
+    ASSERT_GT(all.GetSize(), 30);
+    for (int unposted = 0; unposted <= 1; ++unposted) {
+        CVkDataArray accounts = all;
+        CZwBalanceSums sums;
+        int mixed = -1;
+        ASSERT_EQ(CZwBookRow(u"P0"_s).LoadBalanceSums(unposted, 0, 0, 0, QString(), u"20070315"_s, u"20071020"_s,
+                                                      u"P0"_s, db, mixed, accounts, sums),
+                  all.GetSize());
+        EXPECT_EQ(mixed, 3);
+        for (int i = 0; i < accounts.GetSize(); ++i) {
+            const CZwSubt& account = static_cast<const CZwSubt&>(accounts[i]);
+            SCOPED_TRACE((account.Code() + u' ' + QString::number(unposted)).toStdString());
+            const Exact turnover = sum(account.Code(), unposted, [](const GenLine& l) {
+                return !l.opening && l.date >= u"20070315"_s && l.date <= u"20071020"_s;
+            });
+            const Exact closing = sum(account.Code(), unposted, [](const GenLine& l) { return l.date <= u"20071020"_s; });
+            const bool quantities = account.Text(CZwSubt::FZ) != u"0"_s;
+            EXPECT_EQ(Cents(sums[ZW_SUM_DEBIT_AMOUNT][i]), turnover.debit);
+            EXPECT_EQ(Cents(sums[ZW_SUM_CREDIT_AMOUNT][i]), turnover.credit);
+            EXPECT_EQ(Cents(sums[ZW_SUM_CLOSING_AMOUNT][i]), closing.balance);
+            EXPECT_EQ(Units(sums[ZW_SUM_DEBIT_QTY][i]), quantities ? turnover.debitQty : 0);
+            EXPECT_EQ(Units(sums[ZW_SUM_CREDIT_QTY][i]), quantities ? turnover.creditQty : 0);
+            EXPECT_EQ(Units(sums[ZW_SUM_CLOSING_QTY][i]), quantities ? closing.balanceQty : 0);
         }
     }
 }

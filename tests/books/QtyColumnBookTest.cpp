@@ -70,6 +70,22 @@ TEST_F(FixtureYearTest, QuantityBookCountsAnOpeningLineOnce)
     EXPECT_EQ(QtyText(rows[1]), u"20070428|A008|购汇|102|0.0000 0.00|100.0000 680.00|900.0000 6120.00"_s);
 }
 
+TEST_F(FixtureYearTest, ColumnsOfAMultiColumnBook)
+{
+    QStringList codes, names;
+    QList<int> widths;
+    EXPECT_EQ(CZwColBookRow::ListColumns(1, u"5502"_s, codes, names, widths, db), 2);
+    EXPECT_EQ(codes, (QStringList{u"5502-1"_s, u"5502-3"_s, u"5502-2"_s}));
+    EXPECT_EQ(names, (QStringList{u"办公费"_s, u"招待费"_s, u"差旅费"_s}));
+    EXPECT_EQ(widths, (QList<int>{16, 10, 12}));
+    // Appended to what the arrays hold; an account without sub-accounts has no columns.
+    EXPECT_EQ(CZwColBookRow::ListColumns(1, u"1001"_s, codes, names, widths, db), 0);
+    EXPECT_EQ(CZwColBookRow::ListColumns(1, u"5502-3"_s, codes, names, widths, db), 1);
+    EXPECT_EQ(codes.size(), 4);
+    EXPECT_EQ(codes.last(), u"5502-3-1"_s);
+    EXPECT_EQ(widths.last(), 10);
+}
+
 const QStringList kColumns{u"5502-1"_s, u"5502-3"_s, u"5502-2"_s};
 
 TEST_F(FixtureYearTest, ColumnBookByVoucher)

@@ -10,6 +10,8 @@ TEST(Pinyin, InitialOfTheFirstCharacter)
         {u"啊", 'A'}, {u"笆", 'B'}, {u"擦", 'C'}, {u"会计", 'H'}, {u"计", 'J'}, {u"中国", 'Z'},
         {u"国", 'G'}, {u"哦", 'O'}, {u"匝", 'Z'}, {u"齄", 'Z'}, {u"A中", '0'}, {u"、", '0'},
         {u"", '0'},   {u"北", 'B'}, {u"庆", 'Q'}, {u"昔", 'X'}, {u"压", 'Y'}, {u"挖", 'W'},
+        // The B range begins at 芭 (B0C5); 澳 (B0C4) is the last of A.
+        {u"澳", 'A'}, {u"芭", 'B'}, {u"捌", 'B'}, {u"扒", 'B'}, {u"叭", 'B'}, {u"吧", 'B'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPinyinInitial(QString::fromUtf16(c.text)), int(c.letter)) << QString::fromUtf16(c.text).toStdString();

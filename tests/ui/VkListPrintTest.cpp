@@ -529,7 +529,8 @@ TEST_F(ListPrintTest, LandscapePrintsTheLongSideAcross)
     const QSizeF size = PdfPageSize(pdf());
     EXPECT_NEAR(size.width(), 2970 * kPointsPerTenthMm, 1);
     EXPECT_NEAR(size.height(), 2100 * kPointsPerTenthMm, 1);
-    const PdfWord* title = FindWord(PdfPageWords(pdf(), 1), u"科目余额表"_s);
+    const QList<PdfWord> words = PdfPageWords(pdf(), 1);
+    const PdfWord* title = FindWord(words, u"科目余额表"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(title->box.center().x(), 1485 * kPointsPerTenthMm, 3);
 }
@@ -570,7 +571,8 @@ TEST_F(ListPrintTest, RefusalsAndTheMarginWarning)
         // Minimum margins of 25 mm across and 15 mm down: left and right warned, printing goes on.
         PdfPrintHost host(pdf(), 300, 250, 150);
         EXPECT_TRUE(print(TableList(5)));
-        const PdfWord* first = FindWord(PdfPageWords(pdf(), 1), u"R001"_s);
+        const QList<PdfWord> words = PdfPageWords(pdf(), 1);
+        const PdfWord* first = FindWord(words, u"R001"_s);
         ASSERT_NE(first, nullptr);
         // Positions count from the page's edge whatever the printer's margins: the first cell
         // starts just right of the 20 mm margin.

@@ -68,12 +68,15 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
 
     QStringList codes, names;
     app.GetSystemFunctions(codes, names);
-    // The system's six, the ledger's shared one, then the ledger's 26 functions.
-    ASSERT_EQ(codes.size(), 33);
+    // The system's six, the ledger's shared one, the ledger's 26 functions, then the
+    // report module's four.
+    ASSERT_EQ(codes.size(), 37);
     EXPECT_EQ(codes[6], u"0002"_s);
     EXPECT_EQ(names[6], u"外币账户设置"_s);
     EXPECT_EQ(codes[7], u"0101"_s);
     EXPECT_EQ(names[7], u"会计账簿"_s);
+    EXPECT_EQ(codes.mid(33), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
+    EXPECT_EQ(names.last(), u"载入报表"_s);
 }
 
 TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/VkChildFrm.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class CVkDoc;
+class QMainWindow;
+class QStatusBar;
+class QToolBar;
+
+// What a document template's resource id stands for in a grid frame: the template's own
+// menus (between 编辑 and 查看), its tool-bar buttons and its accelerators. The folders that
+// register document templates describe their resources here, as the main frame describes
+// its 128:
+//
+//     CFormResource res;
+//     res.menus = {{u"凭证(&P)"_s, {{43450, u"审核"_s}, {0, {}}, {43451, u"记账"_s}}}};
+//     res.toolBar = {{57603, u"保存"_s}, {0, {}}, {57607, u"打印"_s}};
+//     res.accelerators = {{u"Ctrl+S"_s, 57603}};
+//     RegisterFormResource(309, res);
+struct CFormMenuItem {
+    int id = 0;      // 0: a separator
+    QString text;
+};
+struct CFormMenu {
+    QString title;
+    QList<CFormMenuItem> items;
+};
+struct CFormToolButton {
+    int id = 0;      // 0: a separator
+    QString tip;
+};
+struct CFormAccel {
+    QString keys;    // QKeySequence text, e.g. "Ctrl+S"
+    int id = 0;
+};
+struct CFormResource {
+    QList<CFormMenu> menus;
+    QList<CFormToolButton> toolBar;
+    QList<CFormAccel> accelerators;
+};
+void RegisterFormResource(int resourceId, const CFormResource& resource);
+// Null when the id was never registered.
+const CFormResource* FindFormResource(int resourceId);
+
+// Command ids of the grid frame's bars and window popup.
+enum : int {
+    ID_FRAME_TOOLBAR = 59392,
+    ID_FRAME_STATUS_BAR = 59393,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_FIRST_SHARED_FILE_COMMAND = 43100,
+};
+
+// The MDI child frame of the grid windows: the document's view with the frame's own tool
+// bar (the buttons of its template resource) above it and its own status bar (operator
+// pane "操作：<no>,<name>") below, the template's accelerators, and the merged menus
+// 文件, 编辑, the template's menus, 查看 (acting on this frame's bars), 窗口, 帮助.
+class CFormChildFrm : public CVkChildFrm {
+    Q_OBJECT
+public:
+    explicit CFormChildFrm(QWidget* parent = nullptr);
+    ~CFormChildFrm() override;
+
+    // Set by the document template before the frame is loaded.
+    void SetTemplateResource(int resourceId) { m_nTemplateResource = resourceId; }
+    int GetTemplateResource() const { return m_nTemplateResource; }
+
+    // The frame's creation: status bar, tool bar, operator pane, accelerators, then the
+    // view in the middle. False when a bar cannot be made (no resource) or there is no view.
+    virtual bool OnCreate(CVkDoc* document, QWidget* view);
+    bool CreateStatusBar();
+    bool CreateToolBar();
+    void ShowOperatorPane();
+    // Builds the frame's menus once; a second call changes nothing.
+    virtual void MergeModuleMenu();
+
+    QToolBar* GetFrameToolBar() const { return m_pFrameToolBar; }
+    QStatusBar* GetFrameStatusBar() const { return m_pStatusBar; }
+    QWidget* GetView() const { return m_pView; }
+    CVkDoc* GetDocument() const;
+
+    // The view, the document, then the frame's bars and window commands.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RunCommand(int id);
+    void LoadAccelerators();
+
+    int m_nTemplateResource = 0;
+    QMainWindow* m_pInner = nullptr;
+    QStatusBar* m_pStatusBar = nullptr;
+    QToolBar* m_pFrameToolBar = nullptr;
+    QPointer<QWidget> m_pView;
+    QPointer<CVkDoc> m_pDocument;
+};

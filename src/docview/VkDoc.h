@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/CmdTarget.h"
+#include "docview/FormTemplate.h"
+#include "docview/VkDocEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <initializer_list>
+
+class CCaculateChild;
+class CVkChildFrm;
+class CVkDocTemplate;
+class JetDb;
+class QWidget;
+
+// Command ids of the grid documents.
+enum : int {
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE_AS = 57604,
+    ID_DOCUMENT_PROPERTIES = 43405,
+    ID_FILE_SAVE_AS_TEXT = 43409,
+};
+
+// A view of a grid document may implement this to hear of the frame's initial update.
+class CVkDocViewHook {
+public:
+    virtual ~CVkDocViewHook() = default;
+    virtual void OnInitialUpdate() {}
+};
+
+// Per template column, as BuildGrid parses it.
+struct CVkDocColumn {
+    QString align;
+    QString type;
+    int editWidth = 0;   // nFact mod 100
+    int maxDecimals = 0; // nMore
+    int minDecimals = 0; // nLess
+    int kind = 0;        // 0 fixed, 1 formula, 2 computed
+    int scale = 0;       // power of ten applied for display
+    int total = 0;
+    QString formula;     // after "@NN" expansion
+};
+
+// The document of every grid window: head fields, rows of cell texts and tail fields laid out
+// by a form template, with the hooks derived documents override (defaults, query, loading,
+// saving). Never opened from a file: a document template creates it, InitDocument binds it,
+// BuildGrid lays it out. Views read it through the plain accessors below (rows, cells,
+// columns) and the cell hooks (GetCellText, SetCellText, ResizeRows, MoveRows).
+// The document belongs to its frame (QObject parent) once the frame exists.
+class CVkDoc : public QObject, public CVkCmdTarget {
+public:
+    CVkDoc();
+    ~CVkDoc() override;
+
+    // --- framework overrides ---
+    // The entry name; longer than 30 GB18030 bytes: its first 28 bytes (never half a
+    // character) and "...". The argument is ignored.
+    virtual void SetTitle(const QString& ignored = QString());
+    virtual bool OnNewDocument();
+    // Documents are never opened from a file.
+    virtual bool OnOpenDocument(const QString&) { return false; }
+    // Stores the condition list, lets the owning module refresh its pane, closes the window
+    // (the document goes with it) and, after the last window, puts the main bars back.
+    virtual void OnCloseDocument();
+    // True when the document may close: read-only, no changes, No, or Yes with a good save.
+    virtual bool SaveModified();
+    virtual bool DoFileSave();
+
+    // --- hooks, in slot order ---
+    virtual void InitDocument();
+    virtual void OnInitDocument();
+    virtual void BuildGrid();
+    virtual void GetDefaultTitle(CFormTemplate& form);
+    virtual void GetDefaultColumns(CFormTemplate& form);
+    virtual void OnTemplateReady(CFormTemplate& form);
+    virtual void FixStoredColumns(CFormTemplate& form);
+    // 1 always shown, 0 never shown, 2 the user's choice.
+    virtual int BindColumn(CFormTemplate& form, int column);
+    virtual void GetDefaultNotes(CFormTemplate& form);
+    virtual bool IsReadOnly();
+    virtual bool OpenWithParams(QStringList params);
+    virtual bool QueryBeforeLoad(bool bOpen);
+    virtual void OnNewFrame();
+    virtual void OnOpenFrame();
+    virtual bool CompileFormulas(CCaculateChild& evaluator, QList<int>& columns, QStringList& formulas);
+    virtual void EvalRowFormulas(CCaculateChild& evaluator, const QList<int>& columns, const QStringList& formulas,
+                                 int row);
+    virtual void EvalAllRows();
+    virtual int FormatNumberColumns();
+    virtual int MakeEmptyRow(QStringList& row, QString& state);
+    virtual void AppendEmptyRow();
+    virtual void OnNoteField(int field, QString& text, void* param);
+    virtual void MakeDefaultHeaderBlocks(CFormTemplate& form);
+    virtual void OnColumnsMapped(CFormTemplate& form);
+    virtual void AddHeaderBlocks(CFormTemplate& form, std::initializer_list<int> codes);
+    virtual bool SaveData(bool bSaveAs);
+    virtual bool IsDataModified(QString& prompt);
+    virtual bool HasPropertySheet();
+    // Regions "TEXT" (rows), "HEAD" (head input fields), anything else the tail fields.
+    virtual void GetCellText(int row, int column, const QString& region, QString& text, QString& type, int& width,
+                             int& decimals);
+    virtual void SetCellText(int row, int column, const QString& region, const QString& text);
+    // Appends or removes rows at the end; at least one row stays.
+    virtual void ResizeRows(int delta);
+    // Moves rows first..last by delta; the passed rows are replaced by empty ones on the
+    // other side, so the row count stays.
+    virtual void MoveRows(int first, int last, int delta);
+    virtual QString GetTextFileName();
+
+    // --- services ---
+    bool UpdateReadOnly();
+    int GetDataColumnIndex(int code, const CFormTemplate* form = nullptr) const;
+    int GetColumnIndex(int code, const CFormTemplate* form = nullptr) const;
+    bool FindNoteField(const QString& prompt, int& row, int& position, int& side) const;
+    bool GetNoteFieldText(QString& text) const;
+    void ForEachNoteField(void* param);
+    // First shown column among the codes (-1 none), their codes in column order; true when
+    // they stand side by side or none was found.
+    bool FindContiguousColumns(const CFormTemplate& form, int& first, QList<int>& found,
+                               std::initializer_list<int> codes) const;
+    bool HasSideMarkedRows() const;
+    // "#c2:4" becomes "(#c2+#c3+#c4)"; a reversed range sums the same columns.
+    static QString ReplaceColumnReferences(QString formula);
+
+    // Commands 57602, 57603, 57604, 43405, 43409.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    // --- framework state ---
+    const QString& GetTitle() const { return m_strTitle; }
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    CVkDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    CVkChildFrm* GetFrame() const;
+    void AddView(QWidget* view);
+    QWidget* GetFirstView() const;
+    bool IsEmbedded() const { return m_bEmbedded; }
+
+    // --- plain access for views ---
+    int GetRowCount() const { return int(m_rows.size()); }
+    int GetDataColumnCount() const { return m_nDataCols; }
+    // The template column of a data column (shown columns in order).
+    const CVkDocColumn& GetDataColumn(int dataColumn) const { return m_columns[m_dataColumnIndex[dataColumn]]; }
+    const QString& GetCell(int row, int column) const { return m_rows[row][column]; }
+
+    JetDb* m_pDatabase = nullptr;
+    std::int32_t m_nModule = 0;
+    std::int32_t m_nFlag = 0;
+    VkDocEntry m_entry;
+    std::int32_t m_bOpen = 0;
+    std::int32_t m_bReadOnly = 0;
+    CFormTemplate m_template;
+    QList<QList<int>> m_headFields, m_tailFields;
+    QList<QStringList> m_headTexts, m_tailTexts;
+    QStringList m_headStates, m_tailStates;
+    std::int32_t m_nDataCols = 0;
+    std::int32_t m_nExtraCells = 0;
+    QList<int> m_dataWidths;       // per data column: display width
+    QList<int> m_dataColumnIndex;  // per data column: its template column
+    QList<CVkDocColumn> m_columns; // per template column
+    QList<QStringList> m_rows;
+    QStringList m_rowStates;
+
+private:
+    friend class CVkDocTemplate;
+    void StoreConditions();
+
+    QString m_strTitle;
+    bool m_bModified = false;
+    bool m_bEmbedded = false;
+    bool m_bClosing = false;
+    CVkDocTemplate* m_pDocTemplate = nullptr;
+    QPointer<CVkChildFrm> m_pFrame;
+    QList<QPointer<QWidget>> m_views;
+
+public:
+    // True while OnCloseDocument runs (the frame's close lets it through).
+    bool IsClosing() const { return m_bClosing; }
+};

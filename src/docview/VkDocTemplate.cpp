@@ -1,0 +1,234 @@
+#include "docview/VkDocTemplate.h"
+
+#include "admin/VkLogDb.h"
+#include "app/VkApp.h"
+#include "app/VkMainFrm.h"
+#include "docview/DocFactory.h"
+#include "docview/FormChildFrm.h"
+#include "docview/VkDoc.h"
+#include "platform/Prompt.h"
+
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <memory>
+
+namespace {
+
+DocPropertySheetRunner g_propertySheet = nullptr;
+DocPropertySheetRunner g_textExport = nullptr;
+
+// The main bars as they were before the first document window hid them.
+struct MainBarsState {
+    bool hidden = false;
+    bool toolBar = true;
+    bool statusBar = true;
+};
+MainBarsState g_mainBars;
+
+CVkMainFrm* MainFrame()
+{
+    CVkApp* app = GetVkApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+void ReportCreationFailure()
+{
+    VkMessageBox(QStringLiteral("未能创建文档。"), MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+void SetDocPropertySheetRunner(DocPropertySheetRunner runner) { g_propertySheet = runner; }
+DocPropertySheetRunner GetDocPropertySheetRunner() { return g_propertySheet; }
+void SetDocTextExportRunner(DocPropertySheetRunner runner) { g_textExport = runner; }
+DocPropertySheetRunner GetDocTextExportRunner() { return g_textExport; }
+
+void HideMainBarsForFirstDocument()
+{
+    CVkMainFrm* frame = MainFrame();
+    if (!frame || g_mainBars.hidden)
+        return;
+    g_mainBars.hidden = true;
+    g_mainBars.toolBar = frame->GetToolBar() && !frame->GetToolBar()->isHidden();
+    g_mainBars.statusBar = !frame->statusBar()->isHidden();
+    if (frame->GetToolBar())
+        frame->ShowControlBar(frame->GetToolBar(), false);
+    frame->ShowControlBar(frame->statusBar(), false);
+}
+
+void RestoreMainBarsAfterLastDocument()
+{
+    CVkMainFrm* frame = MainFrame();
+    if (!frame)
+        return;
+    if (g_mainBars.hidden) {
+        g_mainBars.hidden = false;
+        if (frame->GetToolBar())
+            frame->ShowControlBar(frame->GetToolBar(), g_mainBars.toolBar);
+        frame->ShowControlBar(frame->statusBar(), g_mainBars.statusBar);
+    }
+    if (!IsTemplateBoxVisible())
+        ShowTemplateBox(true);
+    if (CVkTemplateBox* box = frame->GetTemplateBox()) {
+        box->SelectModule(box->GetSelectedIndex());
+        if (QWidget* pane = box->GetCurrentPane())
+            pane->setFocus();
+    }
+}
+
+CVkDocTemplate::CVkDocTemplate(int resourceId, const QString& docClass, const QString& frameClass,
+                               const QString& viewClass, std::int32_t flag, std::int32_t copyable)
+    : CMultiDocTemplate(resourceId),
+      m_nFlag(flag),
+      m_bCopyable(copyable),
+      m_strDocClass(docClass),
+      m_strFrameClass(frameClass),
+      m_strViewClass(viewClass)
+{
+}
+
+void CVkDocTemplate::AddEntry(std::int32_t form, const QString& name, const QString& title, std::int32_t openOnly,
+                              const QString& right, std::int32_t iconId, std::int32_t copy)
+{
+    VkDocEntry entry;
+    entry.nForm = form;
+    entry.strName = name;
+    entry.strTitle = title.isEmpty() ? name : title;
+    entry.bOpenOnly = openOnly;
+    entry.strRight = right;
+    entry.nIconId = iconId;
+    entry.bEnabled = 1;
+    entry.bCopy = copy;
+    m_entries.append(entry);
+}
+
+CVkDoc* CVkDocTemplate::CreateDocument()
+{
+    CVkDoc* document = CreateDocObject(m_strDocClass);
+    if (!document) {
+        ReportCreationFailure();
+        return nullptr;
+    }
+    document->m_pDocTemplate = this;
+    return document;
+}
+
+void CVkDocTemplate::RunPropertySheet(CVkDoc* document)
+{
+    if (document->HasPropertySheet())
+        if (DocPropertySheetRunner run = GetDocPropertySheetRunner())
+            run(document);
+}
+
+std::unique_ptr<CVkDoc> CVkDocTemplate::CreateInitialisedDocument(const VkDocEntry& entry, bool bOpen)
+{
+    std::unique_ptr<CVkDoc> document(CreateDocument());
+    if (!document)
+        return nullptr;
+    document->m_nModule = m_nModule;
+    document->m_entry = entry;
+    document->m_nFlag = m_nFlag;
+    document->m_bOpen = bOpen ? 1 : 0;
+    document->InitDocument();
+    return document;
+}
+
+CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
+{
+    std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, bOpen);
+    if (!document)
+        return nullptr;
+    if (!bPropertiesOnly && !document->QueryBeforeLoad(bOpen))
+        return nullptr;
+    document->BuildGrid();
+    if (!bPropertiesOnly)
+        return FinishOpen(bOpen, document.release(), bMakeVisible);
+    RunPropertySheet(document.get());
+    return nullptr;
+}
+
+CVkDoc* CVkDocTemplate::OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible)
+{
+    std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, true);
+    if (!document)
+        return nullptr;
+    if (!document->OpenWithParams(params) && !document->QueryBeforeLoad(true))
+        return nullptr;
+    document->BuildGrid();
+    return FinishOpen(true, document.release(), bMakeVisible);
+}
+
+CVkDoc* CVkDocTemplate::FinishOpen(bool bOpen, CVkDoc* doc, bool bMakeVisible)
+{
+    std::unique_ptr<CVkDoc> document(doc);
+    CVkChildFrm* frame = CreateNewFrame(document.get(), nullptr);
+    if (!frame) {
+        ReportCreationFailure();
+        return nullptr;
+    }
+    // From here on the frame owns the document.
+    document->setParent(frame);
+    document->m_pFrame = frame;
+    CVkDoc* result = document.release();
+
+    result->SetTitle(QString());
+    if (!bMakeVisible)
+        result->m_bEmbedded = true;
+    if (!result->OnNewDocument()) {
+        delete frame;
+        return nullptr;
+    }
+    ++m_nUntitledCount;
+    if (bOpen)
+        result->OnOpenFrame();
+    else
+        result->OnNewFrame();
+    if (result->m_rows.isEmpty())
+        result->AppendEmptyRow();
+    if (bOpen) {
+        result->EvalAllRows();
+        result->FormatNumberColumns();
+    }
+
+    CVkMainFrm* mainFrame = MainFrame();
+    if (mainFrame && !mainFrame->GetActiveChildFrame())
+        HideMainBarsForFirstDocument();
+
+    // The initial update: the views first, then the window in the document area.
+    if (auto* hook = dynamic_cast<CVkDocViewHook*>(result->GetFirstView()))
+        hook->OnInitialUpdate();
+    if (bMakeVisible && mainFrame)
+        mainFrame->AddChildFrame(frame);
+    if (auto* formFrame = qobject_cast<CFormChildFrm*>(frame))
+        formFrame->MergeModuleMenu();
+
+    if (bOpen)
+        CVkLogDb(13, QStringLiteral("打开文档：") + result->m_entry.strName);
+    else
+        CVkLogDb(12, QStringLiteral("新建文档：") + result->m_entry.strName);
+    return result;
+}
+
+CVkChildFrm* CVkDocTemplate::CreateNewFrame(CVkDoc* document, CVkChildFrm*)
+{
+    std::unique_ptr<CVkChildFrm> frame(CreateFrameObject(m_strFrameClass));
+    if (!frame)
+        return nullptr;
+    QWidget* view = CreateViewObject(m_strViewClass, document, nullptr);
+    if (view)
+        document->AddView(view);
+    if (auto* formFrame = qobject_cast<CFormChildFrm*>(frame.get())) {
+        formFrame->SetTemplateResource(GetResourceId());
+        if (!formFrame->OnCreate(document, view)) {
+            delete view;
+            return nullptr;
+        }
+    } else {
+        if (!view)
+            return nullptr;
+        frame->setWidget(view);
+    }
+    frame->setWindowTitle(document->GetTitle());
+    return frame.release();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/DocTemplate.h"
+#include "docview/VkDocEntry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class CVkChildFrm;
+class CVkDoc;
+
+// The document template of the grid windows of one module flag: the class names of its
+// document, frame and view (made through the makers of DocFactory.h), its resource id (the
+// frame's menus, tool bar and accelerators, see FormChildFrm.h), its entries and the
+// condition list its documents share while the program runs.
+class CVkDocTemplate : public CMultiDocTemplate {
+public:
+    CVkDocTemplate(int resourceId, const QString& docClass, const QString& frameClass, const QString& viewClass,
+                   std::int32_t flag, std::int32_t copyable);
+
+    // Appends an entry, enabled; an empty title becomes the name.
+    void AddEntry(std::int32_t form, const QString& name, const QString& title, std::int32_t openOnly,
+                  const QString& right, std::int32_t iconId, std::int32_t copy);
+
+    // From the template list: bOpen 1 opens existing data, 0 creates; bPropertiesOnly only
+    // builds the document for its property sheet and discards it. Null when nothing opened.
+    CVkDoc* OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
+    // From program code, with the parameters for OpenWithParams.
+    CVkDoc* OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible);
+    // The common second half: frame, new-document step, first rows, window and log entry.
+    CVkDoc* FinishOpen(bool bOpen, CVkDoc* document, bool bMakeVisible);
+    // The frame with its view for the document; null when a class is missing or fails.
+    virtual CVkChildFrm* CreateNewFrame(CVkDoc* document, CVkChildFrm* other);
+
+    const QString& GetDocClass() const { return m_strDocClass; }
+    const QString& GetFrameClass() const { return m_strFrameClass; }
+    const QString& GetViewClass() const { return m_strViewClass; }
+    int GetUntitledCount() const { return m_nUntitledCount; }
+
+    std::int32_t m_nModule = 0;
+    std::int32_t m_nFlag = 0;
+    std::int32_t m_bCopyable = 0;
+    QList<VkDocEntry> m_entries;
+    QStringList m_conditions;
+
+private:
+    // The document of the class, bound to this template; message 61700 when it fails.
+    CVkDoc* CreateDocument();
+    // CreateDocument, then the document's module, entry, flag and open mode, then InitDocument.
+    std::unique_ptr<CVkDoc> CreateInitialisedDocument(const VkDocEntry& entry, bool bOpen);
+    // Shows the document's property sheet, when one exists.
+    void RunPropertySheet(CVkDoc* document);
+
+    QString m_strDocClass;
+    QString m_strFrameClass;
+    QString m_strViewClass;
+    int m_nUntitledCount = 0;
+};
+
+// The property sheet of a grid document ("文档属性"); installed by the folder that builds it.
+// Without one, the properties-only opening builds and discards the document.
+using DocPropertySheetRunner = void (*)(CVkDoc* document);
+void SetDocPropertySheetRunner(DocPropertySheetRunner runner);
+DocPropertySheetRunner GetDocPropertySheetRunner();
+// The save-as-text wizard of command 43409, installed the same way.
+void SetDocTextExportRunner(DocPropertySheetRunner runner);
+DocPropertySheetRunner GetDocTextExportRunner();
+
+// The main frame's tool bar and status bar: hidden while document windows are open, and put
+// back as they were before the first one opened when the last one closes (with the template
+// box shown and the current module reselected).
+void HideMainBarsForFirstDocument();
+void RestoreMainBarsAfterLastDocument();
