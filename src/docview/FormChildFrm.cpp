@@ -12,7 +12,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <memory>
 
 namespace {
 
@@ -136,7 +138,16 @@ const CFormResource* FindFormResource(int resourceId)
     return it == Resources().constEnd() ? nullptr : &it.value();
 }
 
-CFormChildFrm::CFormChildFrm(QWidget* parent) : CVkChildFrm(parent) {}
+CFormChildFrm::CFormChildFrm(QWidget* parent) : CVkChildFrm(parent)
+{
+    m_pIdleUpdate = new QTimer(this);
+    m_pIdleUpdate->setInterval(250);
+    connect(m_pIdleUpdate, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            UpdateToolBarState();
+    });
+    m_pIdleUpdate->start();
+}
 
 CFormChildFrm::~CFormChildFrm() = default;
 
@@ -146,16 +157,21 @@ bool CFormChildFrm::OnCreate(CVkDoc* document, QWidget* view)
 {
     m_nIDResource = std::uint16_t(m_nTemplateResource);
     m_pDocument = document;
-    m_pInner = new QMainWindow(this, Qt::Widget);
-    if (!CreateStatusBar() || !CreateToolBar())
+    // The frame takes its content through setWidget, which lays it out; until then it is
+    // the frame's to delete.
+    auto inner = std::make_unique<QMainWindow>(nullptr, Qt::Widget);
+    m_pInner = inner.get();
+    if (!CreateStatusBar() || !CreateToolBar() || !view) {
+        m_pInner = nullptr;
+        m_pStatusBar = nullptr;
+        m_pFrameToolBar = nullptr;
         return false;
+    }
     ShowOperatorPane();
     LoadAccelerators();
-    if (!view)
-        return false;
     m_pView = view;
     m_pInner->setCentralWidget(view);
-    setWidget(m_pInner);
+    setWidget(inner.release());
     return true;
 }
 
@@ -230,6 +246,34 @@ void CFormChildFrm::LoadAccelerators()
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         addAction(action);
+    }
+}
+
+void CFormChildFrm::UpdateToolBarState()
+{
+    if (!m_pFrameToolBar)
+        return;
+    CVkApp* app = GetVkApp();
+    CVkMainFrm* mainFrame = app ? app->GetMainFrame() : nullptr;
+    for (QAction* action : m_pFrameToolBar->actions()) {
+        const int id = CommandOf(action);
+        if (id <= 0)
+            continue;
+        // Only the active window's commands reach it through the main frame.
+        CCmdUI ui(id);
+        bool handled = false;
+        if (mainFrame && mainFrame->GetActiveChildFrame() == this) {
+            ui = mainFrame->QueryCommand(id, &handled);
+        } else {
+            handled = OnCmdMsg(id, &ui);
+            if (!handled)
+                ui.Enable(false);
+        }
+        action->setEnabled(ui.m_bEnabled);
+        if (ui.m_nCheck || action->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(ui.m_nCheck != 0);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 class CVkDoc;
 class QMainWindow;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 
 // What a document template's resource id stands for in a grid frame: the template's own
@@ -83,6 +84,10 @@ public:
     QWidget* GetView() const { return m_pView; }
     CVkDoc* GetDocument() const;
 
+    // Enables and checks the tool-bar buttons as their commands' update rules say; runs
+    // every quarter second while the frame is visible.
+    void UpdateToolBarState();
+
     // The view, the document, then the frame's bars and window commands.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 
@@ -99,4 +104,5 @@ private:
     QToolBar* m_pFrameToolBar = nullptr;
     QPointer<QWidget> m_pView;
     QPointer<CVkDoc> m_pDocument;
+    QTimer* m_pIdleUpdate = nullptr;
 };

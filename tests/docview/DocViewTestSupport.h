@@ -48,6 +48,7 @@ public:
     static inline bool acceptParams = false;
     static inline bool acceptQuery = true;
     static inline bool modified = false;
+    static inline bool readOnly = false;
     static inline bool saveSucceeds = true;
     static inline int saves = 0;
     static inline QList<QStringList> loadRows;
@@ -57,6 +58,7 @@ public:
         acceptParams = false;
         acceptQuery = true;
         modified = false;
+        readOnly = false;
         saveSucceeds = true;
         saves = 0;
         loadRows = {{u"工资"_s, u"1,234.5"_s, u"2"_s, u"x"_s, u""_s, u"9"_s, u"y(1)"_s},
@@ -116,7 +118,7 @@ public:
         CVkDoc::MakeDefaultHeaderBlocks(form);
     }
     void OnColumnsMapped(CFormTemplate&) override { note(u"OnColumnsMapped"_s); }
-    bool IsReadOnly() override { return false; }
+    bool IsReadOnly() override { return readOnly; }
     bool OpenWithParams(QStringList params) override
     {
         note(u"OpenWithParams "_s + params.join(u','));
@@ -164,7 +166,7 @@ private:
 // A view that only shows the document's title.
 class CTestView : public QLabel, public CVkDocViewHook {
 public:
-    CTestView(CVkDoc* doc, QWidget* parent) : QLabel(parent), m_doc(doc) {}
+    CTestView(CVkDoc* doc, QWidget* parent) : QLabel(parent), m_doc(doc) { setAlignment(Qt::AlignLeft | Qt::AlignTop); }
     void OnInitialUpdate() override
     {
         HookLog() << u"OnInitialUpdate"_s;

@@ -2,7 +2,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QAbstractButton>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 #include <QStatusBar>
@@ -24,6 +25,14 @@ QList<int> Commands(QMenu* menu)
     for (QAction* action : menu->actions())
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     return ids;
+}
+
+// Lets the window system show what was asked for.
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 CFormChildFrm* FrameOf(CVkDoc* doc) { return qobject_cast<CFormChildFrm*>(doc->GetFrame()); }
@@ -92,6 +101,16 @@ TEST_F(DocViewTest, TheWindowsViewMenuTogglesItsOwnBars)
     EXPECT_TRUE(frame->SendCommand(ID_FRAME_TOOLBAR));
     EXPECT_FALSE(toolBar->isHidden());
 
+    // The buttons follow their commands' rules.
+    QAction* save = toolBar->actions().first();
+    child->UpdateToolBarState();
+    EXPECT_TRUE(save->isEnabled());
+    CTestDoc::readOnly = true;
+    child->UpdateToolBarState();
+    EXPECT_FALSE(save->isEnabled());
+    save->trigger();
+    EXPECT_EQ(CTestDoc::saves, 0);
+
     // The tool-bar button runs its command through the routing.
     CTestDoc::modified = false;
     toolBar->actions().last()->trigger();
@@ -136,10 +155,13 @@ TEST_F(DocViewTest, TwoWindowsInTheProgramsFrame)
         return;
     frame->showMaximized();
     frame->resize(1024, 700);
-    Settle();
-    frame->grab().save(folder + u"/docview-two-windows.png"_s);
+    Wait(800);
+    frame->grab().save(folder + u"/docview-new-window.png"_s);
+    FrameOf(first)->ActivateFrame();
+    Wait(500);
+    frame->grab().save(folder + u"/docview-opened-window.png"_s);
     frame->menuBar()->actions()[0]->menu()->popup(frame->mapToGlobal(QPoint(10, 25)));
-    Settle();
+    Wait(300);
     frame->menuBar()->actions()[0]->menu()->grab().save(folder + u"/docview-file-menu.png"_s);
     frame->menuBar()->actions()[0]->menu()->hide();
     // The save question as it is shown, captured and answered No.
@@ -147,12 +169,14 @@ TEST_F(DocViewTest, TwoWindowsInTheProgramsFrame)
     QTimer::singleShot(500, [folder] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             box->grab().save(folder + u"/docview-save-question.png"_s);
-            if (auto* message = qobject_cast<QMessageBox*>(box))
-                message->button(QMessageBox::No)->click();
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                if (button->text().startsWith(u"否"_s))
+                    button->click();
         }
     });
     FrameOf(second)->close();
-    Settle();
+    Wait(800);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
     frame->grab().save(folder + u"/docview-one-window.png"_s);
 }
 
