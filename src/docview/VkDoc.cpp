@@ -337,9 +337,9 @@ bool CVkDoc::CompileFormulas(CCaculateChild& evaluator, QList<int>& columns, QSt
         return false;
     QList<int> passes;
     for (QString& formula : formulas) {
-        const QString original = formula;
+        // A failed strip leaves the formula as the strips before it made it.
         if (!evaluator.StripFormulaComments(formula)) {
-            VkMessageBox(QStringLiteral("栏公式：“") + original + QStringLiteral("”出错！"), MB_OK);
+            VkMessageBox(QStringLiteral("栏公式：“") + formula + QStringLiteral("”出错！"), MB_OK);
             return false;
         }
         const int pass = evaluator.TakeFormulaPass(formula);

@@ -258,12 +258,12 @@ TEST_F(DocViewTest, ColumnsFormulasAndPassesComputeEachRow)
     EXPECT_EQ(doc->m_rows[0][5], u"60"_s);
 
     // A formula whose comment cannot be stripped stops every computation with its message.
-    doc->m_columns[3].formula = u"\"ab//c"_s;
+    doc->m_columns[3].formula = u"/*注*/\"x{y"_s;
     doc->m_rows[1][3] = u"留"_s;
     PromptScript script;
     doc->EvalAllRows();
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].text, u"栏公式：“\"ab//c”出错！"_s);
+    EXPECT_EQ(script.shown()[0].text, u"栏公式：“\"x{y”出错！"_s);
     EXPECT_EQ(doc->m_rows[1][3], u"留"_s);
 }
 
