@@ -4,6 +4,7 @@
 #include "data/TableCopy.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "report/VkbbFileDialog.h"
 
 #include <QSet>
 
@@ -205,4 +206,16 @@ QObject* CBbDataType::OpenReport(const QString& path, int form, std::int32_t nNo
 void CBbDataType::SetReportOpener(CVkbbReportOpener* opener)
 {
     g_opener = opener;
+}
+
+void CBbDataType::OpenReportFileDialog(QWidget* parent)
+{
+    const QString filter = QStringLiteral("Zelquin报表文件(*.QRS;*.QRX)|*.QRS;*.QRX|") + QStringLiteral("Zelquin报表子表文件(*.QRS)|*.QRS|")
+                           + QStringLiteral("Zelquin报表文件(*.QRX)|*.QRX||");
+    CVkbbFileDialog dialog(parent, QStringLiteral("打开报表文件"), filter, QStringLiteral("QRS"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& path : dialog.selectedFiles())
+        OpenReport(path, 0, -1, QString(), dialog.IsReadOnly(), parent);
 }

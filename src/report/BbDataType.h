@@ -46,4 +46,7 @@ public:
     QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo, bool readOnly,
                         QWidget* parent = nullptr);
     static void SetReportOpener(CVkbbReportOpener* opener);
+    // Asks for report and sub-table files ("打开报表文件", several at once, with the box
+    // "以只读方式打开") and opens each chosen one, in the dialog's order.
+    void OpenReportFileDialog(QWidget* parent = nullptr);
 };

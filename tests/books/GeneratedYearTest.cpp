@@ -3,6 +3,8 @@
 #include "BookFixture.h"
 #include "books/ZwColBookRow.h"
 #include "books/ZwQtyBookRow.h"
+#include "data/NumberText.h"
+#include "formula/CaculateChild.h"
 #include "ledger/ZwSubt.h"
 
 #include <algorithm>
@@ -292,6 +294,54 @@ TEST_F(GeneratedYearTest, AccountSumsAgreeWithTheLines)
             EXPECT_EQ(Units(sums[ZW_SUM_DEBIT_QTY][i]), quantities ? turnover.debitQty : 0);
             EXPECT_EQ(Units(sums[ZW_SUM_CREDIT_QTY][i]), quantities ? turnover.creditQty : 0);
             EXPECT_EQ(Units(sums[ZW_SUM_CLOSING_QTY][i]), quantities ? closing.balanceQty : 0);
+        }
+    }
+}
+
+TEST_F(GeneratedYearTest, BookFiguresAreThoseOfTheReportCells)
+{
+    // The year file opened as the program opens it, so report cells read it.
+    ASSERT_EQ(app.GetYearFile().Open(dir.file(u"2007.rwd"_s), u"101"_s, 0, u"rwd"_s), 1);
+    CCaculateChild cell;
+    cell.m_varTab.nSoft = 1;
+    cell.m_varTab.Load(app.GetYearFile().m_database);
+    auto evaluate = [&](const QString& formula) {
+        QString result;
+        int type = 0;
+        EXPECT_TRUE(cell.Evaluate(result, type, formula)) << formula.toStdString();
+        return Fixed(StrToDouble(result));
+    };
+    for (const QString& code : kCodes) {
+        for (int m : {1, 4, 12}) {
+            SCOPED_TRACE((code + u' ' + QString::number(m)).toStdString());
+            const QString month = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+            const QString debit = evaluate(QStringLiteral("fj(%1,1:%2)").arg(code).arg(m));
+            const QString credit = evaluate(QStringLiteral("fd(%1,1:%2)").arg(code).arg(m));
+            const QString balance = evaluate(QStringLiteral("y(%1,%2)").arg(code).arg(m));
+
+            CZwBookRowArray monthly;
+            CZwBookRow(u"P0"_s).LoadMonthlyBook(0, 0, code, u"01"_s, month, monthly, db);
+            ASSERT_FALSE(monthly.isEmpty());
+            EXPECT_EQ(Fixed(monthly.last().m_dBalance), balance);
+            CZwBookRow total;
+            for (const CZwBookRow& r : monthly)
+                if (r.m_strMry == u"本 月 合 计"_s)
+                    total.Accumulate(r);
+            EXPECT_EQ(Fixed(total.m_dDebit), debit);
+            EXPECT_EQ(Fixed(total.m_dCredit), credit);
+
+            CZwSubt subject(1);
+            subject.Code() = code;
+            ASSERT_EQ(subject.Find(db, VK_FIND_SELF, false), 1);
+            CVkDataArray accounts;
+            accounts.Add(subject);
+            CZwBalanceSums sums;
+            int mixed = 0;
+            CZwBookRow(u"P0"_s).LoadBalanceSums(0, 0, 0, 0, code, u"20070101"_s, FormatMonthBoundary(db, m, true), u"P0"_s,
+                                                db, mixed, accounts, sums);
+            EXPECT_EQ(Fixed(sums[ZW_SUM_DEBIT_AMOUNT][0]), debit);
+            EXPECT_EQ(Fixed(sums[ZW_SUM_CREDIT_AMOUNT][0]), credit);
+            EXPECT_EQ(Fixed(sums[ZW_SUM_CLOSING_AMOUNT][0]), balance);
         }
     }
 }

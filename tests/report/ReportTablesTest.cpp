@@ -1,12 +1,19 @@
 #include "report/BbDataType.h"
 #include "report/BbInfo7.h"
+#include "report/VkbbFileDialog.h"
 #include "report/VkbbData.h"
 
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -508,6 +515,58 @@ TEST(ReportModule, OpeningAReportNeedsTheEditor)
     EXPECT_EQ(module.OpenReport(QStringLiteral("a.QRX"), 0, -1, QString(), true), &opener.document);
     CBbDataType::SetReportOpener(nullptr);
     EXPECT_EQ(opener.calls, QStringList({"a.QRX|0|-1||1"}));
+}
+
+// Answers the next modal file dialog: in `folder`, the box 1089 set as given, the names typed
+// as the operator would, OK; an empty list cancels.
+void AnswerFileDialog(const QString& folder, bool readOnly, const QString& typed, QString* caption)
+{
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<CVkbbFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        *caption = dialog->windowTitle();
+        if (typed.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("1089"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("以只读方式打开"));
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(readOnly);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        dialog->accept();
+    });
+}
+
+TEST(ReportModule, FileDialogOpensEachChosenFileInOrder)
+{
+    TempDir dir;
+    for (const char* name : {"a.QRX", "b.QRS", "c.QRX"}) {
+        QFile file(dir.file(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FakeOpener opener;
+    CBbDataType::SetReportOpener(&opener);
+    CBbDataType module;
+    QString caption;
+    AnswerFileDialog(dir.path(), true, QStringLiteral("\"c.QRX\" \"a.QRX\" \"b.QRS\""), &caption);
+    module.OpenReportFileDialog();
+    EXPECT_EQ(caption, QStringLiteral("打开报表文件"));
+    EXPECT_EQ(opener.calls, QStringList({dir.file("c.QRX") + "|0|-1||1", dir.file("a.QRX") + "|0|-1||1",
+                                         dir.file("b.QRS") + "|0|-1||1"}));
+
+    opener.calls.clear();
+    AnswerFileDialog(dir.path(), false, QStringLiteral("b.QRS"), &caption);
+    module.OpenReportFileDialog();
+    EXPECT_EQ(opener.calls, QStringList({dir.file("b.QRS") + "|0|-1||0"}));
+
+    opener.calls.clear();
+    AnswerFileDialog(dir.path(), true, QString(), &caption);
+    module.OpenReportFileDialog();
+    EXPECT_TRUE(opener.calls.isEmpty());
+    CBbDataType::SetReportOpener(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,376 @@
+#pragma once
+
+#include "app/CmdTarget.h"
+#include "data/VkPrintFormat.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class CPrintInfo;
+class CVkYearFile;
+class JetDb;
+class QMenu;
+class QPainter;
+class QPaintDevice;
+class QTimer;
+
+// What a grid paints on: the screen (the viewport, translated by the scroll position) or a
+// printer page. Positions are the grid's logical coordinates: pixels across, and pixels
+// down with the first shown TEXT row added (see GetRowY), so `firstRow` is what the painter
+// subtracts. `clip` is the logical part that needs painting (empty: everything).
+struct CVkGridDC {
+    QPainter* painter = nullptr;
+    bool printing = false;
+    int firstRow = 0;
+    int scrollX = 0;
+    QRegion clip;
+
+    QPaintDevice* device() const;
+    bool NeedsPaint(const QRect& rect) const { return clip.isEmpty() || clip.intersects(rect); }
+};
+
+// One step of the undo or redo list: a cell and its caret before a change.
+class CVkUndoRecord {
+public:
+    CVkUndoRecord() = default;
+    virtual ~CVkUndoRecord() = default;
+    CVkUndoRecord(const CVkUndoRecord&) = default;
+    CVkUndoRecord& operator=(const CVkUndoRecord&) = default;
+
+    void Set(int caret, int row, int column, const QString& area, const QString& text);
+    bool operator==(const CVkUndoRecord& other) const;
+
+    int m_nCaret = 0;
+    int m_nRow = 0;
+    int m_nColumn = 0;
+    QString m_strArea;
+    QString m_strText;
+};
+
+// Commands of the grid view.
+enum : int {
+    ID_GRID_CALCULATOR = 43002,
+    ID_GRID_DELETE = 43007,
+    ID_GRID_FILE_NEW = 57600,
+    ID_GRID_PAGE_SETUP = 57605,
+    ID_GRID_PRINT = 57607,
+    ID_GRID_PRINT_DIRECT = 57608,
+    ID_GRID_PRINT_PREVIEW = 57609,
+    ID_GRID_COPY = 57634,
+    ID_GRID_CUT = 57635,
+    ID_GRID_PASTE = 57637,
+    ID_GRID_UNDO = 57643,
+    ID_GRID_REDO = 57644,
+};
+
+// The base of every grid window: a printed form (title, head items, column headers, data
+// rows, footer rows, foot items) laid out alike on the screen and on paper, with a current
+// cell, a selection, an own caret, keys, mouse, resizing, in-cell editing, the clipboard
+// and printing. It stores no cell value: every value goes through the virtual operations
+// that derived views implement.
+//
+// Areas are named by the texts "TOPIC", "HEAD", "FORMHEAD", "TEXT", "FORMFOOT", "FOOT"
+// ("TAIL" is read as "FOOT"). Text positions (caret indexes) are QString indexes that
+// never fall inside a surrogate pair.
+//
+// Life: construct, then ResetView() (which calls OnInitGrid), then OnInitialUpdate().
+class CVkFormView : public QAbstractScrollArea, public CVkCmdTarget {
+public:
+    explicit CVkFormView(QWidget* parent = nullptr);
+    ~CVkFormView() override;
+
+    // ---- set-up
+    void SetAreaSizes(int textRows, int formHeadRows, int formFootRows, int headLines, int footLines);
+    // `items` holds count (position in thousandths, width in characters) pairs.
+    void SetLineItems(const QString& area, int line, int count, const QList<int>& items);
+    void SetTextColumns(int count, const QList<int>& widths);
+    void ClearAreaLines();
+    void SyncColumnWidths();
+    void ReloadCurrentCell();
+    COLORREF GetAreaColor(const QString& area) const;
+    LOGFONT GetAreaLogFont(const QString& area, bool printing) const;
+    int GetItemCount(int row, const QString& area) const;
+    int GetMaxLineItems(const QString& area) const;
+
+    // ---- virtual operations
+    virtual void OnInitGrid();
+    virtual void ResizeRows(int delta);
+    virtual void DrawExtras(CVkGridDC& dc);
+    virtual void DrawFieldValue(CVkGridDC& dc, int row, int column, const QString& area);
+    virtual void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
+                              int& decimals, int reserved = 0);
+    virtual void SetCellValue(int row, int column, const QString& area, const QString& text);
+    virtual bool CanEditCell(int row, int column, const QString& area);
+    virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
+    virtual void MoveRows(int first, int last, int count);
+    virtual void OnCellChanged(int row, int column, const QString& area);
+    virtual void OnLeaveCell(int row, int column, const QString& area);
+    virtual int GetRowsPerPage(bool printing);
+    virtual int GetColumnX(int column, bool printing, const QString& area, int row, bool byIndex);
+    virtual int GetColumnLeft(int column, bool printing, const QString& area, int row);
+    // dc null: the window with its scroll position.
+    virtual int GetRowY(int row, const CVkGridDC* dc, const QString& area);
+    virtual void DrawTextRows(CVkGridDC& dc);
+    virtual void DrawGrid(CVkGridDC& dc);
+    // alignment "LEFT", "MID", anything else right.
+    virtual void DrawLineText(int row, CVkGridDC& dc, const QString& text, const QString& alignment,
+                              const QString& area);
+    virtual void DrawNoteText(int a, int b, int c, const QString& text);
+    virtual void ResetView();
+    virtual void ReleaseGrid();
+    virtual void AppendRowIfFilled();
+    virtual bool CanAppendRows();
+    virtual void PreparePrintLayout();
+
+    virtual void OnInitialUpdate();
+    // Paints the whole form (screen or printer).
+    virtual void OnDraw(CVkGridDC& dc);
+    // The title of the view's document; false when the view has none.
+    virtual bool GetDocumentTitle(QString& title);
+
+    // ---- layout (screen or printer, one arithmetic)
+    void GetMargins(bool printing, int& left, int& top, int& right, int& bottom);
+    int GetLineSpacing(bool printing);
+    int MeasureText(const QString& text, const QString& area, bool printing);
+    int GetCharUnit(const QString& area, bool printing) { return MeasureText(QStringLiteral("T"), area, printing); }
+    int GetFontHeight(const QString& area, bool printing) { return GetAreaLogFont(area, printing).lfHeight; }
+    int GetFixedHeight(bool printing);
+    QSize GetPageSize(bool printing);
+    int GetCellTop(int row, const CVkGridDC* dc, const QString& area);
+    int GetViewportTop(const CVkGridDC* dc) const;
+    int GetItemWidth(int column, bool printing, const QString& area, int row);
+    int GetTextWidth(bool printing);
+    // Rectangles are (left, top, right, bottom) with right and bottom outside.
+    QRect GetCellRect(int row, int column, const QString& area, const CVkGridDC* dc = nullptr);
+    QRect GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int anchorCaret, int caret,
+                           const QString& anchorArea, const QString& area);
+    void UpdateScrollSizes(bool repaint);
+    void HitTest(QPoint point, int& row, int& column, QString& name);
+    bool IsInSelection(int row, int column, const QString& name) const;
+    void UpdateCursor(QPoint point, int row, int column, const QString& name);
+
+    // ---- current cell, keys, mouse
+    void SetCurrentCell(int row, int column, int caret, const QString& area, int clickX = 0, int clickY = 0,
+                        bool updateSelection = true);
+    void EnsureCurrentCellVisible();
+    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool MoveCaretInCell(int key, int& caret);
+    void MoveHomeEnd(int key);
+    void MoveRight(int key);
+    void MoveLeft(int key);
+    void MoveUp();
+    void MoveDown();
+    bool SelectByHeader(int row, int column, const QString& name);
+    void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnMouseMove(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers);
+    void TrackResize(QPoint point, const QString& phase, int row, int column, const QString& name);
+    // Scroll codes of OnVScroll.
+    enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+                      SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7 };
+    void OnVScroll(int code, int position);
+    void OnMouseWheel(int delta);
+    void OnContextMenu();
+
+    // ---- editing
+    void OnChar(const QString& character);
+    void DeleteChar(int key);
+    void DeleteInCell();
+    void OnDelete();
+    void AddUndo(const CVkUndoRecord& record);
+    void UndoRedo(bool undo);
+    void OnCalculator();
+    // The editing and clipboard commands (copy, cut, paste, delete, undo, redo, calculator).
+    bool OnEditCommand(int id, CCmdUI* ui);
+    bool CanPasteText() const;
+    // A typed character or an input method's commit, inserted at the caret when the cell's
+    // descriptor accepts it.
+    void InsertTypedText(const QString& typed);
+
+    // ---- clipboard (grid text: TAB between cells, LF after each row)
+    static void MeasureClipboardText(const QString& text, int& rows, int& columns);
+    static QString GetClipboardCell(const QString& text, int row, int column);
+    bool OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+
+    // ---- printing and page setup
+    bool OnPrintCommand(int id, CCmdUI* ui);
+    virtual bool OnPreparePrinting(CPrintInfo& info);
+    virtual void OnPrepareDC(CVkGridDC& dc, CPrintInfo& info);
+    int GetPageCount(bool printing);
+    void OnFilePageSetup();
+    // The text being composed by an input method, shown at the caret.
+    const QString& GetPreeditText() const { return m_strPreedit; }
+
+    // ---- text in a cell (QString indexes, whole characters)
+    // The part of `text` that fits `room` pixels in the area's screen font around the caret;
+    // returns the count of code units cut off in front. The caret is moved to a boundary.
+    int FitTextToWidth(const QString& area, int room, QString& text, int& caret);
+    // The index of the boundary before the first character that does not lie fully left of x.
+    int CharIndexAtX(const QString& area, int x, const QString& text);
+    // Length of the character that starts (or ends) at an index: 2 for a surrogate pair.
+    static int CharLengthAt(const QString& text, int index);
+    static int CharLengthBefore(const QString& text, int index);
+
+    // ---- state, for derived views and tests
+    const QString& GetCurrentArea() const { return m_strArea; }
+    int GetCurrentRow() const { return m_nRow; }
+    int GetCurrentColumn() const { return m_nColumn; }
+    int GetCaretIndex() const { return m_nCaret; }
+    const QString& GetAnchorArea() const { return m_strAnchorArea; }
+    int GetAnchorRow() const { return m_nAnchorRow; }
+    int GetAnchorColumn() const { return m_nAnchorColumn; }
+    int GetAnchorCaret() const { return m_nAnchorCaret; }
+    bool IsSelectionEmpty() const;
+    int GetTextRowCount() const { return m_nTextRows; }
+    int GetTextColumnCount() const { return int(m_columnWidths.size()); }
+    int GetHeadLineCount() const { return m_nHeadLines; }
+    int GetFootLineCount() const { return m_nFootLines; }
+    int GetFormHeadRowCount() const { return m_nFormHeadRows; }
+    int GetFormFootRowCount() const { return m_nFormFootRows; }
+    int GetColumnWidth(int column) const { return m_columnWidths.value(column); }
+    QList<int> GetColumnWidths() const { return m_columnWidths; }
+    // The item (position in thousandths, width in characters) of a HEAD or FOOT line.
+    QPoint GetLineItem(const QString& area, int line, int item) const;
+    int GetFirstVisibleRow() const;
+    int GetMouseState() const { return m_nMouseState; }
+    QMenu* GetContextMenu() const { return m_pContextMenu; }
+    // The cursor shown over a hit name (350 to 354 for the resize and header cursors).
+    static QCursor GridCursor(int id);
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // Fields the derived views set up (see the README).
+    int m_bEditable = 0;
+    int m_bModified = 0;
+    int m_bExtend = 0;
+    int m_nFlag = 0;
+    int m_bLinesThrough = 1;
+    int m_nMarginLeft = 10, m_nMarginTop = 10, m_nMarginRight = 10, m_nMarginBottom = 20;
+    double m_fPrinterScaleX = 0.7085;
+    double m_fPrinterScaleY = 0.7085;
+    double m_fScreenSpacingScale = 0.2;
+    double m_fPrinterFontScale = 1.8;
+    // The printer's unprintable border halves across and down in 0.1 mm (print preparation).
+    int m_nUnprintableX = 0;
+    int m_nUnprintableY = 0;
+    CVkPrintFormat m_printFormat;
+    QString m_strType;  // descriptor, edit width and decimals of the current cell
+    int m_nEditWidth = 20;
+    int m_nDecimals = 0;
+    QList<CVkUndoRecord> m_undoList;
+    QList<CVkUndoRecord> m_redoList;
+    JetDb* m_pYearDb = nullptr;
+    CVkYearFile* m_pYearFile = nullptr;
+    int m_nProductNo = 0;
+    QString m_strEdition, m_strDataFileExt, m_strDataFileDesc, m_strInternalName, m_strProductName,
+        m_strModuleCode;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // Every repaint the view asks for goes through here (logical rectangle of the window).
+    virtual void InvalidateLogical(const QRect& rect);
+    void InvalidateLogical(const QRegion& region);
+    void InvalidateTextRows();
+
+    // The font of an area on a device, from the stored description.
+    QFont GetAreaFont(const QString& area, const CVkGridDC& dc);
+    // A rectangle (right and bottom outside) as Qt's.
+    static QRect ToQRect(const QRect& winRect) { return winRect; }
+    // Draws a text with its cell top at y.
+    void DrawTextAt(CVkGridDC& dc, int x, int y, const QString& text, const QString& area);
+
+    // Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z, Ctrl+Y and F12 of a view with no frame around it.
+    bool HandleShortcut(int key, Qt::KeyboardModifiers modifiers);
+    // Typed characters of a key press, one at a time.
+    void OnTypedText(const QString& text);
+
+    bool IsShiftHeld() const { return (m_modifiers & Qt::ShiftModifier) != 0; }
+    bool IsCtrlHeld() const { return (m_modifiers & Qt::ControlModifier) != 0; }
+    bool IsSelecting() const { return m_bExtend || m_nMouseState == 1 || IsShiftHeld(); }
+    bool IsTextRowShown(int row) const;
+    static bool IsCellArea(const QString& area);
+    static QString NormalArea(const QString& area);
+
+    Qt::KeyboardModifiers m_modifiers;
+    int m_nMouseState = 0;
+    int m_nCaret = 0;
+    int m_nRow = 0, m_nColumn = 0;
+    QString m_strArea = QStringLiteral("TEXT");
+    int m_nAnchorCaret = 0, m_nAnchorRow = 0, m_nAnchorColumn = 0;
+    QString m_strAnchorArea = QStringLiteral("TEXT");
+    int m_nLoadedRow = 0, m_nLoadedColumn = 0;
+    QString m_strLoadedArea = QStringLiteral("TEXT");
+    QString m_strLoadedText;
+    int m_bCaretShown = 0;
+    int m_bFocus = 0;
+    // Resize drag.
+    int m_nDragRow = 0, m_nDragColumn = 0;
+    QPoint m_dragStart;
+    int m_nLastTrackX = -1, m_nLastTrackY = -1;
+    QString m_strDragName;
+    int m_bTrackLineShown = 0;
+
+private:
+    struct FontEntry {
+        LOGFONT logFont;
+        int dpi = 0;
+        QFont font;
+        int charUnit = -1;
+    };
+    struct EditCellLayout {
+        QString visible;
+        int cut = 0;
+        int caret = 0;
+        int textX = 0, textY = 0, room = 0, height = 0;
+        int caretX = 0;  // logical
+    };
+    QRect CellBox(int row, int column, const QString& area);
+    // Stores the current cell's new text, puts the caret and records the undo step.
+    void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
+    FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);
+    bool GetTrueClientSize(QSize& size, QSize& scrollBars) const;
+    // DrawEditCell without the painting: the caret index and what is shown of the cell.
+    EditCellLayout LayoutEditCell(int row, int column, int caret, const QString& area, int clickX, int clickY);
+    void PaintEditCell(CVkGridDC& dc, int row, int column, const QString& area);
+    void PaintCellFrame(CVkGridDC& dc, int row, int column, const QString& area);
+    void PaintCaret(CVkGridDC& dc);
+    void PaintPreedit(CVkGridDC& dc, const QRect& caret);
+    void PaintTrackLine(CVkGridDC& dc);
+    void InvertRect(CVkGridDC& dc, const QRect& rect);
+    QRect TrackLineRect() const;
+    QRect CaretRect();
+    void RestartCaretBlink();
+    void ShowCaretIfVisible(bool show);
+
+    int m_nTextRows = 1, m_nFormHeadRows = 0, m_nFormFootRows = 0, m_nHeadLines = 0, m_nFootLines = 0;
+    QList<int> m_columnWidths;
+    QList<QList<QPoint>> m_headItems, m_footItems;
+    QMenu* m_pContextMenu = nullptr;
+    QTimer* m_pCaretTimer = nullptr;
+    bool m_bCaretPhase = true;
+    std::vector<FontEntry> m_fonts;
+    QString m_strPreedit;
+};

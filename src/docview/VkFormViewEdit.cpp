@@ -1,0 +1,542 @@
+// Typing into the current cell (keys and input methods), deletion, undo and redo, the
+// calculator and the clipboard of the grid view.
+#include "docview/VkFormView.h"
+
+#include "data/NumberText.h"
+#include "data/TextUtil.h"
+#include "data/VkFontHelper.h"
+#include "data/TypedText.h"
+#include "platform/Clipboard.h"
+#include "platform/Prompt.h"
+#include "ui/CaculateDlg.h"
+
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString kText = QStringLiteral("TEXT");
+
+} // namespace
+
+// ---------------------------------------------------------------- typing
+
+void CVkFormView::StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record)
+{
+    SetCellValue(m_nRow, m_nColumn, m_strArea, text);
+    // The anchor goes with the caret, also while Shift is held for a typed capital.
+    m_nAnchorCaret = caret;
+    SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
+    m_nAnchorCaret = m_nCaret;
+    EnsureCurrentCellVisible();
+    m_bModified = 1;
+    AddUndo(record);
+}
+
+void CVkFormView::OnTypedText(const QString& text)
+{
+    for (int i = 0; i < text.size();) {
+        const int length = std::max(1, CharLengthAt(text, i));
+        OnChar(text.mid(i, length));
+        i += length;
+    }
+}
+
+void CVkFormView::OnChar(const QString& character)
+{
+    if (character.isEmpty())
+        return;
+    const char32_t code = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                                : char32_t(character[0].unicode());
+    if (QChar::category(code) == QChar::Other_Control || (code < 128 && (code < 0x20 || code == 0x7F)))
+        return;
+    InsertTypedText(character);
+}
+
+void CVkFormView::InsertTypedText(const QString& typed)
+{
+    if (typed.isEmpty() || !CanEditCell(m_nRow, m_nColumn, m_strArea) || GetRowsPerPage(false) < 1 || !m_bEditable)
+        return;
+    if (m_strAnchorArea != m_strArea || m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn) {
+        EnsureCurrentCellVisible();
+        return;
+    }
+    if (m_nAnchorCaret != m_nCaret)
+        OnDelete();
+    QString text;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
+    CVkUndoRecord record;
+    record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+    QString inserted = typed;
+    if (m_strType.contains(QLatin1String("NUMBER")))
+        inserted.replace(QStringLiteral("。"), QStringLiteral("."));
+    const int caret = std::clamp(m_nCaret, 0, int(text.size()));
+    if (!ValidateTypedText(inserted, text, caret, m_strType, m_nEditWidth, m_nDecimals))
+        return;
+    StoreCellEdit(text.left(caret) + inserted + text.mid(caret), caret + int(inserted.size()), record);
+}
+
+void CVkFormView::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    if (m_strPreedit != event->preeditString()) {
+        InvalidateLogical(CellBox(m_nRow, m_nColumn, m_strArea));
+        m_strPreedit = event->preeditString();
+        InvalidateLogical(CellBox(m_nRow, m_nColumn, m_strArea));
+    }
+    if (!commit.isEmpty())
+        InsertTypedText(commit);
+    event->accept();
+}
+
+QVariant CVkFormView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    CVkFormView* self = const_cast<CVkFormView*>(this);
+    switch (query) {
+    case Qt::ImEnabled:
+        return m_bEditable != 0;
+    case Qt::ImCursorRectangle: {
+        const QRect caret = self->CaretRect();
+        return caret.translated(viewport()->pos() - QPoint(horizontalScrollBar()->value(), GetFirstVisibleRow()));
+    }
+    case Qt::ImFont:
+        return self->FontFor(GetAreaLogFont(m_strArea, false), viewport()).font;
+    case Qt::ImSurroundingText: {
+        QString text, type;
+        int width = 0, decimals = 0;
+        self->GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+        return text;
+    }
+    case Qt::ImCursorPosition:
+        return m_nCaret;
+    case Qt::ImAnchorPosition:
+        return m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn && m_strAnchorArea == m_strArea
+            ? m_nAnchorCaret
+            : m_nCaret;
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void CVkFormView::PaintPreedit(CVkGridDC& dc, const QRect& caret)
+{
+    if (m_strPreedit.isEmpty() || caret.isEmpty())
+        return;
+    // Shown at the caret over the cell, underlined; it is not part of the cell's text yet.
+    QPainter& p = *dc.painter;
+    const QFont font = GetAreaFont(m_strArea, dc);
+    const int width = QFontMetrics(font, viewport()).horizontalAdvance(m_strPreedit);
+    const QRect box(caret.left(), caret.top(), width + 2, caret.height());
+    p.fillRect(box, Qt::white);
+    DrawTextAt(dc, caret.left(), caret.top(), m_strPreedit, m_strArea);
+    p.fillRect(QRect(box.left(), box.bottom(), width, 1), ColorFromColorref(GetAreaColor(m_strArea)));
+}
+
+// ---------------------------------------------------------------- deletion
+
+void CVkFormView::DeleteChar(int key)
+{
+    if (!m_bEditable || !CanEditCell(m_nRow, m_nColumn, m_strArea))
+        return;
+    QString text;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
+    CVkUndoRecord record;
+    record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+    int caret = std::clamp(m_nCaret, 0, int(text.size()));
+    if (key == Qt::Key_Backspace) {
+        if (caret == 0)
+            return;
+        const int length = std::max(1, CharLengthBefore(text, caret));
+        text.remove(caret - length, length);
+        caret -= length;
+    } else {
+        if (caret >= text.size())
+            return;
+        text.remove(caret, std::max(1, CharLengthAt(text, caret)));
+    }
+    StoreCellEdit(text, caret, record);
+}
+
+void CVkFormView::DeleteInCell()
+{
+    if (!CanEditCell(m_nRow, m_nColumn, m_strArea))
+        return;
+    if (m_nAnchorCaret == m_nCaret) {
+        OnKeyDown(Qt::Key_Delete, Qt::NoModifier);
+        return;
+    }
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(m_nAnchorRow, m_nAnchorColumn, m_strAnchorArea, text, type, width, decimals);
+    CVkUndoRecord record;
+    record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+    const int from = std::clamp(std::min(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
+    const int to = std::clamp(std::max(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
+    text.remove(from, to - from);
+    StoreCellEdit(text, from, record);
+}
+
+void CVkFormView::OnDelete()
+{
+    if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) {
+        DeleteInCell();
+        return;
+    }
+    const int r1 = std::min(m_nAnchorRow, m_nRow), r2 = std::max(m_nAnchorRow, m_nRow);
+    const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
+    const QString area = m_strArea;
+    if (c1 > 0 || c2 < GetTextColumnCount() - 1) {
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c)
+                if (CanEditCell(r, c, area)) {
+                    SetCellValue(r, c, area, QString());
+                    OnCellEdited(QString(), r, c, kText);
+                }
+        m_nRow = m_nAnchorRow = r1;
+        m_nColumn = m_nAnchorColumn = c1;
+        m_nCaret = m_nAnchorCaret = 0;
+        // The cleared cells were reported already; the current one starts afresh.
+        ReloadCurrentCell();
+        viewport()->update();
+        m_bModified = 1;
+        return;
+    }
+
+    const int rows = m_nTextRows;
+    int target = r1, kept = 0;
+    for (int i = r1; i < rows; ++i) {
+        bool allCleared = true;
+        for (int j = 0; j <= c2; ++j) {
+            if (i <= r2 && CanEditCell(i, j, area)) {
+                SetCellValue(i, j, area, QString());
+                OnCellEdited(QString(), i, j, kText);
+            } else {
+                allCleared = false;
+                QString text, type;
+                int width = 0, decimals = 0;
+                GetCellValue(i, j, area, text, type, width, decimals);
+                SetCellValue(target, j, area, text);
+                OnCellEdited(text, target, j, kText);
+            }
+        }
+        if (i == r2 + 1)
+            m_nRow = target;
+        if (!allCleared) {
+            ++kept;
+            ++target;
+        }
+    }
+    const int removed = std::min(rows - kept - r1, rows - 1);
+    if (removed > 0) {
+        ResizeRows(-removed);
+        m_nTextRows -= removed;
+    }
+    m_nRow = std::clamp(m_nRow, 0, m_nTextRows - 1);
+    m_nColumn = m_nCaret = m_nAnchorColumn = m_nAnchorCaret = 0;
+    m_nAnchorRow = m_nRow;
+    ReloadCurrentCell();
+    UpdateScrollSizes(false);
+    EnsureCurrentCellVisible();
+    UpdateScrollSizes(true);
+    m_bModified = 1;
+}
+
+// ---------------------------------------------------------------- undo
+
+void CVkFormView::AddUndo(const CVkUndoRecord& record)
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+    CVkUndoRecord present;
+    present.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+    if (present == record)
+        return;
+    if (!m_undoList.isEmpty() && m_undoList.last() == record)
+        return;
+    m_undoList.append(record);
+    m_redoList.clear();
+}
+
+void CVkFormView::UndoRedo(bool undo)
+{
+    QList<CVkUndoRecord>& from = undo ? m_undoList : m_redoList;
+    QList<CVkUndoRecord>& to = undo ? m_redoList : m_undoList;
+    if (from.isEmpty())
+        return;
+    const CVkUndoRecord record = from.takeLast();
+    const QString& area = record.m_strArea;
+    bool exists = false;
+    if (record.m_nRow >= 0 && record.m_nColumn >= 0) {
+        if (area == QLatin1String("HEAD") || area == QLatin1String("FOOT"))
+            exists = record.m_nRow < (area == QLatin1String("HEAD") ? m_nHeadLines : m_nFootLines)
+                && record.m_nColumn < GetItemCount(record.m_nRow, area);
+        else if (area == kText)
+            exists = record.m_nRow < m_nTextRows && record.m_nColumn < GetTextColumnCount();
+    }
+    if (!exists)
+        return;
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(record.m_nRow, record.m_nColumn, area, text, type, width, decimals);
+    if (record.m_nRow != m_nRow || record.m_nColumn != m_nColumn || area != m_strArea)
+        m_nCaret = 0;
+    CVkUndoRecord reverse;
+    reverse.Set(m_nCaret, record.m_nRow, record.m_nColumn, area, text);
+    if (reverse == record)
+        return;
+    to.append(reverse);
+    SetCellValue(record.m_nRow, record.m_nColumn, area, record.m_strText);
+    m_nAnchorCaret = record.m_nCaret;
+    SetCurrentCell(record.m_nRow, record.m_nColumn, record.m_nCaret, area, 0, 0, true);
+    m_nAnchorCaret = m_nCaret;
+    EnsureCurrentCellVisible();
+    m_bModified = 1;
+}
+
+// ---------------------------------------------------------------- calculator
+
+void CVkFormView::OnCalculator()
+{
+    QString text;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
+    const bool number = m_strType.contains(QLatin1String("NUMBER"));
+    const bool sendBack =
+        m_bEditable && CanEditCell(m_nRow, m_nColumn, m_strArea) && GetRowsPerPage(false) >= 1 && number;
+    CVkUndoRecord record;
+    record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+
+    QString expression;
+    if (!IsSelectionEmpty()) {
+        if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) {
+            if (number)
+                expression = text;
+        } else {
+            const int r1 = std::min(m_nAnchorRow, m_nRow), r2 = std::max(m_nAnchorRow, m_nRow);
+            const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
+            for (int r = r1; r <= r2; ++r)
+                for (int c = c1; c <= c2; ++c) {
+                    QString cell, type;
+                    int width = 0, decimals = 0;
+                    GetCellValue(r, c, m_strArea, cell, type, width, decimals);
+                    cell = ReplaceAll(cell, QStringLiteral(","), QString());
+                    if (!TrimText(cell, 3) && IsValidNumber(cell, 0, 0))
+                        expression += cell + QLatin1Char('+');
+                }
+            if (expression.endsWith(QLatin1Char('+')))
+                expression.chop(1);
+        }
+    }
+    CCaculateDlg dialog(sendBack ? 1 : 0, expression, this);
+    if (dialog.DoModal() != IDOK || !sendBack)
+        return;
+    m_nAnchorCaret = 0;
+    SetCellValue(m_nRow, m_nColumn, m_strArea, dialog.m_strResult);
+    SetCurrentCell(m_nRow, m_nColumn, 0, m_strArea, 0, 0, true);
+    EnsureCurrentCellVisible();
+    m_bModified = 1;
+    AddUndo(record);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void CVkFormView::MeasureClipboardText(const QString& text, int& rows, int& columns)
+{
+    rows = 0;
+    int most = 0, tabs = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        most = std::max(most, tabs);
+        if (text[i] == QLatin1Char('\n')) {
+            ++rows;
+            tabs = 0;
+        } else if (text[i] == QLatin1Char('\t')) {
+            ++tabs;
+        }
+    }
+    // A last line without a line feed is a row too.
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        ++rows;
+    rows = std::max(rows, 1);
+    columns = 1 + most;
+}
+
+QString CVkFormView::GetClipboardCell(const QString& text, int row, int column)
+{
+    // A carriage return before a line feed belongs to the line end.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return CVkFontHelper::GetTextCell(lines, row, column);
+}
+
+bool CVkFormView::OnEditCopy()
+{
+    if (IsSelectionEmpty() || m_strAnchorArea != m_strArea)
+        return false;
+    QString copied;
+    if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) {
+        QString text, type;
+        int width = 0, decimals = 0;
+        GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+        const int from = std::min(m_nAnchorCaret, m_nCaret);
+        copied = text.mid(from, std::abs(m_nAnchorCaret - m_nCaret));
+    } else {
+        const int r1 = std::min(m_nAnchorRow, m_nRow), r2 = std::max(m_nAnchorRow, m_nRow);
+        const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c) {
+                QString text, type;
+                int width = 0, decimals = 0;
+                GetCellValue(r, c, m_strArea, text, type, width, decimals);
+                copied += text + (c == c2 ? QLatin1Char('\n') : QLatin1Char('\t'));
+            }
+    }
+    return PutClipboardText(copied, ClipboardFormatText);
+}
+
+void CVkFormView::OnEditCut()
+{
+    if (m_bEditable && OnEditCopy())
+        OnCmdMsg(ID_GRID_DELETE, nullptr);
+}
+
+void CVkFormView::OnEditPaste()
+{
+    if (!m_bEditable)
+        return;
+    QString text;
+    if (!GetClipboardText(text, ClipboardFormatText))
+        return;
+    if (m_strAnchorArea != m_strArea || m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn) {
+        EnsureCurrentCellVisible();
+        return;
+    }
+    if (m_nAnchorCaret != m_nCaret)
+        OnDelete();
+    int R = 0, C = 0;
+    MeasureClipboardText(text, R, C);
+    if (R == 1 && C == 1) {
+        if (!CanEditCell(m_nRow, m_nColumn, m_strArea))
+            return;
+        const QString value = GetClipboardCell(text, 0, 0);
+        QString cell;
+        GetCellValue(m_nRow, m_nColumn, m_strArea, cell, m_strType, m_nEditWidth, m_nDecimals);
+        const int caret = std::clamp(m_nCaret, 0, int(cell.size()));
+        if (!ValidateTypedText(value, cell, caret, m_strType, m_nEditWidth, m_nDecimals))
+            return;
+        CVkUndoRecord record;
+        record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, cell);
+        StoreCellEdit(cell.left(caret) + value + cell.mid(caret), caret + int(value.size()), record);
+        return;
+    }
+    if (m_strArea != kText)
+        return;
+    const int r0 = m_nRow, c0 = m_nColumn, columns = GetTextColumnCount();
+    const auto write = [&](int row, int column, const QString& value) {
+        QString present, type;
+        int width = 0, decimals = 0;
+        GetCellValue(row, column, kText, present, type, width, decimals);
+        if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
+            return;
+        SetCellValue(row, column, kText, value);
+        OnCellEdited(value, row, column, kText);
+    };
+    if (c0 > 0 || C < columns) {
+        for (int i = r0; i < r0 + R && i < m_nTextRows; ++i)
+            for (int j = c0; j < c0 + C && j < columns; ++j)
+                if (CanEditCell(i, j, kText))
+                    write(i, j, GetClipboardCell(text, i - r0, j - c0));
+        m_nCaret = m_nAnchorCaret = 0;
+        ReloadCurrentCell();
+        InvalidateTextRows();
+    } else {
+        if (!CanAppendRows())
+            return;
+        const int oldRows = m_nTextRows;
+        ResizeRows(R);
+        m_nTextRows += R;
+        MoveRows(r0, oldRows - 1, R);
+        for (int i = r0; i < r0 + R; ++i)
+            for (int j = 0; j < columns; ++j)
+                if (CanEditCell(i, j, kText))
+                    write(i, j, GetClipboardCell(text, i - r0, j));
+        m_nRow = std::max(0, std::min(r0 + R, m_nTextRows - 1));
+        m_nColumn = m_nAnchorColumn = m_nCaret = 0;
+        ReloadCurrentCell();
+        UpdateScrollSizes(false);
+        EnsureCurrentCellVisible();
+        UpdateScrollSizes(true);
+    }
+    m_bModified = 1;
+}
+
+bool CVkFormView::CanPasteText() const
+{
+    QString text;
+    return GetClipboardText(text, ClipboardFormatText);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CVkFormView::OnEditCommand(int id, CCmdUI* ui)
+{
+    const bool sameArea = m_strAnchorArea == m_strArea;
+    bool enabled = false;
+    switch (id) {
+    case ID_GRID_COPY: enabled = !IsSelectionEmpty() && sameArea; break;
+    case ID_GRID_CUT: enabled = m_bEditable && !IsSelectionEmpty() && sameArea; break;
+    case ID_GRID_PASTE: enabled = m_bEditable && CanPasteText(); break;
+    case ID_GRID_DELETE: enabled = m_bEditable && sameArea; break;
+    case ID_GRID_UNDO: enabled = m_bEditable && !m_undoList.isEmpty(); break;
+    case ID_GRID_REDO: enabled = m_bEditable && !m_redoList.isEmpty(); break;
+    case ID_GRID_CALCULATOR: enabled = true; break;
+    default: return OnPrintCommand(id, ui);
+    }
+    if (ui) {
+        ui->Enable(enabled);
+        return true;
+    }
+    if (!enabled)
+        return true;
+    switch (id) {
+    case ID_GRID_COPY: OnEditCopy(); break;
+    case ID_GRID_CUT: OnEditCut(); break;
+    case ID_GRID_PASTE: OnEditPaste(); break;
+    case ID_GRID_DELETE: OnDelete(); break;
+    case ID_GRID_UNDO: UndoRedo(true); break;
+    case ID_GRID_REDO: UndoRedo(false); break;
+    case ID_GRID_CALCULATOR: OnCalculator(); break;
+    default: break;
+    }
+    return true;
+}
+
+bool CVkFormView::HandleShortcut(int key, Qt::KeyboardModifiers modifiers)
+{
+    int id = 0;
+    if (modifiers & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_C: id = ID_GRID_COPY; break;
+        case Qt::Key_X: id = ID_GRID_CUT; break;
+        case Qt::Key_V: id = ID_GRID_PASTE; break;
+        case Qt::Key_Z: id = ID_GRID_UNDO; break;
+        case Qt::Key_Y: id = ID_GRID_REDO; break;
+        default: break;
+        }
+    } else if (key == Qt::Key_F12) {
+        id = ID_GRID_CALCULATOR;
+    } else if (key == Qt::Key_Delete && !IsSelectionEmpty()) {
+        // The menu's delete command (accelerator Delete) takes a selection away.
+        id = ID_GRID_DELETE;
+    }
+    if (!id)
+        return false;
+    m_modifiers = modifiers;
+    OnCmdMsg(id, nullptr);
+    return true;
+}
