@@ -459,6 +459,18 @@ TEST_F(VoucherStoreTest, FailureInTheMiddleChangesNothing)
 
 const char* const kChildDb = "ZQ_VOUCHER_CHILD_DB";
 
+// The two processes meet through files; a partner that never comes fails the test instead
+// of hanging it.
+bool WaitForFile(const QString& path)
+{
+    for (int waited = 0; waited < 60000; waited += 2) {
+        if (QFile::exists(path))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 // Run only by the concurrency test, in two processes at once: waits for the start signal, then
 // tries to insert numbers 0001 to 0030 of month 01 and prints how many it committed.
 TEST(VoucherChildProcess, DISABLED_InsertsNumbers)
@@ -470,8 +482,7 @@ TEST(VoucherChildProcess, DISABLED_InsertsNumbers)
     JetDb db;
     db.Open(path);
     QFile(path + QStringLiteral(".ready") + qEnvironmentVariable("ZQ_VOUCHER_CHILD_ID")).open(QIODevice::WriteOnly);
-    while (!QFile::exists(path + QStringLiteral(".go")))
-        QThread::msleep(2);
+    ASSERT_TRUE(WaitForFile(path + QStringLiteral(".go")));
     int committed = 0;
     for (int n = 1; n <= 30; ++n) {
         CZwCerDir h;
@@ -501,8 +512,7 @@ TEST_F(VoucherStoreTest, TwoProcessesNeverCommitOneNumberTwice)
         ASSERT_TRUE(children[i].waitForStarted());
     }
     for (int i = 0; i < 2; ++i)
-        while (!QFile::exists(path + QStringLiteral(".ready%1").arg(i)))
-            QThread::msleep(2);
+        ASSERT_TRUE(WaitForFile(path + QStringLiteral(".ready%1").arg(i))) << children[i].readAllStandardError().toStdString();
     QFile(path + QStringLiteral(".go")).open(QIODevice::WriteOnly);
     int committed = 0;
     for (QProcess& child : children) {
