@@ -235,6 +235,17 @@ TEST_F(ReportTablesTest, ConsolidationProgramIsStoredInPiecesOfWholeCharacters)
         EXPECT_LE(piece.size(), 14);
     EXPECT_EQ(CVkbbData::SplitProgram(QString(30, u'汇')).first().size(), 14) << "28 bytes";
     EXPECT_EQ(CVkbbData::SplitProgram(QStringLiteral("a𠀀").repeated(10)).join(QString()), QStringLiteral("a𠀀").repeated(10));
+
+    // Stored as rows "7" with ny 0, 1, 2 and read back whole, blanks included.
+    CVkbbData report;
+    report.SetGridSize(1, 1);
+    report.sHzProg = QString(58, u'a') + QStringLiteral("  ");
+    ASSERT_TRUE(report.SaveToDb(4, QString(), false, db));
+    EXPECT_EQ(rows(QStringLiteral("Select nx,ny,Len(sValue) From bbInfo4 Where sFlg='7' Order By ny")),
+              QStringList({"0|0|29", "0|1|29", "0|2|8"}));
+    CVkbbData read;
+    read.LoadFromDb(4, QString(), false, db);
+    EXPECT_EQ(read.sHzProg, report.sHzProg);
 }
 
 TEST_F(ReportTablesTest, SavingChangesWritesOnlyWhatDiffers)
