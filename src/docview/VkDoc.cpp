@@ -124,6 +124,9 @@ bool CVkDoc::DoFileSave()
     if (!SaveData(false))
         return false;
     m_bModified = false;
+    for (const QPointer<QWidget>& view : m_views)
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
+            hook->SetChangedMark(false);
     return true;
 }
 
@@ -334,9 +337,9 @@ bool CVkDoc::CompileFormulas(CCaculateChild& evaluator, QList<int>& columns, QSt
         return false;
     QList<int> passes;
     for (QString& formula : formulas) {
-        const QString original = formula;
+        // A failed strip leaves the formula as the strips before it made it.
         if (!evaluator.StripFormulaComments(formula)) {
-            VkMessageBox(QStringLiteral("栏公式：“") + original + QStringLiteral("”出错！"), MB_OK);
+            VkMessageBox(QStringLiteral("栏公式：“") + formula + QStringLiteral("”出错！"), MB_OK);
             return false;
         }
         const int pass = evaluator.TakeFormulaPass(formula);
@@ -572,6 +575,16 @@ bool CVkDoc::UpdateReadOnly()
 {
     m_bReadOnly = IsReadOnly() ? 1 : 0;
     return m_bReadOnly != 0;
+}
+
+bool CVkDoc::HasUnsavedEdits()
+{
+    if (UpdateReadOnly())
+        return false;
+    for (const QPointer<QWidget>& view : m_views)
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()); hook && hook->IsChangedMarkSet())
+            return true;
+    return false;
 }
 
 int CVkDoc::GetDataColumnIndex(int code, const CFormTemplate* form) const
