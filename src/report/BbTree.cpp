@@ -102,10 +102,10 @@ void CVkbbTree::OnPrepareContextMenu(QMenu* popup)
             byCommand.insert(action->data().toInt(), action);
     for (QAction* action : base)
         popup->removeAction(action);
-    delete byCommand.take(VkCmd::Cut);
     for (QAction* action : base)
         if (action->isSeparator())
             delete action;
+    delete byCommand.take(VkCmd::Cut);
 
     const auto add = [this, popup](int command, const char16_t* text) {
         QAction* action = popup->addAction(QString::fromUtf16(text));
