@@ -124,6 +124,9 @@ bool CVkDoc::DoFileSave()
     if (!SaveData(false))
         return false;
     m_bModified = false;
+    for (const QPointer<QWidget>& view : m_views)
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
+            hook->SetChangedMark(false);
     return true;
 }
 
@@ -334,9 +337,9 @@ bool CVkDoc::CompileFormulas(CCaculateChild& evaluator, QList<int>& columns, QSt
         return false;
     QList<int> passes;
     for (QString& formula : formulas) {
-        const QString original = formula;
+        // A failed strip leaves the formula as the strips before it made it.
         if (!evaluator.StripFormulaComments(formula)) {
-            VkMessageBox(QStringLiteral("栏公式：“") + original + QStringLiteral("”出错！"), MB_OK);
+            VkMessageBox(QStringLiteral("栏公式：“") + formula + QStringLiteral("”出错！"), MB_OK);
             return false;
         }
         const int pass = evaluator.TakeFormulaPass(formula);
@@ -574,6 +577,16 @@ bool CVkDoc::UpdateReadOnly()
     return m_bReadOnly != 0;
 }
 
+bool CVkDoc::HasUnsavedEdits()
+{
+    if (UpdateReadOnly())
+        return false;
+    for (const QPointer<QWidget>& view : m_views)
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()); hook && hook->IsChangedMarkSet())
+            return true;
+    return false;
+}
+
 int CVkDoc::GetDataColumnIndex(int code, const CFormTemplate* form) const
 {
     const CFormTemplate& t = form ? *form : m_template;
@@ -701,13 +714,13 @@ bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
     case ID_DOCUMENT_PROPERTIES:
         if (ui)
             ui->Enable(m_template.nTopNum != 0 && GetDocPropertySheetRunner());
-        else if (DocPropertySheetRunner run = GetDocPropertySheetRunner())
+        else if (DocCommandRunner run = GetDocPropertySheetRunner())
             run(this);
         return true;
     case ID_FILE_SAVE_AS_TEXT:
         if (ui)
             ui->Enable(GetDocTextExportRunner() != nullptr);
-        else if (DocPropertySheetRunner run = GetDocTextExportRunner())
+        else if (DocCommandRunner run = GetDocTextExportRunner())
             run(this);
         return true;
     default:

@@ -25,11 +25,14 @@ enum : int {
     ID_FILE_SAVE_AS_TEXT = 43409,
 };
 
-// A view of a grid document may implement this to hear of the frame's initial update.
+// What the document asks of its views, for views that implement it: the frame's initial
+// update, and the view's changed mark (edits not yet saved), which a good save clears.
 class CVkDocViewHook {
 public:
     virtual ~CVkDocViewHook() = default;
     virtual void OnInitialUpdate() {}
+    virtual bool IsChangedMarkSet() const { return false; }
+    virtual void SetChangedMark(bool) {}
 };
 
 // Per template column, as BuildGrid parses it.
@@ -113,6 +116,8 @@ public:
 
     // --- services ---
     bool UpdateReadOnly();
+    // True when the document is writable and one of its views has its changed mark set.
+    bool HasUnsavedEdits();
     int GetDataColumnIndex(int code, const CFormTemplate* form = nullptr) const;
     int GetColumnIndex(int code, const CFormTemplate* form = nullptr) const;
     bool FindNoteField(const QString& prompt, int& row, int& position, int& side) const;

@@ -179,7 +179,10 @@ public:
         }
         setText(text);
     }
+    bool IsChangedMarkSet() const override { return changed; }
+    void SetChangedMark(bool on) override { changed = on; }
     CVkDoc* m_doc;
+    bool changed = false;
 };
 
 constexpr int kTestResource = 9309;

@@ -258,12 +258,12 @@ TEST_F(DocViewTest, ColumnsFormulasAndPassesComputeEachRow)
     EXPECT_EQ(doc->m_rows[0][5], u"60"_s);
 
     // A formula whose comment cannot be stripped stops every computation with its message.
-    doc->m_columns[3].formula = u"\"ab//c"_s;
+    doc->m_columns[3].formula = u"/*注*/\"x{y"_s;
     doc->m_rows[1][3] = u"留"_s;
     PromptScript script;
     doc->EvalAllRows();
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].text, u"栏公式：“\"ab//c”出错！"_s);
+    EXPECT_EQ(script.shown()[0].text, u"栏公式：“\"x{y”出错！"_s);
     EXPECT_EQ(doc->m_rows[1][3], u"留"_s);
 }
 
@@ -361,6 +361,23 @@ TEST_F(DocViewTest, NewDocumentsParametersAndACancelledQuery)
     EXPECT_EQ(logEntries(), logged);
 }
 
+TEST_F(DocViewTest, ATemplateWithoutColumnsStaysUnstoredAndKeepsOneRow)
+{
+    RegisterDocClass<CVkDoc>(u"CVkDoc"_s);
+    CVkDocTemplate plain(kTestResource, u"CVkDoc"_s, u"CFormChildFrm"_s, u"CTestView"_s, 778, 0);
+    plain.AddEntry(0, u"空白"_s, QString(), 0, u"0001"_s, 130, 0);
+    CVkDoc* doc = plain.OpenEntry(plain.m_entries[0], true, true, false);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(ExecScalarLong(db(), u"SELECT Count(*) FROM VkFormList WHERE nFlag=778"_s), 0);
+    EXPECT_EQ(doc->GetRowCount(), 1);
+    EXPECT_EQ(doc->GetDataColumnCount(), 0);
+    EXPECT_TRUE(doc->m_headFields.isEmpty());
+    EXPECT_TRUE(doc->UpdateReadOnly());
+    EXPECT_FALSE(frame->QueryCommand(ID_FILE_SAVE).m_bEnabled);
+    doc->OnCloseDocument();
+    Settle();
+}
+
 TEST_F(DocViewTest, ClassesThatCannotBeMadeGiveTheCreationMessage)
 {
     PromptScript script;
@@ -449,6 +466,29 @@ TEST_F(DocViewTest, ClosingAsksAboutChangesAndSaves)
     }
 }
 
+TEST_F(DocViewTest, ClosingTheProgramAsksEachChangedDocument)
+{
+    open();
+    open();
+    CTestDoc::modified = true;
+    {
+        PromptScript script;
+        script.answer(IDNO).answer(IDCANCEL);
+        EXPECT_FALSE(frame->close());
+        Settle();
+        EXPECT_EQ(script.shown().size(), 2u);
+        EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(CTestDoc::alive, 1);
+    }
+    {
+        PromptScript script;
+        script.answer(IDNO);
+        EXPECT_TRUE(frame->close());
+        Settle();
+        EXPECT_EQ(CTestDoc::alive, 0);
+    }
+}
+
 TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
 {
     CTestDoc* doc = open();
@@ -466,9 +506,27 @@ TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
     EXPECT_FALSE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);
     SetDocPropertySheetRunner(nullptr);
 
+    // A save clears the view's changed mark; save as leaves it.
+    auto* view = static_cast<CTestView*>(doc->GetFirstView());
+    view->changed = true;
+    EXPECT_TRUE(doc->HasUnsavedEdits());
     EXPECT_TRUE(frame->SendCommand(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(view->changed);
     EXPECT_TRUE(frame->SendCommand(ID_FILE_SAVE));
+    EXPECT_FALSE(view->changed);
+    EXPECT_FALSE(doc->HasUnsavedEdits());
     EXPECT_EQ(HookLog().mid(HookLog().size() - 2), (QStringList{u"SaveData 1"_s, u"SaveData 0"_s}));
+    view->changed = true;
+    CTestDoc::readOnly = true;
+    EXPECT_FALSE(doc->HasUnsavedEdits());
+    CTestDoc::readOnly = false;
+
+    // The template's accelerators run their commands.
+    for (QAction* action : doc->GetFrame()->actions())
+        if (action->shortcut() == QKeySequence(u"Ctrl+S"_s))
+            action->trigger();
+    EXPECT_EQ(HookLog().last(), u"SaveData 0"_s);
+    EXPECT_EQ(CTestDoc::saves, 3);
 
     CVkDoc readOnly;
     EXPECT_TRUE(readOnly.SaveModified());

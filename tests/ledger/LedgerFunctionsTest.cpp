@@ -114,6 +114,8 @@ const QList<Case>& Cases()
         {u"fj(6001\\A1,5)"_s, u"75"_s},           // split lines, a prefix match on the project
         {u"fj(6001\\A1\\\\\\,5)"_s, u"75"_s},
         {u"fj(6001\\B,5)"_s, u"3"_s},
+        // each split key counts its own lines once, also where A11 begins with A1
+        {u"tjm(6001\\A1,5)"_s, u"75"_s},
         {u"fj(6001\\A\\\\\\\\1,5)"_s, u"error 0"_s},  // six parts
         {u"tl(1001,6001,5)"_s, u"100"_s},
         {u"tl(1001,6001,6)"_s, u"error -210"_s},  // a voucher that cannot be split

@@ -153,6 +153,10 @@ TEST_F(VoucherNumberTest, ClassInsertRefusals)
     EXPECT_TRUE(CZwCerCls::Insert(quoted, db()));
     EXPECT_EQ(VoucherClassName(QStringLiteral("Q"), db()), QStringLiteral("O'Brien"));
 
+    // A code longer than the column is refused, not dropped with success reported.
+    CZwCerCls tooLong{QStringLiteral("ABC"), QStringLiteral("长")};
+    EXPECT_FALSE(CZwCerCls::Insert(tooLong, db()));
+
     taken(QStringLiteral("01"), {"A001"});
     CZwCerCls late;
     late.CNO = QStringLiteral("B");

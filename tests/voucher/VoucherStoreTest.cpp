@@ -69,6 +69,23 @@ TEST_F(VoucherStoreTest, InsertRefusals)
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), before + (c.accepted ? 1 : 0)) << c.cer;
     }
 
+    // Only review posts a voucher: a header arriving posted or with a reviewer is refused.
+    const struct {
+        const char* mk;
+        const char* opn;
+    } states[] = {{"4", "202"}, {"4", ""}, {"0", "202"}};
+    for (const auto& state : states) {
+        CZwCerDir posted = header(QStringLiteral("05"), QStringLiteral("0001"));
+        posted.MK = QString::fromLatin1(state.mk);
+        posted.OPN = QString::fromLatin1(state.opn);
+        EXPECT_FALSE(CZwCerDir::Insert(posted, db())) << state.mk << state.opn;
+        if (posted.MK != QStringLiteral("0")) {
+            EXPECT_FALSE(InsertVoucherEntries(posted, simpleLines(), db())) << state.mk << state.opn;
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir Where TT='05'")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT='05'")), 0);
+
     clearVouchers();
     for (const char* code : {"A", "B"}) {
         CZwCerCls cls{QString::fromLatin1(code), QStringLiteral("类")};
@@ -459,6 +476,18 @@ TEST_F(VoucherStoreTest, FailureInTheMiddleChangesNothing)
 
 const char* const kChildDb = "ZQ_VOUCHER_CHILD_DB";
 
+// The two processes meet through files; a partner that never comes fails the test instead
+// of hanging it.
+bool WaitForFile(const QString& path)
+{
+    for (int waited = 0; waited < 60000; waited += 2) {
+        if (QFile::exists(path))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 // Run only by the concurrency test, in two processes at once: waits for the start signal, then
 // tries to insert numbers 0001 to 0030 of month 01 and prints how many it committed.
 TEST(VoucherChildProcess, DISABLED_InsertsNumbers)
@@ -470,8 +499,7 @@ TEST(VoucherChildProcess, DISABLED_InsertsNumbers)
     JetDb db;
     db.Open(path);
     QFile(path + QStringLiteral(".ready") + qEnvironmentVariable("ZQ_VOUCHER_CHILD_ID")).open(QIODevice::WriteOnly);
-    while (!QFile::exists(path + QStringLiteral(".go")))
-        QThread::msleep(2);
+    ASSERT_TRUE(WaitForFile(path + QStringLiteral(".go")));
     int committed = 0;
     for (int n = 1; n <= 30; ++n) {
         CZwCerDir h;
@@ -501,8 +529,7 @@ TEST_F(VoucherStoreTest, TwoProcessesNeverCommitOneNumberTwice)
         ASSERT_TRUE(children[i].waitForStarted());
     }
     for (int i = 0; i < 2; ++i)
-        while (!QFile::exists(path + QStringLiteral(".ready%1").arg(i)))
-            QThread::msleep(2);
+        ASSERT_TRUE(WaitForFile(path + QStringLiteral(".ready%1").arg(i))) << children[i].readAllStandardError().toStdString();
     QFile(path + QStringLiteral(".go")).open(QIODevice::WriteOnly);
     int committed = 0;
     for (QProcess& child : children) {
