@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -68,6 +70,71 @@ void SelectAfterDelete(VkListWindow& list, int row)
         list.SelectOnly(qMin(row, count - 1));
 }
 
+// Selects the row whose first column holds that number; false when there is none.
+bool SelectRowOfNumber(VkListWindow& list, int number)
+{
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, 0).toInt() == number) {
+            list.SelectOnly(row);
+            return true;
+        }
+    return false;
+}
+
+// The editing lists offer new, modify for one row and delete; no clipboard, no opening.
+bool EditListAllows(int command, int selectedCount)
+{
+    switch (command) {
+    case VkCmd::Open:
+    case VkCmd::Copy:
+    case VkCmd::Cut:
+    case VkCmd::Paste: return false;
+    case VkCmd::Modify: return selectedCount < 2;
+    default: return true;
+    }
+}
+
+// Entry dialogs over a list: add repeats, proposing from the last row, until cancelled;
+// modify edits the selected row. After each OK the list is refilled on the stored number.
+template <class Dialog>
+void RunEntries(VkListWindow& list, CBbEntryPlace& place, bool add,
+                const std::function<std::unique_ptr<Dialog>(int row)>& make, const std::function<void()>& refill)
+{
+    for (;;) {
+        const int row = add ? list.GetItemCount() - 1 : GetFirstSelectedItem(list);
+        if (!add && row < 0)
+            return;
+        const std::unique_ptr<Dialog> dialog = make(row);
+        place.Place(dialog.get());
+        if (dialog->DoModal() != IDOK)
+            return;
+        place.Remember(dialog.get());
+        if (dialog->m_nNewNumber < 0)
+            return;
+        refill();
+        SelectRowOfNumber(list, dialog->m_nNewNumber);
+        if (!add)
+            return;
+    }
+}
+
+// An edit taking that input type, at most `limit` characters.
+CVkEdit* NewEdit(QWidget* parent, const QString& type, int limit)
+{
+    auto* edit = new CVkEdit(parent);
+    edit->SetInputType(type, limit);
+    edit->setMaxLength(limit);
+    return edit;
+}
+
+// A plain message box, the focus on the field to correct, and false.
+bool Refuse(QWidget* dialog, const QString& message, QWidget* focus)
+{
+    VkMessageBox(message, MB_OK, QString(), dialog);
+    focus->setFocus();
+    return false;
+}
+
 }  // namespace
 
 void CBbEntryPlace::Place(QWidget* dialog) const
@@ -114,65 +181,41 @@ void CBbGroupList::Fill()
 
 bool CBbGroupList::SelectNumber(int number)
 {
-    for (int row = 0; row < GetItemCount(); ++row)
-        if (GetItemText(row, 0).toInt() == number) {
-            SelectOnly(row);
-            return true;
-        }
-    return false;
+    return SelectRowOfNumber(*this, number);
 }
 
 bool CBbGroupList::IsCommandAllowed(int command)
 {
-    switch (command) {
-    case VkCmd::Open:
-    case VkCmd::Copy:
-    case VkCmd::Cut:
-    case VkCmd::Paste: return false;
-    case VkCmd::Modify: return GetSelectedCount() < 2;
-    default: return true;
-    }
+    return EditListAllows(command, GetSelectedCount());
+}
+
+void CBbGroupList::RunEntry(bool add)
+{
+    RunEntries<CBbGroupEntryDlg>(
+        *this, m_place, add,
+        [this, add](int row) {
+            auto dialog = std::make_unique<CBbGroupEntryDlg>(add, m_db, window());
+            if (row >= 0) {
+                dialog->m_bHasRow = true;
+                dialog->m_nOldNumber = GetItemText(row, 0).toInt();
+                dialog->m_strNumber = QString::number(dialog->m_nOldNumber + (add ? 1 : 0));
+                dialog->m_strName = GetItemText(row, 1);
+                dialog->m_strPath = GetItemText(row, 3);
+                dialog->m_nFormat = int(GetItemData(row));
+            }
+            return dialog;
+        },
+        [this] { Fill(); });
 }
 
 void CBbGroupList::OnNew()
 {
-    for (;;) {
-        CBbGroupEntryDlg dialog(true, m_db, window());
-        const int last = GetItemCount() - 1;
-        if (last >= 0) {
-            dialog.m_bHasRow = true;
-            dialog.m_strNumber = QString::number(GetItemText(last, 0).toInt() + 1);
-            dialog.m_strName = GetItemText(last, 1);
-            dialog.m_strPath = GetItemText(last, 3);
-            dialog.m_nFormat = int(GetItemData(last));
-        }
-        m_place.Place(&dialog);
-        if (dialog.DoModal() != IDOK)
-            return;
-        m_place.Remember(&dialog);
-        Fill();
-        SelectNumber(dialog.m_nNewNumber);
-    }
+    RunEntry(true);
 }
 
 void CBbGroupList::OnModify()
 {
-    const int row = GetFirstSelectedItem(*this);
-    if (row < 0)
-        return;
-    CBbGroupEntryDlg dialog(false, m_db, window());
-    dialog.m_bHasRow = true;
-    dialog.m_nOldNumber = GetItemText(row, 0).toInt();
-    dialog.m_strNumber = GetItemText(row, 0);
-    dialog.m_strName = GetItemText(row, 1);
-    dialog.m_strPath = GetItemText(row, 3);
-    dialog.m_nFormat = int(GetItemData(row));
-    m_place.Place(&dialog);
-    if (dialog.DoModal() != IDOK)
-        return;
-    m_place.Remember(&dialog);
-    Fill();
-    SelectNumber(dialog.m_nNewNumber);
+    RunEntry(false);
 }
 
 void CBbGroupList::OnDelete()
@@ -192,20 +235,14 @@ CBbGroupEntryDlg::CBbGroupEntryDlg(bool add, JetDb& db, QWidget* parent) : CVkDl
     setWindowTitle(add ? QStringLiteral("增加格式组报表") : QStringLiteral("修改格式组报表"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    m_pNumber = new CVkEdit(this);
+    m_pNumber = NewEdit(this, QStringLiteral("STRING DIGIT"), 3);
     SetControlId(m_pNumber, 1045);
-    m_pNumber->SetInputType(QStringLiteral("STRING DIGIT"), 3);
-    m_pNumber->setMaxLength(3);
     m_pFormat = new QComboBox(this);
     SetControlId(m_pFormat, 1087);
-    m_pName = new CVkEdit(this);
+    m_pName = NewEdit(this, QStringLiteral("MDBSTRING"), 250);
     SetControlId(m_pName, 1046);
-    m_pName->SetInputType(QStringLiteral("MDBSTRING"), 250);
-    m_pName->setMaxLength(250);
-    m_pPath = new CVkEdit(this);
+    m_pPath = NewEdit(this, kPathType, 250);
     SetControlId(m_pPath, 1047);
-    m_pPath->SetInputType(kPathType, 250);
-    m_pPath->setMaxLength(250);
     auto* browse = MakeButton(1091, QStringLiteral("浏览路径..."));
     const struct {
         const char16_t* label;
@@ -262,21 +299,12 @@ bool CBbGroupEntryDlg::ValidateInput()
     if (m_pFormat->currentIndex() < 0)
         return false;
     const int number = NumberOf(m_strNumber);
-    if (number < 0) {
-        VkMessageBox(QStringLiteral("报表序号应不小于零！"), MB_OK, QString(), this);
-        m_pNumber->setFocus();
-        return false;
-    }
-    if (m_strName.trimmed().isEmpty()) {
-        VkMessageBox(QStringLiteral("未入报表名！"), MB_OK, QString(), this);
-        m_pName->setFocus();
-        return false;
-    }
-    if (m_strPath.trimmed().isEmpty()) {
-        VkMessageBox(QStringLiteral("未入报表路径格式！"), MB_OK, QString(), this);
-        m_pPath->setFocus();
-        return false;
-    }
+    if (number < 0)
+        return Refuse(this, QStringLiteral("报表序号应不小于零！"), m_pNumber);
+    if (m_strName.trimmed().isEmpty())
+        return Refuse(this, QStringLiteral("未入报表名！"), m_pName);
+    if (m_strPath.trimmed().isEmpty())
+        return Refuse(this, QStringLiteral("未入报表路径格式！"), m_pPath);
     bool unique = false;
     {
         JetTransaction transaction(m_db);
@@ -290,11 +318,8 @@ bool CBbGroupEntryDlg::ValidateInput()
         if (unique)
             transaction.commit();
     }
-    if (!unique) {
-        VkMessageBox(QStringLiteral("报表序号重复！"), MB_OK, QString(), this);
-        m_pNumber->setFocus();
-        return false;
-    }
+    if (!unique)
+        return Refuse(this, QStringLiteral("报表序号重复！"), m_pNumber);
     m_nNewNumber = number;
     Log(kGroupOperation, m_bAdd ? QStringLiteral("增加报表组定义：(%1)%2").arg(number).arg(m_strName)
                                 : QStringLiteral("增加报表组定义(%1)为：(%2)%3").arg(m_nOldNumber).arg(number).arg(m_strName));
@@ -372,24 +397,12 @@ void CBbGroupFormatList::Fill()
 
 bool CBbGroupFormatList::SelectNumber(int number)
 {
-    for (int row = 0; row < GetItemCount(); ++row)
-        if (GetItemText(row, 0).toInt() == number) {
-            SelectOnly(row);
-            return true;
-        }
-    return false;
+    return SelectRowOfNumber(*this, number);
 }
 
 bool CBbGroupFormatList::IsCommandAllowed(int command)
 {
-    switch (command) {
-    case VkCmd::Open:
-    case VkCmd::Copy:
-    case VkCmd::Cut:
-    case VkCmd::Paste: return false;
-    case VkCmd::Modify: return GetSelectedCount() < 2;
-    default: return true;
-    }
+    return EditListAllows(command, GetSelectedCount());
 }
 
 void CBbGroupFormatList::RunEntry(bool add)
@@ -397,27 +410,18 @@ void CBbGroupFormatList::RunEntry(bool add)
     int format = -1;
     int key = -1;
     GetOwner(format, key);
-    for (;;) {
-        CBbGroupFormatEntryDlg dialog(add, m_nLevel, format, key, m_db, window());
-        const int row = add ? GetItemCount() - 1 : GetFirstSelectedItem(*this);
-        if (!add && row < 0)
-            return;
-        if (row >= 0) {
-            dialog.m_nOldNumber = GetItemText(row, 0).toInt();
-            dialog.m_strNumber = QString::number(dialog.m_nOldNumber + (add ? 1 : 0));
-            dialog.m_strName = GetItemText(row, 1);
-        }
-        m_place.Place(&dialog);
-        if (dialog.DoModal() != IDOK)
-            return;
-        m_place.Remember(&dialog);
-        if (dialog.m_nNewNumber < 0)
-            return;
-        Fill();
-        SelectNumber(dialog.m_nNewNumber);
-        if (!add)
-            return;
-    }
+    RunEntries<CBbGroupFormatEntryDlg>(
+        *this, m_place, add,
+        [=, this](int row) {
+            auto dialog = std::make_unique<CBbGroupFormatEntryDlg>(add, m_nLevel, format, key, m_db, window());
+            if (row >= 0) {
+                dialog->m_nOldNumber = GetItemText(row, 0).toInt();
+                dialog->m_strNumber = QString::number(dialog->m_nOldNumber + (add ? 1 : 0));
+                dialog->m_strName = GetItemText(row, 1);
+            }
+            return dialog;
+        },
+        [this] { Fill(); });
 }
 
 void CBbGroupFormatList::OnNew()
@@ -472,14 +476,10 @@ CBbGroupFormatEntryDlg::CBbGroupFormatEntryDlg(bool add, int level, int format, 
     setWindowTitle(add ? QStringLiteral("增加") : QStringLiteral("修改"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    m_pNumber = new CVkEdit(this);
+    m_pNumber = NewEdit(this, QStringLiteral("STRING DIGIT"), 3);
     SetControlId(m_pNumber, 1045);
-    m_pNumber->SetInputType(QStringLiteral("STRING DIGIT"), 3);
-    m_pNumber->setMaxLength(3);
-    m_pName = new CVkEdit(this);
+    m_pName = NewEdit(this, QStringLiteral("MDBSTRING"), 100);
     SetControlId(m_pName, 1046);
-    m_pName->SetInputType(QStringLiteral("MDBSTRING"), 100);
-    m_pName->setMaxLength(100);
     grid->addWidget(new QLabel(QStringLiteral("序号："), this), 0, 0);
     grid->addWidget(m_pNumber, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("名称："), this), 1, 0);
@@ -504,16 +504,10 @@ bool CBbGroupFormatEntryDlg::DoDataExchange(bool saveAndValidate)
 bool CBbGroupFormatEntryDlg::ValidateInput()
 {
     const int number = NumberOf(m_strNumber);
-    if (number < 0) {
-        VkMessageBox(QStringLiteral("报表序号应不小于零！"), MB_OK, QString(), this);
-        m_pNumber->setFocus();
-        return false;
-    }
-    if (m_strName.trimmed().isEmpty()) {
-        VkMessageBox(QStringLiteral("未入名称！"), MB_OK, QString(), this);
-        m_pName->setFocus();
-        return false;
-    }
+    if (number < 0)
+        return Refuse(this, QStringLiteral("报表序号应不小于零！"), m_pNumber);
+    if (m_strName.trimmed().isEmpty())
+        return Refuse(this, QStringLiteral("未入名称！"), m_pName);
     if ((m_nLevel >= 1 && m_nFormat < 0) || (m_nLevel == 2 && m_nKey < 0))
         return true;  // nothing to store it under: the dialog closes, m_nNewNumber stays -1
     const std::int64_t n = number;
@@ -558,11 +552,8 @@ bool CBbGroupFormatEntryDlg::ValidateInput()
         if (count == 1)
             transaction.commit();
     }
-    if (count != 1) {
-        VkMessageBox(QStringLiteral("序号重复！"), MB_OK, QString(), this);
-        m_pNumber->setFocus();
-        return false;
-    }
+    if (count != 1)
+        return Refuse(this, QStringLiteral("序号重复！"), m_pNumber);
     if (m_bAdd)
         note = QStringLiteral("增加组格式：(%1)%2").arg(number).arg(m_strName);
     else if (m_nLevel == 0)

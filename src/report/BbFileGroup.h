@@ -40,6 +40,8 @@ public:
     CBbEntryPlace m_place;
 
 private:
+    void RunEntry(bool add);
+
     JetDb& m_db;
 };
 

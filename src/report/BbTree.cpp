@@ -218,6 +218,14 @@ void CVkbbTree::SplitPath(const QStringList& path, std::int32_t& number, QString
     subNumber = path.mid(1).join(u'\\');
 }
 
+QStringList CVkbbTree::SelectedTable(std::int32_t& number, QString& subNumber)
+{
+    QStringList path;
+    GetItemPath(path);
+    SplitPath(path, number, subNumber);
+    return path;
+}
+
 void CVkbbTree::SetImage(QTreeWidgetItem* item, int image)
 {
     item->setData(0, BbTreeImageRole, image);
@@ -326,11 +334,9 @@ void CVkbbTree::OnOpen()
 {
     if (!IsCommandEnabled(VkCmd::Open))
         return;
-    QStringList path;
-    GetItemPath(path);
     std::int32_t number = -1;
     QString subNumber;
-    SplitPath(path, number, subNumber);
+    SelectedTable(number, subNumber);
     Module().OpenReport(QString(), 1, number, subNumber, false, this);
 }
 
@@ -373,11 +379,9 @@ void CVkbbTree::OnModify()
 {
     if (!IsCommandEnabled(VkCmd::Modify))
         return;
-    QStringList path;
-    GetItemPath(path);
     std::int32_t number = -1;
     QString subNumber;
-    SplitPath(path, number, subNumber);
+    SelectedTable(number, subNumber);
     if (!CheckModifyPassword(number))
         return;
     CVkbbSaveDlg dialog(subNumber.isEmpty() ? 3 : 4, number, subNumber, *m_pDb, window());
@@ -396,11 +400,9 @@ void CVkbbTree::OnDelete()
 {
     if (!IsCommandEnabled(VkCmd::Delete))
         return;
-    QStringList path;
-    GetItemPath(path);
     std::int32_t number = -1;
     QString subNumber;
-    SplitPath(path, number, subNumber);
+    const QStringList path = SelectedTable(number, subNumber);
     if (!CheckModifyPassword(number))
         return;
     if (VkMessageBox(QStringLiteral("真的要删除此表吗？"), MB_YESNO | MB_ICONQUESTION, QString(), this) != IDYES) {
@@ -416,11 +418,9 @@ void CVkbbTree::MakeSubTables(int command)
 {
     if (!IsCommandEnabled(command) || !m_pDb)
         return;
-    QStringList path;
-    GetItemPath(path);
     std::int32_t number = -1;
     QString s;
-    SplitPath(path, number, s);
+    const QStringList path = SelectedTable(number, s);
     JetDb& db = *m_pDb;
     const std::int32_t existing =
         s.isEmpty() ? CountOf(db, QStringLiteral("Select Count(*) From bbinfo7 Where nNo=? And sSubNo<>''"),

@@ -81,6 +81,8 @@ protected:
 private:
     void InsertSubTables(QTreeWidgetItem* parent, std::int32_t number, const QString& subNumber);
     void SetImage(QTreeWidgetItem* item, int image);
+    // The selected item's path, split into report and sub-table number.
+    QStringList SelectedTable(std::int32_t& number, QString& subNumber);
     // The report's modify password asked for when it has one; false when the report is not
     // found or the password was not confirmed.
     bool CheckModifyPassword(std::int32_t number);

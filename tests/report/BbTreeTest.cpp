@@ -176,8 +176,9 @@ TEST_F(BbTreeTest, CommandsReselectTheItemTheyMadeChangedOrRemoved)
             WhenModal<CVkbbSaveDlg>(step.dialog);
         tree->SendCommand(step.command);
         EXPECT_EQ(Selected(), step.selected) << step.select.join(u'/').toStdString();
-        if (step.command == VkCmd::Delete)
+        if (step.command == VkCmd::Delete) {
             EXPECT_EQ(script.messages(), QStringList{u"真的要删除此表吗？"_qs});
+        }
     }
     EXPECT_EQ(Rows(db, QStringLiteral("Select nNo,rtrim(sSubNo),rtrim(sNa) From bbInfo7 Order By nNo")),
               QStringList({u"3||现金流量表"_qs}));
