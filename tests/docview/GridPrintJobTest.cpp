@@ -251,6 +251,15 @@ TEST_F(GridPageSetupTest, OkStoresTheFormatThenLogsCancelStoresNothing)
     EXPECT_EQ(saved.FieldWidths, QList<std::int32_t>({5, 20, 9}));
     EXPECT_EQ(logNotes(), QStringList({QStringLiteral("设置了“现金日记账”的页面属性")}));
 
+    // A new view of the same flag starts from the stored format and its column widths.
+    auto next = std::make_unique<PrintView>();
+    next->columns = view->columns;
+    next->rows = view->rows;
+    next->flag = 7;
+    next->ResetView();
+    EXPECT_EQ(next->m_printFormat.PageWidth, 1805);
+    EXPECT_EQ(next->GetColumnWidths(), QList<int>({5, 20, 9}));
+
     // A save the year file refuses shows the engine's message and writes no log entry.
     app.GetYearFile().m_database.Execute(QStringLiteral("DROP TABLE VKFONT"), dbFailOnError);
     PromptScript prompts;
