@@ -274,3 +274,21 @@ TEST_F(LedgerFunctionsTest, QueryPlansUseIndexes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LedgerNumberTextTest, SixDecimalsWithoutSeparators)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1234567.125, "1234567.125"}, {-9876543.5, "-9876543.5"}, {1.0 / 3.0, "0.333333"}, {2.675, "2.675"},
+        {0.0000004, ""},  // rounds to zero at six decimals
+        {0.00000005, ""}, {0.0, ""}, {100.0, "100"}, {-0.125, "-0.125"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LedgerNumberText(c.value), QString::fromLatin1(c.text)) << c.value;
+}
+
+} // namespace
