@@ -49,7 +49,7 @@ void CVkDataType::GetDependentTables(const QString&, QStringList&, QStringList&)
 void CVkDataType::GetDefaultPrintFormat(int, const QString&, CVkPrintFormat&) {}
 void CVkDataType::CopyNewYearTables(JetDb&, JetDb&) {}
 void CVkDataType::GetCarryForwardTables(QList<int>&, QStringList&, QStringList&) {}
-void CVkDataType::CarryForwardTable(int, const QString&, JetDb&, JetDb&, QWidget*) {}
+bool CVkDataType::CarryForwardTable(int, const QString&, JetDb&, JetDb&, QWidget*) { return true; }
 
 bool CVkDataType::CanChangeBusinessMonths(int, const QString&, const QString&)
 {

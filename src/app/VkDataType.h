@@ -50,9 +50,10 @@ public:
     virtual void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format);
     virtual void CopyNewYearTables(JetDb& previous, JetDb& next);
     // Year-end carry-forward: the items offered (number, name, text), and carrying one of
-    // them from this year's database into the next year's.
+    // them from this year's database into the next year's: false when the item did not go
+    // through (each item is one transaction on the next year).
     virtual void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts);
-    virtual void CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+    virtual bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                                    QWidget* progress);
     virtual bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate);
     virtual void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate);

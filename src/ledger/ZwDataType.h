@@ -36,6 +36,13 @@ public:
     void AddSystemLogOperations(QList<int>& codes, QStringList& names) override;
     // The module's log operations 0 to 11.
     void GetLogOperations(QList<int>& codes, QStringList& names) override;
+    // Year-end carry-forward (ZwCarryForward.cpp): the nine items, and one item run in a
+    // transaction of its own on the next year (false when it did not go through).
+    void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
+    bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+                           QWidget* progress) override;
+    // The same items for the ledger (1) or the single-entry books (0).
+    static bool CarryForwardLedgerItem(int ledger, int number, JetDb& source, JetDb& target, QWidget* progress);
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

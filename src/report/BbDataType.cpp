@@ -136,7 +136,7 @@ void CBbDataType::GetCarryForwardTables(QList<int>& numbers, QStringList& names,
     texts << QStringLiteral("bbInfo bbInfo1") << QStringLiteral("FMT1 FMT2 FMT3 SheetTab");
 }
 
-void CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear, JetDb& nextYear, QWidget* progress)
+bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear, JetDb& nextYear, QWidget* progress)
 {
     if (number == 1) {
         const std::pair<const char*, QStringList> groups[] = {
@@ -145,12 +145,13 @@ void CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
             {"FMT3", {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
             {"SheetTab", {QStringLiteral("N1")}},
         };
+        bool done = true;
         for (const auto& [table, keys] : groups)
-            CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys);
-        return;
+            done = CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys) == 1 && done;
+        return done;
     }
     if (number != 0)
-        return;
+        return true;
     // A report is carried whole or not at all: a number the next year already uses keeps
     // that year's report, and no table receives this year's rows of it.
     QSet<std::int32_t> taken;
@@ -185,6 +186,7 @@ void CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
         }
     }
     transaction.commit();
+    return true;
 }
 
 void CBbDataType::GetLogOperations(QList<int>& codes, QStringList& names)

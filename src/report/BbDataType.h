@@ -41,7 +41,7 @@ public:
     void GetFunctionList(QStringList& codes, QStringList& names) override;
     // Items 0 "报表表样" and 1 "报表文件组".
     void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
-    void CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+    bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                            QWidget* progress) override;
     void GetLogOperations(QList<int>& codes, QStringList& names) override;
 

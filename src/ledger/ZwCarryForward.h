@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class JetDb;
+class QWidget;
+
+// A closing balance the carry-forward could not open in the new year: the subject is
+// missing there or has been split into children.
+struct ZwSkippedBalance {
+    QString code;
+    double amount = 0;
+    double quantity = 0;
+};
+
+// Year-end carry-forward of the ledger (ledger 1: SUBT and P0) or the single-entry books
+// (ledger 0: XM and PX) from the earlier year's database into the new one. Each runs in one
+// transaction on the target: false after an engine error, with the target as it was.
+// progress (may be null) shows the code being carried.
+
+// Subjects: a row copy while the target has no lines, else record inserts that leave
+// existing codes alone.
+bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* progress);
+// Closing balances become one "上年结转" opening row per lowest-level subject of the target,
+// dated at the start of the target's year (else the source's, else January 1 of
+// fallbackYear). Balances the target cannot take are appended to skipped.
+bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
+                          QList<ZwSkippedBalance>* skipped = nullptr);
+// The latest rate of every currency the target knows.
+bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
+// The skipped balances as the lines of a message ("code  amount  quantity").
+QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped);

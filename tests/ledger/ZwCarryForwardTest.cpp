@@ -1,0 +1,155 @@
+// Year-end carry-forward of the ledger: closing balances as opening rows of the new year,
+// subjects and rates, and items that fail leaving the new year's tables as they were.
+#include "ledger/ZwCarryForward.h"
+#include "ledger/ZwDataType.h"
+#include "LedgerTestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ZwCarryForwardTest : public LedgerAppTest {
+protected:
+    // The earlier year 2006 beside the open 2007, filled by the test and opened read-only.
+    void makeSource(std::initializer_list<const char*> statements)
+    {
+        {
+            JetDb db;
+            db.Create(dir.file(u"2006.rwd"_s));
+            app.CreateSystemTables(db);
+            app.InsertSystemDefaults(db, 2006);
+            ExecAll(db, statements);
+        }
+        source.Open(dir.file(u"2006.rwd"_s), true);
+    }
+    QStringList openingRows()
+    {
+        return Column(db(), u"Select T+'|'+CER+'|'+MRY+'|'+KNO+'|'+Format(F)+'|'+Format(MY)+'|'+Format(NU) From P0 "
+                            u"Where CER Is Null Or strcomp(CER,'    ',0)=0 Order By KNO"_s);
+    }
+    JetDb source;
+    CZwDataType ledger;
+};
+
+TEST_F(ZwCarryForwardTest, BalancesBecomeOneOpeningRowPerLowestSubjectOfTheNewYear)
+{
+    makeSource({"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060101','    ',0,'期初','1001',1,200,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060106','0002',1,'b','1001',-1,800,0,'4','01')",
+                // Unposted lines do not count.
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060107','0003',1,'c','1001',1,999,0,'1','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','1002',1,50,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060106','0002',2,'b','1002',-1,50,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',3,'a','1003',1,70,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',4,'a','1004',1,12.5,2.5,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',5,'a','1005',-1,9,0,'4','01')"});
+    makeYearFile([](JetDb& db) {
+        for (const char* code : {"1001", "1002", "1003", "1003-01", "1004"})
+            db.Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values(?,'科目',1,'0','0')"_s, {QString::fromLatin1(code)},
+                       dbFailOnError);
+        ExecAll(db, {// A zero balance removes what the new year held.
+                     "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'期初','1002',1,5,0,'4','01')",
+                     // A row without a number is an opening row too, and is replaced.
+                     "Insert Into P0(T,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101',0,'旧','1004',1,1,0,'4','01')",
+                     // The new year's own vouchers stay.
+                     "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070110','0001',1,'v','1004',1,3,0,'4','01')"});
+    });
+    QList<ZwSkippedBalance> skipped;
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007, &skipped));
+    EXPECT_EQ(openingRows(), (QStringList{u"20070101||上年结转|1001|1|-300|0"_s, u"20070101||上年结转|1004|1|12.5|2.5"_s}));
+    EXPECT_EQ(Column(db(), u"Select KNO+':'+CER From P0 Where CER='0001'"_s), QStringList{u"1004:0001"_s});
+    // The subject split further and the subject the new year lacks are named with their amounts.
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_EQ(SkippedBalancesText(skipped), u"1003  70.00\n1005  -9.00"_s);
+
+    // Carrying again replaces rather than adds.
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(openingRows().size(), 2);
+}
+
+TEST_F(ZwCarryForwardTest, OpeningDateComesFromTheTargetCalendarThenTheSourceThenTheYear)
+{
+    makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,10,0,'4','01')",
+                "Update SysCsTab Set CsVal='20051226' Where CS=4 And CsN=1"});
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                     "Update SysCsTab Set CsVal='20061226' Where CS=4 And CsN=1"});
+    });
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(Column(db(), u"Select T From P0"_s), QStringList{u"20061226"_s});
+    db().Execute(u"Delete From SysCsTab Where CS=4"_s, dbFailOnError);
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(Column(db(), u"Select T From P0"_s), QStringList{u"20051226"_s});
+    source.Close();
+    {
+        JetDb writable;
+        writable.Open(dir.file(u"2006.rwd"_s));
+        writable.Execute(u"Delete From SysCsTab Where CS=4"_s, dbFailOnError);
+    }
+    source.Open(dir.file(u"2006.rwd"_s), true);
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(Column(db(), u"Select T From P0"_s), QStringList{u"20070101"_s});
+}
+
+TEST_F(ZwCarryForwardTest, SubjectsAndCurrenciesCarriedTwiceAddNothing)
+{
+    makeSource({"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002-01','工行',2,'0','0')",
+                "Insert Into WBT(WNO,NA,HO) Values('0001','美元','')"});
+    for (bool withLines : {false, true}) {
+        SCOPED_TRACE(withLines);
+        makeYearFile([&](JetDb& db) {
+            ExecAll(db, {"Delete From SUBT", "Delete From P0", "Delete From WBT",
+                         "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','库存现金',1,'0','0')"});
+            if (withLines)
+                ExecAll(db, {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070105','0001',1,'a','1001',1,1,0,'1','01')"});
+        });
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(ledger.CarryForwardTable(0, {}, source, db(), nullptr));
+            ASSERT_TRUE(ledger.CarryForwardTable(100, {}, source, db(), nullptr));
+        }
+        EXPECT_EQ(Column(db(), u"Select KNO+':'+NA From SUBT Order By KNO"_s),
+                  (QStringList{u"1001:库存现金"_s, u"1002:银行"_s, u"1002-01:工行"_s}));
+        EXPECT_EQ(Column(db(), u"Select WNO From WBT"_s), QStringList{u"0001"_s});
+        app.GetYearFile().Close();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(ZwCarryForwardTest, RatesOfTheLatestDateForCurrenciesTheNewYearKnows)
+{
+    makeSource({"Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20060101',1,8.1)",
+                "Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20061201',1,7.8)",
+                "Insert Into WBR(WNO,T,MY1,MY2) Values('0002','20061201',1,9.5)"});
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Insert Into WBT(WNO,NA,HO) Values('0001','美元','')",
+                     "Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20061201',1,1)"});
+    });
+    ASSERT_TRUE(ledger.CarryForwardTable(101, {}, source, db(), nullptr));
+    EXPECT_EQ(Column(db(), u"Select WNO+'|'+T+'|'+Format(MY2) From WBR"_s), QStringList{u"0001|20061201|7.8"_s});
+}
+
+TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
+{
+    makeSource({"Insert Into AUTDIR(N) Values(1)", "Insert Into AUTCER(N,RN) Values(1,1)",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,10,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','1002',1,20,0,'4','01')"});
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Drop Table AUTCER", "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')"});
+    });
+    EXPECT_FALSE(ledger.CarryForwardTable(3, {}, source, db(), nullptr));
+    EXPECT_EQ(Column(db(), u"Select Count(*) From AUTDIR"_s), QStringList{u"0"_s});
+
+    // An engine refusal half-way through the balances undoes the subjects already done.
+    db().ExecuteNative(u"CREATE TRIGGER refuse BEFORE INSERT ON P0 WHEN NEW.KNO='1002' "
+                       u"BEGIN SELECT RAISE(ABORT,'refused'); END"_s);
+    EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+    EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
+}
+
+} // namespace
