@@ -89,8 +89,9 @@ TEST(GridPrint, PagesOfRowsWithTheFixedAreasOnEveryPage)
             EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(first, 3, 10, QChar(u'0')))) << page;
             EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(std::min(first + 24, rows - 1), 3, 10, QChar(u'0'))))
                 << page;
-            if (page > 1)
+            if (page > 1) {
                 EXPECT_FALSE(text.contains(QStringLiteral("R%1").arg(first - 1, 3, 10, QChar(u'0')))) << page;
+            }
         }
     }
 }
