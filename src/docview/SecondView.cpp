@@ -413,16 +413,26 @@ void CSecondView::OnPasteToCells()
     const QString area = m_strArea;
     for (int r = std::min(m_nAnchorRow, m_nRow); r <= std::max(m_nAnchorRow, m_nRow); ++r)
         for (int c = std::min(m_nAnchorColumn, m_nColumn); c <= std::max(m_nAnchorColumn, m_nColumn); ++c) {
-            if (!CanEditCell(r, c, area))
-                continue;
-            QString text, type;
-            int width = 0, decimals = 0;
-            GetCellValue(r, c, area, text, type, width, decimals);
-            if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
-                continue;
-            SetCellValue(r, c, area, value);
-            OnCellEdited(value, r, c, area);
+            if (CanEditCell(r, c, area))
+                StoreTypedValue(r, c, area, value);
         }
+    FinishMultiCellEdit();
+}
+
+bool CSecondView::StoreTypedValue(int row, int column, const QString& area, const QString& value)
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(row, column, area, text, type, width, decimals);
+    if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
+        return false;
+    SetCellValue(row, column, area, value);
+    OnCellEdited(value, row, column, area);
+    return true;
+}
+
+void CSecondView::FinishMultiCellEdit()
+{
     m_nCaret = m_nAnchorCaret = 0;
     m_bModified = 1;
     ReloadCurrentCell();
@@ -446,19 +456,10 @@ void CSecondView::OnPasteToColumn()
             GetCellValue(r, c, kText, cell, type, width, decimals);
             filled = !cell.isEmpty();
         }
-        if (!filled)
-            continue;
-        QString cell;
-        GetCellValue(r, m_nColumn, kText, cell, type, width, decimals);
-        if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
-            continue;
-        SetCellValue(r, m_nColumn, kText, value);
-        OnCellEdited(value, r, m_nColumn, kText);
+        if (filled)
+            StoreTypedValue(r, m_nColumn, kText, value);
     }
-    m_nCaret = m_nAnchorCaret = 0;
-    m_bModified = 1;
-    ReloadCurrentCell();
-    viewport()->update();
+    FinishMultiCellEdit();
 }
 
 void CSecondView::InsertBlankRow(bool at)
@@ -590,21 +591,12 @@ int CSecondView::ReplaceInRange()
         GetCellValue(row, column, kText, text, type, width, decimals);
         if (m_bWholeCell && text != m_strReplaceFind)
             continue;
-        if (!text.contains(m_strReplaceFind))
-            continue;
-        const QString replaced = ReplaceAll(text, m_strReplaceFind, m_strReplaceWith);
-        if (!ValidateTypedText(replaced, QString(), 0, type, width, decimals))
-            continue;
-        SetCellValue(row, column, kText, replaced);
-        OnCellEdited(replaced, row, column, kText);
-        ++changed;
+        if (text.contains(m_strReplaceFind)
+            && StoreTypedValue(row, column, kText, ReplaceAll(text, m_strReplaceFind, m_strReplaceWith)))
+            ++changed;
     }
-    if (changed) {
-        m_nCaret = m_nAnchorCaret = 0;
-        m_bModified = 1;
-        ReloadCurrentCell();
-        viewport()->update();
-    }
+    if (changed)
+        FinishMultiCellEdit();
     return changed;
 }
 

@@ -133,6 +133,10 @@ protected:
     bool IsOverlayPrint(const CVkGridDC& dc) const { return dc.printing && m_bOverlay; }
     int TextHeightOf(const QString& area) const;
     bool MatchesFind(const QString& text, const QString& sought) const;
+    // Stores a value the cell's type accepts and reports the edit; false when refused.
+    bool StoreTypedValue(int row, int column, const QString& area, const QString& value);
+    // Carets to 0, modified, the current cell reloaded and the window repainted.
+    void FinishMultiCellEdit();
 
 private:
     void ComputeColumnPositions(bool printing);
