@@ -329,7 +329,7 @@ TEST_F(GridLevelsTest, PreviewHidesTheBarsAndRestoresThoseThatWereShown)
                 && info->isHidden() && !IsTemplateBoxVisible();
             overlayDuring = view->m_bOverlay;
         };
-        view->OnCmdMsg(statusShown ? ID_GRID_PRINT_PREVIEW : ID_GRID_OVERLAY_PREVIEW, nullptr);
+        view->OnCmdMsg(statusShown ? int(ID_GRID_PRINT_PREVIEW) : int(ID_GRID_OVERLAY_PREVIEW), nullptr);
         EXPECT_TRUE(hiddenDuring);
         EXPECT_EQ(overlayDuring, statusShown ? 0 : 1);
         EXPECT_EQ(view->m_bOverlay, 0);
@@ -536,8 +536,9 @@ TEST_F(GridLevelsTest, ContextMenuOrderEnablingAndEditKeys)
     EXPECT_TRUE(enabled(ID_GRID_COPY));
     view->m_nOddEven = 2;
     for (QAction* a : view->PrepareContextMenu()->actions())
-        if (a->data().toInt() == ID_GRID_PRINT_EVEN)
+        if (a->data().toInt() == ID_GRID_PRINT_EVEN) {
             EXPECT_TRUE(a->isChecked());
+        }
 
     // Ctrl+F asks; Ctrl+Shift+F and Alt+F do not.
     CSecondView::SetFindDialogRunner(&FindAnswer::Run);
