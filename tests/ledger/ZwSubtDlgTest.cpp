@@ -38,11 +38,6 @@ protected:
         }
         return out;
     }
-    static void select(CVkDlg& d, const QString& code)
-    {
-        static_cast<CZwSubtDlg&>(d).GetCodeList().SelectOnly(
-            static_cast<CZwSubtDlg&>(d).GetCodeList().SelectItemByText(code));
-    }
     static QString buttonText(CVkDlg& d, int id) { return d.GetDlgItemAs<QPushButton>(id)->text(); }
 };
 
