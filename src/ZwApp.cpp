@@ -1,8 +1,10 @@
 #include "ZwApp.h"
 
+#include "app/VkMainFrm.h"
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
+#include "voucher/ZwAutDirDlg.h"
 
 void CZwApp::SetAppIdentity()
 {
@@ -20,4 +22,18 @@ void CZwApp::RegisterModules()
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
+}
+
+bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (id != ID_ZW_ENTRY_TEMPLATES)
+        return CVkApp::OnCmdMsg(id, ui);
+    const bool enabled = GetYearFile().m_database.IsOpen() && HasRight(QStringLiteral("0121"));
+    if (ui) {
+        ui->Enable(enabled);
+    } else if (enabled) {
+        CZwAutDirDlg dlg(&GetYearFile().m_database, false, GetMainFrame());
+        dlg.DoModal();
+    }
+    return true;
 }

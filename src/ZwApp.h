@@ -14,4 +14,7 @@ public:
 
     void SetAppIdentity() override;
     void RegisterModules() override;
+    // The ledger's setup commands whose dialogs live above the ledger: 43505 opens the
+    // entry templates of the open year file (right 0121).
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
 };

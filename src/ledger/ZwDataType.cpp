@@ -9,6 +9,8 @@
 #include "formula/VkVarTab.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/Prompt.h"
+
+#include <QMenu>
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
@@ -348,4 +350,12 @@ void CZwDataType::GetLogOperations(QList<int>& codes, QStringList& names)
         codes << i;
         names << QString::fromUtf16(operations[i]);
     }
+}
+
+QMenu* CZwDataType::GetSetupMenu()
+{
+    auto* popup = new QMenu;
+    QMenu* templates = popup->addMenu(QStringLiteral("分录模板"));
+    templates->addAction(QStringLiteral("分录模板..."))->setData(ID_ZW_ENTRY_TEMPLATES);
+    return popup;
 }

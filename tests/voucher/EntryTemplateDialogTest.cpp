@@ -5,7 +5,11 @@
 #include "ui/VkEdit.h"
 #include "voucher/ZwAutDirDlg.h"
 
+#include "app/CmdTarget.h"
+#include "ledger/ZwDataType.h"
+
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -117,6 +121,7 @@ TEST_F(EntryTemplateDialogTest, LinesAreCheckedInOrderSavedAndDeleted)
         dir.SendCommand(CZwAutDirDlg::IDC_NEW);
         lineRows = rows(*dir.GetLineList(), 6);
         stored = dumpTemplates(db());
+        snapshot(dir, QStringLiteral("2-template-with-two-lines"));
         dir.GetLineList()->SelectAll();
         dir.SendCommand(CZwAutDirDlg::IDC_DELETE);
     });
@@ -141,12 +146,14 @@ TEST_F(EntryTemplateDialogTest, LinesAreCheckedInOrderSavedAndDeleted)
         line.GetDlgItemAs<QRadioButton>(CZwAutCerEditDlg::IDC_CREDIT)->setChecked(true);
         line.GetDlgItemAs<QRadioButton>(CZwAutCerEditDlg::IDC_IN_USE)->setChecked(true);
         line.SendCommand(CZwAutCerEditDlg::IDC_PICK);  // the subject dialog picks 1001
+        snapshot(line, QStringLiteral("1-line-after-picking"));
         line.SendCommand(IDOK);
         type(line, CZwAutCerEditDlg::IDC_NUMBER, QStringLiteral("5"));
         line.SendCommand(IDOK);
     });
     script.then([&](CVkDlg& subjects) {
         subjects.GetDlgItemAs<QLineEdit>(1000)->setText(QStringLiteral("1001"));
+        snapshot(subjects, QStringLiteral("0-subject-picker"));
         subjects.SendCommand(IDOK);
     });
     script.cancel();
@@ -233,7 +240,10 @@ TEST_F(EntryTemplateDialogTest, CopyAndPasteBetweenYearFilesSkipExistingNumbers)
 
     PutClipboardText(BuildListClipboardText(false, db().GetName(), {QStringLiteral("1"), QStringLiteral("2")}),
                      CF_ZWAUTDIR);
-    script.then([&](CVkDlg& dlg) { static_cast<CZwAutDirDlg&>(dlg).GetTemplateList()->OnPaste(); });
+    script.then([&](CVkDlg& dlg) {
+        static_cast<CZwAutDirDlg&>(dlg).GetTemplateList()->OnPaste();
+        snapshot(dlg, QStringLiteral("3-pasted-into-2008"));
+    });
     CZwAutDirDlg templates(&target, false);
     templates.DoModal();
     EXPECT_EQ(dumpTemplates(target),
@@ -242,6 +252,33 @@ TEST_F(EntryTemplateDialogTest, CopyAndPasteBetweenYearFilesSkipExistingNumbers)
     target.Close();
     EXPECT_EQ(logEntries(), QStringList({"103|从" + db().GetName() + "粘贴凭证分录模板记录",
                                          "103|从" + db().GetName() + "粘贴凭证分录模板"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryTemplateDialogTest, TheLedgerSetupCommandOpensTheTemplates)
+{
+    std::unique_ptr<QMenu> popup(app.GetModules().first()->GetSetupMenu());
+    ASSERT_TRUE(popup);
+    QMenu* templates = popup->actions().value(0)->menu();
+    ASSERT_TRUE(templates);
+    EXPECT_EQ(templates->actions().value(0)->text(), QStringLiteral("分录模板..."));
+    EXPECT_EQ(templates->actions().value(0)->data().toInt(), ID_ZW_ENTRY_TEMPLATES);
+
+    for (const char* rights : {"0121", ""}) {
+        app.GetYearFile().m_strRights = QString::fromLatin1(rights);
+        CCmdUI ui(ID_ZW_ENTRY_TEMPLATES);
+        EXPECT_TRUE(app.OnCmdMsg(ID_ZW_ENTRY_TEMPLATES, &ui));
+        EXPECT_EQ(ui.m_bEnabled, *rights != 0) << rights;
+    }
+    app.GetYearFile().m_strRights = QStringLiteral("0121");
+    VkModalScript script;
+    script.cancel();
+    app.OnCmdMsg(ID_ZW_ENTRY_TEMPLATES, nullptr);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].templateId, std::uint32_t(CZwAutDirDlg::IDD));
 }
 
 } // namespace

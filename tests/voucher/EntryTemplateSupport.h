@@ -99,6 +99,14 @@ public:
         return *m_other;
     }
 
+    // Saves a picture of the window when ZQ_SNAPSHOT_DIR names a folder (runs under a real
+    // display); otherwise nothing.
+    static void snapshot(QWidget& window, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZQ_SNAPSHOT_DIR");
+        if (!folder.isEmpty())
+            window.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    }
     // Switches the operation log on, into a fresh log file.
     void startLog()
     {
