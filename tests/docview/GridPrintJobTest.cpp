@@ -89,8 +89,9 @@ TEST(GridPrint, PagesOfRowsWithTheFixedAreasOnEveryPage)
             EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(first, 3, 10, QChar(u'0')))) << page;
             EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(std::min(first + 24, rows - 1), 3, 10, QChar(u'0'))))
                 << page;
-            if (page > 1)
+            if (page > 1) {
                 EXPECT_FALSE(text.contains(QStringLiteral("R%1").arg(first - 1, 3, 10, QChar(u'0')))) << page;
+            }
         }
     }
 }
@@ -250,6 +251,15 @@ TEST_F(GridPageSetupTest, OkStoresTheFormatThenLogsCancelStoresNothing)
     EXPECT_EQ(saved.PageRow, 40);
     EXPECT_EQ(saved.FieldWidths, QList<std::int32_t>({5, 20, 9}));
     EXPECT_EQ(logNotes(), QStringList({QStringLiteral("设置了“现金日记账”的页面属性")}));
+
+    // A new view of the same flag starts from the stored format and its column widths.
+    auto next = std::make_unique<PrintView>();
+    next->columns = view->columns;
+    next->rows = view->rows;
+    next->flag = 7;
+    next->ResetView();
+    EXPECT_EQ(next->m_printFormat.PageWidth, 1805);
+    EXPECT_EQ(next->GetColumnWidths(), QList<int>({5, 20, 9}));
 
     // A save the year file refuses shows the engine's message and writes no log entry.
     app.GetYearFile().m_database.Execute(QStringLiteral("DROP TABLE VKFONT"), dbFailOnError);
