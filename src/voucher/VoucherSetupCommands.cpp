@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "voucher/ZwCerClsDlg.h"
 #include "voucher/ZwCloseMonthDlg.h"
 
 namespace {
@@ -15,6 +16,8 @@ bool IsAllowed(int id)
         return false;
     switch (id) {
     case ID_VOUCHER_CLOSE_MONTH: return HasRight(QStringLiteral("0119"));
+    // A new class code renumbers the class's vouchers.
+    case ID_VOUCHER_CLASSES: return HasRight(QStringLiteral("0120"));
     default: return false;
     }
 }
@@ -29,6 +32,11 @@ void Run(int id)
             dialog.DoModal();
             break;
         }
+        case ID_VOUCHER_CLASSES: {
+            CZwCerClsDlg dialog(db);
+            dialog.DoModal();
+            break;
+        }
         default: break;
         }
     } catch (const JetError& error) {
@@ -40,7 +48,7 @@ void Run(int id)
 
 bool OnVoucherSetupCommand(int id, CCmdUI* ui)
 {
-    if (id != ID_VOUCHER_CLOSE_MONTH)
+    if (id != ID_VOUCHER_CLOSE_MONTH && id != ID_VOUCHER_CLASSES)
         return false;
     if (ui)
         ui->Enable(IsAllowed(id));
