@@ -315,9 +315,12 @@ bool CVkDataCheckDlg::ValidateInput()
     if (JetDb* db = OpenYearDatabase()) {
         evaluator.OpenDataFile(db->GetName());
         evaluator.m_varTab = LoadSharedVariables(*db);
+        // The month reaches the ledger's functions as the default report's date (the year
+        // file's year, that month, day 1).
+        evaluator.m_defaultReport.m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select PY From SYSTAB")));
     }
-    // The month is the date of the default report, which the ledger's functions read; the
-    // report entries that carry it come with the report model.
+    evaluator.m_defaultReport.m_nMonth = month;
+    evaluator.m_defaultReport.m_nDay = 1;
     evaluator.m_bComments = true;
     evaluator.m_bPassFilter = false;
     evaluator.Prepare();
