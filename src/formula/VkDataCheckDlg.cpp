@@ -317,7 +317,8 @@ bool CVkDataCheckDlg::ValidateInput()
         evaluator.m_varTab = LoadSharedVariables(*db);
         // The month reaches the ledger's functions as the default report's date (the year
         // file's year, that month, day 1).
-        evaluator.m_defaultReport.m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select PY From SYSTAB")));
+        if (db->TableExists(QStringLiteral("SYSTAB")) && db->TableHasField(QStringLiteral("SYSTAB"), QStringLiteral("PY")))
+            evaluator.m_defaultReport.m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select Max(PY) From SYSTAB")));
     }
     evaluator.m_defaultReport.m_nMonth = month;
     evaluator.m_defaultReport.m_nDay = 1;
