@@ -2,6 +2,7 @@
 // months -- asked through the Jet-dialect layer the way report cells ask it (a new Jet text
 // per code, read as a scalar), against the best hand-written SQLite statement prepared once,
 // on one generated year of voucher lines. Prints per-round times and the median ratio.
+#include "LedgerYear.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #ifdef ZQ_BENCH_VKDBSET
@@ -27,11 +28,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct Options {
     long lines = 1000000;
@@ -86,37 +82,7 @@ Options parseOptions(int argc, char** argv)
 
 // ---- the generated year ---------------------------------------------------------------
 
-struct Code {
-    QString text;
-    int level = 1;
-    bool leaf = true;
-};
-
-// 2,000 subject codes in three levels, in chart order: some top-level codes are leaves
-// themselves (like cash), the others have 3..8 children, and every third child has
-// 2..6 children of its own.
-std::vector<Code> makeChart()
-{
-    constexpr int kCodes = 2000;
-    std::vector<Code> chart;
-    for (int i = 0; int(chart.size()) < kCodes; ++i) {
-        const QString top = QString::number((1 + i / 60) * 1000 + 1 + i % 60);
-        chart.push_back({top, 1, true});
-        const int children = i % 5 == 0 ? 0 : 3 + (i * 7) % 6;
-        for (int j = 1; j <= children && int(chart.size()) < kCodes; ++j) {
-            const QString child = top + QStringLiteral("-%1").arg(j, 2, 10, QLatin1Char('0'));
-            chart.push_back({child, 2, true});
-            const int grandChildren = (i + j) % 3 == 0 ? 2 + (i + j) % 5 : 0;
-            for (int k = 1; k <= grandChildren && int(chart.size()) < kCodes; ++k)
-                chart.push_back({child + QStringLiteral("-%1").arg(k), 3, true});
-        }
-    }
-    // In chart order a code has children exactly when the next code starts with it.
-    for (size_t i = 0; i + 1 < chart.size(); ++i)
-        if (chart[i + 1].text.startsWith(chart[i].text + QLatin1Char('-')))
-            chart[i].leaf = false;
-    return chart;
-}
+constexpr int kChartCodes = 2000;
 
 const char* const kLedgerDdl[] = {
     "CREATE TABLE P0(T CHAR(8),CER CHAR(4),RN LONG,MRY CHAR(40),KNO CHAR(25),F LONG,MY DOUBLE,NU DOUBLE,"
@@ -128,73 +94,11 @@ const char* const kLedgerIndexes[] = {
     "CREATE INDEX P02 ON P0(KNO,TT)",
 };
 
-// Fills P0 with `lines` voucher lines: one opening line (empty CER) per leaf, then balanced
-// vouchers of 2..6 lines spread over twelve months, on leaf codes only, busy codes (the
-// first of the chart, like cash and bank) far more often than the rest; a few vouchers
-// are not posted yet (MK other than '4').
-void generate(JetDb& db, const std::vector<Code>& chart, long lines)
+void generate(JetDb& db, const std::vector<ChartCode>& chart, long lines)
 {
     for (const char* ddl : kLedgerDdl)
         db.Execute(QString::fromUtf8(ddl), dbFailOnError);
-
-    std::vector<QString> leaves;
-    for (const Code& c : chart)
-        if (c.leaf)
-            leaves.push_back(c.text);
-
-    // One text, so the layer translates and prepares it once and binds every row.
-    const QString insert = QStringLiteral(
-        "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const QString memos[] = {QStringLiteral("收到货款"), QStringLiteral("支付货款"), QStringLiteral("提取现金"),
-                             QStringLiteral("报销差旅费"), QStringLiteral("计提工资"), QStringLiteral("结转成本")};
-    std::mt19937 rng(20070101);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto pickLeaf = [&] {
-        const double u = unit(rng);
-        return leaves[std::min(leaves.size() - 1, size_t(double(leaves.size()) * u * u))];
-    };
-    auto cents = [&] { return std::round(std::exp(unit(rng) * 11.0) * 100.0) / 100.0 + 0.01; };
-
-    long written = 0;
-    auto add = [&](const QString& t, const QString& cer, int rn, const QString& memo, const QString& kno, int f,
-                   double my, QChar mk, const QString& tt) {
-        db.Execute(insert,
-                   {t, cer, std::int64_t(rn), memo, kno, std::int64_t(f), my, 0.0, QString(mk), tt,
-                    QStringLiteral("101"), QStringLiteral("0"), QStringLiteral("0")},
-                   dbFailOnError);
-        ++written;
-    };
-
-    JetTransaction transaction(db);
-    for (const QString& leaf : leaves) {
-        if (written >= lines)
-            break;
-        add(QStringLiteral("20070101"), QString(), 0, QStringLiteral("上年结转"), leaf, 1, cents(), u'4',
-            QStringLiteral("01"));
-    }
-    const long perMonth = std::max(1L, (lines - written) / 12);
-    for (int month = 1; month <= 12 && written < lines; ++month) {
-        const QString tt = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
-        const long monthEnd = month == 12 ? lines : std::min(lines, written + perMonth);
-        for (int voucher = 1; written < monthEnd; ++voucher) {
-            // Four characters hold the month's 20,000-odd numbers: a leading letter past 9,999.
-            const QString cer = QLatin1Char("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[voucher / 1000 % 36])
-                                + QStringLiteral("%1").arg(voucher % 1000, 3, 10, QLatin1Char('0'));
-            const QString t = QStringLiteral("2007%1%2").arg(tt).arg(1 + voucher % 28, 2, 10, QLatin1Char('0'));
-            const QChar mk = rng() % 100 < 4 ? QChar(char16_t(u'0' + rng() % 4)) : QChar(u'4');
-            const QString& memo = memos[rng() % std::size(memos)];
-            const int n = int(std::min<long>(2 + rng() % 5, monthEnd - written));
-            double total = 0;
-            for (int rn = 1; rn <= n; ++rn) {
-                const bool last = rn == n && n > 1;
-                const double my = last ? total : cents();
-                total += last ? 0 : my;
-                add(t, cer, rn, memo, pickLeaf(), last ? -1 : 1, my, mk, tt);
-            }
-        }
-    }
-    transaction.commit();
-
+    GenerateLedgerLines(db, chart, lines, false);
     // Indexes after the load: one sort each instead of a million scattered inserts.
     for (const char* ddl : kLedgerIndexes)
         db.Execute(QString::fromUtf8(ddl), dbFailOnError);
@@ -299,13 +203,6 @@ void requireCodeIndex(const char* side, const std::vector<std::string>& plan)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -314,7 +211,7 @@ int main(int argc, char** argv)
     try {
         QTemporaryDir tmp;
         const QString path = opt.file.isEmpty() ? tmp.filePath(QStringLiteral("bench.rwd")) : opt.file;
-        const std::vector<Code> chart = makeChart();
+        const std::vector<ChartCode> chart = MakeLedgerChart(kChartCodes);
 
         JetDb db;
         if (QFileInfo::exists(path)) {
@@ -325,7 +222,7 @@ int main(int argc, char** argv)
             db.Create(path);
             generate(db, chart, opt.lines);
             db.Analyze();
-            std::printf("generated %ld lines on %zu codes in %.1f s\n", opt.lines, chart.size(), secondsSince(start));
+            std::printf("generated %ld lines on %zu codes in %.1f s\n", opt.lines, chart.size(), SecondsSince(start));
         }
         {
             JetRecordset lines = db.OpenRecordset(QStringLiteral("Select Count(*) From P0"));
@@ -336,8 +233,8 @@ int main(int argc, char** argv)
         // The codes asked: a fixed sample of the chart, every level.
         std::vector<QString> codes;
         {
-            std::vector<const Code*> all;
-            for (const Code& c : chart)
+            std::vector<const ChartCode*> all;
+            for (const ChartCode& c : chart)
                 all.push_back(&c);
             std::shuffle(all.begin(), all.end(), std::mt19937(7));
             int perLevel[4] = {};
@@ -376,13 +273,13 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             for (const QString& code : codes)
                 sink = sink + layerFigure(db, code);
-            return secondsSince(start);
+            return SecondsSince(start);
         };
         auto timeNative = [&](NativeQuery& q) {
             const auto start = Clock::now();
             for (const QString& code : codes)
                 sink = sink + q.figure(code);
-            return secondsSince(start);
+            return SecondsSince(start);
         };
         std::vector<double> ratios;
         double total[2] = {};
@@ -412,7 +309,7 @@ int main(int argc, char** argv)
         long characters = 0;
         for (long i = 0; i < opt.translations; ++i)
             characters += long(db.Translate(repeated).size());
-        const double perCall = secondsSince(start) / double(opt.translations) * 1e6;
+        const double perCall = SecondsSince(start) / double(opt.translations) * 1e6;
         std::printf("repeated translation: %.3f us per call (%ld calls, %ld characters)\n", perCall,
                     opt.translations, characters);
 
@@ -420,9 +317,9 @@ int main(int argc, char** argv)
         const auto firstStart = Clock::now();
         for (const QString& code : codes)
             db.Translate(cellSql(code).replace(QStringLiteral("'05'"), QStringLiteral("'06'")));
-        std::printf("first translation: %.1f us per call\n", secondsSince(firstStart) / double(codes.size()) * 1e6);
+        std::printf("first translation: %.1f us per call\n", SecondsSince(firstStart) / double(codes.size()) * 1e6);
 
-        std::printf("ratio layer/native: %.3f\n", median(ratios));
+        std::printf("ratio layer/native: %.3f\n", Median(ratios));
         return 0;
     } catch (const JetError& e) {
         std::fprintf(stderr, "bench_db_layer: %s error: %s\n", JetError::className(e.kind()),

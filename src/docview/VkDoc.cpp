@@ -714,13 +714,13 @@ bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
     case ID_DOCUMENT_PROPERTIES:
         if (ui)
             ui->Enable(m_template.nTopNum != 0 && GetDocPropertySheetRunner());
-        else if (DocPropertySheetRunner run = GetDocPropertySheetRunner())
+        else if (DocCommandRunner run = GetDocPropertySheetRunner())
             run(this);
         return true;
     case ID_FILE_SAVE_AS_TEXT:
         if (ui)
             ui->Enable(GetDocTextExportRunner() != nullptr);
-        else if (DocPropertySheetRunner run = GetDocTextExportRunner())
+        else if (DocCommandRunner run = GetDocTextExportRunner())
             run(this);
         return true;
     default:

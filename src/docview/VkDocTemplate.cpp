@@ -9,17 +9,19 @@
 #include "platform/Prompt.h"
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <memory>
 
 namespace {
 
-DocPropertySheetRunner g_propertySheet = nullptr;
-DocPropertySheetRunner g_textExport = nullptr;
+DocCommandRunner g_propertySheet = nullptr;
+DocCommandRunner g_textExport = nullptr;
 
 // The main bars as they were before the first document window hid them.
 struct MainBarsState {
+    QPointer<CVkMainFrm> frame;  // the frame whose bars were hidden
     bool hidden = false;
     bool toolBar = true;
     bool statusBar = true;
@@ -39,16 +41,17 @@ void ReportCreationFailure()
 
 }  // namespace
 
-void SetDocPropertySheetRunner(DocPropertySheetRunner runner) { g_propertySheet = runner; }
-DocPropertySheetRunner GetDocPropertySheetRunner() { return g_propertySheet; }
-void SetDocTextExportRunner(DocPropertySheetRunner runner) { g_textExport = runner; }
-DocPropertySheetRunner GetDocTextExportRunner() { return g_textExport; }
+void SetDocPropertySheetRunner(DocCommandRunner runner) { g_propertySheet = runner; }
+DocCommandRunner GetDocPropertySheetRunner() { return g_propertySheet; }
+void SetDocTextExportRunner(DocCommandRunner runner) { g_textExport = runner; }
+DocCommandRunner GetDocTextExportRunner() { return g_textExport; }
 
 void HideMainBarsForFirstDocument()
 {
     CVkMainFrm* frame = MainFrame();
-    if (!frame || g_mainBars.hidden)
+    if (!frame || (g_mainBars.hidden && g_mainBars.frame == frame))
         return;
+    g_mainBars.frame = frame;
     g_mainBars.hidden = true;
     g_mainBars.toolBar = frame->GetToolBar() && !frame->GetToolBar()->isHidden();
     g_mainBars.statusBar = !frame->statusBar()->isHidden();
@@ -62,7 +65,7 @@ void RestoreMainBarsAfterLastDocument()
     CVkMainFrm* frame = MainFrame();
     if (!frame)
         return;
-    if (g_mainBars.hidden) {
+    if (g_mainBars.hidden && g_mainBars.frame == frame) {
         g_mainBars.hidden = false;
         if (frame->GetToolBar())
             frame->ShowControlBar(frame->GetToolBar(), g_mainBars.toolBar);
@@ -117,7 +120,7 @@ CVkDoc* CVkDocTemplate::CreateDocument()
 void CVkDocTemplate::RunPropertySheet(CVkDoc* document)
 {
     if (document->HasPropertySheet())
-        if (DocPropertySheetRunner run = GetDocPropertySheetRunner())
+        if (DocCommandRunner run = GetDocPropertySheetRunner())
             run(document);
 }
 

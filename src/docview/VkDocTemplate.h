@@ -62,12 +62,12 @@ private:
 
 // The property sheet of a grid document ("文档属性"); installed by the folder that builds it.
 // Without one, the properties-only opening builds and discards the document.
-using DocPropertySheetRunner = void (*)(CVkDoc* document);
-void SetDocPropertySheetRunner(DocPropertySheetRunner runner);
-DocPropertySheetRunner GetDocPropertySheetRunner();
+using DocCommandRunner = void (*)(CVkDoc* document);
+void SetDocPropertySheetRunner(DocCommandRunner runner);
+DocCommandRunner GetDocPropertySheetRunner();
 // The save-as-text wizard of command 43409, installed the same way.
-void SetDocTextExportRunner(DocPropertySheetRunner runner);
-DocPropertySheetRunner GetDocTextExportRunner();
+void SetDocTextExportRunner(DocCommandRunner runner);
+DocCommandRunner GetDocTextExportRunner();
 
 // The main frame's tool bar and status bar: hidden while document windows are open, and put
 // back as they were before the first one opened when the last one closes (with the template

@@ -232,6 +232,14 @@ void CVkFormView::GetCellValue(int, int, const QString&, QString& text, QString&
 }
 
 void CVkFormView::SetCellValue(int, int, const QString&, const QString&) {}
+
+QString CVkFormView::CellText(int row, int column, const QString& area)
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(row, column, area, text, type, width, decimals);
+    return text;
+}
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
 void CVkFormView::MoveRows(int, int, int) {}

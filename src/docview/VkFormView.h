@@ -290,6 +290,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // The text of a cell (GetCellValue without its type).
+    QString CellText(int row, int column, const QString& area);
+
     // Every repaint the view asks for goes through here (logical rectangle of the window).
     virtual void InvalidateLogical(const QRect& rect);
     void InvalidateLogical(const QRegion& region);

@@ -105,12 +105,8 @@ QVariant CVkFormView::inputMethodQuery(Qt::InputMethodQuery query) const
     }
     case Qt::ImFont:
         return self->FontFor(GetAreaLogFont(m_strArea, false), viewport()).font;
-    case Qt::ImSurroundingText: {
-        QString text, type;
-        int width = 0, decimals = 0;
-        self->GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
-        return text;
-    }
+    case Qt::ImSurroundingText:
+        return self->CellText(m_nRow, m_nColumn, m_strArea);
     case Qt::ImCursorPosition:
         return m_nCaret;
     case Qt::ImAnchorPosition:
@@ -171,9 +167,7 @@ void CVkFormView::DeleteInCell()
         OnKeyDown(Qt::Key_Delete, Qt::NoModifier);
         return;
     }
-    QString text, type;
-    int width = 0, decimals = 0;
-    GetCellValue(m_nAnchorRow, m_nAnchorColumn, m_strAnchorArea, text, type, width, decimals);
+    QString text = CellText(m_nAnchorRow, m_nAnchorColumn, m_strAnchorArea);
     CVkUndoRecord record;
     record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
     const int from = std::clamp(std::min(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
@@ -218,9 +212,7 @@ void CVkFormView::OnDelete()
                 OnCellEdited(QString(), i, j, kText);
             } else {
                 allCleared = false;
-                QString text, type;
-                int width = 0, decimals = 0;
-                GetCellValue(i, j, area, text, type, width, decimals);
+                QString text = CellText(i, j, area);
                 SetCellValue(target, j, area, text);
                 OnCellEdited(text, target, j, kText);
             }
@@ -251,9 +243,7 @@ void CVkFormView::OnDelete()
 
 void CVkFormView::AddUndo(const CVkUndoRecord& record)
 {
-    QString text, type;
-    int width = 0, decimals = 0;
-    GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+    QString text = CellText(m_nRow, m_nColumn, m_strArea);
     CVkUndoRecord present;
     present.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
     if (present == record)
@@ -282,9 +272,7 @@ void CVkFormView::UndoRedo(bool undo)
     }
     if (!exists)
         return;
-    QString text, type;
-    int width = 0, decimals = 0;
-    GetCellValue(record.m_nRow, record.m_nColumn, area, text, type, width, decimals);
+    QString text = CellText(record.m_nRow, record.m_nColumn, area);
     if (record.m_nRow != m_nRow || record.m_nColumn != m_nColumn || area != m_strArea)
         m_nCaret = 0;
     CVkUndoRecord reverse;
@@ -322,9 +310,7 @@ void CVkFormView::OnCalculator()
             const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
             for (int r = r1; r <= r2; ++r)
                 for (int c = c1; c <= c2; ++c) {
-                    QString cell, type;
-                    int width = 0, decimals = 0;
-                    GetCellValue(r, c, m_strArea, cell, type, width, decimals);
+                    QString cell = CellText(r, c, m_strArea);
                     cell = ReplaceAll(cell, QStringLiteral(","), QString());
                     if (!TrimText(cell, 3) && IsValidNumber(cell, 0, 0))
                         expression += cell + QLatin1Char('+');
@@ -380,9 +366,7 @@ bool CVkFormView::OnEditCopy()
         return false;
     QString copied;
     if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) {
-        QString text, type;
-        int width = 0, decimals = 0;
-        GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+        QString text = CellText(m_nRow, m_nColumn, m_strArea);
         const int from = std::min(m_nAnchorCaret, m_nCaret);
         copied = text.mid(from, std::abs(m_nAnchorCaret - m_nCaret));
     } else {
@@ -390,9 +374,7 @@ bool CVkFormView::OnEditCopy()
         const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c) {
-                QString text, type;
-                int width = 0, decimals = 0;
-                GetCellValue(r, c, m_strArea, text, type, width, decimals);
+                QString text = CellText(r, c, m_strArea);
                 copied += text + (c == c2 ? QLatin1Char('\n') : QLatin1Char('\t'));
             }
     }

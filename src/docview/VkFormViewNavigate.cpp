@@ -39,15 +39,13 @@ void CVkFormView::SetCurrentCell(int row, int column, int caret, const QString& 
     if (!IsCellArea(area))
         return;
     if (m_bEditable && (row != m_nLoadedRow || column != m_nLoadedColumn || area != m_strLoadedArea)) {
-        QString present, type;
-        int width = 0, decimals = 0;
-        GetCellValue(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea, present, type, width, decimals);
+        const QString present = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         if (present != m_strLoadedText)
             OnCellEdited(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         m_nLoadedRow = row;
         m_nLoadedColumn = column;
         m_strLoadedArea = area;
-        GetCellValue(row, column, area, m_strLoadedText, type, width, decimals);
+        m_strLoadedText = CellText(row, column, area);
     }
     const bool changed = row != m_nRow || column != m_nColumn || area != m_strArea;
     QRegion dirty;
@@ -180,9 +178,7 @@ void CVkFormView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 bool CVkFormView::MoveCaretInCell(int key, int& caret)
 {
-    QString text, type;
-    int width = 0, decimals = 0;
-    GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+    QString text = CellText(m_nRow, m_nColumn, m_strArea);
     const int length = int(text.size());
     switch (key) {
     case Qt::Key_End:

@@ -1,6 +1,7 @@
 #include "ledger/ZwDataType.h"
 
 #include "app/DocTemplate.h"
+#include "docview/VkDocTemplate.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/VkDbset.h"
@@ -133,11 +134,44 @@ void CreateNewLedgerTables(JetDb& db)
 CZwDataType::CZwDataType()
 {
     m_nId = 1;
+    m_nResourceId = 309;
+    m_strLabel = QStringLiteral("复式账");
 }
 
 void CZwDataType::RegisterTemplates()
 {
-    AddTemplate(new CMultiDocTemplate(m_nResourceId));
+    // Their documents and views live in the folders above, which register the classes by
+    // name; until a class is registered its entry reports that the document cannot be made.
+    static const struct {
+        int key;
+        const char* document;
+        const char* view;
+        int copyable;
+        const char* right;
+        const char16_t* name;
+        const char16_t* title;  // empty: the name
+        int icon;
+    } templates[] = {
+        {100, "CVkzwpzDoc", "CVkzwpzView", 0, "0114", u"记账凭证", u"记账凭证", 636},
+        {101, "CVkzwpzAllDoc", "CVkzwpzAllView", 1, "0115", u"记账凭证汇总表", u"记账凭证汇总表", 637},
+        {102, "CZwSanLDoc", "CZwSanLView", 0, "0101", u"会计账簿", u"", 633},
+        {107, "CMarkyDoc", "CMarkyView", 1, "0107", u"分类账记录搜索", u"搜索分类账记录", 634},
+        {106, "CZwFaShengEDoc", "CZwFaShengEView", 0, "0106", u"账簿余额及发生额表", u"账簿余额及发生额表", 630},
+        {108, "CVkxmDoc3", "CVkxmView3", 1, "0108", u"利息计算表", u"浏览或打印利息计算表", 632},
+        {110, "CPzMakerMyDoc", "CPzMakerMyView", 1, "0106", u"会计账簿与相关账簿余额对照表",
+         u"会计账簿与相关账簿余额对照表", 623},
+        {109, "CZwSubtPrnDoc", "CZwSubtPrnView", 1, "0109", u"账户表", u"浏览或打印账户表", 608},
+        {111, "CAstCardDoc", "CAstCardListView", 1, "0129", u"固定资产卡片", u"", 674},
+    };
+    for (const auto& t : templates) {
+        const QString frame = t.key == 111 ? QStringLiteral("CAstCardChildFrm") : QStringLiteral("CFormChildFrm");
+        auto* docTemplate = new CVkDocTemplate(m_nResourceId, QString::fromLatin1(t.document), frame,
+                                               QString::fromLatin1(t.view), t.key, t.copyable);
+        docTemplate->m_nModule = m_nId;
+        docTemplate->AddEntry(0, QString::fromUtf16(t.name), QString::fromUtf16(t.title), 0, QString::fromLatin1(t.right),
+                              t.icon, 0);
+        AddTemplate(docTemplate);
+    }
     CVkDataType::RegisterTemplates();
 }
 

@@ -126,8 +126,11 @@ void CZwSubt::AdjustBatchFlags(JetDb& db, CVkData& flags, const CVkData& values)
     if (flags.m_textValues.value(FZ) != u"1" || values.m_textValues.value(FZ) == u"0")
         return;
     CZwSubt self(*this);
-    if (self.Find(db, VK_FIND_SUBTREE, false) > 1)
+    if (self.Find(db, VK_FIND_SUBTREE, false) > 1) {
+        // Its unit or currency goes with the kind: neither is written.
         flags.m_textValues[FZ] = QStringLiteral("0");
+        flags.m_textValues[FZN] = QStringLiteral("0");
+    }
 }
 
 void CZwSubt::MakeSelection(JetDb&, const QStringList& codes, CVkDataArray& selection) const

@@ -209,6 +209,11 @@ void CBbDataType::SetReportOpener(CVkbbReportOpener* opener)
     g_opener = opener;
 }
 
+CVkbbReportOpener* CBbDataType::GetReportOpener()
+{
+    return g_opener;
+}
+
 void CBbDataType::OpenReportFileDialog(QWidget* parent)
 {
     const QString filter = QStringLiteral("Zelquin报表文件(*.QRS;*.QRX)|*.QRS;*.QRX|") + QStringLiteral("Zelquin报表子表文件(*.QRS)|*.QRS|")

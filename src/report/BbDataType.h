@@ -18,6 +18,12 @@ public:
     // null after the editor's own message.
     virtual QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo,
                                 bool readOnly) = 0;
+    // Gives a sub-table just started from the catalogue its name and reporting number, which
+    // it is stored with when the operator saves it.
+    virtual void SetNewSubTableEntry(QObject* document, const QString& name, const QString& reportingNumber)
+    {
+        (void)document, (void)name, (void)reportingNumber;
+    }
 };
 
 // Installs the loader through which formulas read reports (the report model's loads). The
@@ -60,7 +66,19 @@ public:
     QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo, bool readOnly,
                         QWidget* parent = nullptr);
     static void SetReportOpener(CVkbbReportOpener* opener);
+    static CVkbbReportOpener* GetReportOpener();
     // Asks for report and sub-table files ("打开报表文件", several at once, with the box
     // "以只读方式打开") and opens each chosen one, in the dialog's order.
     void OpenReportFileDialog(QWidget* parent = nullptr);
+
+    // The pane: the catalogue tree (BbTree.cpp).
+    bool CreatePane(QWidget* parent) override;
+    void RefreshPane() override;
+    void NewFromSelected() override;
+    void OpenSelected() override;
+    // The report file groups (BbFileGroup.cpp, BbFileGroupOpen.cpp): dialog 841 opens every
+    // path of the chosen group and values in order; 842 edits the groups, 844 their formats.
+    void OpenByGroup(QWidget* parent = nullptr);
+    void EditGroups(QWidget* parent = nullptr);
+    void EditGroupFormats(QWidget* parent = nullptr);
 };

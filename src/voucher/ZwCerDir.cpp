@@ -192,6 +192,9 @@ bool CZwCerDir::Insert(const CZwCerDir& header, JetDb& db)
 {
     // The write lock is taken before anything is read, so the count below sees every number
     // another operator committed, and no one commits the same number until this ends.
+    // A voucher is posted only by its review, which checks it: a new one comes in entered.
+    if (header.MK != QStringLiteral("0") || !header.OPN.isEmpty())
+        return false;
     JetTransaction transaction(db);
     if (IsMonthClosed(header.TT, db))
         return false;
@@ -225,6 +228,9 @@ bool CZwCerDir::Insert(const CZwCerDir& header, JetDb& db)
 
 bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetDb& db)
 {
+    // Lines carry their header's state; posted lines come only from a review.
+    if (header.MK != QStringLiteral("0"))
+        return false;
     JetTransaction transaction(db);
     if (IsMonthClosed(header.TT, db))
         return false;

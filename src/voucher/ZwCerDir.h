@@ -54,7 +54,8 @@ public:
     // empty when the month has no free serial left.
     void InitNew(JetDb& db, const QString& date);
 
-    // Writes the header row. Refused (false, nothing written) when the month is closed, the
+    // Writes the header row of an entered voucher (MK "0", no reviewer: posting is left to
+    // Review). Refused (false, nothing written) when it is not entered, the month is closed, the
     // month already has that number, the number does not begin with a class code (when the
     // year has classes), is not four characters, or its serial is not a zero-padded decimal
     // above 0. Counts under the write lock, so two operators never both commit one number;
@@ -93,5 +94,5 @@ int LoadVoucherHeaders(const QString& where, CZwCerDirArray& headers, JetDb& db)
 // left out, the others numbered 1 to n, with the header's date, month, number, state, source
 // and marker and the preparer as operator; amounts to 2 decimals, quantities to 4. All or
 // none of the lines are written (a savepoint inside a caller's transaction). False, nothing
-// written, when the header's month is closed.
+// written, when the header's month is closed or the header is not entered (MK "0").
 bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetDb& db);

@@ -27,6 +27,7 @@ public:
     QList<QList<QPoint>> footLines;
     int editable = 1;
     bool canAppend = true;
+    int flag = 0;  // the module flag the print format is stored under
 
     // HEAD and FOOT texts by (line, item).
     QHash<QPair<int, int>, QString> headTexts, footTexts;
@@ -52,6 +53,7 @@ public:
         for (int line = 0; line < footLines.size(); ++line)
             SetLineItems(QStringLiteral("FOOT"), line, int(footLines[line].size()), Flatten(footLines[line]));
         m_bEditable = editable;
+        m_nFlag = flag;
     }
 
     void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,

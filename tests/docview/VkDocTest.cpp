@@ -361,6 +361,23 @@ TEST_F(DocViewTest, NewDocumentsParametersAndACancelledQuery)
     EXPECT_EQ(logEntries(), logged);
 }
 
+TEST_F(DocViewTest, ATemplateWithoutColumnsStaysUnstoredAndKeepsOneRow)
+{
+    RegisterDocClass<CVkDoc>(u"CVkDoc"_s);
+    CVkDocTemplate plain(kTestResource, u"CVkDoc"_s, u"CFormChildFrm"_s, u"CTestView"_s, 778, 0);
+    plain.AddEntry(0, u"空白"_s, QString(), 0, u"0001"_s, 130, 0);
+    CVkDoc* doc = plain.OpenEntry(plain.m_entries[0], true, true, false);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(ExecScalarLong(db(), u"SELECT Count(*) FROM VkFormList WHERE nFlag=778"_s), 0);
+    EXPECT_EQ(doc->GetRowCount(), 1);
+    EXPECT_EQ(doc->GetDataColumnCount(), 0);
+    EXPECT_TRUE(doc->m_headFields.isEmpty());
+    EXPECT_TRUE(doc->UpdateReadOnly());
+    EXPECT_FALSE(frame->QueryCommand(ID_FILE_SAVE).m_bEnabled);
+    doc->OnCloseDocument();
+    Settle();
+}
+
 TEST_F(DocViewTest, ClassesThatCannotBeMadeGiveTheCreationMessage)
 {
     PromptScript script;

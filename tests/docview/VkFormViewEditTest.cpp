@@ -166,6 +166,13 @@ TEST(VkFormViewTyping, BackspaceAndDeleteOverMixedText)
     PressKey(view.get(), Qt::Key_Delete);
     EXPECT_EQ(view->rows[0][2], QStringLiteral("x"));
     EXPECT_EQ(int(view->m_undoList.size()), undo) << "Delete at the end records nothing";
+    // With a block selected typing changes nothing.
+    SelectBlock(*view, 1, 1, 2, 2);
+    PressKey(view.get(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+    EXPECT_EQ(view->rows[2][2], QString());
+    EXPECT_EQ(view->rows[2][1], QString());
+    EXPECT_EQ(int(view->m_undoList.size()), undo);
+    view->SetCurrentCell(0, 2, 1, kText);
     // A cell the view may not edit takes nothing.
     view->locked.insert({0, 2});
     PressKey(view.get(), Qt::Key_Backspace);

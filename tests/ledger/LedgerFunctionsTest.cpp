@@ -114,6 +114,8 @@ const QList<Case>& Cases()
         {u"fj(6001\\A1,5)"_s, u"75"_s},           // split lines, a prefix match on the project
         {u"fj(6001\\A1\\\\\\,5)"_s, u"75"_s},
         {u"fj(6001\\B,5)"_s, u"3"_s},
+        // each split key counts its own lines once, also where A11 begins with A1
+        {u"tjm(6001\\A1,5)"_s, u"75"_s},
         {u"fj(6001\\A\\\\\\\\1,5)"_s, u"error 0"_s},  // six parts
         {u"tl(1001,6001,5)"_s, u"100"_s},
         {u"tl(1001,6001,6)"_s, u"error -210"_s},  // a voucher that cannot be split
@@ -269,6 +271,24 @@ TEST_F(LedgerFunctionsTest, QueryPlansUseIndexes)
         u"SELECT iif(((KNO='1001' Or KNO Like '1001-*') And F=1) Or ((KNO='6001' Or KNO Like '6001-*') And F=-1),1,0),F,MY "
         "FROM P0 \t\tWHERE T='20070510' AND CER='0001' Order By Rn"_s);
     EXPECT_TRUE(voucher.contains(u"SEARCH P0 USING INDEX P0__P03"_s)) << voucher.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(LedgerNumberTextTest, SixDecimalsWithoutSeparators)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1234567.125, "1234567.125"}, {-9876543.5, "-9876543.5"}, {1.0 / 3.0, "0.333333"}, {2.675, "2.675"},
+        {0.0000004, ""},  // rounds to zero at six decimals
+        {0.00000005, ""}, {0.0, ""}, {100.0, "100"}, {-0.125, "-0.125"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LedgerNumberText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
 } // namespace

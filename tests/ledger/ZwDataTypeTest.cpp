@@ -2,6 +2,8 @@
 // the calendar check.
 #include "LedgerTestSupport.h"
 #include "data/VkPrintFormat.h"
+#include "docview/DocFactory.h"
+#include "docview/VkDocTemplate.h"
 #include "ledger/CkType.h"
 #include "platform/Prompt.h"
 
@@ -56,6 +58,67 @@ TEST_F(ZwDataTypeTest, ModuleLists)
         columns.clear();
         ledger.GetDependentTables(key, tables, columns);
         EXPECT_TRUE(tables.isEmpty()) << key.toStdString();
+    }
+}
+
+TEST_F(ZwDataTypeTest, DocumentTemplatesWithTheirEntries)
+{
+    const struct {
+        int key;
+        int copyable;
+        const char* document;
+        const char* frame;
+        const char* right;
+        const char16_t* name;
+        const char16_t* title;
+        int icon;
+    } expected[] = {
+        {100, 0, "CVkzwpzDoc", "CFormChildFrm", "0114", u"记账凭证", u"记账凭证", 636},
+        {101, 1, "CVkzwpzAllDoc", "CFormChildFrm", "0115", u"记账凭证汇总表", u"记账凭证汇总表", 637},
+        {102, 0, "CZwSanLDoc", "CFormChildFrm", "0101", u"会计账簿", u"会计账簿", 633},
+        {107, 1, "CMarkyDoc", "CFormChildFrm", "0107", u"分类账记录搜索", u"搜索分类账记录", 634},
+        {106, 0, "CZwFaShengEDoc", "CFormChildFrm", "0106", u"账簿余额及发生额表", u"账簿余额及发生额表", 630},
+        {108, 1, "CVkxmDoc3", "CFormChildFrm", "0108", u"利息计算表", u"浏览或打印利息计算表", 632},
+        {110, 1, "CPzMakerMyDoc", "CFormChildFrm", "0106", u"会计账簿与相关账簿余额对照表",
+         u"会计账簿与相关账簿余额对照表", 623},
+        {109, 1, "CZwSubtPrnDoc", "CFormChildFrm", "0109", u"账户表", u"浏览或打印账户表", 608},
+        {111, 1, "CAstCardDoc", "CAstCardChildFrm", "0129", u"固定资产卡片", u"固定资产卡片", 674},
+    };
+    QList<CVkDocTemplate*> ledgerTemplates;
+    for (const auto& t : app.GetDocTemplates())
+        if (auto* docTemplate = dynamic_cast<CVkDocTemplate*>(t.get()); docTemplate && docTemplate->m_nModule == 1)
+            ledgerTemplates << docTemplate;
+    ASSERT_EQ(ledgerTemplates.size(), int(std::size(expected)));
+    for (int i = 0; i < ledgerTemplates.size(); ++i) {
+        const CVkDocTemplate& t = *ledgerTemplates[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.key);
+        EXPECT_EQ(t.GetResourceId(), 309);
+        EXPECT_EQ(t.m_nFlag, e.key);
+        EXPECT_EQ(t.m_bCopyable, e.copyable);
+        EXPECT_EQ(t.GetDocClass(), QString::fromLatin1(e.document));
+        EXPECT_EQ(t.GetFrameClass(), QString::fromLatin1(e.frame));
+        ASSERT_EQ(t.m_entries.size(), 1);
+        const VkDocEntry& entry = t.m_entries[0];
+        EXPECT_EQ(entry.nForm, 0);
+        EXPECT_EQ(entry.strRight, QString::fromLatin1(e.right));
+        EXPECT_EQ(entry.strName, QString::fromUtf16(e.name));
+        EXPECT_EQ(entry.strTitle, QString::fromUtf16(e.title));
+        EXPECT_EQ(entry.nIconId, e.icon);
+        EXPECT_EQ(entry.bOpenOnly, 0);
+        EXPECT_EQ(entry.bCopy, 0);
+    }
+    EXPECT_EQ(ledgerTemplates[0]->GetViewClass(), u"CVkzwpzView"_s);
+    EXPECT_EQ(ledgerTemplates[8]->GetViewClass(), u"CAstCardListView"_s);
+    // The ledger's module comes first, with its own icon and tab.
+    EXPECT_EQ(app.GetModules().at(0)->GetResourceId(), 309);
+    EXPECT_EQ(app.GetModules().at(0)->GetLabel(), u"复式账"_s);
+
+    // A document whose class no folder has registered yet cannot be made.
+    if (!IsDocClassRegistered(u"CZwSubtPrnDoc"_s)) {
+        PromptScript script;
+        EXPECT_EQ(ledgerTemplates[7]->OpenEntry(ledgerTemplates[7]->m_entries[0], true, false, false), nullptr);
+        EXPECT_EQ(script.messages(), QStringList{u"未能创建文档。"_s});
     }
 }
 

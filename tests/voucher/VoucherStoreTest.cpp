@@ -69,6 +69,23 @@ TEST_F(VoucherStoreTest, InsertRefusals)
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), before + (c.accepted ? 1 : 0)) << c.cer;
     }
 
+    // Only review posts a voucher: a header arriving posted or with a reviewer is refused.
+    const struct {
+        const char* mk;
+        const char* opn;
+    } states[] = {{"4", "202"}, {"4", ""}, {"0", "202"}};
+    for (const auto& state : states) {
+        CZwCerDir posted = header(QStringLiteral("05"), QStringLiteral("0001"));
+        posted.MK = QString::fromLatin1(state.mk);
+        posted.OPN = QString::fromLatin1(state.opn);
+        EXPECT_FALSE(CZwCerDir::Insert(posted, db())) << state.mk << state.opn;
+        if (posted.MK != QStringLiteral("0")) {
+            EXPECT_FALSE(InsertVoucherEntries(posted, simpleLines(), db())) << state.mk << state.opn;
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir Where TT='05'")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT='05'")), 0);
+
     clearVouchers();
     for (const char* code : {"A", "B"}) {
         CZwCerCls cls{QString::fromLatin1(code), QStringLiteral("类")};

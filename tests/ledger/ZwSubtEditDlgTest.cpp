@@ -1,0 +1,267 @@
+// The subject edit dialog: the proposed code and its room, the amount layouts, dependent
+// amounts, the checks and what an add or a modify writes and logs.
+#include "ledger/ZwSubtEditDlg.h"
+#include "LedgerDlgTestSupport.h"
+
+#include <QRadioButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const kSubjects[] = {
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'1001','现金','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(2,'1001-1','人民币','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(2,'1001-2','备用金','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(2,'1001-9','其他','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'1002','银行','0','2','0001','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'1003','材料','0','1','吨','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'2','二','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'3','三','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'5','五','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(2,'5-2','五二','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(3,'5-2-33','x','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(4,'5-2-33-4','y','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'1234567890123456789012','长','0','0','','0')",
+    "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(2,'1234567890123456789012-99','长子','0','0','','0')",
+    "Insert Into Wbt(WNO,NA,HO) Values('0001','美元','')",
+};
+
+class ZwSubtEditDlgTest : public LedgerDlgTest {
+protected:
+    void SetUp() override
+    {
+        LedgerDlgTest::SetUp();
+        makeYearFile([](JetDb& db) {
+            for (const char* sql : kSubjects)
+                db.Execute(QString::fromUtf8(sql), dbFailOnError);
+        });
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    // Runs the dialog with a handler and answers its messages with OK.
+    int run(CZwSubtEditDlg& dialog, const std::function<void(CVkDlg&)>& handler)
+    {
+        VkModalScript script;
+        script.then(handler);
+        return dialog.DoModal();
+    }
+    QStringList openingRows()
+    {
+        return column(u"Select KNO+':'+Trim(Str(F))+':'+Trim(Str(MY))+':'+Trim(Str(NU)) From P0 "
+                      "Where strcomp(CER,'    ',0)=0 Order By KNO"_s);
+    }
+};
+
+TEST_F(ZwSubtEditDlgTest, ProposalsAndRoom)
+{
+    const struct {
+        const char* parent;
+        const char* code;
+        int add;
+        const char* proposal;
+        int room;
+    } cases[] = {
+        {"1001", "1001-2", 1, "10", 20},   // one past the greatest child
+        {"1002", "", 1, "1", 20},          // the first child
+        {"1234567890123456789012", "", 1, "99", 2},  // "100" does not fit
+        {"5", "5-2", 0, "2", 18},          // the subtree's longest code must still fit
+        {"", "1001", 0, "1001", 23},
+    };
+    for (const auto& c : cases) {
+        CZwSubtEditDlg dialog(1, db(), QString::fromLatin1(c.parent), QString::fromLatin1(c.code), c.add);
+        dialog.Create();
+        EXPECT_EQ(text(dialog, 1023), QString::fromLatin1(c.proposal)) << c.parent << ' ' << c.code;
+        EXPECT_EQ(dialog.GetRoom(), c.room) << c.parent << ' ' << c.code;
+        EXPECT_EQ(text(dialog, 1037), c.parent[0] ? QString::fromLatin1(c.parent) + u'-' : QString());
+    }
+    // With a top level of 1 to 5 only, the proposal is 6.
+    ExecAll(db(), {"Delete From Subt Where Len(KNO)>1"});
+    ExecAll(db(), {"Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'1','一','0','0','','0')",
+                   "Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL) Values(1,'4','四','0','0','','0')"});
+    CZwSubtEditDlg top(1, db(), QString(), QString(), 1);
+    top.Create();
+    EXPECT_EQ(text(top, 1023), u"6"_s);
+}
+
+TEST_F(ZwSubtEditDlgTest, AmountLayoutsByAuxiliaryKind)
+{
+    ExecAll(db(), {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1003',-1,250,1.2346,'4','01')"});
+    const struct {
+        const char* code;
+        int openBalance;
+        int layout;
+        const char* title;
+        const char* captions;  // 1032|1033|1034|1031
+    } cases[] = {
+        {"1001-1", 1, 1, "修改账户代码、名称和期初数...", "金    额：|||"},
+        {"1003", 1, 2, "修改账户代码、名称和期初数...", "数    量：|单    价：|金    额：|吨"},
+        {"1002", 1, 2, "修改账户代码、名称和期初数...", "外 币 数：|汇    率：|本 位 币：|美元"},
+        {"1001", 1, 0, "修改账户代码和名称...", "|||"},
+        {"1003", 0, 0, "修改账户代码和名称...", "|||"},
+    };
+    for (const auto& c : cases) {
+        CZwSubtEditDlg dialog(1, db(), QString(), QString::fromLatin1(c.code), 0);
+        dialog.m_nOpenBalance = c.openBalance;
+        dialog.Create();
+        dialog.show();
+        EXPECT_EQ(dialog.GetAmountLayout(), c.layout) << c.code;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.title)) << c.code;
+        QStringList shown;
+        for (int id : {1032, 1033, 1034, 1031})
+            shown << (dialog.GetDlgItem(id)->isVisible() ? text(dialog, id) : QString());
+        EXPECT_EQ(shown.join(u'|'), QString::fromUtf8(c.captions)) << c.code;
+        EXPECT_EQ(dialog.GetDlgItem(1025)->isVisible(), c.layout > 0) << c.code;
+    }
+    // The stored credit balance shows as such, the quantity to its four places.
+    CZwSubtEditDlg dialog(1, db(), QString(), u"1003"_s, 0);
+    dialog.m_nOpenBalance = 1;
+    dialog.Create();
+    EXPECT_TRUE(dialog.GetDlgItemAs<QRadioButton>(1026)->isChecked());
+    EXPECT_EQ(text(dialog, 1027), u"1.2346"_s);
+    EXPECT_EQ(text(dialog, 1029), u"250.00"_s);
+    EXPECT_EQ(text(dialog, 1028), u"202.4947"_s);
+}
+
+TEST_F(ZwSubtEditDlgTest, DependentAmounts)
+{
+    CZwSubtEditDlg dialog(1, db(), QString(), u"1003"_s, 0);
+    dialog.m_nOpenBalance = 1;
+    dialog.Create();
+    const struct {
+        const char* quantity;
+        const char* price;
+        const char* amount;
+        int leave;  // 0 quantity, 1 price, 2 amount
+        const char* priceAfter;
+        const char* amountAfter;
+    } cases[] = {
+        {"3", "", "10", 0, "3.3333", "10"},
+        {"3", "", "10", 2, "3.3333", "10"},
+        {"0", "9", "10", 0, "", "10"},
+        {"-3", "", "10", 2, "", "10"},
+        {"4", "2.5", "", 1, "2.5", "10.00"},
+        {"4", "", "7", 1, "", "7"},
+        {"4", "0.0001", "", 1, "0.0001", ""},
+    };
+    for (const auto& c : cases) {
+        setText(dialog, 1027, QString::fromLatin1(c.quantity));
+        setText(dialog, 1028, QString::fromLatin1(c.price));
+        setText(dialog, 1029, QString::fromLatin1(c.amount));
+        if (c.leave == 0)
+            dialog.OnQuantityKillFocus();
+        else if (c.leave == 1)
+            dialog.OnPriceKillFocus();
+        else
+            dialog.OnAmountKillFocus();
+        EXPECT_EQ(text(dialog, 1028), QString::fromLatin1(c.priceAfter)) << c.quantity << ' ' << c.amount;
+        EXPECT_EQ(text(dialog, 1029), QString::fromLatin1(c.amountAfter)) << c.quantity << ' ' << c.price;
+    }
+}
+
+TEST_F(ZwSubtEditDlgTest, CodeBelowOneIsRefused)
+{
+    for (const char* code : {"0", "", "000"}) {
+        PromptScript prompts;
+        CZwSubtEditDlg dialog(1, db(), u"1001"_s, QString(), 1);
+        bool stayed = false;
+        run(dialog, [&](CVkDlg& d) {
+            setText(d, 1023, QString::fromLatin1(code));
+            setText(d, 1024, u"新"_s);
+            d.SendCommand(IDOK);
+            stayed = d.isVisible();
+        });
+        EXPECT_TRUE(stayed) << code;
+        EXPECT_EQ(prompts.messages(), QStringList{u"账户代码不能为空值或小于1！"_s}) << code;
+    }
+    EXPECT_EQ(column(u"Select Count(*) From Subt Where KNO Like '1001-*'"_s), QStringList{u"3"_s});
+}
+
+TEST_F(ZwSubtEditDlgTest, AddWritesSubjectOpeningAndLog)
+{
+    const struct {
+        const char* code;
+        const char* amount;
+        bool credit;
+        const char* opening;  // "" none
+    } cases[] = {
+        {"007", "0.00005", false, ""},
+        {"11", "1234.5", true, "1001-11:-1:1234.5:0"},
+    };
+    for (const auto& c : cases) {
+        CZwSubtEditDlg dialog(1, db(), u"1001"_s, u"1001-2"_s, 1);
+        dialog.m_nOpenBalance = 1;
+        ASSERT_EQ(run(dialog,
+                      [&](CVkDlg& d) {
+                          EXPECT_EQ(text(d, 1024), u"备用金"_s);  // the selected row's name
+                          setText(d, 1023, QString::fromLatin1(c.code));
+                          setText(d, 1024, u"新户"_s);
+                          setText(d, 1029, QString::fromLatin1(c.amount));
+                          d.GetDlgItemAs<QRadioButton>(c.credit ? 1026 : 1025)->setChecked(true);
+                          d.SendCommand(IDOK);
+                      }),
+                  IDOK);
+        EXPECT_EQ(dialog.m_nDirection, c.credit ? -1 : 1);
+    }
+    EXPECT_EQ(column(u"Select KNO+':'+NA+':'+Trim(Str(CLAS)) From Subt Where KNO Like '1001-?' Or KNO Like '1001-??'"
+                     " Order By KNO"_s),
+              (QStringList{u"1001-1:人民币:2"_s, u"1001-11:新户:2"_s, u"1001-2:备用金:2"_s, u"1001-7:新户:2"_s,
+                           u"1001-9:其他:2"_s}));
+    EXPECT_EQ(openingRows(), QStringList{u"1001-11:-1:1234.5:0"_s});
+    EXPECT_EQ(logNotes(), (QStringList{u"100:增加科目：新户(1001-7)"_s, u"100:增加科目：新户(1001-11)"_s,
+                                       u"101:录入科目新户(1001-11)的期初余额：1234.5"_s}));
+}
+
+TEST_F(ZwSubtEditDlgTest, ModifyReplacesOrRemovesTheOpeningRow)
+{
+    ExecAll(db(), {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1003',1,250,5,'4','01')"});
+    const struct {
+        const char* quantity;
+        const char* amount;
+        const char* rows;
+    } cases[] = {
+        {"5", "", "1003:1:0:5"},
+        {"", "", ""},
+        {"2", "30", "1003:1:30:2"},
+    };
+    for (const auto& c : cases) {
+        CZwSubtEditDlg dialog(1, db(), QString(), u"1003"_s, 0);
+        dialog.m_nOpenBalance = 1;
+        ASSERT_EQ(run(dialog,
+                      [&](CVkDlg& d) {
+                          setText(d, 1027, QString::fromLatin1(c.quantity));
+                          setText(d, 1029, QString::fromLatin1(c.amount));
+                          d.SendCommand(IDOK);
+                      }),
+                  IDOK);
+        EXPECT_EQ(openingRows().join(u','), QString::fromLatin1(c.rows)) << c.quantity << ' ' << c.amount;
+    }
+    EXPECT_EQ(logNotes().first(), u"100:修改科目：材料(1003)成材料(1003)"_s);
+    EXPECT_EQ(logNotes().last(), u"101:将(1003)的期初余额修改成：30"_s);
+
+    // A new code recodes the subject.
+    CZwSubtEditDlg dialog(1, db(), QString(), u"1003"_s, 0);
+    ASSERT_EQ(run(dialog, [&](CVkDlg& d) { setText(d, 1023, u"1008"_s); d.SendCommand(IDOK); }), IDOK);
+    EXPECT_EQ(dialog.GetFullCode(), u"1008"_s);
+    EXPECT_EQ(column(u"Select KNO From P0"_s), QStringList{u"1008"_s});
+}
+
+TEST_F(ZwSubtEditDlgTest, OpeningWithoutCalendarSavesTheSubjectAndSaysSo)
+{
+    ExecAll(db(), {"Delete From SysCsTab Where Cs=4"});
+    PromptScript prompts;
+    CZwSubtEditDlg dialog(1, db(), QString(), QString(), 1);
+    dialog.m_nOpenBalance = 1;
+    ASSERT_EQ(run(dialog,
+                  [&](CVkDlg& d) {
+                      setText(d, 1023, u"9"_s);
+                      setText(d, 1024, u"九"_s);
+                      setText(d, 1029, u"10"_s);
+                      d.SendCommand(IDOK);
+                  }),
+              IDOK);
+    EXPECT_EQ(prompts.messages(), QStringList{u"请先设置业务月，否则不能保存期初余额。"_s});
+    EXPECT_EQ(column(u"Select NA From Subt Where KNO='9'"_s), QStringList{u"九"_s});
+    EXPECT_TRUE(openingRows().isEmpty());
+}
+
+} // namespace
