@@ -105,6 +105,26 @@ void CBbAreaWalk::PrepareEvaluator(const CVkbbData& model)
     m_evaluator.Prepare();
 }
 
+void CBbAreaWalk::LoadCell()
+{
+    m_evaluator.m_nCurCol = m_nCol;
+    m_evaluator.m_nCurRow = m_nRow;
+}
+
+void CBbAreaWalk::Run(const std::function<void()>& refresh)
+{
+    while (AreasRemain()) {
+        LoadCell();
+        const bool ok = EvaluateCell();
+        if (refresh)
+            refresh();
+        if (!ok && m_bPauseOnError)
+            return;
+        if (!NextCell())
+            break;
+    }
+}
+
 bool CBbAreaWalk::StepInArea()
 {
     const CVkbbRect& a = m_areas[m_nArea];
@@ -231,20 +251,6 @@ bool CBbCalcRun::NextCell()
     return NextArea();
 }
 
-void CBbCalcRun::Run(const std::function<void()>& refresh)
-{
-    while (AreasRemain()) {
-        LoadCell();
-        const bool ok = EvaluateCell();
-        if (refresh)
-            refresh();
-        if (!ok && m_bPauseOnError)
-            return;
-        if (!NextCell())
-            break;
-    }
-}
-
 void CBbCalcRun::Next()
 {
     if (!AreasRemain())
@@ -324,21 +330,6 @@ bool CBbAuditRun::NextCell()
     if (StepInArea())
         return true;
     return NextArea();
-}
-
-void CBbAuditRun::Run(const std::function<void()>& refresh)
-{
-    while (AreasRemain()) {
-        m_evaluator.m_nCurCol = m_nCol;
-        m_evaluator.m_nCurRow = m_nRow;
-        const bool ok = EvaluateCell();
-        if (refresh)
-            refresh();
-        if (!ok && m_bPauseOnError)
-            return;
-        if (!NextCell())
-            break;
-    }
 }
 
 void CBbAuditRun::Next()

@@ -41,6 +41,15 @@ public:
     // The label of the current cell ("B3").
     QString CellLabel() const;
     int CellIndex() const { return m_nRow * m_nCols + m_nCol; }
+    // Shows the current cell and tells the evaluator about it.
+    virtual void LoadCell();
+    // Evaluates the current cell; false on a formula error.
+    virtual bool EvaluateCell() = 0;
+    // The next cell; false when the run is complete.
+    virtual bool NextCell() = 0;
+    // Runs from the current cell until the end, or until a failure with the pause switch on.
+    // `refresh` is called after each cell.
+    void Run(const std::function<void()>& refresh = {});
 
     QList<CVkbbRect> m_areas;  // left, top, right, bottom, in visiting order
     QString m_strAreaText;     // the description of the areas
@@ -76,14 +85,11 @@ public:
     CBbCalcRun(const CVkbbData& model, const CBbTableId& table);
 
     // Shows the current cell: label, formula, cleared result and hint.
-    void LoadCell();
+    void LoadCell() override;
     // Evaluates the current cell; false on a formula error (the hint tells it).
-    bool EvaluateCell();
-    // The next cell, a further pass or the next area; false when the run is complete.
-    bool NextCell();
-    // Runs from the current cell until the end, or until a failure with the pause switch on.
-    // `refresh` is called after each cell.
-    void Run(const std::function<void()>& refresh = {});
+    bool EvaluateCell() override;
+    // The next cell, a further pass or the next area.
+    bool NextCell() override;
     // Moves to the next cell and evaluates it (the button 下一个).
     void Next();
     // Stores a corrected formula at the current cell.
@@ -118,9 +124,8 @@ class CBbAuditRun : public CBbAreaWalk {
 public:
     CBbAuditRun(const CVkbbData& model, const CBbTableId& table);
 
-    bool EvaluateCell();
-    bool NextCell();
-    void Run(const std::function<void()>& refresh = {});
+    bool EvaluateCell() override;
+    bool NextCell() override;
     void Next();
 
     QList<CBbAuditLine> m_lines;
