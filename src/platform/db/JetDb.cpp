@@ -267,6 +267,9 @@ static void configure(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // Reports and books read the same year's lines over and over: a page cache of up to 64 MB
+    // (grown only as pages are read) keeps them in memory instead of the default 2 MB.
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
 }
 
