@@ -622,6 +622,8 @@ CZwRateEditDlg::CZwRateEditDlg(JetDb& db, const QString& currency, CZwWbr& rate,
     SetControlId(m_pDay, 1063);
     SetControlId(m_pForeign, 1010);
     SetControlId(m_pBase, 1011);
+    for (QLineEdit* edit : {m_pYear, m_pMonth, m_pDay})
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(edit == m_pYear ? QStringLiteral("00000") : QStringLiteral("000")) + 12);
     auto* date = new QHBoxLayout;
     date->addWidget(new QLabel(QStringLiteral("设置时间"), this));
     date->addWidget(m_pYear);
@@ -630,6 +632,7 @@ CZwRateEditDlg::CZwRateEditDlg(JetDb& db, const QString& currency, CZwWbr& rate,
     date->addWidget(new QLabel(QStringLiteral("月"), this));
     date->addWidget(m_pDay);
     date->addWidget(new QLabel(QStringLiteral("日"), this));
+    date->addStretch();
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("外币数"), this), 0, 0);
     grid->addWidget(m_pForeign, 0, 1);

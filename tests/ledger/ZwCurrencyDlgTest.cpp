@@ -5,8 +5,10 @@
 #include "ledger/ZwCurrencyDlg.h"
 #include "LedgerDlgTestSupport.h"
 #include "ui/ListClipboard.h"
+#include "ui/VkListCommands.h"
 #include "platform/Clipboard.h"
 
+#include <QMenu>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +232,31 @@ TEST_F(ZwCurrencyDlgTest, PasteComesFromAnotherFileOnly)
     EXPECT_EQ(list.GetItemText(list.GetSelectedItems().value(0), 0), u"0009"_s);
     EXPECT_EQ(dialog.GetRateList().m_strCurrency, u"0009"_s);
     EXPECT_EQ(logNotes(), QStringList{u"20:复制外币科目：0003 0009"_s});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZwCurrencyDlgTest, ListMenusLeaveOutWhatTheListsRefuse)
+{
+    CZwCurrencyDlg dialog(db());
+    dialog.Create();
+    auto commands = [](const QMenu* menu) {
+        QList<int> ids;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                ids << action->data().toInt();
+        return ids;
+    };
+    const QList<int> currency = commands(dialog.GetCurrencyList().GetContextMenu());
+    const QList<int> rate = commands(dialog.GetRateList().GetContextMenu());
+    EXPECT_FALSE(currency.contains(VkCmd::Cut));
+    EXPECT_TRUE(currency.contains(VkCmd::Copy));
+    EXPECT_TRUE(currency.contains(VkCmd::Paste));
+    for (int id : {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste, VkCmd::SelectAll, VkCmd::InvertSelection})
+        EXPECT_FALSE(rate.contains(id)) << id;
+    EXPECT_TRUE(rate.contains(VkCmd::New));
 }
 
 } // namespace
