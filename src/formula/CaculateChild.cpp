@@ -78,6 +78,7 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
     target->m_nCurRow = m_nCurRow;
     target->m_nGroupCol = m_nGroupCol;
     target->m_nGroupRow = m_nGroupRow;
+    target->m_context = m_context;
     target->m_varTab = m_varTab;
     target->m_variableChain = m_variableChain;
     target->m_defaultReport.CopyFrom(m_defaultReport);

@@ -10,12 +10,14 @@
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
+#include <QDate>
 #include <cmath>
 
 namespace {
 
 // The date and context of the evaluator's default report entry, which the report's owner
-// sets (today's date, empty texts and zero amounts until then).
+// sets, or the data context an owner set instead (the entry-template run): its date, current
+// subject and running debit and credit. Today's date, empty texts and zero amounts until then.
 struct ReportEntry {
     int year = 0, month = 0, day = 0;
     QString mainText;
@@ -25,8 +27,8 @@ struct ReportEntry {
 
 ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
 {
-    const CBbRefReport& report = evaluator->m_defaultReport;
     ReportEntry entry;
+    const CBbRefReport& report = evaluator->m_defaultReport;
     entry.year = report.m_nYear;
     entry.month = report.m_nMonth;
     entry.day = report.m_nDay;
@@ -35,6 +37,18 @@ ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
         entry.texts[i] = report.m_strTexts[i];
     entry.amounts[0] = report.m_dAmount1;
     entry.amounts[1] = report.m_dAmount2;
+    const CCaculateChild::DataContext& context = evaluator->m_context;
+    if (context.year > 0 && QDate(context.year, context.month, context.day).isValid()) {
+        entry.year = context.year;
+        entry.month = context.month;
+        entry.day = context.day;
+    }
+    if (!context.subject.isEmpty())
+        entry.mainText = context.subject;
+    if (context.debit != 0.0 || context.credit != 0.0) {
+        entry.amounts[0] = context.debit;
+        entry.amounts[1] = context.credit;
+    }
     return entry;
 }
 
