@@ -1,9 +1,9 @@
 #include "ZwApp.h"
 
-#include "app/VkMainFrm.h"
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
+#include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
 
 void CZwApp::SetAppIdentity()
@@ -26,14 +26,7 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (id != ID_ZW_ENTRY_TEMPLATES)
-        return CVkApp::OnCmdMsg(id, ui);
-    const bool enabled = GetYearFile().m_database.IsOpen() && HasRight(QStringLiteral("0121"));
-    if (ui) {
-        ui->Enable(enabled);
-    } else if (enabled) {
-        CZwAutDirDlg dlg(&GetYearFile().m_database, false, GetMainFrame());
-        dlg.DoModal();
-    }
-    return true;
+    if (OnVoucherSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+        return true;
+    return CVkApp::OnCmdMsg(id, ui);
 }

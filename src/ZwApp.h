@@ -14,7 +14,6 @@ public:
 
     void SetAppIdentity() override;
     void RegisterModules() override;
-    // The ledger's setup commands whose dialogs live above the ledger: 43505 opens the
-    // entry templates of the open year file (right 0121).
+    // The setup commands of the modules' "设置(&S)" popups, then the shell's commands.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 };

@@ -9,8 +9,6 @@
 #include "formula/VkVarTab.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/Prompt.h"
-
-#include <QMenu>
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
@@ -350,12 +348,4 @@ void CZwDataType::GetLogOperations(QList<int>& codes, QStringList& names)
         codes << i;
         names << QString::fromUtf16(operations[i]);
     }
-}
-
-QMenu* CZwDataType::GetSetupMenu()
-{
-    auto* popup = new QMenu;
-    QMenu* templates = popup->addMenu(QStringLiteral("分录模板"));
-    templates->addAction(QStringLiteral("分录模板..."))->setData(ID_ZW_ENTRY_TEMPLATES);
-    return popup;
 }

@@ -4,9 +4,6 @@
 
 // The double-entry ledger's module object (module 1): its document templates, tables,
 // rights, formula functions and interface files belong to the ledger's subsystems.
-// The setup command that opens the entry-template dialog.
-constexpr int ID_ZW_ENTRY_TEMPLATES = 43505;
-
 class CZwDataType : public CVkDataType {
 public:
     CZwDataType();
@@ -39,9 +36,6 @@ public:
     void AddSystemLogOperations(QList<int>& codes, QStringList& names) override;
     // The module's log operations 0 to 11.
     void GetLogOperations(QList<int>& codes, QStringList& names) override;
-    // The setup popup: so far the entry templates (43505 "分录模板...", in submenu "分录模板"),
-    // which the application opens.
-    QMenu* GetSetupMenu() override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

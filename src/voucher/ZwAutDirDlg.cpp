@@ -1,6 +1,7 @@
 #include "voucher/ZwAutDirDlg.h"
 
 #include "admin/VkLogDb.h"
+#include "app/CmdTarget.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "ledger/ZwSubtDlg.h"
@@ -841,4 +842,19 @@ void CZwAutCerEditDlg::OnPickSubject()
     const QString picked = !dlg.m_strCurrent.isEmpty() ? dlg.m_strCurrent : dlg.m_selectedCodes.value(0);
     if (!picked.isEmpty())
         m_pSubject->setText(picked);
+}
+
+bool OnEntryTemplateCommand(int id, CCmdUI* ui)
+{
+    if (id != ID_ZW_ENTRY_TEMPLATES)
+        return false;
+    JetDb* db = GetYearDatabase();
+    const bool enabled = db && db->IsOpen() && HasRight(QStringLiteral("0121"));
+    if (ui) {
+        ui->Enable(enabled);
+    } else if (enabled) {
+        CZwAutDirDlg dlg(db, false);
+        dlg.DoModal();
+    }
+    return true;
 }

@@ -13,6 +13,13 @@ class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 
+class CCmdUI;
+
+// The ledger setup command 43505 "分录模板...": enabled with right 0121 on an open year file;
+// runs the maintenance mode of the template dialog. True when the command is this one.
+constexpr int ID_ZW_ENTRY_TEMPLATES = 43505;
+bool OnEntryTemplateCommand(int id, CCmdUI* ui);
+
 // Clipboard formats of the template lists: templates, and template lines.
 enum : int { CF_ZWAUTDIR = 524, CF_ZWAUTCER = 525 };
 

@@ -6,7 +6,6 @@
 #include "voucher/ZwAutDirDlg.h"
 
 #include "app/CmdTarget.h"
-#include "ledger/ZwDataType.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -260,13 +259,6 @@ namespace {
 
 TEST_F(EntryTemplateDialogTest, TheLedgerSetupCommandOpensTheTemplates)
 {
-    std::unique_ptr<QMenu> popup(app.GetModules().first()->GetSetupMenu());
-    ASSERT_TRUE(popup);
-    QMenu* templates = popup->actions().value(0)->menu();
-    ASSERT_TRUE(templates);
-    EXPECT_EQ(templates->actions().value(0)->text(), QStringLiteral("分录模板..."));
-    EXPECT_EQ(templates->actions().value(0)->data().toInt(), ID_ZW_ENTRY_TEMPLATES);
-
     for (const char* rights : {"0121", ""}) {
         app.GetYearFile().m_strRights = QString::fromLatin1(rights);
         CCmdUI ui(ID_ZW_ENTRY_TEMPLATES);
