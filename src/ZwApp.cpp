@@ -3,6 +3,7 @@
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
+#include "voucher/ZwCerDoc.h"
 
 void CZwApp::SetAppIdentity()
 {
@@ -17,6 +18,7 @@ void CZwApp::SetAppIdentity()
 
 void CZwApp::RegisterModules()
 {
+    RegisterVoucherClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
