@@ -74,6 +74,7 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
         return;
     target->m_nCurCol = m_nCurCol;
     target->m_nCurRow = m_nCurRow;
+    target->m_context = m_context;
     target->m_varTab = m_varTab;
     target->m_variableChain = m_variableChain;
 }

@@ -52,6 +52,17 @@ public:
     int NormalizeAmountCode(QString& code);
 
     // --- context read by the module objects' functions ---
+    // The default data context an owner may set (the entry-template run does): its date
+    // (year 0: today), the subject being computed and the running debit and credit totals.
+    struct DataContext {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        QString subject;
+        double debit = 0.0;
+        double credit = 0.0;
+    };
+    DataContext m_context;
     JetDb* m_pQueryDb = nullptr;  // where co, sql and the module functions query; not owned
     CVkVarTab m_varTab;           // the variables a formula may name
     int m_nCurCol = 0;            // the cell being computed, 0-based

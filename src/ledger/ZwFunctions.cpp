@@ -15,8 +15,9 @@
 
 namespace {
 
-// What the evaluator's default report entry holds until a report fills it: today's date,
-// empty texts, zero amounts.
+// What the evaluator's default report entry holds until a report fills it: the date, current
+// subject and running debit and credit its owner set as the data context, else today's date,
+// empty texts and zero amounts.
 struct ReportEntry {
     QDate date = QDate::currentDate();
     QString mainText;
@@ -24,9 +25,17 @@ struct ReportEntry {
     double amounts[2] = {0.0, 0.0};
 };
 
-ReportEntry DefaultReportEntry(CCaculateChild*)
+ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
 {
-    return ReportEntry();
+    ReportEntry entry;
+    const CCaculateChild::DataContext& context = evaluator->m_context;
+    const QDate date(context.year, context.month, context.day);
+    if (context.year > 0 && date.isValid())
+        entry.date = date;
+    entry.mainText = context.subject;
+    entry.amounts[0] = context.debit;
+    entry.amounts[1] = context.credit;
+    return entry;
 }
 
 const QString kLiteralCodeChars = QStringLiteral("0123456789-\\;*?");
