@@ -332,6 +332,16 @@ void CVkzwpzDoc::SetRowCell(int row, int code, const QString& text)
         m_rows[row][column] = text;
 }
 
+int CVkzwpzDoc::AppendRow()
+{
+    QStringList row;
+    QString state;
+    MakeEmptyRow(row, state);
+    m_rows.append(row);
+    m_rowStates.append(state);
+    return int(m_rows.size()) - 1;
+}
+
 void CVkzwpzDoc::FillRowsFromEntries()
 {
     CVkWaitBox wait;
@@ -343,12 +353,7 @@ void CVkzwpzDoc::FillRowsFromEntries()
     CZwP0Array::LoadVoucher(m_current.TT, m_current.CER, lines, *m_pDatabase);
     const bool wide = GetDataColumnIndex(VC_QUANTITY) >= 0;
     for (const CZwP0& line : lines) {
-        QStringList row;
-        QString state;
-        MakeEmptyRow(row, state);
-        m_rows.append(row);
-        m_rowStates.append(state);
-        const int r = int(m_rows.size()) - 1;
+        const int r = AppendRow();
         m_rows[r][m_nDataCols + 1] = QStringLiteral("0");
         SetRowCell(r, VC_SUMMARY, line.MRY);
         SetRowCell(r, VC_SUBJECT, line.KNO);
@@ -508,12 +513,7 @@ void CVkzwpzDoc::RefillGridLines(const CZwP0Array& lines, const QStringList& nam
     const int subjectColumn = GetDataColumnIndex(VC_SUBJECT);
     for (int i = 0; i < lines.size(); ++i) {
         const CZwP0& line = lines[i];
-        QStringList row;
-        QString state;
-        MakeEmptyRow(row, state);
-        m_rows.append(row);
-        m_rowStates.append(state);
-        const int r = int(m_rows.size()) - 1;
+        const int r = AppendRow();
         m_rows[r][m_nDataCols] = names.value(i);
         m_rows[r][m_nDataCols + 1] = fzMarks.value(i);
         SetRowCell(r, VC_SUMMARY, line.MRY);

@@ -91,6 +91,8 @@ protected:
     void ReloadFromHeader(const CZwCerDir& header);
 
 private:
+    // An empty row appended; its index.
+    int AppendRow();
     QStringList m_ownParams;
     QStringList m_outLines;
 };
