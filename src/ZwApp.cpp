@@ -3,6 +3,7 @@
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
+#include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwCerDoc.h"
 
 void CZwApp::SetAppIdentity()
@@ -22,4 +23,11 @@ void CZwApp::RegisterModules()
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
+}
+
+bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (OnVoucherSetupCommand(id, ui))
+        return true;
+    return CVkApp::OnCmdMsg(id, ui);
 }
