@@ -650,3 +650,37 @@ TEST_F(GridLevelsTest, TheDialogInFindAndReplaceModes)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].CsVal, u"No."_s);
 }
+
+TEST_F(GridLevelsTest, NewAndOpenCloseTheWindowAndOpenTheEntryAgain)
+{
+    for (int id : {int(ID_GRID_FILE_NEW), int(ID_GRID_FILE_OPEN)}) {
+        CLevelsView* view = openLevels();
+        ASSERT_TRUE(view);
+        QPointer<CVkDoc> before = view->GetDocument();
+        const QString expected = id == ID_GRID_FILE_NEW ? u"12 新建文档：明细表"_s : u"13 打开文档：明细表"_s;
+        const auto logged = logEntries().count(expected);
+        view->OnCmdMsg(id, nullptr);
+        Settle();
+        EXPECT_TRUE(before.isNull());
+        int windows = 0;
+        for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument() && !f->GetDocument()->IsClosing())
+                ++windows;
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(logEntries().count(expected), logged + 1) << logEntries().join(u';').toStdString();
+        for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                f->GetDocument()->OnCloseDocument();
+        Settle();
+    }
+    // An entry that opens only: New closes the window and opens nothing.
+    levelsTemplate->m_entries[0].bOpenOnly = 1;
+    CLevelsView* view = openLevels();
+    ASSERT_TRUE(view);
+    view->OnCmdMsg(ID_GRID_FILE_NEW, nullptr);
+    Settle();
+    int windows = 0;
+    for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+        windows += qobject_cast<CFormChildFrm*>(w) != nullptr;
+    EXPECT_EQ(windows, 0);
+}

@@ -14,31 +14,9 @@ namespace {
 
 const QString kCaption = u"Zelquin软件"_s;
 
-class CerClsDlgTest : public VoucherTest {
+class CerClsDlgTest : public VoucherLogTest {
 public:
-    void SetUp() override
-    {
-        VoucherTest::SetUp();
-        CVkYearFile& year = app.GetYearFile();
-        year.m_strPath = db().GetName();
-        year.m_strFolder = QFileInfo(db().GetName()).absolutePath();
-        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
-    }
-    void TearDown() override
-    {
-        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
-            log->Close();
-        VoucherTest::TearDown();
-    }
-    QStringList classEntries()
-    {
-        QStringList notes;
-        for (JetRecordset rs =
-                 app.GetLogDatabasePtr()->OpenRecordset(u"Select sNote From VkLog Where nTaskID=102"_s);
-             !rs.isEOF(); rs.moveNext())
-            notes << rs.getText(0);
-        return notes;
-    }
+    QStringList classEntries() { return logNotes(102); }
     void addClass(const QString& code, const QString& name = QString())
     {
         exec(u"Insert Into CerCls(CNO,NA) Values(?,?)"_s, {code, name.isEmpty() ? code + u"类"_s : name});

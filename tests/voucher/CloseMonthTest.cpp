@@ -19,32 +19,9 @@ const QString kEmptyQuestion = QStringLiteral("    本月没有处理任何账�
 const QString kConfirm = QStringLiteral("结账后，永远不能操纵本月数据。\n\n立即结账吗？");
 
 // The closing tests keep an operation log beside the year file.
-class CloseMonthTest : public VoucherTest {
+class CloseMonthTest : public VoucherLogTest {
 public:
-    void SetUp() override
-    {
-        VoucherTest::SetUp();
-        CVkYearFile& year = app.GetYearFile();
-        year.m_strPath = db().GetName();
-        year.m_strFolder = QFileInfo(db().GetName()).absolutePath();
-        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
-    }
-    void TearDown() override
-    {
-        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
-            log->Close();
-        VoucherTest::TearDown();
-    }
-
-    QStringList closingEntries()
-    {
-        QStringList notes;
-        for (JetRecordset rs = app.GetLogDatabasePtr()->OpenRecordset(
-                 QStringLiteral("Select sNote From VkLog Where nTaskID=104"));
-             !rs.isEOF(); rs.moveNext())
-            notes << rs.getText(0);
-        return notes;
-    }
+    QStringList closingEntries() { return logNotes(104); }
     long closedMonths() { return count(QStringLiteral("Select MM From SYSTAB")); }
 
     // A voucher written straight into the tables (reviewed by 202 unless unreviewed), with

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -204,3 +205,32 @@ inline int RunTwoChildren(const QString& path, const QString& test, const QStrin
     }
     return total;
 }
+
+// A voucher test that keeps an operation log beside the year file; `logNotes` reads the
+// notes of one operation code.
+class VoucherLogTest : public VoucherTest {
+public:
+    void SetUp() override
+    {
+        VoucherTest::SetUp();
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strPath = db().GetName();
+        year.m_strFolder = QFileInfo(db().GetName()).absolutePath();
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    void TearDown() override
+    {
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+        VoucherTest::TearDown();
+    }
+    QStringList logNotes(int code)
+    {
+        QStringList notes;
+        for (JetRecordset rs = app.GetLogDatabasePtr()->OpenRecordset(
+                 QStringLiteral("Select sNote From VkLog Where nTaskID=?"), {std::int64_t(code)});
+             !rs.isEOF(); rs.moveNext())
+            notes << rs.getText(0);
+        return notes;
+    }
+};
