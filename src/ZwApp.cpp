@@ -5,6 +5,7 @@
 #include "singlebook/XmDataType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
+#include "voucher/ZwCerDoc.h"
 
 void CZwApp::SetAppIdentity()
 {
@@ -19,6 +20,7 @@ void CZwApp::SetAppIdentity()
 
 void CZwApp::RegisterModules()
 {
+    RegisterVoucherClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
