@@ -13,7 +13,6 @@
 
 #include <QDate>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -24,6 +23,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -184,31 +184,21 @@ void CZwCurrencyList::OnPaste()
     if (ReadClipboard(codes, cut) == 0)
         return;
     const QString path = GetClipboardSourcePath();
-    const QFileInfo source(path);
-    if (path == GetDatabasePath() ||
-        (source.exists() && source.canonicalFilePath() == QFileInfo(GetDatabasePath()).canonicalFilePath())) {
+    if (SameDatabasePath(path, GetDatabasePath())) {
         VkMessageBox(QStringLiteral("不能就地粘贴！"), MB_OK);
         return;
     }
-    // The path comes from the clipboard: the source is only read.
-    JetDb sourceDb;
-    bool opened = source.isFile();
-    try {
-        if (opened)
-            sourceDb.Open(path, true);
-    } catch (const JetError&) {
-        opened = false;
-    }
-    if (!opened) {
-        VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK);
+    // The path comes from the clipboard: the lists' one rule opens only a year file, read-only.
+    std::unique_ptr<JetDb> opened;
+    JetDb* sourceDb = OpenListPasteSource(path, opened);
+    if (!sourceDb)
         return;
-    }
     QString note = QStringLiteral("复制外币科目：");
     for (const QString& code : std::as_const(codes)) {
-        CopyCurrency(code, m_db, sourceDb);
+        CopyCurrency(code, m_db, *sourceDb);
         note += code + u' ';
     }
-    sourceDb.Close();
+    sourceDb->Close();
     Fill();
     if (GetItemCount() > 0) {
         SelectCode(codes.last());
