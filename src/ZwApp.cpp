@@ -3,6 +3,9 @@
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
+#include "voucher/VoucherSetupCommands.h"
+#include "voucher/ZwAutDirDlg.h"
+#include "voucher/ZwCerDoc.h"
 
 void CZwApp::SetAppIdentity()
 {
@@ -17,7 +20,15 @@ void CZwApp::SetAppIdentity()
 
 void CZwApp::RegisterModules()
 {
+    RegisterVoucherClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
+}
+
+bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (OnVoucherSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+        return true;
+    return CVkApp::OnCmdMsg(id, ui);
 }

@@ -14,4 +14,6 @@ public:
 
     void SetAppIdentity() override;
     void RegisterModules() override;
+    // The setup commands of the modules' "设置(&S)" popups, then the shell's commands.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
 };

@@ -16,4 +16,5 @@ public:
 
 private:
     CVkFormView& m_view;
+    int m_nFirstRow = 0;  // the page's first TEXT row, as the view placed it
 };

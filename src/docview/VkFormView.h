@@ -90,6 +90,8 @@ public:
     // `items` holds count (position in thousandths, width in characters) pairs.
     void SetLineItems(const QString& area, int line, int count, const QList<int>& items);
     void SetTextColumns(int count, const QList<int>& widths);
+    // The TEXT row count alone (at least 1), the other areas kept.
+    void SetTextRowCount(int rows) { m_nTextRows = rows < 1 ? 1 : rows; }
     void ClearAreaLines();
     void SyncColumnWidths();
     void ReloadCurrentCell();

@@ -3,6 +3,8 @@
 #include "data/AppServices.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
+#include "data/TextUtil.h"
+#include "data/VkFontHelper.h"
 #include "data/VkDbset.h"
 #include "formula/FormulaHost.h"
 #include "platform/db/JetDb.h"
@@ -74,8 +76,122 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
         return;
     target->m_nCurCol = m_nCurCol;
     target->m_nCurRow = m_nCurRow;
+    target->m_nGroupCol = m_nGroupCol;
+    target->m_nGroupRow = m_nGroupRow;
+    target->m_context = m_context;
     target->m_varTab = m_varTab;
     target->m_variableChain = m_variableChain;
+    target->m_defaultReport.CopyFrom(m_defaultReport);
+    target->m_curReport.CopyFrom(m_curReport);
+    for (int i = 0; i < 5; ++i)
+        target->m_refReports[i].CopyFrom(m_refReports[i]);
+}
+
+bool CCaculateChild::Prepare()
+{
+    CCaculate::Prepare();
+    if (m_defaultReport.m_bOpen)
+        return true;
+    const std::unique_ptr<CCaculate> child = CreateChild();
+    QString name;
+    int type = TypeNumber;
+    if (!child->Evaluate(name, type, QStringLiteral("#d"))) {
+        CopyErrorFrom(child.get());
+        if (child->m_nError == -6) {
+            m_nError = 0;
+            return true;
+        }
+        return Fail(-211);
+    }
+    if (!m_defaultReport.Open(name))
+        return Fail(-211);
+    return true;
+}
+
+bool CCaculateChild::OpenReferencedReport(QString name)
+{
+    if (name == m_curReport.m_strReportName) {
+        if (name == m_defaultReport.m_strReportName)
+            m_curReport.Set(m_defaultReport.m_strReportName, m_defaultReport.m_nRows, m_defaultReport.m_nCols,
+                            m_defaultReport.m_cells);
+    } else if (name == m_defaultReport.m_strReportName) {
+        m_curReport.Set(name, m_defaultReport.m_nRows, m_defaultReport.m_nCols, m_defaultReport.m_cells);
+    } else {
+        int slot = 0;
+        for (; slot < 5; ++slot)
+            if (!m_refReports[slot].m_bOpen || m_refReports[slot].m_strReportName == name)
+                break;
+        if (slot < 5 && m_refReports[slot].m_bOpen) {
+            const CBbRefReport& cached = m_refReports[slot];
+            m_curReport.Set(cached.m_strReportName, cached.m_nRows, cached.m_nCols, cached.m_cells);
+        } else {
+            if (slot == 5)
+                slot = 0;
+            const CBbRefReport previous = m_curReport;
+            CVkFontHelper::BuildReportPath(name, m_defaultReport.m_strReportName);
+            if (!m_curReport.Open(name))
+                return Fail(-202);
+            if (previous.m_bOpen)
+                m_refReports[slot].Set(previous.m_strReportName, previous.m_nRows, previous.m_nCols, previous.m_cells);
+        }
+    }
+    if (!m_defaultReport.m_bOpen)
+        m_defaultReport.Set(m_curReport.m_strReportName, m_curReport.m_nRows, m_curReport.m_nCols,
+                            m_curReport.m_cells);
+    return true;
+}
+
+void CCaculateChild::SetDefaultReportCell(int index, const QString& text)
+{
+    if (!m_defaultReport.m_bOpen || index < 0 || index >= m_defaultReport.m_cells.size())
+        return;
+    const QString& name = m_defaultReport.m_strReportName;
+    m_defaultReport.m_cells[index] = text;
+    for (CBbRefReport* entry : {&m_curReport, &m_refReports[0], &m_refReports[1], &m_refReports[2],
+                                &m_refReports[3], &m_refReports[4]})
+        if (entry->m_bOpen && entry->m_strReportName == name && index < entry->m_cells.size())
+            entry->m_cells[index] = text;
+}
+
+// bb, qrx, qrs, rownum, colnum: a name and the size of the default or a named report.
+bool CCaculateChild::ReportFunction(const QString& name, const QString& arguments, QString& result, int& type)
+{
+    if (!CheckArgumentRange(arguments, 0, 1))
+        return false;
+    QString report = m_defaultReport.m_strReportName;
+    if (!IsBlank(arguments)) {
+        if (CountFields(arguments, u';', u'"') != 1)
+            return Fail(-203);
+        const std::unique_ptr<CCaculate> child = CreateChild();
+        int valueType = TypeNumber;
+        if (!EvaluateIn(*child, arguments, report, valueType))
+            return false;
+    }
+    if (!OpenReferencedReport(report))
+        return false;
+    const QString& entryName = m_curReport.m_strReportName;
+    const QString extension = CVkFontHelper::GetFileExtension(entryName);
+    const bool reportFile = extension == u"QRX";
+    const bool subTableFile = extension == u"QRS";
+    if (name == u"rownum" || name == u"colnum") {
+        result = QString::number(name == u"rownum" ? m_curReport.m_nRows : m_curReport.m_nCols);
+        type = TypeNumber;
+        return true;
+    }
+    type = TypeText;
+    if (name == u"bb") {
+        result = entryName;
+        return true;
+    }
+    if (!reportFile && !subTableFile && !extension.isEmpty())
+        return Fail(-212);
+    if (name == u"qrx")
+        result = reportFile ? entryName
+                            : (subTableFile ? CVkFontHelper::IsReportFilePath(entryName)
+                                            : CVkFontHelper::GetFileTitleOnly(CVkFontHelper::GetFolderOfPath(entryName)));
+    else
+        result = reportFile ? QString() : (subTableFile ? entryName : CVkFontHelper::GetFileTitleOnly(entryName));
+    return true;
 }
 
 bool CCaculateChild::EvaluateVariable(const QString& name, QString& result, int& type)
@@ -107,6 +223,9 @@ bool CCaculateChild::EvaluateFunction(const QString& name, const QString& argume
         type = TypeText;
         return true;
     }
+    for (const char16_t* report : {u"bb", u"qrx", u"qrs", u"rownum", u"colnum"})
+        if (name == report)
+            return ReportFunction(name, arguments, result, type);
     if (name == u"co")
         return CoFunction(arguments, result, type);
     if (name == u"sql")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formula/BbRefReport.h"
 #include "formula/Caculate.h"
 #include "formula/VkVarTab.h"
 
@@ -28,6 +29,17 @@ public:
     bool EvaluateVariable(const QString& name, QString& result, int& type) override;
     bool EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type) override;
     void CopyContextTo(CCaculate* child) override;
+    // Opens the default report named by #d unless one is open: no #d (-6) leaves none; any
+    // other failure, or a report that does not open, is -211.
+    bool Prepare() override;
+
+    // Makes the named report m_curReport: the current or default entry when the name is
+    // theirs, else a cached entry of that name, else the report loaded (the name completed
+    // against the default report's); -202 when it does not load.
+    bool OpenReferencedReport(QString name);
+    // A value computed during a run: the cell of the default report, and of every entry that
+    // holds a copy of it, takes the text, so later formulas read it.
+    void SetDefaultReportCell(int index, const QString& text);
 
     // Makes the named data file the query database: the application's open year file, the
     // file named by #z, or any other file. False, without an error code of its own, when it
@@ -52,14 +64,31 @@ public:
     int NormalizeAmountCode(QString& code);
 
     // --- context read by the module objects' functions ---
+    // The default data context an owner may set (the entry-template run does): its date
+    // (year 0: today), the subject being computed and the running debit and credit totals.
+    struct DataContext {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        QString subject;
+        double debit = 0.0;
+        double credit = 0.0;
+    };
+    DataContext m_context;
     JetDb* m_pQueryDb = nullptr;  // where co, sql and the module functions query; not owned
     CVkVarTab m_varTab;           // the variables a formula may name
     int m_nCurCol = 0;            // the cell being computed, 0-based
     int m_nCurRow = 0;
+    int m_nGroupCol = 0;             // the cell sum and count are examining, 0-based
+    int m_nGroupRow = 0;
+    CBbRefReport m_defaultReport;    // the report named by #d, or the one being computed
+    CBbRefReport m_refReports[5];    // reports formulas referred to
+    CBbRefReport m_curReport;        // the report most recently referred to
 
 private:
     bool DayFunction(const QString& arguments, QString& result, int& type);
     bool CoFunction(const QString& arguments, QString& result, int& type);
+    bool ReportFunction(const QString& name, const QString& arguments, QString& result, int& type);
     bool SqlFunction(const QString& arguments, QString& result, int& type);
     void OpenRestricted(std::unique_ptr<JetDb>& db, const QString& path);
 

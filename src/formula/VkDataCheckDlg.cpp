@@ -315,9 +315,13 @@ bool CVkDataCheckDlg::ValidateInput()
     if (JetDb* db = OpenYearDatabase()) {
         evaluator.OpenDataFile(db->GetName());
         evaluator.m_varTab = LoadSharedVariables(*db);
+        // The month reaches the ledger's functions as the default report's date (the year
+        // file's year, that month, day 1).
+        if (db->TableExists(QStringLiteral("SYSTAB")) && db->TableHasField(QStringLiteral("SYSTAB"), QStringLiteral("PY")))
+            evaluator.m_defaultReport.m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select Max(PY) From SYSTAB")));
     }
-    // The month is the date of the default report, which the ledger's functions read; the
-    // report entries that carry it come with the report model.
+    evaluator.m_defaultReport.m_nMonth = month;
+    evaluator.m_defaultReport.m_nDay = 1;
     evaluator.m_bComments = true;
     evaluator.m_bPassFilter = false;
     evaluator.Prepare();

@@ -8,4 +8,7 @@
 class CCkType : public CZwDataType {
 public:
     CCkType();
+
+    // The ledger's "设置(&S)" popup; the application handles its commands.
+    QMenu* GetSetupMenu() override;
 };

@@ -15,18 +15,41 @@
 
 namespace {
 
-// What the evaluator's default report entry holds until a report fills it: today's date,
-// empty texts, zero amounts.
+// The date and context of the evaluator's default report entry, which the report's owner
+// sets, or the data context an owner set instead (the entry-template run): its date, current
+// subject and running debit and credit. Today's date, empty texts and zero amounts until then.
 struct ReportEntry {
-    QDate date = QDate::currentDate();
+    int year = 0, month = 0, day = 0;
     QString mainText;
     QString texts[4];
     double amounts[2] = {0.0, 0.0};
 };
 
-ReportEntry DefaultReportEntry(CCaculateChild*)
+ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
 {
-    return ReportEntry();
+    ReportEntry entry;
+    const CBbRefReport& report = evaluator->m_defaultReport;
+    entry.year = report.m_nYear;
+    entry.month = report.m_nMonth;
+    entry.day = report.m_nDay;
+    entry.mainText = report.m_strText;
+    for (int i = 0; i < 4; ++i)
+        entry.texts[i] = report.m_strTexts[i];
+    entry.amounts[0] = report.m_dAmount1;
+    entry.amounts[1] = report.m_dAmount2;
+    const CCaculateChild::DataContext& context = evaluator->m_context;
+    if (context.year > 0 && QDate(context.year, context.month, context.day).isValid()) {
+        entry.year = context.year;
+        entry.month = context.month;
+        entry.day = context.day;
+    }
+    if (!context.subject.isEmpty())
+        entry.mainText = context.subject;
+    if (context.debit != 0.0 || context.credit != 0.0) {
+        entry.amounts[0] = context.debit;
+        entry.amounts[1] = context.credit;
+    }
+    return entry;
 }
 
 const QString kLiteralCodeChars = QStringLiteral("0123456789-\\;*?");
@@ -159,13 +182,13 @@ int CZwDataType::EvalContextDate(CCaculateChild* evaluator, const QString& argum
     int n = -1;
     if (!OptionalNumberArgument(evaluator, arguments, n))
         return -1;
-    const QDate date = DefaultReportEntry(evaluator).date;
+    const ReportEntry date = DefaultReportEntry(evaluator);
     if (CCaculate::CountArguments(arguments) == 0) {
-        result = QString::number(date.year() * 10000 + date.month() * 100 + date.day());
+        result = QString::number(date.year * 10000 + date.month * 100 + date.day);
         type = CCaculate::TypeText;
         return 1;
     }
-    result = QString::number(n == 0 ? date.year() : (n == 1 ? date.month() : date.day()));
+    result = QString::number(n == 0 ? date.year : (n == 1 ? date.month : date.day));
     type = CCaculate::TypeNumber;
     return 1;
 }

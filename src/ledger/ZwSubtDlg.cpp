@@ -132,7 +132,7 @@ CZwSubtDlg::CZwSubtDlg(int ledger, JetDb& db, int kind, const QString& code, int
     layout->addLayout(current);
     layout->addWidget(m_pQueryRow);
     layout->addWidget(m_pTotalsRow);
-    resize(640, 420);
+    resize(720, 420);
 
     connect(m_pCurrent, &QLineEdit::textChanged, this, [this] { UpdateMultiColumnChecks(); });
     connect(m_pMulti, &QCheckBox::clicked, this, [this] { UpdateMultiColumnChecks(); });

@@ -73,6 +73,7 @@ CBbDataType::CBbDataType()
     m_nId = 3;
     m_nResourceId = 304;
     m_strLabel = QStringLiteral("报表");
+    InstallReportLoader();
 }
 
 void CBbDataType::RegisterTemplates()

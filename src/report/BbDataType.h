@@ -26,6 +26,10 @@ public:
     }
 };
 
+// Installs the loader through which formulas read reports (the report model's loads). The
+// module object installs it when it is made.
+void InstallReportLoader();
+
 // The reports' module object (module 3, tab "报表"): the report tables of every year file,
 // the module's rights, carry-forward items and log operations, and opening reports.
 class CBbDataType : public CVkDataType {
@@ -44,6 +48,16 @@ public:
     bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                            QWidget* progress) override;
     void GetLogOperations(QList<int>& codes, QStringList& names) override;
+
+    // The report functions dir, dirt, dirn, bbna, col, row, horz, vert, char, sum, count,
+    // get, page and totalpage (BbFunctions.cpp); 0 for any other name.
+    int EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments, QString& result,
+                         int& type) override;
+    // The 25 default report variables.
+    void GetTemplateVariables(CVkVarTab& table) override;
+    // sum (isSum) or count over one range of one report ("" the default report).
+    static bool SumRange(CCaculateChild* evaluator, QString report, const int* from, const int* to,
+                         const QString& condition, bool isSum, double& total);
 
     // Statements 1 to 16: the report tables and their indexes.
     static void GetReportTableDdl(QStringList& statements);

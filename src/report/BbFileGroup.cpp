@@ -256,12 +256,16 @@ CBbGroupEntryDlg::CBbGroupEntryDlg(bool add, JetDb& db, QWidget* parent) : CVkDl
     layout->addLayout(grid);
     layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("&S.确认")),
                                MakeButton(IDCANCEL, QStringLiteral("&X.取消"))));
-    disconnect(browse, nullptr, this, nullptr);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        CVkFolderDlg folder(m_pPath->text(), this);
-        if (folder.DoModal() == IDOK)
-            m_pPath->setText(folder.GetFolder());
-    });
+}
+
+bool CBbGroupEntryDlg::OnCommand(int id)
+{
+    if (id != 1091)
+        return CVkDlg::OnCommand(id);
+    CVkFolderDlg folder(m_pPath->text(), this);
+    if (folder.DoModal() == IDOK)
+        m_pPath->setText(folder.GetFolder());
+    return true;
 }
 
 bool CBbGroupEntryDlg::OnInitDialog()

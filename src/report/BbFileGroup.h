@@ -66,6 +66,8 @@ protected:
     bool OnInitDialog() override;
     bool DoDataExchange(bool saveAndValidate) override;
     bool ValidateInput() override;
+    // 1091 "浏览路径..." puts the chosen folder into the path format.
+    bool OnCommand(int id) override;
 
 private:
     JetDb& m_db;

@@ -54,6 +54,8 @@ public:
     void BuildKeyLists(int index);
     QComboBox* GetGroupCombo() const { return m_pGroups; }
     const QList<CBbGroupValueList*>& GetKeyLists() const { return m_lists; }
+    // The row the key lists share, each with its weight as stretch factor.
+    QHBoxLayout* GetListRow() const { return m_pListRow; }
 
     struct Group {
         int number = 0;

@@ -1,8 +1,11 @@
 #include "ui/ListClipboard.h"
 
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -85,4 +88,32 @@ void EmptyClipboard()
 {
     if (QClipboard* clipboard = TheClipboard())
         clipboard->clear();
+}
+
+bool SameDatabasePath(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+JetDb* OpenListPasteSource(const QString& path, std::unique_ptr<JetDb>& opened, QWidget* parent)
+{
+    const QFileInfo file(path);
+    bool usable = file.isFile() && file.suffix().compare(QStringLiteral("rwd"), Qt::CaseInsensitive) == 0;
+    if (usable) {
+        opened = std::make_unique<JetDb>();
+        try {
+            opened->Open(path, true);
+        } catch (const JetError&) {
+            usable = false;
+        }
+    }
+    if (!usable) {
+        opened.reset();
+        VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK, QString(), parent);
+        return nullptr;
+    }
+    return opened.get();
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class JetDb;
+class QWidget;
 
 // The clipboard text of list rows and tree items: the word "复制" (copy) or "剪切" (cut),
 // the path of the database the rows come from and "\n", then each row's text and "\n".
@@ -23,3 +27,10 @@ bool ClipboardHasFormat(int format);
 
 // Empties the clipboard of every format.
 void EmptyClipboard();
+
+// Whether two paths name one database file (the same file by any path).
+bool SameDatabasePath(const QString& a, const QString& b);
+// Opens the year file rows were copied from, read-only: only an existing year file (".rwd")
+// is read, since the path comes from the clipboard. Null, after "打开源数据库：<path> 失败！",
+// when it may not be used; `opened` owns the database.
+JetDb* OpenListPasteSource(const QString& path, std::unique_ptr<JetDb>& opened, QWidget* parent = nullptr);

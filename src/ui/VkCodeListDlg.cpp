@@ -13,20 +13,6 @@
 
 #include <memory>
 
-namespace {
-
-// Year files carry this extension; a paste reads codes from no other kind of file.
-const QString kYearFileSuffix = QStringLiteral("rwd");
-
-bool SameDatabasePath(const QString& a, const QString& b)
-{
-    if (a == b)
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-} // namespace
 
 // --- CVkCodeList ---
 
@@ -230,23 +216,7 @@ void CVkCodeList::OnDelete()
 
 JetDb* CVkCodeList::OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened)
 {
-    // The path comes from the clipboard: only an existing year file is read, and only read.
-    const QFileInfo file(path);
-    bool usable = file.isFile() && file.suffix().compare(kYearFileSuffix, Qt::CaseInsensitive) == 0;
-    if (usable) {
-        opened = std::make_unique<JetDb>();
-        try {
-            opened->Open(path, true);
-        } catch (const JetError&) {
-            usable = false;
-        }
-    }
-    if (!usable) {
-        opened.reset();
-        VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK, QString(), this);
-        return nullptr;
-    }
-    return opened.get();
+    return OpenListPasteSource(path, opened, this);
 }
 
 void CVkCodeList::OnPaste()

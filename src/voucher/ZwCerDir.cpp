@@ -52,14 +52,6 @@ double Rounded(double value, int decimals)
     return QString::number(value, 'f', decimals).toDouble();
 }
 
-// The number of subjects that are the code or lie below it: 1 for a lowest-level subject.
-int CountSubjectAndBelow(const QString& code, JetDb& db)
-{
-    CZwSubt subject(1);
-    subject.Code() = code;
-    return subject.Find(db, VK_FIND_SUBTREE, false);
-}
-
 QString ReviewPrefix(const QString& tt, const QString& cer)
 {
     return QStringLiteral("凭证：") + tt + u'_' + cer + QStringLiteral("\n\t");
@@ -75,6 +67,13 @@ void SetVoucherState(JetDb& db, const QString& tt, const QString& cer, const QSt
 }
 
 } // namespace
+
+int CountSubjectAndBelow(const QString& code, JetDb& db)
+{
+    CZwSubt subject(1);
+    subject.Code() = code;
+    return subject.Find(db, VK_FIND_SUBTREE, false);
+}
 
 // ---------------------------------------------------------------- records
 

@@ -96,3 +96,7 @@ int LoadVoucherHeaders(const QString& where, CZwCerDirArray& headers, JetDb& db)
 // none of the lines are written (a savepoint inside a caller's transaction). False, nothing
 // written, when the header's month is closed or the header is not entered (MK "0").
 bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetDb& db);
+
+// The number of ledger subjects that are the code or lie below it: 1 for a lowest-level
+// subject, 0 for an unknown code.
+int CountSubjectAndBelow(const QString& code, JetDb& db);

@@ -360,3 +360,27 @@ TEST_F(VkDataCheckDlgTest, TheVariableButtonSavesTheSharedTableOnlyWhenItChanged
 }
 
 } // namespace
+
+namespace {
+
+// The chosen month reaches the module functions as the default report's date.
+TEST_F(VkDataCheckDlgTest, TheChosenMonthIsTheDefaultReportsDate)
+{
+    app->modules.push_back([](CCaculateChild* e, const QString& name, const QString&, QString& result, int& type) {
+        if (name != u"period")
+            return 0;
+        const CBbRefReport& r = e->m_defaultReport;
+        result = QString::number(r.m_nYear * 10000 + r.m_nMonth * 100 + r.m_nDay);
+        type = CCaculate::TypeNumber;
+        return 1;
+    });
+    addTopic(1, u"三月"_s, u"period()-20070301"_s);
+    addTopic(2, u"四月"_s, u"period()-20070401"_s);
+    run([&](CVkDataCheckDlg& dlg) {
+        dlg.GetDlgItemAs<QComboBox>(1072)->setCurrentIndex(2);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(Images(dlg), (QList<int>{CHECK_PASSED, CHECK_FAILED}));
+    });
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LedgerTestSupport.h"
+#include "ledger/ZwSubtDlg.h"
 #include "platform/Prompt.h"
 #include "ui/VkDlg.h"
 
@@ -53,6 +54,12 @@ protected:
         if (auto* label = dialog.GetDlgItemAs<QLabel>(id))
             return label->text();
         return QStringLiteral("<none>");
+    }
+    // Selects the row of that code alone in the subject dialog's list.
+    static void select(CVkDlg& subjectDialog, const QString& code)
+    {
+        CVkCodeList& list = static_cast<CZwSubtDlg&>(subjectDialog).GetCodeList();
+        list.SelectOnly(list.SelectItemByText(code));
     }
     static void setText(CVkDlg& dialog, int id, const QString& value)
     {

@@ -4,6 +4,7 @@
 #include "ledger/ZwSubtDlg.h"
 #include "LedgerDlgTestSupport.h"
 
+#include <QMenu>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -37,11 +38,6 @@ protected:
             out << cells.join(u'|');
         }
         return out;
-    }
-    static void select(CVkDlg& d, const QString& code)
-    {
-        static_cast<CZwSubtDlg&>(d).GetCodeList().SelectOnly(
-            static_cast<CZwSubtDlg&>(d).GetCodeList().SelectItemByText(code));
     }
     static QString buttonText(CVkDlg& d, int id) { return d.GetDlgItemAs<QPushButton>(id)->text(); }
 };
@@ -245,6 +241,45 @@ TEST_F(ZwSubtDlgTest, MaintenanceNeedsTheRight)
         EXPECT_FALSE(dialog.EditItem(code, true));  // unanswered or refused
         EXPECT_EQ(script.shown().size(), c.maintain ? 1u : 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The list menu's item texts, without separators.
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text() + u'=' + QString::number(action->data().toInt());
+    return texts;
+}
+
+TEST_F(ZwSubtDlgTest, ContextMenuAttributesAndChoosing)
+{
+    for (int parentsMayBeChosen : {0, 1}) {
+        CZwSubtDlg dialog(1, db(), 2, QString(), 0, 0, 0, 1, 0, 0);
+        dialog.m_nParentsMayBeChosen = parentsMayBeChosen;
+        dialog.Create();
+        const QStringList texts = MenuTexts(dialog.GetCodeList().GetContextMenu());
+        const qsizetype attributes = texts.indexOf(u"属性(&K)=43500"_s);
+        ASSERT_GE(attributes, 0);
+        EXPECT_TRUE(texts.value(attributes + 1).startsWith(u"删除(&R)"_s));
+        EXPECT_EQ(texts.contains(u"打开(&O)=43523"_s), parentsMayBeChosen == 1);
+        EXPECT_EQ(texts.filter(u"=43005"_s).size(), parentsMayBeChosen ? 0 : 1);
+    }
+    // Choosing an upper-level subject directly when parents may be chosen.
+    CZwSubtDlg dialog(1, db(), 1, QString(), 0, 0, 0, 1, 0, 0);
+    dialog.m_nParentsMayBeChosen = 1;
+    VkModalScript script;
+    script.then([](CVkDlg& d) {
+        select(d, u"1001"_s);
+        d.SendCommand(1021);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_strLevelCode, u"1001"_s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "report/VkbbPasswordDlg.h"
 #include "report/VkbbSaveDlg.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +260,13 @@ TEST_F(ReportDialogTest, OpeningThroughAGroupOpensEachPathInOrder)
             dialog->GetGroupCombo()->setCurrentIndex(group);
             const auto& lists = dialog->GetKeyLists();
             EXPECT_EQ(lists.size(), rows.size());
+            // Widths go by the longest value of each key: "2007" against "12".
+            if (group == 0 && lists.size() == 2) {
+                EXPECT_EQ(dialog->GetListRow()->stretch(0), 4 * 7 + 40);
+                EXPECT_EQ(dialog->GetListRow()->stretch(1), 2 * 7 + 40);
+                EXPECT_EQ(lists[1]->GetColumnCount(), 1);
+                EXPECT_EQ(lists[1]->GetItemCount(), 12);
+            }
             for (int i = 0; i < lists.size() && i < rows.size(); ++i)
                 for (int row : rows[i])
                     lists[i]->SetItemSelected(row, true);

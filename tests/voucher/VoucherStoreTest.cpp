@@ -474,32 +474,17 @@ TEST_F(VoucherStoreTest, FailureInTheMiddleChangesNothing)
 
 // ---------------------------------------------------------------- two processes
 
-const char* const kChildDb = "ZQ_VOUCHER_CHILD_DB";
-
-// The two processes meet through files; a partner that never comes fails the test instead
-// of hanging it.
-bool WaitForFile(const QString& path)
-{
-    for (int waited = 0; waited < 60000; waited += 2) {
-        if (QFile::exists(path))
-            return true;
-        QThread::msleep(2);
-    }
-    return false;
-}
-
 // Run only by the concurrency test, in two processes at once: waits for the start signal, then
 // tries to insert numbers 0001 to 0030 of month 01 and prints how many it committed.
 TEST(VoucherChildProcess, DISABLED_InsertsNumbers)
 {
-    const QString path = qEnvironmentVariable(kChildDb);
+    const QString path = ChildDatabasePath();
     if (path.isEmpty())
         GTEST_SKIP() << "run by VoucherStoreTest.TwoProcessesNeverCommitOneNumberTwice";
     JetDb::SetDefaultBusyTimeout(20000);
     JetDb db;
     db.Open(path);
-    QFile(path + QStringLiteral(".ready") + qEnvironmentVariable("ZQ_VOUCHER_CHILD_ID")).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(WaitForFile(path + QStringLiteral(".go")));
+    ASSERT_TRUE(ChildReadyAndGo(path));
     int committed = 0;
     for (int n = 1; n <= 30; ++n) {
         CZwCerDir h;
@@ -517,29 +502,8 @@ TEST_F(VoucherStoreTest, TwoProcessesNeverCommitOneNumberTwice)
 {
     const QString path = db().GetName();
     db().Close();
-    QProcess children[2];
-    for (int i = 0; i < 2; ++i) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildDb), path);
-        env.insert(QStringLiteral("ZQ_VOUCHER_CHILD_ID"), QString::number(i));
-        children[i].setProcessEnvironment(env);
-        children[i].start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--gtest_filter=VoucherChildProcess.DISABLED_InsertsNumbers"),
-                           QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(children[i].waitForStarted());
-    }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(WaitForFile(path + QStringLiteral(".ready%1").arg(i))) << children[i].readAllStandardError().toStdString();
-    QFile(path + QStringLiteral(".go")).open(QIODevice::WriteOnly);
-    int committed = 0;
-    for (QProcess& child : children) {
-        ASSERT_TRUE(child.waitForFinished(120000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
-        const int at = out.indexOf(QStringLiteral("committed="));
-        ASSERT_GE(at, 0) << out.toStdString();
-        committed += out.mid(at + 10).section(u'\n', 0, 0).toInt();
-    }
+    const int committed = RunTwoChildren(path, QStringLiteral("VoucherChildProcess.DISABLED_InsertsNumbers"),
+                                         QStringLiteral("committed"));
     db().Open(path);
     EXPECT_EQ(committed, 30);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir Where TT='01'")), 30);

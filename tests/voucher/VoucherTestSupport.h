@@ -10,6 +10,11 @@
 #include "voucher/ZwCerDir.h"
 #include "voucher/ZwFlxz.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -142,4 +147,90 @@ public:
     UserFolders folders;
     VoucherApp app;
     TestModule* splitModule = nullptr;
+};
+
+// Processes of a concurrency test meet through files; a partner that never comes fails the
+// test instead of hanging it.
+inline bool WaitForFile(const QString& path)
+{
+    for (int waited = 0; waited < 60000; waited += 2) {
+        if (QFile::exists(path))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+// The side of a concurrency test that runs in a child: the year file's path and the child's
+// number from the environment; after "<path>.ready<n>" it waits for "<path>.go".
+inline const char* const kChildDbVariable = "ZQ_VOUCHER_CHILD_DB";
+inline const char* const kChildIdVariable = "ZQ_VOUCHER_CHILD_ID";
+inline QString ChildDatabasePath()
+{
+    return qEnvironmentVariable(kChildDbVariable);
+}
+inline bool ChildReadyAndGo(const QString& path)
+{
+    QFile(path + QStringLiteral(".ready") + qEnvironmentVariable(kChildIdVariable)).open(QIODevice::WriteOnly);
+    return WaitForFile(path + QStringLiteral(".go"));
+}
+
+// Runs the disabled test `test` of this program in two processes at once on the year file,
+// starts them together and adds up the number each printed after "<key>=".
+inline int RunTwoChildren(const QString& path, const QString& test, const QString& key)
+{
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDbVariable), path);
+        env.insert(QString::fromLatin1(kChildIdVariable), QString::number(i));
+        children[i].setProcessEnvironment(env);
+        children[i].start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(children[i].waitForStarted());
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(WaitForFile(path + QStringLiteral(".ready%1").arg(i)))
+            << children[i].readAllStandardError().toStdString();
+    QFile(path + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+    int total = 0;
+    for (QProcess& child : children) {
+        EXPECT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const int at = out.indexOf(key + u'=');
+        EXPECT_GE(at, 0) << out.toStdString();
+        if (at >= 0)
+            total += out.mid(at + key.size() + 1).section(u'\n', 0, 0).toInt();
+    }
+    return total;
+}
+
+// A voucher test that keeps an operation log beside the year file; `logNotes` reads the
+// notes of one operation code.
+class VoucherLogTest : public VoucherTest {
+public:
+    void SetUp() override
+    {
+        VoucherTest::SetUp();
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strPath = db().GetName();
+        year.m_strFolder = QFileInfo(db().GetName()).absolutePath();
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    void TearDown() override
+    {
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+        VoucherTest::TearDown();
+    }
+    QStringList logNotes(int code)
+    {
+        QStringList notes;
+        for (JetRecordset rs = app.GetLogDatabasePtr()->OpenRecordset(
+                 QStringLiteral("Select sNote From VkLog Where nTaskID=?"), {std::int64_t(code)});
+             !rs.isEOF(); rs.moveNext())
+            notes << rs.getText(0);
+        return notes;
+    }
 };

@@ -129,7 +129,8 @@ TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)
     QStringList menus;
     for (QAction* action : frame->menuBar()->actions())
         menus << action->text();
-    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"系统(&X)"_s, u"查看(&V)"_s, u"帮助(&H)"_s}));
+    // The ledger's tab puts its setup popup at place 1.
+    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"设置(&S)"_s, u"系统(&X)"_s, u"查看(&V)"_s, u"帮助(&H)"_s}));
     EXPECT_TRUE(QFileInfo::exists(app.GetSettingsDatabasePath()));
     EXPECT_TRUE(QFileInfo::exists(folders.path(u"data/applications/zirurad-vkrw.desktop"_s)));
     EXPECT_TRUE(app.GetMainFrame()->close());

@@ -1,0 +1,633 @@
+#include "docview/SecondView.h"
+
+#include "docview/VkFindDlg.h"
+
+#include "data/TextUtil.h"
+#include "data/VkFontHelper.h"
+#include "data/TypedText.h"
+#include "data/VkDbset.h"
+#include "platform/Clipboard.h"
+#include "platform/db/JetDb.h"
+#include "platform/db/JetError.h"
+#include "ui/VkPrintDraw.h"
+#include "ui/VkPrintJob.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+bool RunFindDialog(CSecondView& view, int findMode)
+{
+    CVkFindDlg dialog(&view, findMode, &view);
+    return dialog.DoModal() == IDOK;
+}
+
+CSecondView::FindDialogRunner g_findRunner = &RunFindDialog;
+
+const QString kText = QStringLiteral("TEXT");
+
+} // namespace
+
+void CSecondView::SetFindDialogRunner(FindDialogRunner runner)
+{
+    g_findRunner = runner ? runner : &RunFindDialog;
+}
+
+CSecondView::CSecondView(QWidget* parent) : CVkFormView(parent) {}
+
+// ---------------------------------------------------------------- set-up
+
+void CSecondView::ResetView()
+{
+    ClearLayoutCache();
+    m_bOverlay = 0;
+    CVkFormView::ResetView();
+}
+
+void CSecondView::OnInitialUpdate()
+{
+    m_bDeleting = 0;
+    CVkFormView::OnInitialUpdate();
+    OnInitialUpdateEnd();
+    OnInitialUpdateEnd2();
+}
+
+void CSecondView::OnInitGrid()
+{
+    m_bTemplateInUse = 1;
+    m_bLinesThrough = 0;
+    if (m_template.m_formulas.isEmpty() && m_pYearDb && m_pYearDb->IsOpen()) {
+        try {
+            m_template.Bind(m_pYearDb, m_nFlag, 0);
+            m_template.LoadOpenTemplate();
+            m_template.LoadFormulas();
+            m_template.LoadTopWords();
+            m_template.LoadHeadNotes();
+        } catch (const JetError&) {
+            // A year file without the template tables keeps the base layout.
+            m_template.m_formulas.clear();
+        }
+    }
+    ApplyTemplateLayout();
+}
+
+void CSecondView::ApplyTemplateLayout()
+{
+    if (m_template.m_formulas.isEmpty() || m_template.nTopNum < 1)
+        return;
+    SetAreaSizes(GetTextRowCount(), m_template.nTopNum, GetFormFootRowCount(), m_template.GetNoteRowCount(0, 0),
+                 m_template.GetNoteRowCount(1, 0));
+    const int columns = int(m_template.m_formulas.size());
+    SetTextColumns(columns, QList<int>(columns, 8));
+    m_printFormat.FieldMode = QString::number(m_template.nForm);
+    if (m_pYearDb && m_pYearDb->IsOpen() && TableExists(*m_pYearDb, QStringLiteral("VKPAGESET")))
+        m_printFormat.Load(*m_pYearDb, m_nFlag, m_printFormat.FieldMode);
+    SyncColumnWidths();
+}
+
+// ---------------------------------------------------------------- layout cache
+
+void CSecondView::ClearLayoutCache()
+{
+    m_bCacheValid = 0;
+    m_columnX.clear();
+    m_nTextTop = m_nPitch = m_nCachedFirst = m_nCachedRows = 0;
+}
+
+void CSecondView::ComputeColumnPositions(bool printing)
+{
+    const int columns = GetTextColumnCount();
+    m_columnX.assign(columns + 1, 0);
+    for (int i = 0; i <= columns; ++i)
+        m_columnX[i] = CVkFormView::GetColumnX(i, printing, kText, 0, true);
+}
+
+void CSecondView::PrepareLayout(CVkGridDC& dc)
+{
+    m_bCacheValid = 0;
+    m_bCachePrinting = dc.printing;
+    m_nCachedRows = GetRowsPerPage(dc.printing);
+    const auto height = [&](const QString& area) {
+        return QFontMetrics(GetAreaFont(area, dc), dc.device()).height();
+    };
+    m_nHeightTopic = height(QStringLiteral("TOPIC"));
+    m_nHeightHead = height(QStringLiteral("HEAD"));
+    m_nHeightText = height(kText);
+    m_nHeightTail = height(QStringLiteral("FOOT"));
+    ComputeColumnPositions(dc.printing);
+    m_nCachedFirst = dc.firstRow;
+    m_nTextTop = CVkFormView::GetRowY(m_nCachedFirst, &dc, kText);
+    m_nPitch = CVkFormView::GetRowY(m_nCachedFirst + 1, &dc, kText) - m_nTextTop;
+    m_bCacheValid = 1;
+}
+
+int CSecondView::TextHeightOf(const QString& area) const
+{
+    if (area == QLatin1String("TOPIC"))
+        return m_nHeightTopic;
+    if (area == QLatin1String("HEAD"))
+        return m_nHeightHead;
+    if (area == kText || area == QLatin1String("FORMHEAD") || area == QLatin1String("FORMFOOT"))
+        return m_nHeightText;
+    return m_nHeightTail;
+}
+
+int CSecondView::GetRowsPerPage(bool printing)
+{
+    if (m_bCacheValid && bool(m_bCachePrinting) == printing)
+        return m_nCachedRows;
+    return CVkFormView::GetRowsPerPage(printing);
+}
+
+int CSecondView::GetColumnX(int column, bool printing, const QString& area, int row, bool byIndex)
+{
+    if (m_bCacheValid && bool(m_bCachePrinting) == printing && NormalArea(area) == kText && column >= 0
+        && column < int(m_columnX.size()))
+        return m_columnX[column];
+    return CVkFormView::GetColumnX(column, printing, area, row, byIndex);
+}
+
+int CSecondView::GetColumnLeft(int column, bool printing, const QString& area, int row)
+{
+    return CVkFormView::GetColumnLeft(column, printing, area, row);
+}
+
+int CSecondView::GetRowY(int row, const CVkGridDC* dc, const QString& area)
+{
+    if (m_bCacheValid && area == kText && dc && dc->printing == bool(m_bCachePrinting)
+        && dc->firstRow == m_nCachedFirst)
+        return m_nTextTop + (row - m_nCachedFirst) * m_nPitch;
+    return CVkFormView::GetRowY(row, dc, area);
+}
+
+// ---------------------------------------------------------------- painting
+
+void CSecondView::OnDraw(CVkGridDC& dc)
+{
+    PrepareLayout(dc);
+    if (GetRowsPerPage(dc.printing) > 0)
+        CVkFormView::OnDraw(dc);
+    ClearLayoutCache();
+}
+
+void CSecondView::DrawGrid(CVkGridDC& dc)
+{
+    // An overlay print carries the values only.
+    if (IsOverlayPrint(dc))
+        return;
+    CVkFormView::DrawGrid(dc);
+    DrawTop(dc);
+}
+
+void CSecondView::DrawTextRows(CVkGridDC& dc)
+{
+    if (!m_bCacheValid)
+        PrepareLayout(dc);
+    CVkFormView::DrawTextRows(dc);
+}
+
+void CSecondView::DrawTop(CVkGridDC& dc)
+{
+    DrawTopArea(dc);
+}
+
+void CSecondView::FillNoteWords(CFormHeadNote&) {}
+
+COLORREF CSecondView::GetFieldColor(int, int, const QString& area)
+{
+    return GetAreaColor(area);
+}
+
+void CSecondView::DrawCellText(int row, CVkGridDC& dc, const QString& text, const QString& alignment,
+                               const QString& area)
+{
+    DrawLineText(row, dc, text, alignment, area);
+}
+
+void CSecondView::DrawTopArea(CVkGridDC& dc)
+{
+    if (!m_bTemplateInUse || GetRowsPerPage(dc.printing) < 1)
+        return;
+    DrawCellText(0, dc, m_template.sFna, QStringLiteral("MID"), QStringLiteral("TOPIC"));
+    for (const CFormHeadNote& stored : m_template.m_headNotes) {
+        CFormHeadNote note = stored;
+        FillNoteWords(note);
+        if (!note.sWords.isEmpty() && note.bIsUse == 1)
+            DrawNoteText(note.nRow, (note.nColPecent % 100) * 10, dc, note.sWords, QStringLiteral("PERCENT"),
+                         note.bIsTail ? QStringLiteral("FOOT") : QStringLiteral("HEAD"), 0);
+    }
+    DrawHeaderBlocks(dc, m_template, QStringLiteral("FORMHEAD"), QStringLiteral("MID"));
+}
+
+void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                               const QString& area, int yOffset)
+{
+    const int y = GetRowY(row, &dc, area) + yOffset;
+    if (alignment == QLatin1String("PERCENT")) {
+        DrawTextAt(dc, GetColumnX(position, dc.printing, area, 0, false), y, text, area);
+        return;
+    }
+    const QRect cell = GetCellRect(row, position, area, &dc);
+    const QFont font = GetAreaFont(area, dc);
+    const QFontMetrics metrics(font, dc.device());
+    const int h = metrics.height();
+    const int innerLeft = cell.left() + h / 2;
+    const int innerRight = cell.left() + cell.width() - h / 2;
+    const int t = metrics.horizontalAdvance(text);
+    int x = innerLeft;
+    if (alignment == QLatin1String("RIGHT"))
+        x = innerRight - t;
+    else if (alignment == QLatin1String("MID"))
+        x = innerLeft + (innerRight - innerLeft - t) / 2;
+    QPainter& p = *dc.painter;
+    p.save();
+    p.fillRect(cell, Qt::white);
+    p.setClipRect(QRect(cell.left(), cell.top(), std::max(0, innerRight - 1 - cell.left()), cell.height()));
+    p.setFont(font);
+    p.setPen(ColorFromColorref(GetFieldColor(position, row, area)));
+    TextOutAt(p, x, y, text);
+    p.restore();
+}
+
+QStringList CSecondView::SplitBlockWords(const QString& words)
+{
+    QStringList lines{QString()};
+    for (int i = 0; i < words.size(); ++i) {
+        if (words[i] != u'\\') {
+            lines.last() += words[i];
+        } else if (i + 1 < words.size() && words[i + 1] == u'\\') {
+            lines.last() += u'\\';
+            ++i;
+        } else {
+            lines.append(QString());
+        }
+    }
+    return lines;
+}
+
+void CSecondView::DrawHeaderBlocks(CVkGridDC& dc, const CFormTemplate& form, const QString& area,
+                                   const QString& alignment)
+{
+    QPainter& p = *dc.painter;
+    const int pw = PixelsPerQuarterMm(dc.device());
+    const QColor line = ColorFromColorref(m_printFormat.FormLine);
+    for (const CFormTopWord& block : form.m_topWords) {
+        const int top = GetCellTop(block.nRow1 - 1, &dc, area);
+        const int bottom = GetCellTop(block.nRow2, &dc, area);
+        const int left = GetColumnLeft(block.nCol1 - 1, dc.printing, kText, 0);
+        const int right = GetColumnLeft(block.nCol2, dc.printing, kText, 0);
+        // The other edges belong to the neighbouring blocks and to the grid.
+        if (left > 0)
+            p.fillRect(QRect(left - pw / 2, top - pw / 2, pw, bottom - top + pw), line);
+        if (top > 0)
+            p.fillRect(QRect(left - pw / 2, top - pw / 2, right - left + pw, pw), line);
+        DrawBlockWords(dc, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), block.sWords, alignment, area);
+    }
+}
+
+void CSecondView::DrawBlockWords(CVkGridDC& dc, const QRect& rect, const QString& words, const QString& alignment,
+                                 const QString& area)
+{
+    const QStringList lines = SplitBlockWords(words);
+    const QFont font = GetAreaFont(area, dc);
+    const QFontMetrics metrics(font, dc.device());
+    const int n = int(lines.size());
+    const int g = metrics.height();
+    const int height = rect.height();
+    const int m = height >= n * g ? (height - n * g) / (2 * n) : 0;
+    QPainter& p = *dc.painter;
+    p.save();
+    p.setFont(font);
+    p.setPen(ColorFromColorref(GetAreaColor(area)));
+    for (int k = 0; k < n; ++k) {
+        const int boxTop = rect.top() + k * (g + 2 * m);
+        const int t = metrics.horizontalAdvance(lines[k]);
+        int x = rect.left();
+        if (rect.width() - t >= 5) {
+            if (alignment == QLatin1String("MID"))
+                x = rect.left() + (rect.width() - t) / 2;
+            else if (alignment == QLatin1String("LEFT"))
+                x = rect.left() + 2;
+            else
+                x = rect.left() + rect.width() - 2 - t;
+        }
+        p.setClipRect(QRect(rect.left(), boxTop, rect.width(), g + 2 * m).intersected(rect));
+        TextOutAt(p, x, boxTop + m, lines[k]);
+    }
+    p.restore();
+}
+
+// ---------------------------------------------------------------- printing
+
+bool CSecondView::OnPreparePrinting(CPrintInfo& info)
+{
+    // The print-direct command stays direct; the flag makes a plain print direct too.
+    info.m_bDirect = info.m_bDirect || m_bPrintDirect;
+    return CVkFormView::OnPreparePrinting(info);
+}
+
+void CSecondView::OnOverlayPrint()
+{
+    m_bOverlay = 1;
+    OnCmdMsg(ID_GRID_PRINT, nullptr);
+    m_bOverlay = 0;
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CSecondView::OnCmdMsg(int id, CCmdUI* ui)
+{
+    const bool text = m_strArea == kText;
+    bool enabled = true;
+    switch (id) {
+    case ID_GRID_OVERLAY_PRINT:
+    case ID_GRID_SELECT_ALL:
+    case ID_GRID_FIND:
+        break;
+    case ID_GRID_DELETE:
+        if (ui)
+            return CVkFormView::OnCmdMsg(id, ui);
+        m_bDeleting = 1;
+        CVkFormView::OnCmdMsg(id, ui);
+        m_bDeleting = 0;
+        return true;
+    case ID_GRID_PASTE_TO_CELLS:
+        enabled = m_bEditable && CanPasteText() && m_strAnchorArea == m_strArea;
+        break;
+    case ID_GRID_PASTE_TO_COLUMN:
+        enabled = m_bEditable && text && GetTextRowCount() > 1;
+        break;
+    case ID_GRID_FIND_NEXT:
+        enabled = !m_strFind.isEmpty();
+        break;
+    case ID_GRID_REPLACE:
+    case ID_GRID_INSERT_ROW_AT:
+    case ID_GRID_INSERT_ROW_AFTER:
+        enabled = m_bEditable && text;
+        break;
+    default:
+        return CVkFormView::OnCmdMsg(id, ui);
+    }
+    if (ui) {
+        ui->Enable(enabled);
+        return true;
+    }
+    switch (id) {
+    case ID_GRID_OVERLAY_PRINT: OnOverlayPrint(); break;
+    case ID_GRID_SELECT_ALL: OnSelectAll(); break;
+    case ID_GRID_FIND: OnFind(); break;
+    case ID_GRID_FIND_NEXT: OnFindNext(); break;
+    case ID_GRID_REPLACE: OnReplace(); break;
+    case ID_GRID_PASTE_TO_CELLS: OnPasteToCells(); break;
+    case ID_GRID_PASTE_TO_COLUMN: OnPasteToColumn(); break;
+    case ID_GRID_INSERT_ROW_AT: InsertBlankRow(true); break;
+    case ID_GRID_INSERT_ROW_AFTER: InsertBlankRow(false); break;
+    default: break;
+    }
+    return true;
+}
+
+void CSecondView::OnSelectAll()
+{
+    SelectByHeader(0, 0, QStringLiteral("FORMHEADL"));
+}
+
+void CSecondView::OnPasteToCells()
+{
+    if (m_strAnchorArea != m_strArea || !m_bEditable)
+        return;
+    QString clip;
+    if (!GetClipboardText(clip, ClipboardFormatText))
+        return;
+    int rows = 0, columns = 0;
+    MeasureClipboardText(clip, rows, columns);
+    if (rows != 1 || columns != 1)
+        return;
+    const QString value = GetClipboardCell(clip, 0, 0);
+    const QString area = m_strArea;
+    for (int r = std::min(m_nAnchorRow, m_nRow); r <= std::max(m_nAnchorRow, m_nRow); ++r)
+        for (int c = std::min(m_nAnchorColumn, m_nColumn); c <= std::max(m_nAnchorColumn, m_nColumn); ++c) {
+            if (CanEditCell(r, c, area))
+                StoreTypedValue(r, c, area, value);
+        }
+    FinishMultiCellEdit();
+}
+
+bool CSecondView::StoreTypedValue(int row, int column, const QString& area, const QString& value)
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(row, column, area, text, type, width, decimals);
+    if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
+        return false;
+    SetCellValue(row, column, area, value);
+    OnCellEdited(value, row, column, area);
+    return true;
+}
+
+void CSecondView::FinishMultiCellEdit()
+{
+    m_nCaret = m_nAnchorCaret = 0;
+    m_bModified = 1;
+    ReloadCurrentCell();
+    viewport()->update();
+}
+
+void CSecondView::OnPasteToColumn()
+{
+    if (m_strArea != kText || !m_bEditable || GetTextRowCount() <= 1)
+        return;
+    QString value, type;
+    int width = 0, decimals = 0;
+    GetCellValue(m_nRow, m_nColumn, kText, value, type, width, decimals);
+    const int columns = GetTextColumnCount();
+    for (int r = 0; r < GetTextRowCount(); ++r) {
+        if (!CanEditCell(r, m_nColumn, kText))
+            continue;
+        bool filled = false;
+        for (int c = 0; c < columns && !filled; ++c) {
+            QString cell;
+            GetCellValue(r, c, kText, cell, type, width, decimals);
+            filled = !cell.isEmpty();
+        }
+        if (filled)
+            StoreTypedValue(r, m_nColumn, kText, value);
+    }
+    FinishMultiCellEdit();
+}
+
+void CSecondView::InsertBlankRow(bool at)
+{
+    if (!CanAppendRows() || !m_bEditable || m_strArea != kText)
+        return;
+    const int oldLast = GetTextRowCount() - 1;
+    ResizeRows(1);
+    MoveRows(at ? m_nRow : m_nRow + 1, oldLast, 1);
+    SetTextRowCount(oldLast + 2);
+    if (!at) {
+        ++m_nRow;
+        m_nAnchorRow = m_nRow;
+    }
+    ReloadCurrentCell();
+    UpdateScrollSizes(true);
+}
+
+// ---------------------------------------------------------------- find and replace
+
+QString CSecondView::GetFindDefaultText()
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
+    if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn && m_strAnchorArea == m_strArea
+        && m_nAnchorCaret != m_nCaret) {
+        const int from = std::clamp(std::min(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
+        const int to = std::clamp(std::max(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
+        return text.mid(from, to - from);
+    }
+    return text;
+}
+
+bool CSecondView::GetSearchRange(CVkCellRange& range)
+{
+    if (m_strArea == kText && m_strAnchorArea == kText && (m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn)) {
+        range = {std::min(m_nAnchorColumn, m_nColumn), std::min(m_nAnchorRow, m_nRow),
+                 std::max(m_nAnchorColumn, m_nColumn), std::max(m_nAnchorRow, m_nRow)};
+        return true;
+    }
+    range = {0, 0, std::max(0, GetTextColumnCount() - 1), std::max(0, GetTextRowCount() - 1)};
+    return false;
+}
+
+void CSecondView::NextSearchCell(int& column, int& row, const CVkCellRange& range)
+{
+    if (++column <= range.lastColumn)
+        return;
+    column = range.firstColumn;
+    if (++row > range.lastRow)
+        row = range.firstRow;
+}
+
+bool CSecondView::MatchesFind(const QString& text, const QString& sought) const
+{
+    return m_bWholeCell ? text == sought : text.contains(sought);
+}
+
+bool CSecondView::Find(bool bNew)
+{
+    CVkCellRange range;
+    const bool selection = GetSearchRange(range);
+    int column = m_nColumn, row = m_nRow;
+    bool inside = m_strArea == kText;
+    if (bNew) {
+        if (!g_findRunner || !g_findRunner(*this, 1))
+            return false;
+        m_findRange = range;
+        if (selection) {
+            // The selection's last cell is examined last.
+            column = range.lastColumn;
+            row = range.lastRow;
+            inside = false;
+        }
+    } else {
+        range = m_findRange;
+    }
+    if (m_strFind.isEmpty() || GetTextColumnCount() < 1)
+        return false;
+    range.lastColumn = std::min(range.lastColumn, GetTextColumnCount() - 1);
+    range.lastRow = std::min(range.lastRow, GetTextRowCount() - 1);
+    if (range.lastColumn < range.firstColumn || range.lastRow < range.firstRow)
+        return false;
+    // Each cell of the range is examined at most once: after a start cell inside the range
+    // every other one; from a start outside it (or the selection's end) every one.
+    int visits = range.CellCount();
+    if (inside && range.Contains(column, row)) {
+        --visits;
+    } else if (!(selection && bNew)) {
+        column = range.lastColumn;
+        row = range.lastRow;
+    }
+    for (int k = 0; k < visits; ++k) {
+        NextSearchCell(column, row, range);
+        QString text, type;
+        int width = 0, decimals = 0;
+        GetCellValue(row, column, kText, text, type, width, decimals);
+        if (!MatchesFind(text, m_strFind))
+            continue;
+        SetCurrentCell(row, column, 0, kText);
+        EnsureCurrentCellVisible();
+        viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+void CSecondView::OnReplace()
+{
+    if (!g_findRunner || !g_findRunner(*this, 0))
+        return;
+    ReplaceInRange();
+}
+
+int CSecondView::ReplaceInRange()
+{
+    CVkCellRange range;
+    GetSearchRange(range);
+    if (m_strReplaceFind.isEmpty())
+        return 0;
+    int changed = 0;
+    int column = range.firstColumn, row = range.firstRow;
+    for (int k = 0; k < range.CellCount(); ++k, NextSearchCell(column, row, range)) {
+        if (!CanEditCell(row, column, kText))
+            continue;
+        QString text, type;
+        int width = 0, decimals = 0;
+        GetCellValue(row, column, kText, text, type, width, decimals);
+        if (m_bWholeCell && text != m_strReplaceFind)
+            continue;
+        if (text.contains(m_strReplaceFind)
+            && StoreTypedValue(row, column, kText, ReplaceAll(text, m_strReplaceFind, m_strReplaceWith)))
+            ++changed;
+    }
+    if (changed)
+        FinishMultiCellEdit();
+    return changed;
+}
+
+// ---------------------------------------------------------------- keys
+
+bool CSecondView::HandleMenuAccelerator(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int id = 0;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (mods == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_T: id = ID_GRID_OVERLAY_PRINT; break;
+        case Qt::Key_B: id = ID_GRID_PASTE_TO_CELLS; break;
+        case Qt::Key_L: id = ID_GRID_PASTE_TO_COLUMN; break;
+        default: id = enter ? ID_GRID_INSERT_ROW_AFTER : 0; break;
+        }
+    } else if (mods == Qt::ShiftModifier && enter) {
+        id = ID_GRID_INSERT_ROW_AT;
+    }
+    if (!id)
+        return false;
+    OnCmdMsg(id, nullptr);
+    return true;
+}
+
+void CSecondView::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleMenuAccelerator(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    CVkFormView::keyPressEvent(event);
+}

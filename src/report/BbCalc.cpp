@@ -1,0 +1,339 @@
+#include "report/BbCalc.h"
+
+#include "data/CodeText.h"
+#include "data/NumberText.h"
+#include "data/VkFontHelper.h"
+#include "platform/db/JetDb.h"
+
+CBbTableId CBbTableId::File(const QString& path)
+{
+    CBbTableId id;
+    id.path = path;
+    return id;
+}
+
+CBbTableId CBbTableId::Stored(const QString& yearFile, std::int32_t nNo, const QString& sSubNo)
+{
+    CBbTableId id;
+    id.yearFile = yearFile;
+    id.nNo = nNo;
+    id.sSubNo = sSubNo;
+    return id;
+}
+
+bool CBbTableId::IsSubTable() const
+{
+    if (IsStored())
+        return !sSubNo.isEmpty();
+    return CVkFontHelper::GetFileExtension(path) == u"QRS";
+}
+
+QString CBbTableId::Name() const
+{
+    if (!IsStored())
+        return path;
+    return QStringLiteral("%1\\%2\\%3").arg(yearFile).arg(nNo).arg(sSubNo);
+}
+
+// ---------------------------------------------------------------- areas
+
+namespace {
+
+QString CellName(int column, int row)
+{
+    return ColumnNumberToLetters(column) + QString::number(row + 1);
+}
+
+} // namespace
+
+CBbAreaWalk::CBbAreaWalk(const CVkbbData& model, const CBbTableId& table)
+    : m_strTableName(table.Name()), m_nRows(model.nRowNum), m_nCols(model.nColNum), m_numFmt(model.arNumFmt)
+{
+    if (model.nSelMode == 0) {
+        m_areas << CVkbbRect{0, 0, model.nColNum - 1, model.nRowNum - 1};
+    } else if (model.nSelMode == 1) {
+        m_areas << CVkbbRect{model.ptCur.first, model.ptCur.second, model.ptCur.first, model.ptCur.second};
+    } else {
+        m_areas << model.arArea;
+        const CVkbbRect& s = model.rectSel;
+        m_areas << CVkbbRect{std::min(s.left, s.right), std::min(s.top, s.bottom), std::max(s.left, s.right),
+                             std::max(s.top, s.bottom)};
+    }
+    // Areas are kept inside the grid: a stored selection may be stale.
+    for (qsizetype i = m_areas.size() - 1; i >= 0; --i) {
+        CVkbbRect& a = m_areas[i];
+        a.left = std::max(0, a.left);
+        a.top = std::max(0, a.top);
+        a.right = std::min(m_nCols - 1, a.right);
+        a.bottom = std::min(m_nRows - 1, a.bottom);
+        if (a.left > a.right || a.top > a.bottom)
+            m_areas.removeAt(i);
+    }
+    if (m_areas.size() > 1) {
+        m_strAreaText = QStringLiteral("多区域：共 %1 个区域").arg(m_areas.size());
+    } else if (m_areas.size() == 1) {
+        const CVkbbRect& a = m_areas[0];
+        if (a.left == a.right && a.top == a.bottom)
+            m_strAreaText = QStringLiteral("单元格：") + CellName(a.left, a.top);
+        else
+            m_strAreaText = (a == CVkbbRect{0, 0, m_nCols - 1, m_nRows - 1} ? QStringLiteral("全部")
+                                                                             : QStringLiteral("单区域")) +
+                            QStringLiteral("：%1 至 %2").arg(CellName(a.left, a.top), CellName(a.right, a.bottom));
+    }
+    if (!m_areas.isEmpty()) {
+        m_nCol = m_areas[0].left;
+        m_nRow = m_areas[0].top;
+    }
+}
+
+bool CBbAreaWalk::AtStart() const
+{
+    return !m_areas.isEmpty() && m_nCol == m_areas[0].left && m_nRow == m_areas[0].top;
+}
+
+QString CBbAreaWalk::CellLabel() const
+{
+    return CellName(m_nCol, m_nRow);
+}
+
+void CBbAreaWalk::PrepareEvaluator(const CVkbbData& model)
+{
+    m_evaluator.m_defaultReport.Set(m_strTableName, m_nRows, m_nCols, m_values);
+    m_evaluator.m_varTab = model.varTab;
+    m_evaluator.m_bComments = true;
+    m_evaluator.m_nPass = 0;
+    m_evaluator.Prepare();
+}
+
+void CBbAreaWalk::LoadCell()
+{
+    m_evaluator.m_nCurCol = m_nCol;
+    m_evaluator.m_nCurRow = m_nRow;
+}
+
+void CBbAreaWalk::Run(const std::function<void()>& refresh)
+{
+    while (AreasRemain()) {
+        LoadCell();
+        const bool ok = EvaluateCell();
+        if (refresh)
+            refresh();
+        if (!ok && m_bPauseOnError)
+            return;
+        if (!NextCell())
+            break;
+    }
+}
+
+bool CBbAreaWalk::StepInArea()
+{
+    const CVkbbRect& a = m_areas[m_nArea];
+    if (++m_nCol > a.right) {
+        m_nCol = a.left;
+        ++m_nRow;
+    }
+    return m_nRow <= a.bottom;
+}
+
+bool CBbAreaWalk::NextArea()
+{
+    if (++m_nArea >= m_areas.size())
+        return false;
+    m_nCol = m_areas[m_nArea].left;
+    m_nRow = m_areas[m_nArea].top;
+    return true;
+}
+
+bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& type, QString& error)
+{
+    m_evaluator.m_nCurCol = m_nCol;
+    m_evaluator.m_nCurRow = m_nRow;
+    try {
+        if (m_evaluator.Evaluate(result, type, formula))
+            return true;
+    } catch (const JetError& engine) {
+        error = engine.message();
+        return false;
+    }
+    int code = 0;
+    int position = 0;
+    m_evaluator.GetError(&code, error, &position);
+    return false;
+}
+
+// ---------------------------------------------------------------- calculation
+
+CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table) : CBbAreaWalk(model, table)
+{
+    model.GetLayerArray(m_formulas, 1);
+    model.GetLayerArray(m_values, table.ValueLayer());
+    m_evaluator.m_bPassFilter = true;
+    PrepareEvaluator(model);
+    LoadCell();
+}
+
+void CBbCalcRun::LoadCell()
+{
+    m_strLabel = CellLabel();
+    m_strFormula = m_formulas.value(CellIndex());
+    m_strResult.clear();
+    m_strHint.clear();
+    m_evaluator.m_nCurCol = m_nCol;
+    m_evaluator.m_nCurRow = m_nRow;
+}
+
+QString CBbCalcRun::FormatValue(double value, int index) const
+{
+    const CVkbbPair format = m_numFmt.value(index, CVkbbPair(0, 0));
+    const int minimum = std::max(0, format.first);
+    const int maximum = std::max(minimum, format.second);
+    return FormatNumber(value, 0, minimum, maximum).remove(u',');
+}
+
+bool CBbCalcRun::EvaluateCell()
+{
+    m_evaluator.m_nFormulaPass = 0;
+    m_strResult.clear();
+    const int index = CellIndex();
+    QString formula = m_formulas.value(index);
+    if (QString(formula).remove(u' ').isEmpty()) {
+        m_strHint = QStringLiteral("无公式!");
+        m_done.insert(index);
+        return true;
+    }
+    m_evaluator.m_nPass = m_nPass;
+    QString result;
+    int type = CCaculate::TypeNumber;
+    QString error;
+    const bool ok = EvaluateFormula(formula, result, type, error);
+    const bool thisPass = m_evaluator.m_nFormulaPass == m_nPass;
+    if (thisPass)
+        m_done.insert(index);
+    if (!ok) {
+        m_strHint = error.isEmpty() ? QStringLiteral("错误!") : error;
+        m_failures.append({m_strLabel, m_strHint});
+        return false;
+    }
+    if (!thisPass)
+        return true;
+    m_strHint = QStringLiteral("正确!");
+    const QString value = type == CCaculate::TypeNumber ? FormatValue(CCaculate::ReadNumber(result), index) : result;
+    m_strResult = value;
+    if (index < m_values.size()) {
+        m_values[index] = value;
+        m_evaluator.SetDefaultReportCell(index, value);
+    }
+    return true;
+}
+
+int CBbCalcRun::AreaCellCount() const
+{
+    const CVkbbRect& a = m_areas[m_nArea];
+    return (a.right - a.left + 1) * (a.bottom - a.top + 1);
+}
+
+bool CBbCalcRun::NextCell()
+{
+    if (!AreasRemain())
+        return false;
+    if (StepInArea())
+        return true;
+    // A prefix has at most two digits: after pass 99 a cell that is still not done (its
+    // formula corrected to an earlier pass) can never be, and the next area follows.
+    if (m_done.size() < AreaCellCount() && m_nPass < 99) {
+        ++m_nPass;
+        m_nCol = m_areas[m_nArea].left;
+        m_nRow = m_areas[m_nArea].top;
+        return true;
+    }
+    m_nPass = 0;
+    m_done.clear();
+    return NextArea();
+}
+
+void CBbCalcRun::Next()
+{
+    if (!AreasRemain())
+        return;
+    if (NextCell()) {
+        LoadCell();
+        EvaluateCell();
+    }
+}
+
+void CBbCalcRun::SetCurrentFormula(const QString& formula)
+{
+    const int index = CellIndex();
+    if (AreasRemain() && index < m_formulas.size())
+        m_formulas[index] = formula;
+}
+
+// ---------------------------------------------------------------- audit
+
+CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbAreaWalk(model, table)
+{
+    model.GetLayerArray(m_formulas, 2);
+    model.GetLayerArray(m_values, table.ValueLayer());
+    m_evaluator.m_bPassFilter = false;
+    PrepareEvaluator(model);
+}
+
+bool CBbAuditRun::EvaluateCell()
+{
+    m_nLastLine = -1;
+    const QString formula = m_formulas.value(CellIndex());
+    if (CCaculate::IsBlank(formula))
+        return true;
+    m_evaluator.m_nFormulaPass = 0;
+    const QString label = CellLabel();
+    QString result;
+    int type = CCaculate::TypeNumber;
+    QString error;
+    bool ok = EvaluateFormula(formula, result, type, error);
+    if (m_evaluator.m_nFormulaPass != 0)
+        return true;
+    if (ok && type != CCaculate::TypeNumber) {
+        // A condition must be a number.
+        m_evaluator.m_nError = -14;
+        int code = 0, position = 0;
+        m_evaluator.GetError(&code, error, &position);
+        ok = false;
+    }
+    CBbAuditLine line;
+    line.label = label;
+    line.remark = m_evaluator.GetRemark();
+    line.formula = formula;
+    if (ok)
+        line.result = CCaculate::TruncateToInt(CCaculate::ReadNumber(result)) != 0 ? QStringLiteral("正确!")
+                                                                                      : QStringLiteral("错误!");
+    else
+        line.result = QStringLiteral("公式错误：") + error;
+    m_nLastLine = -1;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].label == label) {
+            m_lines.removeAt(i);
+            m_lines.insert(i, line);
+            m_nLastLine = i;
+            break;
+        }
+    if (m_nLastLine < 0) {
+        m_lines.append(line);
+        m_nLastLine = int(m_lines.size()) - 1;
+    }
+    return ok;
+}
+
+bool CBbAuditRun::NextCell()
+{
+    if (!AreasRemain())
+        return false;
+    if (StepInArea())
+        return true;
+    return NextArea();
+}
+
+void CBbAuditRun::Next()
+{
+    if (AreasRemain() && NextCell())
+        EvaluateCell();
+}

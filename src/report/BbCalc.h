@@ -1,0 +1,133 @@
+#pragma once
+
+#include "formula/CaculateChild.h"
+#include "report/VkbbData.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// Which table of a report is open: a report or sub-table file (path), or a report kept in
+// a year file (its path, the report number and the sub-table number, "" the report itself).
+struct CBbTableId {
+    QString path;
+    QString yearFile;
+    std::int32_t nNo = -1;
+    QString sSubNo;
+
+    static CBbTableId File(const QString& path);
+    static CBbTableId Stored(const QString& yearFile, std::int32_t nNo, const QString& sSubNo);
+    bool IsStored() const { return nNo >= 0 && path.isEmpty(); }
+    // A sub-table holds its values in layer 3, the report itself in layer 0.
+    bool IsSubTable() const;
+    int ValueLayer() const { return IsSubTable() ? 3 : 0; }
+    // The path, or "year file\number\sub-table" for a stored report.
+    QString Name() const;
+};
+
+// The walk over the areas of a report that calculation and audit share: the areas by the
+// report's selection mode, their description and the current cell.
+class CBbAreaWalk {
+public:
+    CBbAreaWalk(const CVkbbData& model, const CBbTableId& table);
+    virtual ~CBbAreaWalk() = default;
+
+    bool AreasRemain() const { return m_nArea < m_areas.size(); }
+    // The current cell is the first area's top-left cell.
+    bool AtStart() const;
+    // The label of the current cell ("B3").
+    QString CellLabel() const;
+    int CellIndex() const { return m_nRow * m_nCols + m_nCol; }
+    // Shows the current cell and tells the evaluator about it.
+    virtual void LoadCell();
+    // Evaluates the current cell; false on a formula error.
+    virtual bool EvaluateCell() = 0;
+    // The next cell; false when the run is complete.
+    virtual bool NextCell() = 0;
+    // Runs from the current cell until the end, or until a failure with the pause switch on.
+    // `refresh` is called after each cell.
+    void Run(const std::function<void()>& refresh = {});
+
+    QList<CVkbbRect> m_areas;  // left, top, right, bottom, in visiting order
+    QString m_strAreaText;     // the description of the areas
+    QString m_strTableName;
+    int m_nCol = 0;
+    int m_nRow = 0;
+    int m_nArea = 0;
+    int m_nRows = 0;
+    int m_nCols = 0;
+    QStringList m_values;    // the value layer of every cell
+    QStringList m_formulas;  // the formula layer of every cell
+    QList<CVkbbPair> m_numFmt;
+    CCaculateChild m_evaluator;
+    bool m_bPauseOnError = false;
+
+protected:
+    // Sets the evaluator up for a run over this report (default report, variables).
+    void PrepareEvaluator(const CVkbbData& model);
+    // One column right, or the next row's first column; false past the area's bottom row.
+    bool StepInArea();
+    // The next area's top-left cell; false (the cell left where it is) after the last.
+    bool NextArea();
+    // Evaluates in the evaluator; an engine error is a failure with its message.
+    bool EvaluateFormula(const QString& formula, QString& result, int& type, QString& error);
+};
+
+// Report calculation: steps through the areas, evaluates each cell's fetch formula (layer 1)
+// in passes by its prefix, formats numbers by the cell's number format and keeps the results
+// in the value array. What a cell computes is seen at once by the formulas after it. Runs
+// without a window: the dialog, and zwtool, drive it.
+class CBbCalcRun : public CBbAreaWalk {
+public:
+    CBbCalcRun(const CVkbbData& model, const CBbTableId& table);
+
+    // Shows the current cell: label, formula, cleared result and hint.
+    void LoadCell() override;
+    // Evaluates the current cell; false on a formula error (the hint tells it).
+    bool EvaluateCell() override;
+    // The next cell, a further pass or the next area.
+    bool NextCell() override;
+    // Moves to the next cell and evaluates it (the button 下一个).
+    void Next();
+    // Stores a corrected formula at the current cell.
+    void SetCurrentFormula(const QString& formula);
+    // Formats a computed number as the cell at `index` shows it.
+    QString FormatValue(double value, int index) const;
+
+    int m_nPass = 0;
+    QSet<int> m_done;  // cells of the current area done
+    QString m_strLabel;
+    QString m_strFormula;
+    QString m_strResult;
+    QString m_strHint;
+    // Every failure of the run: label and error text, in order.
+    QList<std::pair<QString, QString>> m_failures;
+
+private:
+    int AreaCellCount() const;
+};
+
+// One line of the audit list.
+struct CBbAuditLine {
+    QString label;
+    QString remark;
+    QString result;
+    QString formula;
+};
+
+// Report audit: evaluates each cell's audit formula (layer 2) as a condition and lists per
+// cell whether it holds; the report is never changed.
+class CBbAuditRun : public CBbAreaWalk {
+public:
+    CBbAuditRun(const CVkbbData& model, const CBbTableId& table);
+
+    bool EvaluateCell() override;
+    bool NextCell() override;
+    void Next();
+
+    QList<CBbAuditLine> m_lines;
+    int m_nLastLine = -1;  // the line the last evaluation wrote, -1 none
+};

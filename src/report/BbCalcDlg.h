@@ -1,0 +1,48 @@
+#pragma once
+
+#include "report/BbCalc.h"
+#include "ui/VkDlg.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Dialog 834: report calculation of one open table. It works on the report model and the
+// table's identity; after OK the caller writes GetValueArray into the value layer and
+// GetFormulaArray into layer 1 (CVkbbData::MergeLayerArray). Cancel changes nothing.
+class CBbCalcDlg : public CVkDlg {
+public:
+    CBbCalcDlg(const CVkbbData& model, const CBbTableId& table, QWidget* parent = nullptr);
+    ~CBbCalcDlg() override;
+
+    const QStringList& GetValueArray() const { return m_run->m_values; }
+    const QStringList& GetFormulaArray() const { return m_run->m_formulas; }
+    CBbCalcRun& GetRun() { return *m_run; }
+
+    bool ValidateInput() override;
+    void OnNext();
+    void OnPauseOnError();
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+
+private:
+    void ShowState();
+    void UpdateButtons();
+
+    const CVkbbData& m_model;
+    CBbTableId m_table;
+    std::unique_ptr<CBbCalcRun> m_run;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pNext = nullptr;
+    QLabel* m_pLabel = nullptr;
+    QLineEdit* m_pFormula = nullptr;
+    QLabel* m_pResult = nullptr;
+    QLabel* m_pHint = nullptr;
+    QLabel* m_pArea = nullptr;
+    QCheckBox* m_pPause = nullptr;
+};

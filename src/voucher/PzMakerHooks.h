@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class JetDb;
+
+// What the voucher windows ask of the voucher generator (the folder that turns source
+// documents of other modules into vouchers). The generator installs one object; without one
+// there is no generator: no lines are ever marked as generated and every voucher keeps LY "0".
+// The year-file calls run inside the voucher's transaction: a hook that fails raises a
+// JetError and the voucher is left as it was.
+class CPzMakerHooks {
+public:
+    virtual ~CPzMakerHooks() = default;
+    // Before the header is written: writes the kind's mark character into `ly` and checks
+    // that the marked source documents were not used yet; false (with its own message) refuses.
+    virtual bool CheckBeforeSave(int kind, const QString& mark, QString& ly, JetDb& db) = 0;
+    // After the lines were written: records the voucher in the marked source documents.
+    virtual void MarkSourceAfterSave(int kind, const QString& mark, const QString& tt, const QString& cer,
+                                     JetDb& db) = 0;
+    // A generated voucher got another month or number: its source references follow.
+    virtual void RenumberSourceRefs(const QString& ly, const QString& oldTT, const QString& oldCer,
+                                    const QString& newTT, const QString& newCer, JetDb& db) = 0;
+    // A generated voucher was deleted: its source documents forget it.
+    virtual void ClearSourceRefs(const QString& ly, const QString& tt, const QString& cer, JetDb& db) = 0;
+    // Opens the source document of a generated voucher; false when there is none.
+    virtual bool OpenSource(const QString& ly, const QString& tt, const QString& cer) = 0;
+    // Runs the generator for the voucher window; false when nothing was generated.
+    virtual bool Run(JetDb& db) = 0;
+};
+
+// The installed generator (null: none). The generator's folder installs it; tests install fakes.
+void SetVoucherGenerator(CPzMakerHooks* generator);
+CPzMakerHooks* GetVoucherGenerator();

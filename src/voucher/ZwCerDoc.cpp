@@ -1,0 +1,539 @@
+#include "voucher/ZwCerDoc.h"
+
+#include "admin/VkOpr.h"
+#include "admin/VkYearFile.h"
+#include "app/VkApp.h"
+#include "app/VkMainFrm.h"
+#include "app/VkTemplateBox.h"
+#include "data/AppServices.h"
+#include "data/NumberText.h"
+#include "data/TextUtil.h"
+#include "data/VkDbset.h"
+#include "docview/DocFactory.h"
+#include "docview/VkDocTemplate.h"
+#include "docview/VkFormView.h"
+#include "ledger/ZwSubt.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "platform/db/JetQuote.h"
+#include "ui/VkProgressDlg.h"
+#include "ui/VkWaitBox.h"
+#include "voucher/PzMakerHooks.h"
+#include "voucher/VoucherStore.h"
+#include "voucher/ZwCerCls.h"
+
+#include <QDate>
+#include <QListWidget>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+VoucherDirectoryRunner g_directoryRunner = nullptr;
+CPzMakerHooks* g_generator = nullptr;
+
+CVkYearFile* YearFile()
+{
+    CVkAppServices* services = GetAppServices();
+    return services ? services->GetYearFilePtr() : nullptr;
+}
+
+QString TwoDigits(int value)
+{
+    QString text;
+    IntToFixedWidth(value, text, 2, true);
+    return text;
+}
+
+// Numbers in cells: fixed decimals, no group separators.
+QString FixedText(double value, int decimals) { return QString::number(FormatNumberFixed(value, decimals), 'f', decimals); }
+
+// The plain grid view of the voucher window until its entry view exists: shows and edits the
+// document's cells.
+class CVkzwpzPlainView : public CVkFormView, public CVkDocViewHook {
+public:
+    CVkzwpzPlainView(CVkDoc* doc, QWidget* parent) : CVkFormView(parent), m_doc(doc) {}
+    void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
+                      int& decimals, int) override
+    {
+        m_doc->GetCellText(row, column, area, text, type, width, decimals);
+    }
+    void SetCellValue(int row, int column, const QString& area, const QString& text) override
+    {
+        m_doc->SetCellText(row, column, area, text);
+        m_changed = true;
+    }
+    void OnInitialUpdate() override { CVkFormView::OnInitialUpdate(); }
+    bool IsChangedMarkSet() const override { return m_changed; }
+    void SetChangedMark(bool on) override { m_changed = on; }
+
+private:
+    CVkDoc* m_doc;
+    bool m_changed = false;
+};
+
+} // namespace
+
+void SetVoucherGenerator(CPzMakerHooks* generator) { g_generator = generator; }
+CPzMakerHooks* GetVoucherGenerator() { return g_generator; }
+void SetVoucherDirectoryRunner(VoucherDirectoryRunner runner) { g_directoryRunner = runner; }
+
+void RegisterVoucherClasses()
+{
+    RegisterDocClass<CVkzwpzDoc>(QStringLiteral("CVkzwpzDoc"));
+    RegisterViewClass(QStringLiteral("CVkzwpzView"),
+                      [](CVkDoc* doc, QWidget* parent) -> QWidget* { return new CVkzwpzPlainView(doc, parent); });
+}
+
+QString VoucherOperatorText(const QString& code, JetDb& db)
+{
+    CVkOpr opr;
+    if (code.isEmpty() || !LoadOperator(code, opr, db))
+        return QString();
+    return opr.m_strName + u'(' + code + u')';
+}
+
+CVkzwpzDoc::CVkzwpzDoc() = default;
+
+QStringList& CVkzwpzDoc::Params()
+{
+    return GetDocTemplate() ? GetDocTemplate()->m_conditions : m_ownParams;
+}
+
+void CVkzwpzDoc::Output(const QString& line)
+{
+    m_outLines << line;
+    if (auto* app = dynamic_cast<CVkApp*>(GetAppServices()))
+        if (CVkMainFrm* frame = app->GetMainFrame(); frame && frame->GetInfoBox() && frame->GetInfoBox()->GetList())
+            frame->GetInfoBox()->GetList()->addItem(line);
+}
+
+void CVkzwpzDoc::ClearOutput()
+{
+    m_outLines.clear();
+    if (auto* app = dynamic_cast<CVkApp*>(GetAppServices()))
+        if (CVkMainFrm* frame = app->GetMainFrame(); frame && frame->GetInfoBox() && frame->GetInfoBox()->GetList())
+            frame->GetInfoBox()->GetList()->clear();
+}
+
+bool CVkzwpzDoc::Refuse(const QString& message, bool suffix)
+{
+    const QString text = suffix ? message + QStringLiteral("\n\n不能存盘！") : message;
+    Output(text);
+    Output(QStringLiteral("存盘失败！"));
+    VkMessageBox(text, MB_OK);
+    return false;
+}
+
+// ---------------------------------------------------------------- hooks
+
+void CVkzwpzDoc::OnInitDocument()
+{
+    m_entry.nForm = 0;
+    m_bBrowse = 0;
+    m_strGeneratorMark.clear();
+    m_nExtraCells = 3;
+    QStringList& params = Params();
+    if (params.size() != 14) {
+        const QDate today = QDate::currentDate();
+        CVkYearFile* year = YearFile();
+        const int y = year ? year->m_nYear : today.year();
+        params = QStringList(14, QString());
+        params[0] = TwoDigits(today.month());
+        params[1] = QStringLiteral("0001");
+        params[2] = QString::number(y * 10000 + today.month() * 100 + today.day());
+        params[3] = params[4] = params[9] = params[10] = QStringLiteral("0");
+        params[12] = params[13] = QStringLiteral("1");
+    }
+}
+
+void CVkzwpzDoc::GetDefaultTitle(CFormTemplate& form)
+{
+    form.sFna = QStringLiteral("记账凭证");
+    form.nOpen = 0;
+    form.nTopNum = 1;
+}
+
+void CVkzwpzDoc::GetDefaultColumns(CFormTemplate& form)
+{
+    static const struct {
+        int code, fact, less, more;
+        const char16_t* format;
+    } columns[] = {
+        {VC_SUMMARY, 3040, 0, 0, u"摘      要/MDBSTRING/LEFT"},
+        {VC_SUBJECT, 3025, 0, 0, u"会计科目/CLASSNOSTRING/LEFT"},
+        {VC_SUBJECT_NAME, 3050, 0, 0, u"科目名称/MDBSTRING/LEFT"},
+        {VC_QUANTITY, 1014, 0, 4, u"外币或数量/NUMBER/RIGHT"},
+        {VC_PRICE, 1014, 2, 4, u"汇率或单价/NUMBER/RIGHT"},
+        {VC_DEBIT, 1214, 2, 2, u"借方金额/NUMBER/RIGHT"},
+        {VC_CREDIT, 1214, 2, 2, u"贷方金额/NUMBER/RIGHT"},
+    };
+    form.m_formulas.clear();
+    for (const auto& c : columns) {
+        CFormFormula f;
+        const bool shown = BindColumn(form, c.code) != 0;
+        f.Set(shown ? 100 + c.code : c.code, c.fact, c.less, c.more, QString::fromUtf16(c.format));
+        form.m_formulas.append(f);
+    }
+    FixStoredColumns(form);
+}
+
+int CVkzwpzDoc::BindColumn(CFormTemplate&, int column)
+{
+    switch (column % 100) {
+    case VC_SUMMARY:
+    case VC_SUBJECT:
+    case VC_DEBIT:
+    case VC_CREDIT: return 1;
+    case VC_QUANTITY:
+    case VC_PRICE: return m_entry.nForm == 1 ? 1 : 0;
+    default: return 2;
+    }
+}
+
+void CVkzwpzDoc::GetDefaultNotes(CFormTemplate& form)
+{
+    static const struct {
+        const char16_t* note;
+        const char16_t* words;
+        int tail, row, percent, use, system;
+    } notes[] = {
+        {u"制证年", u"用户录入", 0, 0, 439, 1, 1},   {u"制证年后缀", u"年", 0, 0, 44, 1, 0},
+        {u"制证月", u"用户录入", 0, 0, 247, 1, 1},   {u"制证月后缀", u"月", 0, 0, 50, 1, 0},
+        {u"制证日", u"用户录入", 0, 0, 253, 1, 1},   {u"制证日后缀", u"日", 0, 0, 56, 1, 0},
+        {u"凭证号前导", u"第", 0, 0, 59, 1, 0},      {u"凭证号", u"用户录入", 0, 0, 462, 1, 1},
+        {u"凭证号后缀", u"号", 0, 0, 68, 1, 0},      {u"附件数前导", u"附件：", 0, 0, 85, 1, 0},
+        {u"附件数", u"用户录入", 0, 0, 491, 1, 1},   {u"附件数后缀", u"张", 0, 0, 97, 1, 0},
+        {u"主管前导", u"会计主管：", 1, 0, 0, 1, 0}, {u"主管名", u"系统生成", 1, 0, 10, 1, 0},
+        {u"记账员前导", u"记账：", 1, 0, 20, 1, 0},  {u"记账员", u"", 1, 0, 28, 1, 0},
+        {u"出纳员前导", u"出纳：", 1, 0, 40, 1, 0},  {u"出纳员", u"", 1, 0, 48, 1, 0},
+        {u"复核员前导", u"复核：", 1, 0, 60, 1, 0},  {u"复核员", u"", 1, 0, 68, 1, 0},
+        {u"制证员前导", u"制证：", 1, 0, 80, 1, 0},  {u"制证员", u"", 1, 0, 88, 1, 0},
+        {u"主体名", u"系统生成", 0, 0, 0, 0, 0},
+    };
+    form.m_headNotes.clear();
+    for (const auto& n : notes) {
+        CFormHeadNote note;
+        note.Set(n.tail, n.row, n.percent, n.use, n.system, QString::fromUtf16(n.note), QString::fromUtf16(n.words));
+        form.m_headNotes.append(note);
+    }
+}
+
+bool CVkzwpzDoc::IsReadOnly()
+{
+    if (!HasFunctionRight(1, QStringLiteral("16")) || m_bBrowse)
+        return true;
+    return !m_current.OPN.isEmpty() || m_current.OPP != CurrentOperatorNo();
+}
+
+bool CVkzwpzDoc::OpenWithParams(QStringList params)
+{
+    m_nPosition = -1;
+    m_strChosen.clear();
+    if (params.size() != 1 || !m_pDatabase)
+        return false;
+    return CZwCerDir::Load(params[0].left(2), params[0].mid(3), m_current, *m_pDatabase);
+}
+
+bool CVkzwpzDoc::QueryBeforeLoad(bool bOpen)
+{
+    m_nPosition = -1;
+    m_strChosen.clear();
+    if (!bOpen) {
+        if (!HasFunctionRight(1, QStringLiteral("16"))) {
+            VkMessageBox(QStringLiteral("您无记账凭证制作权！"), MB_OK | MB_ICONERROR);
+            return false;
+        }
+        return true;
+    }
+    bool browse = false;
+    if (!g_directoryRunner || !g_directoryRunner(this, 0, browse))
+        return false;
+    m_strChosen = Params().value(8);
+    const int count = int(m_strChosen.size() / 7);
+    if (count < 1)
+        return false;
+    if (browse) {
+        m_bBrowse = 1;
+        m_nPosition = count - 1;
+    }
+    CVkWaitBox wait;
+    std::unique_ptr<CVkProgressDlg> progress;
+    if (count > 3 && m_nPosition < 0) {
+        progress = std::make_unique<CVkProgressDlg>();
+        progress->Create(count - 1);
+        progress->Show();
+    }
+    if (m_nPosition < 0 && GetDocTemplate()) {
+        for (int i = 0; i < count - 1; ++i) {
+            GetDocTemplate()->OpenEntryWithParams(m_entry, {m_strChosen.mid(i * 7, 7)}, true);
+            if (progress)
+                progress->StepIt();
+        }
+    }
+    if (progress)
+        progress->Hide();
+    const QString last = m_strChosen.mid((count - 1) * 7, 7);
+    return m_pDatabase && CZwCerDir::Load(last.left(2), last.mid(3), m_current, *m_pDatabase);
+}
+
+void CVkzwpzDoc::OnNewFrame()
+{
+    AppendEmptyRow();
+    m_current.InitNew(*m_pDatabase, Params().value(11));
+    int direction = 1;
+    ForEachNoteField(&direction);
+    CVkYearFile* year = YearFile();
+    m_strPreparer = (year ? year->GetOperatorName() : QString()) + u'(' + m_current.OPP + u')';
+    m_strReviewer.clear();
+}
+
+void CVkzwpzDoc::ReloadFromHeader(const CZwCerDir& header)
+{
+    m_current = header;
+    m_loaded = header;
+    m_strPreparer = VoucherOperatorText(m_current.OPP, *m_pDatabase);
+    m_strReviewer = VoucherOperatorText(m_current.OPN, *m_pDatabase);
+}
+
+void CVkzwpzDoc::OnOpenFrame()
+{
+    ReloadFromHeader(m_current);
+    FillRowsFromEntries();
+    if (HasSideMarkedRows() && m_entry.nForm != 1) {
+        SetLayout(1);
+        FillRowsFromEntries();
+    }
+}
+
+void CVkzwpzDoc::SetLayout(int form)
+{
+    m_entry.nForm = form;
+    m_template.nForm = form;
+    m_rows.clear();
+    m_rowStates.clear();
+    BuildGrid();
+    int direction = 1;
+    ForEachNoteField(&direction);
+}
+
+QString CVkzwpzDoc::RowCell(int row, int code) const
+{
+    const int column = GetDataColumnIndex(code);
+    if (column < 0 || row < 0 || row >= m_rows.size())
+        return QString();
+    return m_rows[row].value(column);
+}
+
+void CVkzwpzDoc::SetRowCell(int row, int code, const QString& text)
+{
+    const int column = GetDataColumnIndex(code);
+    if (column >= 0 && row >= 0 && row < m_rows.size())
+        m_rows[row][column] = text;
+}
+
+int CVkzwpzDoc::AppendRow()
+{
+    QStringList row;
+    QString state;
+    MakeEmptyRow(row, state);
+    m_rows.append(row);
+    m_rowStates.append(state);
+    return int(m_rows.size()) - 1;
+}
+
+void CVkzwpzDoc::FillRowsFromEntries()
+{
+    CVkWaitBox wait;
+    int direction = 1;
+    ForEachNoteField(&direction);
+    m_rows.clear();
+    m_rowStates.clear();
+    CZwP0Array lines;
+    CZwP0Array::LoadVoucher(m_current.TT, m_current.CER, lines, *m_pDatabase);
+    const bool wide = GetDataColumnIndex(VC_QUANTITY) >= 0;
+    for (const CZwP0& line : lines) {
+        const int r = AppendRow();
+        m_rows[r][m_nDataCols + 1] = QStringLiteral("0");
+        SetRowCell(r, VC_SUMMARY, line.MRY);
+        SetRowCell(r, VC_SUBJECT, line.KNO);
+        CZwSubt subject(1);
+        subject.Code() = line.KNO;
+        if (!line.KNO.isEmpty() && subject.Find(*m_pDatabase, VK_FIND_SELF, false) > 0) {
+            m_rows[r][m_nDataCols + 1] = subject.Text(CZwSubt::FZ).trimmed();
+            QString fullName;
+            QStringList codes, names;
+            subject.GetFullName(*m_pDatabase, fullName, codes, names);
+            if (GetDataColumnIndex(VC_SUBJECT_NAME) >= 0)
+                SetRowCell(r, VC_SUBJECT_NAME, fullName);
+            else
+                m_rows[r][m_nDataCols] = fullName;
+        }
+        if (wide) {
+            SetRowCell(r, VC_QUANTITY, FixedText(line.NU, 4));
+            m_rows[r][m_nDataCols + 2] = FixedText(line.NU, 4);
+        }
+        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, FixedText(line.MY, 2));
+        if (std::fabs(line.NU) > 1e-6)
+            SetRowCell(r, VC_PRICE, FixedText(line.MY / line.NU, 4));
+    }
+}
+
+void CVkzwpzDoc::OnNoteField(int field, QString& text, void* param)
+{
+    const int direction = param ? *static_cast<int*>(param) : 1;
+    if (field < 0 || field >= m_template.m_headNotes.size())
+        return;
+    const QString note = m_template.m_headNotes[field].sNote;
+    if (direction == 1)
+        m_current.T = m_current.T.leftJustified(8, u' ', true);
+    if (note == u"凭证号") {
+        if (direction == 1) {
+            text = m_current.CER;
+        } else {
+            NormalizeVoucherNumber(text, *m_pDatabase);
+            m_current.CER = text;
+        }
+    } else if (note == u"附件数") {
+        if (direction == 1)
+            text = (m_bOpen || m_current.PN != 0) ? QString::number(m_current.PN) : QString();
+        else
+            m_current.PN = ScanDecimalInt(text);
+    } else if (note == u"制证年") {
+        if (direction == 1) {
+            text = m_current.T.left(4);
+        } else {
+            StrToFixedWidth(text, 4, true);
+            m_current.T = text + m_current.T.mid(4);
+        }
+    } else if (note == u"制证月") {
+        if (direction == 1) {
+            text = m_current.T.mid(4, 2);
+        } else {
+            StrToFixedWidth(text, 2, true);
+            m_current.T = m_current.T.left(4) + text + m_current.T.mid(6);
+        }
+    } else if (note == u"制证日") {
+        if (direction == 1) {
+            text = m_current.T.mid(6);
+        } else {
+            StrToFixedWidth(text, 2, true);
+            m_current.T = m_current.T.left(6) + text;
+        }
+    }
+}
+
+void CVkzwpzDoc::OnCloseDocument()
+{
+    m_entry.nForm = 0;
+    CVkDoc::OnCloseDocument();
+}
+
+bool CVkzwpzDoc::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (id == ID_FILE_SAVE_AS && ui) {
+        ui->Enable(!UpdateReadOnly() && m_current.LY == u"0");
+        return true;
+    }
+    return CVkDoc::OnCmdMsg(id, ui);
+}
+
+bool CVkzwpzDoc::OnHeaderInserted(CZwCerDir, const CZwP0Array&, JetDb&) { return true; }
+
+// ---------------------------------------------------------------- paging
+
+bool CVkzwpzDoc::StepSelection(CZwCerDir& header, bool backwards)
+{
+    const int n = int(m_strChosen.size() / 7);
+    if (n <= 1)
+        return false;
+    int position = m_nPosition;
+    for (int i = 0; i < n - 1; ++i) {
+        position = ((backwards ? position - 1 : position + 1) % n + n) % n;
+        const QString piece = m_strChosen.mid(position * 7, 7);
+        if (CZwCerDir::Load(piece.left(2), piece.mid(3), header, *m_pDatabase)) {
+            m_nPosition = position;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CVkzwpzDoc::MoveToVoucher(bool backwards)
+{
+    CZwCerDir header;
+    if (!StepSelection(header, backwards))
+        return false;
+    ReloadFromHeader(header);
+    m_rows.clear();
+    m_rowStates.clear();
+    FillRowsFromEntries();
+    const int presence = HasSideMarkedRows() ? 1 : 0;
+    if (presence != m_entry.nForm) {
+        SetLayout(presence);
+        FillRowsFromEntries();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- layout switch
+
+void CVkzwpzDoc::CollectGridLines(CZwP0Array& lines, QStringList& names, QStringList& fzMarks, QString& subjectMarks)
+{
+    const int subjectColumn = GetDataColumnIndex(VC_SUBJECT);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        CZwP0 line;
+        line.MRY = RowCell(r, VC_SUMMARY);
+        line.NU = StrToDouble(GetDataColumnIndex(VC_QUANTITY) >= 0 ? RowCell(r, VC_QUANTITY)
+                                                                    : m_rows[r].value(m_nDataCols + 2));
+        const double debit = StrToDouble(RowCell(r, VC_DEBIT));
+        const double credit = StrToDouble(RowCell(r, VC_CREDIT));
+        if (std::fabs(debit) > 0.001) {
+            line.MY = debit;
+            line.F = 1;
+        } else if (std::fabs(credit) > 0.001) {
+            line.MY = credit;
+            line.F = -1;
+        } else {
+            line.MY = credit;
+            line.F = std::fabs(line.NU) > 1e-6 ? 1 : 0;
+        }
+        line.KNO = RowCell(r, VC_SUBJECT);
+        lines.append(line);
+        names << (GetDataColumnIndex(VC_SUBJECT_NAME) >= 0 ? RowCell(r, VC_SUBJECT_NAME) : m_rows[r].value(m_nDataCols));
+        const QString fz = m_rows[r].value(m_nDataCols + 1);
+        fzMarks << (fz == u"1" || fz == u"2" ? fz : QStringLiteral("0"));
+        subjectMarks += subjectColumn >= 0 ? m_rowStates[r].at(subjectColumn) : QChar(u'0');
+    }
+}
+
+void CVkzwpzDoc::RefillGridLines(const CZwP0Array& lines, const QStringList& names, const QStringList& fzMarks,
+                                 const QString& subjectMarks)
+{
+    const int subjectColumn = GetDataColumnIndex(VC_SUBJECT);
+    for (int i = 0; i < lines.size(); ++i) {
+        const CZwP0& line = lines[i];
+        const int r = AppendRow();
+        m_rows[r][m_nDataCols] = names.value(i);
+        m_rows[r][m_nDataCols + 1] = fzMarks.value(i);
+        SetRowCell(r, VC_SUMMARY, line.MRY);
+        SetRowCell(r, VC_SUBJECT, line.KNO);
+        if (subjectColumn >= 0 && i < subjectMarks.size())
+            m_rowStates[r][subjectColumn] = subjectMarks.at(i);
+        SetRowCell(r, VC_SUBJECT_NAME, names.value(i));
+        m_rows[r][m_nDataCols + 2] = FixedText(line.NU, 6);
+        SetRowCell(r, VC_QUANTITY, FixedText(line.NU, 6));
+        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, FixedText(line.MY, 2));
+        if (std::fabs(line.NU) > 1e-6)
+            SetRowCell(r, VC_PRICE, FixedText(line.MY / line.NU, 1));
+    }
+}
+
+bool CVkzwpzDoc::IsSubjectFree(const QString& code)
+{
+    if (code.isEmpty())
+        return true;
+    const QString used = ExecScalarString(
+        *m_pDatabase, QStringLiteral("Select iif(Count(*)>0,max(OP),'') From Subt Where KNO=") + JetQuote(code));
+    return used <= QStringLiteral("0");
+}

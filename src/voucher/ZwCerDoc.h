@@ -1,0 +1,109 @@
+#pragma once
+
+#include "docview/VkDoc.h"
+#include "voucher/ZwCerDir.h"
+
+#include <QStringList>
+
+// Field codes of the voucher columns.
+enum VoucherColumn : int {
+    VC_SUMMARY = 1,
+    VC_SUBJECT = 2,
+    VC_SUBJECT_NAME = 3,
+    VC_QUANTITY = 10,
+    VC_PRICE = 14,
+    VC_DEBIT = 20,
+    VC_CREDIT = 22,
+};
+
+// The document of the voucher window "记账凭证" (module flag 100): the voucher being typed or
+// shown, its rows, head fields and saving. Narrow layout (form number 0) or wide layout
+// (form number 1, with the quantity or foreign-amount and price columns). Each row holds its
+// data cells and three hidden cells: the subject name when no name column is shown, the
+// subject's auxiliary kind FZ, the quantity as text.
+class CVkzwpzDoc : public CVkDoc {
+public:
+    CVkzwpzDoc();
+
+    // --- hooks of the grid document ---
+    void OnInitDocument() override;
+    void GetDefaultTitle(CFormTemplate& form) override;
+    void GetDefaultColumns(CFormTemplate& form) override;
+    int BindColumn(CFormTemplate& form, int column) override;
+    void GetDefaultNotes(CFormTemplate& form) override;
+    bool IsReadOnly() override;
+    bool OpenWithParams(QStringList params) override;
+    bool QueryBeforeLoad(bool bOpen) override;
+    void OnNewFrame() override;
+    void OnOpenFrame() override;
+    // param points at an int: 1 header into the note texts, 0 typed texts into the header.
+    void OnNoteField(int field, QString& text, void* param) override;
+    bool SaveData(bool bSaveAs) override;
+    bool IsDataModified(QString& prompt) override;
+    void OnCloseDocument() override;
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // --- operations a derived voucher document overrides ---
+    virtual void FillRowsFromEntries();
+    // After the header is stored, before the lines, inside the save's transaction; false
+    // undoes the save.
+    virtual bool OnHeaderInserted(CZwCerDir header, const CZwP0Array& lines, JetDb& db);
+
+    // --- other operations ---
+    bool StepSelection(CZwCerDir& header, bool backwards);
+    bool MoveToVoucher(bool backwards);
+    void CollectGridLines(CZwP0Array& lines, QStringList& names, QStringList& fzMarks, QString& subjectMarks);
+    void RefillGridLines(const CZwP0Array& lines, const QStringList& names, const QStringList& fzMarks,
+                         const QString& subjectMarks);
+    bool IsSubjectFree(const QString& code);
+    // Number of rejected rows; one line per accepted row is appended.
+    int CheckEntryLines(CZwP0Array& lines);
+    QString CheckVoucherDate();
+    QString ValidateVoucherDate();
+    // The rows turned into cells by field code, for code and tests: "" when the column is
+    // not shown.
+    QString RowCell(int row, int code) const;
+    void SetRowCell(int row, int code, const QString& text);
+
+    // The template's parameter list (14 entries).
+    QStringList& Params();
+    // The lines written into the main frame's output box by the last save or check.
+    const QStringList& OutputLines() const { return m_outLines; }
+    // Sets the form number (0 narrow, 1 wide) and rebuilds the grid.
+    void SetLayout(int form);
+    int Layout() const { return m_entry.nForm; }
+
+    CZwCerDir m_current;
+    CZwCerDir m_loaded;
+    QString m_strPreparer;
+    QString m_strReviewer;
+    QString m_strGeneratorMark;
+    int m_nGeneratorKind = 0;
+    int m_bBrowse = 0;
+    int m_nPosition = -1;
+    QString m_strChosen;
+
+protected:
+    void Output(const QString& line);
+    void ClearOutput();
+    // Message box and output box; false.
+    bool Refuse(const QString& message, bool suffix);
+    void ReloadFromHeader(const CZwCerDir& header);
+
+private:
+    // An empty row appended; its index.
+    int AppendRow();
+    QStringList m_ownParams;
+    QStringList m_outLines;
+};
+
+// How the document opens the voucher directory: mode 0 (this document), browse set when the
+// operator chose to page; true on OK. The directory installs it; without one nothing opens.
+using VoucherDirectoryRunner = bool (*)(CVkzwpzDoc* document, int mode, bool& browse);
+void SetVoucherDirectoryRunner(VoucherDirectoryRunner runner);
+
+// Makes the voucher window's classes known to the template registry.
+void RegisterVoucherClasses();
+
+// Operator text as the window shows it: name + "(" + code + ")"; "" for an unknown code.
+QString VoucherOperatorText(const QString& code, JetDb& db);

@@ -1,0 +1,217 @@
+// Saving the voucher window's voucher, its line and date checks and its change test.
+#include "voucher/ZwCerDoc.h"
+
+#include "admin/VkLogDb.h"
+#include "admin/VkYearFile.h"
+#include "data/AccountCalendar.h"
+#include "data/AppServices.h"
+#include "data/DateText.h"
+#include "data/NumberText.h"
+#include "ledger/ZwSubt.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "platform/db/JetError.h"
+#include "voucher/PzMakerHooks.h"
+#include "voucher/VoucherStore.h"
+#include "voucher/ZwFlxz.h"
+
+#include <cmath>
+
+QString CVkzwpzDoc::ValidateVoucherDate()
+{
+    switch (CheckDateString(m_current.T)) {
+    case -1: return QStringLiteral("时间位数不足");
+    case -2: return QStringLiteral("年份太小");
+    case -3: return QStringLiteral("月份超界");
+    case -4: return QStringLiteral("日期超界");
+    default: break;
+    }
+    const int period = PeriodOfDate(m_current.T, *m_pDatabase);
+    if (period < 1 || period > 12)
+        return QStringLiteral("时间不在本年度内");
+    IntToFixedWidth(period, m_current.TT, 2, true);
+    // Read from the file now: another operator may have closed the month meanwhile.
+    if (IsMonthClosed(m_current.TT, *m_pDatabase))
+        return QStringLiteral("本月已作月结，不能再作凭证！");
+    return QString();
+}
+
+QString CVkzwpzDoc::CheckVoucherDate()
+{
+    int direction = 0;
+    ForEachNoteField(&direction);
+    return ValidateVoucherDate();
+}
+
+int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
+{
+    Output(QStringLiteral("文档存盘信息："));
+    int rejected = 0;
+    const bool hasQuantity = GetDataColumnIndex(VC_QUANTITY) >= 0;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
+        if (GetDataColumnIndex(VC_SUMMARY) < 0 || GetDataColumnIndex(VC_SUBJECT) < 0)
+            return int(m_rows.size());
+        CZwP0 line;
+        line.MRY = RowCell(r, VC_SUMMARY);
+        line.NU = hasQuantity ? FormatNumberFixed(StrToDouble(RowCell(r, VC_QUANTITY)), 4) : 0.0;
+        line.MY = StrToDouble(RowCell(r, VC_DEBIT));
+        if (std::fabs(line.MY) > 0.001) {
+            line.F = 1;
+        } else {
+            line.MY = StrToDouble(RowCell(r, VC_CREDIT));
+            if (std::fabs(line.MY) > 0.001)
+                line.F = -1;
+            else if (std::fabs(line.NU) > 1e-6)
+                line.F = 1;
+            else
+                continue;
+        }
+        line.KNO = RowCell(r, VC_SUBJECT).trimmed();
+        CZwSubt subject(1);
+        subject.Code() = line.KNO;
+        const int found = line.KNO.isEmpty() ? 0 : subject.Find(*m_pDatabase, VK_FIND_SUBTREE, true);
+        if (found != 1) {
+            Output(prefix + (found == 0 ? QStringLiteral("会计科目不存在") : QStringLiteral("会计科目非最低级")));
+            // An amount without a subject is a row the operator typed: it must not vanish
+            // silently from the saved voucher.
+            ++rejected;
+            continue;
+        }
+        const QString fz = subject.Text(CZwSubt::FZ).trimmed();
+        if (line.MY * line.NU < 0 && fz != u"0" && !fz.isEmpty()) {
+            Output(prefix + (fz == u"1" ? QStringLiteral("数量、金额的符号不匹配！")
+                                        : QStringLiteral("外币与本位币金额的符号不匹配！")));
+            ++rejected;
+            continue;
+        }
+        lines.append(line);
+    }
+    return rejected;
+}
+
+bool CVkzwpzDoc::SaveData(bool bSaveAs)
+{
+    if (UpdateReadOnly()) {
+        Refuse(QStringLiteral("该文档是只读的，不能存盘！"), false);
+        return false;
+    }
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* year = services ? services->GetYearFilePtr() : nullptr;
+    if (bSaveAs) {
+        m_bOpen = 0;
+        m_current.OPP = CurrentOperatorNo();
+        m_strPreparer = (year ? year->GetOperatorName() : QString()) + u'(' + m_current.OPP + u')';
+        m_current.OPN.clear();
+        m_strReviewer.clear();
+    }
+    ClearOutput();
+    if (const QString message = CheckVoucherDate(); !message.isEmpty())
+        return Refuse(message, true);
+    if (m_current.CER.isEmpty())
+        return Refuse(QStringLiteral("未录入有效凭证号"), true);
+
+    JetDb& db = *m_pDatabase;
+    const bool stored = m_bOpen != 0;
+    const bool moved = stored && (m_current.TT != m_loaded.TT || m_current.CER != m_loaded.CER);
+    CZwCerDir existing;
+    if (CZwCerDir::Load(m_current.TT, m_current.CER, existing, db) && (!stored || moved))
+        return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
+    CZwCerDir storedVersion;
+    const bool storedExists = stored && CZwCerDir::Load(m_loaded.TT, m_loaded.CER, storedVersion, db);
+    if (storedExists && (!storedVersion.OPN.isEmpty() || storedVersion.OPP != CurrentOperatorNo()))
+        return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
+
+    CZwP0Array lines;
+    const int rejected = CheckEntryLines(lines);
+    if (rejected > 0)
+        return Refuse(QStringLiteral("一共有 %1 行记录有问题").arg(rejected), true);
+    Output(QStringLiteral("全部记录行正确！"));
+
+    CPzMakerHooks* generator = GetVoucherGenerator();
+    if (!generator)
+        m_strGeneratorMark.clear();
+    if (!m_strGeneratorMark.isEmpty() && !generator->CheckBeforeSave(m_nGeneratorKind, m_strGeneratorMark, m_current.LY, db)) {
+        m_current.LY = QStringLiteral("0");
+        return false;
+    }
+
+    // Everything that can refuse was asked above; the stored version is replaced in one go.
+    try {
+        JetTransaction transaction(db);
+        if (storedExists) {
+            if (!CZwCerDir::Delete(m_loaded.TT, m_loaded.CER, db, false))
+                return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
+            if (moved && m_loaded.LY != u"0" && generator)
+                generator->RenumberSourceRefs(m_loaded.LY, m_loaded.TT, m_loaded.CER, m_current.TT, m_current.CER, db);
+        }
+        if (!lines.isEmpty()) {
+            if (!CZwCerDir::Insert(m_current, db))
+                return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
+            if (!OnHeaderInserted(m_current, lines, db))
+                return false;
+            if (!InsertVoucherEntries(m_current, lines, db))
+                return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
+            if (!m_strGeneratorMark.isEmpty())
+                generator->MarkSourceAfterSave(m_nGeneratorKind, m_strGeneratorMark, m_current.TT, m_current.CER, db);
+        }
+        transaction.commit();
+    } catch (const JetError& error) {
+        return Refuse(error.message(), false);
+    }
+
+    m_loaded = m_current;
+    m_bOpen = 1;
+    QStringList& params = Params();
+    params[11] = m_current.T;
+    if (!lines.isEmpty()) {
+        Output(QStringLiteral("有效记录：%1行").arg(lines.size()));
+        m_strGeneratorMark.clear();
+        params[8] = m_current.TT + u'_' + m_current.CER;
+        params[0] = m_current.TT;
+        params[4] = QStringLiteral("0");
+        params[5].clear();
+        params[6].clear();
+        params[7].clear();
+    } else {
+        Output(QStringLiteral("无有效记录！"));
+    }
+    Output(QStringLiteral("存盘成功！"));
+
+    CZwFlxz type;
+    if (!lines.isEmpty() && !type.CheckVoucher(lines, db))
+        VkMessageBox(QStringLiteral("该凭证不符合：\n(%1)%2\n对分录的限制！").arg(type.KNO, type.NA), MB_OK | MB_ICONERROR);
+    CVkLogDb(1, 5, (stored ? QStringLiteral("修改凭证：") : QStringLiteral("新增凭证：")) + m_current.TT + u'_' +
+                       m_current.CER);
+    return true;
+}
+
+bool CVkzwpzDoc::IsDataModified(QString& prompt)
+{
+    prompt.clear();
+    if (!HasUnsavedEdits())
+        return false;
+    CZwP0Array lines;
+    if (CheckEntryLines(lines) > 0)
+        return true;
+    if (!m_bOpen && lines.isEmpty())
+        return false;
+    if (!CheckVoucherDate().isEmpty())
+        return true;
+    if (!m_bOpen)
+        return true;
+    CZwCerDir stored;
+    if (CZwCerDir::Load(m_current.TT, m_current.CER, stored, *m_pDatabase) && !(m_current == m_loaded))
+        return true;
+    CZwP0Array storedLines;
+    CZwP0Array::LoadVoucher(m_current.TT, m_current.CER, storedLines, *m_pDatabase);
+    if (storedLines.size() != lines.size())
+        return true;
+    // The store gives each line its preparer; the grid has no such cell.
+    for (int i = 0; i < lines.size(); ++i) {
+        storedLines[i].OPNO = lines[i].OPNO;
+        if (lines[i] != storedLines[i])
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,156 @@
+#include "ReportFixture.h"
+
+#include "report/BbAuditDlg.h"
+#include "report/BbCalcDlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BbCalcTest : public ReportTest {
+protected:
+    CBbTableId table() { return CBbTableId::Stored(yearFile(), 5, u"3"_s); }
+};
+
+TEST_F(BbCalcTest, AWholeReportIsVisitedRowByRowAndFormattedByEachCell)
+{
+    CVkbbData model = Model(3, 2,
+                            {u"1234.5"_s, u"1234.5"_s, u"\"文字\""_s, u"0"_s, u"  "_s, u"1234.5678"_s}, 1);
+    CVkbbData::SetCellLayer(model.arCell[4], u"旧值"_s, 3);
+    model.arNumFmt[0] = {2, 2};
+    model.arNumFmt[1] = {0, 2};
+    model.arNumFmt[2] = {2, 2};
+    model.arNumFmt[5] = {-1, 0};
+    CBbCalcRun run(model, table());
+    EXPECT_EQ(run.m_strAreaText, u"全部：A1 至 C2"_s);
+    QStringList visited;
+    run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
+    EXPECT_EQ(visited, QStringList({u"A1 正确!"_s, u"B1 正确!"_s, u"C1 正确!"_s, u"A2 正确!"_s, u"B2 无公式!"_s,
+                                    u"C2 正确!"_s}));
+    EXPECT_EQ(run.m_values, QStringList({u"1234.50"_s, u"1234.5"_s, u"文字"_s, QString(), u"旧值"_s, u"1235"_s}));
+    EXPECT_FALSE(run.AreasRemain());
+    // One row below the area's bottom-left cell.
+    EXPECT_EQ(run.CellLabel(), u"A3"_s);
+}
+
+TEST_F(BbCalcTest, TwoAreasAreVisitedBeforeTheSelection)
+{
+    CVkbbData model = Model(3, 3, QStringList(9, u"row()*10+col()"_s), 1);
+    model.nSelMode = 2;
+    model.arArea = {CVkbbRect{2, 2, 2, 2}};
+    model.rectSel = CVkbbRect{1, 1, 0, 0};
+    CBbCalcRun run(model, table());
+    EXPECT_EQ(run.m_strAreaText, u"多区域：共 2 个区域"_s);
+    QStringList visited;
+    run.Run([&] { visited << run.m_strLabel; });
+    EXPECT_EQ(visited, QStringList({u"C3"_s, u"A1"_s, u"B1"_s, u"A2"_s, u"B2"_s}));
+    EXPECT_EQ(run.m_values, QStringList({u"11"_s, u"12"_s, QString(), u"21"_s, u"22"_s, QString(), QString(), QString(),
+                                         u"33"_s}));
+}
+
+// A later pass reads what the earlier one computed, also in an empty new sub-table.
+TEST_F(BbCalcTest, APassOneTotalReadsThePassZeroCellsOfANewSubTable)
+{
+    CVkbbData model = Model(1, 4, {u"1:sum(A2:A4)"_s, u"100.25"_s, u"get(A2)*2"_s, u"sql(\"Select 1\")*0+3"_s}, 1);
+    for (auto& f : model.arNumFmt)
+        f = {2, 2};
+    CBbCalcRun run(model, table());
+    run.Run();
+    EXPECT_EQ(run.m_values, QStringList({u"303.75"_s, u"100.25"_s, u"200.50"_s, u"3.00"_s}));
+}
+
+TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
+{
+    CVkbbData model = Model(2, 1, {u"nosuch(1)"_s, u"1:get(A1)+1"_s}, 1);
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CBbCalcDlg&>(d);
+        auto* ok = dlg.GetDlgItemAs<QPushButton>(1049);
+        EXPECT_EQ(ok->text(), u"&B.开始"_s);
+        dlg.GetDlgItemAs<QCheckBox>(1050)->setChecked(true);
+        dlg.SendCommand(1049);
+        // Paused at the failing first cell, still at the start.
+        EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(1051)->text(), u"A1"_s);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(1054)->text(), u"函数名出错！"_s);
+        EXPECT_EQ(ok->text(), u"&B.开始"_s);
+        dlg.GetDlgItemAs<QLineEdit>(1045)->setText(u"41"_s);
+        dlg.SendCommand(1049);
+        EXPECT_EQ(ok->text(), u"&S.确认"_s);
+        EXPECT_FALSE(dlg.GetDlgItem(1052)->isEnabled());
+        EXPECT_EQ(dlg.GetValueArray(), QStringList({u"41"_s, u"42"_s}));
+        EXPECT_EQ(dlg.GetFormulaArray()[0], u"41"_s);
+        dlg.SendCommand(1049);
+    });
+    CBbCalcDlg dlg(model, table());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.windowTitle().startsWith(u"报表计算："_s));
+
+    // Cancel after a complete run: the model is as it was.
+    const CVkbbData before = model;
+    VkModalScript cancel;
+    cancel.then([](CVkDlg& d) {
+        d.SendCommand(1049);
+        d.SendCommand(IDCANCEL);
+    });
+    CBbCalcDlg second(model, table());
+    EXPECT_EQ(second.DoModal(), IDCANCEL);
+    EXPECT_EQ(model.arCell, before.arCell);
+}
+
+// A formula corrected in a later pass to an earlier one is never done: the run still ends.
+TEST_F(BbCalcTest, AFormulaCorrectedToAnEarlierPassEndsAfterPass99)
+{
+    CVkbbData model = Model(2, 1, {u"1"_s, u"1:nosuch()"_s}, 1);
+    CBbCalcRun run(model, table());
+    run.m_bPauseOnError = true;
+    run.Run();
+    ASSERT_EQ(run.m_strLabel, u"B1"_s);
+    EXPECT_EQ(run.m_nPass, 1);
+    run.SetCurrentFormula(u"5"_s);
+    run.Run();
+    EXPECT_FALSE(run.AreasRemain());
+    EXPECT_EQ(run.m_values, QStringList({u"1"_s, QString()}));
+}
+
+TEST_F(BbCalcTest, AuditListsEachCellOnceWithItsResult)
+{
+    CVkbbData model = Model(3, 2, {u"1 {成立}"_s, u"0.5"_s, u"\"文字\""_s, QString(), u"1:0"_s, u"nosuch()"_s}, 2);
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CBbAuditDlg&>(d);
+        auto* list = dlg.GetDlgItemAs<QTreeWidget>(1058);
+        auto lines = [&] {
+            QStringList out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QStringList texts;
+                for (int c = 0; c < 4; ++c)
+                    texts << list->topLevelItem(i)->text(c);
+                out << texts.join(u'|');
+            }
+            return out;
+        };
+        const QStringList expected = {u"A1|成立|正确!|1 {成立}"_s, u"B1||错误!|0.5"_s, u"C1||公式错误：数据类型不匹配！|\"文字\""_s,
+                                      u"C2||公式错误：函数名出错！|nosuch()"_s};
+        dlg.SendCommand(1063);
+        EXPECT_EQ(lines(), expected);
+        EXPECT_EQ(dlg.GetDlgItemAs<QPushButton>(1063)->text(), u"&S.确认"_s);
+        // A second run replaces the lines.
+        dlg.GetRun().m_nArea = 0;
+        dlg.GetRun().m_nCol = 0;
+        dlg.GetRun().m_nRow = 0;
+        dlg.SendCommand(1063);
+        EXPECT_EQ(lines(), expected);
+        dlg.SendCommand(1063);
+    });
+    CBbAuditDlg dlg(model, table());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+} // namespace
