@@ -5,6 +5,7 @@
 #include "singlebook/XmDataType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
+#include "voucher/ZwCerText.h"
 #include "voucher/ZwCerDoc.h"
 
 void CZwApp::SetAppIdentity()
@@ -21,6 +22,7 @@ void CZwApp::SetAppIdentity()
 void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
+    InstallVoucherInterfaceFiles();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

@@ -255,6 +255,18 @@ bool CVkNewYearFileDlg::CopyYearInfo(JetDb& source, JetDb& target)
     return true;
 }
 
+void InsertDefaultYearRows(JetDb& target, int year)
+{
+    if (CVkAppServices* services = GetAppServices())
+        services->InsertSystemDefaults(target, year);
+    // A file this program makes is of its own data version: its first login has nothing
+    // to upgrade.
+    CSysCsTab stamp(&target);
+    stamp.Delete(9133, 1);
+    stamp.Set(9133, 1, QStringLiteral("0"), QString::number(kDataVersion));
+    stamp.Insert(stamp, nullptr, dbFailOnError);
+}
+
 void CVkNewYearFileDlg::CreateYearFile()
 {
     UpdateData(true);
@@ -311,13 +323,7 @@ void CVkNewYearFileDlg::CreateYearFile()
             try {
                 services->CreateSystemTables(target);
                 if (sourcePath.isEmpty()) {
-                    services->InsertSystemDefaults(target, m_strYear.toInt());
-                    // A file this program makes is of its own data version: its first login
-                    // has nothing to upgrade.
-                    CSysCsTab stamp(&target);
-                    stamp.Delete(9133, 1);
-                    stamp.Set(9133, 1, QStringLiteral("0"), QString::number(kDataVersion));
-                    stamp.Insert(stamp, nullptr, dbFailOnError);
+                    InsertDefaultYearRows(target, m_strYear.toInt());
                     if (CountRows(target, "OPR") == 0 || CountRows(target, "PWR") == 0)
                         failure = createFailed;
                 } else {

@@ -60,3 +60,7 @@ private:
 // Moves an eight-digit date by whole years; the 29th of February becomes the 28th in a year
 // without it. Anything else is returned unchanged.
 QString ShiftDateByYears(const QString& date, int years);
+// The rows of a year file made from the defaults (no earlier year copied): every module's
+// defaults of the year through the application, and this program's data version. The
+// system and module tables must exist.
+void InsertDefaultYearRows(JetDb& target, int year);

@@ -163,16 +163,21 @@ void CVkApp::OnExportStandard()
     CVkFolderDlg dlg(QString(), m_pMainFrame.get());
     if (dlg.DoModal() != IDOK)
         return;
-    const QString folder = dlg.GetFolder();
     CVkWaitBox wait;
+    ExportStandard(dlg.GetFolder());
+}
+
+bool CVkApp::ExportStandard(const QString& folder)
+{
     CVkTextFile file;
     if (!file.OpenWrite(QDir(folder).filePath(GetStandardFileName())))
-        return;
+        return false;
     WriteText(file, ExportStandardHeader(), QString());
     if (!file.Close())
-        return;
+        return false;
     for (CVkDataType* module : std::as_const(m_modules))
         module->ExportStandardData(folder);
+    return true;
 }
 
 void CVkApp::OnImportStandard()

@@ -7,6 +7,7 @@
 #include "admin/VkOperatorDlg.h"
 #include "admin/VkPasswordDlg.h"
 #include "admin/VkSqlDlg.h"
+#include "admin/VkYearEndDlg.h"
 #include "admin/VkYearFileInfoDlg.h"
 #include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
@@ -27,6 +28,7 @@ enum : int {
     ID_SPECIAL_PRINT = 43124,
     ID_YEAR_FILE_INFO = 43108,
     ID_NEW_YEAR_FILE = 43107,
+    ID_YEAR_END = 43109,
     ID_BUSINESS_MONTHS = 43110,
     ID_OPERATORS = 43104,
     ID_VIEW_LOG = 43115,
@@ -58,6 +60,7 @@ bool CVkApp::IsSystemCommandEnabled(int id) const
     case ID_SPECIAL_PRINT: return yearOpen && HasRight(QStringLiteral("0005"));
     case ID_YEAR_FILE_INFO:
     case ID_NEW_YEAR_FILE:
+    case ID_YEAR_END:
     case ID_BUSINESS_MONTHS:
     case ID_OPERATORS:
     case ID_VIEW_LOG:
@@ -84,6 +87,7 @@ bool CVkApp::OnSystemCmdMsg(int id, CCmdUI* ui)
     case ID_SPECIAL_PRINT:
     case ID_YEAR_FILE_INFO:
     case ID_NEW_YEAR_FILE:
+    case ID_YEAR_END:
     case ID_BUSINESS_MONTHS:
     case ID_OPERATORS:
     case ID_VIEW_LOG:
@@ -140,6 +144,11 @@ bool CVkApp::RunSystemCommand(int id)
         }
         case ID_NEW_YEAR_FILE: {
             CVkNewYearFileDlg dialog;
+            dialog.DoModal();
+            break;
+        }
+        case ID_YEAR_END: {
+            CVkYearEndDlg dialog(m_yearFile, m_pMainFrame.get());
             dialog.DoModal();
             break;
         }
@@ -234,5 +243,23 @@ void CVkApp::GetModuleTabs(QStringList& labels, QList<int>& numbers)
     for (CVkDataType* module : m_modules) {
         labels << module->GetLabel();
         numbers << module->GetId();
+    }
+}
+
+void CVkApp::GetCarryForwardTables(int module, QList<int>& numbers, QStringList& names, QStringList& tables)
+{
+    if (CVkDataType* owner = FindDataType(module))
+        owner->GetCarryForwardTables(numbers, names, tables);
+}
+
+bool CVkApp::CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
+                               QWidget* progress)
+{
+    CVkDataType* owner = FindDataType(module);
+    try {
+        return owner && owner->CarryForwardTable(number, tables, source, target, progress);
+    } catch (const JetError&) {
+        // The module's transaction has undone the item.
+        return false;
     }
 }

@@ -108,6 +108,9 @@ public:
     // data files are written there, or the open year file is rebuilt from them.
     void OnExportStandard();
     void OnImportStandard();
+    // The export into that folder: the description, then every module's files; false when
+    // the description could not be written.
+    bool ExportStandard(const QString& folder);
     // The import from that folder: the year file is built anew under a temporary name and
     // takes the open file's place only when every step succeeded; the replaced file stays
     // beside it as "<file>_vkBackup". True when the year file was replaced.
@@ -150,6 +153,9 @@ public:
     QString GetDataFileExtension() const override { return m_strDataFileExt; }
     bool GetModuleLogOperations(int module, QList<int>& codes, QStringList& names) override;
     void GetModuleTabs(QStringList& labels, QList<int>& numbers) override;
+    void GetCarryForwardTables(int module, QList<int>& numbers, QStringList& names, QStringList& tables) override;
+    bool CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
+                           QWidget* progress) override;
     void SetLogOn(bool on) override { m_bLogOn = on; }
     CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
 

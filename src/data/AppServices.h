@@ -10,6 +10,7 @@ class CVkDlgPlacement;
 class CCaculateChild;
 class CVkYearFile;
 class CVkLogDb;
+class QWidget;
 
 // The application object as the folders below it see it. The application (src/app,
 // CVkApp) implements this class and installs itself while it exists; code of the lower
@@ -58,6 +59,17 @@ public:
     virtual void GetModuleTabs(QStringList& labels, QList<int>& numbers) {}
     // Switches the operation log on or off for this run (the caller stores the setting).
     virtual void SetLogOn(bool on) {}
+    // Year-end carry-forward through the module with that number: the items it offers
+    // (numbers below 100 its own, 100 and above shared with other modules; names; tables
+    // separated by blanks), and one item carried from the earlier year's database into the
+    // new year's, with progress showing what is being carried. False when the item did not
+    // go through (or there is no such module); the item's tables are then as they were.
+    virtual void GetCarryForwardTables(int module, QList<int>& numbers, QStringList& names, QStringList& tables) {}
+    virtual bool CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
+                                   QWidget* progress)
+    {
+        return false;
+    }
 
     // The system tables of a year file.
     virtual void CreateSystemTables(JetDb& db) = 0;

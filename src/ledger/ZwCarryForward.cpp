@@ -64,7 +64,7 @@ bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* pro
             return CopyTableRows(source, target, table, progress, {QStringLiteral("KNo")}) == 1;
         CZwSubt reader(ledger);
         CVkDataArray subjects;
-        reader.LoadList(source, subjects, VK_FIND_SELF, QString(), QStringLiteral("KNO"));
+        reader.LoadList(source, subjects, VK_FIND_SUBTREE, QString(), QStringLiteral("Order By KNO"));
         for (int i = 0; i < subjects.GetSize(); ++i) {
             auto* subject = static_cast<CZwSubt*>(&subjects.GetAt(i));
             showItemText(progress, subject->m_textValues[CZwSubt::KNO]);
@@ -112,8 +112,9 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
                     missed.append({b.code, b.amount, b.quantity});
                 continue;
             }
-            // Opening rows carry blanks, an empty number or none at all.
-            target.Execute(QStringLiteral("Delete From %1 Where (strcomp(CER,'    ',0)=0 Or CER Is Null) And KNo=?")
+            // Opening rows carry an empty (or all-blank) number or none at all: the layer
+            // compares texts without trailing blanks and reads "=NULL" as Is Null.
+            target.Execute(QStringLiteral("Delete From %1 Where (Cer='' Or Cer=NULL) And KNo=?")
                                .arg(lines),
                            {b.code}, dbFailOnError);
             if (std::fabs(b.amount) + std::fabs(b.quantity) > 1e-6)

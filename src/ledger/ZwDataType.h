@@ -43,6 +43,13 @@ public:
                            QWidget* progress) override;
     // The same items for the ledger (1) or the single-entry books (0).
     static bool CarryForwardLedgerItem(int ledger, int number, JetDb& source, JetDb& target, QWidget* progress);
+    // The standard interface (ZwInterface.cpp): the sections "[科目]", "[货币]", "[凭证]" and
+    // "[余额]"; the subject and currency files, then the voucher store's files when the
+    // voucher folder installed them; the import reads currencies, subjects, then balances
+    // and vouchers, and shows the voucher store's report once at the end.
+    QString GetStandardSections() override;
+    void ExportStandardData(const QString& folder) override;
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

@@ -146,10 +146,13 @@ bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
             {"FMT3", {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
             {"SheetTab", {QStringLiteral("N1")}},
         };
-        bool done = true;
+        // The file groups go together or not at all.
+        JetTransaction transaction(nextYear);
         for (const auto& [table, keys] : groups)
-            done = CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys) == 1 && done;
-        return done;
+            if (CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys) != 1)
+                return false;
+        transaction.commit();
+        return true;
     }
     if (number != 0)
         return true;

@@ -275,6 +275,36 @@ bool CZwCerDir::Delete(const QString& tt, const QString& cer, JetDb& db, bool cl
     return true;
 }
 
+QString ReviewLinesRefusal(const CZwP0Array& lines, JetDb& db)
+{
+    if (lines.isEmpty())
+        return QStringLiteral("为空凭证，不能复核！");
+    int debits = 0;
+    int credits = 0;
+    double sum = 0.0;
+    for (const CZwP0& line : lines) {
+        if (line.F > 0)
+            ++debits;
+        else
+            ++credits;
+        if (line.MRY.isEmpty())
+            return QStringLiteral("有空摘要的分录行，不能复核！");
+        const int subjects = CountSubjectAndBelow(line.KNO, db);
+        if (subjects < 1)
+            return QStringLiteral("科目：") + line.KNO + QStringLiteral("不存在，不能复核！");
+        if (subjects > 1)
+            return QStringLiteral("科目：") + line.KNO + QStringLiteral("非最低级，不能复核！");
+        sum += line.F * line.MY;
+    }
+    if (std::fabs(sum) > kBalanceTolerance)
+        return QStringLiteral("借贷不平，不能复核！");
+    if (debits < 1)
+        return QStringLiteral("此凭证没有借方分录，不能复核！");
+    if (credits < 1)
+        return QStringLiteral("此凭证没有贷方分录，不能复核！");
+    return QString();
+}
+
 bool CZwCerDir::Review(QString& message, const QString& tt, const QString& cer, JetDb& db)
 {
     const QString prefix = ReviewPrefix(tt, cer);
@@ -294,31 +324,10 @@ bool CZwCerDir::Review(QString& message, const QString& tt, const QString& cer, 
     if (IsMonthClosed(tt, db))
         return refuse(QStringLiteral("已被月结，不能复核！"));
     CZwP0Array lines;
-    if (CZwP0Array::LoadVoucher(tt, cer, lines, db) < 1)
-        return refuse(QStringLiteral("为空凭证，不能复核！"));
-    int debits = 0;
-    int credits = 0;
-    double sum = 0.0;
-    for (const CZwP0& line : lines) {
-        if (line.F > 0)
-            ++debits;
-        else
-            ++credits;
-        if (line.MRY.isEmpty())
-            return refuse(QStringLiteral("有空摘要的分录行，不能复核！"));
-        const int subjects = CountSubjectAndBelow(line.KNO, db);
-        if (subjects < 1)
-            return refuse(QStringLiteral("科目：") + line.KNO + QStringLiteral("不存在，不能复核！"));
-        if (subjects > 1)
-            return refuse(QStringLiteral("科目：") + line.KNO + QStringLiteral("非最低级，不能复核！"));
-        sum += line.F * line.MY;
-    }
-    if (std::fabs(sum) > kBalanceTolerance)
-        return refuse(QStringLiteral("借贷不平，不能复核！"));
-    if (debits < 1)
-        return refuse(QStringLiteral("此凭证没有借方分录，不能复核！"));
-    if (credits < 1)
-        return refuse(QStringLiteral("此凭证没有贷方分录，不能复核！"));
+    CZwP0Array::LoadVoucher(tt, cer, lines, db);
+    const QString refusal = ReviewLinesRefusal(lines, db);
+    if (!refusal.isEmpty())
+        return refuse(refusal);
     CZwFlxz violated;
     if (!violated.CheckVoucher(lines, db)) {
         message = QStringLiteral("凭证：%1_%2不符合：\n(%3)%4\n对分录的限制！\n\t不能复核！")

@@ -97,6 +97,11 @@ int LoadVoucherHeaders(const QString& where, CZwCerDirArray& headers, JetDb& db)
 // written, when the header's month is closed or the header is not entered (MK "0").
 bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetDb& db);
 
+// What review refuses in a voucher's lines, "" when nothing (the entry types are checked
+// apart): no line, an empty summary, a missing or not lowest-level subject, debits and
+// credits apart by more than 0.001, no debit or no credit line.
+QString ReviewLinesRefusal(const CZwP0Array& lines, JetDb& db);
+
 // The number of ledger subjects that are the code or lie below it: 1 for a lowest-level
 // subject, 0 for an unknown code.
 int CountSubjectAndBelow(const QString& code, JetDb& db);

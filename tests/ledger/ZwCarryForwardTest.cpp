@@ -3,6 +3,7 @@
 #include "ledger/ZwCarryForward.h"
 #include "ledger/ZwDataType.h"
 #include "LedgerTestSupport.h"
+#include "platform/Prompt.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,8 +25,8 @@ protected:
     }
     QStringList openingRows()
     {
-        return Column(db(), u"Select T+'|'+CER+'|'+MRY+'|'+KNO+'|'+Format(F)+'|'+Format(MY)+'|'+Format(NU) From P0 "
-                            u"Where CER Is Null Or strcomp(CER,'    ',0)=0 Order By KNO"_s);
+        return Column(db(), u"Select T+'|'+CER+'|'+MRY+'|'+KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+Trim(Str(NU)) From P0 "
+                            u"Where CER Is Null Or CER='' Order By KNO"_s);
     }
     JetDb source;
     CZwDataType ledger;
@@ -96,7 +97,7 @@ TEST_F(ZwCarryForwardTest, SubjectsAndCurrenciesCarriedTwiceAddNothing)
 {
     makeSource({"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
                 "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')",
-                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002-01','工行',2,'0','0')",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002-1','工行',2,'0','0')",
                 "Insert Into WBT(WNO,NA,HO) Values('0001','美元','')"});
     for (bool withLines : {false, true}) {
         SCOPED_TRACE(withLines);
@@ -106,12 +107,15 @@ TEST_F(ZwCarryForwardTest, SubjectsAndCurrenciesCarriedTwiceAddNothing)
             if (withLines)
                 ExecAll(db, {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070105','0001',1,'a','1001',1,1,0,'1','01')"});
         });
+        PromptScript prompts;
         for (int pass = 0; pass < 2; ++pass) {
             ASSERT_TRUE(ledger.CarryForwardTable(0, {}, source, db(), nullptr));
             ASSERT_TRUE(ledger.CarryForwardTable(100, {}, source, db(), nullptr));
         }
+        // Existing codes are passed over without a word.
+        EXPECT_EQ(prompts.messages(), QStringList());
         EXPECT_EQ(Column(db(), u"Select KNO+':'+NA From SUBT Order By KNO"_s),
-                  (QStringList{u"1001:库存现金"_s, u"1002:银行"_s, u"1002-01:工行"_s}));
+                  (QStringList{u"1001:库存现金"_s, u"1002:银行"_s, u"1002-1:工行"_s}));
         EXPECT_EQ(Column(db(), u"Select WNO From WBT"_s), QStringList{u"0001"_s});
         app.GetYearFile().Close();
         QFile::remove(path);
@@ -128,7 +132,7 @@ TEST_F(ZwCarryForwardTest, RatesOfTheLatestDateForCurrenciesTheNewYearKnows)
                      "Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20061201',1,1)"});
     });
     ASSERT_TRUE(ledger.CarryForwardTable(101, {}, source, db(), nullptr));
-    EXPECT_EQ(Column(db(), u"Select WNO+'|'+T+'|'+Format(MY2) From WBR"_s), QStringList{u"0001|20061201|7.8"_s});
+    EXPECT_EQ(Column(db(), u"Select WNO+'|'+T+'|'+Trim(Str(MY2)) From WBR"_s), QStringList{u"0001|20061201|7.8"_s});
 }
 
 TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)

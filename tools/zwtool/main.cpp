@@ -2,13 +2,20 @@
 // application object and module objects, without windows, dialogs or login steps, and
 // without writing anything to the file.
 #include "ZwApp.h"
+#include "admin/VkNewYearFileDlg.h"
 #include "app/LowerFolderHooks.h"
+#include "app/StandardInterface.h"
+#include "app/VkDataType.h"
+#include "data/NumberText.h"
+#include "data/TextFile.h"
 #include "formula/CaculateChild.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "report/BbCalc.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -22,12 +29,17 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: zwtool eval YEARFILE FORMULA...\n"
     "       zwtool report YEARFILE REPORT [SUBTABLE] [MONTH]\n"
+    "       zwtool export-standard YEARFILE DIR\n"
+    "       zwtool import-standard DIR YEARFILE\n"
     "Evaluates each FORMULA as a report cell does (comments allowed; the variables of\n"
     "module 1 table 0 as stored in the file, else their defaults) and prints one line\n"
     "per formula: its result, or \"error CODE POSITION TEXT\".\n"
     "report calculates the stored report (the sub-table when given) as the calculation\n"
     "dialog does, for the month MONTH (default this month), and prints one line per row,\n"
-    "values separated by tabs; failing formulas go to standard error. Nothing is stored.\n";
+    "values separated by tabs; failing formulas go to standard error. Nothing is stored.\n"
+    "export-standard writes the standard interface files of the year file into DIR;\n"
+    "import-standard rebuilds the year file (made from the defaults of the description's\n"
+    "year when missing) from the files in DIR, its question answered yes.\n";
 
 void printLine(FILE* stream, const QString& text)
 {
@@ -95,6 +107,93 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
     return run.m_failures.isEmpty() ? 0 : kExitFailed;
 }
 
+// Opens the year file as the program does for the supervisor, without dialogs, and lets
+// every module attach to it (its tables brought up to date).
+bool OpenForSupervisor(CZwApp& app, const QString& path)
+{
+    CVkYearFile& yearFile = app.GetYearFile();
+    if (!yearFile.Open(path, QStringLiteral("101"), 0, app.m_strDataFileExt)) {
+        printLine(stderr, QStringLiteral("zwtool: ") + yearFile.GetOpenErrorText(yearFile.GetLastCode()) +
+                              QStringLiteral(": ") + path);
+        return false;
+    }
+    yearFile.LoadRights();
+    for (CVkDataType* module : app.GetModules())
+        module->CreateTables(yearFile.m_database);
+    return true;
+}
+
+// The year of the description in the folder; 0 when it cannot be read.
+int DescriptionYear(CZwApp& app, const QString& folder)
+{
+    CVkTextFile file;
+    if (!file.OpenRead(QDir(folder).filePath(app.GetStandardFileName())))
+        return 0;
+    QString description;
+    ReadToken(file, description, QString());
+    file.Close();
+    description.replace(u'\r', u'\n');
+    const QString account = GetIniSection(description, QStringLiteral("帐套"));
+    return StrToInt(GetIniValue(account, QStringLiteral("会计年度"), 0).left(4));
+}
+
+// A new year file from the defaults of the year, as a new account set's first one is made:
+// built under a temporary name and renamed when complete.
+bool CreateDefaultYearFile(CZwApp& app, const QString& path, int year)
+{
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    try {
+        JetDb db;
+        db.Create(building, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+        app.CreateSystemTables(db);
+        InsertDefaultYearRows(db, year);
+        db.Close();
+    } catch (const JetError& error) {
+        QFile::remove(building);
+        printLine(stderr, QStringLiteral("zwtool: ") + error.describe());
+        return false;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        printLine(stderr, QStringLiteral("zwtool: cannot create ") + path);
+        return false;
+    }
+    return true;
+}
+
+int StandardCommand(CZwApp& app, PromptScript& prompts, bool exporting, const QString& yearPath,
+                    const QString& folder)
+{
+    const auto finish = [&](bool done) {
+        for (const QString& message : prompts.messages())
+            printLine(stderr, QStringLiteral("zwtool: message: ") + message);
+        return done ? 0 : kExitFailed;
+    };
+    if (exporting) {
+        if (!QFileInfo(folder).isDir()) {
+            printLine(stderr, QStringLiteral("zwtool: no such folder: ") + folder);
+            return kExitFailed;
+        }
+        if (!OpenForSupervisor(app, yearPath))
+            return kExitFailed;
+        const bool done = app.ExportStandard(folder);
+        if (!done)
+            printLine(stderr, QStringLiteral("zwtool: cannot write into ") + folder);
+        return finish(done);
+    }
+    if (!QFileInfo::exists(yearPath)) {
+        const int year = DescriptionYear(app, folder);
+        // Without a readable description the import itself says what is missing.
+        if (year > 0 && !CreateDefaultYearFile(app, yearPath, year))
+            return kExitFailed;
+    }
+    if (QFileInfo::exists(yearPath) && !OpenForSupervisor(app, yearPath))
+        return kExitFailed;
+    prompts.answer(IDYES);
+    return finish(app.ImportStandard(folder));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -105,9 +204,22 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
     QCoreApplication::setApplicationName(CZwApp::InternalName());
     const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool exporting = !args.isEmpty() && args[0] == u"export-standard";
+    if (exporting || (!args.isEmpty() && args[0] == u"import-standard")) {
+        if (args.size() != 3)
+            return usageError(args[0] + QStringLiteral(" needs a year file and a folder"));
+        PromptScript prompts;
+        CZwApp app;
+        app.SetAppIdentity();
+        InstallLowerFolderHooks();
+        app.RegisterModules();
+        const QString yearPath = QFileInfo(args[exporting ? 1 : 2]).absoluteFilePath();
+        const QString folder = QFileInfo(args[exporting ? 2 : 1]).absoluteFilePath();
+        return StandardCommand(app, prompts, exporting, yearPath, folder);
+    }
     const bool report = !args.isEmpty() && args[0] == u"report";
     if (args.isEmpty() || (args[0] != u"eval" && !report))
-        return usageError(QStringLiteral("the commands are eval and report"));
+        return usageError(QStringLiteral("the commands are eval, report, export-standard and import-standard"));
     if (report && (args.size() < 3 || args.size() > 5))
         return usageError(QStringLiteral("report needs a year file, a report number, a sub-table and a month"));
     if (args.size() < 3)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/db/JetDb.h"
+#include "ui/VkDlg.h"
+#include "ui/VkListCtrl.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CVkYearFile;
+class CVkYearEndDlg;
+class QLabel;
+class QProgressBar;
+
+// The carry-forward items of dialog 809 (list 1026): one column "结转项目"; the open
+// command, Enter and a double-click carry the selected items forward.
+class CVkYearEndList : public CVkListCtrl {
+    Q_OBJECT
+public:
+    explicit CVkYearEndList(CVkYearEndDlg* dialog);
+
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsCommandAllowed(int command) override;
+    void CollectIcons(QList<int>& iconIds) override;
+    void OnOpen() override;
+
+private:
+    CVkYearEndDlg* m_pDialog;
+};
+
+// The year-end carry-forward dialog (809 "年末转账"): the nearest earlier year file of the
+// account set (one to ten years back) is the source, opened read-only for the dialog's life;
+// every module offers its items (a shared item once, under the first module that offers
+// it); each chosen item is carried by its module into the open year file.
+class CVkYearEndDlg : public CVkPosDlg {
+    Q_OBJECT
+public:
+    explicit CVkYearEndDlg(CVkYearFile& yearFile, QWidget* parent = nullptr);
+    ~CVkYearEndDlg() override;
+
+    // The nearest earlier year file that opens for the supervisor; "" when none.
+    QString FindSourceFile() const;
+    // Refills the items with their icons (612 all tables empty in the open year, 613 not).
+    void FillItems();
+    // Whether every table named (blank-separated) is empty in the open year file.
+    bool IsItemEmpty(const QString& tables);
+
+    QString GetSourcePath() const { return m_strSourcePath; }
+    const QList<int>& GetItemNumbers() const { return m_numbers; }
+    const QStringList& GetItemNames() const { return m_names; }
+    CVkYearEndList* GetList() const { return m_pList; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void StepProgress();
+
+    CVkYearFile& m_yearFile;
+    JetDb m_source;
+    QString m_strSourcePath;
+    QList<int> m_numbers;
+    QStringList m_names;
+    QStringList m_tables;
+    CVkYearEndList* m_pList = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    QLabel* m_pUnit = nullptr;
+    QLabel* m_pCurrent = nullptr;
+    QLabel* m_pSourceYear = nullptr;
+    QLabel* m_pTargetYear = nullptr;
+    QLabel* m_pArrow = nullptr;
+    int m_nTimer = 0;
+};

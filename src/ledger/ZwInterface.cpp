@@ -1,0 +1,417 @@
+#include "ledger/ZwInterface.h"
+
+#include "app/StandardInterface.h"
+#include "data/AppServices.h"
+#include "data/NumberText.h"
+#include "data/TextFile.h"
+#include "data/TextUtil.h"
+#include "ledger/ZwDataType.h"
+#include "ledger/ZwSubt.h"
+#include "ledger/ZwWbt.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "platform/db/JetDb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+CZwInterfaceFiles* g_voucherFiles = nullptr;
+
+// The text of a number written with leading zeros to a width ("%0*d").
+QString ZeroPadded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QChar(u'0'));
+}
+
+bool StartsWithNumber(const QString& text)
+{
+    return !text.isEmpty() && text.front().isDigit();
+}
+
+bool WriteLines(const QString& path, const QStringList& lines)
+{
+    CVkTextFile file;
+    if (!file.OpenWrite(path))
+        return false;
+    for (const QString& line : lines)
+        WriteText(file, line, QStringLiteral("\n"));
+    return file.Close();
+}
+
+long CountOf(JetDb& db, const QString& sql, const JetValues& values)
+{
+    JetRecordset rs = db.OpenRecordset(sql, values);
+    return rs.isEOF() ? 0 : rs.getLong(0);
+}
+
+} // namespace
+
+void SetVoucherInterfaceFiles(CZwInterfaceFiles* files)
+{
+    g_voucherFiles = files;
+}
+
+CZwInterfaceFiles* GetVoucherInterfaceFiles()
+{
+    return g_voucherFiles;
+}
+
+int GetSubjectLevelWidths(QList<int>& widths, JetDb& db)
+{
+    widths.clear();
+    for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Rtrim(KNO) From SUBT")); !rs.isEOF();
+         rs.moveNext()) {
+        const QStringList segments = rs.getText(0).split(u'-');
+        for (int j = 0; j < segments.size(); ++j) {
+            if (j >= widths.size())
+                widths.append(0);
+            widths[j] = std::max(widths[j], int(segments[j].size()));
+        }
+    }
+    return int(widths.size());
+}
+
+int ReadInterfaceCodeStructure(const QString& description, QList<int>& widths)
+{
+    const QString section = GetIniSection(description, QStringLiteral("科目"));
+    const QString structure = GetIniValue(section, QStringLiteral("科目结构"), 0);
+    if (structure.isEmpty())
+        return 0;
+    QList<int> read;
+    for (const QString& part : structure.split(u',')) {
+        const int width = StrToInt(part);
+        if (width < 1 || width > 10)
+            return 0;
+        read.append(width);
+    }
+    widths.append(read);
+    return int(read.size());
+}
+
+QString InterfaceCodeToSubjectCode(const QString& code, const QList<int>& widths)
+{
+    QStringList segments;
+    QString rest = code;
+    for (int j = 0; j < widths.size() && !rest.isEmpty(); ++j) {
+        segments << QString::number(StrToInt(rest.left(widths[j])));
+        rest = rest.mid(widths[j]);
+    }
+    // Digits the structure has no level for would make another subject's code.
+    if (!rest.isEmpty())
+        return QString();
+    return segments.join(u'-');
+}
+
+QString SubjectCodeToInterfaceCode(const QString& code, const QList<int>& widths)
+{
+    const QStringList segments = code.split(u'-');
+    QString out;
+    for (int j = 0; j < segments.size() && j < widths.size(); ++j)
+        out += ZeroPadded(StrToInt(segments[j]), widths[j]);
+    return out;
+}
+
+QString InterfaceDataFile(const QString& section, const QString& folder)
+{
+    const QString name = GetIniValue(section, QStringLiteral("文件名"), 0);
+    if (name.isEmpty())
+        return QString();
+    const QString path = QDir(folder).filePath(name);
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir() ? path : QString();
+}
+
+int InterfaceFieldCount(const QString& section)
+{
+    return StrToInt(GetIniValue(section, QStringLiteral("字段数"), 0).left(3));
+}
+
+QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, const QStringList& wanted)
+{
+    QMap<QString, int> columns;
+    for (int i = 0; i < count; ++i) {
+        const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
+        const QString name = GetField(entry, 0, u',', QChar());
+        const int position = StrToInt(GetField(entry, 1, u',', QChar()).left(3));
+        if (wanted.contains(name) && position >= 0 && position < count)
+            columns[name] = position;
+    }
+    return columns;
+}
+
+bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* numbers)
+{
+    CVkTextFile file;
+    if (!file.OpenRead(path))
+        return false;
+    // The reader gives LF for CR LF, so every CR or LF left ends one line.
+    int number = 1;
+    QString line;
+    QChar ch;
+    const auto endLine = [&] {
+        if (!line.isEmpty()) {
+            lines << line;
+            if (numbers)
+                numbers->append(number);
+        }
+        line.clear();
+    };
+    while (file.GetChar(ch)) {
+        if (ch == u'\n' || ch == u'\r') {
+            endLine();
+            ++number;
+        } else {
+            line += ch;
+        }
+    }
+    endLine();
+    file.Close();
+    return true;
+}
+
+QString TrimInterfaceField(const QString& text)
+{
+    return TrimCharSet(text, u" \t\r\n");
+}
+
+QString GetLedgerInterfaceSections(JetDb& db)
+{
+    QList<int> widths;
+    const int levels = GetSubjectLevelWidths(widths, db);
+    QStringList structure;
+    for (int width : std::as_const(widths))
+        structure << QString::number(width);
+    QString text;
+    text += QStringLiteral("[科目]\n文件名=会计科目.txt\n");
+    text += QStringLiteral("科目级数=%1\n").arg(levels);
+    text += QStringLiteral("科目结构=") + structure.join(u',') + u'\n';
+    text += QStringLiteral("字段数=7\n");
+    const char16_t* subjectFields[] = {u"科目代码,0,2", u"科目级次,1,1", u"科目名称,2,2", u"科目类别,3,2",
+                                       u"科目方向,4,2", u"科目单位,5,2", u"币别,6,2"};
+    for (const char16_t* field : subjectFields)
+        text += QStringLiteral("字段=") + QString::fromUtf16(field) + u'\n';
+    text += QStringLiteral("[货币]\n文件名=货币.txt\n字段数=3\n");
+    text += QStringLiteral("字段=货币代码,0,2\n字段=货币名称,1,2\n字段=是否本位币,2,2\n");
+    const QStringList voucherFields = {
+        QStringLiteral("期间"),     QStringLiteral("凭证日期"), QStringLiteral("凭证字"),   QStringLiteral("凭证号"),
+        QStringLiteral("摘要"),     QStringLiteral("科目代码"), QStringLiteral("货币代码"), QStringLiteral("汇率"),
+        QStringLiteral("原币金额"), QStringLiteral("借方金额"), QStringLiteral("贷方金额"), QStringLiteral("数量"),
+        QStringLiteral("单价"),     QStringLiteral("制单人"),   QStringLiteral("审核人"),   QStringLiteral("过帐人"),
+        QStringLiteral("附单据数"), QStringLiteral("是否已过账")};
+    text += QStringLiteral("[凭证]\n文件名=凭证.txt\n字段数=18\n");
+    for (int i = 0; i < voucherFields.size(); ++i)
+        text += QStringLiteral("字段=%1,%2,2\n").arg(voucherFields[i]).arg(i);
+    const QStringList balanceFields = {
+        QStringLiteral("会计年度"),           QStringLiteral("会计期间"),
+        QStringLiteral("科目代码"),           QStringLiteral("货币代码"),
+        QStringLiteral("原币本期借方发生额"), QStringLiteral("本位币本期借方发生额"),
+        QStringLiteral("本期借方数量"),       QStringLiteral("原币本期贷方发生额"),
+        QStringLiteral("本位币本期贷方发生额"), QStringLiteral("本期贷方数量"),
+        QStringLiteral("原币期末借方余额"),   QStringLiteral("本位币期末借方余额"),
+        QStringLiteral("期末借方数量"),       QStringLiteral("原币期末贷方余额"),
+        QStringLiteral("本位币期末贷方余额"), QStringLiteral("期末贷方数量"),
+        QStringLiteral("原币期初借方余额"),   QStringLiteral("本位币期初借方余额"),
+        QStringLiteral("期初借方数量"),       QStringLiteral("原币期初贷方余额"),
+        QStringLiteral("本位币期初贷方余额"), QStringLiteral("期初贷方数量")};
+    text += QStringLiteral("[余额]\n文件名=余额.txt\n字段数=22\n");
+    for (int i = 0; i < balanceFields.size(); ++i)
+        text += QStringLiteral("字段=%1,%2,2\n").arg(balanceFields[i]).arg(i);
+    return text;
+}
+
+bool ExportSubjectsText(JetDb& db, const QString& folder)
+{
+    QList<int> widths;
+    GetSubjectLevelWidths(widths, db);
+    CZwSubt reader(1);
+    CVkDataArray subjects;
+    reader.LoadList(db, subjects, VK_FIND_SUBTREE, QString(), QStringLiteral("Order By KNO"));
+    QStringList lines;
+    for (int i = 0; i < subjects.GetSize(); ++i) {
+        const auto& subject = static_cast<const CZwSubt&>(subjects.GetAt(i));
+        const QString kind = subject.Text(CZwSubt::FZ);
+        const QString other = subject.Text(CZwSubt::FZN);
+        lines << QStringLiteral("%1\t%2\t%3\t资产\t借\t%4\t%5")
+                     .arg(SubjectCodeToInterfaceCode(subject.Code(), widths))
+                     .arg(subject.Long(CZwSubt::CLAS))
+                     .arg(subject.Name(), kind == u"1" ? other : QString(), kind == u"2" ? other : QString());
+    }
+    return WriteLines(QDir(folder).filePath(QStringLiteral("会计科目.txt")), lines);
+}
+
+bool ExportCurrenciesText(JetDb& db, const QString& folder)
+{
+    CZwWbtArray currencies;
+    LoadCurrencyList(currencies, db);
+    QStringList lines;
+    for (const CZwWbt& currency : std::as_const(currencies))
+        lines << currency.WNO + u'\t' + currency.NA + QStringLiteral("\t0");
+    return WriteLines(QDir(folder).filePath(QStringLiteral("货币.txt")), lines);
+}
+
+bool ImportCurrenciesText(const QString& description, const QString& folder, JetDb& db, ZwCurrencyCodes& codes,
+                          QString& error)
+{
+    const QString section = GetIniSection(description, QStringLiteral("货币"));
+    const QString path = InterfaceDataFile(section, folder);
+    const int count = InterfaceFieldCount(section);
+    if (section.isEmpty() || path.isEmpty() || count <= 0)
+        return true;
+    const QString codeName = QStringLiteral("货币代码"), nameName = QStringLiteral("货币名称"),
+                  baseName = QStringLiteral("是否本位币");
+    const QMap<QString, int> columns = InterfaceFieldColumns(section, count, {codeName, nameName, baseName});
+    if (!columns.contains(codeName))
+        return true;
+    QStringList lines;
+    if (!ReadInterfaceLines(path, lines)) {
+        error = QStringLiteral("读文件“%1”失败！").arg(path);
+        return false;
+    }
+    struct Read {
+        QString code;
+        QString name;
+    };
+    QList<Read> numeric, named;
+    for (const QString& line : std::as_const(lines)) {
+        if (CountFields(line, u'\t', QChar()) != count)
+            continue;
+        // The base currency is no foreign currency.
+        if (columns.contains(baseName)
+            && StrToInt(TrimInterfaceField(GetField(line, columns[baseName], u'\t', QChar()))) != 0)
+            continue;
+        const QString code = TrimInterfaceField(GetField(line, columns[codeName], u'\t', QChar())).left(4);
+        const QString name =
+            columns.contains(nameName) ? CutToGb18030Width(GetField(line, columns[nameName], u'\t', QChar()), 10) : QString();
+        (StartsWithNumber(code) ? numeric : named).append({code, name});
+    }
+    // Numbered codes first, so a code that is no number cannot take a number the file
+    // gives another currency.
+    for (const Read& read : std::as_const(numeric)) {
+        const QString stored = ZeroPadded(ScanDecimalInt(read.code), 4);
+        codes.insert(read.code, stored);
+        CZwWbt(stored, read.name, QString()).Insert(db);
+    }
+    for (const Read& read : std::as_const(named)) {
+        if (codes.contains(read.code))
+            continue;
+        const QString stored = ZeroPadded(GetNextCurrencyNumber(db), 4);
+        codes.insert(read.code, stored);
+        CZwWbt(stored, read.name, QString()).Insert(db);
+    }
+    return true;
+}
+
+bool ImportSubjectsText(const QString& description, const QString& folder, JetDb& db, const ZwCurrencyCodes& codes,
+                        QString& error)
+{
+    const QString section = GetIniSection(description, QStringLiteral("科目"));
+    const QString path = InterfaceDataFile(section, folder);
+    const int count = InterfaceFieldCount(section);
+    if (section.isEmpty() || path.isEmpty() || count <= 0)
+        return true;
+    QList<int> widths;
+    if (ReadInterfaceCodeStructure(description, widths) == 0) {
+        error = QStringLiteral("格式文件中的科目结构有误：\n科目结构=") +
+                GetIniValue(section, QStringLiteral("科目结构"), 0);
+        return false;
+    }
+    const QString codeName = QStringLiteral("科目代码"), nameName = QStringLiteral("科目名称"),
+                  unitName = QStringLiteral("科目单位"), currencyName = QStringLiteral("币别");
+    const QMap<QString, int> columns =
+        InterfaceFieldColumns(section, count, {codeName, nameName, unitName, currencyName});
+    if (!columns.contains(codeName))
+        return true;
+    QStringList lines;
+    if (!ReadInterfaceLines(path, lines)) {
+        error = QStringLiteral("读文件“%1”失败！").arg(path);
+        return false;
+    }
+    const auto field = [&](const QString& line, const QString& name) {
+        return columns.contains(name) ? GetField(line, columns[name], u'\t', QChar()) : QString();
+    };
+    const QString refused = QStringLiteral("科目文件“%1”中的行有误（%2）：\n%3");
+    for (const QString& line : std::as_const(lines)) {
+        if (CountFields(line, u'\t', QChar()) != count)
+            continue;
+        const QString interfaceCode = TrimInterfaceField(field(line, codeName));
+        if (interfaceCode.isEmpty())
+            continue;
+        const QString code = InterfaceCodeToSubjectCode(interfaceCode, widths);
+        if (!IsValidSubjectCode(code)) {
+            error = refused.arg(path, QStringLiteral("科目代码不合科目结构"), line);
+            return false;
+        }
+        if (CountOf(db, QStringLiteral("Select Count(*) From SUBT Where KNO=?"), {code}) > 0)
+            continue;
+        const QString parent = TextBeforeLastChar(code, u'-');
+        if (!parent.isEmpty() && CountOf(db, QStringLiteral("Select Count(*) From SUBT Where KNO=?"), {parent}) == 0) {
+            error = refused.arg(path, QStringLiteral("无上级科目"), line);
+            return false;
+        }
+        QString kind = QStringLiteral("0");
+        QString other;
+        const QString unit = TrimInterfaceField(field(line, unitName));
+        const QString currency = TrimInterfaceField(field(line, currencyName)).left(4);
+        if (!unit.isEmpty()) {
+            kind = QStringLiteral("1");
+            other = CutToGb18030Width(unit, 10);
+        } else if (!currency.isEmpty()) {
+            // The number the currency was stored under; a code the currency file lacks
+            // names no currency and is cleared below.
+            other = StartsWithNumber(currency) ? ZeroPadded(ScanDecimalInt(currency), 4) : codes.value(currency);
+            kind = QStringLiteral("2");
+        }
+        db.Execute(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                                  "Values(?,?,?,'0',?,?,'0',0,0,'','','')"),
+                   {code, CutToGb18030Width(field(line, nameName), 30), std::int64_t(code.count(u'-') + 1), kind,
+                    other},
+                   dbFailOnError);
+    }
+    db.Execute(QStringLiteral("Update SUBT Set FZ='0',FZN='' Where FZ='2' And FZN Not In (Select WNO From Wbt)"),
+               dbFailOnError);
+    return true;
+}
+
+// ---------------------------------------------------------------- the module's part
+
+QString CZwDataType::GetStandardSections()
+{
+    JetDb* db = GetYearDatabase();
+    if (!db || !db->IsOpen())
+        return QString();
+    return GetLedgerInterfaceSections(*db);
+}
+
+void CZwDataType::ExportStandardData(const QString& folder)
+{
+    JetDb* db = GetYearDatabase();
+    if (!db || !db->IsOpen())
+        return;
+    ExportSubjectsText(*db, folder);
+    ExportCurrenciesText(*db, folder);
+    if (CZwInterfaceFiles* files = GetVoucherInterfaceFiles())
+        files->ExportFiles(*db, folder);
+}
+
+bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
+{
+    QString error;
+    ZwCurrencyCodes codes;
+    // Currencies before subjects, so that the subjects keep the currencies that arrived.
+    bool done = ImportCurrenciesText(description, folder, db, codes, error) &&
+                ImportSubjectsText(description, folder, db, codes, error);
+    QString report;
+    if (done)
+        if (CZwInterfaceFiles* files = GetVoucherInterfaceFiles())
+            done = files->ImportFiles(description, folder, db, report, error);
+    if (!done) {
+        VkMessageBox(error, MB_ICONERROR);
+        return false;
+    }
+    if (!report.isEmpty())
+        VkMessageBox(report, MB_ICONINFORMATION);
+    return true;
+}

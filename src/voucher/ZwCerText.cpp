@@ -1,0 +1,517 @@
+#include "voucher/ZwCerText.h"
+
+#include "admin/VkOpr.h"
+#include "app/StandardInterface.h"
+#include "data/AccountCalendar.h"
+#include "data/NumberText.h"
+#include "data/TextFile.h"
+#include "data/TextUtil.h"
+#include "ledger/ZwInterface.h"
+#include "platform/PasswordHash.h"
+#include "platform/TextCodec.h"
+#include "platform/db/JetDb.h"
+#include "voucher/ZwCerDir.h"
+#include "voucher/ZwFlxz.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// "%lf" and "%.2lf" as the C library writes them, whatever the locale.
+QString Six(double value)
+{
+    return QString::asprintf("%f", value);
+}
+QString Two(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+struct SubjectKind {
+    QString FZ;
+    QString FZN;
+};
+
+QHash<QString, SubjectKind> LoadSubjectKinds(JetDb& db, QStringList* codes = nullptr)
+{
+    QHash<QString, SubjectKind> kinds;
+    for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select KNO,FZ,FZN From SUBT Order By KNO")); !rs.isEOF();
+         rs.moveNext()) {
+        kinds.insert(rs.getText(0), {rs.getText(1), rs.getText(2)});
+        if (codes)
+            codes->append(rs.getText(0));
+    }
+    return kinds;
+}
+
+bool WriteRows(const QString& path, const QStringList& rows)
+{
+    CVkTextFile file;
+    if (!file.OpenWrite(path))
+        return false;
+    for (const QString& row : rows)
+        WriteText(file, row, QStringLiteral("\n"));
+    return file.Close();
+}
+
+int YearOf(JetDb& db)
+{
+    JetRecordset rs = db.OpenRecordset(QStringLiteral("Select PY From SYSTAB"));
+    return rs.isEOF() ? 0 : rs.getLong(0);
+}
+
+// A field cut to a number of GB18030 bytes without half a character.
+QString CutBytes(const QString& text, int bytes)
+{
+    return CutToGb18030Width(text, bytes);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- exports
+
+bool ExportVouchersText(JetDb& db, const QString& folder)
+{
+    QList<int> widths;
+    GetSubjectLevelWidths(widths, db);
+    const QHash<QString, SubjectKind> kinds = LoadSubjectKinds(db);
+    QStringList rows;
+    // Every line of months 1 to 12 in one query, in month, number and line order.
+    JetRecordset rs = db.OpenRecordset(QStringLiteral(
+        "Select CERDIR.TT,CERDIR.T,CERDIR.CER,CERDIR.OPP,CERDIR.OPN,CERDIR.PN,CERDIR.MK,P0.MRY,P0.KNO,P0.F,P0.MY,P0.NU "
+        "From CERDIR,P0 Where P0.TT=CERDIR.TT And P0.CER=CERDIR.CER And CERDIR.TT>='01' And CERDIR.TT<='12' "
+        "Order By CERDIR.TT,CERDIR.CER,P0.RN"));
+    for (; !rs.isEOF(); rs.moveNext()) {
+        const QString code = rs.getText(8);
+        const int f = rs.getLong(9);
+        const double my = rs.getDouble(10);
+        const double nu = rs.getDouble(11);
+        QString currency;
+        double rate = 0, foreign = 0, quantity = 0, price = 0;
+        if (std::fabs(nu) > 1e-7) {
+            const SubjectKind kind = kinds.value(code);
+            if (kind.FZ == u"2") {
+                currency = kind.FZN;
+                rate = my / nu;
+                foreign = nu;
+            } else if (kind.FZ == u"1") {
+                quantity = nu;
+                price = my / nu;
+            }
+        }
+        const QString reviewer = rs.getText(4);
+        QStringList fields = {rs.getText(0), rs.getText(1), QString(), rs.getText(2), rs.getText(7),
+                              SubjectCodeToInterfaceCode(code, widths), currency, Six(rate), Six(foreign),
+                              Two(f > 0 ? my : 0), Two(f > 0 ? 0 : my), Six(quantity), Six(price), rs.getText(3),
+                              reviewer, reviewer, QString::number(rs.getLong(5)),
+                              QString::number(rs.getText(6) == u"4" ? 1 : 0)};
+        rows << fields.join(u'\t');
+    }
+    return WriteRows(QDir(folder).filePath(QStringLiteral("凭证.txt")), rows);
+}
+
+bool ExportBalancesText(JetDb& db, const QString& folder)
+{
+    QList<int> widths;
+    GetSubjectLevelWidths(widths, db);
+    QStringList codes;
+    const QHash<QString, SubjectKind> kinds = LoadSubjectKinds(db, &codes);
+    const int year = YearOf(db);
+
+    // Sums per subject as booked, month, side and kind of row, in two grouped passes.
+    struct Sum {
+        double my = 0;
+        double nu = 0;
+    };
+    // [month 1..12][0 debit turnover, 1 credit turnover, 2 debit opening, 3 credit opening]
+    using Months = std::array<std::array<Sum, 4>, 13>;
+    QHash<QString, Months> booked;
+    for (int opening = 0; opening < 2; ++opening) {
+        const QString rows = opening ? QStringLiteral("(CER='' Or CER Is Null)") : QStringLiteral("CER<>''");
+        JetRecordset rs = db.OpenRecordset(
+            QStringLiteral("Select KNO,TT,F,Sum(MY),Sum(NU) From P0 Where MK='4' And %1 Group By KNO,TT,F").arg(rows));
+        for (; !rs.isEOF(); rs.moveNext()) {
+            const int month = StrToInt(rs.getText(1));
+            if (month < 1 || month > 12)
+                continue;
+            const int side = (rs.getLong(2) == 1 ? 0 : 1) + opening * 2;
+            Sum& sum = booked[rs.getText(0)][month][side];
+            sum.my += rs.getDouble(3);
+            sum.nu += rs.getDouble(4);
+        }
+    }
+    // Each subject's totals take its own lines and those of every subject below it.
+    QHash<QString, Months> totals;
+    for (auto it = booked.cbegin(); it != booked.cend(); ++it) {
+        QString code = it.key();
+        while (!code.isEmpty()) {
+            Months& target = totals[code];
+            for (int m = 1; m <= 12; ++m)
+                for (int s = 0; s < 4; ++s) {
+                    target[m][s].my += it.value()[m][s].my;
+                    target[m][s].nu += it.value()[m][s].nu;
+                }
+            code = TextBeforeLastChar(code, u'-');
+        }
+    }
+
+    QStringList out;
+    for (const QString& code : std::as_const(codes)) {
+        const SubjectKind kind = kinds.value(code);
+        const Months sums = totals.value(code);
+        // Per kind (0 foreign amount, 1 amount, 2 quantity): the turnover and opening values.
+        const auto values = [&](const Sum& sum) {
+            return std::array<double, 3>{kind.FZ == u"2" ? sum.nu : 0.0, sum.my, kind.FZ == u"1" ? sum.nu : 0.0};
+        };
+        std::array<double, 3> closingDebit{}, closingCredit{};
+        for (int m = 1; m <= 12; ++m) {
+            const std::array<double, 3> turnDebit = values(sums[m][0]), turnCredit = values(sums[m][1]);
+            std::array<double, 3> openDebit = values(sums[m][2]), openCredit = values(sums[m][3]);
+            if (m > 1) {
+                openDebit = closingDebit;
+                openCredit = closingCredit;
+            }
+            for (int k = 0; k < 3; ++k) {
+                closingDebit[k] = openDebit[k] - openCredit[k] + turnDebit[k] - turnCredit[k];
+                closingCredit[k] = 0;
+            }
+            if (closingDebit[1] < -0.0001)
+                for (int k = 0; k < 3; ++k) {
+                    closingCredit[k] = 0.0 - closingDebit[k];  // never "-0.000000"
+                    closingDebit[k] = 0;
+                }
+            QString row = QStringLiteral("%1\t%2\t%3\t%4")
+                              .arg(year)
+                              .arg(m)
+                              .arg(SubjectCodeToInterfaceCode(code, widths), kind.FZ == u"2" ? kind.FZN : QString());
+            const std::array<const std::array<double, 3>*, 6> groups = {&turnDebit,     &turnCredit, &closingDebit,
+                                                                        &closingCredit, &openDebit,  &openCredit};
+            for (const std::array<double, 3>* group : groups)
+                for (double value : *group)
+                    row += u'\t' + Six(value);
+            out << row;
+        }
+    }
+    return WriteRows(QDir(folder).filePath(QStringLiteral("余额.txt")), out);
+}
+
+// ---------------------------------------------------------------- imports
+
+namespace {
+
+// What every import reads of its section: the data file, field count, code structure and
+// the columns of the names it knows.
+struct TextSection {
+    QString path;
+    int count = 0;
+    QList<int> widths;
+    QMap<QString, int> columns;
+    QStringList lines;
+    QList<int> numbers;
+
+    QString field(const QString& line, const QString& name) const
+    {
+        return columns.contains(name) ? TrimInterfaceField(GetField(line, columns[name], u'\t', QChar())) : QString();
+    }
+    double number(const QString& line, const QString& name) const
+    {
+        return columns.contains(name) ? StrToDouble(field(line, name)) : 0.0;
+    }
+};
+
+bool ReadSection(const QString& description, const QString& folder, const QString& name, int minimumCount,
+                 const QStringList& known, const QStringList& required, TextSection& section)
+{
+    const QString text = GetIniSection(description, name);
+    if (text.isEmpty())
+        return false;
+    section.path = InterfaceDataFile(text, folder);
+    if (section.path.isEmpty() || ReadInterfaceCodeStructure(description, section.widths) < 1)
+        return false;
+    section.count = InterfaceFieldCount(text);
+    if (section.count < minimumCount)
+        return false;
+    section.columns = InterfaceFieldColumns(text, section.count, known);
+    for (const QString& needed : required)
+        if (!section.columns.contains(needed))
+            return false;
+    return ReadInterfaceLines(section.path, section.lines, &section.numbers);
+}
+
+QString SkippedLine(const QString& file, int number, const QString& reason)
+{
+    return QStringLiteral("%1 第%2行：%3").arg(file).arg(number).arg(reason);
+}
+
+} // namespace
+
+QString ZwTextImportReport::Text() const
+{
+    QStringList text;
+    if (balanceLines > 0)
+        text << QStringLiteral("余额.txt：读入%1行，写入年初余额%2条，其他期间%3行，删除非最低级或不存在科目的余额%4条。")
+                    .arg(balanceLines)
+                    .arg(openingRows)
+                    .arg(otherPeriods)
+                    .arg(openingRemoved);
+    if (voucherLines > 0)
+        text << QStringLiteral("凭证.txt：读入%1行，导入凭证%2张、分录%3行。").arg(voucherLines).arg(vouchers).arg(linesImported);
+    if (!skipped.isEmpty())
+        text << QStringLiteral("跳过的行：") << skipped;
+    if (!unposted.isEmpty())
+        text << QStringLiteral("以下凭证未能通过复核，以未过账导入：") << unposted;
+    return text.join(u'\n');
+}
+
+bool ImportBalancesText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report)
+{
+    const QString yearName = QStringLiteral("会计年度"), periodName = QStringLiteral("会计期间"),
+                  codeName = QStringLiteral("科目代码"), foreignDebit = QStringLiteral("原币期初借方余额"),
+                  amountDebit = QStringLiteral("本位币期初借方余额"), quantityDebit = QStringLiteral("期初借方数量"),
+                  foreignCredit = QStringLiteral("原币期初贷方余额"), amountCredit = QStringLiteral("本位币期初贷方余额"),
+                  quantityCredit = QStringLiteral("期初贷方数量");
+    TextSection section;
+    if (!ReadSection(description, folder, QStringLiteral("余额"), 2,
+                     {yearName, periodName, codeName, foreignDebit, amountDebit, quantityDebit, foreignCredit,
+                      amountCredit, quantityCredit},
+                     {periodName, codeName}, section))
+        return true;
+    const QString file = QStringLiteral("余额.txt");
+    const QString firstDay = FormatMonthBoundary(db, 1, false);
+    const int year = YearOf(db);
+    JetTransaction transaction(db);
+    for (int i = 0; i < section.lines.size(); ++i) {
+        const QString& line = section.lines[i];
+        const int number = section.numbers[i];
+        ++report.balanceLines;
+        if (CountFields(line, u'\t', QChar()) != section.count) {
+            report.skipped << SkippedLine(file, number, QStringLiteral("字段数不符"));
+            continue;
+        }
+        if (section.columns.contains(yearName) && StrToLong(section.field(line, yearName)) != year) {
+            report.skipped << SkippedLine(file, number, QStringLiteral("非本年度"));
+            continue;
+        }
+        if (section.field(line, periodName) != u"1") {
+            ++report.otherPeriods;
+            continue;
+        }
+        const QString code = InterfaceCodeToSubjectCode(section.field(line, codeName), section.widths);
+        if (code.isEmpty()) {
+            report.skipped << SkippedLine(file, number, QStringLiteral("科目代码为空或不合科目结构"));
+            continue;
+        }
+        const double net = section.number(line, amountDebit) - section.number(line, amountCredit);
+        const int f = net >= -0.00001 ? 1 : -1;
+        const double my = f * net;
+        double nu = f * (section.number(line, quantityDebit) - section.number(line, quantityCredit));
+        if (std::fabs(nu) < 1e-7)
+            nu = f * (section.number(line, foreignDebit) - section.number(line, foreignCredit));
+        // A later row of the subject replaces an earlier one.
+        db.Execute(QStringLiteral("Delete From P0 Where (CER='' Or CER=NULL) And KNO=?"), {code}, dbFailOnError);
+        if (std::fabs(my) >= 0.00001 || std::fabs(nu) >= 1e-7) {
+            db.Execute(QStringLiteral("Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                                      "Values(?,'',0,'年初余额',?,?,?,?,'4','01','102','0','0')"),
+                       {firstDay, code, std::int64_t(f), FormatNumberFixed(my, 2), nu}, dbFailOnError);
+            ++report.openingRows;
+        }
+    }
+    report.openingRemoved +=
+        db.Execute(QStringLiteral("Delete From P0 Where 0<(Select Count(*) From Subt Where Subt.KNO Like Rtrim(P0.KNO)+'-*')"),
+                   dbFailOnError);
+    report.openingRemoved +=
+        db.Execute(QStringLiteral("Delete From P0 Where KNO Not In (Select KNO From Subt)"), dbFailOnError);
+    transaction.commit();
+    return true;
+}
+
+bool ReadVouchersText(const QString& description, const QString& folder, QList<ZwTextVoucher>& vouchers,
+                      ZwTextImportReport& report)
+{
+    const QString periodName = QStringLiteral("期间"), dateName = QStringLiteral("凭证日期"),
+                  className = QStringLiteral("凭证字"), numberName = QStringLiteral("凭证号"),
+                  summaryName = QStringLiteral("摘要"), codeName = QStringLiteral("科目代码"),
+                  foreignName = QStringLiteral("原币金额"), debitName = QStringLiteral("借方金额"),
+                  creditName = QStringLiteral("贷方金额"), quantityName = QStringLiteral("数量"),
+                  attachName = QStringLiteral("附单据数"), postedName = QStringLiteral("是否已过账");
+    TextSection section;
+    if (!ReadSection(description, folder, QStringLiteral("凭证"), 3,
+                     {periodName, dateName, className, numberName, summaryName, codeName, foreignName, debitName,
+                      creditName, quantityName, QStringLiteral("制单人"), QStringLiteral("审核人"), attachName,
+                      postedName},
+                     {periodName, numberName, codeName}, section))
+        return false;
+    const QString file = QStringLiteral("凭证.txt");
+    // Vouchers by month, class word and number as the year file compares texts (no case).
+    QHash<QString, int> index;
+    for (int i = 0; i < section.lines.size(); ++i) {
+        const QString& line = section.lines[i];
+        const int lineNumber = section.numbers[i];
+        ++report.voucherLines;
+        if (CountFields(line, u'\t', QChar()) != section.count) {
+            report.skipped << SkippedLine(file, lineNumber, QStringLiteral("字段数不符"));
+            continue;
+        }
+        const int month = StrToInt(section.field(line, periodName));
+        if (month < 1 || month > 12) {
+            report.skipped << SkippedLine(file, lineNumber, QStringLiteral("期间不在1至12"));
+            continue;
+        }
+        const QString code = InterfaceCodeToSubjectCode(section.field(line, codeName), section.widths);
+        if (code.isEmpty()) {
+            report.skipped << SkippedLine(file, lineNumber, QStringLiteral("科目代码为空或不合科目结构"));
+            continue;
+        }
+        ZwTextVoucher::Line entry;
+        entry.KNO = code;
+        entry.MRY = CutBytes(section.field(line, summaryName), 40);
+        const double credit = section.number(line, creditName);
+        if (std::fabs(credit) > 0.00001) {
+            entry.F = -1;
+            entry.MY = credit;
+        } else {
+            entry.F = 1;
+            entry.MY = section.number(line, debitName);
+        }
+        // A quantity or foreign amount keeps its sign as written, like the amount: the
+        // line's direction already says which side it is on (times F, a credit line's
+        // quantity would count against its own side).
+        entry.NU = section.number(line, quantityName);
+        if (std::fabs(entry.NU) < 1e-7)
+            entry.NU = section.number(line, foreignName);
+        if (std::fabs(entry.MY) < 0.00001 && std::fabs(entry.NU) < 1e-7) {
+            report.skipped << SkippedLine(file, lineNumber, QStringLiteral("金额与数量均为零"));
+            continue;
+        }
+        const QString tt = QStringLiteral("%1").arg(month, 2, 10, QChar(u'0'));
+        const QString classWord = CutBytes(section.field(line, className), 10);
+        const QString number = CutBytes(section.field(line, numberName), 10);
+        const QString key = tt + u'\t' + classWord.toCaseFolded() + u'\t' + number.toCaseFolded();
+        auto found = index.constFind(key);
+        if (found == index.cend()) {
+            ZwTextVoucher voucher;
+            voucher.TT = tt;
+            voucher.T = section.field(line, dateName).left(8);
+            voucher.classWord = classWord;
+            voucher.number = number;
+            voucher.PN = section.columns.contains(attachName) ? StrToInt(section.field(line, attachName)) : 0;
+            voucher.posted = !section.columns.contains(postedName) || StrToInt(section.field(line, postedName)) != 0;
+            found = index.insert(key, int(vouchers.size()));
+            vouchers.append(voucher);
+        }
+        vouchers[*found].lines.append(entry);
+    }
+    // Numbered per month in the text order of class word and number (10 before 9).
+    std::stable_sort(vouchers.begin(), vouchers.end(), [](const ZwTextVoucher& a, const ZwTextVoucher& b) {
+        if (a.TT != b.TT)
+            return a.TT < b.TT;
+        const int byClass = a.classWord.compare(b.classWord, Qt::CaseInsensitive);
+        if (byClass != 0)
+            return byClass < 0;
+        return a.number.compare(b.number, Qt::CaseInsensitive) < 0;
+    });
+    return true;
+}
+
+bool ImportVouchersText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report)
+{
+    QList<ZwTextVoucher> vouchers;
+    if (!ReadVouchersText(description, folder, vouchers, report))
+        return true;
+    JetTransaction transaction(db);
+    QString month;
+    int serial = 0;
+    for (const ZwTextVoucher& voucher : std::as_const(vouchers)) {
+        if (voucher.TT != month) {
+            month = voucher.TT;
+            serial = 0;
+        }
+        const QString cer = QStringLiteral("%1").arg(++serial, 4, 10, QChar(u'0'));
+        CZwP0Array lines;
+        for (const ZwTextVoucher::Line& entry : voucher.lines) {
+            CZwP0 line;
+            line.MRY = entry.MRY;
+            line.KNO = entry.KNO;
+            line.F = entry.F;
+            line.MY = entry.MY;
+            line.NU = entry.NU;
+            lines.append(line);
+        }
+        // Posted only what review would accept; the rest arrives to be reviewed here.
+        bool posted = voucher.posted;
+        if (posted) {
+            QString refusal = ReviewLinesRefusal(lines, db);
+            CZwFlxz violated;
+            if (refusal.isEmpty() && !violated.CheckVoucher(lines, db))
+                refusal = QStringLiteral("不符合(%1)%2对分录的限制").arg(violated.KNO, violated.NA);
+            if (!refusal.isEmpty()) {
+                report.unposted << QStringLiteral("%1_%2（%3%4）：%5")
+                                       .arg(voucher.TT, cer, voucher.classWord, voucher.number, refusal);
+                posted = false;
+            }
+        }
+        report.postedArrived |= posted;
+        const QString mk = posted ? QStringLiteral("4") : QStringLiteral("0");
+        db.Execute(QStringLiteral("Insert Into CerDir(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values(?,?,'102',?,?,'0',?,?,'0')"),
+                   {voucher.T, cer, posted ? QStringLiteral("103") : QString(), std::int64_t(voucher.PN), mk,
+                    voucher.TT},
+                   dbFailOnError);
+        for (int rn = 0; rn < voucher.lines.size(); ++rn) {
+            const ZwTextVoucher::Line& entry = voucher.lines[rn];
+            db.Execute(QStringLiteral("Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                                      "Values(?,?,?,?,?,?,?,?,?,?,'102','0','0')"),
+                       {voucher.T, cer, std::int64_t(rn + 1), entry.MRY, entry.KNO, std::int64_t(entry.F),
+                        FormatNumberFixed(entry.MY, 2), entry.NU, mk, voucher.TT},
+                       dbFailOnError);
+        }
+        ++report.vouchers;
+        report.linesImported += int(voucher.lines.size());
+    }
+    CVkOpr reviewer;
+    if (report.postedArrived && !LoadOperator(QStringLiteral("103"), reviewer, db))
+        db.Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES('103','复核员',?)"), {HashPassword(QString())},
+                   dbFailOnError);
+    transaction.commit();
+    return true;
+}
+
+// ---------------------------------------------------------------- the ledger's hook
+
+namespace {
+
+class CZwCerTextFiles : public CZwInterfaceFiles {
+public:
+    void ExportFiles(JetDb& db, const QString& folder) override
+    {
+        ExportVouchersText(db, folder);
+        ExportBalancesText(db, folder);
+    }
+    bool ImportFiles(const QString& description, const QString& folder, JetDb& db, QString& report,
+                     QString& error) override
+    {
+        ZwTextImportReport read;
+        try {
+            ImportBalancesText(description, folder, db, read);
+            ImportVouchersText(description, folder, db, read);
+        } catch (const JetError& failure) {
+            error = failure.describe();
+            return false;
+        }
+        report = read.Text();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallVoucherInterfaceFiles()
+{
+    static CZwCerTextFiles files;
+    SetVoucherInterfaceFiles(&files);
+}

@@ -1,0 +1,200 @@
+// The year-end carry-forward dialog: the nearest earlier year as source, the modules' items
+// (a shared one once) with their icons, carrying the chosen items and reporting those that
+// did not go through.
+#include "AdminTestSupport.h"
+
+#include "admin/VkLogDb.h"
+#include "admin/VkYearEndDlg.h"
+
+#include <QLabel>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A module with carry-forward items: each carried item copies table T<number> of the
+// source (rows of the earlier year) unless the test makes it fail.
+class CarryModule : public TestModule {
+public:
+    CarryModule(int id, QList<int> numbers, QStringList names, QStringList tables)
+        : TestModule(id, u"模块%1"_s.arg(id)), m_numbers(numbers), m_names(names), m_tables(tables)
+    {
+    }
+    void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& tables) override
+    {
+        numbers << m_numbers;
+        names << m_names;
+        tables << m_tables;
+    }
+    bool CarryForwardTable(int number, const QString& tables, JetDb& source, JetDb& target, QWidget* progress) override
+    {
+        carried << number;
+        if (failing.contains(number))
+            return false;
+        if (auto* label = qobject_cast<QLabel*>(progress))
+            label->setText(tables);
+        for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
+            target.Execute(u"Insert Into %1(V) Values(?)"_s.arg(tables), {rs.getText(0)}, dbFailOnError);
+        return true;
+    }
+    QList<int> carried;
+    QList<int> failing;
+
+private:
+    QList<int> m_numbers;
+    QStringList m_names;
+    QStringList m_tables;
+};
+
+class VkYearEndDlgTest : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        auto first = std::make_unique<CarryModule>(1, QList<int>{100, 0, 1}, QStringList{u"外币科目"_s, u"会计科目"_s, u"类别"_s},
+                                                   QStringList{u"TA"_s, u"TB"_s, u"TC"_s});
+        auto second = std::make_unique<CarryModule>(2, QList<int>{100, 0}, QStringList{u"外币"_s, u"账户"_s},
+                                                    QStringList{u"TA"_s, u"TD"_s});
+        ledger = first.get();
+        books = second.get();
+        // Each module's tables: one per item, made in every year file.
+        ledger->tables = {u"Create Table TA(V CHAR(8))"_s, u"Create Table TB(V CHAR(8))"_s, u"Create Table TC(V CHAR(8))"_s};
+        books->tables = {u"Create Table TD(V CHAR(8))"_s};
+        ledger->Initialize();
+        books->Initialize();
+        app.keep(std::move(first));
+        app.keep(std::move(second));
+    }
+    QString yearFile(int year)
+    {
+        const QString path = makeYearFile(u"A/%1.rwd"_s.arg(year), year, u"甲公司"_s);
+        exec(path, u"Insert Into TB(V) Values(?)"_s, {QString::number(year)});
+        return path;
+    }
+    void login(const QString& path)
+    {
+        ASSERT_EQ(app.GetYearFile().Open(path, u"101"_s, 0, u"rwd"_s), 1);
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    static QStringList rows(CVkYearEndDlg& d)
+    {
+        QStringList out;
+        for (int i = 0; i < d.GetList()->GetItemCount(); ++i)
+            out << u"%1 %2"_s.arg(d.GetList()->GetItemText(i, 0)).arg(d.GetList()->GetItemImage(i) == 0 ? 612 : 613);
+        return out;
+    }
+    CarryModule* ledger = nullptr;
+    CarryModule* books = nullptr;
+};
+
+TEST_F(VkYearEndDlgTest, TheNearestEarlierYearWithinTenIsTheSource)
+{
+    struct Case {
+        QList<int> earlier;
+        QString source;  // "" none
+    } cases[] = {{{2004, 2006}, u"2006"_s}, {{1996}, {}}, {{1997, 2005}, u"2005"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QDir(setsRoot() + u"/A"_s).removeRecursively();
+        for (int year : c.earlier)
+            yearFile(year);
+        login(yearFile(2007));
+        PromptScript prompts;
+        VkModalScript script;
+        QString shownSource;
+        script.then([&](CVkDlg& d) { shownSource = d.GetDlgItemAs<QLabel>(1090)->text(); });
+        CVkYearEndDlg dialog(app.GetYearFile());
+        const int result = dialog.DoModal();
+        if (c.source.isEmpty()) {
+            EXPECT_EQ(prompts.messages(), QStringList{u"无最近十年内的年度数据文件，无法结转!"_s});
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_TRUE(shownSource.isEmpty());
+        } else {
+            EXPECT_EQ(prompts.messages(), QStringList());
+            EXPECT_EQ(shownSource, c.source);
+        }
+        app.GetLogTaskPtr()->EndWork(QString());
+        app.GetYearFile().Close();
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+    }
+}
+
+TEST_F(VkYearEndDlgTest, ItemsOfEveryModuleASharedOneOnceWithTheirIcons)
+{
+    yearFile(2006);
+    login(yearFile(2007));
+    VkModalScript script;
+    QStringList shown;
+    QStringList menu;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        shown = rows(dialog);
+        EXPECT_EQ(dialog.GetItemNumbers(), (QList<int>{1100, 1000, 1001, 2000}));
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1089)->text(), u"甲公司"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1091)->text(), u"2007"_s);
+        dialog.GetList()->SelectOnly(0);
+        for (QAction* action : dialog.GetList()->GetContextMenu()->actions())
+            menu << (action->isSeparator() ? u"-"_s : action->text().section(u'\t', 0, 0));
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    // The second module's share of item 100 is dropped; TB holds the new year's row.
+    EXPECT_EQ(shown, (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}));
+    ASSERT_GE(menu.size(), 3);
+    EXPECT_EQ(menu.mid(0, 3), (QStringList{u"结转"_s, u"-"_s, u"全选(&A)"_s}));
+}
+
+TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
+{
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TA(V) Values('usd')"_s);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TD(V) Values('acct')"_s);
+    const QString target = yearFile(2007);
+    login(target);
+    books->failing = {0};
+    struct Step {
+        QList<int> rows;
+        QStringList messages;
+        QStringList icons;
+    };
+    const Step steps[] = {
+        {{}, {u"未选择结转项目！"_s}, {u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
+        {{0, 3}, {u"以下项目未能结转，其数据保持原样：\n账户"_s}, {u"外币科目 613"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
+        {{2}, {u"结转完毕！"_s}, {u"外币科目 613"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
+    };
+    PromptScript prompts;
+    VkModalScript script;
+    QList<QStringList> icons;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        for (const Step& step : steps) {
+            dialog.GetList()->ClearSelection();
+            for (int row : step.rows)
+                dialog.GetList()->SetItemSelected(row, true);
+            d.SendCommand(IDOK);
+            icons << rows(dialog);
+            EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+            EXPECT_TRUE(d.GetDlgItemAs<QLabel>(1092)->text().isEmpty());
+        }
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    QStringList expectedMessages;
+    for (const Step& step : steps)
+        expectedMessages << step.messages;
+    EXPECT_EQ(prompts.messages(), expectedMessages);
+    ASSERT_EQ(icons.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(icons[i], steps[i].icons) << i;
+    EXPECT_EQ(ledger->carried, (QList<int>{100, 1}));
+    EXPECT_EQ(books->carried, (QList<int>{0}));
+    EXPECT_EQ(column(target, u"Select V From TA"_s), QStringList{u"usd"_s});
+    EXPECT_EQ(column(target, u"Select Count(*) From TD"_s), QStringList{u"0"_s});
+    // The log tells of what was carried, the items named when some failed.
+    EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(), u"Select sNote From VkLog Where nTaskID=6"_s),
+              (QStringList{u"转账：2006到2007（外币科目）"_s, u"转账：2006到2007"_s}));
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The voucher and balance interface files: the exports byte for byte, the imports with
+// their rules and report, and the round trip through zwtool.
+#include "VoucherTestSupport.h"
+
+#include "admin/VkOpr.h"
+#include "app/StandardInterface.h"
+#include "ledger/ZwInterface.h"
+#include "platform/TextCodec.h"
+#include "voucher/ZwCerText.h"
+
+#include <QDir>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteGb18030Lines(const QString& path, const QStringList& lines)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines)
+        file.write(ToGb18030(line) + "\r\n");
+}
+
+QString Six(double v)
+{
+    return QString::asprintf("%f", v);
+}
+
+// One row of "余额.txt" as the other program would read it.
+QString BalanceRow(int month, const QString& code, const std::array<double, 18>& values)
+{
+    QString row = u"2007\t%1\t%2\t"_s.arg(month).arg(code);
+    for (double v : values)
+        row += u'\t' + Six(v);
+    return row;
+}
+
+class CerTextTest : public VoucherTest {
+protected:
+    void SetUp() override
+    {
+        VoucherTest::SetUp();
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1003','美元户',1,'2','0001','',0,0)"_s);
+        exec(u"Insert Into WBT(WNO,NA,HO) Values('0001','美元','')"_s);
+        folder = folders.path(u"interface"_s);
+        QDir().mkpath(folder);
+    }
+    // A voucher written as the store leaves it, lines given as (summary, code, F, MY, NU).
+    struct Line {
+        const char16_t* summary;
+        const char* code;
+        int f;
+        double my;
+        double nu = 0;
+    };
+    void voucher(const QString& tt, const QString& cer, const QString& date, const QString& opp, const QString& opn,
+                 int pn, bool posted, std::initializer_list<Line> lines)
+    {
+        const QString mk = posted ? u"4"_s : u"0"_s;
+        exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values(?,?,?,?,?,'0',?,?,'0')"_s,
+             {date, cer, opp, opn, std::int64_t(pn), mk, tt});
+        int rn = 0;
+        for (const Line& l : lines)
+            exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values(?,?,?,?,?,?,?,?,?,?,?,'0','0')"_s,
+                 {date, cer, std::int64_t(++rn), QString::fromUtf16(l.summary), QString::fromLatin1(l.code),
+                  std::int64_t(l.f), l.my, l.nu, mk, tt, opp});
+    }
+    void opening(const char* code, int f, double my)
+    {
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070101','',0,'年初',?,?,?,0,'4','01','102','0','0')"_s,
+             {QString::fromLatin1(code), std::int64_t(f), my});
+    }
+    // The description the ledger writes for this year file.
+    QString description() { return u"[帐套]\n会计年度=2007\n"_s + GetLedgerInterfaceSections(db()); }
+    QString folder;
+};
+
+TEST_F(CerTextTest, VoucherRowsByteForByte)
+{
+    voucher(u"01"_s, u"0001"_s, u"20070115"_s, u"201"_s, u"202"_s, 2, true,
+            {{u"收款", "1002-01", 1, 100}, {u"收款", "5101", -1, 100}});
+    voucher(u"01"_s, u"0002"_s, u"20070116"_s, u"201"_s, QString(), 0, false,
+            {{u"外币", "1003", 1, 700, 100}, {u"外币", "5101", -1, 700}});
+    ASSERT_TRUE(ExportVouchersText(db(), folder));
+    const QString expected =
+        u"01\t20070115\t\t0001\t收款\t100201\t\t0.000000\t0.000000\t100.00\t0.00\t0.000000\t0.000000\t201\t202\t202\t2\t1\r\n"
+        u"01\t20070115\t\t0001\t收款\t5101\t\t0.000000\t0.000000\t0.00\t100.00\t0.000000\t0.000000\t201\t202\t202\t2\t1\r\n"
+        u"01\t20070116\t\t0002\t外币\t1003\t0001\t7.000000\t100.000000\t700.00\t0.00\t0.000000\t0.000000\t201\t\t\t0\t0\r\n"
+        u"01\t20070116\t\t0002\t外币\t5101\t\t0.000000\t0.000000\t0.00\t700.00\t0.000000\t0.000000\t201\t\t\t0\t0\r\n"_s;
+    EXPECT_EQ(ReadBytes(folder + u"/凭证.txt"_s), ToGb18030(expected));
+}
+
+TEST_F(CerTextTest, BalanceRowsCarryEachMonthsClosingIntoTheNext)
+{
+    opening("1001", 1, 500);
+    voucher(u"01"_s, u"0001"_s, u"20070115"_s, u"201"_s, u"202"_s, 0, true,
+            {{u"付", "5101", 1, 800}, {u"付", "1001", -1, 800}});
+    // Unreviewed lines count nowhere.
+    voucher(u"02"_s, u"0001"_s, u"20070215"_s, u"201"_s, QString(), 0, false,
+            {{u"收", "1001", 1, 50}, {u"收", "5101", -1, 50}});
+    voucher(u"02"_s, u"0002"_s, u"20070216"_s, u"201"_s, u"202"_s, 0, true,
+            {{u"存", "1002-01", 1, 30}, {u"存", "1002-02", 1, 20}, {u"存", "1001", -1, 50}});
+    ASSERT_TRUE(ExportBalancesText(db(), folder));
+    const QStringList rows = FromGb18030(ReadBytes(folder + u"/余额.txt"_s)).split(u"\r\n"_s);
+    ASSERT_EQ(rows.size(), 6 * 12 + 1);  // six subjects, twelve months, and the end
+    const auto rowOf = [&](const QString& code, int month) {
+        for (const QString& row : rows)
+            if (row.startsWith(u"2007\t%1\t%2\t"_s.arg(month).arg(code)))
+                return row;
+        return QString();
+    };
+    // Opening debit 500, credit turnover 800: closing credit 300, and month 2 opens with it.
+    EXPECT_EQ(rowOf(u"1001"_s, 1), BalanceRow(1, u"1001"_s, {0, 0, 0, 0, 800, 0, 0, 0, 0, 0, 300, 0, 0, 500, 0, 0, 0, 0}));
+    EXPECT_EQ(rowOf(u"1001"_s, 2), BalanceRow(2, u"1001"_s, {0, 0, 0, 0, 50, 0, 0, 0, 0, 0, 350, 0, 0, 0, 0, 0, 300, 0}));
+    EXPECT_EQ(rowOf(u"1001"_s, 3), BalanceRow(3, u"1001"_s, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 350, 0, 0, 0, 0, 0, 350, 0}));
+    // A parent adds up its children.
+    EXPECT_EQ(rowOf(u"1002"_s, 2), BalanceRow(2, u"1002"_s, {0, 50, 0, 0, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(rowOf(u"5101"_s, 1), BalanceRow(1, u"5101"_s, {0, 800, 0, 0, 0, 0, 0, 800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(rowOf(u"1003"_s, 1).startsWith(u"2007\t1\t1003\t0001\t"_s));
+}
+
+TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
+{
+    exec(u"Delete From P0"_s);
+    const auto row = [](int month, const QString& code, double debit, double credit) {
+        return BalanceRow(month, code, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, debit, 0, 0, credit, 0});
+    };
+    WriteGb18030Lines(folder + u"/余额.txt"_s,
+                      {row(1, u"1001"_s, 100, 0), row(1, u"5101"_s, 200, 500), row(1, u"1001"_s, 80, 0),
+                       row(2, u"1001"_s, 1, 0), row(1, u"1002"_s, 9, 0), row(1, u"9999"_s, 9, 0), u"2007\t1\t1001"_s,
+                       row(1, QString(), 1, 0)});
+    ZwTextImportReport report;
+    ASSERT_TRUE(ImportBalancesText(description(), folder, db(), report));
+    EXPECT_EQ(column(u"Select KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+MRY+'|'+T+'|'+TT From P0 Order By KNO"_s),
+              (QStringList{u"1001|1|80|年初余额|20070101|01"_s, u"5101|-1|300|年初余额|20070101|01"_s}));
+    EXPECT_EQ(report.balanceLines, 8);
+    EXPECT_EQ(report.otherPeriods, 1);
+    EXPECT_EQ(report.openingRemoved, 2);
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
+}
+
+TEST_F(CerTextTest, VoucherImportGroupsRenumbersAndPostsOnlyWhatReviewAccepts)
+{
+    exec(u"Delete From OPR Where OPNO='103'"_s);
+    const auto line = [](const QString& month, const QString& number, const QString& summary, const QString& code,
+                         double debit, double credit, int posted) {
+        return u"%1\t200701%2\t记\t%3\t%4\t%5\t\t0\t0\t%6\t%7\t0\t0\t102\t103\t103\t1\t%8"_s.arg(month, u"15"_s, number,
+                                                                                              summary, code)
+            .arg(Six(debit), Six(credit))
+            .arg(posted);
+    };
+    WriteGb18030Lines(folder + u"/凭证.txt"_s,
+                      {line(u"1"_s, u"9"_s, u"九"_s, u"1001"_s, 10, 0, 1), line(u"1"_s, u"10"_s, u"O'十"_s, u"1001"_s, 20, 0, 1),
+                       line(u"1"_s, u"9"_s, u"九"_s, u"5101"_s, 0, 10, 1), line(u"13"_s, u"1"_s, u"x"_s, u"1001"_s, 1, 0, 1),
+                       line(u"1"_s, u"10"_s, u"O'十"_s, u"5101"_s, 0, 20, 1), line(u"1"_s, u"2"_s, u"二"_s, u"1001"_s, 5, 0, 1),
+                       line(u"1"_s, u"2"_s, u"二"_s, u"5101"_s, 0, 4, 1), line(u"1"_s, u"2"_s, u"二"_s, QString(), 1, 0, 1)});
+    ZwTextImportReport report;
+    ASSERT_TRUE(ImportVouchersText(description(), folder, db(), report));
+    // In the text order of the numbers: 10, 2, 9. Voucher 2 does not balance: it arrives unposted.
+    EXPECT_EQ(column(u"Select TT+'|'+CER+'|'+OPP+'|'+OPN+'|'+MK+'|'+Trim(Str(PN)) From CERDIR Order By TT,CER"_s),
+              (QStringList{u"01|0001|102|103|4|1"_s, u"01|0002|102||0|1"_s, u"01|0003|102|103|4|1"_s}));
+    EXPECT_EQ(column(u"Select CER+'|'+Trim(Str(RN))+'|'+MRY+'|'+KNO+'|'+Trim(Str(F*MY))+'|'+MK From P0 Order By CER,RN"_s),
+              (QStringList{u"0001|1|O'十|1001|20|4"_s, u"0001|2|O'十|5101|-20|4"_s, u"0002|1|二|1001|5|0"_s,
+                           u"0002|2|二|5101|-4|0"_s, u"0003|1|九|1001|10|4"_s, u"0003|2|九|5101|-10|4"_s}));
+    EXPECT_EQ(report.skipped, (QStringList{u"凭证.txt 第4行：期间不在1至12"_s, u"凭证.txt 第8行：科目代码为空或不合科目结构"_s}));
+    ASSERT_EQ(report.unposted.size(), 1);
+    EXPECT_TRUE(report.unposted[0].startsWith(u"01_0002（记2）：借贷不平"_s)) << report.unposted[0].toStdString();
+    // The reviewer is made as the default operators are: a hashed empty password, no rights.
+    CVkOpr reviewer;
+    ASSERT_TRUE(LoadOperator(u"103"_s, reviewer, db()));
+    EXPECT_EQ(column(u"Select NA From OPR Where OPNO='103'"_s), QStringList{u"复核员"_s});
+    EXPECT_TRUE(IsOperatorPassword(column(u"Select PSD From OPR Where OPNO='103'"_s).value(0), QString()));
+    EXPECT_EQ(count(u"Select Count(*) From PWR Where OPNO='103'"_s), 0);
+}
+
+TEST_F(CerTextTest, AFailureMidImportLeavesNoRow)
+{
+    WriteGb18030Lines(folder + u"/凭证.txt"_s,
+                      {u"1\t20070115\t\t1\t甲\t1001\t\t0\t0\t10\t0\t0\t0\t102\t\t\t0\t0"_s,
+                       u"1\t20070115\t\t1\t甲\t5101\t\t0\t0\t0\t10\t0\t0\t102\t\t\t0\t0"_s});
+    db().ExecuteNative(u"CREATE TRIGGER refuse BEFORE INSERT ON P0 WHEN NEW.KNO='5101' BEGIN SELECT RAISE(ABORT,'refused'); END"_s);
+    ZwTextImportReport report;
+    EXPECT_THROW(ImportVouchersText(description(), folder, db(), report), JetError);
+    EXPECT_EQ(count(u"Select Count(*) From CERDIR"_s), 0);
+    EXPECT_EQ(count(u"Select Count(*) From P0"_s), 0);
+}
+
+// Exports a year file with zwtool, imports the files into a new year file and exports that.
+class CerTextRoundTripTest : public CerTextTest {
+protected:
+    int tool(const QStringList& args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(ZWTOOL_PATH), args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    }
+    void roundTrip()
+    {
+        const QString source = db().GetName();
+        db().Close();
+        first = folders.path(u"first"_s);
+        second = folders.path(u"second"_s);
+        rebuilt = folders.path(u"new/2007.rwd"_s);
+        for (const QString& path : {first, second, folders.path(u"new"_s)})
+            QDir().mkpath(path);
+        ASSERT_EQ(tool({u"export-standard"_s, source, first}), 0) << errors.toStdString();
+        ASSERT_EQ(tool({u"import-standard"_s, first, rebuilt}), 0) << errors.toStdString();
+        ASSERT_EQ(tool({u"export-standard"_s, rebuilt, second}), 0) << errors.toStdString();
+        db().Open(source);
+        copy.Open(rebuilt, true);
+    }
+    QStringList rows(JetDb& on, const QString& sql)
+    {
+        QStringList out;
+        for (JetRecordset rs = on.OpenRecordset(sql); !rs.isEOF(); rs.moveNext())
+            out << rs.getText(0);
+        return out;
+    }
+    QString errors, first, second, rebuilt;
+    JetDb copy;
+};
+
+TEST_F(CerTextRoundTripTest, VouchersAndBalancesComeBackAsTheyWere)
+{
+    // Codes as the code rules make them: no segment with a leading zero.
+    exec(u"Update SUBT Set KNO='1002-1' Where KNO='1002-01'"_s);
+    exec(u"Update SUBT Set KNO='1002-2' Where KNO='1002-02'"_s);
+    exec(u"Insert Into OPR(OPNO,NA,PSD) Values('102','制单','')"_s);
+    exec(u"Insert Into OPR(OPNO,NA,PSD) Values('103','复核员','')"_s);
+    opening("1001", 1, 500);
+    opening("5101", -1, 120.5);
+    voucher(u"01"_s, u"0001"_s, u"20070110"_s, u"102"_s, u"103"_s, 1, true,
+            {{u"付款", "5101", 1, 800}, {u"付款", "1001", -1, 800}});
+    voucher(u"01"_s, u"0002"_s, u"20070120"_s, u"102"_s, u"103"_s, 0, true,
+            {{u"外币", "1003", 1, 700, 100}, {u"外币", "5101", -1, 700}});
+    voucher(u"01"_s, u"0003"_s, u"20070125"_s, u"102"_s, u"103"_s, 0, true,
+            {{u"购汇", "5101", 1, 350}, {u"购汇", "1003", -1, 350, 50}});
+    voucher(u"03"_s, u"0001"_s, u"20070305"_s, u"102"_s, QString(), 2, false,
+            {{u"未审", "1001", 1, 33.33}, {u"未审", "5101", -1, 33.33}});
+    roundTrip();
+    for (const char16_t* file : {u"/凭证.txt", u"/余额.txt"}) {
+        const QByteArray before = ReadBytes(first + QString::fromUtf16(file));
+        EXPECT_FALSE(before.isEmpty());
+        // Byte for byte, shown as text when they differ.
+        EXPECT_EQ(FromGb18030(ReadBytes(second + QString::fromUtf16(file))).toStdString(), FromGb18030(before).toStdString());
+        EXPECT_EQ(ReadBytes(second + QString::fromUtf16(file)), before);
+    }
+    const QString headers = u"Select TT+'|'+CER+'|'+T+'|'+OPP+'|'+OPN+'|'+Trim(Str(PN))+'|'+MK From CERDIR Order By TT,CER"_s;
+    const QString lines = u"Select TT+'|'+CER+'|'+Trim(Str(RN))+'|'+T+'|'+MRY+'|'+KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+"
+                          u"Trim(Str(NU))+'|'+MK From P0 Where CER<>'' Order By TT,CER,RN"_s;
+    const QString openings = u"Select KNO+'|'+Trim(Str(F*MY)) From P0 Where CER='' Order By KNO"_s;
+    EXPECT_EQ(rows(copy, headers), rows(db(), headers));
+    EXPECT_EQ(rows(copy, lines), rows(db(), lines));
+    EXPECT_EQ(rows(copy, openings), rows(db(), openings));
+}
+
+TEST_F(CerTextRoundTripTest, ClassesAndGapsAreRenumberedAndCodesComeBackPlain)
+{
+    voucher(u"01"_s, u"收007"_s, u"20070110"_s, u"201"_s, u"202"_s, 0, true,
+            {{u"收", "1002-01", 1, 10}, {u"收", "5101", -1, 10}});
+    voucher(u"01"_s, u"付003"_s, u"20070111"_s, u"201"_s, u"202"_s, 0, true,
+            {{u"付", "5101", 1, 5}, {u"付", "1001", -1, 5}});
+    roundTrip();
+    EXPECT_EQ(rows(copy, u"Select CER+'|'+KNO+'|'+MRY From P0 Where CER<>'' Order By CER,RN"_s),
+              (QStringList{u"0001|5101|付"_s, u"0001|1001|付"_s, u"0002|1002-1|收"_s, u"0002|5101|收"_s}));
+    EXPECT_EQ(rows(copy, u"Select KNO From SUBT Where KNO Like '1002-*' Order By KNO"_s),
+              (QStringList{u"1002-1"_s, u"1002-2"_s}));
+}
+
+} // namespace
