@@ -210,9 +210,10 @@ TEST_F(MainFrmTest, CommandsNobodyHandlesAreDisabled)
     start();
     app.commands = {{57601, true}, {57600, false}};
     bool handled = true;
-    EXPECT_FALSE(frame->QueryCommand(43109, &handled).m_bEnabled);
+    // An id that no menu and no handler knows.
+    EXPECT_FALSE(frame->QueryCommand(43199, &handled).m_bEnabled);
     EXPECT_FALSE(handled);
-    EXPECT_FALSE(frame->SendCommand(43109));
+    EXPECT_FALSE(frame->SendCommand(43199));
     EXPECT_TRUE(frame->QueryCommand(57606).m_bEnabled);  // the print setup of the application
     EXPECT_TRUE(frame->QueryCommand(43022).m_bEnabled);
     EXPECT_FALSE(frame->QueryCommand(57600).m_bEnabled);

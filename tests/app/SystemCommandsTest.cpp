@@ -92,7 +92,7 @@ TEST_F(SystemCommandsTest, EnablingBySupervisorRightsAndDocumentWindows)
         {43117, true, false, true, false, false},  {43118, true, true, false, false, false},
         {43132, true, true, false, false, false},  {43131, true, true, false, false, false},
         {43130, true, false, true, false, false},  {43113, true, false, false, false, false},
-        {43114, true, false, false, false, false}, {43109, false, false, false, false, false},
+        {43114, true, false, false, false, false}, {43109, true, true, false, false, false},
     };
     const struct {
         QString opno;
