@@ -20,6 +20,7 @@
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerDirDlg.h"
 #include "voucher/ZwCerView.h"
 
 #include <QDate>
@@ -29,7 +30,7 @@
 
 namespace {
 
-VoucherDirectoryRunner g_directoryRunner = nullptr;
+VoucherDirectoryRunner g_directoryRunner = &RunVoucherDirectory;
 CPzMakerHooks* g_generator = nullptr;
 
 CVkYearFile* YearFile()
