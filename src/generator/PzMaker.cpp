@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char16_t* const kSourceName = u"存货账套";
@@ -82,25 +85,51 @@ QStringList CoveringCodes(const QString& code)
     return out;
 }
 
-// Every tuple that covers the given one at every position, as keys (the tuple itself included).
-QStringList CoveringKeys(const QStringList& codes)
-{
-    QStringList keys{QString()};
-    for (int l = 0; l < codes.size(); ++l) {
-        const QStringList covering = CoveringCodes(codes[l]);
-        QStringList next;
-        next.reserve(keys.size() * covering.size());
-        for (const QString& key : keys)
-            for (const QString& code : covering)
-                next << (l == 0 ? code : key + QChar(0x1f) + code);
-        keys = next;
+// The codes met in a check, each with a number, and for each the numbers of the codes that
+// cover it; tuples of at most two codes then become one 64-bit key, so the check needs no
+// text per combination.
+class CodeTable {
+public:
+    int Intern(const QString& code)
+    {
+        if (auto it = m_ids.constFind(code); it != m_ids.cend())
+            return *it;
+        const int id = int(m_codes.size());
+        m_ids.insert(code, id);
+        m_codes << code;
+        m_covering.append(QList<int>());
+        QList<int> covering;
+        for (const QString& c : CoveringCodes(code))
+            covering << (c == code ? id : Intern(c));
+        m_covering[id] = covering;
+        return id;
     }
-    return keys;
+    const QString& Code(int id) const { return m_codes[id]; }
+    const QList<int>& Covering(int id) const { return m_covering[id]; }
+
+private:
+    QHash<QString, int> m_ids;
+    QStringList m_codes;
+    QList<QList<int>> m_covering;
+};
+
+quint64 TupleKey(const int* ids, int n)
+{
+    return n == 1 ? quint64(ids[0]) : (quint64(ids[0]) << 32) | quint64(ids[1]);
 }
 
-QString TupleKey(const QStringList& codes)
+// Every key of a tuple that covers the given one at every position (itself included).
+void CoveringKeys(const CodeTable& table, const int* ids, int n, QList<quint64>& keys)
 {
-    return codes.join(QChar(0x1f));
+    keys.clear();
+    if (n == 1) {
+        for (int a : table.Covering(ids[0]))
+            keys << quint64(a);
+        return;
+    }
+    for (int a : table.Covering(ids[0]))
+        for (int b : table.Covering(ids[1]))
+            keys << ((quint64(a) << 32) | quint64(b));
 }
 
 }  // namespace
@@ -389,6 +418,8 @@ bool CPzMaker::CheckCompleteness(int fn, int rn, JetDb& source)
     if (fn < 0 || fn >= m_sources.size() || rn < 0 || rn >= m_sources[fn].categories.size())
         return false;
     const int n = int(m_sources[fn].categories[rn].captions.size());
+    if (n < 1 || n > 2)  // every category has one or two codes
+        return false;
 
     QList<CPzMakerLink> links;
     LoadLinks(fn, rn, links);
@@ -410,47 +441,53 @@ bool CPzMaker::CheckCompleteness(int fn, int rn, JetDb& source)
             }
         }
 
-    // The tuples of the source, in the engine's order, with the tuples that cover each.
+    // The tuples of the source, in the engine's order, as code numbers.
     VK_Dbset set(0, 0, n, source);
     for (int i = 0; i < n; ++i)
         set.m_textNames[i] = QStringLiteral("Expr%1").arg(1000 + i);
     set.Open(ListSourceCodes(rn));
-    QList<QStringList> tuples;
-    QList<QStringList> covering;
-    tuples.reserve(set.GetRecordCount());
-    covering.reserve(set.GetRecordCount());
+    CodeTable table;
+    std::vector<int> tuples;
+    tuples.reserve(std::size_t(set.GetRecordCount()) * n);
     // Keys of the tuples that some other tuple lies below (a class, not an item).
-    QSet<QString> parents;
+    QSet<quint64> parents;
+    QList<quint64> keys;
     for (; !set.IsEOF(); set.MoveNext()) {
-        tuples << set.m_textValues;
-        QStringList keys = CoveringKeys(set.m_textValues);
-        keys.removeDuplicates();
-        const QString own = TupleKey(set.m_textValues);
-        for (const QString& key : keys)
+        int ids[2] = {0, 0};
+        for (int l = 0; l < n; ++l)
+            ids[l] = table.Intern(set.m_textValues[l]);
+        tuples.insert(tuples.end(), ids, ids + n);
+        CoveringKeys(table, ids, n, keys);
+        const quint64 own = TupleKey(ids, n);
+        for (quint64 key : keys)
             if (key != own)
                 parents.insert(key);
-        covering << keys;
     }
 
-    QSet<QString> linked;
-    for (const QStringList& codes : linkCodes)
-        linked.insert(TupleKey(codes));
+    QSet<quint64> linked;
+    for (const QStringList& codes : linkCodes) {
+        int ids[2] = {0, 0};
+        for (int l = 0; l < n; ++l)
+            ids[l] = table.Intern(codes[l]);
+        linked.insert(TupleKey(ids, n));
+    }
 
     QList<QStringList> missing;
-    QSet<QString> seen;
-    for (int i = 0; i < tuples.size(); ++i) {
-        const QString own = TupleKey(tuples[i]);
+    QSet<quint64> seen;
+    for (std::size_t t = 0; t < tuples.size(); t += n) {
+        const int* ids = tuples.data() + t;
+        const quint64 own = TupleKey(ids, n);
         if (parents.contains(own) || seen.contains(own))
             continue;
         seen.insert(own);
-        bool covered = false;
-        for (const QString& key : covering[i])
-            if (linked.contains(key)) {
-                covered = true;
-                break;
-            }
-        if (!covered)
-            missing << tuples[i];
+        CoveringKeys(table, ids, n, keys);
+        const bool covered = std::any_of(keys.cbegin(), keys.cend(), [&](quint64 key) { return linked.contains(key); });
+        if (!covered) {
+            QStringList codes;
+            for (int l = 0; l < n; ++l)
+                codes << table.Code(ids[l]);
+            missing << codes;
+        }
     }
 
     if (missing.isEmpty()) {
