@@ -14,6 +14,7 @@
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
 #include "voucher/PzMakerHooks.h"
+#include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -736,6 +737,41 @@ TEST_F(VoucherViewTest, ExchangeLinesWithFractionsOfACentMakeAVoucherThatPasses)
     login(QStringLiteral("202"));
     ASSERT_TRUE(CZwCerDir::Review(message, QStringLiteral("01"), doc.m_current.CER, db())) << message.toStdString();
     EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoucherViewTest, AnEntryTemplateFillsTheVoucherAndItsFetchFlag)
+{
+    app.GetYearFile().m_strRights = QStringLiteral("01160121");
+    exec(QStringLiteral("Insert Into AUTDIR(N,NA,bz) Values(1,'收款',2)"));
+    exec(QStringLiteral("Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"收现\"','1001',1,'120.5','')"));
+    exec(QStringLiteral("Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"收现\"','5101',-1,'120.5','')"));
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->SetCurrentCell(0, 0, 0, kText);
+    VkModalScript script;
+    script
+        .then([](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+            picker.SendCommand(IDOK);
+        })
+        .then([](CVkDlg& run) {
+            run.SendCommand(IDOK);  // every line at once
+            if (run.isVisible())
+                run.SendCommand(IDOK);  // confirm
+        });
+    view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
+    EXPECT_EQ(script.shown().size(), 2u);
+    ASSERT_EQ(doc.GetRowCount(), 3);
+    EXPECT_EQ(cell(view, 0, VC_SUMMARY), QStringLiteral("收现"));
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QStringLiteral("120.5"));
+    EXPECT_EQ(cell(view, 1, VC_SUBJECT_NAME), QStringLiteral("主营业务收入"));
+    EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("120.5"));
+    EXPECT_EQ(doc.m_current.bz, QStringLiteral("2"));
 }
 
 } // namespace
