@@ -481,9 +481,10 @@ void CZwSanLView::OnEndPrinting()
 
 // ---------------------------------------------------------------- red rules
 
-void CZwSanLView::DrawExtras(CVkGridDC& dc)
+void CZwSanLView::DrawTextRows(CVkGridDC& dc)
 {
-    CForthView::DrawExtras(dc);
+    // After the rows: a cell clears its box before its text.
+    CForthView::DrawTextRows(dc);
     if (dc.printing)
         DrawRedRules(dc);
 }

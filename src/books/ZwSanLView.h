@@ -57,7 +57,8 @@ public:
     void OnInitGrid() override;
     void PreparePrintLayout() override;
     bool OnPreparePrinting(CPrintInfo& info) override;
-    void DrawExtras(CVkGridDC& dc) override;
+    // The rows, then (on paper) the red rules over them.
+    void DrawTextRows(CVkGridDC& dc) override;
     void FillNoteWords(CFormHeadNote& note) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     void OnPrepareContextMenu(QMenu* popup) override;
