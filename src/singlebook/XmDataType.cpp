@@ -14,29 +14,13 @@ CXmDataType::CXmDataType()
 
 void CXmDataType::RegisterTemplates()
 {
-    // The query windows over the single-entry records are the books' documents, known here
-    // by class name only (their folder lies above this one).
-    static const struct {
-        int key;
-        const char* document;
-        const char* view;
-        int copyable;
-        const char* right;
-        const char16_t* name;
-        const char16_t* title;  // empty: the name
-        int icon;
-    } templates[] = {
-        {122, "CZwSanLDoc", "CZwSanLView", 0, "0201", u"会计账簿", u"", 633},
-    };
-    for (const auto& t : templates) {
-        auto* docTemplate = new CVkDocTemplate(m_nResourceId, QString::fromLatin1(t.document),
-                                               QStringLiteral("CFormChildFrm"), QString::fromLatin1(t.view), t.key,
-                                               t.copyable);
-        docTemplate->m_nModule = m_nId;
-        docTemplate->AddEntry(0, QString::fromUtf16(t.name), QString::fromUtf16(t.title), 0, QString::fromLatin1(t.right),
-                              t.icon, 0);
-        AddTemplate(docTemplate);
-    }
+    // The account books of these records are the books' document, known here by class name
+    // only (its folder lies above this one).
+    auto* books = new CVkDocTemplate(m_nResourceId, QStringLiteral("CZwSanLDoc"), QStringLiteral("CFormChildFrm"),
+                                     QStringLiteral("CZwSanLView"), 122, 0);
+    books->m_nModule = m_nId;
+    books->AddEntry(0, QStringLiteral("会计账簿"), QString(), 0, QStringLiteral("0201"), 633, 0);
+    AddTemplate(books);
     CVkDataType::RegisterTemplates();
 }
 

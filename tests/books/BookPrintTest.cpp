@@ -1,7 +1,9 @@
 // Printing the account books: page carry lines, the rows kept intact, PDF pages and red rules.
 #include "BookWindowSupport.h"
 
+#include "ledger/ZwSubtDlg.h"
 #include "platform/Prompt.h"
+#include "ui/VkDlg.h"
 #include "ui/PrintTestSupport.h"
 
 #include <QImage>
@@ -176,6 +178,60 @@ TEST_F(BookPrintTest, RedRulesUnderMonthsAndTwoUnderTheLastYearToDate)
     QImage screen(view->viewport()->size(), QImage::Format_RGB32);
     view->viewport()->render(&screen);
     EXPECT_TRUE(RedRules(screen).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BookPrintTest, SeveralAccountsPrintOneBookEachAndComeBack)
+{
+    auto doc = openBook(u"1001"_s);
+    ASSERT_TRUE(doc);
+    auto view = makeView(*doc);
+    const QList<QStringList> before = snapshot(*doc);
+    TempDir out;
+    PdfPrintHost host(out.file(u"accounts.pdf"_s), 150);
+    const auto choose = [](CVkDlg& d) {
+        auto& dialog = static_cast<CZwSubtDlg&>(d);
+        ASSERT_EQ(dialog.GetCodeList().SelectItemsByText({u"1001"_s, u"5502"_s}), 2);
+        dialog.CloseOK();  // takes the selection as it stands
+    };
+    {
+        VkModalScript script;
+        script.then(choose);
+        PromptScript prompts;
+        EXPECT_TRUE(view->PrintAccounts(false));
+        // 1001, then 5502 and the four accounts below it: one book each, no dialog.
+        EXPECT_EQ(host.paperRequests, 6);
+        EXPECT_EQ(host.dialogs, 0);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+    }
+    EXPECT_EQ(doc->m_strCode, u"1001"_s);
+    EXPECT_EQ(snapshot(*doc), before);
+    EXPECT_EQ(view->m_bPrintDirect, 0);
+
+    // A print that fails stops with its message and still comes back.
+    host.noPrinter = true;
+    host.paperRequests = 0;
+    {
+        VkModalScript script;
+        script.then(choose);
+        PromptScript prompts;
+        EXPECT_FALSE(view->PrintAccounts(true));
+        EXPECT_EQ(host.paperRequests, 1);
+        EXPECT_EQ(prompts.messages(), QStringList{u"未安装打印机！"_s});
+    }
+    EXPECT_EQ(doc->m_strCode, u"1001"_s);
+    EXPECT_EQ(snapshot(*doc), before);
+
+    // A cancelled dialog prints nothing and changes nothing.
+    host.paperRequests = 0;
+    VkModalScript cancel;
+    cancel.cancel();
+    EXPECT_FALSE(view->PrintAccounts(false));
+    EXPECT_EQ(host.paperRequests, 0);
+    EXPECT_EQ(doc->m_strStart + doc->m_strEnd, u"0112"_s);
 }
 
 } // namespace
