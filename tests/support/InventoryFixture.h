@@ -6,6 +6,7 @@
 // object (link zq_zwapp).
 
 #include "ZwApp.h"
+#include "admin/VkLogDb.h"
 #include "platform/db/JetDb.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -184,7 +185,20 @@ protected:
         MakeInventoryFile(inventoryPath);
         ASSERT_EQ(app.GetYearFile().Open(yearPath, QStringLiteral("101"), 0, QStringLiteral("rwd")), 1);
     }
-    void TearDown() override { EXPECT_EQ(JetWorkspace::Instance().depth(), 0) << "a transaction was left open"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0) << "a transaction was left open";
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+    }
+
+    // Starts the operator's work task, so that the operation log beside the year file is written.
+    void startLog() { ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString())); }
+    QStringList logNotes(int code)
+    {
+        return column(*app.GetLogDatabasePtr(), QStringLiteral("Select sNote From VkLog Where nTaskID=?"),
+                      {std::int64_t(code)});
+    }
 
     JetDb& ledger() { return app.GetYearFile().m_database; }
 
