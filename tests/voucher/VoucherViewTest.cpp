@@ -4,6 +4,7 @@
 #include "VoucherTestSupport.h"
 
 #include "admin/VkLogDb.h"
+#include "books/ZwSanLDoc.h"
 #include "app/VkMainFrm.h"
 #include "data/NumberText.h"
 #include "docview/DocFactory.h"
@@ -782,6 +783,25 @@ TEST_F(VoucherViewTest, AnEntryTemplateFillsTheVoucherAndItsFetchFlag)
     EXPECT_EQ(cell(view, 1, VC_SUBJECT_NAME), QStringLiteral("主营业务收入"));
     EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("120.5"));
     EXPECT_EQ(doc.m_current.bz, QStringLiteral("2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoucherViewTest, TheAccountBookOfALineOpensForTheWholeYear)
+{
+    saveVoucher(QStringLiteral("0001"), simpleLines());
+    CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(view);
+    view->SetCurrentCell(1, view->ColumnOf(VC_SUMMARY), 0, kText);
+    view->OnCmdMsg(ID_CER_SUBJECT_BOOK, nullptr);
+    QStringList opened;
+    for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+        if (auto* f = qobject_cast<CFormChildFrm*>(w))
+            if (auto* book = dynamic_cast<CZwSanLDoc*>(f->GetDocument()))
+                opened << book->m_strStart + u' ' + book->m_strEnd + u' ' + book->m_strCode;
+    EXPECT_EQ(opened, QStringList{QStringLiteral("01 12 5101")});
 }
 
 } // namespace
