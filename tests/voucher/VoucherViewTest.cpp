@@ -351,6 +351,14 @@ TEST_F(VoucherViewTest, F2AndCtrlF2NumberTheVoucherOfItsClassAndMonth)
     CVkzwpzDoc& doc = docOf(view);
     ASSERT_EQ(view->NoteAt(view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea()),
               QStringLiteral("凭证号"));
+    // Head fields take any text but | [ ] ' and the double quote; the date parts digits only.
+    QString text, type;
+    int width = 0, decimals = 0;
+    view->GetCellValue(view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea(), text, type, width,
+                       decimals);
+    EXPECT_EQ(type, QStringLiteral("STRING NOT |[]'\""));
+    view->GetCellValue(0, 1, QStringLiteral("HEAD"), text, type, width, decimals);
+    EXPECT_EQ(type, QStringLiteral("STRING DIGIT"));
     QString number = QStringLiteral("凭证号");
     EXPECT_TRUE(view->IsCommandAllowed(ID_CER_NEXT_FREE_NUMBER));
     view->OnCmdMsg(ID_CER_KEY_F2, nullptr);
