@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
+#include "generator/InvDlgHelpers.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "ui/VkEdit.h"
@@ -446,11 +447,7 @@ bool CChSubtEditDlg::OnInitDialog()
     m_pRate->SetInputType(QStringLiteral("NUMBER"), 8, 4);
     m_pRate->setMaxLength(8);
     CVkPosDlg::OnInitDialog();
-    if (layout()) {
-        layout()->invalidate();
-        layout()->activate();
-    }
-    adjustSize();
+    FitToShownControls(this);
     return true;
 }
 
@@ -474,13 +471,6 @@ bool CChSubtEditDlg::DoDataExchange(bool saveAndValidate)
     return true;
 }
 
-bool CChSubtEditDlg::Refuse(const QString& message, QWidget* focus)
-{
-    VkMessageBox(message, MB_OK | MB_ICONWARNING, QString(), this);
-    focus->setFocus();
-    return false;
-}
-
 bool CChSubtEditDlg::ValidateInput()
 {
     const QString level = m_strLevel.trimmed();
@@ -488,7 +478,7 @@ bool CChSubtEditDlg::ValidateInput()
     const double storedRate = m_record.TaxRate();
     const double rate = m_strRate == m_strShownRate ? storedRate : StrToDouble(m_strRate);
     if (rate < -0.000001 || rate - 100 > 0.001)
-        return Refuse(QStringLiteral("税率不合理！"), m_pRate);
+        return RefuseInput(this, QStringLiteral("税率不合理！"), m_pRate);
 
     CChSubt record(m_record);
     record.Code() = code;

@@ -78,8 +78,6 @@ protected:
     bool ValidateInput() override;
 
 private:
-    bool Refuse(const QString& message, QWidget* focus);
-
     JetDb& m_db;
     QString m_strParent;
     QString m_strCode;
