@@ -119,10 +119,13 @@ void CZwFetchBatch::Load(JetDb& db, const QString& table, Source& source)
         source.covered = read;
     }
     // Every condition a request puts on the month fails on a Null month, so those lines are
-    // left out here; Null and empty marks fail every mark condition alike.
+    // left out here; Null and empty marks fail every mark condition alike. The texts are
+    // grouped as they are stored (a joined text compares byte by byte), which is cheaper than
+    // the columns' comparison and never joins what it would keep apart: the groups of one
+    // code, month or mark as the columns compare them are added up here.
     const QString opening = QStringLiteral("iif(CER Is Null,2,iif(CER='',1,0))");
-    const QString sql = QStringLiteral("Select KNO,TT,F,bz,%1,Sum(MY),Sum(NU) From %2 Where MK='4' And TT Is Not Null%3 "
-                                       "Group By KNO,TT,F,bz,%1")
+    const QString sql = QStringLiteral("Select KNO+'',TT+'',F,bz+'',%1,Sum(MY),Sum(NU) From %2 "
+                                       "Where MK='4' And TT Is Not Null%3 Group By KNO+'',TT+'',F,bz+'',%1")
                             .arg(opening, table, codeCondition);
     Lines lines;
     try {
