@@ -1,6 +1,8 @@
 #include "LedgerCells.h"
 
 #include "ZwApp.h"
+#include "app/LowerFolderHooks.h"
+#include "platform/PasswordHash.h"
 #include "platform/db/JetDb.h"
 
 #include <QDir>
@@ -200,6 +202,21 @@ std::vector<double> GroupedLedgerFigures(sqlite3* db, const std::vector<ChartCod
         figures.push_back(total);
     }
     return figures;
+}
+
+QString LedgerYearPath(const LedgerBenchOptions& options, const QString& temporary)
+{
+    const QString folder = options.folder.isEmpty() ? temporary : options.folder;
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("2007.rwd"));
+}
+
+void PrepareBenchApp(CZwApp& app)
+{
+    SetPasswordHashCost(PasswordHashCost::Minimum);
+    app.SetAppIdentity();
+    InstallLowerFolderHooks();
+    app.RegisterModules();
 }
 
 bool OpenLedgerYearFile(CZwApp& app, const QString& path, const std::vector<ChartCode>& chart, long lines)

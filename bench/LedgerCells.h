@@ -45,8 +45,14 @@ std::vector<LedgerCell> MakeLedgerCells(const std::vector<ChartCode>& chart, int
 std::vector<double> GroupedLedgerFigures(sqlite3* db, const std::vector<ChartCode>& chart,
                                          const std::vector<LedgerCell>& cells);
 
+// The year file's path: 2007.rwd in the --folder given, else in `temporary`.
+QString LedgerYearPath(const LedgerBenchOptions& options, const QString& temporary);
+
 // Makes the year file 2007 at path as the program makes one (the application's system tables
 // and every module's tables and defaults), with the chart in SUBT and `lines` generated lines
 // with marks, or reuses the file when it exists; then opens it as the year file for "101".
 // Prints what it did; false when the file does not open.
+// The program's application object made ready as the program makes it (modules registered,
+// the lower folders' hooks installed, the cheapest password hashing).
+void PrepareBenchApp(CZwApp& app);
 bool OpenLedgerYearFile(CZwApp& app, const QString& path, const std::vector<ChartCode>& chart, long lines);

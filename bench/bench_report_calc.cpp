@@ -4,8 +4,6 @@
 // the batch gave every cell the text its own queries give, and the time ratio.
 #include "LedgerCells.h"
 #include "ZwApp.h"
-#include "app/LowerFolderHooks.h"
-#include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "report/BbCalc.h"
@@ -28,17 +26,12 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     const LedgerBenchOptions opt = ParseLedgerBenchOptions("bench_report_calc", QCoreApplication::arguments());
     QTemporaryDir tmp;
-    const QString folder = opt.folder.isEmpty() ? tmp.path() : opt.folder;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("2007.rwd"));
+    const QString path = LedgerYearPath(opt, tmp.path());
     const std::vector<ChartCode> chart = MakeLedgerChart(opt.codes);
 
     PromptScript prompts;  // nothing is ever shown
-    SetPasswordHashCost(PasswordHashCost::Minimum);
     CZwApp app;
-    app.SetAppIdentity();
-    InstallLowerFolderHooks();
-    app.RegisterModules();
+    PrepareBenchApp(app);
     try {
         if (!OpenLedgerYearFile(app, path, chart, opt.lines))
             return 1;

@@ -33,6 +33,14 @@ bool IsAtOrBelow(const QByteArray& code, const QByteArray& ancestor)
                                 code.at(ancestor.size()) == '-');
 }
 
+void FoldMonths(const CZwFetchRequest& request, QList<QByteArray>& firsts, QList<QByteArray>& lasts)
+{
+    for (const auto& [first, last] : request.months) {
+        firsts << Folded(first);
+        lasts << Folded(last);
+    }
+}
+
 } // namespace
 
 CZwFetchBatch* CZwFetchBatch::Of(CCaculateChild* evaluator)
@@ -197,10 +205,7 @@ bool CZwFetchBatch::Sum(JetDb& db, const QString& table, const CZwFetchRequest& 
     if (!source)
         return false;
     QList<QByteArray> firsts, lasts;
-    for (const auto& [first, last] : request.months) {
-        firsts << Folded(first);
-        lasts << Folded(last);
-    }
+    FoldMonths(request, firsts, lasts);
     double total = 0.0;
     for (const std::vector<Group>* groups : Matching(*source, request))
         for (const Group& group : *groups)
@@ -219,10 +224,7 @@ bool CZwFetchBatch::SidedSum(JetDb& db, const QString& table, const CZwFetchRequ
     if (!source)
         return false;
     QList<QByteArray> firsts, lasts;
-    for (const auto& [first, last] : request.months) {
-        firsts << Folded(first);
-        lasts << Folded(last);
-    }
+    FoldMonths(request, firsts, lasts);
     *total = 0.0;
     for (const std::vector<Group>* groups : Matching(*source, request)) {
         double balance = 0.0;
