@@ -1,5 +1,8 @@
 #include "ZwApp.h"
 
+#include "assets/AssetSetupCommands.h"
+#include "books/ZwSanLDoc.h"
+
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
@@ -23,6 +26,7 @@ void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
     InstallVoucherInterfaceFiles();
+    RegisterBookClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
@@ -30,7 +34,7 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (OnVoucherSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }
