@@ -8,6 +8,7 @@
 #include "data/SysCsTab.h"
 #include "data/TextUtil.h"
 #include "docview/VkDocTemplate.h"
+#include "docview/VkTemplateList.h"
 #include "formula/CaculateChild.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
@@ -86,8 +87,14 @@ void CVkDoc::OnCloseDocument()
     m_bClosing = true;
     StoreConditions();
     if (m_nModule != 0)
-        if (CVkDataType* module = FindDataType(m_nModule))
+        if (CVkDataType* module = FindDataType(m_nModule)) {
+            // The list is rebuilt; the entry selected before stays selected.
+            auto* list = qobject_cast<CVkTemplateList*>(module->GetPane());
+            const int selected = list ? GetFirstSelectedItem(*list) : -1;
             module->RefreshPane();
+            if (list && selected >= 0)
+                list->SelectRow(selected);
+        }
 
     QMdiArea* area = m_pFrame ? m_pFrame->mdiArea() : nullptr;
     if (m_pFrame) {

@@ -14,7 +14,7 @@ CXmDataType::CXmDataType()
 void CXmDataType::RegisterTemplates()
 {
     AddTemplate(new CMultiDocTemplate(m_nResourceId));
-    CVkDataType::RegisterTemplates();
+    CFormDataType::RegisterTemplates();
 }
 
 void CXmDataType::CreateTables(JetDb& db)
