@@ -21,6 +21,7 @@
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerDirDlg.h"
 
 #include <QDate>
 #include <QListWidget>
@@ -29,7 +30,7 @@
 
 namespace {
 
-VoucherDirectoryRunner g_directoryRunner = nullptr;
+VoucherDirectoryRunner g_directoryRunner = &RunVoucherDirectory;
 CPzMakerHooks* g_generator = nullptr;
 
 CVkYearFile* YearFile()
