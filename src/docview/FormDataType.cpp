@@ -5,6 +5,7 @@
 #include "data/SysCsTab.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
+#include "docview/SaveAsTextSheet.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkLogDoc.h"
 #include "docview/VkTemplateList.h"
@@ -20,6 +21,8 @@ constexpr int kLogFlag = 990;
 
 void RegisterLogClasses()
 {
+    if (!GetDocTextExportRunner())
+        SetDocTextExportRunner(&CSaveAsTextSheet::Run);
     RegisterDocClass<CVkLogDoc>(QStringLiteral("CVkLogDoc"));
     RegisterViewClass(QStringLiteral("CVkLogView"),
                       [](CVkDoc* doc, QWidget* parent) -> QWidget* { return new CVkLogView(doc, parent); });

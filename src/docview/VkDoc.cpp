@@ -14,6 +14,7 @@
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <algorithm>
 #include <cmath>
@@ -574,7 +575,11 @@ void CVkDoc::MoveRows(int first, int last, int delta)
     }
 }
 
-QString CVkDoc::GetTextFileName() { return QStringLiteral("A:\\") + m_template.sFna + QStringLiteral(".TXT"); }
+QString CVkDoc::GetTextFileName()
+{
+    // There are no drives: the home folder takes the place of "A:".
+    return QDir::homePath() + u'/' + m_template.sFna + QStringLiteral(".TXT");
+}
 
 // ---------------------------------------------------------------- services
 
