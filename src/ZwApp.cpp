@@ -1,5 +1,7 @@
 #include "ZwApp.h"
 
+#include "books/ZwSanLDoc.h"
+
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
@@ -21,6 +23,7 @@ void CZwApp::SetAppIdentity()
 void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
+    RegisterBookClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

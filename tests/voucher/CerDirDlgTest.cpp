@@ -27,7 +27,7 @@ public:
         cleared << ly + u' ' + tt + u'_' + cer;
     }
     bool OpenSource(const QString&, const QString&, const QString&) override { return false; }
-    bool Run(JetDb&) override { return false; }
+    bool Run(JetDb&, CPzMakerRun&) override { return false; }
     QStringList cleared;
 };
 
