@@ -4,6 +4,7 @@
 #include "app/VkApp.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
+#include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/TextCodec.h"
 
@@ -93,6 +94,45 @@ QString SplitHeaderName(const QString& name, int headerRows)
     if (cut <= 0 || cut >= name.size())
         return name;
     return name.left(cut) + u'\\' + name.mid(cut);
+}
+
+void MapTemplateColumns(CVkDoc& doc)
+{
+    doc.m_nDataCols = 0;
+    doc.m_dataWidths.clear();
+    doc.m_dataColumnIndex.clear();
+    const int count = int(doc.m_template.m_formulas.size());
+    doc.m_columns.clear();
+    doc.m_columns.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const CFormFormula& f = doc.m_template.m_formulas[i];
+        if (f.nType >= 100) {
+            doc.m_dataWidths.append(f.nFact / 100);
+            doc.m_dataColumnIndex.append(i);
+            ++doc.m_nDataCols;
+        }
+        CVkDocColumn& c = doc.m_columns[i];
+        QString name;
+        f.ParseFormat(name, c.type, c.align, c.kind, c.formula, c.scale, c.total);
+        c.editWidth = f.nFact % 100;
+        c.maxDecimals = f.nMore;
+        c.minDecimals = f.nLess;
+    }
+}
+
+void BuildDefaultGrid(CVkDoc& doc)
+{
+    CFormTemplate& t = doc.m_template;
+    t.m_formulas.clear();
+    t.m_topWords.clear();
+    t.m_headNotes.clear();
+    doc.GetDefaultTitle(t);
+    doc.GetDefaultColumns(t);
+    doc.GetDefaultNotes(t);
+    MapTemplateColumns(doc);
+    doc.MakeDefaultHeaderBlocks(t);
+    doc.m_rows.clear();
+    doc.m_rowStates.clear();
 }
 
 CVkYearFile* OpenYearFile()

@@ -34,6 +34,13 @@ QString PeriodCaption(const QString& year, const QString& start, const QString& 
 // made even, and the cut moved back to a character boundary.
 QString SplitHeaderName(const QString& name, int headerRows);
 
+// The shown-column tables of a document (data columns, widths, parsed column records) from
+// its template's columns, as the grid document builds them.
+void MapTemplateColumns(CVkDoc& doc);
+// The document's grid from its default template, kept in memory: nothing is read from or
+// written to the year file (for tools that only read).
+void BuildDefaultGrid(CVkDoc& doc);
+
 // The open year file of the application; null without one.
 CVkYearFile* OpenYearFile();
 // Opens the entry of form number `form` of the document template with module flag `key`,

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 CZwFaShengEDlg::CZwFaShengEDlg(int isDoubleEntry, JetDb& db, const QString& startDate, const QString& endDate,
                                const QString& code, const QString& level, int firstOption, int secondOption,
@@ -135,8 +134,8 @@ bool CZwFaShengEDlg::OnInitDialog()
     const QString table = m_nDoubleEntry ? QStringLiteral("Subt") : QStringLiteral("XM");
     if (ExecScalarLong(m_db, QStringLiteral("Select Count(*) From ") + table) < 1) {
         VkMessageBox(QStringLiteral("本年度尚未建立会计科目"), MB_ICONERROR);
-        // Closes as cancelled once the dialog runs.
-        QTimer::singleShot(0, this, [this] { EndDialog(IDCANCEL); });
+        EndDialog(IDCANCEL);
+        return false;
     }
     for (QWidget* w : m_nDoubleEntry ? QList<QWidget*>{m_p1054, m_p1057} : QList<QWidget*>{m_p1052}) {
         w->setEnabled(false);

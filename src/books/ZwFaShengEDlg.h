@@ -14,7 +14,6 @@ class QRadioButton;
 // dialog id is the caller's (870 the table's own; the split-accounting table passes its own
 // dialog with the same controls and reuses the checks).
 class CZwFaShengEDlg : public CVkDlg {
-    Q_OBJECT
 public:
     CZwFaShengEDlg(int isDoubleEntry, JetDb& db, const QString& startDate, const QString& endDate,
                    const QString& code, const QString& level, int firstOption, int secondOption, int dropZeroBalance,

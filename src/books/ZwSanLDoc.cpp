@@ -309,32 +309,12 @@ void CZwSanLDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 void CZwSanLDoc::BuildGrid()
 {
     m_entry.nForm = m_nLayout;
-    CVkDoc::BuildGrid();
+    if (m_bInMemoryTemplate)
+        books::BuildDefaultGrid(*this);
+    else
+        CVkDoc::BuildGrid();
     if (m_nLayout == 9 && !m_colCodes.isEmpty())
         InsertBookColumns();
-}
-
-void CZwSanLDoc::RebuildColumnTables()
-{
-    m_nDataCols = 0;
-    m_dataWidths.clear();
-    m_dataColumnIndex.clear();
-    const int count = int(m_template.m_formulas.size());
-    m_columns.resize(count);
-    for (int i = 0; i < count; ++i) {
-        const CFormFormula& f = m_template.m_formulas[i];
-        if (f.nType >= 100) {
-            m_dataWidths.append(f.nFact / 100);
-            m_dataColumnIndex.append(i);
-            ++m_nDataCols;
-        }
-        CVkDocColumn& c = m_columns[i];
-        QString name;
-        f.ParseFormat(name, c.type, c.align, c.kind, c.formula, c.scale, c.total);
-        c.editWidth = f.nFact % 100;
-        c.maxDecimals = f.nMore;
-        c.minDecimals = f.nLess;
-    }
 }
 
 void CZwSanLDoc::InsertBookColumns()
@@ -354,8 +334,7 @@ void CZwSanLDoc::InsertBookColumns()
         f.Set(100, m_colWidths.value(k) * 100 + 12, 2, 2, m_colNames[k] + QStringLiteral("/NUMBER/RIGHT"));
         m_template.m_formulas.insert(summary + 1 + k, f);
     }
-    m_columns.clear();
-    RebuildColumnTables();
+    books::MapTemplateColumns(*this);
 
     // Blocks right of the summary move over the new columns; the new ones get "借/贷 方" on
     // the top half and their names below.
