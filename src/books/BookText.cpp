@@ -96,6 +96,58 @@ QString SplitHeaderName(const QString& name, int headerRows)
     return name.left(cut) + u'\\' + name.mid(cut);
 }
 
+void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes)
+{
+    form.m_headNotes.clear();
+    for (const BookNote& n : notes) {
+        CFormHeadNote note;
+        note.Set(n.tail, n.row, n.position, 1, 0, QString::fromUtf16(n.name), QString::fromUtf16(n.words));
+        form.m_headNotes.append(note);
+    }
+}
+
+void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns)
+{
+    form.m_formulas.clear();
+    for (const BookColumn& c : columns) {
+        if (!c.present)
+            continue;
+        CFormFormula f;
+        f.Set(c.type, c.fact, c.less, c.more, c.format);
+        form.m_formulas.append(f);
+    }
+}
+
+void AddBlock(CFormTemplate& form, int col1, int row1, int col2, int row2, const QString& words)
+{
+    CFormTopWord block;
+    block.Set(col1, row1, col2, row2, words);
+    form.m_topWords.append(block);
+}
+
+void AddGroupBlocks(CVkDoc& doc, CFormTemplate& form, std::initializer_list<int> codes, int minimum,
+                    const QString& title, const QHash<int, QString>& words)
+{
+    int first = -1;
+    QList<int> found;
+    const bool together = doc.FindContiguousColumns(form, first, found, codes);
+    if (found.isEmpty())
+        return;
+    if (!together || found.size() < minimum) {
+        for (int code : codes)
+            doc.AddHeaderBlocks(form, {code});
+        return;
+    }
+    const int rows = form.nTopNum;
+    if (words.isEmpty()) {
+        AddBlock(form, first + 1, 1, first + int(found.size()), rows, title);
+        return;
+    }
+    AddBlock(form, first + 1, 1, first + int(found.size()), rows / 2, title);
+    for (int k = 0; k < found.size(); ++k)
+        AddBlock(form, first + 1 + k, rows / 2 + 1, first + 1 + k, rows, words.value(found[k]));
+}
+
 void MapTemplateColumns(CVkDoc& doc)
 {
     doc.m_nDataCols = 0;

@@ -290,37 +290,24 @@ void CZwFaShengEDoc::GetDefaultColumns(CFormTemplate& form)
 {
     const bool t = m_nWithTurnover != 0;
     const bool q = m_nMixed != 0;
-    struct Column {
-        int type, fact, less, more;
-        const char16_t* format;
-        bool present;
-    };
-    const Column columns[] = {
-        {2, 1414, 0, 0, u"账户代码/CLASSNOSTRING/LEFT", true},
-        {t ? 3 : 103, 4040, 0, 0, u"账户名称/MDBSTRING/LEFT", true},
-        {104, 202, 0, 0, u"期初余额方向/STRING/MID", t},
-        {130, 808, 0, 4, u"期初数量/NUMBER/RIGHT", t && q},
-        {140, 1010, 2, 4, u"期初单价/NUMBER/RIGHT", t && q},
-        {120, 1212, 2, 2, u"期初余额/NUMBER/RIGHT", t},
-        {133, 707, 0, 4, u"借方数量发生数/NUMBER/RIGHT", t && q},
-        {143, 909, 2, 4, u"借发生额单价/NUMBER/RIGHT", t && q},
-        {123, 1010, 2, 2, u"借方发生额/NUMBER/RIGHT", t},
-        {134, 707, 0, 4, u"贷方数量发生数/NUMBER/RIGHT", t && q},
-        {144, 909, 2, 4, u"贷发生额单价/NUMBER/RIGHT", t && q},
-        {124, 1010, 2, 2, u"贷方发生额/NUMBER/RIGHT", t},
-        {125, 202, 0, 0, u"期末余额方向/STRING/MID", true},
-        {136, 808, 0, 4, u"期末数量/NUMBER/RIGHT", q},
-        {146, 1010, 2, 4, u"期末单价/NUMBER/RIGHT", q},
-        {126, 1212, 2, 2, u"期末余额/NUMBER/RIGHT", true},
-    };
-    form.m_formulas.clear();
-    for (const Column& c : columns) {
-        if (!c.present)
-            continue;
-        CFormFormula f;
-        f.Set(c.type, c.fact, c.less, c.more, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    books::SetDefaultColumns(form, {
+        {2, 1414, 0, 0, QStringLiteral("账户代码/CLASSNOSTRING/LEFT")},
+        {t ? 3 : 103, 4040, 0, 0, QStringLiteral("账户名称/MDBSTRING/LEFT")},
+        {104, 202, 0, 0, QStringLiteral("期初余额方向/STRING/MID"), t},
+        {130, 808, 0, 4, QStringLiteral("期初数量/NUMBER/RIGHT"), t && q},
+        {140, 1010, 2, 4, QStringLiteral("期初单价/NUMBER/RIGHT"), t && q},
+        {120, 1212, 2, 2, QStringLiteral("期初余额/NUMBER/RIGHT"), t},
+        {133, 707, 0, 4, QStringLiteral("借方数量发生数/NUMBER/RIGHT"), t && q},
+        {143, 909, 2, 4, QStringLiteral("借发生额单价/NUMBER/RIGHT"), t && q},
+        {123, 1010, 2, 2, QStringLiteral("借方发生额/NUMBER/RIGHT"), t},
+        {134, 707, 0, 4, QStringLiteral("贷方数量发生数/NUMBER/RIGHT"), t && q},
+        {144, 909, 2, 4, QStringLiteral("贷发生额单价/NUMBER/RIGHT"), t && q},
+        {124, 1010, 2, 2, QStringLiteral("贷方发生额/NUMBER/RIGHT"), t},
+        {125, 202, 0, 0, QStringLiteral("期末余额方向/STRING/MID")},
+        {136, 808, 0, 4, QStringLiteral("期末数量/NUMBER/RIGHT"), q},
+        {146, 1010, 2, 4, QStringLiteral("期末单价/NUMBER/RIGHT"), q},
+        {126, 1212, 2, 2, QStringLiteral("期末余额/NUMBER/RIGHT")},
+    });
     FixStoredColumns(form);
 }
 
@@ -331,83 +318,47 @@ int CZwFaShengEDoc::BindColumn(CFormTemplate& form, int column)
 
 void CZwFaShengEDoc::GetDefaultNotes(CFormTemplate& form)
 {
-    struct Note {
-        const char16_t* words;
-        const char16_t* name;
-        int tail, row, position;
-    };
-    const Note notes[] = {
+    books::SetDefaultNotes(form, {
         {u"账户代码：", u"账户代码前导", 0, 0, 1}, {u"系统生成", u"账户代码", 0, 0, 10},
         {u"账户名称：", u"账户名称前导", 0, 1, 1}, {u"系统生成", u"账户名称", 0, 1, 10},
         {u"系统生成", u"日期", 0, 1, 40},        {u"第 #pp 页", u"页码", 0, 1, 85},
         {u"#pp", u"套打页码", 0, 1, 86},         {u"会计主管：", u"主管前导", 1, 0, 0},
         {u"系统生成", u"主管名", 1, 0, 10},      {u"制表：", u"制表员前导", 1, 0, 80},
         {u"", u"操作员(制表)", 1, 0, 88},
-    };
-    form.m_headNotes.clear();
-    for (const Note& n : notes) {
-        CFormHeadNote note;
-        note.Set(n.tail, n.row, n.position, 1, 0, QString::fromUtf16(n.name), QString::fromUtf16(n.words));
-        form.m_headNotes.append(note);
-    }
+    });
 }
 
 void CZwFaShengEDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    const int rows = form.nTopNum;
-    if (rows <= 1) {
+    if (form.nTopNum <= 1) {
         CVkDoc::MakeDefaultHeaderBlocks(form);
         return;
     }
     form.m_topWords.clear();
-    const int half = rows / 2;
     const bool q = m_nMixed != 0;
-    const auto block = [&form](int c1, int r1, int c2, int r2, const QString& words) {
-        CFormTopWord w;
-        w.Set(c1, r1, c2, r2, words);
-        form.m_topWords.append(w);
-    };
     if (GetDataColumnIndex(BT_NAME, &form) >= 0)
         AddHeaderBlocks(form, {BT_CODE, BT_NAME});
     else if (const int c = GetDataColumnIndex(BT_CODE, &form); c >= 0)
-        block(c + 1, 1, c + 1, rows, QStringLiteral("账    户"));
-
-    const auto group = [&](std::initializer_list<int> codes, const QString& title,
-                           const QHash<int, QString>& words, bool split) {
-        int first = -1;
-        QList<int> found;
-        const bool together = FindContiguousColumns(form, first, found, codes);
-        if (found.isEmpty())
-            return;
-        if (!together) {
-            for (int code : codes)
-                AddHeaderBlocks(form, {code});
-            return;
-        }
-        if (!split) {
-            block(first + 1, 1, first + int(found.size()), rows, title);
-            return;
-        }
-        block(first + 1, 1, first + int(found.size()), half, title);
-        for (int k = 0; k < found.size(); ++k)
-            block(first + 1 + k, half + 1, first + 1 + k, rows, words.value(found[k]));
-    };
+        books::AddBlock(form, c + 1, 1, c + 1, form.nTopNum, QStringLiteral("账    户"));
     const QString amount = QStringLiteral("金额");
-    group({BT_OPEN_SIDE, BT_OPEN_QTY, BT_OPEN_PRICE, BT_OPEN}, QStringLiteral("期初余额"),
-          {{BT_OPEN_SIDE, QStringLiteral("向")}, {BT_OPEN_QTY, QuantityHeading()}, {BT_OPEN_PRICE, PriceHeading()},
-           {BT_OPEN, amount}},
-          q);
+    const auto balanceWords = [&](int side, int qty, int price, int value) {
+        return q ? QHash<int, QString>{{side, QStringLiteral("向")}, {qty, QuantityHeading()},
+                                       {price, PriceHeading()}, {value, amount}}
+                 : QHash<int, QString>{};
+    };
+    books::AddGroupBlocks(*this, form, {BT_OPEN_SIDE, BT_OPEN_QTY, BT_OPEN_PRICE, BT_OPEN}, 1,
+                          QStringLiteral("期初余额"), balanceWords(BT_OPEN_SIDE, BT_OPEN_QTY, BT_OPEN_PRICE, BT_OPEN));
     if (q) {
-        group({BT_DEBIT_QTY, BT_DEBIT_PRICE, BT_DEBIT}, QStringLiteral("借方发生额"),
-              {{BT_DEBIT_QTY, QuantityHeading()}, {BT_DEBIT_PRICE, PriceHeading()}, {BT_DEBIT, amount}}, true);
-        group({BT_CREDIT_QTY, BT_CREDIT_PRICE, BT_CREDIT}, QStringLiteral("贷方发生额"),
-              {{BT_CREDIT_QTY, QuantityHeading()}, {BT_CREDIT_PRICE, PriceHeading()}, {BT_CREDIT, amount}}, true);
+        books::AddGroupBlocks(*this, form, {BT_DEBIT_QTY, BT_DEBIT_PRICE, BT_DEBIT}, 1, QStringLiteral("借方发生额"),
+                              {{BT_DEBIT_QTY, QuantityHeading()}, {BT_DEBIT_PRICE, PriceHeading()}, {BT_DEBIT, amount}});
+        books::AddGroupBlocks(*this, form, {BT_CREDIT_QTY, BT_CREDIT_PRICE, BT_CREDIT}, 1, QStringLiteral("贷方发生额"),
+                              {{BT_CREDIT_QTY, QuantityHeading()}, {BT_CREDIT_PRICE, PriceHeading()},
+                               {BT_CREDIT, amount}});
     } else {
-        group({BT_DEBIT, BT_CREDIT}, QStringLiteral("发  生  额"),
-              {{BT_DEBIT, QStringLiteral("借方")}, {BT_CREDIT, QStringLiteral("贷方")}}, true);
+        books::AddGroupBlocks(*this, form, {BT_DEBIT, BT_CREDIT}, 2, QStringLiteral("发  生  额"),
+                              {{BT_DEBIT, QStringLiteral("借方")}, {BT_CREDIT, QStringLiteral("贷方")}});
     }
-    group({BT_CLOSE_SIDE, BT_CLOSE_QTY, BT_CLOSE_PRICE, BT_CLOSE}, QStringLiteral("期末余额"),
-          {{BT_CLOSE_SIDE, QStringLiteral("向")}, {BT_CLOSE_QTY, QuantityHeading()}, {BT_CLOSE_PRICE, PriceHeading()},
-           {BT_CLOSE, amount}},
-          q);
+    books::AddGroupBlocks(*this, form, {BT_CLOSE_SIDE, BT_CLOSE_QTY, BT_CLOSE_PRICE, BT_CLOSE}, 1,
+                          QStringLiteral("期末余额"),
+                          balanceWords(BT_CLOSE_SIDE, BT_CLOSE_QTY, BT_CLOSE_PRICE, BT_CLOSE));
 }
