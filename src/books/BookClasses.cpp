@@ -1,3 +1,4 @@
+#include "books/ZwFaShengEDoc.h"
 #include "books/ZwSanLDoc.h"
 #include "books/ZwSanLView.h"
 #include "docview/DocFactory.h"
@@ -26,6 +27,11 @@ void RegisterBookClasses()
     RegisterViewClass(QStringLiteral("CZwSanLView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* book = dynamic_cast<CZwSanLDoc*>(doc);
         return book ? new CZwSanLView(book, parent) : nullptr;
+    });
+    RegisterDocClass<CZwFaShengEDoc>(QStringLiteral("CZwFaShengEDoc"));
+    RegisterViewClass(QStringLiteral("CZwFaShengEView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* table = dynamic_cast<CZwFaShengEDoc*>(doc);
+        return table ? new CZwFaShengEView(table, parent) : nullptr;
     });
     EnsureBookResource(309);
     EnsureBookResource(310);
