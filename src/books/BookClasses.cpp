@@ -1,5 +1,7 @@
+#include "books/MarkyDoc.h"
 #include "books/ZwFaShengEDoc.h"
 #include "books/ZwSanLDoc.h"
+#include "books/ZwSubtPrnDoc.h"
 #include "books/ZwSanLView.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
@@ -32,6 +34,16 @@ void RegisterBookClasses()
     RegisterViewClass(QStringLiteral("CZwFaShengEView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* table = dynamic_cast<CZwFaShengEDoc*>(doc);
         return table ? new CZwFaShengEView(table, parent) : nullptr;
+    });
+    RegisterDocClass<CZwSubtPrnDoc>(QStringLiteral("CZwSubtPrnDoc"));
+    RegisterViewClass(QStringLiteral("CZwSubtPrnView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* table = dynamic_cast<CZwSubtPrnDoc*>(doc);
+        return table ? new CZwSubtPrnView(table, parent) : nullptr;
+    });
+    RegisterDocClass<CMarkyDoc>(QStringLiteral("CMarkyDoc"));
+    RegisterViewClass(QStringLiteral("CMarkyView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* search = dynamic_cast<CMarkyDoc*>(doc);
+        return search ? new CMarkyView(search, parent) : nullptr;
     });
     EnsureBookResource(309);
     EnsureBookResource(310);
