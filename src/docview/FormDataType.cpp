@@ -5,6 +5,7 @@
 #include "data/SysCsTab.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
+#include "docview/PublicSheet.h"
 #include "docview/SaveAsTextSheet.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkLogDoc.h"
@@ -19,10 +20,13 @@ constexpr int kPaneStyleCs = 1201;
 constexpr int kLogResource = 308;
 constexpr int kLogFlag = 990;
 
+// The classes and command runners every form module's program needs, once.
 void RegisterLogClasses()
 {
     if (!GetDocTextExportRunner())
         SetDocTextExportRunner(&CSaveAsTextSheet::Run);
+    if (!GetDocPropertySheetRunner())
+        SetDocPropertySheetRunner(&CVkPublicSheet::Run);
     RegisterDocClass<CVkLogDoc>(QStringLiteral("CVkLogDoc"));
     RegisterViewClass(QStringLiteral("CVkLogView"),
                       [](CVkDoc* doc, QWidget* parent) -> QWidget* { return new CVkLogView(doc, parent); });
