@@ -175,6 +175,12 @@ CVkDoc* CFormDataType::OpenDocumentWithParam(std::int32_t flag, std::int32_t for
     return OpenDocumentByKey(flag, form, QStringList{text});
 }
 
+CVkDoc* OpenModuleDocumentByKey(int module, std::int32_t flag, std::int32_t form, const QStringList& params)
+{
+    auto* type = dynamic_cast<CFormDataType*>(FindDataType(module));
+    return type ? type->OpenDocumentByKey(flag, form, params) : nullptr;
+}
+
 QList<CVkDocTemplate*> CFormDataType::GetModuleTemplates() const
 {
     QList<CVkDocTemplate*> out;
