@@ -2,6 +2,7 @@
 
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
+#include "reportedit/VkbbDocTemplate.h"
 #include "singlebook/XmDataType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
@@ -21,6 +22,7 @@ void CZwApp::SetAppIdentity()
 void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
+    InstallReportEditor();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
