@@ -1,8 +1,18 @@
 #pragma once
 
+#include "voucher/ZwCerDir.h"
+
 #include <QString>
 
 class JetDb;
+
+// What one generation run for the voucher window gives: the index of the business kind in
+// use, the mark of the source documents it used and the voucher lines.
+struct CPzMakerRun {
+    int kind = 0;
+    QString mark;
+    CZwP0Array lines;
+};
 
 // What the voucher windows ask of the voucher generator (the folder that turns source
 // documents of other modules into vouchers). The generator installs one object; without one
@@ -25,8 +35,11 @@ public:
     virtual void ClearSourceRefs(const QString& ly, const QString& tt, const QString& cer, JetDb& db) = 0;
     // Opens the source document of a generated voucher; false when there is none.
     virtual bool OpenSource(const QString& ly, const QString& tt, const QString& cer) = 0;
-    // Runs the generator for the voucher window; false when nothing was generated.
-    virtual bool Run(JetDb& db) = 0;
+    // Runs the generator in use for the voucher window: opens its source file and, for a
+    // kind of the first data source, generates lines and the mark (other sources give no
+    // line). False, after the generator's own message, when the source cannot be opened or
+    // no generator is chosen, and when the operator cancels the run.
+    virtual bool Run(JetDb& db, CPzMakerRun& run) = 0;
 };
 
 // The installed generator (null: none). The generator's folder installs it; tests install fakes.

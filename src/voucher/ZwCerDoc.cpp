@@ -11,7 +11,6 @@
 #include "data/VkDbset.h"
 #include "docview/DocFactory.h"
 #include "docview/VkDocTemplate.h"
-#include "docview/VkFormView.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -21,6 +20,8 @@
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerDirDlg.h"
+#include "voucher/ZwCerView.h"
 
 #include <QDate>
 #include <QListWidget>
@@ -29,7 +30,7 @@
 
 namespace {
 
-VoucherDirectoryRunner g_directoryRunner = nullptr;
+VoucherDirectoryRunner g_directoryRunner = &RunVoucherDirectory;
 CPzMakerHooks* g_generator = nullptr;
 
 CVkYearFile* YearFile()
@@ -48,30 +49,6 @@ QString TwoDigits(int value)
 // Numbers in cells: fixed decimals, no group separators.
 QString FixedText(double value, int decimals) { return QString::number(FormatNumberFixed(value, decimals), 'f', decimals); }
 
-// The plain grid view of the voucher window until its entry view exists: shows and edits the
-// document's cells.
-class CVkzwpzPlainView : public CVkFormView, public CVkDocViewHook {
-public:
-    CVkzwpzPlainView(CVkDoc* doc, QWidget* parent) : CVkFormView(parent), m_doc(doc) {}
-    void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
-                      int& decimals, int) override
-    {
-        m_doc->GetCellText(row, column, area, text, type, width, decimals);
-    }
-    void SetCellValue(int row, int column, const QString& area, const QString& text) override
-    {
-        m_doc->SetCellText(row, column, area, text);
-        m_changed = true;
-    }
-    void OnInitialUpdate() override { CVkFormView::OnInitialUpdate(); }
-    bool IsChangedMarkSet() const override { return m_changed; }
-    void SetChangedMark(bool on) override { m_changed = on; }
-
-private:
-    CVkDoc* m_doc;
-    bool m_changed = false;
-};
-
 } // namespace
 
 void SetVoucherGenerator(CPzMakerHooks* generator) { g_generator = generator; }
@@ -81,8 +58,7 @@ void SetVoucherDirectoryRunner(VoucherDirectoryRunner runner) { g_directoryRunne
 void RegisterVoucherClasses()
 {
     RegisterDocClass<CVkzwpzDoc>(QStringLiteral("CVkzwpzDoc"));
-    RegisterViewClass(QStringLiteral("CVkzwpzView"),
-                      [](CVkDoc* doc, QWidget* parent) -> QWidget* { return new CVkzwpzPlainView(doc, parent); });
+    RegisterVoucherView();
 }
 
 QString VoucherOperatorText(const QString& code, JetDb& db)
@@ -525,7 +501,7 @@ void CVkzwpzDoc::RefillGridLines(const CZwP0Array& lines, const QStringList& nam
         SetRowCell(r, VC_QUANTITY, FixedText(line.NU, 6));
         SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, FixedText(line.MY, 2));
         if (std::fabs(line.NU) > 1e-6)
-            SetRowCell(r, VC_PRICE, FixedText(line.MY / line.NU, 1));
+            SetRowCell(r, VC_PRICE, VoucherCellNumber(line.MY / line.NU, 6));
     }
 }
 

@@ -37,7 +37,7 @@ public:
     }
     void ClearSourceRefs(const QString&, const QString&, const QString&, JetDb&) override {}
     bool OpenSource(const QString&, const QString&, const QString&) override { return false; }
-    bool Run(JetDb&) override { return false; }
+    bool Run(JetDb&, CPzMakerRun&) override { return false; }
 
     bool accept = true;
     QStringList calls;

@@ -1,0 +1,777 @@
+// The voucher window's view: cell rules and amount arithmetic, the layout switch, the total
+// line, numbering, the subject picker, the printed form, and the window's commands (review,
+// paging, printing many, inserted lines, the generator, the exchange gain/loss lines).
+#include "VoucherTestSupport.h"
+
+#include "admin/VkLogDb.h"
+#include "app/VkMainFrm.h"
+#include "data/NumberText.h"
+#include "docview/DocFactory.h"
+#include "docview/FormChildFrm.h"
+#include "docview/VkDocTemplate.h"
+#include "ledger/ZwSubtDlg.h"
+#include "support/TempDir.h"
+#include "ui/PrintTestSupport.h"
+#include "ui/VkDlg.h"
+#include "voucher/PzMakerHooks.h"
+#include "voucher/ZwAutDirDlg.h"
+#include "voucher/ZwCerDoc.h"
+#include "voucher/ZwCerView.h"
+
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kText = QStringLiteral("TEXT");
+
+// The voucher view with the texts it draws recorded and, for printing, a chosen page size.
+class CaptureView : public CVkzwpzView {
+public:
+    using CVkzwpzView::CVkzwpzView;
+    void DrawFieldText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                       const QString& area, int yOffset) override
+    {
+        drawn << area + u'|' + text;
+        CVkzwpzView::DrawFieldText(row, position, dc, text, alignment, area, yOffset);
+    }
+    int GetRowsPerPage(bool printing) override
+    {
+        return printing && printRows > 0 ? printRows : CVkzwpzView::GetRowsPerPage(printing);
+    }
+    QStringList drawn;
+    int printRows = 0;
+};
+
+// A generator that hands over fixed lines and a mark.
+class FakeGenerator : public CPzMakerHooks {
+public:
+    bool CheckBeforeSave(int, const QString&, QString& ly, JetDb&) override
+    {
+        ly = QStringLiteral("K");
+        return true;
+    }
+    void MarkSourceAfterSave(int, const QString&, const QString&, const QString&, JetDb&) override {}
+    void RenumberSourceRefs(const QString&, const QString&, const QString&, const QString&, const QString&,
+                            JetDb&) override
+    {
+    }
+    void ClearSourceRefs(const QString&, const QString&, const QString&, JetDb&) override {}
+    bool OpenSource(const QString&, const QString&, const QString&) override { return false; }
+    bool Run(JetDb&, CPzMakerRun& run) override
+    {
+        run.kind = 3;
+        run.mark = QStringLiteral("M17");
+        run.lines = lines;
+        return true;
+    }
+    CZwP0Array lines;
+};
+
+// Each print job of the window into a file of its own.
+class NumberedPdfHost : public PdfPrintHost {
+public:
+    NumberedPdfHost(const QString& folder) : PdfPrintHost(folder + QStringLiteral("/first.pdf"), 100), m_folder(folder)
+    {
+    }
+    bool SetPaperSize(int width, int length, int* resolution) override
+    {
+        const bool ok = PdfPrintHost::SetPaperSize(width, length, resolution);
+        files << m_folder + QStringLiteral("/job%1.pdf").arg(files.size() + 1);
+        GetPrinter()->setOutputFileName(files.last());
+        return ok;
+    }
+    QStringList files;
+
+private:
+    QString m_folder;
+};
+
+class VoucherViewTest : public VoucherLogTest {
+public:
+    void SetUp() override
+    {
+        VoucherLogTest::SetUp();
+        RegisterViewClass(QStringLiteral("CVkzwpzView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+            return new CaptureView(static_cast<CVkzwpzDoc*>(doc), parent);
+        });
+        ASSERT_TRUE(app.CreateMainFrame());
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strRights = QStringLiteral("0101011401160117011801210124");
+        year.SetOperatorName(QStringLiteral("操作员201"));
+        const char* rows[] = {
+            "Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1243','库存商品',1,'1','吨','',0,0)",
+            "Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1009','美元存款',1,'2','USD','',0,0)",
+            "Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1010','美元借款',1,'2','USD','',0,0)",
+            "Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('5503','汇兑损益',1,'0','','',0,0)",
+            "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW) Values('1801','分项科目',1,'a','0','','',0,0)",
+            "Insert Into WBT(WNO,NA,HO) Values('USD','美元','5503')",
+            "Insert Into WBR(WNO,T,MY1,MY2) Values('USD','20070101',1,6.5)",
+            "Insert Into WBR(WNO,T,MY1,MY2) Values('USD','20070131',1,6.6)",
+        };
+        for (const char* sql : rows)
+            exec(QString::fromUtf8(sql));
+    }
+    void TearDown() override
+    {
+        SetVoucherGenerator(nullptr);
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+                if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                    f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+        VoucherLogTest::TearDown();
+    }
+
+    CVkDocTemplate* voucherTemplate()
+    {
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 100)
+                return t;
+        return nullptr;
+    }
+    static CaptureView* viewOf(CVkDoc* doc)
+    {
+        return doc ? dynamic_cast<CaptureView*>(doc->GetFirstView()) : nullptr;
+    }
+    // A new voucher window, dated in January; its current cell is the number field.
+    CaptureView* newVoucher(const QString& date = QStringLiteral("20070115"))
+    {
+        CaptureView* view = viewOf(voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false));
+        if (!view)
+            return nullptr;
+        view->resize(1200, 700);
+        // Dated as asked, with the first free number of that month.
+        CVkzwpzDoc& doc = docOf(view);
+        doc.m_current.T = date;
+        EXPECT_EQ(doc.ValidateVoucherDate(), QString());
+        doc.m_current.CER = NextFreeVoucherNumber(QString(), doc.m_current.TT, db());
+        int direction = 1;
+        doc.ForEachNoteField(&direction);
+        return view;
+    }
+    CaptureView* openVoucher(const QString& key)
+    {
+        CaptureView* view = viewOf(voucherTemplate()->OpenEntryWithParams(voucherTemplate()->m_entries[0], {key}, true));
+        if (view)
+            view->resize(1200, 700);
+        return view;
+    }
+    static CVkzwpzDoc& docOf(CVkzwpzView* view) { return *view->GetVoucherDoc(); }
+    // Types a text into a line cell and finishes the edit, as leaving the cell does.
+    static void type(CVkzwpzView* view, int row, int code, const QString& text)
+    {
+        const int column = view->ColumnOf(code);
+        ASSERT_GE(column, 0) << code;
+        CVkzwpzDoc& doc = docOf(view);
+        while (doc.GetRowCount() <= row)
+            doc.AppendEmptyRow();
+        view->SetTextRowCount(doc.GetRowCount());
+        doc.m_rows[row][column] = text;
+        view->OnCellEdited(text, row, column, kText);
+    }
+    static QString cell(CVkzwpzView* view, int row, int code)
+    {
+        const int column = view->ColumnOf(code);
+        return column < 0 ? QStringLiteral("<none>") : docOf(view).GetCell(row, column);
+    }
+    // Moves the cursor onto a line cell and off it again, so that leaving it takes effect.
+    static void leave(CVkzwpzView* view, int row, int code)
+    {
+        view->SetCurrentCell(row, view->ColumnOf(code), 0, kText);
+        view->SetCurrentCell(row, view->ColumnOf(VC_SUMMARY), 0, kText);
+    }
+    void saveVoucher(const QString& cer, const CZwP0Array& lines, const QString& opp = QStringLiteral("201"))
+    {
+        ASSERT_TRUE(save(header(QStringLiteral("01"), cer, opp), lines)) << cer.toStdString();
+    }
+    QStringList outBox()
+    {
+        QStringList lines;
+        QListWidget* list = CForthView::GetOutBoxList();
+        for (int i = 0; list && i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+};
+
+TEST_F(VoucherViewTest, LineAmountsFollowTheEditedColumn)
+{
+    const struct {
+        bool wide;
+        QList<std::pair<int, const char*>> edits;
+        const char *quantity, *price, *debit, *credit;
+    } cases[] = {
+        // One side per line: the credit typed after the debit leaves the credit.
+        {false, {{VC_DEBIT, "1000"}, {VC_CREDIT, "1000"}}, "<none>", "<none>", "", "1000"},
+        {false, {{VC_CREDIT, "20"}, {VC_DEBIT, "5"}}, "<none>", "<none>", "5", ""},
+        // Rate, then foreign amount: the amount; then another amount: the rate.
+        {true, {{VC_PRICE, "6.5"}, {VC_QUANTITY, "100"}}, "100", "6.5", "650", ""},
+        {true, {{VC_PRICE, "6.5"}, {VC_QUANTITY, "100"}, {VC_DEBIT, "700"}}, "100", "7", "700", ""},
+        // A negative rate becomes positive.
+        {true, {{VC_QUANTITY, "100"}, {VC_PRICE, "-6.5"}}, "100", "6.5", "650", ""},
+        // A credit line keeps its side when the quantity changes; the price keeps 6 places.
+        {true, {{VC_CREDIT, "100"}, {VC_QUANTITY, "3"}}, "3", "33.333333", "", "100"},
+        {true, {{VC_CREDIT, "100"}, {VC_QUANTITY, "3"}, {VC_QUANTITY, "6"}}, "6", "16.666667", "", "100"},
+    };
+    for (const auto& c : cases) {
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        if (c.wide)
+            docOf(view).SetLayout(1);
+        view->OnInitGrid();
+        for (const auto& [code, text] : c.edits)
+            type(view, 0, code, QString::fromLatin1(text));
+        const QString label = QString::number(c.edits.size()) + (c.wide ? u'w' : u'n');
+        EXPECT_EQ(cell(view, 0, VC_QUANTITY), QString::fromLatin1(c.quantity)) << label.toStdString();
+        EXPECT_EQ(cell(view, 0, VC_PRICE), QString::fromLatin1(c.price)) << label.toStdString();
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), QString::fromLatin1(c.debit)) << label.toStdString();
+        EXPECT_EQ(cell(view, 0, VC_CREDIT), QString::fromLatin1(c.credit)) << label.toStdString();
+        docOf(view).OnCloseDocument();
+    }
+}
+
+TEST_F(VoucherViewTest, SubjectCellsLookUpMarkAndRefuse)
+{
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    const int subject = view->ColumnOf(VC_SUBJECT);
+    type(view, 0, VC_SUBJECT, QStringLiteral("1002-01"));
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT_NAME), QStringLiteral("银行存款/工行"));
+    EXPECT_EQ(doc.m_rowStates[0][subject], u'0');
+    // A parent and an unknown code stay, marked blue.
+    type(view, 1, VC_SUBJECT, QStringLiteral("1002"));
+    type(view, 2, VC_SUBJECT, QStringLiteral("9999"));
+    EXPECT_EQ(doc.m_rowStates[1][subject], u'1');
+    EXPECT_EQ(doc.m_rowStates[2][subject], u'1');
+    EXPECT_EQ(view->GetCellColor(subject, 1, kText), COLORREF(0x00FF0000));
+    EXPECT_NE(view->GetCellColor(subject, 0, kText), COLORREF(0x00FF0000));
+    // A subject reserved for split accounting is refused by emptying the cell.
+    type(view, 3, VC_SUBJECT, QStringLiteral("1801"));
+    EXPECT_EQ(cell(view, 3, VC_SUBJECT), QString());
+    // Names are never typed; once a line has an amount only a free subject may change.
+    EXPECT_FALSE(view->CanEditCell(0, view->ColumnOf(VC_SUBJECT_NAME), kText));
+    type(view, 0, VC_DEBIT, QStringLiteral("10"));
+    EXPECT_TRUE(view->CanEditCell(0, subject, kText));
+    doc.m_rows[0][subject] = QStringLiteral("1801");
+    EXPECT_FALSE(view->CanEditCell(0, subject, kText));
+    EXPECT_FALSE(view->CanEditCell(0, view->ColumnOf(VC_DEBIT), kText));
+    EXPECT_TRUE(view->CanEditCell(0, view->ColumnOf(VC_SUMMARY), kText));
+}
+
+TEST_F(VoucherViewTest, TheLayoutSwitchKeepsEveryTypedLine)
+{
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
+    type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+    type(view, 0, VC_DEBIT, QStringLiteral("654.32"));
+    type(view, 1, VC_SUMMARY, QStringLiteral("错码"));
+    type(view, 1, VC_SUBJECT, QStringLiteral("9999"));
+    type(view, 1, VC_CREDIT, QStringLiteral("50"));
+    type(view, 2, VC_SUMMARY, QStringLiteral("购货"));
+    type(view, 2, VC_SUBJECT, QStringLiteral("1243"));
+    EXPECT_EQ(doc.Layout(), 0);
+    leave(view, 2, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 1);
+    EXPECT_EQ(view->GetTextColumnCount(), 7);
+    type(view, 2, VC_QUANTITY, QStringLiteral("100"));
+    type(view, 2, VC_PRICE, QStringLiteral("6.5432"));
+    EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("654.32"));
+    const auto check = [&](const char* stage) {
+        EXPECT_EQ(cell(view, 0, VC_SUMMARY), QStringLiteral("收款")) << stage;
+        EXPECT_EQ(cell(view, 0, VC_SUBJECT), QStringLiteral("1001")) << stage;
+        EXPECT_EQ(StrToDouble(cell(view, 0, VC_DEBIT)), 654.32) << stage;
+        EXPECT_EQ(cell(view, 1, VC_SUMMARY), QStringLiteral("错码")) << stage;
+        EXPECT_EQ(doc.m_rowStates[1][view->ColumnOf(VC_SUBJECT)], u'1') << stage;
+        EXPECT_EQ(StrToDouble(cell(view, 1, VC_CREDIT)), 50.0) << stage;
+        EXPECT_EQ(cell(view, 2, VC_SUMMARY), QStringLiteral("购货")) << stage;
+        EXPECT_EQ(StrToDouble(cell(view, 2, VC_DEBIT)), 654.32) << stage;
+    };
+    check("wide");
+    // Away from the quantity subject and back: narrow, then wide again.
+    type(view, 2, VC_SUBJECT, QStringLiteral("1001"));
+    leave(view, 2, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 0);
+    EXPECT_EQ(cell(view, 2, VC_SUBJECT_NAME), QStringLiteral("现金"));
+    check("narrow");
+    type(view, 2, VC_SUBJECT, QStringLiteral("1243"));
+    leave(view, 2, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 1);
+    check("wide again");
+    // The rate came back whole, so a new quantity gives the amount of the typed rate.
+    EXPECT_EQ(cell(view, 2, VC_PRICE), QStringLiteral("6.5432"));
+    type(view, 2, VC_QUANTITY, QStringLiteral("100"));
+    EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("654.32"));
+}
+
+TEST_F(VoucherViewTest, TheTotalLineShowsTheDifferenceOnlyAboveATenthOfACent)
+{
+    const struct {
+        const char *debit, *credit;
+        const char16_t* difference;  // empty: none drawn
+        const char *debitTotal, *creditTotal;
+    } cases[] = {
+        {"1234.5", "1234.5", u"", "1,234.50", "1,234.50"},
+        {"100", "99.99", u"借-贷=0.01", "100.00", "99.99"},
+        {"5", "", u"借-贷=5.00", "5.00", "0.00"},
+    };
+    for (const auto& c : cases) {
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+        type(view, 0, VC_DEBIT, QString::fromLatin1(c.debit));
+        type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
+        type(view, 1, VC_CREDIT, QString::fromLatin1(c.credit));
+        view->drawn.clear();
+        view->viewport()->grab();
+        const QStringList foot = view->drawn.filter(QRegularExpression(QStringLiteral("^FORMFOOT\\|")));
+        EXPECT_EQ(foot.filter(QStringLiteral("借-贷=")),
+                  c.difference[0] ? QStringList{QStringLiteral("FORMFOOT|") + QString::fromUtf16(c.difference)}
+                                  : QStringList())
+            << c.debit;
+        EXPECT_TRUE(foot.contains(QStringLiteral("FORMFOOT|") + QString::fromLatin1(c.debitTotal))) << c.debit;
+        EXPECT_TRUE(foot.contains(QStringLiteral("FORMFOOT|") + QString::fromLatin1(c.creditTotal))) << c.debit;
+        EXPECT_TRUE(foot.contains(QStringLiteral("FORMFOOT|合      计")));
+        docOf(view).OnCloseDocument();
+    }
+}
+
+TEST_F(VoucherViewTest, F2AndCtrlF2NumberTheVoucherOfItsClassAndMonth)
+{
+    for (const char* cer : {"0001", "0002", "0004"})
+        saveVoucher(QString::fromLatin1(cer), simpleLines());
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    ASSERT_EQ(view->NoteAt(view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea()),
+              QStringLiteral("凭证号"));
+    QString number = QStringLiteral("凭证号");
+    EXPECT_TRUE(view->IsCommandAllowed(ID_CER_NEXT_FREE_NUMBER));
+    view->OnCmdMsg(ID_CER_KEY_F2, nullptr);
+    doc.GetNoteFieldText(number);
+    EXPECT_EQ(number, QStringLiteral("0003"));
+    view->OnCmdMsg(ID_CER_MAX_NUMBER, nullptr);
+    number = QStringLiteral("凭证号");
+    doc.GetNoteFieldText(number);
+    EXPECT_EQ(number, QStringLiteral("0005"));
+    EXPECT_EQ(doc.m_current.CER, QStringLiteral("0005"));
+    // A typed "7" becomes "0007".
+    view->OnCellEdited(QStringLiteral("7"), view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea());
+    number = QStringLiteral("凭证号");
+    doc.GetNoteFieldText(number);
+    EXPECT_EQ(number, QStringLiteral("0007"));
+    // An impossible date: the number stays and the operator is told.
+    QString& month = doc.m_headTexts[0][1];
+    ASSERT_EQ(doc.m_template.m_headNotes[doc.m_headFields[0][1]].sNote, QStringLiteral("制证月"));
+    month = QStringLiteral("13");
+    PromptScript script;
+    view->OnCmdMsg(ID_CER_KEY_F2, nullptr);
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("月份超界\n无法产生凭证号！")});
+    EXPECT_EQ(outBox(), (QStringList{QStringLiteral("月份超界"), QStringLiteral("无法产生凭证号！")}));
+    number = QStringLiteral("凭证号");
+    doc.GetNoteFieldText(number);
+    EXPECT_EQ(number, QStringLiteral("0007"));
+    // In a line cell F2 is the subject picker instead.
+    view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+    EXPECT_FALSE(view->IsCommandAllowed(ID_CER_MAX_NUMBER));
+}
+
+TEST_F(VoucherViewTest, EnterOnAParentCodePicksAChildWithItsName)
+{
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    const int subject = view->ColumnOf(VC_SUBJECT);
+    view->SetCurrentCell(0, subject, 0, kText);
+    docOf(view).m_rows[0][subject] = QStringLiteral("1002");
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        CVkCodeList& list = static_cast<CZwSubtDlg&>(d).GetCodeList();
+        if (list.SelectItemByText(QStringLiteral("1002-02")) < 0) {
+            list.SelectOnly(list.SelectItemByText(QStringLiteral("1002")));
+            d.SendCommand(1021);
+        }
+        list.SelectOnly(list.SelectItemByText(QStringLiteral("1002-02")));
+        d.SendCommand(1021);
+    });
+    EXPECT_EQ(view->OnEnterKey(), 1);
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), QStringLiteral("1002-02"));
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT_NAME), QStringLiteral("银行存款/建行"));
+    EXPECT_EQ(docOf(view).m_rowStates[0][subject], u'0');
+    // On a lowest-level code Enter is the grid's.
+    EXPECT_EQ(view->OnEnterKey(), 0);
+}
+
+TEST_F(VoucherViewTest, TheRateFillsOnlyWhileTheOutputBoxIsShown)
+{
+    for (bool shown : {false, true}) {
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        docOf(view).SetLayout(1);
+        view->OnInitGrid();
+        type(view, 0, VC_SUBJECT, QStringLiteral("1009"));
+        type(view, 0, VC_QUANTITY, QStringLiteral("100"));
+        app.GetMainFrame()->GetInfoBox()->setVisible(shown);
+        view->SetCurrentCell(0, view->ColumnOf(VC_SUBJECT), 0, kText);
+        if (shown)
+            EXPECT_EQ(outBox(), (QStringList{QStringLiteral("代码：1009"), QStringLiteral("名称：美元存款"),
+                                             QStringLiteral("1  级：美元存款")}));
+        view->SetCurrentCell(0, view->ColumnOf(VC_PRICE), 0, kText);
+        // The rate of the voucher date (15 January: the rate of the 1st).
+        EXPECT_EQ(cell(view, 0, VC_PRICE), shown ? QStringLiteral("6.5") : QString()) << shown;
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), shown ? QStringLiteral("650") : QString()) << shown;
+        docOf(view).OnCloseDocument();
+    }
+}
+
+TEST_F(VoucherViewTest, APrintedVoucherNumbersItsPagesAndSignsTheForm)
+{
+    TempDir dir;
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->printRows = 5;
+    for (int r = 0; r < 12; ++r) {
+        type(view, r, VC_SUMMARY, QStringLiteral("第%1行").arg(r + 1));
+        type(view, r, VC_SUBJECT, r % 2 ? QStringLiteral("5101") : QStringLiteral("1001"));
+        type(view, r, r % 2 ? VC_CREDIT : VC_DEBIT, QStringLiteral("10"));
+    }
+    view->SetTextRowCount(doc.GetRowCount());
+    view->OnCellEdited(QStringLiteral("5"), view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea());
+    const QString pdf = dir.file(QStringLiteral("voucher.pdf"));
+    PdfPrintHost host(pdf, 150);
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr));
+    ASSERT_EQ(PdfPageCount(pdf), 3);
+    const QString page2 = PdfPageLines(pdf, 2).join(u'\n');
+    EXPECT_TRUE(page2.contains(QStringLiteral("第0005(2/3)号"))) << page2.toStdString();
+    EXPECT_EQ(page2.count(QStringLiteral("0005")), 1) << page2.toStdString();
+    EXPECT_TRUE(page2.contains(QRegularExpression(QStringLiteral("合\\s+计"))));
+    for (const char16_t* signature : {u"会计主管：", u"记账：", u"出纳：", u"复核：", u"制证：", u"操作员201(201)"})
+        EXPECT_TRUE(page2.contains(QString::fromUtf16(signature))) << QString::fromUtf16(signature).toStdString();
+}
+
+TEST_F(VoucherViewTest, CommandsAreEnabledByTheirRules)
+{
+    saveVoucher(QStringLiteral("0001"), simpleLines());
+    const struct {
+        int id;
+        const char* op;
+        const char* opn;  // the shown header's reviewer
+        int closed;
+        const char* rights;
+        bool text;        // cursor in the lines (else on the number field)
+        int position;
+        bool expected;
+    } cases[] = {
+        {ID_CER_REVIEW, "202", "", 0, "0117", true, -1, true},
+        {ID_CER_REVIEW, "201", "", 0, "0117", true, -1, false},       // the preparer
+        {ID_CER_REVIEW, "202", "202", 0, "0117", true, -1, false},    // reviewed already
+        {ID_CER_REVIEW, "202", "", 0, "0118", true, -1, false},       // no right
+        {ID_CER_CANCEL_REVIEW, "202", "202", 0, "0118", true, -1, true},
+        {ID_CER_CANCEL_REVIEW, "202", "202", 1, "0118", true, -1, false},  // month closed
+        {ID_CER_CANCEL_REVIEW, "203", "202", 0, "0118", true, -1, false},  // not the reviewer
+        {ID_CER_CANCEL_REVIEW, "202", "202", 0, "0117", true, -1, false},
+        {ID_CER_NEXT_VOUCHER, "201", "", 0, "", true, -1, false},
+        {ID_CER_PRINT_MANY, "201", "", 0, "", true, 0, true},
+        {ID_CER_SUBJECT_BOOK, "201", "", 0, "0101", true, -1, true},
+        {ID_CER_SUBJECT_BOOK, "201", "", 0, "0101", false, -1, false},
+        {ID_CER_SUBJECT_BOOK, "201", "", 0, "0117", true, -1, false},
+        {ID_CER_ENTRY_TEMPLATE, "201", "", 0, "0122", true, -1, true},
+        {ID_CER_ENTRY_TEMPLATE, "201", "", 0, "0117", true, -1, false},
+        {ID_CER_EXCHANGE, "201", "", 0, "01160124", true, -1, true},
+        {ID_CER_EXCHANGE, "201", "", 0, "01160124", false, -1, false},
+        {ID_CER_EXCHANGE, "201", "", 0, "0116", true, -1, false},
+        {ID_CER_EXCHANGE, "202", "", 0, "01160124", true, -1, false},  // another's voucher: read-only
+        {ID_CER_GENERATOR, "201", "", 0, "01160125", true, -1, true},
+        {ID_CER_GENERATOR, "201", "", 0, "0116", true, -1, false},
+        {ID_CER_MAX_NUMBER, "201", "", 0, "0116", false, -1, true},
+        {ID_CER_MAX_NUMBER, "201", "", 0, "0116", true, -1, false},
+        {ID_CER_MAX_NUMBER, "202", "", 0, "0116", false, -1, false},
+    };
+    for (const auto& c : cases) {
+        login(QString::fromLatin1(c.op));
+        app.GetYearFile().m_strRights = QString::fromLatin1(c.rights);
+        closeMonths(c.closed);
+        CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        doc.m_current.OPN = QString::fromLatin1(c.opn);
+        doc.m_nPosition = c.position;
+        doc.UpdateReadOnly();
+        int row = 0, position = 0, side = 0;
+        doc.FindNoteField(QStringLiteral("凭证号"), row, position, side);
+        if (c.text)
+            view->SetCurrentCell(0, 0, 0, kText);
+        else
+            view->SetCurrentCell(row, position, 0, QStringLiteral("HEAD"));
+        CCmdUI ui(c.id);
+        EXPECT_TRUE(view->OnCmdMsg(c.id, &ui));
+        EXPECT_EQ(ui.m_bEnabled, c.expected) << c.id << ' ' << c.op << ' ' << c.rights;
+        doc.OnCloseDocument();
+    }
+    // The context menu carries the commands before 剪切, with their separators.
+    CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(view);
+    QStringList items;
+    for (QAction* action : view->PrepareContextMenu()->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : QString::number(action->data().toInt()));
+    const QString expected = QStringLiteral("43704 43202 43502 43505 43710 43111 - 43012 43013 - 43701 43702 - 43706 - "
+                                            "43711 43712 - 57635");
+    EXPECT_TRUE(items.join(u' ').contains(expected)) << items.join(u' ').toStdString();
+}
+
+TEST_F(VoucherViewTest, F11ReviewsAndTakesTheReviewBack)
+{
+    VoucherInvariants invariants(db());
+    saveVoucher(QStringLiteral("0001"), simpleLines());
+    // The preparer's own unreviewed voucher: nothing happens.
+    CaptureView* own = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(own);
+    own->OnCmdMsg(ID_CER_KEY_F11, nullptr);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir Where MK='4'")), 0);
+    docOf(own).OnCloseDocument();
+
+    login(QStringLiteral("202"));
+    app.GetYearFile().SetOperatorName(QStringLiteral("操作员202"));
+    app.GetYearFile().m_strRights = QStringLiteral("01170118");
+    CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->OnCmdMsg(ID_CER_KEY_F11, nullptr);
+    EXPECT_EQ(column(QStringLiteral("Select MK From CerDir")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(doc.m_current.OPN, QStringLiteral("202"));
+    view->drawn.clear();
+    view->viewport()->grab();
+    EXPECT_EQ(view->drawn.filter(QStringLiteral("操作员202(202)")).size(), 2) << view->drawn.join(u' ').toStdString();
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+    view->OnCmdMsg(ID_CER_KEY_F11, nullptr);
+    EXPECT_EQ(column(QStringLiteral("Select MK From CerDir")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(doc.m_current.OPN, QString());
+    EXPECT_EQ(doc.m_strReviewer, QString());
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+    // An unbalanced voucher: the store's refusal is shown.
+    CZwP0Array unbalanced = simpleLines();
+    unbalanced[1].MY = 90;
+    login(QStringLiteral("201"));
+    saveVoucher(QStringLiteral("0002"), unbalanced);
+    login(QStringLiteral("202"));
+    CaptureView* second = openVoucher(QStringLiteral("01_0002"));
+    ASSERT_TRUE(second);
+    PromptScript script;
+    second->OnCmdMsg(ID_CER_KEY_F11, nullptr);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].startsWith(QStringLiteral("凭证：01_0002\n\t")));
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+TEST_F(VoucherViewTest, PagingAndPrintingTheChosenVouchers)
+{
+    for (int i = 1; i <= 5; ++i)
+        saveVoucher(QStringLiteral("000%1").arg(i), simpleLines(100.0 * i));
+    CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    // The directory writes the chosen rows from the last to the first.
+    const auto choose = [&](int n) {
+        doc.m_strChosen.clear();
+        for (int i = n; i >= 1; --i)
+            doc.m_strChosen += QStringLiteral("01_000%1").arg(i);
+        doc.m_bBrowse = 1;
+        doc.m_nPosition = n - 1;
+    };
+    choose(3);
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        view->OnCmdMsg(ID_CER_NEXT_VOUCHER, nullptr);
+        shown << doc.m_current.CER;
+    }
+    EXPECT_EQ(shown, (QStringList{"0002", "0003", "0001", "0002"}));
+    EXPECT_EQ(StrToDouble(cell(view, 0, VC_DEBIT)), 200.0);
+    view->OnCmdMsg(ID_CER_PREV_VOUCHER, nullptr);
+    EXPECT_EQ(doc.m_current.CER, QStringLiteral("0001"));
+
+    choose(5);
+    TempDir dir;
+    NumberedPdfHost host(dir.path());
+    view->OnCmdMsg(ID_CER_PRINT_MANY, nullptr);
+    EXPECT_EQ(host.dialogs, 0);
+    ASSERT_EQ(host.files.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(PdfPageLines(host.files[i], 1).join(u'\n').contains(QStringLiteral("第000%1号").arg(i + 1))) << i;
+    EXPECT_EQ(doc.m_current.CER, QStringLiteral("0001"));
+}
+
+TEST_F(VoucherViewTest, InsertedLinesPushTheRestDown)
+{
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    type(view, 0, VC_SUMMARY, QStringLiteral("甲"));
+    type(view, 1, VC_SUMMARY, QStringLiteral("乙"));
+    view->SetCurrentCell(1, view->ColumnOf(VC_DEBIT), 0, kText);
+    CZwP0Array lines;
+    lines << line(QStringLiteral("贷款"), QStringLiteral("5101"), -1, 30.0)
+          << line(QStringLiteral("进货"), QStringLiteral("1243"), 1, 30.0, 3.0);
+    view->InsertEntryLines(lines);
+    ASSERT_EQ(doc.GetRowCount(), 4);
+    EXPECT_EQ(doc.Layout(), 1);
+    QStringList summaries;
+    for (int r = 0; r < 4; ++r)
+        summaries << cell(view, r, VC_SUMMARY);
+    EXPECT_EQ(summaries, (QStringList{"甲", "贷款", "进货", "乙"}));
+    EXPECT_EQ(StrToDouble(cell(view, 1, VC_CREDIT)), 30.0);
+    EXPECT_EQ(cell(view, 1, VC_DEBIT), QString());
+    EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("30"));
+    EXPECT_EQ(cell(view, 2, VC_QUANTITY), QStringLiteral("3"));
+    EXPECT_EQ(cell(view, 2, VC_PRICE), QStringLiteral("10"));
+    EXPECT_EQ(cell(view, 2, VC_SUBJECT_NAME), QStringLiteral("库存商品"));
+    EXPECT_EQ(view->GetCurrentRow(), 3);
+    PromptScript script;
+    view->InsertEntryLines({});
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("没有有效的凭证分录行！")});
+}
+
+TEST_F(VoucherViewTest, TheGeneratorFillsTheVoucherOnce)
+{
+    app.GetYearFile().m_strRights = QStringLiteral("01160125");
+    FakeGenerator generator;
+    generator.lines << line(QStringLiteral("销售"), QStringLiteral("1801"), 1, 80.0)
+                    << line(QStringLiteral("销售"), QStringLiteral("5101"), -1, 80.0);
+    SetVoucherGenerator(&generator);
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->SetCurrentCell(0, 0, 0, kText);
+    ASSERT_TRUE(view->IsCommandAllowed(ID_CER_GENERATOR));
+    view->OnCmdMsg(ID_CER_GENERATOR, nullptr);
+    EXPECT_EQ(doc.m_strGeneratorMark, QStringLiteral("M17"));
+    EXPECT_EQ(doc.m_nGeneratorKind, 3);
+    // The reserved subject came in with its amount: the generator may write it.
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), QStringLiteral("1801"));
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QStringLiteral("80"));
+    EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("80"));
+    EXPECT_EQ(view->m_bEditAll, 0);
+    EXPECT_EQ(logNotes(108).size(), 1);
+    EXPECT_FALSE(view->IsCommandAllowed(ID_CER_GENERATOR));
+}
+
+TEST_F(VoucherViewTest, ExchangeDifferencesOfTheReviewedLines)
+{
+    // Reviewed lines of January (reviewed by 202); the month-end rate 6.6 from the 31st.
+    const auto post = [&](const QString& cer, const CZwP0Array& lines) {
+        login(QStringLiteral("201"));
+        saveVoucher(cer, lines);
+        login(QStringLiteral("202"));
+        QString message;
+        ASSERT_TRUE(CZwCerDir::Review(message, QStringLiteral("01"), cer, db())) << message.toStdString();
+        login(QStringLiteral("201"));
+    };
+    const auto build = [&]() {
+        CaptureView* view = newVoucher();
+        CZwP0Array result;
+        if (view) {
+            view->BuildExchangeCarryLines(QStringLiteral("01"), result);
+            docOf(view).OnCloseDocument();
+        }
+        QStringList out;
+        for (const CZwP0& l : result)
+            out << QStringLiteral("%1 %2 %3 %4").arg(l.MRY, l.KNO).arg(l.F).arg(l.MY, 0, 'f', 2);
+        return out;
+    };
+    CZwP0Array first;
+    first << line(QStringLiteral("存入"), QStringLiteral("1009"), 1, 650.0, 100.0)
+          << line(QStringLiteral("存入"), QStringLiteral("5101"), -1, 650.0);
+    post(QStringLiteral("0001"), first);
+    EXPECT_EQ(build(), (QStringList{"转出1月份汇兑收益 1009 1 10.00", "转入1月份汇兑收益 5503 -1 10.00"}));
+    // An unreviewed line changes nothing.
+    saveVoucher(QStringLiteral("0002"), first);
+    EXPECT_EQ(build().size(), 2);
+    // A second subject of the currency loses 4: one shared credit of 6.
+    CZwP0Array second;
+    second << line(QStringLiteral("借入"), QStringLiteral("1001"), 1, 260.0)
+           << line(QStringLiteral("借入"), QStringLiteral("1010"), -1, 260.0, 40.0);
+    post(QStringLiteral("0003"), second);
+    EXPECT_EQ(build(), (QStringList{"转出1月份汇兑收益 1009 1 10.00", "转出1月份汇兑损失 1010 -1 4.00",
+                                    "转入1月份汇兑收益 5503 -1 6.00"}));
+    // Differences under a tenth of a cent give no line.
+    exec(QStringLiteral("Update WBR Set MY2=6.500001 Where T='20070131'"));
+    EXPECT_EQ(build(), QStringList());
+}
+
+TEST_F(VoucherViewTest, ExchangeLinesWithFractionsOfACentMakeAVoucherThatPasses)
+{
+    VoucherInvariants invariants(db());
+    app.GetYearFile().m_strRights = QStringLiteral("01160124");
+    // Two subjects of one currency, each 10.333 richer at 6.60333: lines of 10.33 each and a
+    // shared credit of 20.66, not 20.67.
+    CZwP0Array lines;
+    lines << line(QStringLiteral("存入"), QStringLiteral("1009"), 1, 650.0, 100.0)
+          << line(QStringLiteral("存入"), QStringLiteral("1010"), 1, 650.0, 100.0)
+          << line(QStringLiteral("存入"), QStringLiteral("5101"), -1, 1300.0);
+    saveVoucher(QStringLiteral("0001"), lines);
+    login(QStringLiteral("202"));
+    QString message;
+    ASSERT_TRUE(CZwCerDir::Review(message, QStringLiteral("01"), QStringLiteral("0001"), db()));
+    login(QStringLiteral("201"));
+    exec(QStringLiteral("Update WBR Set MY1=3,MY2=19.81 Where T='20070131'"));
+    CaptureView* view = newVoucher(QStringLiteral("20070131"));
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->SetCurrentCell(0, 0, 0, kText);
+    view->OnCmdMsg(ID_CER_EXCHANGE, nullptr);
+    EXPECT_EQ(logNotes(106), QStringList{QStringLiteral("结转汇兑损益")});
+    ASSERT_EQ(doc.GetRowCount(), 4);  // three lines and the empty row they stood before
+    EXPECT_EQ(cell(view, 2, VC_SUBJECT), QStringLiteral("5503"));
+    EXPECT_EQ(cell(view, 2, VC_CREDIT), QStringLiteral("20.66"));
+    int direction = 0;
+    doc.ForEachNoteField(&direction);
+    {
+        PromptScript script;
+        ASSERT_TRUE(doc.SaveData(false)) << script.messages().join(u'|').toStdString();
+    }
+    login(QStringLiteral("202"));
+    ASSERT_TRUE(CZwCerDir::Review(message, QStringLiteral("01"), doc.m_current.CER, db())) << message.toStdString();
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoucherViewTest, AnEntryTemplateFillsTheVoucherAndItsFetchFlag)
+{
+    app.GetYearFile().m_strRights = QStringLiteral("01160121");
+    exec(QStringLiteral("Insert Into AUTDIR(N,NA,bz) Values(1,'收款',2)"));
+    exec(QStringLiteral("Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"收现\"','1001',1,'120.5','')"));
+    exec(QStringLiteral("Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"收现\"','5101',-1,'120.5','')"));
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    view->SetCurrentCell(0, 0, 0, kText);
+    VkModalScript script;
+    script
+        .then([](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+            picker.SendCommand(IDOK);
+        })
+        .then([](CVkDlg& run) {
+            run.SendCommand(IDOK);  // every line at once
+            if (run.isVisible())
+                run.SendCommand(IDOK);  // confirm
+        });
+    view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
+    EXPECT_EQ(script.shown().size(), 2u);
+    ASSERT_EQ(doc.GetRowCount(), 3);
+    EXPECT_EQ(cell(view, 0, VC_SUMMARY), QStringLiteral("收现"));
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QStringLiteral("120.5"));
+    EXPECT_EQ(cell(view, 1, VC_SUBJECT_NAME), QStringLiteral("主营业务收入"));
+    EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("120.5"));
+    EXPECT_EQ(doc.m_current.bz, QStringLiteral("2"));
+}
+
+} // namespace
