@@ -1,5 +1,7 @@
 #include "ZwApp.h"
 
+#include "books/ZwSanLDoc.h"
+
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
 #include "reportedit/VkbbDocTemplate.h"
@@ -23,6 +25,7 @@ void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
     InstallReportEditor();
+    RegisterBookClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

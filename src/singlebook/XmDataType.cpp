@@ -1,6 +1,7 @@
 #include "singlebook/XmDataType.h"
 
 #include "app/DocTemplate.h"
+#include "docview/VkDocTemplate.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/db/JetDb.h"
 
@@ -13,7 +14,13 @@ CXmDataType::CXmDataType()
 
 void CXmDataType::RegisterTemplates()
 {
-    AddTemplate(new CMultiDocTemplate(m_nResourceId));
+    // The account books of these records are the books' document, known here by class name
+    // only (its folder lies above this one).
+    auto* books = new CVkDocTemplate(m_nResourceId, QStringLiteral("CZwSanLDoc"), QStringLiteral("CFormChildFrm"),
+                                     QStringLiteral("CZwSanLView"), 122, 0);
+    books->m_nModule = m_nId;
+    books->AddEntry(0, QStringLiteral("会计账簿"), QString(), 0, QStringLiteral("0201"), 633, 0);
+    AddTemplate(books);
     CVkDataType::RegisterTemplates();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/JetDb.h"
 #include "voucher/ZwCerClsDlg.h"
 #include "voucher/ZwCloseMonthDlg.h"
+#include "voucher/ZwFlxzDlg.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ bool IsAllowed(int id)
     case ID_VOUCHER_CLOSE_MONTH: return HasRight(QStringLiteral("0119"));
     // A new class code renumbers the class's vouchers.
     case ID_VOUCHER_CLASSES: return HasRight(QStringLiteral("0120"));
+    case ID_VOUCHER_ENTRY_TYPES: return HasRight(QStringLiteral("0132"));
     default: return false;
     }
 }
@@ -37,6 +39,11 @@ void Run(int id)
             dialog.DoModal();
             break;
         }
+        case ID_VOUCHER_ENTRY_TYPES: {
+            CZwFlxzDlg dialog(db);
+            dialog.DoModal();
+            break;
+        }
         default: break;
         }
     } catch (const JetError& error) {
@@ -48,7 +55,7 @@ void Run(int id)
 
 bool OnVoucherSetupCommand(int id, CCmdUI* ui)
 {
-    if (id != ID_VOUCHER_CLOSE_MONTH && id != ID_VOUCHER_CLASSES)
+    if (id != ID_VOUCHER_CLOSE_MONTH && id != ID_VOUCHER_CLASSES && id != ID_VOUCHER_ENTRY_TYPES)
         return false;
     if (ui)
         ui->Enable(IsAllowed(id));

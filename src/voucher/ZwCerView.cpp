@@ -11,6 +11,7 @@
 #include "data/VkFontHelper.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
+#include "ledger/CkType.h"
 #include "ledger/ZwSubt.h"
 #include "ledger/ZwSubtDlg.h"
 #include "ledger/ZwWbt.h"
@@ -23,10 +24,12 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QLocale>
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,26 @@ struct SubjectLookup {
     QStringList names;
     QString fz;
 };
+
+// A popup's commands as one flat list of a frame menu, its sub-menus set off by separators.
+void AppendMenuItems(const QMenu& menu, QList<CFormMenuItem>& items)
+{
+    const auto separate = [&items] {
+        if (!items.isEmpty() && items.last().id != 0)
+            items.append(CFormMenuItem{0, QString()});
+    };
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            separate();
+        } else if (action->menu()) {
+            separate();
+            AppendMenuItems(*action->menu(), items);
+            separate();
+        } else {
+            items.append(CFormMenuItem{action->data().toInt(), action->text()});
+        }
+    }
+}
 
 SubjectLookup LookUpSubject(const QString& code, JetDb& db)
 {
@@ -85,8 +108,17 @@ void RegisterVoucherView()
     });
     if (FindFormResource(309))
         return;
-    // The ledger's windows share resource 309: its keys reach the voucher view's commands.
+    // The ledger's windows share resource 309: its keys reach the voucher view's commands, and
+    // its menu is the ledger's setup popup, whose voucher commands the view answers.
     CFormResource resource;
+    CCkType ledger;
+    if (std::unique_ptr<QMenu> popup{ledger.GetSetupMenu()}) {
+        CFormMenu setup{popup->title(), {}};
+        AppendMenuItems(*popup, setup.items);
+        while (!setup.items.isEmpty() && setup.items.last().id == 0)
+            setup.items.removeLast();
+        resource.menus.append(setup);
+    }
     resource.toolBar = {{57603, QStringLiteral("保存")},           {0, {}},
                         {57607, QStringLiteral("打印")},           {57609, QStringLiteral("打印预览")},
                         {0, {}},                                   {ID_FILE_CLOSE, QStringLiteral("关闭")}};

@@ -160,20 +160,25 @@ bool CZwFlxz::CheckVoucher(const CZwP0Array& lines, JetDb& db)
 {
     CZwFlxzArray types;
     CZwFlxzArray::LoadAll(types, db, QString());
-    double amount = 0.0;
     for (const CZwFlxz& type : types) {
-        const int own = MatchVoucher(type.KNOJ, type.KNOD, lines, amount);
-        bool violated = (type.Use0 == 0 && own > 0) || (type.Use0 == 1 && own == 2) || type.Use0 > 1;
-        if (!violated && (type.Use1 == 0 || type.Use1 == 1)) {
-            const int reversed = MatchVoucher(type.KNOD, type.KNOJ, lines, amount);
-            violated = (type.Use1 == 0 && reversed > 0) || (type.Use1 == 1 && reversed == 2);
-        }
-        if (violated) {
+        if (type.IsViolatedBy(lines)) {
             *this = type;
             return false;
         }
     }
     return true;
+}
+
+bool CZwFlxz::IsViolatedBy(const CZwP0Array& lines) const
+{
+    double amount = 0.0;
+    const int own = MatchVoucher(KNOJ, KNOD, lines, amount);
+    if ((Use0 == 0 && own > 0) || (Use0 == 1 && own == 2) || Use0 < 0 || Use0 > 1)
+        return true;
+    if (Use1 != 0 && Use1 != 1)
+        return false;
+    const int reversed = MatchVoucher(KNOD, KNOJ, lines, amount);
+    return (Use1 == 0 && reversed > 0) || (Use1 == 1 && reversed == 2);
 }
 
 int CZwFlxzArray::LoadAll(CZwFlxzArray& types, JetDb& db, const QString& condition)

@@ -31,6 +31,8 @@ public:
     // Checks the lines against every entry type in code order; false at the first type
     // they break, whose values this record then takes.
     bool CheckVoucher(const CZwP0Array& lines, JetDb& db);
+    // Whether the lines break this type's rules (its own direction, then the reversed one).
+    bool IsViolatedBy(const CZwP0Array& lines) const;
 
     QString KNO;
     QString NA;

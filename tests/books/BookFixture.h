@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/VkYearFile.h"
 #include "books/ZwBookRow.h"
 #include "data/AccountCalendar.h"
 #include "platform/db/JetDb.h"
@@ -24,6 +25,11 @@ protected:
         db.Create(dir.file(QStringLiteral("2007.rwd")));
         app.CreateSystemTables(db);
         app.InsertSystemDefaults(db, 2007);
+        CVkYearFile& year = app.GetYearFile();
+        year.m_nYear = 2007;
+        year.m_strFolder = dir.path();
+        year.m_strPath = dir.file(QStringLiteral("2007.rwd"));
+        year.m_strExt = QStringLiteral("rwd");
     }
 
     void exec(const QString& sql) { db.Execute(sql, dbFailOnError); }
@@ -64,7 +70,8 @@ protected:
     UserFolders folders;
     CZwApp app;
     TempDir dir;
-    JetDb db;
+    // The application's year file, so the windows read what the tests write.
+    JetDb& db = app.GetYearFile().m_database;
 };
 
 // What a test expects of one amount-book row.

@@ -523,6 +523,16 @@ TEST_F(VoucherViewTest, CommandsAreEnabledByTheirRules)
     const QString expected = QStringLiteral("43704 43202 43502 43505 43710 43111 - 43012 43013 - 43701 43702 - 43706 - "
                                             "43711 43712 - 57635");
     EXPECT_TRUE(items.join(u' ').contains(expected)) << items.join(u' ').toStdString();
+    // The window's own menu is the ledger's setup popup, with the review and numbering commands.
+    auto* frame = qobject_cast<CFormChildFrm*>(docOf(view).GetFrame());
+    ASSERT_TRUE(frame);
+    QList<int> setupCommands;
+    for (QMenu* menu : frame->GetMenus())
+        if (menu->title() == QStringLiteral("设置(&S)"))
+            for (QAction* action : menu->actions())
+                setupCommands << action->data().toInt();
+    for (int id : {ID_CER_REVIEW, ID_CER_CANCEL_REVIEW, ID_CER_MAX_NUMBER, ID_CER_EXCHANGE, ID_CER_ENTRY_TEMPLATE})
+        EXPECT_TRUE(setupCommands.contains(id)) << id;
 }
 
 TEST_F(VoucherViewTest, F11ReviewsAndTakesTheReviewBack)

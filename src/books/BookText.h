@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CVkDoc;
+class CVkYearFile;
+
+// Texts of the book windows' cells and captions, and what the query windows share.
+namespace books {
+
+// An amount (at most 2 decimals) or a quantity or price (at most 4) as a book cell shows it:
+// trailing zeros dropped, no thousands separators, zero as an empty cell.
+QString AmountText(double value);
+QString QuantityText(double value);
+// amount / quantity when |quantity| > 0.00001 and quantity x amount > productFloor, else
+// empty.
+QString PriceText(double amount, double quantity, double productFloor);
+// "借" above 0.00001, "平" within ±0.00001, "贷" below.
+QString SideText(double balance);
+// The summary without blanks, tabs and line breaks.
+QString CompactSummary(const QString& summary);
+// A row without voucher number that reads "本年累计" or "结转下年": no side, no balance.
+bool IsClosingLine(const QString& cer, const QString& summary);
+
+// The book's title: "会 计 账 页" for the quantity and foreign-currency layouts and every
+// single-entry book, else by the code's levels: "总 分 类 账", "二".."十三" + " 级 分 类 账",
+// "明 细 账" beyond.
+QString BookTitle(bool singleEntry, int layout, const QString& code);
+// year " 年 " start " 月至 " end " 月", or year " 年 " start " 月" for one month.
+QString PeriodCaption(const QString& year, const QString& start, const QString& end);
+// A column name for a header block of at least three rows: longer than 10 GB18030 bytes it
+// is broken with "\" after its first k bytes, k the high-bit bytes among its first half,
+// made even, and the cut moved back to a character boundary.
+QString SplitHeaderName(const QString& name, int headerRows);
+
+// The open year file of the application; null without one.
+CVkYearFile* OpenYearFile();
+// Opens the entry of form number `form` of the document template with module flag `key`,
+// handing it the parameters; null when no such entry is registered or it did not open.
+CVkDoc* OpenDocumentByKey(int key, int form, const QStringList& params);
+
+} // namespace books
