@@ -81,6 +81,7 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
     target->m_context = m_context;
     target->m_varTab = m_varTab;
     target->m_variableChain = m_variableChain;
+    target->m_pFetchBatch = m_pFetchBatch;
     target->m_defaultReport.CopyFrom(m_defaultReport);
     target->m_curReport.CopyFrom(m_curReport);
     for (int i = 0; i < 5; ++i)

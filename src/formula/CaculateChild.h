@@ -5,9 +5,25 @@
 #include "formula/VkVarTab.h"
 
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <utility>
 
 class JetDb;
+
+// What one calculation fetches through the module functions. A run first evaluates its
+// formulas with m_bCollecting on, when a module function only notes what it would read and
+// answers 0; then the modules answer what they noted from one read each, and anything else
+// with its own query. Each module keeps its part under its own key. Shared by an evaluator
+// and its children.
+class CFetchBatchPart {
+public:
+    virtual ~CFetchBatchPart() = default;
+};
+struct CFetchBatch {
+    bool m_bCollecting = false;
+    std::map<QString, std::unique_ptr<CFetchBatchPart>> m_parts;
+};
 
 // The evaluator that knows where it stands: "#" variables from its variable table, the data
 // functions day, zw, co and sql, and every other function name offered to the module objects
@@ -55,10 +71,14 @@ public:
     // the months or ranges listed, 1 before the month (with its opening lines when a second
     // column is given), 2 up to the month. Errors -207, -208 (a range where none is allowed),
     // -209 (a list where none is allowed), or those of the evaluated items.
-    bool BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn);
+    // `ranges`, when given, receives each item's first and last month text as compared.
+    bool BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn,
+                             QList<std::pair<QString, QString>>* ranges = nullptr);
     // The code argument in `text` becomes "(K='c' Or K Like 'c-*')" per code ("Rtrim(K) Like
-    // 'c'" for a code with wildcards); an empty separator gives "K Like 'c*'".
-    bool BuildCodeCondition(QString& text, const QString& codeColumn, const QString& separator);
+    // 'c'" for a code with wildcards); an empty separator gives "K Like 'c*'". `written`, when
+    // given, receives the codes as written into the condition.
+    bool BuildCodeCondition(QString& text, const QString& codeColumn, const QString& separator,
+                            QStringList* written = nullptr);
     // The amount code letters normalised ("F" gives "fj"): -1 invalid (text unchanged), 1 when
     // the given text had no capital letters, else 0.
     int NormalizeAmountCode(QString& code);
@@ -84,6 +104,7 @@ public:
     CBbRefReport m_defaultReport;    // the report named by #d, or the one being computed
     CBbRefReport m_refReports[5];    // reports formulas referred to
     CBbRefReport m_curReport;        // the report most recently referred to
+    std::shared_ptr<CFetchBatch> m_pFetchBatch;  // the calculation's batch, when it keeps one
 
 private:
     bool DayFunction(const QString& arguments, QString& result, int& type);

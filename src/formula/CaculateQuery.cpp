@@ -55,8 +55,11 @@ bool CCaculateChild::ParseMonthRange(const QString& text, int* months)
     return true;
 }
 
-bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn)
+bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn,
+                                         QList<std::pair<QString, QString>>* ranges)
 {
+    if (ranges)
+        ranges->clear();
     const std::unique_ptr<CCaculate> child = CreateChild();
     const int items = CountFields(text, u';', u'"');
     const bool single = mode == 1 || mode == 2;
@@ -73,6 +76,8 @@ bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString&
         if (!ParseMonthRange(value, months))
             return false;
         month = MonthText(months[0]);
+        if (ranges)
+            ranges->append({month, MonthText(months[1])});
         if (i > 0)
             condition += QStringLiteral(" OR ");
         if (months[0] != months[1]) {
@@ -96,8 +101,11 @@ bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString&
     return true;
 }
 
-bool CCaculateChild::BuildCodeCondition(QString& text, const QString& codeColumn, const QString& separator)
+bool CCaculateChild::BuildCodeCondition(QString& text, const QString& codeColumn, const QString& separator,
+                                        QStringList* written)
 {
+    if (written)
+        written->clear();
     static const QString literal = QStringLiteral("0123456789-;*?");
     const std::unique_ptr<CCaculate> child = CreateChild();
     QString codes = text;
@@ -118,6 +126,8 @@ bool CCaculateChild::BuildCodeCondition(QString& text, const QString& codeColumn
                 return false;
             code = value;
         }
+        if (written)
+            written->append(code);
         if (i > 0)
             condition += QStringLiteral(" OR ");
         // A computed code is a value from outside: it may not end the literal.

@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
+#include "generator/InvDlgHelpers.h"
 #include "platform/db/JetDb.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkEdit.h"
@@ -352,11 +353,7 @@ bool CGdLibEditDlg::OnInitDialog()
         }
     }
     CVkPosDlg::OnInitDialog();
-    if (layout()) {
-        layout()->invalidate();
-        layout()->activate();
-    }
-    adjustSize();
+    FitToShownControls(this);
     if (QWidget* main = GetMainWindow()) {
         const QRect frame = main->frameGeometry();
         move(frame.right() - width() + 1, frame.bottom() - height() + 1);
@@ -383,26 +380,19 @@ bool CGdLibEditDlg::DoDataExchange(bool saveAndValidate)
     return true;
 }
 
-bool CGdLibEditDlg::Refuse(const QString& message, QWidget* focus)
-{
-    VkMessageBox(message, MB_OK | MB_ICONWARNING, QString(), this);
-    focus->setFocus();
-    return false;
-}
-
 bool CGdLibEditDlg::ValidateInput()
 {
     const int number = ScanDecimalInt(m_warehouse.KNo);
     if (m_warehouse.KNo.trimmed().isEmpty() || number <= 0 || number > 99)
-        return Refuse(QStringLiteral("代码的范围应在01至99之间，请重新给定代码！"), m_pCode);
+        return RefuseInput(this, QStringLiteral("代码的范围应在01至99之间，请重新给定代码！"), m_pCode);
     m_warehouse.KNo = TwoDigits(number);
     m_pCode->setText(m_warehouse.KNo);
     if (m_warehouse.Na.isEmpty())
-        return Refuse(QStringLiteral("名称不能为空，请重新录入名称！"), m_pName);
+        return RefuseInput(this, QStringLiteral("名称不能为空，请重新录入名称！"), m_pName);
     const bool stored =
         m_bAdd ? GdLibInsert(m_warehouse, m_database) : GdLibUpdate(m_received, m_warehouse, m_database);
     if (!stored)
-        return Refuse(QStringLiteral("该代码对应的仓库已存在，请重新给定代码！"), m_pCode);
+        return RefuseInput(this, QStringLiteral("该代码对应的仓库已存在，请重新给定代码！"), m_pCode);
     CVkLogDb(7, 0,
              m_bAdd ? QStringLiteral("增加：%1").arg(m_warehouse.KNo)
                     : QStringLiteral("修改：%1->%2").arg(m_received.KNo, m_warehouse.KNo));

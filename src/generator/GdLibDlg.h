@@ -91,8 +91,6 @@ protected:
     bool ValidateInput() override;
 
 private:
-    bool Refuse(const QString& message, QWidget* focus);
-
     JetDb& m_database;
     CGdLibRec m_warehouse;
     CGdLibRec m_received;

@@ -2,6 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "data/NumberText.h"
+#include "generator/InvDlgHelpers.h"
 #include "platform/db/JetDb.h"
 #include "ui/VkEdit.h"
 
@@ -263,21 +264,14 @@ bool CMoneyDirEditDlg::DoDataExchange(bool saveAndValidate)
     return true;
 }
 
-bool CMoneyDirEditDlg::Refuse(const QString& message, QWidget* focus)
-{
-    VkMessageBox(message, MB_OK | MB_ICONWARNING, QString(), this);
-    focus->setFocus();
-    return false;
-}
-
 bool CMoneyDirEditDlg::ValidateInput()
 {
     const int number = ScanDecimalInt(m_account.s1);
     if (m_account.s1.trimmed().isEmpty() || number == 0)
-        return Refuse(QStringLiteral("账户代码不能为空！重输。"), m_pCode);
+        return RefuseInput(this, QStringLiteral("账户代码不能为空！重输。"), m_pCode);
     m_account.s1 = FourDigits(number);
     if (m_account.s2.isEmpty())
-        return Refuse(QStringLiteral("账户名称不能为空！重输。"), m_pName);
+        return RefuseInput(this, QStringLiteral("账户名称不能为空！重输。"), m_pName);
     m_pCode->setText(m_account.s1);
     // A new account has no third text; a changed one keeps its own.
     if (m_bAdd)
@@ -285,7 +279,7 @@ bool CMoneyDirEditDlg::ValidateInput()
     const bool stored =
         m_bAdd ? MoneyDirInsert(m_account, m_database) : MoneyDirUpdate(m_strOldCode, m_account, m_database);
     if (!stored)
-        return Refuse(QStringLiteral("账户代码“") + m_account.s1 + QStringLiteral("”已存在！重输。"), m_pCode);
+        return RefuseInput(this, QStringLiteral("账户代码“") + m_account.s1 + QStringLiteral("”已存在！重输。"), m_pCode);
     CVkLogDb(8, 2,
              m_bAdd ? QStringLiteral("新增：%1").arg(m_account.s1)
                     : QStringLiteral("修改：%1为%2_%3").arg(m_strOldCode, m_account.s1, m_account.s2));

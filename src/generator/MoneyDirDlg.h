@@ -79,8 +79,6 @@ protected:
     bool ValidateInput() override;
 
 private:
-    bool Refuse(const QString& message, QWidget* focus);
-
     CVkStringTriple m_account;
     QString m_strOldCode;
     JetDb& m_database;

@@ -47,12 +47,14 @@ public:
     // p, jp, pj, dp, pd, pk: the default report entry's amounts and texts.
     int EvalContextValue(CCaculateChild* evaluator, const QString& name, const QString& arguments, QString& result,
                          int& type);
-    // f, n and y codes (normalised: fj, fd, nj, nd, yjc, ydc, yjm, ydm) over MY or NU.
+    // f, n and y codes (normalised: fj, fd, nj, nd, yjc, ydc, yjm, ydm) over MY or NU, on the
+    // lines whose mark is one of the suffix's digits. Answered from the evaluator's fetch
+    // batch when it can (ZwFetchBatch.h), else by its own query.
     int EvalAmount(CCaculateChild* evaluator, const QString& code, const QString& column, const QString& arguments,
-                   const QString& marks, QString& result, int& type);
+                   const QString& suffix, QString& result, int& type);
     // t codes: the balances of the lowest-level keys, debit ones added (tj.) or credit ones (td.).
     int EvalSidedBalance(CCaculateChild* evaluator, const QString& code, const QString& column,
-                         const QString& arguments, const QString& marks, QString& result, int& type);
+                         const QString& arguments, const QString& suffix, QString& result, int& type);
     // tl: what the credit group passed to the debit group, voucher by voucher.
     int EvalTransfer(CCaculateChild* evaluator, const QString& arguments, const QString& marks, QString& result,
                      int& type);
@@ -64,8 +66,9 @@ public:
                          const QString& arguments, QString& result, int& type);
     // A code argument (subjects \ first projects \ second projects \ units \ JC mark) as the
     // conditions of its parts, each followed by " And "; split is set when it addresses PM.
+    // `subjects`, when given, receives the subject codes of a code of one part.
     static bool BuildLedgerCodeCondition(CCaculateChild* evaluator, const QString& argument, QString& condition,
-                                         bool& split);
+                                         bool& split, QStringList* subjects = nullptr);
 };
 
 // One voucher's share in tl (date and number), read from its lines: 1 with the amount, 0

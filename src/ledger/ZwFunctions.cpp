@@ -2,6 +2,8 @@
 // PM) compiled into one-value queries, and the formulas composed of them.
 #include "ledger/ZwDataType.h"
 
+#include "ledger/ZwFetchBatch.h"
+
 #include "data/CodeText.h"
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
@@ -173,8 +175,8 @@ int CZwDataType::EvaluateFunction(CCaculateChild* evaluator, const QString& name
         return 0;
     const QString column = lowerCase == 1 ? QStringLiteral("MY") : QStringLiteral("NU");
     if (letters.startsWith(u't'))
-        return EvalSidedBalance(evaluator, letters, column, arguments, marks, result, type);
-    return EvalAmount(evaluator, letters, column, arguments, marks, result, type);
+        return EvalSidedBalance(evaluator, letters, column, arguments, suffix, result, type);
+    return EvalAmount(evaluator, letters, column, arguments, suffix, result, type);
 }
 
 int CZwDataType::EvalContextDate(CCaculateChild* evaluator, const QString& arguments, QString& result, int& type)
@@ -220,8 +222,10 @@ int CZwDataType::EvalContextValue(CCaculateChild* evaluator, const QString& name
 }
 
 bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QString& argument, QString& condition,
-                                           bool& split)
+                                           bool& split, QStringList* subjects)
 {
+    if (subjects)
+        subjects->clear();
     static const char16_t* const columns[] = {u"KNO", u"KNO0", u"KNO1", u"DW", u"JC"};
     QString codes = argument.trimmed();
     if (!IsAllCharsInSet(codes, kLiteralCodeChars)) {
@@ -241,66 +245,105 @@ bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QStr
         if (part.isEmpty())
             continue;
         const QString column = QString::fromUtf16(columns[i]);
-        if (!evaluator->BuildCodeCondition(part, column, i == 0 ? QStringLiteral("-") : QString()))
+        if (!evaluator->BuildCodeCondition(part, column, i == 0 ? QStringLiteral("-") : QString(),
+                                           i == 0 ? subjects : nullptr))
             return false;
         condition += part + QStringLiteral(" And ");
     }
     split = parts > 1;
+    if (split && subjects)
+        subjects->clear();
     return true;
 }
 
 // The arguments (codes[, months[, file]]) of the sums: the code condition, the month
-// condition of the mode, and the file made the query database.
+// condition of the mode, and the file made the query database; the request receives the
+// codes of P0 and the months as the batch reads them.
 static bool PrepareSum(CCaculateChild* evaluator, const QString& arguments, int mode, QString& codeCondition,
-                       bool& split, QString& months)
+                       bool& split, QString& months, CZwFetchRequest& request)
 {
     if (!evaluator->CheckArgumentRange(arguments, 1, 3))
         return false;
-    if (!CZwDataType::BuildLedgerCodeCondition(evaluator, CCaculate::GetArgument(arguments, 0), codeCondition, split))
+    if (!CZwDataType::BuildLedgerCodeCondition(evaluator, CCaculate::GetArgument(arguments, 0), codeCondition, split,
+                                               &request.codes))
         return false;
     months = MonthArgument(arguments, 1);
-    if (!evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER")))
+    request.mode = mode;
+    if (!evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER"), &request.months))
         return false;
     return UseFileArgument(evaluator, FileArgument(arguments, 2));
 }
 
+// Whether the evaluator only collects what the calculation will fetch: the request is noted
+// when the batch can answer it, and the function answers 0.
+static bool CollectOnly(CCaculateChild* evaluator, bool split, const CZwFetchRequest& request)
+{
+    CZwFetchBatch* batch = CZwFetchBatch::Of(evaluator);
+    if (!batch || !evaluator->m_pFetchBatch->m_bCollecting)
+        return false;
+    if (!split && CZwFetchBatch::CanAnswer(request))
+        batch->Collect(*evaluator->m_pQueryDb, QStringLiteral("P0"), request);
+    return true;
+}
+
 int CZwDataType::EvalAmount(CCaculateChild* evaluator, const QString& code, const QString& column,
-                            const QString& arguments, const QString& marks, QString& result, int& type)
+                            const QString& arguments, const QString& suffix, QString& result, int& type)
 {
     const int mode = code.startsWith(u'y') ? (code[2] == u'c' ? 1 : 2) : 0;
     QString codeCondition, months;
     bool split = false;
-    if (!PrepareSum(evaluator, arguments, mode, codeCondition, split, months))
+    CZwFetchRequest request;
+    if (!PrepareSum(evaluator, arguments, mode, codeCondition, split, months, request))
         return -1;
+    request.marks = suffix;
+    request.quantity = column == u"NU";
+    request.side = code == u"fj" ? 1 : (code == u"fd" ? -1 : 0);
+    if (CollectOnly(evaluator, split, request))
+        return NumberResult(0.0, result, type);
+    const QString marks = LineMarkCondition(suffix);
     const QString table = split ? QStringLiteral("PM") : QStringLiteral("P0");
-    QString sql;
-    if (code == u"fj" || code == u"fd")
-        sql = QStringLiteral("Select iif(Count(*)>0,Sum(%1),0) From %2 Where Mk = '4' And %3 %4 And f=%5%6")
-                  .arg(column, table, codeCondition, months, code == u"fj" ? QStringLiteral("1") : QStringLiteral("-1"),
-                       marks);
-    else
-        sql = QStringLiteral("Select iif(Count(*)>0,Sum(f*%1),0) From %2 Where Mk = '4' And %3 %4%5")
-                  .arg(column, table, codeCondition, months, marks);
-    double value = SumQuery(evaluator, sql);
+    double value = 0.0;
+    CZwFetchBatch* batch = split ? nullptr : CZwFetchBatch::Of(evaluator);
+    if (!batch || !batch->Sum(*evaluator->m_pQueryDb, table, request, &value)) {
+        QString sql;
+        if (code == u"fj" || code == u"fd")
+            sql = QStringLiteral("Select iif(Count(*)>0,Sum(%1),0) From %2 Where Mk = '4' And %3 %4 And f=%5%6")
+                      .arg(column, table, codeCondition, months,
+                           code == u"fj" ? QStringLiteral("1") : QStringLiteral("-1"), marks);
+        else
+            sql = QStringLiteral("Select iif(Count(*)>0,Sum(f*%1),0) From %2 Where Mk = '4' And %3 %4%5")
+                      .arg(column, table, codeCondition, months, marks);
+        value = SumQuery(evaluator, sql);
+    }
     if (code[0] != u'f' && code[1] == u'd')
         value = -value;
     return NumberResult(value, result, type);
 }
 
 int CZwDataType::EvalSidedBalance(CCaculateChild* evaluator, const QString& code, const QString& column,
-                                  const QString& arguments, const QString& marks, QString& result, int& type)
+                                  const QString& arguments, const QString& suffix, QString& result, int& type)
 {
     const int mode = code[2] == u'c' ? 1 : 2;
     QString codeCondition, months;
     bool split = false;
-    if (!PrepareSum(evaluator, arguments, mode, codeCondition, split, months))
+    CZwFetchRequest request;
+    if (!PrepareSum(evaluator, arguments, mode, codeCondition, split, months, request))
         return -1;
+    request.marks = suffix;
+    request.quantity = column == u"NU";
+    if (CollectOnly(evaluator, split, request))
+        return NumberResult(0.0, result, type);
+    const bool debit = code[1] == u'j';
+    CZwFetchBatch* batch = split ? nullptr : CZwFetchBatch::Of(evaluator);
+    double batched = 0.0;
+    if (batch && batch->SidedSum(*evaluator->m_pQueryDb, QStringLiteral("P0"), request, debit, &batched))
+        return NumberResult(batched, result, type);
+    const QString marks = LineMarkCondition(suffix);
     // The balance of each lowest-level key on its own lines: grouping by the exact key counts
     // every line once, also where one project or unit code begins with another.
     const QString sql = split ? QStringLiteral("Select Sum(F*%1) From PM Where MK = '4' And %2 %3%4 Group By KNO,KNO0,KNO1,DW")
                               : QStringLiteral("Select Sum(F*%1) From P0 Where MK = '4' And %2 %3%4 Group By KNO");
     JetRecordset balances = evaluator->m_pQueryDb->OpenRecordset(sql.arg(column, codeCondition, months, marks));
-    const bool debit = code[1] == u'j';
     double total = 0.0;
     for (; !balances.isEOF(); balances.moveNext()) {
         const double balance = balances.getDouble(0);
@@ -364,6 +407,9 @@ int CZwDataType::EvalTransfer(CCaculateChild* evaluator, const QString& argument
         return -1;
     if (!UseFileArgument(evaluator, FileArgument(arguments, 3)))
         return -1;
+    // Transfers are read voucher by voucher, never from the batch: collecting reads nothing.
+    if (evaluator->m_pFetchBatch && evaluator->m_pFetchBatch->m_bCollecting)
+        return NumberResult(0.0, result, type);
     JetDb& db = *evaluator->m_pQueryDb;
     JetRecordset vouchers = db.OpenRecordset(
         QStringLiteral("SELECT TRIM(T),TRIM(CER),SUM((ABS(F)+F)*MY)/2,SUM((ABS(F)-F)*MY)/2 FROM P0 WHERE MK = '4' AND ") +

@@ -190,8 +190,40 @@ QString CBbCalcRun::FormatValue(double value, int index) const
     return FormatNumber(value, 0, minimum, maximum).remove(u',');
 }
 
+void CBbCalcRun::CollectFetches()
+{
+    m_bCollected = true;
+    auto batch = std::make_shared<CFetchBatch>();
+    m_evaluator.m_pFetchBatch = batch;
+    // A copy of the evaluator collects, so that the reports it opens stay out of the run's cache.
+    CCaculateChild collector;
+    m_evaluator.CopyContextTo(&collector);
+    collector.m_bComments = true;
+    collector.m_bPassFilter = false;
+    batch->m_bCollecting = true;
+    for (const CVkbbRect& area : std::as_const(m_areas))
+        for (int row = area.top; row <= area.bottom; ++row)
+            for (int column = area.left; column <= area.right; ++column) {
+                const QString formula = m_formulas.value(row * m_nCols + column);
+                if (CCaculate::IsBlank(formula))
+                    continue;
+                collector.m_nCurCol = column;
+                collector.m_nCurRow = row;
+                QString result;
+                int type = CCaculate::TypeNumber;
+                try {
+                    collector.Evaluate(result, type, formula);
+                } catch (const JetError&) {
+                    // The calculation proper meets the same error and reports it.
+                }
+            }
+    batch->m_bCollecting = false;
+}
+
 bool CBbCalcRun::EvaluateCell()
 {
+    if (m_bBatch && !m_bCollected)
+        CollectFetches();
     m_evaluator.m_nFormulaPass = 0;
     m_strResult.clear();
     const int index = CellIndex();

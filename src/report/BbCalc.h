@@ -79,7 +79,9 @@ protected:
 // Report calculation: steps through the areas, evaluates each cell's fetch formula (layer 1)
 // in passes by its prefix, formats numbers by the cell's number format and keeps the results
 // in the value array. What a cell computes is seen at once by the formulas after it. Runs
-// without a window: the dialog, and zwtool, drive it.
+// without a window: the dialog, and zwtool, drive it. Before its first cell the run evaluates
+// every formula of its areas once to collect what they fetch (nothing is kept of those
+// values), so that the modules answer the fetches from one read each (CFetchBatch).
 class CBbCalcRun : public CBbAreaWalk {
 public:
     CBbCalcRun(const CVkbbData& model, const CBbTableId& table);
@@ -105,9 +107,14 @@ public:
     QString m_strHint;
     // Every failure of the run: label and error text, in order.
     QList<std::pair<QString, QString>> m_failures;
+    // Fetch in one batch; off, every formula queries on its own.
+    bool m_bBatch = true;
 
 private:
     int AreaCellCount() const;
+    void CollectFetches();
+
+    bool m_bCollected = false;
 };
 
 // One line of the audit list.

@@ -12,6 +12,7 @@
 #include "ui/ListClipboard.h"
 #include "ui/VkProgressDlg.h"
 #include "ui/VkWaitBox.h"
+#include "voucher/MenuCommand.h"
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
@@ -34,17 +35,9 @@ bool Right(const char* function)
     return HasFunctionRight(1, QString::fromLatin1(function));
 }
 
-QAction* FindAction(QMenu* popup, int command)
-{
-    for (QAction* action : popup->actions())
-        if (!action->isSeparator() && action->data().toInt() == command)
-            return action;
-    return nullptr;
-}
-
 void RemoveAction(QMenu* popup, int command)
 {
-    if (QAction* action = FindAction(popup, command)) {
+    if (QAction* action = FindMenuCommand(popup, command)) {
         popup->removeAction(action);
         delete action;
     }
@@ -115,14 +108,14 @@ void CZwCerDirList::OnPrepareContextMenu(QMenu* popup)
     RemoveAction(popup, VkCmd::New);
     RemoveAction(popup, VkCmd::Modify);
     RemoveAction(popup, VkCmd::Cut);
-    if (QAction* del = FindAction(popup, VkCmd::Delete))
+    if (QAction* del = FindMenuCommand(popup, VkCmd::Delete))
         popup->insertAction(del, MakeMenuAction(QStringLiteral("逐张浏览"), ID_CERDIR_BROWSE));
-    if (QAction* copy = FindAction(popup, VkCmd::Copy)) {
+    if (QAction* copy = FindMenuCommand(popup, VkCmd::Copy)) {
         popup->insertAction(copy, MakeMenuAction(QStringLiteral("复核登账"), ID_CERDIR_REVIEW));
         popup->insertAction(copy, MakeMenuAction(QStringLiteral("取消复核"), ID_CERDIR_CANCEL_REVIEW));
         popup->insertSeparator(copy);
     }
-    if (QAction* all = FindAction(popup, VkCmd::SelectAll))
+    if (QAction* all = FindMenuCommand(popup, VkCmd::SelectAll))
         popup->insertAction(all, MakeMenuAction(QStringLiteral("刷新"), ID_CERDIR_REFRESH));
 }
 

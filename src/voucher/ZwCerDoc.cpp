@@ -20,6 +20,7 @@
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerAllDoc.h"
 #include "voucher/ZwCerDirDlg.h"
 #include "voucher/ZwCerView.h"
 
@@ -59,6 +60,7 @@ void RegisterVoucherClasses()
 {
     RegisterDocClass<CVkzwpzDoc>(QStringLiteral("CVkzwpzDoc"));
     RegisterVoucherView();
+    RegisterVoucherSummaryClasses();
 }
 
 QString VoucherOperatorText(const QString& code, JetDb& db)

@@ -119,9 +119,13 @@ void RegisterVoucherView()
             setup.items.removeLast();
         resource.menus.append(setup);
     }
-    resource.toolBar = {{57603, QStringLiteral("保存")},           {0, {}},
-                        {57607, QStringLiteral("打印")},           {57609, QStringLiteral("打印预览")},
-                        {0, {}},                                   {ID_FILE_CLOSE, QStringLiteral("关闭")}};
+    resource.toolBar = {{57603, QStringLiteral("保存")},
+                        {0, {}},
+                        {ID_GRID_PRINT, QStringLiteral("打印")},
+                        {ID_GRID_PRINT_PREVIEW, QStringLiteral("打印预览")},
+                        {0, {}},
+                        {ID_GRID_REFRESH, QStringLiteral("刷新")},
+                        {ID_FILE_CLOSE, QStringLiteral("关闭")}};
     resource.accelerators = {{QStringLiteral("F2"), ID_CER_KEY_F2},
                              {QStringLiteral("Ctrl+F2"), ID_CER_MAX_NUMBER},
                              {QStringLiteral("F11"), ID_CER_KEY_F11},

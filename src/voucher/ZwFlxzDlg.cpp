@@ -10,6 +10,7 @@
 #include "ui/ListClipboard.h"
 #include "ui/VkEdit.h"
 #include "ui/VkWaitBox.h"
+#include "voucher/MenuCommand.h"
 #include "voucher/ZwCerDir.h"
 
 #include <QComboBox>
@@ -46,14 +47,6 @@ bool PatternsAcceptable(const QString& patterns)
         if (patterns.startsWith(edge) || patterns.endsWith(edge))
             return false;
     return true;
-}
-
-QAction* FindAction(QMenu* popup, int command)
-{
-    for (QAction* action : popup->actions())
-        if (!action->isSeparator() && action->data().toInt() == command)
-            return action;
-    return nullptr;
 }
 
 } // namespace
@@ -121,7 +114,7 @@ QString CZwFlxzList::GetDatabasePath()
 
 void CZwFlxzList::OnPrepareContextMenu(QMenu* popup)
 {
-    QAction* cut = FindAction(popup, VkCmd::Cut);
+    QAction* cut = FindMenuCommand(popup, VkCmd::Cut);
     if (!cut)
         return;
     popup->insertAction(cut, MakeMenuAction(QStringLiteral("检测凭证"), ID_FLXZ_CHECK_VOUCHERS));

@@ -133,24 +133,24 @@ TEST_F(InvDataTest, MoneyAccountsKeepTheirCodesUnique)
 TEST_F(InvDataTest, OpeningRows)
 {
     CQtyAmount pair;
-    ASSERT_EQ(P3ReadOpening(u"01"_s, u"01-1"_s, pair, inv), 1);
+    ASSERT_EQ(P3ReadOpening(u"01"_s, u"1-1"_s, pair, inv), 1);
     EXPECT_DOUBLE_EQ(pair.qty, 10);
     EXPECT_DOUBLE_EQ(pair.amount, 25);
-    EXPECT_EQ(P3ReadOpening(u"02"_s, u"01-1"_s, pair, inv), 0);
+    EXPECT_EQ(P3ReadOpening(u"02"_s, u"1-1"_s, pair, inv), 0);
     EXPECT_EQ(pair.amount, 0.0);
 
     // Kept to six decimals and to the cent; a negative opening stays negative.
-    P3SaveOpening(u"02"_s, u"20070101"_s, u"期初"_s, u"201"_s, u"01-2"_s, -1.23456789, 1234.567, inv);
-    ASSERT_EQ(P3ReadOpening(u"02"_s, u"01-2"_s, pair, inv), 1);
+    P3SaveOpening(u"02"_s, u"20070101"_s, u"期初"_s, u"201"_s, u"1-2"_s, -1.23456789, 1234.567, inv);
+    ASSERT_EQ(P3ReadOpening(u"02"_s, u"1-2"_s, pair, inv), 1);
     EXPECT_DOUBLE_EQ(pair.qty, -1.234568);
     EXPECT_DOUBLE_EQ(pair.amount, 1234.57);
-    EXPECT_EQ(column(inv, u"Select MRY From P3 Where CNO='02' And KNO='01-2' And GNO=''"_s),
+    EXPECT_EQ(column(inv, u"Select MRY From P3 Where CNO='02' And KNO='1-2' And GNO=''"_s),
               QStringList{u"期 初 余 额"_s});
 
     // A tiny entry only deletes.
-    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"01-1"_s, 0, 0.000004, inv);
-    EXPECT_EQ(count(u"Select Count(*) From P3 Where KNO='01-1' And CNO='01' And (GNO='' Or GNO=NULL)"_s), 0);
-    EXPECT_EQ(count(u"Select Count(*) From P3 Where KNO='01-1'"_s), 2);  // the documents' lines stay
+    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"1-1"_s, 0, 0.000004, inv);
+    EXPECT_EQ(count(u"Select Count(*) From P3 Where KNO='1-1' And CNO='01' And (GNO='' Or GNO=NULL)"_s), 0);
+    EXPECT_EQ(count(u"Select Count(*) From P3 Where KNO='1-1'"_s), 2);  // the documents' lines stay
 
     // With last year's file beside the year file the row is a carry-over.
     JetDb previous;
@@ -161,20 +161,20 @@ TEST_F(InvDataTest, OpeningRows)
 
 TEST_F(InvDataTest, OpeningOfAListGoesToEachItemOrItsClass)
 {
-    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"01-2"_s, 4, 12, inv);
-    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"02-1"_s, 3, 3.6, inv);
-    P3SaveOpening(u"02"_s, u"20070101"_s, QString(), u"201"_s, u"01-2"_s, 100, 300, inv);
-    const QList<CGoodsItemKey> items{{u"01"_s, u"0"_s}, {u"01-2"_s, u"1"_s}, {u"02-1"_s, u"1"_s}};
+    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"1-2"_s, 4, 12, inv);
+    P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"2-1"_s, 3, 3.6, inv);
+    P3SaveOpening(u"02"_s, u"20070101"_s, QString(), u"201"_s, u"1-2"_s, 100, 300, inv);
+    const QList<CGoodsItemKey> items{{u"1"_s, u"0"_s}, {u"1-2"_s, u"1"_s}, {u"2-1"_s, u"1"_s}};
     QList<CQtyAmount> out;
     P3ReadOpeningByPrefix(u"01"_s, QString(), items, out, inv);
     ASSERT_EQ(out.size(), 3);
-    // The class takes 01-1 and 01-2 (listed first), but no quantity.
+    // The class takes 1-1 and 1-2 (listed first), but no quantity.
     EXPECT_DOUBLE_EQ(out[0].amount, 37);
     EXPECT_EQ(out[0].qty, 0.0);
     EXPECT_EQ(out[1].amount, 0.0);
     EXPECT_DOUBLE_EQ(out[2].qty, 3);
     out.clear();
-    P3ReadOpeningByPrefix(u"01"_s, u"01"_s, {{u"01-2"_s, u"1"_s}, {u"02-1"_s, u"1"_s}}, out, inv);
+    P3ReadOpeningByPrefix(u"01"_s, u"1"_s, {{u"1-2"_s, u"1"_s}, {u"2-1"_s, u"1"_s}}, out, inv);
     EXPECT_DOUBLE_EQ(out[0].amount, 12);
     EXPECT_EQ(out[1].amount, 0.0);
 }

@@ -45,19 +45,19 @@ TEST_F(PzMakerLinkTest, DuplicateCodesAreRefusedWithinACategoryOnly)
     {
         PromptScript script;
         // The codes of 1243-01's row under another subject, by insert and by update.
-        EXPECT_FALSE(maker.InsertLink(0, 0, link("1243-03", "", "01")));
-        EXPECT_FALSE(maker.UpdateLink(0, 0, link("1243-02", "", "02"), link("1243-02", "", "01")));
+        EXPECT_FALSE(maker.InsertLink(0, 0, link("1243-03", "", "1")));
+        EXPECT_FALSE(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-02", "", "1")));
         EXPECT_EQ(script.messages(), QStringList(2, u"对应关联项重复！"_s));
     }
     EXPECT_EQ(tables(), before);
 
     PromptScript script;
-    EXPECT_TRUE(maker.InsertLink(0, 2, link("5401", "01")));
-    EXPECT_TRUE(maker.InsertLink(0, 0, link("1243-03", "02", "01")));
+    EXPECT_TRUE(maker.InsertLink(0, 2, link("5401", "1")));
+    EXPECT_TRUE(maker.InsertLink(0, 0, link("1243-03", "02", "1")));
     EXPECT_TRUE(script.messages().isEmpty());
     QList<CPzMakerLink> rows;
     EXPECT_EQ(maker.LoadLinks(0, 0, rows), 3);
-    EXPECT_EQ(rows[2], link("1243-03", "02", "01"));
+    EXPECT_EQ(rows[2], link("1243-03", "02", "1"));
     EXPECT_EQ(mark(u"1243-03"_s), u"1"_s);
     EXPECT_EQ(mark(u"5401"_s), u"0"_s);
 }
@@ -66,7 +66,7 @@ TEST_F(PzMakerLinkTest, MarksFollowAllOfASubjectsRows)
 {
     PromptScript script;
     // A new subject takes the mark over; the old one keeps no row and loses it.
-    ASSERT_TRUE(maker.UpdateLink(0, 0, link("1243-02", "", "02"), link("1243-03", "", "02")));
+    ASSERT_TRUE(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-03", "", "2")));
     EXPECT_EQ(mark(u"1243-03"_s), u"1"_s);
     EXPECT_EQ(mark(u"1243-02"_s), u"0"_s);
 
@@ -78,7 +78,7 @@ TEST_F(PzMakerLinkTest, MarksFollowAllOfASubjectsRows)
 
     // One of two category-0 rows goes: the mark stays; the last goes: it returns to '0'.
     ASSERT_TRUE(maker.InsertLink(0, 0, link("1243-01", "01", "3")));
-    maker.DeleteLink(0, 0, link("1243-01", "", "01"));
+    maker.DeleteLink(0, 0, link("1243-01", "", "1"));
     EXPECT_EQ(mark(u"1243-01"_s), u"1"_s);
     maker.DeleteLink(0, 0, link("1243-01", "01", "3"));
     EXPECT_EQ(mark(u"1243-01"_s), u"0"_s);
@@ -97,8 +97,8 @@ TEST_F(PzMakerLinkTest, AFailedMarkLeavesRowAndMarkAsTheyWere)
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
     const QStringList before = tables();
     EXPECT_THROW(maker.InsertLink(0, 0, link("1243-03", "02", "3")), JetError);
-    EXPECT_THROW(maker.UpdateLink(0, 0, link("1243-02", "", "02"), link("1243-03", "", "02")), JetError);
-    EXPECT_THROW(maker.DeleteLink(0, 0, link("1243-02", "", "02")), JetError);
+    EXPECT_THROW(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-03", "", "2")), JetError);
+    EXPECT_THROW(maker.DeleteLink(0, 0, link("1243-02", "", "2")), JetError);
     EXPECT_EQ(tables(), before);
 }
 
@@ -110,7 +110,7 @@ TEST_F(PzMakerLinkTest, SourceCodesExist)
         int rn, position;
         const char* code;
         bool exists;
-    } cases[] = {{0, 0, "01", true},  {0, 0, "01-1", false}, {0, 1, "01-1", true}, {2, 0, "3", true},
+    } cases[] = {{0, 0, "01", true},  {0, 0, "1-1", false}, {0, 1, "1-1", true}, {2, 0, "3", true},
                  {3, 0, "1", true},   {6, 0, "2", false},    {7, 0, "2", true},    {8, 0, "0002", true},
                  {8, 0, "2", false},  {10, 0, "1", true},    {1, 0, "1' Or 'a'='a", false}};
     for (const auto& c : cases)
@@ -123,25 +123,25 @@ TEST_F(PzMakerLinkTest, CompletenessReportsUncoveredItemsNeverClasses)
     // Category 1 has one row with empty codes: every goods item is covered.
     EXPECT_EQ(complete(1), std::make_pair(true, u"此项数据关联已定义完备！"_s));
 
-    // Category 0 covers goods classes 01 and 02 in every warehouse; item 3 is left in both.
+    // Category 0 covers goods classes 1 and 2 in every warehouse; item 3 is left in both.
     const QString head = u"数据源文件“"_s + QFileInfo(inventoryPath).absoluteFilePath() + u"”中的下列数据项：\n\n\t"_s;
     EXPECT_EQ(complete(0), std::make_pair(false, head + u"01 3 \n\t02 3 \n\t\n\t没有包含在关联表内！"_s));
 
-    // No row in category 2: the items are listed, the classes 01 and 02 are not.
+    // No row in category 2: the items are listed, the classes 1 and 2 are not.
     EXPECT_EQ(complete(2),
-              std::make_pair(false, head + u"01-1 \n\t01-2 \n\t02-1 \n\t3 \n\t\n\t没有包含在关联表内！"_s));
+              std::make_pair(false, head + u"1-1 \n\t1-2 \n\t2-1 \n\t3 \n\t\n\t没有包含在关联表内！"_s));
 }
 
 TEST_F(PzMakerLinkTest, ContainedAssociationsStopTheCheck)
 {
     PromptScript script;
-    ASSERT_TRUE(maker.InsertLink(0, 2, link("5401", "01")));
-    ASSERT_TRUE(maker.InsertLink(0, 2, link("5101", "01-1")));
-    // Rows in subject order: 5101 (01-1) before 5401 (01); the later row is named first.
-    EXPECT_EQ(complete(2), std::make_pair(false, u"关联“01 ”和“01-1 ”存在包含关系！"_s));
+    ASSERT_TRUE(maker.InsertLink(0, 2, link("5401", "1")));
+    ASSERT_TRUE(maker.InsertLink(0, 2, link("5101", "1-1")));
+    // Rows in subject order: 5101 (1-1) before 5401 (1); the later row is named first.
+    EXPECT_EQ(complete(2), std::make_pair(false, u"关联“1 ”和“1-1 ”存在包含关系！"_s));
     // A row with empty codes contains every other row of its category.
-    ASSERT_TRUE(maker.InsertLink(0, 1, link("5401", "02")));
-    EXPECT_EQ(complete(1), std::make_pair(false, u"关联“02 ”和“ ”存在包含关系！"_s));
+    ASSERT_TRUE(maker.InsertLink(0, 1, link("5401", "2")));
+    EXPECT_EQ(complete(1), std::make_pair(false, u"关联“2 ”和“ ”存在包含关系！"_s));
 }
 
 TEST_F(PzMakerLinkTest, ManyMissingItemsListTenThenAnEllipsis)

@@ -22,16 +22,27 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
     ASSERT_TRUE(CZwCerDir::Review(message, u"03"_s, u"0001"_s, db())) << message.toStdString();
     // 0002 stays unreviewed: nobody counts it.
 
-    CZwBookRowArray rows;
-    CZwBookRow(u"P0"_s).LoadAmountBook(0, 0, u"1002-01"_s, u"03"_s, u"03"_s, rows, db());
-    ASSERT_FALSE(rows.isEmpty());
-    double bookDebit = 0.0;
-    for (const CZwBookRow& r : rows)
-        if (!r.m_strCer.isEmpty())
-            bookDebit += r.m_dDebit;
+    // A voucher on cash and the second bank account, for the pattern below.
+    CZwCerDir third = header(u"03"_s, u"0003"_s);
+    CZwP0Array cashLines;
+    cashLines << line(u"提现"_s, u"1001"_s, 1, 50.0) << line(u"提现"_s, u"1002-02"_s, -1, 50.0);
+    ASSERT_TRUE(save(third, cashLines));
+    ASSERT_TRUE(CZwCerDir::Review(message, u"03"_s, u"0003"_s, db())) << message.toStdString();
+
+    // The debit column of a subject's account book for March.
+    auto bookDebit = [&](const QString& code) {
+        CZwBookRowArray rows;
+        CZwBookRow(u"P0"_s).LoadAmountBook(0, 0, code, u"03"_s, u"03"_s, rows, db());
+        EXPECT_FALSE(rows.isEmpty()) << code.toStdString();
+        double debit = 0.0;
+        for (const CZwBookRow& r : rows)
+            if (!r.m_strCer.isEmpty())
+                debit += r.m_dDebit;
+        return debit;
+    };
 
     CVkDataArray accounts;
-    for (const QString& code : {u"1002"_s, u"1002-01"_s, u"5101"_s}) {
+    for (const QString& code : {u"1002"_s, u"1002-01"_s, u"5101"_s, u"1001"_s}) {
         CZwSubt subject(1);
         subject.Code() = code;
         ASSERT_EQ(subject.Find(db(), VK_FIND_SELF, false), 1);
@@ -42,19 +53,38 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
     CZwBookRow(u"P0"_s).LoadBalanceSums(0, 0, 0, 0, QString(), u"20070301"_s, u"20070331"_s, u"P0"_s, db(), mixed,
                                         accounts, sums);
 
-    CVkbbData model = Model(3, 2,
-                            {u"fj(1002-01,#y)"_s, u"yjm(1002,#y)"_s, u"fd(5101,#y)"_s, u"ydm(5101,#y)"_s,
-                             u"1:sum(A1:B1)"_s, u"fj(1002,#y)"_s},
-                            1);
+    // Codes of every kind: a leaf, a parent, a pattern (1001 and 1002 with their sub-codes).
+    const struct {
+        const char16_t* formula;
+        double book;     // from the account books
+        double balance;  // from the balance table's sums
+    } rows[] = {
+        {u"fj(1002-01,#y)", bookDebit(u"1002-01"_s), sums[ZW_SUM_DEBIT_AMOUNT][1]},
+        {u"yjm(1002,#y)", sums[ZW_SUM_CLOSING_AMOUNT][0], sums[ZW_SUM_CLOSING_AMOUNT][0]},
+        {u"fd(5101,#y)", sums[ZW_SUM_CREDIT_AMOUNT][2], sums[ZW_SUM_CREDIT_AMOUNT][2]},
+        {u"ydm(5101,#y)", -sums[ZW_SUM_CLOSING_AMOUNT][2], -sums[ZW_SUM_CLOSING_AMOUNT][2]},
+        {u"fj(1002,#y)", bookDebit(u"1002"_s), sums[ZW_SUM_DEBIT_AMOUNT][0]},
+        {u"fj(100?,#y)", bookDebit(u"1001"_s) + bookDebit(u"1002"_s),
+         sums[ZW_SUM_DEBIT_AMOUNT][3] + sums[ZW_SUM_DEBIT_AMOUNT][0]},
+    };
+    auto cents = [](double v) { return QString::number(v, 'f', 2); };
+    QStringList formulas, expected;
+    for (const auto& row : rows) {
+        EXPECT_EQ(cents(row.book), cents(row.balance)) << QString::fromUtf16(row.formula).toStdString();
+        formulas << QString::fromUtf16(row.formula);
+        expected << cents(row.book);
+    }
+    formulas.insert(4, u"1:sum(A1:B1)"_s);
+    expected.insert(4, cents(CCaculate::ReadNumber(expected[0]) + CCaculate::ReadNumber(expected[1])));
+
+    CVkbbData model = Model(3, 3, formulas, 1);
     ASSERT_TRUE(model.SaveToDb(5, u"3"_s, false, db()));
     CBbCalcRun run(model, CBbTableId::Stored(yearFile(), 5, u"3"_s));
     run.Run();
     EXPECT_TRUE(run.m_failures.isEmpty());
-    auto cents = [](double v) { return QString::number(v, 'f', 2); };
-    EXPECT_EQ(run.m_values, QStringList({cents(bookDebit), cents(sums[ZW_SUM_CLOSING_AMOUNT][0]),
-                                         cents(sums[ZW_SUM_CREDIT_AMOUNT][2]), cents(-sums[ZW_SUM_CLOSING_AMOUNT][2]),
-                                         u"2469.12"_s, cents(sums[ZW_SUM_DEBIT_AMOUNT][0])}));
-    EXPECT_EQ(run.m_values[0], u"1234.56"_s);
+    EXPECT_EQ(run.m_values.mid(0, expected.size()), expected);
+    EXPECT_EQ(expected[5], u"1234.56"_s);
+    EXPECT_EQ(expected[6], u"1284.56"_s);
 
     // The sub-table saved with its values loads back with them.
     model.MergeLayerArray(run.m_values, 3);
@@ -71,7 +101,10 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_EQ(printed, run.m_values.mid(0, 3).join(u'\t') + u'\n' + run.m_values.mid(3).join(u'\t') + u'\n');
+    QString rowsPrinted;
+    for (int row = 0; row < 3; ++row)
+        rowsPrinted += run.m_values.mid(row * 3, 3).join(u'\t') + u'\n';
+    EXPECT_EQ(printed, rowsPrinted);
 
     // A failing formula: its cell and text on standard error, exit code 1.
     CVkbbData bad = Model(1, 1, {u"nosuch()"_s}, 1);

@@ -78,9 +78,9 @@ inline void FillInventoryYear(JetDb& db, int year)
         int level;
         const char* goods;
         double cost, rate;
-    } goods[] = {{"01", u"粮油", 1, "0", 0, 13},        {"01-1", u"面粉", 2, "1", 2.5, 13},
-                 {"01-2", u"大米", 2, "1", 3.0, 13},     {"02", u"日用品", 1, "0", 0, 17},
-                 {"02-1", u"肥皂", 2, "1", 1.2, 17},     {"3", u"毛巾", 1, "1", 5.0, 17}};
+    } goods[] = {{"1", u"粮油", 1, "0", 0, 13},        {"1-1", u"面粉", 2, "1", 2.5, 13},
+                 {"1-2", u"大米", 2, "1", 3.0, 13},     {"2", u"日用品", 1, "0", 0, 17},
+                 {"2-1", u"肥皂", 2, "1", 1.2, 17},     {"3", u"毛巾", 1, "1", 5.0, 17}};
     for (const auto& g : goods)
         exec("Insert Into CH(CLAS,BEN,TAXRATE,KNO,NA,ISGOODS) Values(?,?,?,?,?,?)",
              {std::int64_t(g.level), g.cost, g.rate, QString::fromLatin1(g.code), QString::fromUtf16(g.name),
@@ -109,11 +109,11 @@ inline void FillInventoryYear(JetDb& db, int year)
         const char* goods;
         int f;
         double qty, amount, sales, tax;
-    } documents[] = {{"0", "000001", "1", "01", "01-1", 1, 100, 250, 0, 42.5},
-                     {"1", "000002", "1", "01", "01-1", -1, 20, 50, 80, 13.6},
-                     {"2", "000003", "1", "01", "01-2", -1, 10, 30, 45, 0},
-                     {"3", "000004", "1", "02", "02-1", -1, 5, 6, 0, 0},
-                     {"4", "000005", "", "01", "01-2", -1, 2, 6, 0, 0},
+    } documents[] = {{"0", "000001", "1", "01", "1-1", 1, 100, 250, 0, 42.5},
+                     {"1", "000002", "1", "01", "1-1", -1, 20, 50, 80, 13.6},
+                     {"2", "000003", "1", "01", "1-2", -1, 10, 30, 45, 0},
+                     {"3", "000004", "1", "02", "2-1", -1, 5, 6, 0, 0},
+                     {"4", "000005", "", "01", "1-2", -1, 2, 6, 0, 0},
                      {"5", "000006", "", "02", "3", 1, 1, 5, 0, 0}};
     for (const auto& d : documents) {
         const QString type = QString::fromLatin1(d.type);
@@ -140,12 +140,12 @@ inline void FillInventoryYear(JetDb& db, int year)
     exec("Insert Into MoneySheet(Yw,JTT,JT,JNo,FNo,Op2,TT,Cer,Op3,KNo,PY,PTT,PT,GNo,F,My) "
          "Values('1','01',?,'000002','1','201','','','','0002',?,'01',?,'000002',1,93.6)",
          {y + QStringLiteral("0125"), y, y + QStringLiteral("0110")});
-    // Opening stock of 01-1 in warehouse 01, and rows of the three side tables.
+    // Opening stock of 1-1 in warehouse 01, and rows of the three side tables.
     exec("Insert Into P3(YW,GNO,PTT,PT,TT,CER,T,FNO,OP0,OP1,OP2,OP3,CNO,KNO,MRY,NU,F,MY,MYM,MyPercent,MYS,TAX,RN) "
-         "Values('','','01',?,'01','','','','201','201','201','201','01','01-1','期 初 余 额',10,1,25,0,0,0,0,0)",
+         "Values('','','01',?,'01','','','','201','201','201','201','01','1-1','期 初 余 额',10,1,25,0,0,0,0,0)",
          {y + QStringLiteral("0101")});
-    exec("Insert Into GdPrice(KNO) Values('01-1')");
-    exec("Insert Into GdNum(KNO) Values('01-2')");
+    exec("Insert Into GdPrice(KNO) Values('1-1')");
+    exec("Insert Into GdNum(KNO) Values('1-2')");
     exec("Insert Into BenToZw(CNo) Values('02')");
 }
 
@@ -254,7 +254,7 @@ private:
             const char* subject;
             const char* fno1;
             const char* fno2;
-        } links[] = {{0, "1243-01", "", "01"}, {0, "1243-02", "", "02"}, {1, "5101", "", ""}, {7, "1131", "", ""}};
+        } links[] = {{0, "1243-01", "", "1"}, {0, "1243-02", "", "2"}, {1, "5101", "", ""}, {7, "1131", "", ""}};
         for (const auto& l : links)
             db.Execute(QStringLiteral("Insert Into PzMakerKno(Fn,Rn,ZWNO,FNO1,FNO2,FNO3,FNO4,FNO5) Values(0,?,?,?,?,'','','')"),
                        {std::int64_t(l.rn), QString::fromLatin1(l.subject), QString::fromLatin1(l.fno1),
