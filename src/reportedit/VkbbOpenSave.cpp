@@ -179,7 +179,8 @@ bool CVkbbDoc::OpenFromFile(const QString& path)
     const int columns = std::min(sub.nColNum, bbData.nColNum);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            SetCellLayer(bbData.arCell[bbData.CellIndex(c, r)], sub.GetCell(c, r), 3);
+            if (const QString text = sub.GetCell(c, r); !text.isEmpty())
+                SetCellLayer(bbData.arCell[bbData.CellIndex(c, r)], text, 3);
     return true;
 }
 
@@ -364,9 +365,13 @@ bool CVkbbDoc::SaveFileForm(bool parentToo)
         // The report file holds no sub-table texts.
         CVkbbData report = bbData;
         report.varTab = bbData.varTab;
-        for (QString& cell : report.arCell)
+        for (QString& cell : report.arCell) {
             if (cell.count(kLayerSeparator) >= 3)
                 SetCellLayer(cell, QString(), 3);
+            // Empty layers at the end read as missing ones: the file keeps the cell as it was.
+            while (cell.endsWith(kLayerSeparator))
+                cell.chop(1);
+        }
         if (!report.SaveFile(sFilePath, parent))
             return false;
         if (!bSubTable)

@@ -108,7 +108,7 @@ void CVkbbSetPasswordDlg::OnOK()
 
 void CVkbbSetPasswordDlg::OnEnterKey()
 {
-    const bool fromRead = QApplication::focusWidget() == m_pRead;
+    const bool fromRead = focusWidget() == m_pRead;
     focusNextPrevChild(true);
     if (fromRead) {
         m_pConfirm->setDefault(true);

@@ -1,6 +1,7 @@
 #include "reportedit/ReportEditFixture.h"
 
 #include "report/VkbbPasswordDlg.h"
+#include "report/ReportTreeSupport.h"
 #include "report/VkbbSaveDlg.h"
 #include "ui/VkEdit.h"
 

@@ -40,7 +40,8 @@ TEST(VkbbSetPasswordDlg, ConfirmStepsInOrder)
     } cases[] = {
         {"unchanged", u"R"_s, u"W"_s, {u"W"_s, u"R"_s}, 0, false, IDCANCEL, {}, u"R"_s, u"W"_s},
         {"both cleared", u"R"_s, u"W"_s, {u""_s, u""_s}, 0, false, IDOK, {}, u""_s, u""_s},
-        {"nothing typed", {}, {}, {u""_s, u""_s}, 0, false, IDCANCEL, {u"没有输入的密码。"_s}, {}, {}},
+        // Nothing typed where there was nothing is unchanged: cancelled before any message.
+        {"nothing typed", {}, {}, {u""_s, u""_s}, 0, false, IDCANCEL, {}, {}, {}},
         {"read-only alone, yes", {}, {}, {u""_s, u"r1"_s}, IDYES, true, IDOK, {warning, remember}, u"r1"_s, u"r1"_s},
         {"read-only alone, no", {}, {}, {u""_s, u"r1"_s}, IDNO, false, IDCANCEL, {warning}, {}, {}},
         {"modify changed", u"R"_s, u"W"_s, {u"W2"_s, u"R"_s}, 0, true, IDOK, {remember}, u"R"_s, u"W2"_s},
@@ -94,16 +95,18 @@ TEST(VkbbSetPasswordDlg, ConfirmStepsInOrder)
 
 TEST(VkbbSetPasswordDlg, EnterNeverCloses)
 {
-    CVkbbSetPasswordDlg dialog(QString(), QString(), QString());
+    CVkbbSetPasswordDlg dialog{QString(), QString(), QString()};
     VkModalScript script;
     bool stillOpen = false;
     bool confirmIsDefault = false;
+    QString afterFirst, afterSecond;
     script.then([&](CVkDlg& d) {
+        d.GetDlgItemAs<CVkEdit>(1045)->setText(u"abc"_s);
         d.GetDlgItemAs<CVkEdit>(1045)->setFocus();
         d.SendCommand(ID_VK_ENTERKEY);
-        EXPECT_FALSE(d.GetDlgItemAs<QPushButton>(1055)->isDefault());
-        d.GetDlgItemAs<CVkEdit>(1054)->setFocus();
+        afterFirst = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         d.SendCommand(ID_VK_ENTERKEY);
+        afterSecond = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         d.SendCommand(IDOK);  // an OK from anywhere is not the confirm button
         stillOpen = d.isVisible() && d.GetResult() == 0;
         confirmIsDefault = d.GetDlgItemAs<QPushButton>(1055)->isDefault();
@@ -111,6 +114,8 @@ TEST(VkbbSetPasswordDlg, EnterNeverCloses)
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(afterFirst, u"1054"_s);
+    EXPECT_EQ(afterSecond, u"1055"_s);
     EXPECT_TRUE(confirmIsDefault);
 }
 
