@@ -1,5 +1,6 @@
 #include "ZwApp.h"
 
+#include "assets/AssetSetupCommands.h"
 #include "books/ZwSanLDoc.h"
 
 #include "ledger/CkType.h"
@@ -33,7 +34,7 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (OnVoucherSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }

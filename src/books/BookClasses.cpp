@@ -1,4 +1,6 @@
+#include "books/ZwFaShengEDoc.h"
 #include "books/ZwSanLDoc.h"
+#include "books/ZwSubtPrnDoc.h"
 #include "books/ZwSanLView.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
@@ -26,6 +28,16 @@ void RegisterBookClasses()
     RegisterViewClass(QStringLiteral("CZwSanLView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* book = dynamic_cast<CZwSanLDoc*>(doc);
         return book ? new CZwSanLView(book, parent) : nullptr;
+    });
+    RegisterDocClass<CZwFaShengEDoc>(QStringLiteral("CZwFaShengEDoc"));
+    RegisterViewClass(QStringLiteral("CZwFaShengEView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* table = dynamic_cast<CZwFaShengEDoc*>(doc);
+        return table ? new CZwFaShengEView(table, parent) : nullptr;
+    });
+    RegisterDocClass<CZwSubtPrnDoc>(QStringLiteral("CZwSubtPrnDoc"));
+    RegisterViewClass(QStringLiteral("CZwSubtPrnView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* table = dynamic_cast<CZwSubtPrnDoc*>(doc);
+        return table ? new CZwSubtPrnView(table, parent) : nullptr;
     });
     EnsureBookResource(309);
     EnsureBookResource(310);

@@ -4,6 +4,7 @@
 #include "app/VkApp.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
+#include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/TextCodec.h"
 
@@ -93,6 +94,97 @@ QString SplitHeaderName(const QString& name, int headerRows)
     if (cut <= 0 || cut >= name.size())
         return name;
     return name.left(cut) + u'\\' + name.mid(cut);
+}
+
+void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes)
+{
+    form.m_headNotes.clear();
+    for (const BookNote& n : notes) {
+        CFormHeadNote note;
+        note.Set(n.tail, n.row, n.position, 1, 0, QString::fromUtf16(n.name), QString::fromUtf16(n.words));
+        form.m_headNotes.append(note);
+    }
+}
+
+void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns)
+{
+    form.m_formulas.clear();
+    for (const BookColumn& c : columns) {
+        if (!c.present)
+            continue;
+        CFormFormula f;
+        f.Set(c.type, c.fact, c.less, c.more, c.format);
+        form.m_formulas.append(f);
+    }
+}
+
+void AddBlock(CFormTemplate& form, int col1, int row1, int col2, int row2, const QString& words)
+{
+    CFormTopWord block;
+    block.Set(col1, row1, col2, row2, words);
+    form.m_topWords.append(block);
+}
+
+void AddGroupBlocks(CVkDoc& doc, CFormTemplate& form, std::initializer_list<int> codes, int minimum,
+                    const QString& title, const QHash<int, QString>& words)
+{
+    int first = -1;
+    QList<int> found;
+    const bool together = doc.FindContiguousColumns(form, first, found, codes);
+    if (found.isEmpty())
+        return;
+    if (!together || found.size() < minimum) {
+        for (int code : codes)
+            doc.AddHeaderBlocks(form, {code});
+        return;
+    }
+    const int rows = form.nTopNum;
+    if (words.isEmpty()) {
+        AddBlock(form, first + 1, 1, first + int(found.size()), rows, title);
+        return;
+    }
+    AddBlock(form, first + 1, 1, first + int(found.size()), rows / 2, title);
+    for (int k = 0; k < found.size(); ++k)
+        AddBlock(form, first + 1 + k, rows / 2 + 1, first + 1 + k, rows, words.value(found[k]));
+}
+
+void MapTemplateColumns(CVkDoc& doc)
+{
+    doc.m_nDataCols = 0;
+    doc.m_dataWidths.clear();
+    doc.m_dataColumnIndex.clear();
+    const int count = int(doc.m_template.m_formulas.size());
+    doc.m_columns.clear();
+    doc.m_columns.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const CFormFormula& f = doc.m_template.m_formulas[i];
+        if (f.nType >= 100) {
+            doc.m_dataWidths.append(f.nFact / 100);
+            doc.m_dataColumnIndex.append(i);
+            ++doc.m_nDataCols;
+        }
+        CVkDocColumn& c = doc.m_columns[i];
+        QString name;
+        f.ParseFormat(name, c.type, c.align, c.kind, c.formula, c.scale, c.total);
+        c.editWidth = f.nFact % 100;
+        c.maxDecimals = f.nMore;
+        c.minDecimals = f.nLess;
+    }
+}
+
+void BuildDefaultGrid(CVkDoc& doc)
+{
+    CFormTemplate& t = doc.m_template;
+    t.m_formulas.clear();
+    t.m_topWords.clear();
+    t.m_headNotes.clear();
+    doc.GetDefaultTitle(t);
+    doc.GetDefaultColumns(t);
+    doc.GetDefaultNotes(t);
+    MapTemplateColumns(doc);
+    doc.MakeDefaultHeaderBlocks(t);
+    doc.m_rows.clear();
+    doc.m_rowStates.clear();
 }
 
 CVkYearFile* OpenYearFile()

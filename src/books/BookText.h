@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 
+#include <initializer_list>
+
+class CFormTemplate;
 class CVkDoc;
 class CVkYearFile;
 
@@ -33,6 +37,34 @@ QString PeriodCaption(const QString& year, const QString& start, const QString& 
 // is broken with "\" after its first k bytes, k the high-bit bytes among its first half,
 // made even, and the cut moved back to a character boundary.
 QString SplitHeaderName(const QString& name, int headerRows);
+
+// The shown-column tables of a document (data columns, widths, parsed column records) from
+// its template's columns, as the grid document builds them.
+void MapTemplateColumns(CVkDoc& doc);
+// The document's grid from its default template, kept in memory: nothing is read from or
+// written to the year file (for tools that only read).
+void BuildDefaultGrid(CVkDoc& doc);
+
+// A default head or tail field of the query windows (in use, not an input field).
+struct BookNote {
+    const char16_t* words;
+    const char16_t* name;
+    int tail, row, position;
+};
+void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes);
+// A default column; those not present are left out.
+struct BookColumn {
+    int type, fact, less, more;
+    QString format;
+    bool present = true;
+};
+void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns);
+void AddBlock(CFormTemplate& form, int col1, int row1, int col2, int row2, const QString& words);
+// Header blocks of a run of columns: when the found ones stand side by side (and at least
+// `minimum` of them), `title` over them, through all header rows, or on the upper half with
+// each column's word below when `words` is given; otherwise one plain block per column.
+void AddGroupBlocks(CVkDoc& doc, CFormTemplate& form, std::initializer_list<int> codes, int minimum,
+                    const QString& title, const QHash<int, QString>& words);
 
 // The open year file of the application; null without one.
 CVkYearFile* OpenYearFile();

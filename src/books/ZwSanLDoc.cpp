@@ -160,37 +160,24 @@ void CZwSanLDoc::GetDefaultColumns(CFormTemplate& form)
     const bool amounts = m_nLayout != 9;
     const QString qtyFormat = QuantityName() + QStringLiteral("/NUMBER/RIGHT");
     const QString priceFormat = PriceName() + QStringLiteral("/NUMBER/RIGHT");
-    struct Column {
-        int type, fact, less, more;
-        QString format;
-        bool present;
-    };
-    const QList<Column> columns = {
-        {2, 404, 0, 0, QStringLiteral("年/STRING/MID"), true},
-        {103, 202, 0, 0, QStringLiteral("月/STRING/MID"), true},
-        {104, 202, 0, 0, QStringLiteral("日/STRING/MID"), true},
+    books::SetDefaultColumns(form, {
+        {2, 404, 0, 0, QStringLiteral("年/STRING/MID")},
+        {103, 202, 0, 0, QStringLiteral("月/STRING/MID")},
+        {104, 202, 0, 0, QStringLiteral("日/STRING/MID")},
         {5, 404, 0, 0, QStringLiteral("凭证\\号码/STRING/MID"), IsDoubleEntry()},
-        {106, 4040, 0, 0, QStringLiteral("摘        要/STRING/LEFT"), true},
+        {106, 4040, 0, 0, QStringLiteral("摘        要/STRING/LEFT")},
         {130, 1010, 0, 4, qtyFormat, qty},
         {140, 1010, 2, 4, priceFormat, qty},
         {20, 1212, 2, 2, QStringLiteral("借方发生额/NUMBER/RIGHT"), amounts},
         {132, 1010, 0, 4, qtyFormat, qty},
         {142, 1010, 2, 4, priceFormat, qty},
         {22, 1212, 2, 2, QStringLiteral("贷方发生额/NUMBER/RIGHT"), amounts},
-        {23, 303, 0, 0, QStringLiteral("余额方向/STRING/MID"), true},
+        {23, 303, 0, 0, QStringLiteral("余额方向/STRING/MID")},
         {134, 1010, 0, 4, qtyFormat, qty},
         {144, 1010, 2, 4, priceFormat, qty},
-        {24, 1212, 2, 2, QStringLiteral("余      额/NUMBER/RIGHT"), true},
-        {50, 303, 0, 0, QStringLiteral("操\\作\\员/STRING/MID"), true},
-    };
-    form.m_formulas.clear();
-    for (const Column& c : columns) {
-        if (!c.present)
-            continue;
-        CFormFormula f;
-        f.Set(c.type, c.fact, c.less, c.more, c.format);
-        form.m_formulas.append(f);
-    }
+        {24, 1212, 2, 2, QStringLiteral("余      额/NUMBER/RIGHT")},
+        {50, 303, 0, 0, QStringLiteral("操\\作\\员/STRING/MID")},
+    });
     FixStoredColumns(form);
 }
 
@@ -217,12 +204,7 @@ int CZwSanLDoc::BindColumn(CFormTemplate& form, int column)
 
 void CZwSanLDoc::GetDefaultNotes(CFormTemplate& form)
 {
-    struct Note {
-        const char16_t* words;
-        const char16_t* name;
-        int tail, row, position;
-    };
-    QList<Note> notes = {
+    QList<books::BookNote> notes = {
         {u"账户代码：", u"账户代码前导", 0, 0, 1}, {u"系统生成", u"账户代码", 0, 0, 10},
         {u"账户名称：", u"账户名称前导", 0, 1, 1}, {u"系统生成", u"账户名称", 0, 1, 10},
         {u"系统生成", u"日期", 0, 0, 45},
@@ -231,110 +213,57 @@ void CZwSanLDoc::GetDefaultNotes(CFormTemplate& form)
         notes.append({m_nLayout == 1 ? u"数量单位：" : u"币    种：", u"辅助核算类型名", 0, 0, 80});
         notes.append({u"系统生成", u"辅助核算", 0, 0, 88});
     }
-    notes.append({u"第 #pp 页", u"页码", 0, 1, 88});
-    notes.append({u"#pp", u"套打页码", 0, 1, 89});
-    notes.append({u"会计主管：", u"主管前导", 1, 0, 0});
-    notes.append({u"系统生成", u"主管名", 1, 0, 10});
-    notes.append({u"制表：", u"制表员前导", 1, 0, 80});
-    notes.append({u"", u"操作员(制表)", 1, 0, 88});
-    form.m_headNotes.clear();
-    for (const Note& n : notes) {
-        CFormHeadNote note;
-        note.Set(n.tail, n.row, n.position, 1, 0, QString::fromUtf16(n.name), QString::fromUtf16(n.words));
-        form.m_headNotes.append(note);
-    }
+    notes += QList<books::BookNote>{{u"第 #pp 页", u"页码", 0, 1, 88},  {u"#pp", u"套打页码", 0, 1, 89},
+                                    {u"会计主管：", u"主管前导", 1, 0, 0}, {u"系统生成", u"主管名", 1, 0, 10},
+                                    {u"制表：", u"制表员前导", 1, 0, 80},  {u"", u"操作员(制表)", 1, 0, 88}};
+    books::SetDefaultNotes(form, notes);
 }
 
 void CZwSanLDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    const int rows = form.nTopNum;
-    if (rows <= 1) {
+    if (form.nTopNum <= 1) {
         CVkDoc::MakeDefaultHeaderBlocks(form);
         return;
     }
     form.m_topWords.clear();
-    const int half = rows / 2;
-    const auto block = [&form](int col1, int row1, int col2, int row2, const QString& words) {
-        CFormTopWord w;
-        w.Set(col1, row1, col2, row2, words);
-        form.m_topWords.append(w);
-    };
-    // A title over a run of columns on the top half and each column's own word below.
-    const auto group = [&](std::initializer_list<int> codes, int minimum, const QString& title,
-                           const QHash<int, QString>& words) {
-        int first = -1;
-        QList<int> found;
-        const bool together = FindContiguousColumns(form, first, found, codes);
-        if (found.size() >= minimum && together && first >= 0) {
-            block(first + 1, 1, first + int(found.size()), half, title);
-            for (int k = 0; k < found.size(); ++k)
-                block(first + 1 + k, half + 1, first + 1 + k, rows, words.value(found[k]));
-            return;
-        }
-        for (int code : codes)
-            AddHeaderBlocks(form, {code});
-    };
     const QString year = QStringLiteral("#fy");
+    const QHash<int, QString> dayWords = {{BF_YEAR, QStringLiteral("年")}, {BF_MONTH, QStringLiteral("月")},
+                                          {BF_DAY, QStringLiteral("日")}};
     if (m_nLayout == 9) {
         AddHeaderBlocks(form, {BF_YEAR, BF_CER, BF_SUMMARY});
-        int first = -1;
-        QList<int> found;
-        if (FindContiguousColumns(form, first, found, {BF_SIDE, BF_BALANCE}) && found.size() == 2)
-            block(first + 1, 1, first + 2, rows, QStringLiteral("余  额"));
-        else
-            AddHeaderBlocks(form, {BF_SIDE, BF_BALANCE});
-        group({BF_MONTH, BF_DAY}, 2, year, {{BF_MONTH, QStringLiteral("月")}, {BF_DAY, QStringLiteral("日")}});
+        books::AddGroupBlocks(*this, form, {BF_SIDE, BF_BALANCE}, 2, QStringLiteral("余  额"), {});
+        books::AddGroupBlocks(*this, form, {BF_MONTH, BF_DAY}, 2, year, dayWords);
         return;
     }
     int first = -1;
     QList<int> found;
-    if (FindContiguousColumns(form, first, found, {BF_YEAR, BF_MONTH, BF_DAY}) && found.size() == 3)
-        group({BF_YEAR, BF_MONTH, BF_DAY}, 3, year,
-              {{BF_YEAR, QStringLiteral("年")}, {BF_MONTH, QStringLiteral("月")}, {BF_DAY, QStringLiteral("日")}});
-    else {
+    if (FindContiguousColumns(form, first, found, {BF_YEAR, BF_MONTH, BF_DAY}) && found.size() == 3) {
+        books::AddGroupBlocks(*this, form, {BF_YEAR, BF_MONTH, BF_DAY}, 3, year, dayWords);
+    } else {
         AddHeaderBlocks(form, {BF_YEAR});
-        group({BF_MONTH, BF_DAY}, 2, year, {{BF_MONTH, QStringLiteral("月")}, {BF_DAY, QStringLiteral("日")}});
+        books::AddGroupBlocks(*this, form, {BF_MONTH, BF_DAY}, 2, year, dayWords);
     }
     AddHeaderBlocks(form, {BF_CER, BF_SUMMARY, BF_OPERATOR});
     const QString amount = QStringLiteral("金  额");
-    group({BF_DEBIT_QTY, BF_DEBIT_PRICE, BF_DEBIT}, 3, QStringLiteral("借        方"),
-          {{BF_DEBIT_QTY, QuantityName()}, {BF_DEBIT_PRICE, PriceName()}, {BF_DEBIT, amount}});
-    group({BF_CREDIT_QTY, BF_CREDIT_PRICE, BF_CREDIT}, 3, QStringLiteral("贷        方"),
-          {{BF_CREDIT_QTY, QuantityName()}, {BF_CREDIT_PRICE, PriceName()}, {BF_CREDIT, amount}});
-    group({BF_SIDE, BF_BALANCE_QTY, BF_BALANCE_PRICE, BF_BALANCE}, 2, QStringLiteral("余      额"),
-          {{BF_SIDE, QStringLiteral("方\\向")}, {BF_BALANCE_QTY, QuantityName()},
-           {BF_BALANCE_PRICE, PriceName()}, {BF_BALANCE, amount}});
+    books::AddGroupBlocks(*this, form, {BF_DEBIT_QTY, BF_DEBIT_PRICE, BF_DEBIT}, 3, QStringLiteral("借        方"),
+                          {{BF_DEBIT_QTY, QuantityName()}, {BF_DEBIT_PRICE, PriceName()}, {BF_DEBIT, amount}});
+    books::AddGroupBlocks(*this, form, {BF_CREDIT_QTY, BF_CREDIT_PRICE, BF_CREDIT}, 3, QStringLiteral("贷        方"),
+                          {{BF_CREDIT_QTY, QuantityName()}, {BF_CREDIT_PRICE, PriceName()}, {BF_CREDIT, amount}});
+    books::AddGroupBlocks(*this, form, {BF_SIDE, BF_BALANCE_QTY, BF_BALANCE_PRICE, BF_BALANCE}, 2,
+                          QStringLiteral("余      额"),
+                          {{BF_SIDE, QStringLiteral("方\\向")}, {BF_BALANCE_QTY, QuantityName()},
+                           {BF_BALANCE_PRICE, PriceName()}, {BF_BALANCE, amount}});
 }
 
 void CZwSanLDoc::BuildGrid()
 {
     m_entry.nForm = m_nLayout;
-    CVkDoc::BuildGrid();
+    if (m_bInMemoryTemplate)
+        books::BuildDefaultGrid(*this);
+    else
+        CVkDoc::BuildGrid();
     if (m_nLayout == 9 && !m_colCodes.isEmpty())
         InsertBookColumns();
-}
-
-void CZwSanLDoc::RebuildColumnTables()
-{
-    m_nDataCols = 0;
-    m_dataWidths.clear();
-    m_dataColumnIndex.clear();
-    const int count = int(m_template.m_formulas.size());
-    m_columns.resize(count);
-    for (int i = 0; i < count; ++i) {
-        const CFormFormula& f = m_template.m_formulas[i];
-        if (f.nType >= 100) {
-            m_dataWidths.append(f.nFact / 100);
-            m_dataColumnIndex.append(i);
-            ++m_nDataCols;
-        }
-        CVkDocColumn& c = m_columns[i];
-        QString name;
-        f.ParseFormat(name, c.type, c.align, c.kind, c.formula, c.scale, c.total);
-        c.editWidth = f.nFact % 100;
-        c.maxDecimals = f.nMore;
-        c.minDecimals = f.nLess;
-    }
 }
 
 void CZwSanLDoc::InsertBookColumns()
@@ -354,8 +283,7 @@ void CZwSanLDoc::InsertBookColumns()
         f.Set(100, m_colWidths.value(k) * 100 + 12, 2, 2, m_colNames[k] + QStringLiteral("/NUMBER/RIGHT"));
         m_template.m_formulas.insert(summary + 1 + k, f);
     }
-    m_columns.clear();
-    RebuildColumnTables();
+    books::MapTemplateColumns(*this);
 
     // Blocks right of the summary move over the new columns; the new ones get "借/贷 方" on
     // the top half and their names below.
@@ -368,9 +296,7 @@ void CZwSanLDoc::InsertBookColumns()
     const int half = rows / 2;
     const int firstNew = h + 2;
     const auto add = [this](int c1, int r1, int c2, int r2, const QString& words) {
-        CFormTopWord w;
-        w.Set(c1, r1, c2, r2, words);
-        m_template.m_topWords.append(w);
+        books::AddBlock(m_template, c1, r1, c2, r2, words);
     };
     if (m_nDebitColumns > 0)
         add(firstNew, 1, firstNew + m_nDebitColumns - 1, half, QStringLiteral("借     方"));

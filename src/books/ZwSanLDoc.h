@@ -109,6 +109,8 @@ public:
     QStringList m_colCodes;
     QStringList m_colNames;
     QList<int> m_colWidths;
+    // Set: the grid comes from the default template in memory (nothing stored).
+    int m_bInMemoryTemplate = 0;
 
 protected:
     // Row i's cell of a field code; nothing when the column is not shown.
@@ -118,7 +120,6 @@ protected:
                    const QString& summary, const QString& opno);
     // The sub-account columns after the summary, the column tables and the header blocks.
     void InsertBookColumns();
-    void RebuildColumnTables();
 
     int m_nEntryForm = 0;
     QStringList m_ownConditions;

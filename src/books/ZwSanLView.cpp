@@ -47,7 +47,7 @@ bool IsPrintCommand(int id)
 
 } // namespace
 
-CZwSanLView::CZwSanLView(CZwSanLDoc* document, QWidget* parent) : CForthView(document, parent) {}
+CZwSanLView::CZwSanLView(CZwSanLDoc* document, QWidget* parent) : CZwQueryView(document, parent) {}
 
 CZwSanLDoc* CZwSanLView::GetBookDocument() const
 {
@@ -77,7 +77,7 @@ void CZwSanLView::FillNoteWords(CFormHeadNote& note)
     if (fields.contains(note.sNote))
         note.sWords = GetHeadFieldText(note.sNote);
     else
-        CForthView::FillNoteWords(note);
+        CZwQueryView::FillNoteWords(note);
 }
 
 // ---------------------------------------------------------------- grid
@@ -85,18 +85,11 @@ void CZwSanLView::FillNoteWords(CFormHeadNote& note)
 void CZwSanLView::OnInitGrid()
 {
     m_inserted.clear();
-    CForthView::OnInitGrid();
+    CZwQueryView::OnInitGrid();
     CZwSanLDoc* doc = GetBookDocument();
     // Each count of sub-account columns keeps its own printed widths.
     if (doc && doc->m_nLayout == 9)
         m_printFormat.FieldMode = QString::number(doc->m_nColumnCount + 9);
-}
-
-void CZwSanLView::ReloadPrintWidths()
-{
-    if (m_pYearDb && m_pYearDb->IsOpen() && TableExists(*m_pYearDb, QStringLiteral("VKPAGESET")))
-        m_printFormat.Load(*m_pYearDb, m_nFlag, m_printFormat.FieldMode);
-    SyncColumnWidths();
 }
 
 void CZwSanLView::RefreshBook()
@@ -105,13 +98,7 @@ void CZwSanLView::RefreshBook()
     if (!doc)
         return;
     doc->OnOpenFrame();
-    OnInitGrid();
-    ReloadPrintWidths();
-    if (m_nRow > GetTextRowCount() - 1 && m_strArea == kText)
-        m_nRow = m_nAnchorRow = GetTextRowCount() - 1;
-    RedrawPageSums();
-    ReloadCurrentCell();
-    UpdateScrollSizes(true);
+    ReloadGrid();
 }
 
 // ---------------------------------------------------------------- commands
@@ -149,12 +136,7 @@ bool CZwSanLView::OpenVoucher()
     CZwSanLDoc* doc = GetBookDocument();
     if (!doc || !IsCommandAllowed(ID_BOOK_OPEN_VOUCHER, nullptr))
         return false;
-    const int row = GetCurrentRow();
-    const int month = PeriodOfDate(doc->RowDate(row), *doc->m_pDatabase);
-    const QString key = (month < 10 ? QStringLiteral("0%1_") : QStringLiteral("%1_")).arg(month) + doc->RowCer(row);
-    CVkDoc* voucher = books::OpenDocumentByKey(100, 0, {key});
-    ShowTemplateBox(false);
-    return voucher != nullptr;
+    return OpenVoucherOf(doc->RowDate(GetCurrentRow()), doc->RowCer(GetCurrentRow()));
 }
 
 bool CZwSanLView::IsCommandAllowed(int id, CCmdUI* ui)
@@ -205,9 +187,9 @@ bool CZwSanLView::OnCmdMsg(int id, CCmdUI* ui)
         if (!ui && IsPrintCommand(id)) {
             // However the print ends (done, cancelled, refused, failed), the carry rows go.
             ScopeExit end{[this] { OnEndPrinting(); }};
-            return CForthView::OnCmdMsg(id, ui);
+            return CZwQueryView::OnCmdMsg(id, ui);
         }
-        return CForthView::OnCmdMsg(id, ui);
+        return CZwQueryView::OnCmdMsg(id, ui);
     }
     if (ui) {
         IsCommandAllowed(id, ui);
@@ -234,65 +216,34 @@ bool CZwSanLView::OnCmdMsg(int id, CCmdUI* ui)
     return true;
 }
 
-void CZwSanLView::OnPrepareContextMenu(QMenu* popup)
+QList<CZwQueryView::MenuItem> CZwSanLView::GetContextMenuItems()
 {
-    CForthView::OnPrepareContextMenu(popup);
-    m_actions.clear();
-    QAction* cut = nullptr;
-    QAction* selectAll = nullptr;
-    for (QAction* a : popup->actions()) {
-        if (a->data().toInt() == ID_GRID_CUT && !cut)
-            cut = a;
-        if (a->data().toInt() == ID_GRID_SELECT_ALL)
-            selectAll = a;
-    }
     CZwSanLDoc* doc = GetBookDocument();
     const bool doubleEntry = !doc || doc->IsDoubleEntry();
-    const auto make = [this, popup](int id, const QString& text, bool checkable) {
-        auto* action = new QAction(text, popup);
-        action->setData(id);
-        action->setCheckable(checkable);
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
-        m_actions.insert(id, action);
-        return action;
-    };
-    QList<QAction*> items = {make(ID_BOOK_MODE_AUTO, QStringLiteral("自动选择输出方式"), false),
-                             make(ID_BOOK_MODE_DETAIL, QStringLiteral("输出明细记录"), false),
-                             make(ID_BOOK_MODE_SUMMARY, QStringLiteral("输出汇总记录"), false)};
+    QList<MenuItem> items = {{ID_BOOK_MODE_AUTO, QStringLiteral("自动选择输出方式")},
+                             {ID_BOOK_MODE_DETAIL, QStringLiteral("输出明细记录")},
+                             {ID_BOOK_MODE_SUMMARY, QStringLiteral("输出汇总记录")}};
     if (doubleEntry)
-        items << make(ID_BOOK_OPEN_VOUCHER, QStringLiteral("查凭证"), false);
-    const auto separator = [popup] {
-        auto* s = new QAction(popup);
-        s->setSeparator(true);
-        return s;
-    };
-    items << separator();
+        items << MenuItem{ID_BOOK_OPEN_VOUCHER, QStringLiteral("查凭证")};
+    items << MenuItem{};
     if (!doubleEntry)
-        items << make(ID_BOOK_OPTION_SECOND, QStringLiteral("含本账户账簿记录"), true);
-    items << make(ID_BOOK_OPTION_FIRST, doubleEntry ? QStringLiteral("包含未核凭证") : QStringLiteral("含对方账户账簿记录"),
-                  true);
-    items << separator() << make(ID_BOOK_PRINT_ACCOUNTS, QStringLiteral("打印多个账户账页"), false)
-          << make(ID_BOOK_OVERLAY_ACCOUNTS, QStringLiteral("套打多个账户账页"), false) << separator();
-    popup->insertActions(cut, items);
-    popup->insertAction(selectAll, make(ID_GRID_REFRESH, QStringLiteral("刷新"), false));
+        items << MenuItem{ID_BOOK_OPTION_SECOND, QStringLiteral("含本账户账簿记录"), true};
+    items << MenuItem{ID_BOOK_OPTION_FIRST,
+                      doubleEntry ? QStringLiteral("包含未核凭证") : QStringLiteral("含对方账户账簿记录"), true};
+    items << MenuItem{} << MenuItem{ID_BOOK_PRINT_ACCOUNTS, QStringLiteral("打印多个账户账页")}
+          << MenuItem{ID_BOOK_OVERLAY_ACCOUNTS, QStringLiteral("套打多个账户账页")} << MenuItem{};
+    return items;
 }
 
 bool CZwSanLView::IsContextCommandEnabled(int id)
 {
-    if (!m_actions.contains(id))
-        return CForthView::IsContextCommandEnabled(id);
-    CCmdUI ui(id);
-    IsCommandAllowed(id, &ui);
-    if (QAction* action = m_actions.value(id)) {
-        if (action->isCheckable())
-            action->setChecked(ui.m_nCheck != 0);
-        // The output modes belong to the amount and multi-column books.
-        if (id >= ID_BOOK_MODE_AUTO && id <= ID_BOOK_MODE_SUMMARY) {
+    // The output modes belong to the amount and multi-column books.
+    if (id >= ID_BOOK_MODE_AUTO && id <= ID_BOOK_MODE_SUMMARY)
+        if (QAction* action = m_actions.value(id)) {
             CZwSanLDoc* doc = GetBookDocument();
             action->setVisible(doc && (doc->m_nLayout == 0 || doc->m_nLayout == 9));
         }
-    }
-    return ui.m_bEnabled;
+    return CZwQueryView::IsContextCommandEnabled(id);
 }
 
 // ---------------------------------------------------------------- multi-account printing
@@ -352,8 +303,7 @@ bool CZwSanLView::PrintAccounts(bool overlay)
         doc->SetYearInHeaders();
         if (count <= 0)
             continue;
-        OnInitGrid();
-        ReloadPrintWidths();
+        ReloadGrid();
         if (!PrintCurrentBook(overlay))
             return false;
     }
@@ -364,13 +314,13 @@ bool CZwSanLView::PrintAccounts(bool overlay)
 
 void CZwSanLView::PreparePrintLayout()
 {
-    CForthView::PreparePrintLayout();
+    CZwQueryView::PreparePrintLayout();
     PaginateBook();
 }
 
 bool CZwSanLView::OnPreparePrinting(CPrintInfo& info)
 {
-    if (!CForthView::OnPreparePrinting(info)) {
+    if (!CZwQueryView::OnPreparePrinting(info)) {
         OnEndPrinting();
         return false;
     }
@@ -484,7 +434,7 @@ void CZwSanLView::OnEndPrinting()
 void CZwSanLView::DrawTextRows(CVkGridDC& dc)
 {
     // After the rows: a cell clears its box before its text.
-    CForthView::DrawTextRows(dc);
+    CZwQueryView::DrawTextRows(dc);
     if (dc.printing)
         DrawRedRules(dc);
 }

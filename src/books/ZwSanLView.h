@@ -1,13 +1,10 @@
 #pragma once
 
-#include "docview/ForthView.h"
+#include "books/ZwQueryView.h"
 
-#include <QHash>
 #include <QList>
-#include <QPointer>
 
 class CZwSanLDoc;
-class QAction;
 
 // Commands of the account book view.
 enum : int {
@@ -25,7 +22,7 @@ enum : int {
 // voucher of a line, refresh), one printed book per chosen account, red rules on paper, and
 // the page carry lines "过  次  页" / "承  前  页" that live in the document's rows only while
 // a print or preview runs.
-class CZwSanLView : public CForthView {
+class CZwSanLView : public CZwQueryView {
 public:
     explicit CZwSanLView(CZwSanLDoc* document, QWidget* parent = nullptr);
 
@@ -34,7 +31,8 @@ public:
     // The system head fields: "账户代码", "账户名称", "日期", "辅助核算"; other names empty.
     virtual QString GetHeadFieldText(const QString& field);
     // Enabling and check marks of the book's commands (ui null: just whether enabled).
-    bool IsCommandAllowed(int id, CCmdUI* ui);
+    bool IsCommandAllowed(int id, CCmdUI* ui) override;
+    QList<MenuItem> GetContextMenuItems() override;
 
     // ---- commands
     void SetOutputMode(int mode);
@@ -61,15 +59,12 @@ public:
     void DrawTextRows(CVkGridDC& dc) override;
     void FillNoteWords(CFormHeadNote& note) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
-    void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override;
 
 private:
     // Prints (or overlay-prints) the current book without a dialog; true when printed.
     bool PrintCurrentBook(bool overlay);
     void DrawRedRules(CVkGridDC& dc);
-    void ReloadPrintWidths();
 
     QList<int> m_inserted;
-    QHash<int, QPointer<QAction>> m_actions;
 };

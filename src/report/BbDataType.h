@@ -59,6 +59,19 @@ public:
     static bool SumRange(CCaculateChild* evaluator, QString report, const int* from, const int* to,
                          const QString& condition, bool isSum, double& total);
 
+    // The standard interface (BbInterface.cpp), on the open year file: the section "[报表]"
+    // listing the reports; one file "报表N.txt" per report with the cells of its first-level
+    // sub-tables; the import of those files into the year file being rebuilt.
+    QString GetStandardSections() override;
+    void ExportStandardData(const QString& folder) override;
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
+    // The same on a given year file and year. The export answers the reports whose file could
+    // not be written; the import answers false after a message when a data file cannot be read.
+    static QString GetInterfaceDescription(JetDb& db);
+    static QStringList ExportInterfaceData(JetDb& db, int year, const QString& folder);
+    static bool ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
+                                    QWidget* parent = nullptr);
+
     // Statements 1 to 16: the report tables and their indexes.
     static void GetReportTableDdl(QStringList& statements);
 

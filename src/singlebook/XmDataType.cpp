@@ -14,13 +14,23 @@ CXmDataType::CXmDataType()
 
 void CXmDataType::RegisterTemplates()
 {
-    // The account books of these records are the books' document, known here by class name
-    // only (its folder lies above this one).
-    auto* books = new CVkDocTemplate(m_nResourceId, QStringLiteral("CZwSanLDoc"), QStringLiteral("CFormChildFrm"),
-                                     QStringLiteral("CZwSanLView"), 122, 0);
-    books->m_nModule = m_nId;
-    books->AddEntry(0, QStringLiteral("会计账簿"), QString(), 0, QStringLiteral("0201"), 633, 0);
-    AddTemplate(books);
+    // The query windows over these records are the books' documents, known here by class
+    // name only (their folder lies above this one).
+    const auto add = [this](int key, const QString& document, const QString& view, int copyable, const QString& right,
+                            const QString& name, const QString& title, int icon) {
+        auto* entry = new CVkDocTemplate(m_nResourceId, document, QStringLiteral("CFormChildFrm"), view, key, copyable);
+        entry->m_nModule = m_nId;
+        entry->AddEntry(0, name, title, 0, right, icon, 0);
+        AddTemplate(entry);
+    };
+    add(122, QStringLiteral("CZwSanLDoc"), QStringLiteral("CZwSanLView"), 0, QStringLiteral("0201"),
+        QStringLiteral("会计账簿"), QString(), 633);
+    add(127, QStringLiteral("CMarkyDoc"), QStringLiteral("CMarkyView"), 1, QStringLiteral("0207"),
+        QStringLiteral("账簿记录搜索"), QString(), 634);
+    add(126, QStringLiteral("CZwFaShengEDoc"), QStringLiteral("CZwFaShengEView"), 0, QStringLiteral("0206"),
+        QStringLiteral("账簿余额及发生额表"), QStringLiteral("账簿余额及发生额表"), 630);
+    add(130, QStringLiteral("CZwSubtPrnDoc"), QStringLiteral("CZwSubtPrnView"), 1, QStringLiteral("0209"),
+        QStringLiteral("账户表"), QStringLiteral("浏览或打印账户表"), 608);
     CVkDataType::RegisterTemplates();
 }
 

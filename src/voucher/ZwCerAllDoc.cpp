@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QDate>
+#include <QHash>
 #include <QListWidget>
 #include <QMenu>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -150,26 +152,55 @@ int CVkzwpzAllDoc::QueryTotals(const QString& selection, const QString& prefix, 
     for (int at = 0; at + 7 <= selection.size(); at += 7)
         db.Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(2000,0,?,?)"),
                    {selection.mid(at + 3, 4), selection.mid(at, 2)}, dbFailOnError);
-    const int d = prefix.isEmpty() ? 0 : int(prefix.size()) + 1;
-    const int e = prefix.isEmpty() ? 1 : int(prefix.size()) + 2;
-    const QString key = QStringLiteral("Trim(Left(KNO,%1+Iif(Instr(MId(KNO,%2),'-')>0,Instr(MId(KNO,%2),'-')-1,"
-                                       "Len(MId(KNO,%2)))))")
-                            .arg(d)
-                            .arg(e);
-    QString sql = QStringLiteral("Select ") + key + QStringLiteral(",F,Sum(MY),Sum(NU) From P0,SysCsTab Where ");
+    // The lines are summed per code and direction by the engine and cut to their keys here:
+    // a key is the code cut after the segment that follows the prefix. A thousand codes cost
+    // nothing to fold, where a key expression on every line would cost more than the sums.
+    const int start = prefix.isEmpty() ? 0 : int(prefix.size()) + 1;
+    QString sql = QStringLiteral("Select KNO,F,Sum(MY),Sum(NU) From P0,SysCsTab Where ");
     if (!prefix.isEmpty())
         sql += QStringLiteral("KNO Like ") + JetQuote(prefix + QStringLiteral("-*")) + QStringLiteral(" And ");
-    sql += QStringLiteral("TT=CsVal And CER=CsNa And Cs=2000 Group By ") + key + QStringLiteral(",F ");
-    sql += QStringLiteral("Order By Val(Mid(%1,%2)),-F ").arg(key).arg(e);
-    int count = 0;
-    for (JetRecordset rs = db.OpenRecordset(sql); !rs.isEOF(); rs.moveNext(), ++count) {
+    sql += QStringLiteral("TT=CsVal And CER=CsNa And Cs=2000 Group By KNO,F");
+    struct Group {
+        QString key;
+        int f = 0;
+        double my = 0.0;
+        double nu = 0.0;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> index;
+    for (JetRecordset rs = db.OpenRecordset(sql); !rs.isEOF(); rs.moveNext()) {
+        const QString code = rs.getText(0).trimmed();
+        const qsizetype cut = code.indexOf(u'-', start);
+        const QString key = cut < 0 ? code : code.left(cut);
+        const int f = int(rs.getLong(1));
+        const QString id = key.toUpper() + u'\x1f' + QString::number(f);
+        auto found = index.constFind(id);
+        if (found == index.cend()) {
+            found = index.insert(id, groups.size());
+            groups.append({key, f, 0.0, 0.0});
+        }
+        groups[*found].my += rs.getDouble(2);
+        groups[*found].nu += rs.getDouble(3);
+    }
+    // In the numeric order of the key's last segment, debit before credit.
+    std::stable_sort(groups.begin(), groups.end(), [start](const Group& a, const Group& b) {
+        const int va = ScanDecimalInt(QStringView(a.key).mid(start));
+        const int vb = ScanDecimalInt(QStringView(b.key).mid(start));
+        if (va != vb)
+            return va < vb;
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.f > b.f;
+    });
+    for (const Group& g : std::as_const(groups)) {
         CZwP0 line;
-        line.KNO = rs.getText(0);
-        line.F = int(rs.getLong(1));
-        line.MY = rs.getDouble(2);
-        line.NU = rs.getDouble(3);
+        line.KNO = g.key;
+        line.F = g.f;
+        line.MY = g.my;
+        line.NU = g.nu;
         totals << line;
     }
+    const int count = int(groups.size());
     return count;
 }
 
@@ -252,6 +283,13 @@ void CVkzwpzAllView::FillNoteWords(CFormHeadNote& note)
         note.sWords = selection.right(7);
     else if (note.sNote == u"终止凭证号")
         note.sWords = selection.left(7);
+}
+
+void CVkzwpzAllView::ResolveSystemNote(CVkGridDC& dc, CFormHeadNote& note)
+{
+    CForthView::ResolveSystemNote(dc, note);
+    if (dc.printing && note.sNote == u"凭证号")
+        note.sWords.clear();
 }
 
 void CVkzwpzAllView::OnPrepareContextMenu(QMenu* popup)

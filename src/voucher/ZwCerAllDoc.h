@@ -64,6 +64,8 @@ public:
     void OnInitGrid() override;
     void OnCellChanged(int row, int column, const QString& area) override;
     void FillNoteWords(CFormHeadNote& note) override;
+    // On paper a field named "凭证号" is left out.
+    void ResolveSystemNote(CVkGridDC& dc, CFormHeadNote& note) override;
     void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override { return IsCommandAllowed(id); }
     bool IsCommandAllowed(int id);

@@ -49,6 +49,12 @@ TEST_F(InvDataTest, HeadersCarryTheirTypesNotes)
     EXPECT_FALSE(GdDirRead(1, u"000009"_s, rec, inv));
     EXPECT_EQ(rec.GNo, QString());
 
+    // A count above the captions stored: the rest are "未定义".
+    inv.Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(5,42,'','2')"_s, dbFailOnError);
+    inv.Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(42,0,'','合同号')"_s, dbFailOnError);
+    EXPECT_EQ(GdDirGetNoteCaptions(u"2"_s, captions, inv), 2);
+    EXPECT_EQ(captions, (QStringList{u"合同号"_s, u"未定义"_s}));
+
     CGdDirRecArray list;
     EXPECT_EQ(GdDirReadList(5, u" And PTT='01'"_s, list, inv), 1);
     EXPECT_EQ(list[0].GNo, u"000006"_s);

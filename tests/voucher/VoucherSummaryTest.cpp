@@ -99,6 +99,13 @@ TEST_F(VoucherSummaryTest, AddsUpTheChosenVouchersPerSubjectLevel)
     EXPECT_EQ(view.FooterTexts(0, doc->GetRowCount()),
               (QStringList{u"合      计"_s, u"借-贷=80.00"_s, u"130.00"_s, u"50.00"_s}));
     EXPECT_EQ(csRows(), 0);
+
+    // Keys follow the numeric value of their segment, not the text: 901 before 1001.
+    add(u"03"_s, u"0001"_s, u"901"_s, u"1001"_s, 7);
+    doc->m_strSelection = u"03_0001"_s;
+    doc->m_strPrefix.clear();
+    ASSERT_TRUE(doc->BuildRows());
+    EXPECT_EQ(shown(*doc), (QStringList{u"901||7.00|"_s, u"1001|现金||7.00"_s}));
 }
 
 TEST_F(VoucherSummaryTest, TheCommandsGoDownAndBackToTheSubjectOpened)

@@ -4,6 +4,7 @@
 #include "VoucherTestSupport.h"
 
 #include "admin/VkLogDb.h"
+#include "books/ZwSanLDoc.h"
 #include "app/VkMainFrm.h"
 #include "data/NumberText.h"
 #include "docview/DocFactory.h"
@@ -350,6 +351,14 @@ TEST_F(VoucherViewTest, F2AndCtrlF2NumberTheVoucherOfItsClassAndMonth)
     CVkzwpzDoc& doc = docOf(view);
     ASSERT_EQ(view->NoteAt(view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea()),
               QStringLiteral("凭证号"));
+    // Head fields take any text but | [ ] ' and the double quote; the date parts digits only.
+    QString text, type;
+    int width = 0, decimals = 0;
+    view->GetCellValue(view->GetCurrentRow(), view->GetCurrentColumn(), view->GetCurrentArea(), text, type, width,
+                       decimals);
+    EXPECT_EQ(type, QStringLiteral("STRING NOT |[]'\""));
+    view->GetCellValue(0, 1, QStringLiteral("HEAD"), text, type, width, decimals);
+    EXPECT_EQ(type, QStringLiteral("STRING DIGIT"));
     QString number = QStringLiteral("凭证号");
     EXPECT_TRUE(view->IsCommandAllowed(ID_CER_NEXT_FREE_NUMBER));
     view->OnCmdMsg(ID_CER_KEY_F2, nullptr);
@@ -782,6 +791,25 @@ TEST_F(VoucherViewTest, AnEntryTemplateFillsTheVoucherAndItsFetchFlag)
     EXPECT_EQ(cell(view, 1, VC_SUBJECT_NAME), QStringLiteral("主营业务收入"));
     EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("120.5"));
     EXPECT_EQ(doc.m_current.bz, QStringLiteral("2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoucherViewTest, TheAccountBookOfALineOpensForTheWholeYear)
+{
+    saveVoucher(QStringLiteral("0001"), simpleLines());
+    CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+    ASSERT_TRUE(view);
+    view->SetCurrentCell(1, view->ColumnOf(VC_SUMMARY), 0, kText);
+    view->OnCmdMsg(ID_CER_SUBJECT_BOOK, nullptr);
+    QStringList opened;
+    for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+        if (auto* f = qobject_cast<CFormChildFrm*>(w))
+            if (auto* book = dynamic_cast<CZwSanLDoc*>(f->GetDocument()))
+                opened << book->m_strStart + u' ' + book->m_strEnd + u' ' + book->m_strCode;
+    EXPECT_EQ(opened, QStringList{QStringLiteral("01 12 5101")});
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "formula/CaculateChild.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "books/ZwFaShengEDoc.h"
+#include "books/ZwSanLDoc.h"
 #include "report/BbCalc.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -22,12 +25,19 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: zwtool eval YEARFILE FORMULA...\n"
     "       zwtool report YEARFILE REPORT [SUBTABLE] [MONTH]\n"
+    "       zwtool balance YEARFILE FROM TO [LEVEL]\n"
+    "       zwtool book YEARFILE CODE FROM TO\n"
     "Evaluates each FORMULA as a report cell does (comments allowed; the variables of\n"
     "module 1 table 0 as stored in the file, else their defaults) and prints one line\n"
     "per formula: its result, or \"error CODE POSITION TEXT\".\n"
     "report calculates the stored report (the sub-table when given) as the calculation\n"
     "dialog does, for the month MONTH (default this month), and prints one line per row,\n"
-    "values separated by tabs; failing formulas go to standard error. Nothing is stored.\n";
+    "values separated by tabs; failing formulas go to standard error. Nothing is stored.\n"
+    "balance prints the turnover table of the top level from FROM to TO (dates of eight\n"
+    "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
+    "name, opening side and amount, debit, credit, closing side and amount, tab-separated.\n"
+    "book prints the detail book of CODE for the months FROM to TO (01 to 12) as the book\n"
+    "window lays it out: date, voucher number, summary, debit, credit, side, balance.\n";
 
 void printLine(FILE* stream, const QString& text)
 {
@@ -95,6 +105,72 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
     return run.m_failures.isEmpty() ? 0 : kExitFailed;
 }
 
+bool IsDate(const QString& text)
+{
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The balance and turnover table of the top level, as its window computes it.
+int BalanceCommand(const QStringList& args)
+{
+    if (!IsDate(args[0]) || !IsDate(args[1]) || args[0] > args[1])
+        return usageError(QStringLiteral("FROM and TO are dates of eight digits, FROM not after TO"));
+    const QString level = args.size() > 2 ? args[2] : QStringLiteral("1");
+    if (level != u"1" && level != u"0")
+        return usageError(QStringLiteral("LEVEL is 1 or 0"));
+    CZwFaShengEDoc doc;
+    doc.m_nFlag = 106;
+    doc.m_nModule = 1;
+    doc.m_bInMemoryTemplate = 1;
+    doc.InitDocument();
+    doc.m_strStart = args[0];
+    doc.m_strEnd = args[1];
+    doc.m_strCode.clear();
+    doc.m_strLevel = level;
+    doc.m_nOption1 = 0;
+    doc.m_nDropZeroBalance = doc.m_nDropZeroTurnover = 0;
+    doc.m_nWithTurnover = 1;
+    doc.m_nLayout = -1;
+    doc.LoadData();
+    const auto cell = [&doc](int row, int code) {
+        const int c = doc.GetDataColumnIndex(code);
+        return c >= 0 ? doc.GetCell(row, c) : QString();
+    };
+    for (int r = 0; r < doc.GetRowCount(); ++r) {
+        const QString name = doc.GetDataColumnIndex(BT_NAME) >= 0 ? cell(r, BT_NAME) : doc.Extra(r, BX_NAME);
+        printLine(stdout, QStringList{cell(r, BT_CODE), name.trimmed(), cell(r, BT_OPEN_SIDE), cell(r, BT_OPEN),
+                                      cell(r, BT_DEBIT), cell(r, BT_CREDIT), cell(r, BT_CLOSE_SIDE),
+                                      cell(r, BT_CLOSE)}
+                              .join(u'\t'));
+    }
+    return 0;
+}
+
+// The detail book of one account, as the book window lays it out.
+int BookCommand(const QStringList& args)
+{
+    CZwSanLDoc doc;
+    doc.m_nFlag = 102;
+    doc.m_nModule = 1;
+    doc.m_bInMemoryTemplate = 1;
+    doc.InitDocument();
+    if (!doc.OpenWithParams({args[1], args[2], args[0]}) || args[1].size() != 2 || args[2].size() != 2)
+        return usageError(QStringLiteral("FROM and TO are months 01 to 12, FROM not after TO"));
+    doc.m_nOutputMode = 1;
+    doc.m_nMultiWish = 0;
+    doc.m_nLayout = -1;
+    doc.OnOpenFrame();
+    const auto cell = [&doc](int row, int code) {
+        const int c = doc.GetDataColumnIndex(code);
+        return c >= 0 ? doc.GetCell(row, c) : QString();
+    };
+    for (int r = 0; r < doc.GetRowCount(); ++r)
+        printLine(stdout, QStringList{doc.RowDate(r), doc.RowCer(r), cell(r, BF_SUMMARY), cell(r, BF_DEBIT),
+                                      cell(r, BF_CREDIT), cell(r, BF_SIDE), cell(r, BF_BALANCE)}
+                              .join(u'\t'));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -105,9 +181,14 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
     QCoreApplication::setApplicationName(CZwApp::InternalName());
     const QStringList args = QCoreApplication::arguments().mid(1);
-    const bool report = !args.isEmpty() && args[0] == u"report";
-    if (args.isEmpty() || (args[0] != u"eval" && !report))
-        return usageError(QStringLiteral("the commands are eval and report"));
+    const QString command = args.value(0);
+    const bool report = command == u"report";
+    if (command != u"eval" && !report && command != u"balance" && command != u"book")
+        return usageError(QStringLiteral("the commands are eval, report, balance and book"));
+    if (command == u"balance" && (args.size() < 4 || args.size() > 5))
+        return usageError(QStringLiteral("balance needs a year file, two dates and maybe a level"));
+    if (command == u"book" && args.size() != 5)
+        return usageError(QStringLiteral("book needs a year file, a code and two months"));
     if (report && (args.size() < 3 || args.size() > 5))
         return usageError(QStringLiteral("report needs a year file, a report number, a sub-table and a month"));
     if (args.size() < 3)
@@ -129,8 +210,10 @@ int main(int argc, char* argv[])
     // From here on the file is only read.
     yearFile.m_database.RestrictToQueries({});
 
-    if (report) {
-        const int code = ReportCommand(path, args.mid(2), yearFile.m_database);
+    if (report || command == u"balance" || command == u"book") {
+        const int code = report                  ? ReportCommand(path, args.mid(2), yearFile.m_database)
+                         : command == u"balance" ? BalanceCommand(args.mid(2))
+                                                 : BookCommand(args.mid(2));
         for (const QString& message : prompts.messages())
             printLine(stderr, QStringLiteral("zwtool: message: ") + message);
         return code;

@@ -1,0 +1,205 @@
+#include "assets/AstDepreciation.h"
+
+#include "admin/VkYearFile.h"
+#include "assets/AstCard.h"
+#include "data/AppServices.h"
+#include "data/NumberText.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+
+#include <QMap>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int RoundHalfUp(double x)
+{
+    return int(x + 0.5);
+}
+
+// Splits z months at the next depreciation anniversary: c1 in the current depreciation
+// year, c2 in the next.
+void SplitAtAnniversary(double z, int f, bool roundedTest, double& c1, double& c2)
+{
+    const int a = 12 - f % 12;
+    if ((roundedTest ? double(RoundHalfUp(z)) : z) <= a) {
+        c1 = z;
+        c2 = 0.0;
+    } else {
+        c2 = z - a;
+        c1 = RoundHalfUp(z) - RoundHalfUp(c2);
+    }
+}
+
+} // namespace
+
+double CalcDepreciation(double V, double W, double H, int method, int y0, int m0, int y1, int m1, double Z)
+{
+    const double L = 12.0 * H;
+    const int f = 12 * (y1 - y0) - m0 + m1;
+    if (V < 0.000001 || f + 1 <= 0)
+        return 0.0;
+    if (method == 4) {
+        if (H >= 3)
+            return 0.0;
+        method = 0;
+    }
+    if (method < 0 || method > 3)
+        return 0.0;
+    if (H < 0.000001 || (method == 3 && H < 2))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    switch (method) {
+    case 0: {
+        if (f + 1 > L)
+            return 0.0;
+        const double months = f + Z > L ? L - f : Z;
+        return (V - W) * months / L;
+    }
+    case 1:
+        return Z > H ? 0.0 : (V - W) * Z / H;
+    case 2: {
+        if (f + 1 > L)
+            return 0.0;
+        const double weights = 12.0 * H * (H + 1);
+        if (f + Z > L)
+            return 2 * (V - W) * (L - f) / weights;
+        const int r = int(H - f / 12 + 0.5);
+        double c1 = 0, c2 = 0;
+        SplitAtAnniversary(Z, f, false, c1, c2);
+        return 2 * (V - W) * (r * c1 + (r - 1) * c2) / weights;
+    }
+    default: {
+        if (f + 1 > L)
+            return 0.0;
+        const double q = 1 - 2 / H;
+        const double s = 12 * (H - 2);
+        double amount = 0.0;
+        double m = 0.0;
+        if (f + Z > s) {
+            m = std::min<double>(RoundHalfUp(f + Z - s), Z);
+            amount = (V * std::pow(q, H - 2) - W) * m / 24;
+        }
+        double c1 = 0, c2 = 0;
+        SplitAtAnniversary(Z - m, f, true, c1, c2);
+        const int n = f / 12;
+        return amount + V * (2 / H) / 12 * (c1 * std::pow(q, n) + c2 * std::pow(q, n + 1));
+    }
+    }
+}
+
+CAstDepreciationDlg::CAstDepreciationDlg(JetDb& database, const QString& month, QWidget* parent)
+    : CZwCerWriteDlg(database, month, QString(), parent)
+{
+    m_strIntroduction = QStringLiteral("　　此处提供生成固定资产折旧凭证，折旧的计提根据固定资产") +
+                        QStringLiteral("卡片，影响折旧数额的因素有固定资产的折旧方法、原值、残值、") +
+                        QStringLiteral("使用年限(或总工作量)、折旧计提期(或当期折旧计提的工作量)等。") +
+                        QStringLiteral("因此，在生成固定资产折旧凭证前应当确保固定资产卡片内容准确无误。");
+}
+
+int CAstDepreciationDlg::BuildEntries()
+{
+    struct Card {
+        double W, H, Z, V;
+        QString KNO, BT, MO, ZO;
+        int method;
+    };
+    QList<Card> cards;
+    // By code, so that cards sharing an accumulated-depreciation subject share its room in a
+    // known order.
+    for (JetRecordset rs = m_database.OpenRecordset(QStringLiteral(
+             "select zy,uy,zt,Rtrim(kno),Rtrim(k),Rtrim(bt),Rtrim(mo),Rtrim(zo) from ast Order By KNO"));
+         !rs.isEOF(); rs.moveNext()) {
+        Card card;
+        card.W = rs.isNull(0) ? 0.0 : rs.getDouble(0);
+        card.H = rs.isNull(1) ? 0.0 : rs.getDouble(1);
+        card.Z = rs.isNull(2) ? 0.0 : rs.getDouble(2);
+        card.KNO = rs.getText(3);
+        card.method = AstMethodOf(rs.getText(4));
+        card.BT = rs.getText(5);
+        card.MO = rs.getText(6);
+        card.ZO = rs.getText(7);
+        cards << card;
+    }
+
+    const QString month = m_header.TT;
+    const QString summary = QStringLiteral("计提%1月折旧").arg(month);
+
+    // A month already charged is only charged again when the operator says so.
+    QStringList subjects;
+    for (const Card& card : cards)
+        if (!subjects.contains(card.MO))
+            subjects << card.MO;
+    QStringList vouchers;
+    for (const QString& subject : subjects)
+        for (JetRecordset rs = m_database.OpenRecordset(
+                 QStringLiteral("Select Distinct CER From P0 Where TT=? And MRY=? And KNO=? And CER<>'' Order By CER"),
+                 {month, summary, subject});
+             !rs.isEOF(); rs.moveNext())
+            if (!vouchers.contains(rs.getText(0)))
+                vouchers << rs.getText(0);
+    if (!vouchers.isEmpty()) {
+        vouchers.sort();
+        const QString question = QStringLiteral("本月已计提过折旧（%1月凭证：%2），是否再次计提？")
+                                     .arg(month, vouchers.join(QStringLiteral("、")));
+        if (VkMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QString(), this) != IDYES)
+            return 0;
+    }
+
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
+    const int runYear = yearFile ? yearFile->GetYear() : 0;
+    const int runMonth = month.toInt();
+
+    auto balance = [this, &month](const QString& sql, const QString& code) {
+        JetRecordset rs = m_database.OpenRecordset(sql, {code, month});
+        return rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
+    };
+    // Room left on each accumulated-depreciation subject: what its cards may still be
+    // charged in all, less what it already holds.
+    QMap<QString, double> room;
+    for (Card& card : cards) {
+        card.V = balance(QStringLiteral("select iif(Count(*)>0,sum(f*my),0) from p0 where kno=? and TT<=? And mk='4'"),
+                         card.KNO);
+        room[card.MO] += card.V - card.W;
+    }
+    for (auto it = room.begin(); it != room.end(); ++it)
+        it.value() -= balance(
+            QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=? and TT<=? And mk='4'"), it.key());
+
+    QStringList skipped;
+    for (const Card& card : cards) {
+        const int acquiredYear = card.BT.left(4).toInt();
+        const int acquiredMonth = card.BT.mid(4).toInt();
+        const int y0 = acquiredYear + acquiredMonth / 12;
+        const int m0 = acquiredMonth % 12 + 1;
+        const double raw = CalcDepreciation(card.V, card.W, card.H, card.method, y0, m0, runYear, runMonth, card.Z);
+        if (!std::isfinite(raw)) {
+            skipped << card.KNO;
+            continue;
+        }
+        double amount = FormatNumberFixed(raw, 2);
+        double& left = room[card.MO];
+        // Never past the residual value; to the cent below, so debits and credits agree.
+        if (left < amount)
+            amount = std::floor(left * 100 + 1e-7) / 100;
+        if (!(amount >= 0.01))
+            continue;
+        left -= amount;
+        CZwP0 debit;
+        debit.MRY = summary;
+        debit.KNO = card.ZO;
+        debit.F = 1;
+        debit.MY = amount;
+        CZwP0 credit = debit;
+        credit.KNO = card.MO;
+        credit.F = -1;
+        m_entries << debit << credit;
+    }
+    if (!skipped.isEmpty())
+        VkMessageBox(QStringLiteral("下列固定资产卡片的使用年限(或总工作量)无法计算折旧，未计提：\n%1")
+                         .arg(skipped.join(QStringLiteral("\n"))),
+                     MB_OK | MB_ICONWARNING, QString(), this);
+    return 1;
+}

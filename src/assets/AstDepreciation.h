@@ -1,0 +1,22 @@
+#pragma once
+
+#include "voucher/ZwCerWriteDlg.h"
+
+// The unrounded depreciation of one card for one run. V cost, W residual value, H life in
+// years (or the total workload), method 0 straight line, 1 units of production, 2 sum of the
+// years' digits, 3 double-declining (4 is straight line below a life of 3, otherwise nothing;
+// other codes nothing); depreciation starts in y0/m0, the run is y1/m1 and charges Z months
+// (or Z of the workload) from the run month on. A card for which the method gives no
+// meaningful amount (a life or workload of 0, double-declining below 2 years) answers NaN.
+double CalcDepreciation(double V, double W, double H, int method, int y0, int m0, int y1, int m1, double Z);
+
+// The monthly depreciation run: one voucher with a debit on each card's expense subject ZO
+// and a credit on its accumulated-depreciation subject MO.
+class CAstDepreciationDlg : public CZwCerWriteDlg {
+    Q_OBJECT
+public:
+    CAstDepreciationDlg(JetDb& database, const QString& month, QWidget* parent = nullptr);
+
+    // 0 (nothing written) when the operator declines to charge a month again.
+    int BuildEntries() override;
+};

@@ -1,0 +1,236 @@
+// The reports' part of the standard interface: the month values of every report as text,
+// one line per cell.
+#include "report/BbDataType.h"
+
+#include "admin/VkYearFile.h"
+#include "app/StandardInterface.h"
+#include "data/AppServices.h"
+#include "data/NumberText.h"
+#include "data/TextFile.h"
+#include "data/TextUtil.h"
+#include "formula/Caculate.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "platform/db/JetDb.h"
+#include "report/BbInfo7.h"
+#include "report/VkbbData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char16_t* const kFieldNames[] = {u"会计年度", u"会计期间", u"行号", u"列号", u"类型", u"值"};
+enum Field { Year, Period, Row, Column, Type, Value, FieldCount };
+
+QString DataFileName(std::int32_t number)
+{
+    return QStringLiteral("报表%1.txt").arg(number);
+}
+
+QList<CBbInfo7> Reports(JetDb& db)
+{
+    QList<CBbInfo7> reports;
+    CBbInfo7::LoadList(QStringLiteral("Where sSubNo='' Order By nNo"), {}, reports, db);
+    return reports;
+}
+
+// A number of at most `digits` characters at the start of a text.
+int LeadingNumber(const QString& text, int digits)
+{
+    return ScanDecimalInt(QStringView(text).left(digits));
+}
+
+QString TrimLine(const QString& text)
+{
+    return TrimCharSet(text, u" \t\r\n");
+}
+
+void Exec(JetDb& db, const QString& sql, const JetValues& values)
+{
+    db.Execute(sql, values, dbFailOnError);
+}
+
+long Scalar(JetDb& db, const QString& sql, const JetValues& values)
+{
+    JetRecordset rs = db.OpenRecordset(sql, values);
+    return rs.isEOF() ? 0 : rs.getLong(0);
+}
+
+// The year of the open year file, 0 without one.
+int OpenYear()
+{
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
+    return yearFile ? yearFile->m_nYear : 0;
+}
+
+JetDb* OpenYearDb()
+{
+    CVkAppServices* services = GetAppServices();
+    JetDb* db = services ? services->GetYearDatabasePtr() : nullptr;
+    return db && db->IsOpen() ? db : nullptr;
+}
+
+} // namespace
+
+QString CBbDataType::GetInterfaceDescription(JetDb& db)
+{
+    const QList<CBbInfo7> reports = Reports(db);
+    QString text = QStringLiteral("[报表]\n报表数=%1\n").arg(reports.size());
+    for (const CBbInfo7& report : reports)
+        text += QStringLiteral("报表名=%1,%2\n").arg(report.sNa, DataFileName(report.nNo));
+    text += QStringLiteral("字段数=%1\n").arg(int(FieldCount));
+    for (int i = 0; i < FieldCount; ++i)
+        text += QStringLiteral("字段=%1,%2,2\n").arg(QString::fromUtf16(kFieldNames[i])).arg(i);
+    return text;
+}
+
+QStringList CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString& folder)
+{
+    QStringList failed;
+    for (const CBbInfo7& report : Reports(db)) {
+        CVkTextFile file;
+        if (!file.OpenWrite(QDir(folder).filePath(DataFileName(report.nNo)))) {
+            failed << report.sNa;
+            continue;
+        }
+        QList<CBbInfo7> subTables;
+        CBbInfo7::LoadList(QStringLiteral("Where nNo=? And sSubNo<>'' And sSubNo Not Like '*\\*' Order By sSubNo"),
+                           {std::int64_t(report.nNo)}, subTables, db);
+        for (const CBbInfo7& subTable : std::as_const(subTables)) {
+            CVkbbData model;
+            if (!model.LoadFromDb(report.nNo, subTable.sSubNo, false, db))
+                continue;
+            const int columns = model.nColNum;
+            for (int i = 0; i < model.arCell.size() && columns > 0; ++i) {
+                QString value = CVkbbData::GetPlainLayer(model.arCell[i], 0);
+                if (CCaculate::IsBlank(value))
+                    value = CVkbbData::GetPlainLayer(model.arCell[i], 3);
+                const bool text = model.arNumFmt.value(i).first < 0 || !IsValidNumber(value, 0, 0);
+                WriteText(file,
+                          QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                              .arg(year)
+                              .arg(subTable.sSubNo)
+                              .arg(i / columns + 1)
+                              .arg(i % columns + 1)
+                              .arg(text ? 2 : 1)
+                              .arg(value),
+                          QStringLiteral("\n"));
+            }
+        }
+        if (!file.Close())
+            failed << report.sNa;
+    }
+    return failed;
+}
+
+bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
+                                      QWidget* parent)
+{
+    const QString section = GetIniSection(description, QStringLiteral("报表"));
+    if (section.isEmpty())
+        return true;
+    const int fieldCount = LeadingNumber(GetIniValue(section, QStringLiteral("字段数"), 0), 3);
+    if (fieldCount < 4)
+        return true;
+    int position[FieldCount];
+    std::fill(std::begin(position), std::end(position), -1);
+    for (int i = 0; i < fieldCount; ++i) {
+        const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
+        const QString name = GetField(entry, 0, u',', QChar());
+        const int at = LeadingNumber(GetField(entry, 1, u',', QChar()), 3);
+        if (at < 0 || at >= fieldCount)
+            continue;
+        for (int f = 0; f < FieldCount; ++f)
+            if (name == QStringView(kFieldNames[f]))
+                position[f] = at;
+    }
+    for (int f = Period; f < FieldCount; ++f)
+        if (position[f] < 0)
+            return true;
+
+    const int reports = LeadingNumber(GetIniValue(section, QStringLiteral("报表数"), 0), 10);
+    JetTransaction transaction(db);
+    for (int k = 0; k < reports; ++k) {
+        const std::int32_t number = k + 1;
+        const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
+        const QString name = CutToGb18030Width(TrimLine(GetField(entry, 0, u',', QChar())), 60);
+        const QString path = QDir(folder).filePath(TrimLine(GetField(entry, 1, u',', QChar())));
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+            continue;
+        CVkTextFile file;
+        if (!file.OpenRead(path)) {
+            // What was imported is dropped with the year file being rebuilt; the open one stays.
+            VkMessageBox(QStringLiteral("无法读取报表数据文件：\n%1").arg(QDir::toNativeSeparators(path)), MB_ICONERROR,
+                         QString(), parent);
+            return false;
+        }
+        for (;;) {
+            QString line;
+            const bool last = ReadToken(file, line, QStringLiteral("\r\n"));
+            const QStringList fields = line.split(u'\t');
+            if (!CCaculate::IsBlank(line) && fields.size() == fieldCount) {
+                const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
+                const int row = ScanDecimalInt(fields[position[Row]]);
+                const int column = ScanDecimalInt(fields[position[Column]]);
+                const QString value = CutToGb18030Width(fields[position[Value]], 250);
+                const bool yearMatches =
+                    position[Year] < 0 || LeadingNumber(TrimLine(fields[position[Year]]), 4) == year;
+                if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 &&
+                    column <= 26 && !value.isEmpty()) {
+                    const QString subTable = QString::number(period);
+                    Exec(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
+                         {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
+                    if (Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"),
+                               {std::int64_t(number), subTable}) == 0)
+                        Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
+                             {std::int64_t(number), subTable});
+                }
+            }
+            if (last)
+                break;
+        }
+        file.Close();
+        Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
+             {std::int64_t(number), name});
+        const long columns = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(nx),4) From bbInfo6 Where nNo=?"),
+                                    {std::int64_t(number)});
+        const long rows = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(ny),10) From bbInfo6 Where nNo=?"),
+                                 {std::int64_t(number)});
+        Exec(db,
+             QStringLiteral("Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
+                            "Values(?,?,'','','',?,?)"),
+             {std::int64_t(number), name, std::int64_t(rows), std::int64_t(columns)});
+        for (long r = 1; r <= rows; ++r)
+            Exec(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'1',?,70)"),
+                 {std::int64_t(number), std::int64_t(r)});
+        for (long c = 1; c <= columns; ++c)
+            Exec(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'0',?,400)"),
+                 {std::int64_t(number), std::int64_t(c)});
+    }
+    transaction.commit();
+    return true;
+}
+
+QString CBbDataType::GetStandardSections()
+{
+    JetDb* db = OpenYearDb();
+    return db ? GetInterfaceDescription(*db) : QString();
+}
+
+void CBbDataType::ExportStandardData(const QString& folder)
+{
+    JetDb* db = OpenYearDb();
+    if (!db)
+        return;
+    const QStringList failed = ExportInterfaceData(*db, OpenYear(), folder);
+    if (!failed.isEmpty())
+        VkMessageBox(QStringLiteral("以下报表的数据文件未能写入：\n") + failed.join(u'\n'), MB_ICONERROR);
+}
+
+bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
+{
+    return ImportInterfaceData(db, OpenYear(), folder, description);
+}

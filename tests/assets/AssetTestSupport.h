@@ -1,0 +1,51 @@
+#pragma once
+
+#include "assets/AstCard.h"
+#include "voucher/VoucherTestSupport.h"
+
+// The voucher fixture's year file 2007 with fixed-asset subjects: 1601 (assets: 1601-1,
+// 1601-2, 1601-3), 1602 (accumulated depreciation: 1602-1, 1602-2) and 5502 (expenses:
+// 5502-1, 5502-2).
+class AssetTest : public VoucherTest {
+public:
+    void SetUp() override
+    {
+        VoucherTest::SetUp();
+        const struct {
+            const char* code;
+            const char16_t* name;
+            int level;
+        } subjects[] = {{"1601", u"固定资产", 1},   {"1601-1", u"车床", 2},     {"1601-2", u"厂房", 2},
+                        {"1601-3", u"汽车", 2},     {"1602", u"累计折旧", 1},   {"1602-1", u"设备折旧", 2},
+                        {"1602-2", u"房屋折旧", 2}, {"5502", u"管理费用", 1},   {"5502-1", u"折旧费", 2},
+                        {"5502-2", u"车间折旧", 2}};
+        for (const auto& s : subjects)
+            exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values(?,?,?,'','','',0,0)"),
+                 {QString::fromLatin1(s.code), QString::fromUtf16(s.name), std::int64_t(s.level)});
+    }
+
+    static CAstCard card(const QString& kno, const QString& mo, const QString& zo, int method, double life,
+                         double months, double residual = 0.0, const QString& bt = QStringLiteral("200612"))
+    {
+        CAstCard c;
+        c.KNO = kno;
+        c.MO = mo;
+        c.ZO = zo;
+        c.K = method;
+        c.uy = life;
+        c.zt = months;
+        c.zy = residual;
+        c.nu = 1;
+        c.dw = QStringLiteral("台");
+        c.BT = bt;
+        return c;
+    }
+    // A ledger line of voucher `cer` in month `tt` (an opening line with an empty number).
+    void ledgerLine(const QString& tt, const QString& cer, const QString& kno, int f, double my,
+                    const QString& mk = QStringLiteral("4"), const QString& mry = QStringLiteral("期初"))
+    {
+        exec(QStringLiteral("Insert Into P0(T,TT,CER,RN,MRY,KNO,F,MY,NU,MK,OPNO,LY,bz) "
+                            "Values('20070101',?,?,1,?,?,?,?,0,?,'201','0','0')"),
+             {tt, cer, mry, kno, std::int64_t(f), my, mk});
+    }
+};

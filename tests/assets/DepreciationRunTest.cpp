@@ -1,0 +1,236 @@
+#include "AssetTestSupport.h"
+
+#include "app/CmdTarget.h"
+#include "assets/AssetSetupCommands.h"
+#include "assets/AstDepreciation.h"
+#include "ledger/CkType.h"
+#include "ui/VkEdit.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString kMonth = QStringLiteral("03");
+const QString kSummary = QStringLiteral("计提03月折旧");
+
+class DepreciationRunTest : public AssetTest {
+public:
+    // Runs the dialog for March, typing 2007-03-31 and the number.
+    int run(const QString& number = QStringLiteral("0001"))
+    {
+        CAstDepreciationDlg dialog(db(), kMonth);
+        VkModalScript modal;
+        modal.then([&number](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("31"));
+            d.GetDlgItemAs<CVkEdit>(1004)->setText(number);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+            d.SendCommand(IDOK);
+        });
+        return dialog.DoModal();
+    }
+    // The lines of a voucher of March: "subject direction amount", debits first as stored.
+    QStringList voucher(const QString& cer)
+    {
+        QStringList out;
+        for (JetRecordset rs = db().OpenRecordset(
+                 QStringLiteral("Select KNO,F,MY,MRY From P0 Where TT=? And CER=? Order By RN"), {kMonth, cer});
+             !rs.isEOF(); rs.moveNext()) {
+            EXPECT_EQ(rs.getText(3), kSummary);
+            out << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
+        }
+        return out;
+    }
+    void clearAll()
+    {
+        for (const char* table : {"AST", "P0", "CERDIR"})
+            exec(QStringLiteral("Delete From %1").arg(QString::fromLatin1(table)));
+    }
+};
+
+TEST_F(DepreciationRunTest, WritesOneReviewableVoucherFromReviewedLines)
+{
+    VoucherInvariants invariants(db());
+    // Acquired December 2006: March is the third month. 1200 over 10 years and 600 over 5:
+    // 10.00 each, both on expense 5502-1.
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 10, 1).Save(db());
+    card(QStringLiteral("1601-2"), QStringLiteral("1602-2"), QStringLiteral("5502-1"), 0, 5, 1).Save(db());
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 1200);
+    ledgerLine(QStringLiteral("02"), QStringLiteral("0001"), QStringLiteral("1601-2"), 1, 600);
+    // Neither an unreviewed line nor a line after the run month counts.
+    ledgerLine(QStringLiteral("03"), QStringLiteral("0002"), QStringLiteral("1601-1"), 1, 999, QStringLiteral("0"));
+    ledgerLine(QStringLiteral("04"), QStringLiteral("0001"), QStringLiteral("1601-2"), 1, 6000);
+
+    PromptScript prompts;
+    EXPECT_EQ(run(), IDOK);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("凭证生成完毕！")});
+    EXPECT_EQ(voucher(QStringLiteral("0001")),
+              (QStringList{QStringLiteral("5502-1 1 20.00"), QStringLiteral("1602-1 -1 10.00"),
+                           QStringLiteral("1602-2 -1 10.00")}));
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+
+    login(QStringLiteral("202"));
+    QString message;
+    EXPECT_TRUE(CZwCerDir::Review(message, kMonth, QStringLiteral("0001"), db())) << message.toStdString();
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+TEST_F(DepreciationRunTest, AmountsAreRoundedAndCappedAtTheResidualValue)
+{
+    // 900 over 7.5 years is 10.00 a month before the cap.
+    const struct Case {
+        const char* name;
+        double cost, residual, life, depreciated;
+        QString booked;  // empty: nothing booked
+    } cases[] = {
+        {"room for half a month", 1000, 100, 7.5, 895, QStringLiteral("5.00")},
+        {"fully depreciated", 1000, 100, 7.5, 900, QString()},
+        {"rounds to nothing", 0.48, 0, 10, 0, QString()},
+        {"rounds up to a cent", 0.72, 0, 10, 0, QStringLiteral("0.01")},
+    };
+    VoucherInvariants invariants(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAll();
+        card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, c.life, 1, c.residual)
+            .Save(db());
+        ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, c.cost);
+        if (c.depreciated > 0)
+            ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, c.depreciated);
+        PromptScript prompts;
+        if (c.booked.isEmpty()) {
+            EXPECT_EQ(run(), IDCANCEL);
+            EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("未生成有效的会计分录行！")});
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), 0);
+        } else {
+            EXPECT_EQ(run(), IDOK);
+            EXPECT_EQ(voucher(QStringLiteral("0001")),
+                      (QStringList{QStringLiteral("5502-1 1 ") + c.booked, QStringLiteral("1602-1 -1 ") + c.booked}));
+        }
+        EXPECT_VOUCHER_INVARIANTS(invariants);
+    }
+}
+
+TEST_F(DepreciationRunTest, CardsSharingADepreciationSubjectShareItsRoom)
+{
+    // Together the two cards may still take 1800 - 1790 = 10.00: the first by code takes it.
+    card(QStringLiteral("1601-2"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 7.5, 1, 100).Save(db());
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 7.5, 1, 100).Save(db());
+    for (const char* asset : {"1601-1", "1601-2"})
+        ledgerLine(QStringLiteral("01"), QString(), QString::fromLatin1(asset), 1, 1000);
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 1790);
+    VoucherInvariants invariants(db());
+    PromptScript prompts;
+    EXPECT_EQ(run(), IDOK);
+    EXPECT_EQ(voucher(QStringLiteral("0001")),
+              (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+TEST_F(DepreciationRunTest, CardsWithoutAMeaningfulAmountAreNamedAndSkipped)
+{
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 10, 1).Save(db());
+    card(QStringLiteral("1601-2"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 3, 1.5, 1).Save(db());
+    card(QStringLiteral("1601-3"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 1, 0, 0).Save(db());
+    for (const char* asset : {"1601-1", "1601-2", "1601-3"})
+        ledgerLine(QStringLiteral("01"), QString(), QString::fromLatin1(asset), 1, 1200);
+    VoucherInvariants invariants(db());
+    PromptScript prompts;
+    EXPECT_EQ(run(), IDOK);
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages()[0].contains(QStringLiteral("\n1601-2\n1601-3"))) << prompts.messages()[0].toStdString();
+    EXPECT_FALSE(prompts.messages()[0].contains(QStringLiteral("1601-1")));
+    EXPECT_EQ(voucher(QStringLiteral("0001")),
+              (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+TEST_F(DepreciationRunTest, ASecondRunOfTheMonthAsksFirst)
+{
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 10, 1).Save(db());
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 1200);
+    VoucherInvariants invariants(db());
+    {
+        PromptScript prompts;
+        ASSERT_EQ(run(), IDOK);
+    }
+    // The first voucher is not reviewed, so D has not moved: only the question stops a double charge.
+    const auto before = DumpVoucherTables(db());
+    {
+        PromptScript prompts;  // unanswered: the default button, No
+        EXPECT_EQ(run(QStringLiteral("0002")), IDCANCEL);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("0001"))) << prompts.shown()[0].text.toStdString();
+        EXPECT_EQ(prompts.shown()[0].answer, IDNO);
+        EXPECT_EQ(DumpVoucherTables(db()), before);
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_EQ(run(QStringLiteral("0002")), IDOK);
+        EXPECT_EQ(voucher(QStringLiteral("0002")),
+                  (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
+    }
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+TEST_F(DepreciationRunTest, AMissingDepreciationSubjectWritesNothing)
+{
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 1200);
+    const auto before = DumpVoucherTables(db());
+    // An empty code is refused too, as a subject that is not of the lowest level.
+    for (const QString& mo : {QStringLiteral("1602-9"), QString()}) {
+        SCOPED_TRACE(mo.toStdString());
+        exec(QStringLiteral("Delete From AST"));
+        card(QStringLiteral("1601-1"), mo, QStringLiteral("5502-1"), 0, 10, 1).Save(db());
+        PromptScript prompts;
+        EXPECT_EQ(run(), IDCANCEL);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].startsWith(QStringLiteral("会计科目(%1)").arg(mo)));
+        if (!mo.isEmpty())
+            EXPECT_EQ(prompts.messages()[0], QStringLiteral("会计科目(1602-9)不存在！"));
+        EXPECT_EQ(DumpVoucherTables(db()), before);
+    }
+}
+
+TEST_F(DepreciationRunTest, SetupCommandNeedsItsRight)
+{
+    CCkType* ledger = nullptr;
+    for (CVkDataType* module : app.GetModules())
+        if (module->GetId() == 1)
+            ledger = dynamic_cast<CCkType*>(module);
+    ASSERT_NE(ledger, nullptr);
+    std::unique_ptr<QMenu> menu(ledger->GetSetupMenu());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == ID_ASSET_DEPRECIATION)
+            captions << action->text();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("计提固定资产折旧...")});
+
+    const struct {
+        const char* op;
+        const char* rights;
+        bool enabled;
+    } cases[] = {{"101", "", true}, {"201", "0131", true}, {"201", "0130 0129", false}};
+    for (const auto& c : cases) {
+        login(QString::fromLatin1(c.op));
+        app.GetYearFile().m_strRights = QString::fromLatin1(c.rights);
+        CCmdUI ui(ID_ASSET_DEPRECIATION);
+        ASSERT_TRUE(app.OnCmdMsg(ID_ASSET_DEPRECIATION, &ui));
+        EXPECT_EQ(ui.m_bEnabled, c.enabled) << c.op << c.rights;
+        VkModalScript modal;
+        QString introduction;
+        modal.then([&introduction](CVkDlg& d) {
+            introduction = d.GetDlgItemAs<QPlainTextEdit>(1007)->toPlainText();
+            d.SendCommand(IDCANCEL);
+        });
+        app.OnCmdMsg(ID_ASSET_DEPRECIATION, nullptr);
+        EXPECT_EQ(modal.shown().size(), c.enabled ? 1u : 0u) << c.op << c.rights;
+        if (c.enabled)
+            EXPECT_TRUE(introduction.startsWith(QStringLiteral("　　此处提供生成固定资产折旧凭证")) &&
+                        introduction.endsWith(QStringLiteral("应当确保固定资产卡片内容准确无误。")));
+    }
+}
+
+} // namespace

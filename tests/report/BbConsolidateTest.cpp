@@ -1,0 +1,143 @@
+#include "ReportFixture.h"
+
+#include "report/BbConsolidate.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BbConsolidateTest : public ReportTest {
+protected:
+    // Report 5 of 2 x 2 cells with sub-tables 1, 2, 3 and 3\01 holding `value` in A1.
+    void saveSubTables(const QString& value)
+    {
+        CVkbbData report = Model(2, 2, {}, 0);
+        report.sNa = u"汇总表"_s;
+        ASSERT_TRUE(report.SaveToDb(5, QString(), false, db()));
+        for (const QString& sub : {u"1"_s, u"2"_s, u"3"_s, u"3\\01"_s}) {
+            CVkbbData table = report;
+            CVkbbData::SetCellLayer(table.arCell[0], value, 3);
+            ASSERT_TRUE(table.SaveToDb(5, sub, false, db()));
+        }
+    }
+    QString ref(const QString& sub) { return yearFile() + u"\\5\\"_s + sub; }
+};
+
+// The source program: blocks, comments, keywords in any case of their values, defaults from
+// the target, ranges, patterns, and each error with its line.
+TEST_F(BbConsolidateTest, TheSourceProgramGivesItsReferencesOrItsError)
+{
+    saveSubTables(u"1"_s);
+    CVkbbData target = Model(2, 2, {}, 3);
+    CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表\\3\\01"_s);
+    const QString folder = QFileInfo(yearFile()).absolutePath();
+    const struct {
+        QString program;
+        QStringList references;  // or
+        QString error;
+    } cases[] = {
+        {CBbConsolidation::DefaultProgram(), {ref(u"3\\01"_s)}, {}},
+        {u"/* 注释\n开始 */开始 母表号 5 子表号 1;2//行注释\n 结束"_s, {ref(u"1"_s), ref(u"2"_s)}, {}},
+        {u"开始 年度 2005:2007 子表号 * 结束"_s, {ref(QString()), ref(u"1"_s), ref(u"2"_s), ref(u"3"_s), ref(u"3\\01"_s)}, {}},
+        {u"开始 文件 RWD 子表号 #xh;3\\#XH;3\\#XH 结束"_s, {ref(u"3\\01"_s)}, {}},
+        {u"开始 母表号 3:5 子表号 1 结束 开始 母表号 9:10 结束"_s, {ref(u"1"_s)}, {}},
+        {u"开始\n开始"_s, {}, u"第2行错误：\n\n“开始”无“”配对！"_s},
+        {u"\n\n结束"_s, {}, u"第3行错误：\n\n“结束”无“开始”配对！"_s},
+        {u"x 开始"_s, {}, u"第1行错误：\n\n无先导词！"_s},
+        {u"开始\n 年度 2007:2005\n结束"_s, {}, u"第2行错误：\n\n年度错误！"_s},
+        {u"开始 年度 07 结束"_s, {}, u"第1行错误：\n\n年度错误！"_s},
+        {u"开始\n\n\n 母表号 5:3 结束"_s, {}, u"第4行错误：\n\n母表号错误！"_s},
+        {u"开始 账套位置 "_s + folder + u"/nosuch 结束"_s, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        PromptScript prompts;
+        QStringList list;
+        EXPECT_EQ(run.ParseProgram(true, c.program, list), c.error.isEmpty());
+        EXPECT_EQ(prompts.messages(), c.error.isEmpty() ? QStringList() : QStringList({c.error}));
+        EXPECT_EQ(list, c.references);
+    }
+}
+
+// The default program also finds the same year in the folders below the open year file's,
+// with its extension in any case.
+TEST_F(BbConsolidateTest, TheDefaultProgramWalksTheFoldersBelow)
+{
+    saveSubTables(u"1"_s);
+    const QString below = QFileInfo(yearFile()).absolutePath() + u"/单位甲/二级"_s;
+    ASSERT_TRUE(QDir().mkpath(below));
+    ASSERT_TRUE(QFile::copy(yearFile(), below + u"/2007.RWD"_s));
+    CVkbbData target = Model(2, 2, {}, 3);
+    CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3"_s), u"汇总表\\3"_s);
+    QStringList list;
+    ASSERT_TRUE(run.ParseProgram(true, CBbConsolidation::DefaultProgram(), list));
+    EXPECT_EQ(list, QStringList({ref(u"3"_s), below + u"/2007.RWD\\5\\3"_s}));
+}
+
+// Values are added unrounded and written once: three sources of 1499 at a thousandth and no
+// decimals give 4 (4.497), where rounding after each would give 3.
+TEST_F(BbConsolidateTest, SourcesAreAddedUnroundedAndWrittenOnce)
+{
+    saveSubTables(u"1499"_s);
+    CVkbbData target = Model(2, 2, {u"7"_s, u"合计"_s, u"5"_s}, 3);
+    target.arNumFmt[2] = {-1, 0};  // a text cell keeps its text
+    const QStringList sources = {ref(u"1"_s), ref(u"2"_s), ref(u"3"_s)};
+
+    CBbConsolidation thousand(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+    thousand.m_nScale = 3;
+    thousand.m_nDecimals = 0;
+    EXPECT_EQ(thousand.Consolidate(sources), CBbConsolidation::Done);
+    EXPECT_EQ(thousand.m_values, QStringList({u"4"_s, u"合计"_s, u"5"_s, QString()}));
+
+    // Without clearing, the target's number is added to.
+    CBbConsolidation keep(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+    keep.m_bClear = false;
+    EXPECT_EQ(keep.Consolidate({ref(u"1"_s)}), CBbConsolidation::Done);
+    EXPECT_EQ(keep.m_values[0], u"1506"_s);
+
+    // A source of another size answered No, a table from a file, an empty list: nothing changes.
+    CVkbbData wide = Model(3, 2, {u"1"_s}, 0);
+    wide.sNa = u"宽表"_s;
+    ASSERT_TRUE(wide.SaveToDb(6, u"1"_s, false, db()));
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+        EXPECT_EQ(run.Consolidate({ref(u"1"_s), yearFile() + u"\\6\\1"_s}), CBbConsolidation::Stopped);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(u"\t2行\t3栏\n目标报表：汇总表\n\t2行\t2栏\n"_s));
+        EXPECT_EQ(run.m_values, QStringList({u"7"_s, u"合计"_s, u"5"_s, QString()}));
+    }
+    for (const auto& [table, sourceList, message] :
+         {std::tuple{CBbTableId::File(u"/tmp/表.QRX"_s), sources, u"目标表号有误！"_s},
+          std::tuple{CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), QStringList(), u"无可汇总的报表！"_s}}) {
+        PromptScript prompts;
+        CBbConsolidation run(target, table, u"汇总表"_s);
+        EXPECT_NE(run.Consolidate(sourceList), CBbConsolidation::Done);
+        EXPECT_EQ(prompts.messages(), QStringList({message}));
+    }
+}
+
+// The settings travel before the program only when one differs from its default.
+TEST_F(BbConsolidateTest, SettingsArePrefixedOnlyWhenNotTheDefaults)
+{
+    CVkbbData target = Model(1, 1, {}, 3);
+    CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"1"_s), u"汇总表"_s);
+    const QString program = u"开始 年度 2007 结束"_s;
+    EXPECT_EQ(run.StoredText(program), program);
+    EXPECT_EQ(run.StoredText(CBbConsolidation::DefaultProgram()), QString());
+    run.m_nScale = 3;
+    run.m_nDecimals = 0;
+    run.m_bClear = false;
+    const QString stored = run.StoredText(program);
+    EXPECT_EQ(stored, u"300\x1b"_s + program);
+    target.sHzProg = stored;
+    CBbConsolidation back(target, CBbTableId::Stored(yearFile(), 5, u"1"_s), u"汇总表"_s);
+    EXPECT_EQ(std::tuple(back.m_nScale, back.m_nDecimals, back.m_bClear), std::tuple(3, 0, false));
+}
+
+} // namespace

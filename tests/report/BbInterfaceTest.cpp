@@ -1,0 +1,163 @@
+#include "ReportFixture.h"
+
+#include "platform/TextCodec.h"
+#include "report/BbInfo7.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BbInterfaceTest : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        exchange = folders.path(u"接口"_s);
+        QDir().mkpath(exchange);
+        target.Create(folders.path(u"2007b.rwd"_s));
+        app.CreateSystemTables(target);
+        app.InsertSystemDefaults(target, 2007);
+    }
+    void TearDown() override
+    {
+        target.Close();
+        ReportTest::TearDown();
+    }
+
+    QByteArray fileBytes(const QString& name)
+    {
+        QFile file(QDir(exchange).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+    void writeFile(const QString& name, const QString& text)
+    {
+        QFile file(QDir(exchange).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ToGb18030(text));
+    }
+    QStringList targetRows(const QString& sql, const JetValues& values = {})
+    {
+        QStringList out;
+        for (JetRecordset rs = target.OpenRecordset(sql, values); !rs.isEOF(); rs.moveNext()) {
+            QStringList fields;
+            for (int i = 0; i < int(rs.columnNames().size()); ++i)
+                fields << rs.getText(i);
+            out << fields.join(u'|');
+        }
+        return out;
+    }
+
+    QString exchange;
+    JetDb target;
+};
+
+// A report of 40 rows by 5 columns with month sub-tables 1 and 3 (and 1\2 below 1) travels
+// through the text files into another year file: one line per cell of each first-level
+// sub-table, the report's own text winning over the sub-table's, and back as the months of
+// report 1 with the grid's sizes.
+TEST_F(BbInterfaceTest, MonthSubTablesTravelThroughTheTextFiles)
+{
+    CVkbbData report = Model(5, 40, {}, 0);
+    report.sNa = u"资产负债表"_s;
+    CVkbbData::SetCellLayer(report.arCell[0], u"\x1b"_s + u"B项目"_s, 0);  // bold markup before the text
+    report.arNumFmt[2] = {-1, 0};                                               // C1 a text cell
+    ASSERT_TRUE(report.SaveToDb(7, QString(), false, db()));
+    for (const char16_t* sub : {u"1", u"3", u"1\\2"}) {
+        CVkbbData month = report;
+        CVkbbData::SetCellLayer(month.arCell[0], u"被遮住"_s, 3);
+        CVkbbData::SetCellLayer(month.arCell[1], u"12.5"_s, 3);
+        CVkbbData::SetCellLayer(month.arCell[2], u"100"_s, 3);
+        CVkbbData::SetCellLayer(month.arCell[5 * 39 + 4], u"O'Brien"_s, 3);
+        CVkbbData::SetCellLayer(month.arCell[6], QString::fromUtf16(sub), 3);
+        ASSERT_TRUE(month.SaveToDb(7, QString::fromUtf16(sub), false, db()));
+    }
+    CVkbbData empty = Model(2, 2, {}, 0);
+    empty.sNa = u"空表"_s;
+    ASSERT_TRUE(empty.SaveToDb(9, QString(), false, db()));
+
+    const QString description = CBbDataType::GetInterfaceDescription(db());
+    EXPECT_EQ(description, u"[报表]\n报表数=2\n报表名=资产负债表,报表7.txt\n报表名=空表,报表9.txt\n字段数=6\n"
+                           "字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n字段=值,5,2\n"_s);
+    EXPECT_TRUE(CBbDataType::ExportInterfaceData(db(), 2007, exchange).isEmpty());
+
+    const QByteArray bytes = fileBytes(u"报表7.txt"_s);
+    EXPECT_EQ(bytes.count("\r\n"), 400);  // two first-level sub-tables of 200 cells
+    EXPECT_EQ(bytes.count('\n'), 400);
+    const QStringList lines = FromGb18030(bytes).split(u"\r\n"_s);
+    EXPECT_EQ(lines[0], u"2007\t1\t1\t1\t2\t项目"_s);
+    EXPECT_EQ(lines[1], u"2007\t1\t1\t2\t1\t12.5"_s);
+    EXPECT_EQ(lines[2], u"2007\t1\t1\t3\t2\t100"_s);
+    EXPECT_EQ(lines[3], u"2007\t1\t1\t4\t1\t"_s);
+    EXPECT_EQ(lines[199], u"2007\t1\t40\t5\t2\tO'Brien"_s);
+    EXPECT_EQ(lines[206], u"2007\t3\t2\t2\t1\t3"_s);
+    EXPECT_FALSE(FromGb18030(bytes).contains(u"1\\2"_s));
+    EXPECT_EQ(fileBytes(u"报表9.txt"_s), QByteArray());
+
+    // The description as the application writes it, with the reports' section.
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, u"[帐套]\n会计年度=2007\n"_s + description));
+    EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
+              QStringList({u"1||资产负债表"_s, u"1|1|月"_s, u"1|3|月"_s, u"2||空表"_s}));
+    EXPECT_EQ(targetRows(u"Select nNo,nRowNum,nColNum From bbInfo Order By nNo"_s),
+              QStringList({u"1|40|5"_s, u"2|10|4"_s}));
+    EXPECT_EQ(targetRows(u"Select sFlg,Count(*),Min(nValue),Max(nValue) From bbInfo3 Where nNo=1 Group By sFlg"_s),
+              QStringList({u"0|5|400|400"_s, u"1|40|70|70"_s}));
+    EXPECT_EQ(targetRows(u"Select Count(*) From bbInfo3 Where nNo=2"_s), QStringList({u"14"_s}));
+
+    CVkbbData back;
+    ASSERT_TRUE(back.LoadFromDb(1, u"1"_s, false, target));
+    QStringList values;
+    back.GetLayerArray(values, 3);
+    ASSERT_EQ(values.size(), 200);
+    EXPECT_EQ(values.mid(0, 3), QStringList({u"项目"_s, u"12.5"_s, u"100"_s}));
+    EXPECT_EQ(values[199], u"O'Brien"_s);
+    ASSERT_TRUE(back.LoadFromDb(1, u"3"_s, false, target));
+    back.GetLayerArray(values, 3);
+    EXPECT_EQ(values[6], u"3"_s);
+}
+
+// The import's limits: each line that breaks one is skipped, and a description it cannot use
+// imports nothing.
+TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
+{
+    writeFile(u"r.txt"_s, u"2007\t2\t1\t1\t1\t5\r\n"        // kept
+                          "\r\n"                           // empty
+                          "2007\t2\t1\t2\t1\r\n"           // a field short
+                          "2006\t2\t1\t3\t1\t7\n"          // another year
+                          "2007\t13\t1\t4\t1\t8\r"         // no such month
+                          "2007\t0\t1\t4\t1\t8\n"
+                          "2007\t2\t1000\t1\t1\t9\n"       // row past 999
+                          "2007\t2\t1\t27\t1\t9\n"         // column past 26
+                          "2007\t2\t2\t1\t1\t\n"           // no value
+                          "2007 \t 12x\t999\t26\t1\t末\n"_s);  // kept: year and month read from their start
+    const QString section = u"[报表]\n报表数=2\n报表名= 月 报 ,r.txt\n报表名=缺,nosuch.txt\n字段数=6\n"
+                            "字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n字段=值,5,2\n"_s;
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, section));
+    EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6 Order By sSubNo"_s),
+              QStringList({u"1|12|26|999|末"_s, u"1|2|1|1|5"_s}));
+    // The name loses its blanks; the missing file's report is left out, its number kept.
+    EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
+              QStringList({u"1||月报"_s, u"1|12|月"_s, u"1|2|月"_s}));
+    EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"999|26"_s}));
+
+    // Without 会计年度 lines of any year are taken; fields may stand in any order.
+    writeFile(u"s.txt"_s, u"v1\t3\t1\t1\t1998\n"_s);
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(
+        target, 2007, exchange,
+        u"[报表]\n报表数=1\n报表名=无年,s.txt\n字段数=5\n字段=值,0\n字段=会计期间,1\n字段=行号,2\n字段=列号,3\n字段=类型,4\n"_s));
+    EXPECT_EQ(targetRows(u"Select sSubNo,sValue From bbInfo6 Where sValue='v1'"_s), QStringList({u"3|v1"_s}));
+
+    // No section, too few fields, or a required field undeclared: nothing happens.
+    const int before = int(targetRows(u"Select nNo From bbInfo7"_s).size());
+    for (const QString& unusable :
+         {u"[帐套]\n会计年度=2007\n"_s, u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=3\n字段=值,0\n"_s,
+          u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=5\n字段=值,0\n字段=会计期间,1\n字段=行号,2\n字段=列号,3\n字段=类别,4\n"_s}) {
+        ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, unusable));
+        EXPECT_EQ(targetRows(u"Select nNo From bbInfo7"_s).size(), before) << unusable.toStdString();
+    }
+}
+
+} // namespace
