@@ -32,18 +32,6 @@ QString DatabaseFileName(JetDb* db)
     return db && db->IsOpen() ? QFileInfo(db->GetName()).fileName() : QString();
 }
 
-void RemoveCommands(QMenu* popup, std::initializer_list<int> commands)
-{
-    for (QAction* action : popup->actions()) {
-        if (action->isSeparator())
-            continue;
-        if (std::find(commands.begin(), commands.end(), action->data().toInt()) != commands.end()) {
-            popup->removeAction(action);
-            delete action;
-        }
-    }
-}
-
 void ShowEngineError(const JetError& error)
 {
     VkMessageBox(error.describe(), MB_ICONERROR);
@@ -59,7 +47,7 @@ CVkOperatorList::CVkOperatorList(QWidget* parent) : CVkListCtrl(parent)
 
 void CVkOperatorList::OnPrepareContextMenu(QMenu* popup)
 {
-    RemoveCommands(popup, {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste});
+    RemoveMenuCommands(popup, {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste});
 }
 
 bool CVkOperatorList::IsCommandAllowed(int command)
@@ -198,7 +186,7 @@ void CVkRightList::OnPrepareContextMenu(QMenu* popup)
         if (!action->isSeparator() && action->data().toInt() == VkCmd::Cut)
             cut = action;
     popup->insertAction(cut, MakeMenuAction(QStringLiteral("收授操作权"), ID_TOGGLE_RIGHT));
-    RemoveCommands(popup, {VkCmd::Open, VkCmd::New, VkCmd::Delete, VkCmd::Modify, VkCmd::Cut, VkCmd::Copy,
+    RemoveMenuCommands(popup, {VkCmd::Open, VkCmd::New, VkCmd::Delete, VkCmd::Modify, VkCmd::Cut, VkCmd::Copy,
                            VkCmd::Paste});
     for (QAction* action : popup->actions())
         if (action->isSeparator()) {

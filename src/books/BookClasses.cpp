@@ -1,3 +1,4 @@
+#include "books/MarkyDoc.h"
 #include "books/ZwFaShengEDoc.h"
 #include "books/ZwSanLDoc.h"
 #include "books/ZwSubtPrnDoc.h"
@@ -38,6 +39,11 @@ void RegisterBookClasses()
     RegisterViewClass(QStringLiteral("CZwSubtPrnView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* table = dynamic_cast<CZwSubtPrnDoc*>(doc);
         return table ? new CZwSubtPrnView(table, parent) : nullptr;
+    });
+    RegisterDocClass<CMarkyDoc>(QStringLiteral("CMarkyDoc"));
+    RegisterViewClass(QStringLiteral("CMarkyView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* search = dynamic_cast<CMarkyDoc*>(doc);
+        return search ? new CMarkyView(search, parent) : nullptr;
     });
     EnsureBookResource(309);
     EnsureBookResource(310);

@@ -8,11 +8,13 @@
 #include "data/SysCsTab.h"
 #include "data/TextUtil.h"
 #include "docview/VkDocTemplate.h"
+#include "docview/VkTemplateList.h"
 #include "formula/CaculateChild.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <algorithm>
 #include <cmath>
@@ -86,8 +88,14 @@ void CVkDoc::OnCloseDocument()
     m_bClosing = true;
     StoreConditions();
     if (m_nModule != 0)
-        if (CVkDataType* module = FindDataType(m_nModule))
+        if (CVkDataType* module = FindDataType(m_nModule)) {
+            // The list is rebuilt; the entry selected before stays selected.
+            auto* list = qobject_cast<CVkTemplateList*>(module->GetPane());
+            const int selected = list ? GetFirstSelectedItem(*list) : -1;
             module->RefreshPane();
+            if (list && selected >= 0)
+                list->SelectRow(selected);
+        }
 
     if (m_pFrame)
         CloseDocumentWindow(m_pFrame);  // the document is the frame's child and goes with it
@@ -559,7 +567,11 @@ void CVkDoc::MoveRows(int first, int last, int delta)
     }
 }
 
-QString CVkDoc::GetTextFileName() { return QStringLiteral("A:\\") + m_template.sFna + QStringLiteral(".TXT"); }
+QString CVkDoc::GetTextFileName()
+{
+    // There are no drives: the home folder takes the place of "A:".
+    return QDir::homePath() + u'/' + m_template.sFna + QStringLiteral(".TXT");
+}
 
 // ---------------------------------------------------------------- services
 

@@ -172,7 +172,7 @@ void CZwDataType::RegisterTemplates()
                               t.icon, 0);
         AddTemplate(docTemplate);
     }
-    CVkDataType::RegisterTemplates();
+    CFormDataType::RegisterTemplates();
 }
 
 void CZwDataType::CreateTables(JetDb& db)

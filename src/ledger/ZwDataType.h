@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/VkDataType.h"
+#include "docview/FormDataType.h"
 
 // The double-entry ledger's module object (module 1): its document templates, tables,
 // rights, formula functions and interface files belong to the ledger's subsystems.
-class CZwDataType : public CVkDataType {
+class CZwDataType : public CFormDataType {
 public:
     CZwDataType();
 

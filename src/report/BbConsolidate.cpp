@@ -106,8 +106,14 @@ void CBbConsolidation::ReadStoredText(const QString& stored)
 
 QString CBbConsolidation::StoredText(const QString& program) const
 {
+    // An edit box gives its lines with line feeds only; the default is the default however its
+    // lines end.
+    const auto lineFeeds = [](const QString& text) {
+        return TrimAll(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    };
     const QString trimmed = TrimAll(program);
-    const QString body = trimmed.compare(TrimAll(DefaultProgram()), Qt::CaseInsensitive) == 0 ? QString() : trimmed;
+    const bool isDefault = lineFeeds(program).compare(lineFeeds(DefaultProgram()), Qt::CaseInsensitive) == 0;
+    const QString body = isDefault ? QString() : trimmed;
     if (m_nScale == 0 && m_nDecimals == 2 && m_bClear)
         return body;
     return QStringLiteral("%1%2%3").arg(m_nScale).arg(m_nDecimals).arg(m_bClear ? 1 : 0) + kPrefixMark + body;

@@ -31,7 +31,7 @@ void CXmDataType::RegisterTemplates()
         QStringLiteral("账簿余额及发生额表"), QStringLiteral("账簿余额及发生额表"), 630);
     add(130, QStringLiteral("CZwSubtPrnDoc"), QStringLiteral("CZwSubtPrnView"), 1, QStringLiteral("0209"),
         QStringLiteral("账户表"), QStringLiteral("浏览或打印账户表"), 608);
-    CVkDataType::RegisterTemplates();
+    CFormDataType::RegisterTemplates();
 }
 
 void CXmDataType::CreateTables(JetDb& db)

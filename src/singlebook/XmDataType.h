@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/VkDataType.h"
+#include "docview/FormDataType.h"
 
 // The single-entry books' module object (module 2, tab "单式账").
-class CXmDataType : public CVkDataType {
+class CXmDataType : public CFormDataType {
 public:
     CXmDataType();
 

@@ -6,6 +6,7 @@
 #include "ui/VkListCommands.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -602,4 +603,16 @@ bool VkListWindow::IsStandardCommandEnabled(int command, const std::function<boo
         break;
     }
     return base;
+}
+
+void RemoveMenuCommands(QMenu* popup, std::initializer_list<int> commands)
+{
+    for (QAction* action : popup->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (std::find(commands.begin(), commands.end(), action->data().toInt()) != commands.end()) {
+            popup->removeAction(action);
+            delete action;
+        }
+    }
 }

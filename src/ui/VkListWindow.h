@@ -165,6 +165,9 @@ private:
     unsigned m_nExtendedStyle = 0;
 };
 
+// Removes the context-menu items of those commands (separators stay).
+void RemoveMenuCommands(QMenu* popup, std::initializer_list<int> commands);
+
 // The lowest selected row of a list window; -1 when none is selected.
 int GetFirstSelectedItem(const VkListWindow& list);
 

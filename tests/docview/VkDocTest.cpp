@@ -533,7 +533,7 @@ TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
     CCmdUI ui(ID_FILE_SAVE);
     readOnly.OnCmdMsg(ID_FILE_SAVE, &ui);
     EXPECT_FALSE(ui.m_bEnabled);
-    EXPECT_EQ(readOnly.GetTextFileName(), u"A:\\.TXT"_s);
+    EXPECT_EQ(readOnly.GetTextFileName(), QDir::homePath() + u"/.TXT"_s);
 }
 
 }  // namespace

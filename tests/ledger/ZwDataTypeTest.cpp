@@ -3,6 +3,7 @@
 #include "LedgerTestSupport.h"
 #include "data/VkPrintFormat.h"
 #include "docview/DocFactory.h"
+#include "docview/FormDataType.h"
 #include "docview/VkDocTemplate.h"
 #include "ledger/CkType.h"
 #include "platform/Prompt.h"
@@ -113,6 +114,22 @@ TEST_F(ZwDataTypeTest, DocumentTemplatesWithTheirEntries)
     // The ledger's module comes first, with its own icon and tab.
     EXPECT_EQ(app.GetModules().at(0)->GetResourceId(), 309);
     EXPECT_EQ(app.GetModules().at(0)->GetLabel(), u"复式账"_s);
+
+    // The ledger and the single-entry books are form modules; the log template exists once,
+    // for no module, and is not among the ledger's nine entries.
+    int logTemplates = 0;
+    for (CVkDocTemplate* t : GetAllDocTemplates())
+        logTemplates += t->m_nModule == 0 && t->m_nFlag == 990;
+    EXPECT_EQ(logTemplates, 1);
+    auto* ledger = dynamic_cast<CFormDataType*>(app.GetModules().at(0));
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(dynamic_cast<CFormDataType*>(FindDataType(2)));
+    std::int32_t flag = 0;
+    VkDocEntry entry;
+    EXPECT_TRUE(ledger->GetEntryAt(8, flag, entry));
+    EXPECT_EQ(flag, 111);
+    EXPECT_FALSE(ledger->GetEntryAt(9, flag, entry));
+    EXPECT_EQ(ledger->GetEntryIndex(109, 0), 7);
 
     // A document whose class no folder has registered yet cannot be made.
     if (!IsDocClassRegistered(u"CZwSubtPrnDoc"_s)) {

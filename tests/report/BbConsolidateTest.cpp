@@ -1,9 +1,15 @@
 #include "ReportFixture.h"
 
 #include "report/BbConsolidate.h"
+#include "report/BbConsolidateDlg.h"
 
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +136,7 @@ TEST_F(BbConsolidateTest, SettingsArePrefixedOnlyWhenNotTheDefaults)
     const QString program = u"开始 年度 2007 结束"_s;
     EXPECT_EQ(run.StoredText(program), program);
     EXPECT_EQ(run.StoredText(CBbConsolidation::DefaultProgram()), QString());
+    EXPECT_EQ(run.StoredText(CBbConsolidation::DefaultProgram().replace(u"\r\n"_s, u"\n"_s)), QString());
     run.m_nScale = 3;
     run.m_nDecimals = 0;
     run.m_bClear = false;
@@ -138,6 +145,52 @@ TEST_F(BbConsolidateTest, SettingsArePrefixedOnlyWhenNotTheDefaults)
     target.sHzProg = stored;
     CBbConsolidation back(target, CBbTableId::Stored(yearFile(), 5, u"1"_s), u"汇总表"_s);
     EXPECT_EQ(std::tuple(back.m_nScale, back.m_nDecimals, back.m_bClear), std::tuple(3, 0, false));
+}
+
+// The dialog: the program generates the source list, 汇总 adds it with the chosen settings and
+// stores the changed program; Cancel asks before keeping a changed program and drops the values.
+TEST_F(BbConsolidateTest, TheDialogGeneratesAddsAndStoresTheProgram)
+{
+    saveSubTables(u"12345"_s);
+    CVkbbData target = Model(2, 2, {}, 3);
+    const CBbTableId table = CBbTableId::Stored(yearFile(), 5, u"3\\01"_s);
+    const QString program = u"开始 子表号 1;2 结束"_s;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CBbConsolidateDlg&>(d);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(1137)->text(), u"汇总表\\3\\01"_s);
+        auto* edit = dlg.GetDlgItemAs<QPlainTextEdit>(1135);
+        EXPECT_EQ(edit->toPlainText(), CBbConsolidation::DefaultProgram().replace(u"\r\n"_s, u"\n"_s));
+        EXPECT_FALSE(dlg.GetDlgItem(1094)->isEnabled());
+        EXPECT_TRUE(dlg.GetDlgItemAs<QCheckBox>(1067)->isChecked());
+        EXPECT_EQ(dlg.GetDlgItemAs<QSpinBox>(1071)->value(), 2);
+        edit->setPlainText(program);
+        dlg.SendCommand(1093);
+        EXPECT_EQ(edit->toPlainText(), ref(u"1"_s) + u"\n"_s + ref(u"2"_s) + u"\n"_s);
+        EXPECT_TRUE(dlg.GetDlgItem(1094)->isEnabled());
+        dlg.GetDlgItemAs<QSpinBox>(1069)->setValue(3);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1045)->text(), u"一千倍"_s);
+        dlg.GetDlgItemAs<QSpinBox>(1071)->setValue(0);
+        dlg.SendCommand(IDOK);
+    });
+    CBbConsolidateDlg dlg(target, table, u"汇总表\\3\\01"_s);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetValueArray(), QStringList({u"25"_s, QString(), QString(), QString()}));  // 24.69
+    EXPECT_TRUE(dlg.IsProgramChanged());
+    EXPECT_EQ(dlg.GetStoredProgram(), u"301\x1b"_s + program);
+
+    // Cancel with a changed program: asked, answered No, nothing kept.
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    VkModalScript cancel;
+    cancel.then([](CVkDlg& d) {
+        d.GetDlgItemAs<QPlainTextEdit>(1135)->setPlainText(u"开始 结束"_s);
+        d.SendCommand(IDCANCEL);
+    });
+    CBbConsolidateDlg second(target, table, u"汇总表"_s);
+    EXPECT_EQ(second.DoModal(), IDCANCEL);
+    EXPECT_EQ(prompts.messages(), QStringList({u"汇总程序被改变，认可吗？"_s}));
+    EXPECT_FALSE(second.IsProgramChanged());
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "voucher/ZwCerDoc.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -213,6 +215,20 @@ TEST_F(CerDirDlgTest, CommandsFollowModeAndRights)
 {
     addVoucher(u"01"_s, u"0001"_s, u"201"_s);
     addVoucher(u"01"_s, u"0002"_s, u"201"_s);
+    {
+        // The list's menu: no new, modify or cut; the directory's items in their places.
+        CZwCerDirDlg dialog(params, db(), 0);
+        dialog.Create();
+        QList<int> commands;
+        for (QAction* action : dialog.GetList()->GetContextMenu()->actions())
+            commands << (action->isSeparator() ? 0 : action->data().toInt());
+        for (int id : {VkCmd::New, VkCmd::Modify, VkCmd::Cut})
+            EXPECT_FALSE(commands.contains(id)) << id;
+        const QList<int> expected{VkCmd::Open,       ID_CERDIR_BROWSE,     VkCmd::Delete, 0,
+                                  ID_CERDIR_REVIEW,  ID_CERDIR_CANCEL_REVIEW, 0,          VkCmd::Copy,
+                                  VkCmd::Paste,      ID_CERDIR_REFRESH,    VkCmd::SelectAll};
+        EXPECT_EQ(commands.mid(0, expected.size()), expected);
+    }
     const struct {
         int mode;
         const char* rights;

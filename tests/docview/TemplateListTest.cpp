@@ -1,0 +1,577 @@
+#include "DocViewTestSupport.h"
+
+#include "data/VkPrintFormat.h"
+#include "docview/FormDataType.h"
+#include "docview/VkTemplateList.h"
+#include "platform/Clipboard.h"
+#include "ui/ListClipboard.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int kFlagA = 777;  // copyable: 甲表 (0), 甲表二 (1)
+constexpr int kFlagB = 778;  // not copyable: 乙表 (0), open only
+
+// A form module with two templates; module 2 uses the flags ten higher.
+class TestFormModule : public CFormDataType {
+public:
+    TestFormModule(int id, const QString& label)
+    {
+        m_nId = id;
+        m_strLabel = label;
+        m_nResourceId = kTestResource;
+    }
+    void RegisterTemplates() override
+    {
+        const int offset = (m_nId - 1) * 10;
+        auto* a = new CVkDocTemplate(kTestResource, u"CTestDoc"_s, u"CFormChildFrm"_s, u"CTestView"_s, kFlagA + offset, 1);
+        a->m_nModule = m_nId;
+        a->AddEntry(0, u"甲表"_s, QString(), 0, u"0101"_s, 130, 0);
+        a->AddEntry(1, u"甲表二"_s, u"甲表之二"_s, 0, u"0102"_s, 131, 0);
+        AddTemplate(a);
+        auto* b = new CVkDocTemplate(kTestResource, u"CTestDoc"_s, u"CFormChildFrm"_s, u"CTestView"_s, kFlagB + offset, 0);
+        b->m_nModule = m_nId;
+        b->AddEntry(0, u"乙表"_s, QString(), 1, u"0103"_s, 132, 0);
+        AddTemplate(b);
+        CFormDataType::RegisterTemplates();
+    }
+};
+
+// Two form modules in the application, year file 2007 open for operator 101.
+class FormModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        JetDb::SetDefaultBusyTimeout(200);
+        CTestDoc::Reset();
+        RegisterTestClasses();
+        app.SetCommandLine({});
+        app.onRegisterModules = [this](TestApp& a) {
+            for (int id : {1, 2}) {
+                auto module = std::make_unique<TestFormModule>(id, id == 1 ? u"复式账"_s : u"单式账"_s);
+                modules << module.get();
+                module->Initialize();
+                a.keep(std::move(module));
+            }
+        };
+        ASSERT_TRUE(app.InitInstance());
+        yearPath = makeYearFile(u"示例/2007.rwd"_s, 2007);
+        login(yearPath, u"101"_s);
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                f->GetDocument()->OnCloseDocument();
+        Settle();
+    }
+
+    QString makeYearFile(const QString& relative, int year)
+    {
+        const QString path = folders.path(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        JetDb made;
+        made.Create(path);
+        app.CreateSystemTables(made);
+        app.InsertSystemDefaults(made, year);
+        return path;
+    }
+    void login(const QString& path, const QString& op)
+    {
+        app.GetYearFile().Close();
+        ASSERT_EQ(app.GetYearFile().Open(path, op, 0, u"rwd"_s), 1);
+        app.GetYearFile().LoadRights();
+        for (CFormDataType* m : modules)
+            m->RefreshPane();
+    }
+    JetDb& db() { return app.GetYearFile().m_database; }
+    CVkTemplateList* list(int module = 0) { return modules[module]->GetTemplateList(); }
+
+    // A stored template: one column, one header block, one head field, a print format with
+    // a recognisable page row count.
+    static void store(JetDb& target, int flag, int form, const QString& title, int nOpen, int pageRow = 30)
+    {
+        CFormTemplate t(&target, flag, form);
+        t.sFna = title;
+        t.nOpen = nOpen;
+        t.nTopNum = 1;
+        CFormFormula f;
+        f.Set(101, 2010, 0, 0, u"摘要/STRING/LEFT"_s);
+        t.m_formulas << f;
+        CFormTopWord w;
+        w.Set(1, 1, 1, 1, u"摘要"_s);
+        t.m_topWords << w;
+        CFormHeadNote n;
+        n.Set(0, 0, 10, 1, 0, u"单位"_s, title);
+        t.m_headNotes << n;
+        JetTransaction trans(target);
+        t.InsertListRow();
+        t.SaveFormulas();
+        t.SaveTopWords();
+        t.SaveHeadNotes();
+        CVkPrintFormat format;
+        format.PageRow = pageRow;
+        format.Save(target, flag, QString::number(form));
+        trans.commit();
+    }
+    // "title|nOpen" of every stored template of the flag, by number; "" for none.
+    static QStringList stored(JetDb& source, int flag)
+    {
+        QStringList out;
+        for (JetRecordset rs = source.OpenRecordset(
+                 u"SELECT nForm,Trim(sFna),nOpen FROM VkFormList WHERE nFlag=%1 ORDER BY nForm"_s.arg(flag));
+             !rs.isEOF(); rs.moveNext())
+            out << u"%1 %2 %3"_s.arg(rs.getText(0), rs.getText(1), rs.getText(2));
+        return out;
+    }
+    static long count(JetDb& source, const QString& table, int flag, int form)
+    {
+        const QString key = table.startsWith(u"VkForm"_s) ? u"nForm=%1"_s.arg(form) : u"SFIELDMODE='%1'"_s.arg(form);
+        return ExecScalarLong(source, u"SELECT Count(*) FROM %1 WHERE nFlag=%2 AND %3"_s.arg(table).arg(flag).arg(key));
+    }
+    static long pageRow(JetDb& source, int flag, int form)
+    {
+        CVkPrintFormat f;
+        f.Load(source, flag, QString::number(form));
+        return f.PageRow;
+    }
+    // "name|flag|form|title|tick|image" per row.
+    QStringList rows(int module = 0)
+    {
+        QStringList out;
+        CVkTemplateList* l = list(module);
+        for (int r = 0; r < l->GetItemCount(); ++r)
+            out << QStringList{l->GetItemText(r, 0), l->GetItemText(r, 1), l->GetItemText(r, 2), l->GetItemText(r, 3),
+                               l->GetCheck(r) ? u"√"_s : u"-"_s, QString::number(l->GetItemImage(r))}
+                       .join(u'|');
+        return out;
+    }
+    void select(std::initializer_list<int> selected, int module = 0)
+    {
+        list(module)->ClearSelection();
+        for (int r : selected)
+            list(module)->SetItemSelected(r, true);
+    }
+    QStringList logNotes(int code)
+    {
+        CVkLogEntryArray entries;
+        CVkLogDb::ReadEntries(app.GetLogTaskPtr()->m_nTask, entries, *app.GetLogDatabasePtr());
+        QStringList out;
+        for (const CVkLogEntry& e : entries)
+            if (e.m_nCode == code)
+                out << e.m_strNote;
+        return out;
+    }
+    static void putRows(const QString& path, const QStringList& keys)
+    {
+        PutClipboardText(BuildListClipboardText(false, path, keys), 519);
+    }
+
+    UserFolders folders;
+    TestApp app;
+    QList<TestFormModule*> modules;
+    QString yearPath;
+};
+
+TEST_F(FormModuleTest, LogTemplateIsRegisteredOnceForNoModuleAndOpensTheQuery)
+{
+    int logTemplates = 0;
+    for (CVkDocTemplate* t : GetAllDocTemplates())
+        if (t->m_nModule == 0) {
+            ++logTemplates;
+            EXPECT_EQ(t->m_nFlag, 990);
+            ASSERT_EQ(t->m_entries.size(), 1);
+            const VkDocEntry& e = t->m_entries[0];
+            EXPECT_EQ(e.strName, u"操作日志"_s);
+            EXPECT_EQ(e.strTitle, u"操作日志查询"_s);
+            EXPECT_EQ(e.bOpenOnly, 1);
+            EXPECT_EQ(e.strRight, u"0001"_s);
+            EXPECT_EQ(e.nIconId, 130);
+        }
+    EXPECT_EQ(logTemplates, 1);
+    // Neither pane lists it.
+    EXPECT_EQ(list(0)->GetItemCount(), 3);
+    EXPECT_EQ(list(1)->GetItemCount(), 3);
+
+    // 43115 reaches the viewer, which first asks for the task; cancelled, no window.
+    {
+        VkModalScript script;
+        script.cancel();
+        EXPECT_TRUE(app.RunSystemCommand(43115));
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].templateId, 859u);
+    }
+    EXPECT_TRUE(app.GetMainFrame()->GetMdiArea()->subWindowList().isEmpty());
+
+    // With the log switch off the viewer says so and asks nothing.
+    app.SetLogOn(false);
+    VkModalScript script;
+    PromptScript prompts;
+    EXPECT_TRUE(modules[1]->ViewLog());
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(prompts.messages(), QStringList{u"日志开关未打开！"_s});
+}
+
+TEST_F(FormModuleTest, PaneStyleIsTheStoredValuesTwoLowBits)
+{
+    JetDb& settings = *app.GetSettingsDatabasePtr();
+    settings.Execute(u"INSERT INTO SysCsTab(Cs,CsN,CsNa,CsVal) VALUES(1201,1,'','5')"_s, dbFailOnError);
+    modules[0]->LoadPaneSettings();
+    EXPECT_EQ(list(0)->GetViewMode(), 1);
+    // Module 2 has no row: its default stays.
+    const int before = list(1)->GetViewMode();
+    modules[1]->LoadPaneSettings();
+    EXPECT_EQ(list(1)->GetViewMode(), before);
+
+    list(0)->SetViewMode(LVS_LIST);
+    modules[0]->SavePaneSettings();
+    EXPECT_EQ(ExecScalarLong(settings, u"SELECT Count(*) FROM SysCsTab WHERE Cs=1201 AND CsN=1"_s), 1);
+    CSysCsTab row;
+    ASSERT_EQ(CSysCsTab(&settings).Read(1201, 1, row), 1);
+    EXPECT_EQ(row.CsVal, u"3"_s);
+}
+
+TEST_F(FormModuleTest, RowsShowEntriesCopiesIconsAndTheOperatorsRights)
+{
+    store(db(), kFlagA, 5, u"\t我的甲表"_s, 1);
+    db().Execute(u"INSERT INTO PWR(OPNO,PWR) VALUES('102','0102')"_s, dbFailOnError);
+    const struct {
+        const char16_t* op;
+        QStringList expected;
+    } cases[] = {
+        {u"101",
+         {u"甲表|777|0|甲表|√|0"_s, u"甲表二|777|1|甲表之二|√|1"_s, u"我的甲表|777|5|我的甲表|√|2"_s, u"乙表|778|0|乙表|√|3"_s}},
+        // The copy takes the right of the template's last registered entry.
+        {u"102",
+         {u"甲表|777|0|甲表|-|0"_s, u"甲表二|777|1|甲表之二|√|1"_s, u"我的甲表|777|5|我的甲表|√|2"_s, u"乙表|778|0|乙表|-|3"_s}},
+    };
+    for (const auto& c : cases) {
+        login(yearPath, QString::fromUtf16(c.op));
+        EXPECT_EQ(rows(), c.expected) << QString::fromUtf16(c.op).toStdString();
+    }
+    QList<int> icons;
+    list()->CollectIcons(icons);
+    EXPECT_EQ(icons, (QList<int>{130, 131, 131, 132}));
+
+    // The ticks cannot be changed: not by the keyboard, not through the model.
+    list()->SetViewMode(LVS_REPORT);
+    QAbstractItemView* view = list()->GetView();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    QApplication::sendEvent(view, &space);
+    view->model()->setData(view->model()->index(3, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_FALSE(list()->GetCheck(0));
+    EXPECT_FALSE(list()->GetCheck(3));
+    EXPECT_TRUE(list()->GetCheck(1));
+}
+
+TEST_F(FormModuleTest, CommandRulesFollowSelectionRightsAndEntries)
+{
+    store(db(), kFlagA, 5, u"我的甲表"_s, 1);
+    login(yearPath, u"101"_s);
+    CVkTemplateList& l = *list();
+    const struct {
+        std::initializer_list<int> rows;
+        int command;
+        bool allowed;
+    } cases[] = {
+        {{0}, VkCmd::New, true},          {{3}, VkCmd::New, false},  // open only
+        {{3}, VkCmd::Open, true},         {{0, 1}, VkCmd::Open, false},
+        {{0}, VkCmd::Delete, false},      {{2}, VkCmd::Delete, true},
+        {{0, 1}, VkCmd::Delete, true},    {{0}, ID_ADD_TEMPLATE, true},
+        {{3}, ID_ADD_TEMPLATE, false},    {{}, ID_EXPORT_TEMPLATES, false},
+        {{0, 3}, ID_EXPORT_TEMPLATES, true}, {{1}, ID_TEMPLATE_PROPERTIES, true},
+    };
+    for (const auto& c : cases) {
+        select(c.rows);
+        EXPECT_EQ(l.IsCommandAllowed(c.command), c.allowed) << c.command;
+    }
+    // The operator without rights may neither open nor create.
+    login(yearPath, u"102"_s);
+    select({0});
+    EXPECT_FALSE(list()->IsCommandAllowed(VkCmd::New));
+    EXPECT_FALSE(list()->IsCommandAllowed(VkCmd::Open));
+
+    // The context menu: modify and cut gone, the list's own commands before the copy.
+    QStringList commands;
+    for (QAction* a : list()->GetContextMenu()->actions())
+        if (!a->isSeparator())
+            commands << QString::number(a->data().toInt());
+    EXPECT_FALSE(commands.contains(u"43006"_s));
+    EXPECT_FALSE(commands.contains(u"57635"_s));
+    const int add = int(commands.indexOf(u"43407"_s));
+    ASSERT_GE(add, 0);
+    EXPECT_EQ(commands.mid(add, 7),
+              (QStringList{u"43407"_s, u"43405"_s, u"43410"_s, u"43411"_s, u"43122"_s, u"43101"_s, u"57634"_s}));
+}
+
+TEST_F(FormModuleTest, NewOpenAndCloseGoThroughTheSelectedEntry)
+{
+    // New on an open-only entry does nothing.
+    select({3});
+    modules[0]->NewFromSelected();
+    EXPECT_TRUE(app.GetMainFrame()->GetMdiArea()->subWindowList().isEmpty());
+    // Two rows selected: nothing.
+    select({0, 1});
+    EXPECT_EQ(modules[0]->OpenSelectedEntry(true, false), 2);
+    EXPECT_TRUE(app.GetMainFrame()->GetMdiArea()->subWindowList().isEmpty());
+
+    select({1});
+    modules[0]->OpenSelected();
+    Settle();
+    ASSERT_EQ(app.GetMainFrame()->GetMdiArea()->subWindowList().size(), 1);
+    auto* frame = qobject_cast<CFormChildFrm*>(app.GetMainFrame()->GetMdiArea()->subWindowList()[0]);
+    ASSERT_TRUE(frame && frame->GetDocument());
+    EXPECT_EQ(frame->GetDocument()->m_entry.strName, u"甲表二"_s);
+    EXPECT_FALSE(IsTemplateBoxVisible());
+    // Closing rebuilds the list and keeps the entry selected.
+    frame->GetDocument()->OnCloseDocument();
+    Settle();
+    EXPECT_EQ(list()->GetSelectedItems(), QList<int>{1});
+
+    // By key from program code; a missing entry opens nothing.
+    EXPECT_EQ(modules[0]->OpenDocumentByKey(kFlagA, 9, {}), nullptr);
+    EXPECT_EQ(modules[0]->GetEntryIndex(kFlagB, 0), 2);
+    EXPECT_EQ(modules[0]->GetEntryIndex(kFlagB, 1), -1);
+}
+
+TEST_F(FormModuleTest, AddTemplateCopiesTheLastStoredTemplateOnce)
+{
+    // The last template (甲表二) was never stored: nothing happens.
+    select({0});
+    list()->OnAddTemplate();
+    EXPECT_TRUE(stored(db(), kFlagA).isEmpty());
+    EXPECT_TRUE(logNotes(14).isEmpty());
+
+    store(db(), kFlagA, 1, u"甲表之二"_s, 0, 44);
+    list()->OnAddTemplate();
+    EXPECT_EQ(stored(db(), kFlagA), (QStringList{u"1 甲表之二 0"_s, u"2 复件_甲表之二 1"_s}));
+    EXPECT_EQ(count(db(), u"VkFormFormula"_s, kFlagA, 2), 1);
+    EXPECT_EQ(count(db(), u"VkFormTopWord"_s, kFlagA, 2), 1);
+    EXPECT_EQ(count(db(), u"VkFormHeadNote"_s, kFlagA, 2), 1);
+    EXPECT_EQ(pageRow(db(), kFlagA, 2), 44);
+    EXPECT_EQ(list()->GetSelectedItems(), QList<int>{2});
+    EXPECT_EQ(list()->GetItemText(2, 0), u"复件_甲表之二"_s);
+
+    // The last entry is now the copy: its copy gets the next number and no second prefix.
+    select({0});
+    list()->OnAddTemplate();
+    EXPECT_EQ(stored(db(), kFlagA).last(), u"3 复件_甲表之二 1"_s);
+    EXPECT_EQ(logNotes(14), (QStringList{u"增加文档模板：复件_甲表之二"_s, u"增加文档模板：复件_甲表之二"_s}));
+}
+
+TEST_F(FormModuleTest, DeleteRemovesOnlyCopiesAndKeepsRegisteredRowsSelected)
+{
+    store(db(), kFlagA, 2, u"复件一"_s, 1);
+    store(db(), kFlagA, 3, u"复件二"_s, 1);
+    login(yearPath, u"101"_s);
+    // rows: 甲表, 甲表二, 复件一, 复件二, 乙表
+    select({0, 2, 4});
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        list()->OnDelete();
+        EXPECT_EQ(prompts.messages(), QStringList{u"真的要删除文档模扳吗？"_s});
+    }
+    EXPECT_EQ(stored(db(), kFlagA).size(), 2);
+
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    list()->OnDelete();
+    EXPECT_EQ(stored(db(), kFlagA), QStringList{u"3 复件二 1"_s});
+    EXPECT_EQ(count(db(), u"VKPAGESET"_s, kFlagA, 2), 0);
+    EXPECT_EQ(list()->GetItemCount(), 4);
+    EXPECT_EQ(list()->GetSelectedItems(), (QList<int>{0, 3}));
+    EXPECT_EQ(list()->GetItemText(3, 0), u"乙表"_s);
+    EXPECT_EQ(logNotes(14), QStringList{u"删除文档模板：复件一"_s});
+}
+
+TEST_F(FormModuleTest, PasteWithinTheFileMakesACopyAfterTheLastEntry)
+{
+    store(db(), kFlagA, 1, u"甲表之二"_s, 0);
+    store(db(), kFlagB, 0, u"乙表"_s, 0);
+    select({1});
+    list()->CopyToClipboard(false);
+    QString text;
+    ASSERT_TRUE(GetClipboardText(text, 519));
+    EXPECT_EQ(text, BuildListClipboardText(false, db().GetName(), {u"777 1"_s}));
+    list()->OnPaste();
+    EXPECT_EQ(stored(db(), kFlagA), (QStringList{u"1 甲表之二 0"_s, u"2 复件_甲表之二 1"_s}));
+    EXPECT_EQ(list()->GetSelectedItems(), QList<int>{2});
+    EXPECT_EQ(logNotes(14), QStringList{u"从"_s + db().GetName() + u"粘贴文档模板：复件_甲表之二"_s});
+
+    // Two copied rows paste nothing.
+    putRows(db().GetName(), {u"777 1"_s, u"777 2"_s});
+    list()->OnPaste();
+    EXPECT_EQ(stored(db(), kFlagA).size(), 2);
+
+    // A template that may not be copied, and one never stored.
+    const struct {
+        const char16_t* key;
+        const char16_t* message;
+    } refusals[] = {
+        {u"778 0", u"系统不能产生该种文档模扳的复件！"},
+        {u"777 0", u"源文档模板尚未存在盘，无法粘帖！"},
+        {u"799 0", u"源文档模板尚未存在盘，无法粘帖！"},
+    };
+    for (const auto& r : refusals) {
+        PromptScript prompts;
+        putRows(db().GetName(), {QString::fromUtf16(r.key)});
+        list()->OnPaste();
+        EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf16(r.message)}) << QString::fromUtf16(r.key).toStdString();
+    }
+    store(db(), 799, 0, u"无主"_s, 0);
+    PromptScript prompts;
+    putRows(db().GetName(), {u"799 0"_s});
+    list()->OnPaste();
+    EXPECT_EQ(prompts.messages(), QStringList{u"系统不能接受该种文档模扳！"_s});
+}
+
+TEST_F(FormModuleTest, PasteFromAnotherYearFileKeepsTheNumberAndAsksBeforeReplacing)
+{
+    const QString other = makeYearFile(u"其他/2007.rwd"_s, 2007);
+    {
+        JetDb source;
+        source.Open(other);
+        store(source, kFlagA, 1, u"外来表"_s, 0, 55);
+        store(source, kFlagA, 7, u"外来副本"_s, 1);
+    }
+    store(db(), kFlagA, 1, u"本地表"_s, 0);
+    putRows(other, {u"777 1"_s});
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        list()->OnPaste();
+        EXPECT_EQ(prompts.messages(), QStringList{u"该文档模扳已存在，覆盖吗？"_s});
+    }
+    EXPECT_EQ(stored(db(), kFlagA), QStringList{u"1 本地表 0"_s});
+
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    putRows(other, {u"777 1"_s});
+    list()->OnPaste();
+    // Replaced under its number, still a registered entry's template, one list row.
+    EXPECT_EQ(stored(db(), kFlagA), QStringList{u"1 外来表 0"_s});
+    EXPECT_EQ(pageRow(db(), kFlagA, 1), 55);
+    EXPECT_EQ(count(db(), u"VkFormFormula"_s, kFlagA, 1), 1);
+
+    // A number this file does not have: taken over as it is, without a prefix.
+    putRows(other, {u"777 7"_s});
+    list()->OnPaste();
+    EXPECT_EQ(stored(db(), kFlagA).last(), u"7 外来副本 1"_s);
+    EXPECT_EQ(list()->GetItemText(list()->GetSelectedItems().value(0, 0), 0), u"外来副本"_s);
+}
+
+// The exchange database of an import, built the way an export builds it.
+class TemplateImportTest : public FormModuleTest {
+protected:
+    void makeSource(const QList<std::tuple<int, int, QString, int>>& templates)
+    {
+        source = std::make_unique<JetDb>();
+        source->Create(folders.path(u"exchange%1.rwdtmp"_s.arg(++made)));
+        app.CreateSystemTables(*source);
+        for (const auto& [flag, form, title, nOpen] : templates)
+            store(*source, flag, form, title, nOpen, 60 + form);
+    }
+    std::unique_ptr<JetDb> source;
+    int made = 0;
+};
+
+TEST_F(TemplateImportTest, MergeAsksPerKnownKeyAndNumbersCopiesAfterTheLastEntry)
+{
+    store(db(), 999, 3, u"旧外模块"_s, 0);
+    makeSource({{kFlagA, 0, u"甲表X"_s, 0},
+                {kFlagA, 1, u"甲表二X"_s, 0},
+                {kFlagA, 5, u"我的X"_s, 1},
+                {kFlagB, 0, u"乙表X"_s, 0},
+                {999, 3, u"外模块X"_s, 0}});
+    PromptScript prompts;
+    prompts.answer(IDYES).answer(IDNO).answer(IDCANCEL);
+    EXPECT_TRUE(list()->ImportTemplates(*source));
+    EXPECT_EQ(prompts.messages(), (QStringList{u"甲表\n\n　　已存在，覆盖吗？"_s, u"甲表二\n\n　　已存在，覆盖吗？"_s,
+                                              u"乙表\n\n　　已存在，覆盖吗？"_s}));
+    // Yes replaced 0 as a registered template; No made copy 2; 5 came under its key; Cancel
+    // left 乙表 alone; the key of no entry replaced the one stored.
+    EXPECT_EQ(stored(db(), kFlagA), (QStringList{u"0 甲表X 0"_s, u"2 甲表二X 1"_s, u"5 我的X 1"_s}));
+    EXPECT_EQ(pageRow(db(), kFlagA, 2), 61);
+    EXPECT_TRUE(stored(db(), kFlagB).isEmpty());
+    EXPECT_EQ(stored(db(), 999), QStringList{u"3 外模块X 0"_s});
+    EXPECT_EQ(count(db(), u"VkFormFormula"_s, 999, 3), 1);
+    EXPECT_EQ(list()->GetItemCount(), 5);
+
+    // Copies of one import into one template take consecutive numbers after its last entry.
+    makeSource({{kFlagA, 0, u"甲表Y"_s, 0}, {kFlagA, 1, u"甲表二Y"_s, 0}, {kFlagB, 0, u"乙表Y"_s, 0}});
+    PromptScript again;
+    again.answer(IDNO).answer(IDNO).answer(IDNO);
+    EXPECT_TRUE(list()->ImportTemplates(*source));
+    EXPECT_EQ(again.messages().last(), u"乙表\n\n　　系统不能产生该种文档模扳的复件！"_s);
+    EXPECT_EQ(stored(db(), kFlagA).mid(3), (QStringList{u"6 甲表Y 1"_s, u"7 甲表二Y 1"_s}));
+
+    makeSource({});
+    PromptScript empty;
+    EXPECT_FALSE(list()->ImportTemplates(*source));
+    EXPECT_EQ(empty.messages(), QStringList{u"没有可载入的文档结构！"_s});
+}
+
+TEST_F(FormModuleTest, ExportedFileImportsIntoAnotherFileOfTheSameYearOnly)
+{
+    store(db(), kFlagA, 0, u"甲表A"_s, 0);
+    store(db(), kFlagA, 1, u"甲表二A"_s, 0);
+    store(db(), kFlagA, 5, u"我的A"_s, 1);
+    login(yearPath, u"101"_s);
+    const QString file = folders.path(u"home/模板.rwdtempl"_s);
+    const auto tempFolders = [] {
+        return QDir(QDir::tempPath()).entryList({u"zelquin-templ-*"_s}, QDir::Dirs).size();
+    };
+    const qsizetype before = tempFolders();
+
+    // Nothing stored among the selection: nothing to write.
+    {
+        select({3});
+        PromptScript prompts;
+        prompts.answerFile(file);
+        list()->OnExportTemplates();
+        EXPECT_EQ(prompts.messages(), QStringList{u"没有卸出文档结构！"_s});
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    select({0, 1, 2, 3});
+    {
+        PromptScript prompts;
+        prompts.answerFile(file);
+        list()->OnExportTemplates();
+        EXPECT_EQ(prompts.messages(), QStringList{u"已成功地将文档结构卸出到文件：%1！"_s.arg(file)});
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    CSysCsTab row;
+    ASSERT_EQ(CSysCsTab(app.GetSettingsDatabasePtr()).Read(9009, 10, row), 1);
+    EXPECT_EQ(row.CsVal, file);
+
+    login(makeYearFile(u"乙/2007.rwd"_s, 2007), u"101"_s);
+    {
+        PromptScript prompts;
+        prompts.answerFile(file).answer(IDNO).answer(IDYES);
+        list()->OnImportTemplates();
+        EXPECT_EQ(prompts.messages().last(), u"已成功地从文件：%1中载入文档结构！"_s.arg(file));
+    }
+    // 0 copied as 2 (No), 1 replaced (Yes), the copy 5 taken over under its own number.
+    EXPECT_EQ(stored(db(), kFlagA), (QStringList{u"1 甲表二A 0"_s, u"2 甲表A 1"_s, u"5 我的A 1"_s}));
+
+    // Another year's file is refused, with its reason.
+    login(makeYearFile(u"丙/2008.rwd"_s, 2008), u"101"_s);
+    {
+        PromptScript prompts;
+        prompts.answerFile(file);
+        list()->OnImportTemplates();
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(u"2007年度"_s)) << prompts.messages()[0].toStdString();
+    }
+    EXPECT_TRUE(stored(db(), kFlagA).isEmpty());
+    EXPECT_EQ(tempFolders(), before);
+}
+
+} // namespace
