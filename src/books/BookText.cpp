@@ -193,20 +193,4 @@ CVkYearFile* OpenYearFile()
     return app ? app->GetYearFilePtr() : nullptr;
 }
 
-CVkDoc* OpenDocumentByKey(int key, int form, const QStringList& params)
-{
-    CVkApp* app = GetVkApp();
-    if (!app)
-        return nullptr;
-    for (const auto& t : app->GetDocTemplates()) {
-        auto* docTemplate = dynamic_cast<CVkDocTemplate*>(t.get());
-        if (!docTemplate || docTemplate->m_nFlag != key)
-            continue;
-        for (const VkDocEntry& entry : docTemplate->m_entries)
-            if (entry.nForm == form)
-                return docTemplate->OpenEntryWithParams(entry, params, true);
-    }
-    return nullptr;
-}
-
 } // namespace books

@@ -68,8 +68,5 @@ void AddGroupBlocks(CVkDoc& doc, CFormTemplate& form, std::initializer_list<int>
 
 // The open year file of the application; null without one.
 CVkYearFile* OpenYearFile();
-// Opens the entry of form number `form` of the document template with module flag `key`,
-// handing it the parameters; null when no such entry is registered or it did not open.
-CVkDoc* OpenDocumentByKey(int key, int form, const QStringList& params);
 
 } // namespace books

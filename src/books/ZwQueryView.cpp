@@ -1,4 +1,5 @@
 #include "books/ZwQueryView.h"
+#include "docview/FormDataType.h"
 
 #include "app/VkApp.h"
 #include "books/BookText.h"
@@ -38,7 +39,7 @@ bool CZwQueryView::OpenVoucherOf(const QString& date, const QString& cer)
         return false;
     const int month = PeriodOfDate(date, *doc->m_pDatabase);
     const QString key = (month < 10 ? QStringLiteral("0%1_") : QStringLiteral("%1_")).arg(month) + cer;
-    CVkDoc* voucher = books::OpenDocumentByKey(100, 0, {key});
+    CVkDoc* voucher = OpenModuleDocumentByKey(doc->m_nModule, 100, 0, {key});
     ShowTemplateBox(false);
     return voucher != nullptr;
 }

@@ -5,6 +5,7 @@
 #include "data/SysCsTab.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
+#include "docview/PublicSheet.h"
 #include "docview/SaveAsTextSheet.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkLogDoc.h"
@@ -19,10 +20,13 @@ constexpr int kPaneStyleCs = 1201;
 constexpr int kLogResource = 308;
 constexpr int kLogFlag = 990;
 
+// The classes and command runners every form module's program needs, once.
 void RegisterLogClasses()
 {
     if (!GetDocTextExportRunner())
         SetDocTextExportRunner(&CSaveAsTextSheet::Run);
+    if (!GetDocPropertySheetRunner())
+        SetDocPropertySheetRunner(&CVkPublicSheet::Run);
     RegisterDocClass<CVkLogDoc>(QStringLiteral("CVkLogDoc"));
     RegisterViewClass(QStringLiteral("CVkLogView"),
                       [](CVkDoc* doc, QWidget* parent) -> QWidget* { return new CVkLogView(doc, parent); });
@@ -169,6 +173,12 @@ CVkDoc* CFormDataType::OpenDocumentByKey(std::int32_t flag, std::int32_t form, c
 CVkDoc* CFormDataType::OpenDocumentWithParam(std::int32_t flag, std::int32_t form, const QString& text)
 {
     return OpenDocumentByKey(flag, form, QStringList{text});
+}
+
+CVkDoc* OpenModuleDocumentByKey(int module, std::int32_t flag, std::int32_t form, const QStringList& params)
+{
+    auto* type = dynamic_cast<CFormDataType*>(FindDataType(module));
+    return type ? type->OpenDocumentByKey(flag, form, params) : nullptr;
 }
 
 QList<CVkDocTemplate*> CFormDataType::GetModuleTemplates() const

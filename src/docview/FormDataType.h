@@ -66,5 +66,10 @@ public:
     CVkTemplateList* GetTemplateList() const;
 };
 
+// Opens an entry of another window's module from program code (a line's account book, a
+// book line's voucher): through that module's OpenDocumentByKey, so its rights hold; null
+// when the module is not a form module.
+CVkDoc* OpenModuleDocumentByKey(int module, std::int32_t flag, std::int32_t form, const QStringList& params);
+
 // Every document template of the application, in registration order.
 QList<CVkDocTemplate*> GetAllDocTemplates();

@@ -25,14 +25,6 @@ void RefuseWith(QWidget* dialog, const QString& text, QWidget* focus)
         focus->setFocus();
 }
 
-QString TrimRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
 QHBoxLayout* OkCancel(CVkDlg* dialog, QPushButton* ok, QPushButton* cancel)
 {
     auto* row = new QHBoxLayout;
@@ -45,6 +37,14 @@ QHBoxLayout* OkCancel(CVkDlg* dialog, QPushButton* ok, QPushButton* cancel)
 }
 
 } // namespace
+
+QString TrimTrailingSpace(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
 
 // ---------------------------------------------------------------- CVkRangeEdit
 
@@ -276,7 +276,7 @@ bool CFormColumnDlg::ValidateInput()
 {
     if (!m_pTemplate)
         return false;
-    const QString name = TrimRight(m_pName->text());
+    const QString name = TrimTrailingSpace(m_pName->text());
     if (name.isEmpty())
         return Refuse(QStringLiteral("栏名不能为空，重输！"), m_pName);
     if (!m_pPosition->InRange())
@@ -439,7 +439,7 @@ bool CFormTopWordDlg::ValidateInput()
     if (!m_pRow2->InRange())
         return Refuse(QStringLiteral("右下角行坐标超界！"), m_pRow2);
     CFormTopWord block;
-    block.Set(m_pCol1->Value(), m_pRow1->Value(), m_pCol2->Value(), m_pRow2->Value(), TrimRight(m_pWords->text()));
+    block.Set(m_pCol1->Value(), m_pRow1->Value(), m_pCol2->Value(), m_pRow2->Value(), TrimTrailingSpace(m_pWords->text()));
     if (!m_bNew && block == m_pTemplate->m_topWords.value(m_nBlock))
         return true;
     if (block.nCol2 < block.nCol1 || block.nRow2 < block.nRow1)
@@ -560,8 +560,8 @@ bool CFormHeadNoteDlg::ValidateInput()
 {
     if (!m_pTemplate)
         return false;
-    const QString note = TrimRight(m_pNote->text());
-    const QString words = TrimRight(m_pWords->text());
+    const QString note = TrimTrailingSpace(m_pNote->text());
+    const QString words = TrimTrailingSpace(m_pWords->text());
     if (!m_pRow->InRange())
         return Refuse(QStringLiteral("显示行次超界！"), m_pRow);
     if (!m_pPosition->InRange())

@@ -12,6 +12,9 @@ class QButtonGroup;
 class QComboBox;
 class QRadioButton;
 
+// The text without its trailing white space (the edit dialogs' and the sheet's checks).
+QString TrimTrailingSpace(const QString& text);
+
 // A whole-number edit with the range of its up-down: Up and Down step inside the range; a
 // typed value is only compared with the range when the dialog checks it.
 class CVkRangeEdit : public QLineEdit {

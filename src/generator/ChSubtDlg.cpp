@@ -312,6 +312,11 @@ bool CChSubtDlg::PasteItem(JetDb& source, const QString& code, QString& newCode,
     return true;
 }
 
+JetDb* CChSubtDlg::OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened)
+{
+    return OpenInventoryPasteSource(path, opened, {}, this);
+}
+
 bool CChSubtDlg::OnCommand(int id)
 {
     CVkCodeList& list = GetCodeList();
@@ -352,7 +357,7 @@ bool CChSubtDlg::OnCommand(int id)
 
 CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QString& code, bool isNew, bool isItem,
                                QWidget* parentWindow)
-    : CVkPosDlg(918, parentWindow), m_db(database), m_strParent(parent), m_strCode(code), m_bNew(isNew),
+    : CInvCodeEditDlg(918, parentWindow), m_db(database), m_strParent(parent), m_strCode(code), m_bNew(isNew),
       m_bItem(isItem)
 {
     m_pPrefix = new QLabel(this);
@@ -379,23 +384,7 @@ CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QSt
     grid->addWidget(m_pCost, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("税率％:"), this), 1, 3);
     grid->addWidget(m_pRate, 1, 4);
-    for (int i = 0; i < 10; ++i) {
-        auto* label = new QLabel(this);
-        SetControlId(label, 1004 + i);
-        auto* edit = new CVkEdit(this);
-        SetControlId(edit, 1014 + i);
-        grid->addWidget(label, 2 + i / 2, (i % 2) * 3);
-        grid->addWidget(edit, 2 + i / 2, (i % 2) * 3 + 1, 1, 2 - i % 2);
-        m_attributeLabels << label;
-        m_attributeEdits << edit;
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    BuildLayout(grid, 2);
 }
 
 bool CChSubtEditDlg::OnInitDialog()
@@ -415,16 +404,8 @@ bool CChSubtEditDlg::OnInitDialog()
         m_strLevel = m_strCode.mid(m_strPrefix.size());
         m_nMaxLevel = int(m_strLevel.size()) - m_record.GetMaxCodeLength(m_db) + 14;
     }
-    const int n = std::min(int(m_captions.size()), 10);
     m_pPrefix->setText(m_strPrefix);
-    for (int i = 0; i < 10; ++i) {
-        m_attributeLabels[i]->setText(m_captions.value(i));
-        m_attributeLabels[i]->setVisible(i < n);
-        m_attributeEdits[i]->setVisible(i < n);
-        m_attributeEdits[i]->setEnabled(i < n);
-        m_attributeEdits[i]->SetInputType(QStringLiteral("STRING NOT |[]'"), 50);
-        m_attributeEdits[i]->setMaxLength(50);
-    }
+    ShowAttributeRows(m_captions);
     m_pCostLabel->setVisible(m_bItem);
     m_pCost->setVisible(m_bItem);
     m_pCost->setEnabled(m_bItem);
@@ -446,7 +427,7 @@ bool CChSubtEditDlg::OnInitDialog()
     m_pCost->SetInputType(QStringLiteral("NUMBER"), 14);
     m_pRate->SetInputType(QStringLiteral("NUMBER"), 8, 4);
     m_pRate->setMaxLength(8);
-    CVkPosDlg::OnInitDialog();
+    CInvCodeEditDlg::OnInitDialog();
     FitToShownControls(this);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/ChSubt.h"
+#include "generator/InvDlgHelpers.h"
 #include "ui/VkCodeListDlg.h"
 
 class CVkEdit;
@@ -35,6 +36,7 @@ public:
     bool CanDelete(const QString& code) override;
     void DeleteItem(const QString& code) override;
     bool PasteItem(JetDb& source, const QString& code, QString& newCode, bool cut) override;
+    JetDb* OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened) override;
     void InitControls() override;
 
     void OnAddGroup();
@@ -61,7 +63,7 @@ private:
 // Dialog 918: adds a goods item or class group under a parent, or changes one. A class group
 // has no reference cost; the tax rate runs from 0 to 100 and a class group's new rate reaches
 // its descendants. After OK GetFullCode is the stored code.
-class CChSubtEditDlg : public CVkPosDlg {
+class CChSubtEditDlg : public CInvCodeEditDlg {
     Q_OBJECT
 public:
     CChSubtEditDlg(JetDb& database, const QString& parent, const QString& code, bool isNew, bool isItem,
@@ -95,6 +97,4 @@ private:
     QLabel* m_pCostLabel;
     CVkEdit* m_pCost;
     CVkEdit* m_pRate;
-    QList<QLabel*> m_attributeLabels;
-    QList<CVkEdit*> m_attributeEdits;
 };

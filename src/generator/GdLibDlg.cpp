@@ -27,27 +27,6 @@ QString TwoDigits(int code)
     return QString::number(code).rightJustified(2, u'0');
 }
 
-// The inventory file rows were copied from, read-only: only an inventory file (extension CHD
-// with its goods table) is read, since the path comes from the clipboard.
-JetDb* OpenInventoryPasteSource(const QString& path, std::unique_ptr<JetDb>& opened, QWidget* parent)
-{
-    const QFileInfo file(path);
-    if (file.isFile() && file.suffix().compare(QStringLiteral("CHD"), Qt::CaseInsensitive) == 0) {
-        try {
-            auto db = std::make_unique<JetDb>();
-            db->Open(path, true);
-            if (db->TableExists(QStringLiteral("CH")) && db->TableExists(QStringLiteral("GdLib"))) {
-                opened = std::move(db);
-                return opened.get();
-            }
-        } catch (const JetError&) {
-        }
-    }
-    VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK | MB_ICONWARNING, QString(),
-                 parent);
-    return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- CGdLibList
@@ -204,7 +183,7 @@ void CGdLibList::OnPaste()
     JetDb* source = &m_database;
     if (!SameDatabasePath(sourcePath, GetDatabasePath())) {
         // Another file is only read: a cut from there pastes as a copy.
-        source = OpenInventoryPasteSource(sourcePath, opened, this);
+        source = OpenInventoryPasteSource(sourcePath, opened, {QStringLiteral("GdLib")}, this);
         if (!source)
             return;
         cut = false;

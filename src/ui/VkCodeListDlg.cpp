@@ -216,7 +216,7 @@ void CVkCodeList::OnDelete()
 
 JetDb* CVkCodeList::OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened)
 {
-    return OpenListPasteSource(path, opened, this);
+    return m_pDialog->OpenPasteSource(path, opened);
 }
 
 void CVkCodeList::OnPaste()
@@ -425,6 +425,11 @@ int CVkCodeListDlg::CollectCodes(int, QStringList&)
 bool CVkCodeListDlg::PasteItem(JetDb&, const QString&, QString&, bool)
 {
     return false;
+}
+
+JetDb* CVkCodeListDlg::OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened)
+{
+    return OpenListPasteSource(path, opened, this);
 }
 
 bool CVkCodeListDlg::ChecksCutTarget()

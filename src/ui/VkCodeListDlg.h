@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 class CVkCodeListDlg;
 class JetDb;
@@ -110,6 +111,9 @@ public:
     // only quoted (JetQuote) or bound. The source is the list database, or another year file
     // opened read-only.
     virtual bool PasteItem(JetDb& source, const QString& code, QString& newCode, bool cut);
+    // Opens the other database a paste comes from, read-only; null (after its message) when
+    // it may not be used, `opened` owning it otherwise. By default only a year file is read.
+    virtual JetDb* OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& opened);
     // Whether a cut inside one database refuses pasting an item into itself or below itself.
     virtual bool ChecksCutTarget();
     virtual void CopyToClipboard(bool cut);

@@ -7,6 +7,7 @@
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
 #include "docview/DocFactory.h"
+#include "docview/FormDataType.h"
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
@@ -353,7 +354,7 @@ void CVkzwpzAllView::OnSubjectBook()
 {
     const QString code = CurrentCode();
     if (!code.isEmpty() && GetSummaryDoc())
-        OpenModuleDocument(GetSummaryDoc()->m_nModule, 102, {QStringLiteral("01"), QStringLiteral("12"), code});
+        OpenModuleDocumentByKey(GetSummaryDoc()->m_nModule, 102, 0, {QStringLiteral("01"), QStringLiteral("12"), code});
 }
 
 void CVkzwpzAllView::OnDown()
@@ -525,22 +526,6 @@ QStringList SubjectInfoLines(const QString& code, JetDb& db)
     for (int level = 0; level < names.size(); ++level)
         lines << QStringLiteral("%1级：%2").arg(QString::number(level + 1), -3).arg(names[level]);
     return lines;
-}
-
-CVkDoc* OpenModuleDocument(int module, int key, const QStringList& params)
-{
-    CVkApp* app = GetVkApp();
-    if (!app)
-        return nullptr;
-    for (const auto& owned : app->GetDocTemplates()) {
-        auto* docTemplate = dynamic_cast<CVkDocTemplate*>(owned.get());
-        if (!docTemplate || docTemplate->m_nFlag != key || docTemplate->m_nModule != module)
-            continue;
-        for (const VkDocEntry& entry : docTemplate->m_entries)
-            if (entry.nForm == 0)
-                return docTemplate->OpenEntryWithParams(entry, params, true);
-    }
-    return nullptr;
 }
 
 void RegisterVoucherSummaryClasses()

@@ -93,8 +93,5 @@ private:
 // one line a level; "科目：c 不存在！" for an unknown code.
 QStringList SubjectInfoLines(const QString& code, JetDb& db);
 
-// Opens entry 0 of the template of that key in a module with parameters; null when none.
-CVkDoc* OpenModuleDocument(int module, int key, const QStringList& params);
-
 // Makes the summary's classes known to the template registry.
 void RegisterVoucherSummaryClasses();

@@ -11,6 +11,7 @@
 #include "data/NumberText.h"
 #include "data/TypedText.h"
 #include "data/VkDbset.h"
+#include "docview/FormDataType.h"
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubt.h"
 #include "ledger/ZwWbt.h"
@@ -65,22 +66,6 @@ bool IsViewCommand(int id)
     return false;
 }
 
-// Opens the entry of template number 0 under a template key of a module with parameters.
-CVkDoc* OpenDocumentByKey(int module, int key, const QStringList& params)
-{
-    CVkApp* app = GetVkApp();
-    if (!app)
-        return nullptr;
-    for (const auto& owned : app->GetDocTemplates()) {
-        auto* docTemplate = dynamic_cast<CVkDocTemplate*>(owned.get());
-        if (!docTemplate || docTemplate->m_nFlag != key || docTemplate->m_nModule != module)
-            continue;
-        for (const VkDocEntry& entry : docTemplate->m_entries)
-            if (entry.nForm == 0)
-                return docTemplate->OpenEntryWithParams(entry, params, true);
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -183,7 +168,7 @@ void CVkzwpzView::OnOpenSubjectBook()
         return;
     const QString code = doc->GetCell(m_nRow, subjectColumn);
     if (!code.isEmpty())
-        OpenDocumentByKey(doc->m_nModule, 102, {QStringLiteral("01"), QStringLiteral("12"), code});
+        OpenModuleDocumentByKey(doc->m_nModule, 102, 0, {QStringLiteral("01"), QStringLiteral("12"), code});
 }
 
 void CVkzwpzView::OnReview()

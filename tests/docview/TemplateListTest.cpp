@@ -2,14 +2,17 @@
 
 #include "data/VkPrintFormat.h"
 #include "docview/FormDataType.h"
+#include "docview/PublicSheet.h"
 #include "docview/VkTemplateList.h"
 #include "platform/Clipboard.h"
 #include "ui/ListClipboard.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QTabWidget>
 
 namespace {
 
@@ -572,6 +575,217 @@ TEST_F(FormModuleTest, ExportedFileImportsIntoAnotherFileOfTheSameYearOnly)
     }
     EXPECT_TRUE(stored(db(), kFlagA).isEmpty());
     EXPECT_EQ(tempFolders(), before);
+}
+
+// ---------------------------------------------------------------- the property sheet
+
+class PropertySheetTest : public FormModuleTest {
+protected:
+    // The document of row 0 (甲表, flag 777, number 0) in its window; its defaults stored.
+    CVkDoc* openFirst(int row = 0)
+    {
+        select({row});
+        modules[0]->OpenSelected();
+        Settle();
+        auto* frame = qobject_cast<CFormChildFrm*>(app.GetMainFrame()->GetMdiArea()->subWindowList().value(0));
+        return frame ? frame->GetDocument() : nullptr;
+    }
+    // Runs the sheet of the selected row (properties only) with the handler.
+    QStringList properties(int row, const std::function<void(CVkPublicSheet&)>& handler)
+    {
+        select({row});
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) { handler(static_cast<CVkPublicSheet&>(d)); });
+        modules[0]->ShowSelectedProperties();
+        return prompts.messages();
+    }
+    static void set(CVkDlg& d, int id, const QString& text) { d.GetDlgItemAs<QLineEdit>(id)->setText(text); }
+};
+
+TEST_F(PropertySheetTest, OkChecksTitleRowsAndWritesOnlyWhatChanged)
+{
+    store(db(), kFlagA, 0, u"甲表"_s, 0);
+    const QStringList storedBefore = stored(db(), kFlagA);
+    // A copy stored behind the list's back shows whether the list was rebuilt.
+    store(db(), kFlagA, 9, u"暗中副本"_s, 1);
+    const int rowsBefore = list()->GetItemCount();
+
+    QStringList messages = properties(0, [](CVkPublicSheet& s) {
+        set(s, 1004, u"   "_s);
+        s.SendCommand(IDOK);
+        EXPECT_TRUE(s.isVisible());
+        CFormTopWord w;
+        w.Set(1, 2, 1, 2, u"深"_s);
+        s.GetTemplate().m_topWords = {w};
+        s.GetTabs()->setCurrentIndex(1);
+        s.GetTabs()->setCurrentIndex(0);
+        set(s, 1004, u"甲表"_s);
+        set(s, 1005, u"1"_s);  // above the deepest block
+        s.SendCommand(IDOK);
+        EXPECT_TRUE(s.isVisible());
+        s.SendCommand(IDCANCEL);
+    });
+    EXPECT_EQ(messages, (QStringList{u"标题名称不能为空，返回修改。"_s, u"栏头行数不合适，返回修改。"_s}));
+
+    // OK without a change: nothing written, the list not rebuilt.
+    messages = properties(0, [](CVkPublicSheet& s) {
+        s.SendCommand(IDOK);
+        EXPECT_FALSE(s.WasStored());
+    });
+    EXPECT_EQ(stored(db(), kFlagA), storedBefore + QStringList{u"9 暗中副本 1"_s});
+    EXPECT_EQ(list()->GetItemCount(), rowsBefore);
+
+    // The title alone: the same number rewritten, the list rebuilt.
+    properties(0, [](CVkPublicSheet& s) {
+        set(s, 1004, u"甲表新"_s);
+        s.SendCommand(IDOK);
+    });
+    EXPECT_EQ(stored(db(), kFlagA).first(), u"0 甲表新 0"_s);
+    EXPECT_EQ(ExecScalarLong(db(), u"SELECT Count(*) FROM VkFormList WHERE nFlag=777 AND nForm=0"_s), 1);
+    EXPECT_EQ(list()->GetItemCount(), rowsBefore + 1);
+    EXPECT_EQ(list()->GetSelectedItems(), QList<int>{0});
+}
+
+TEST_F(PropertySheetTest, RenumberingMovesPrintFormatAndSettingsOrNothing)
+{
+    store(db(), kFlagA, 5, u"我的副本"_s, 1, 47);
+    JetDb& settings = *app.GetSettingsDatabasePtr();
+    settings.Execute(u"INSERT INTO SysCsTab(Cs,CsN,CsNa,CsVal) VALUES(9000,777,'5','  0条件')"_s, dbFailOnError);
+    login(yearPath, u"101"_s);
+    const int copyRow = 2;
+    ASSERT_EQ(list()->GetItemText(copyRow, 2), u"5"_s);
+
+    // The number of a registered entry is taken even though it was never stored; a write that
+    // fails leaves template, print format and settings as they were.
+    QStringList messages = properties(copyRow, [](CVkPublicSheet& s) {
+        EXPECT_TRUE(s.GetDlgItem(1011)->isEnabled());
+        set(s, 1011, u"1"_s);
+        s.SendCommand(IDOK);
+        EXPECT_TRUE(s.isVisible());
+        set(s, 1011, u"7"_s);
+        CFormFormula tooLong;
+        tooLong.Set(0, 1010, 0, 0, QString(210, u'长'));  // hidden: the blocks stay complete
+        s.GetTemplate().m_formulas << tooLong;
+        s.SendCommand(IDOK);
+        EXPECT_TRUE(s.isVisible());
+        s.SendCommand(IDCANCEL);
+    });
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], u"文档模板的序号已被使用，返回修改！"_s);
+    EXPECT_EQ(stored(db(), kFlagA), QStringList{u"5 我的副本 1"_s});
+    EXPECT_EQ(pageRow(db(), kFlagA, 5), 47);
+    EXPECT_EQ(ExecScalarLong(settings, u"SELECT Count(*) FROM SysCsTab WHERE Cs=9000 AND CsN=777 AND CsNa='5'"_s), 1);
+
+    properties(copyRow, [](CVkPublicSheet& s) {
+        set(s, 1011, u"6"_s);
+        s.SendCommand(IDOK);
+    });
+    EXPECT_EQ(stored(db(), kFlagA), QStringList{u"6 我的副本 1"_s});
+    EXPECT_EQ(pageRow(db(), kFlagA, 6), 47);
+    EXPECT_EQ(count(db(), u"VKPAGESET"_s, kFlagA, 5), 0);
+    EXPECT_EQ(ExecScalarLong(settings, u"SELECT Count(*) FROM SysCsTab WHERE Cs=9000 AND CsN=777 AND CsNa='6'"_s), 1);
+    EXPECT_EQ(list()->GetSelectedItems(), QList<int>{copyRow});
+    EXPECT_EQ(list()->GetItemText(copyRow, 2), u"6"_s);
+}
+
+TEST_F(PropertySheetTest, HeaderBlockWarnings)
+{
+    CVkDoc* doc = openFirst();
+    ASSERT_TRUE(doc);
+    CVkPublicSheet sheet(doc, u"文档属性"_s);
+    sheet.Create();
+    CFormTemplate& form = sheet.GetTemplate();
+    int shown = 0;
+    for (const CFormFormula& f : form.m_formulas)
+        shown += f.nType >= 100;
+    form.nTopNum = 1;
+    const auto block = [](int c1, int r1, int c2, int r2) {
+        CFormTopWord w;
+        w.Set(c1, r1, c2, r2, u"块"_s);
+        return w;
+    };
+    const struct {
+        QList<CFormTopWord> blocks;
+        QString message;  // empty: consistent
+    } cases[] = {
+        {{block(1, 1, shown, 1)}, QString()},
+        {{block(1, 1, shown - 1, 1)}, u"警告：栏头单元块未定义完备！ 存盘吗？"_s},
+        {{block(1, 1, shown, 1), block(2, 1, 2, 1)}, u"警告：栏头单元格定义存在重复矩形块！！ 存盘吗？"_s},
+        {{block(3, 1, 2, 1)}, u"警告：栏头单元格定义存在不合适的矩形块\n左上角(3,1)，右下角(2,1)！！\n存盘吗？"_s},
+    };
+    for (const auto& c : cases) {
+        form.m_topWords = c.blocks;
+        QString message;
+        EXPECT_EQ(sheet.CheckHeaderBlocks(message), c.message.isEmpty() ? 1 : 0);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
+{
+    CVkDoc* doc = openFirst();
+    ASSERT_TRUE(doc);
+    CVkPublicSheet sheet(doc, u"文档属性"_s);
+    sheet.Create();
+    CFormTemplate& form = sheet.GetTemplate();
+    CVkColumnList& columns = *sheet.GetColumnList();
+    // The test document never shows column 7 (index 6): a refill corrects it, a tick is refused.
+    form.m_formulas[6].nType = 107;
+    columns.Refill();
+    EXPECT_FALSE(columns.GetCheck(6));
+    EXPECT_EQ(form.m_formulas[6].nType, 7);
+    columns.GetView()->model()->setData(columns.GetView()->model()->index(6, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_FALSE(columns.GetCheck(6));
+    EXPECT_EQ(form.m_formulas[6].nType, 7);
+    // A free column may be hidden by the operator.
+    columns.GetView()->model()->setData(columns.GetView()->model()->index(7, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(form.m_formulas[7].nType, 0);
+    // Deleting the last (free) column selects the new last row; a bound one cannot go.
+    const int count = columns.GetItemCount();
+    columns.SelectRow(count - 1);
+    columns.OnDelete();
+    EXPECT_EQ(columns.GetItemCount(), count - 1);
+    EXPECT_EQ(columns.GetSelectedItems(), QList<int>{count - 2});
+    columns.SelectRow(0);
+    EXPECT_FALSE(columns.IsCommandAllowed(VkCmd::Delete));
+
+    // Blocks: three lines paste nothing; copied blocks paste doubled, which OK warns of.
+    CVkHeaderBlockList& blocks = *sheet.GetBlockList();
+    const qsizetype before = form.m_topWords.size();
+    ASSERT_GT(before, 0);
+    PutClipboardText(u"甲\n1,1,1,1\n乙\n"_s, 541);
+    blocks.OnPaste();
+    EXPECT_EQ(form.m_topWords.size(), before);
+    PutClipboardText(u"甲\n1,1,x,1\n"_s, 541);
+    blocks.OnPaste();
+    EXPECT_EQ(form.m_topWords.size(), before);
+    blocks.SelectAll();
+    blocks.CopyToClipboard(false);
+    blocks.OnPaste();
+    EXPECT_EQ(form.m_topWords.size(), 2 * before);
+    EXPECT_EQ(blocks.GetItemCount(), 2 * before);
+    QString warning;
+    EXPECT_EQ(sheet.CheckHeaderBlocks(warning), 0);
+    EXPECT_EQ(warning, u"警告：栏头单元格定义存在重复矩形块！！ 存盘吗？"_s);
+
+    // Fields: ten lines paste nothing, seven a field (a system one stays system).
+    CVkHeadNoteList& notes = *sheet.GetNoteList();
+    const qsizetype fields = form.m_headNotes.size();
+    PutClipboardText(QString(u"x\n"_s).repeated(10), 542);
+    notes.OnPaste();
+    EXPECT_EQ(form.m_headNotes.size(), fields);
+    PutClipboardText(u"贴入\n内容\n1\n0\n512\n1\n1\n"_s, 542);
+    notes.OnPaste();
+    ASSERT_EQ(form.m_headNotes.size(), fields + 1);
+    EXPECT_EQ(form.m_headNotes.last().bIsSystem, 1);
+    EXPECT_EQ(form.m_headNotes.last().nColPecent, 512);
+    EXPECT_EQ(notes.GetItemText(int(fields), 4), u"12％"_s);
+    notes.SelectAll();
+    notes.ClearSelection();
+    notes.SetItemSelected(int(fields), true);
+    EXPECT_FALSE(notes.IsCommandAllowed(VkCmd::Delete));
 }
 
 } // namespace

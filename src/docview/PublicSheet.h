@@ -1,0 +1,154 @@
+#pragma once
+
+#include "docview/FormTemplate.h"
+#include "ui/VkDlg.h"
+#include "ui/VkListCtrl.h"
+
+#include <QString>
+
+class CVkDoc;
+class CVkEdit;
+class CVkRangeEdit;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+
+// Command 43406 of the property sheet's lists.
+enum : int { ID_TEMPLATE_DEFAULTS = 43406 };
+
+// The column list of page 2 (1007): one row per template column, ticked when shown. A bound
+// column's tick follows the document's display rule; only answers 2 leave it to the operator.
+class CVkColumnList : public CVkListCtrl {
+    Q_OBJECT
+public:
+    CVkColumnList(CVkDoc* document, CFormTemplate* form, QWidget* parent = nullptr);
+    void Setup();
+    void Refill();
+    void SelectRow(int row);
+
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsCommandAllowed(int command) override;
+    void CollectIcons(QList<int>& iconIds) override;
+    void OnNew() override;
+    void OnOpen() override;
+    void OnModify() override;
+    void OnDelete() override;
+
+protected:
+    bool OnCommand(int command) override;
+
+private:
+    void EditColumn(bool bNew);
+    void OnItemChanged(int row);
+
+    CVkDoc* m_pDocument;
+    CFormTemplate* m_pTemplate;
+    bool m_bRefreshing = false;
+};
+
+// The header-block list of page 3 (1008); clipboard format 541: per block its text, then
+// "col1,row1,col2,row2", each line ending in LF.
+class CVkHeaderBlockList : public CVkListCtrl {
+    Q_OBJECT
+public:
+    CVkHeaderBlockList(CVkDoc* document, CFormTemplate* form, QWidget* parent = nullptr);
+    void Setup();
+    void Refill();
+
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsCommandAllowed(int command) override;
+    int GetClipboardFormat() override;
+    void CollectIcons(QList<int>& iconIds) override;
+    void CopyToClipboard(bool cut) override;
+    void OnNew() override;
+    void OnOpen() override;
+    void OnModify() override;
+    void OnDelete() override;
+    void OnPaste() override;
+
+protected:
+    bool OnCommand(int command) override;
+
+private:
+    void EditBlock(bool bNew);
+
+    CVkDoc* m_pDocument;
+    CFormTemplate* m_pTemplate;
+};
+
+// The head/tail field list of page 4 (1009); clipboard format 542: per field seven lines
+// (prompt, content, tail, row, position, overlay, system).
+class CVkHeadNoteList : public CVkListCtrl {
+    Q_OBJECT
+public:
+    CVkHeadNoteList(CVkDoc* document, CFormTemplate* form, QWidget* parent = nullptr);
+    void Setup();
+    void Refill();
+
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsCommandAllowed(int command) override;
+    int GetClipboardFormat() override;
+    void CollectIcons(QList<int>& iconIds) override;
+    void CopyToClipboard(bool cut) override;
+    void OnNew() override;
+    void OnOpen() override;
+    void OnModify() override;
+    void OnDelete() override;
+    void OnPaste() override;
+
+protected:
+    bool OnCommand(int command) override;
+
+private:
+    void EditField(bool bNew);
+
+    CVkDoc* m_pDocument;
+    CFormTemplate* m_pTemplate;
+};
+
+// The property sheet "文档属性" of a grid document: general page (title, number of a user
+// copy, header rows, per-page sums), columns, header blocks and head/tail fields, all on a
+// private copy of the template. OK checks it and stores it in one transaction: template,
+// print format and the document's settings rows move together or not at all.
+class CVkPublicSheet : public CVkDlg {
+    Q_OBJECT
+public:
+    CVkPublicSheet(CVkDoc* document, const QString& caption, QWidget* parent = nullptr);
+
+    // 1 when the blocks are consistent, else 0 with the warning.
+    int CheckHeaderBlocks(QString& message) const;
+    bool ValidateInput() override;
+
+    CFormTemplate& GetTemplate() { return m_template; }
+    QTabWidget* GetTabs() const { return m_pTabs; }
+    CVkColumnList* GetColumnList() const { return m_pColumns; }
+    CVkHeaderBlockList* GetBlockList() const { return m_pBlocks; }
+    CVkHeadNoteList* GetNoteList() const { return m_pNotes; }
+    // Whether the last OK stored the template.
+    bool WasStored() const { return m_bStored; }
+
+    // The document command's runner: the sheet on the document.
+    static void Run(CVkDoc* document);
+
+protected:
+    bool OnInitDialog() override;
+    bool DoDataExchange(bool saveAndValidate) override;
+
+private:
+    void OnGeneralPageActive();
+    void Store(std::int32_t oldNumber);
+
+    CVkDoc* m_pDocument;
+    CFormTemplate m_template;
+    QTabWidget* m_pTabs;
+    CVkEdit* m_pTitle;
+    QLabel* m_pFlag;
+    QLineEdit* m_pNumber;
+    CVkRangeEdit* m_pTopRows;
+    QCheckBox* m_pPageSum;
+    CVkColumnList* m_pColumns;
+    CVkHeaderBlockList* m_pBlocks;
+    CVkHeadNoteList* m_pNotes;
+    bool m_bStored = false;
+};
