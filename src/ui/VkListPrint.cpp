@@ -33,47 +33,6 @@ constexpr int kFaceBytes = 31;
 // Header and footer hold at most 200 characters as stored (a line break counts as CR LF).
 constexpr int kTextChars = 200;
 
-std::int32_t FontMember(const LOGFONT& f, int member)
-{
-    switch (member) {
-    case 0: return f.lfHeight;
-    case 1: return f.lfWidth;
-    case 2: return f.lfEscapement;
-    case 3: return f.lfOrientation;
-    case 4: return f.lfWeight;
-    case 5: return f.lfItalic;
-    case 6: return f.lfUnderline;
-    case 7: return f.lfStrikeOut;
-    case 8: return f.lfCharSet;
-    case 9: return f.lfOutPrecision;
-    case 10: return f.lfClipPrecision;
-    case 11: return f.lfQuality;
-    case 12: return f.lfPitchAndFamily;
-    default: return 0;
-    }
-}
-
-void SetFontMember(LOGFONT& f, int member, std::int32_t value)
-{
-    const auto byte = std::uint8_t(value & 0xFF);
-    switch (member) {
-    case 0: f.lfHeight = value; break;
-    case 1: f.lfWidth = value; break;
-    case 2: f.lfEscapement = value; break;
-    case 3: f.lfOrientation = value; break;
-    case 4: f.lfWeight = value; break;
-    case 5: f.lfItalic = byte; break;
-    case 6: f.lfUnderline = byte; break;
-    case 7: f.lfStrikeOut = byte; break;
-    case 8: f.lfCharSet = byte; break;
-    case 9: f.lfOutPrecision = byte; break;
-    case 10: f.lfClipPrecision = byte; break;
-    case 11: f.lfQuality = byte; break;
-    case 12: f.lfPitchAndFamily = byte; break;
-    default: break;
-    }
-}
-
 // The stored form of a multi-line text (CR LF) and the form an edit control shows ("\n").
 QString ToStoredLines(const QString& text)
 {
@@ -152,7 +111,7 @@ void CVkListPrintSettings::Load(JetDb* db)
             if (key % 100 == 13)
                 font.lfFaceName = CutToGb18030Width(value, kFaceBytes);
             else
-                SetFontMember(font, key % 100, number);
+                SetLogFontMember(font, key % 100, number);
         }
     }
     if (m_nOrientation != 0)
@@ -194,7 +153,7 @@ void CVkListPrintSettings::Save(JetDb* db) const
         const LOGFONT& font = m_fonts[std::size_t(f)];
         const LOGFONT& byDefault = defaults.m_fonts[std::size_t(f)];
         for (int m = 0; m <= 12; ++m)
-            number(100 * (f + 1) + m, FontMember(font, m), FontMember(byDefault, m));
+            number(100 * (f + 1) + m, LogFontMember(font, m), LogFontMember(byDefault, m));
         const QString face = CutToGb18030Width(font.lfFaceName, kFaceBytes);
         if (face != byDefault.lfFaceName)
             text(100 * (f + 1) + 13, face);
@@ -346,6 +305,11 @@ bool CVkListPageSetupDlg::DoDataExchange(bool save)
 }
 
 bool CVkListPageSetupDlg::ReadNumber(CVkEdit* edit, std::int32_t& value)
+{
+    return ReadWholeNumber(edit, value);
+}
+
+bool ReadWholeNumber(CVkEdit* edit, std::int32_t& value)
 {
     const QString text = edit->text().trimmed();
     std::int32_t number = 0;

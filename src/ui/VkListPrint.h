@@ -84,6 +84,10 @@ private:
     QRadioButton* m_landscape = nullptr;
 };
 
+// Reads a page setup's number box; false after "请输入一个整数。" (focus on the box) when
+// it holds no whole number.
+bool ReadWholeNumber(CVkEdit* edit, std::int32_t& value);
+
 // The page setup command of a list: the dialog for the list's print number and title on its
 // database file. IDOK when the settings were stored; IDCANCEL also when there is no
 // database path (the command then does nothing).
