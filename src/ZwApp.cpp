@@ -5,6 +5,7 @@
 
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
+#include "reportedit/VkbbDocTemplate.h"
 #include "singlebook/XmDataType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
@@ -26,6 +27,7 @@ void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
     InstallVoucherInterfaceFiles();
+    InstallReportEditor();
     RegisterBookClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();

@@ -11,54 +11,71 @@ const QChar kFs(0x1C);
 
 } // namespace
 
-int CVkFontHelper::SplitEscCodedText(QString& text, std::int32_t* width)
+namespace {
+
+// The length of the in-cell code at `at` (an ESC).
+qsizetype CodeLength(QStringView text, qsizetype at)
 {
-    const QString in = text;
-    const qint64 limit = width ? *width : 0;
-    QString plain;
+    const QChar code = at + 1 < text.size() ? text[at + 1] : QChar();
+    if (code >= u'A' && code <= u'I')
+        return 2;
+    if (code == u'O' || code == u'P' || code == u'Q') {
+        const qsizetype fs = text.indexOf(kFs, at);
+        return fs < 0 ? 1 : fs - at + 1;
+    }
+    return 1;
+}
+
+qsizetype CharLength(QStringView text, qsizetype at)
+{
+    return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
+qsizetype CVkFontHelper::WalkEscCodedText(QStringView text, qint64 bytes, QString* plain, qint64* taken)
+{
     qint64 kept = 0;
     qsizetype at = 0;
-    while (at < in.size()) {
-        if (in[at] == kEsc) {
-            if (at + 1 >= in.size()) {
-                ++at;
+    while (at < text.size()) {
+        if (text[at] == kEsc) {
+            // Codes after the last character taken belong to the characters that follow:
+            // they are passed only on the way to one that is taken (or to the end).
+            if (kept > 0 && kept >= bytes)
                 break;
-            }
-            const QChar code = in[at + 1];
-            qsizetype length = 1;
-            if (code.unicode() <= u'I') {
-                length = 2;
-            } else if (code == u'O' || code == u'P' || code == u'Q') {
-                const qsizetype fs = in.indexOf(kFs, at);
-                length = fs < 0 ? 1 : fs - at + 1;
-            }
-            at += length;
-            if (at >= in.size())
+            qsizetype end = at;
+            while (end < text.size() && text[end] == kEsc)
+                end += CodeLength(text, end);
+            if (kept > 0 && end < text.size()
+                && kept + Gb18030Width(text.mid(end, CharLength(text, end))) > bytes)
                 break;
+            at = end;
+            continue;
         }
-        qsizetype end = in.indexOf(kEsc, at);
-        if (end < 0)
-            end = in.size();
-        if (limit <= 0)
+        const qsizetype length = CharLength(text, at);
+        const int width = Gb18030Width(text.mid(at, length));
+        // A character is taken whole or not at all.
+        if (kept + width > bytes)
             break;
-        QStringView run = QStringView(in).mid(at, end - at);
-        const qint64 runWidth = Gb18030Width(run);
-        bool cut = false;
-        if (kept + runWidth > limit) {
-            run = run.left(Gb18030CutIndex(run, int(limit - kept)));
-            cut = true;
-        }
-        plain += run;
-        kept += Gb18030Width(run);
-        at += run.size();
-        // A cut ends the text even short of the width: the next character does not fit.
-        if (cut || kept >= limit)
-            break;
+        if (plain)
+            plain->append(text.mid(at, length));
+        kept += width;
+        at += length;
     }
+    if (taken)
+        *taken = kept;
+    return at;
+}
+
+int CVkFontHelper::SplitEscCodedText(QString& text, std::int32_t* width)
+{
+    QString plain;
+    qint64 kept = 0;
+    const qsizetype consumed = WalkEscCodedText(text, width ? *width : 0, &plain, &kept);
     text = plain;
     if (width)
         *width = std::int32_t(kept);
-    return int(at);
+    return int(consumed);
 }
 
 QString CVkFontHelper::GetTextCell(const QString& text, int row, int column)

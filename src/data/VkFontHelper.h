@@ -23,6 +23,13 @@ public:
     // The text becomes the plain text, *width its byte width; returns how many characters of
     // the input were consumed. Pass Gb18030Width(text) or more to keep the whole text.
     static int SplitEscCodedText(QString& text, std::int32_t* width);
+    // The one walk over in-cell codes (ESC and a letter A to I; ESC O, P or Q up to and
+    // including the next FS, the ESC alone without one; the ESC alone before anything else):
+    // skips codes and takes plain characters whole while their GB18030 bytes fit in `bytes`.
+    // Codes after the last character taken are left, except that with nothing taken the
+    // leading codes are passed. Returns the index just after the walk; `plain` (when given)
+    // gets the characters taken appended, `taken` their bytes.
+    static qsizetype WalkEscCodedText(QStringView text, qint64 bytes, QString* plain, qint64* taken);
     // The cell of a block text: rows end at "\n", cells at "\t"; "" when it does not exist.
     static QString GetTextCell(const QString& text, int row, int column);
     // Printers have no ports here: the port is always "" and the answer TRUE, which is what

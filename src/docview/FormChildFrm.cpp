@@ -16,6 +16,21 @@
 #include <QToolBar>
 #include <memory>
 
+QAction* MakeCommandAction(QObject* parent, int id, const QString& text)
+{
+    auto* action = new QAction(text, parent);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    return action;
+}
+
+int CommandOf(const QAction* action)
+{
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    return ok ? id : 0;
+}
+
 namespace {
 
 QHash<int, CFormResource>& Resources()
@@ -67,14 +82,6 @@ const CFormMenuItem kSharedWindowMenu[] = {
     {ID_WINDOW_TILE_HORZ, QStringLiteral("平铺(&T)")},
 };
 
-QAction* MakeCommandAction(QObject* parent, int id, const QString& text)
-{
-    auto* action = new QAction(text, parent);
-    action->setObjectName(QString::number(id));
-    action->setData(id);
-    return action;
-}
-
 template <class Items>
 QMenu* MakePopup(QWidget* owner, const QString& title, const Items& items)
 {
@@ -86,13 +93,6 @@ QMenu* MakePopup(QWidget* owner, const QString& title, const Items& items)
             menu->addAction(MakeCommandAction(menu, item.id, item.text));
     }
     return menu;
-}
-
-int CommandOf(const QAction* action)
-{
-    bool ok = false;
-    const int id = action->data().toInt(&ok);
-    return ok ? id : 0;
 }
 
 // A copy of one of the main frame's popups, found by its title; null when there is none.
@@ -249,23 +249,23 @@ void CFormChildFrm::LoadAccelerators()
     }
 }
 
-void CFormChildFrm::UpdateToolBarState()
+void UpdateFrameToolBar(CVkChildFrm* frame, QToolBar* bar)
 {
-    if (!m_pFrameToolBar)
+    if (!bar)
         return;
     CVkApp* app = GetVkApp();
     CVkMainFrm* mainFrame = app ? app->GetMainFrame() : nullptr;
-    for (QAction* action : m_pFrameToolBar->actions()) {
+    for (QAction* action : bar->actions()) {
         const int id = CommandOf(action);
         if (id <= 0)
             continue;
         // Only the active window's commands reach it through the main frame.
         CCmdUI ui(id);
         bool handled = false;
-        if (mainFrame && mainFrame->GetActiveChildFrame() == this) {
+        if (mainFrame && mainFrame->GetActiveChildFrame() == frame) {
             ui = mainFrame->QueryCommand(id, &handled);
         } else {
-            handled = OnCmdMsg(id, &ui);
+            handled = frame->OnCmdMsg(id, &ui);
             if (!handled)
                 ui.Enable(false);
         }
@@ -277,7 +277,7 @@ void CFormChildFrm::UpdateToolBarState()
     }
 }
 
-void CFormChildFrm::RunCommand(int id)
+void RunFrameCommand(CVkChildFrm* frame, int id)
 {
     CVkApp* app = GetVkApp();
     if (CVkMainFrm* mainFrame = app ? app->GetMainFrame() : nullptr) {
@@ -285,8 +285,18 @@ void CFormChildFrm::RunCommand(int id)
         return;
     }
     CCmdUI ui(id);
-    if (OnCmdMsg(id, &ui) && ui.m_bEnabled)
-        OnCmdMsg(id, nullptr);
+    if (frame->OnCmdMsg(id, &ui) && ui.m_bEnabled)
+        frame->OnCmdMsg(id, nullptr);
+}
+
+void CFormChildFrm::UpdateToolBarState()
+{
+    UpdateFrameToolBar(this, m_pFrameToolBar);
+}
+
+void CFormChildFrm::RunCommand(int id)
+{
+    RunFrameCommand(this, id);
 }
 
 void CFormChildFrm::MergeModuleMenu()

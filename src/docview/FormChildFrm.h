@@ -7,6 +7,7 @@
 #include <QString>
 
 class CVkDoc;
+class QAction;
 class QMainWindow;
 class QStatusBar;
 class QTimer;
@@ -46,6 +47,17 @@ struct CFormResource {
 void RegisterFormResource(int resourceId, const CFormResource& resource);
 // Null when the id was never registered.
 const CFormResource* FindFormResource(int resourceId);
+
+// A menu or tool-bar action of a command: its object name and data are the id.
+QAction* MakeCommandAction(QObject* parent, int id, const QString& text);
+// The command id of an action; 0 for none.
+int CommandOf(const QAction* action);
+// Enables and checks a document frame's tool-bar buttons as their commands' update rules
+// say: through the main frame while the frame is active, else the frame's own routing.
+void UpdateFrameToolBar(CVkChildFrm* frame, QToolBar* bar);
+// Runs a command of a document frame's button or key: through the main frame when there is
+// one, else the frame's own routing when the command is enabled.
+void RunFrameCommand(CVkChildFrm* frame, int id);
 
 // Command ids of the grid frame's bars and window popup.
 enum : int {

@@ -97,18 +97,10 @@ void CVkDoc::OnCloseDocument()
                 list->SelectRow(selected);
         }
 
-    QMdiArea* area = m_pFrame ? m_pFrame->mdiArea() : nullptr;
-    if (m_pFrame) {
-        CVkChildFrm* frame = m_pFrame;
-        if (area)
-            area->removeSubWindow(frame);
-        frame->hide();
-        frame->deleteLater();  // the document is the frame's child and goes with it
-    } else {
+    if (m_pFrame)
+        CloseDocumentWindow(m_pFrame);  // the document is the frame's child and goes with it
+    else
         deleteLater();
-    }
-    if (area && area->subWindowList().isEmpty())
-        RestoreMainBarsAfterLastDocument();
 }
 
 bool CVkDoc::SaveModified()

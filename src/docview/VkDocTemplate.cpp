@@ -80,6 +80,17 @@ void RestoreMainBarsAfterLastDocument()
     }
 }
 
+void CloseDocumentWindow(CVkChildFrm* frame)
+{
+    QMdiArea* area = frame->mdiArea();
+    if (area)
+        area->removeSubWindow(frame);
+    frame->hide();
+    frame->deleteLater();
+    if (area && area->subWindowList().isEmpty())
+        RestoreMainBarsAfterLastDocument();
+}
+
 CVkDocTemplate::CVkDocTemplate(int resourceId, const QString& docClass, const QString& frameClass,
                                const QString& viewClass, std::int32_t flag, std::int32_t copyable)
     : CMultiDocTemplate(resourceId),

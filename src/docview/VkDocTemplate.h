@@ -74,3 +74,6 @@ DocCommandRunner GetDocTextExportRunner();
 // box shown and the current module reselected).
 void HideMainBarsForFirstDocument();
 void RestoreMainBarsAfterLastDocument();
+// Takes a document window out of the document area and deletes it later (its document with
+// it); after the last one the main bars come back.
+void CloseDocumentWindow(CVkChildFrm* frame);

@@ -11,6 +11,7 @@
 namespace {
 
 CVkbbReportOpener* g_opener = nullptr;
+CBbDataType::TemplateMaker g_templateMaker = nullptr;
 
 struct ReportTable {
     const char* name;
@@ -78,7 +79,7 @@ CBbDataType::CBbDataType()
 
 void CBbDataType::RegisterTemplates()
 {
-    AddTemplate(new CMultiDocTemplate(m_nResourceId));
+    AddTemplate(g_templateMaker ? g_templateMaker(m_nResourceId) : new CMultiDocTemplate(m_nResourceId));
     CVkDataType::RegisterTemplates();
 }
 
@@ -212,6 +213,11 @@ QObject* CBbDataType::OpenReport(const QString& path, int form, std::int32_t nNo
 void CBbDataType::SetReportOpener(CVkbbReportOpener* opener)
 {
     g_opener = opener;
+}
+
+void CBbDataType::SetReportTemplateMaker(TemplateMaker maker)
+{
+    g_templateMaker = maker;
 }
 
 CVkbbReportOpener* CBbDataType::GetReportOpener()

@@ -79,6 +79,10 @@ public:
     QObject* OpenReport(const QString& path, int form, std::int32_t nNo, const QString& sSubNo, bool readOnly,
                         QWidget* parent = nullptr);
     static void SetReportOpener(CVkbbReportOpener* opener);
+    // The editor's document template, made by the editor for the module's resource id; without
+    // a maker the module registers a plain template.
+    using TemplateMaker = CMultiDocTemplate* (*)(int resourceId);
+    static void SetReportTemplateMaker(TemplateMaker maker);
     static CVkbbReportOpener* GetReportOpener();
     // Asks for report and sub-table files ("打开报表文件", several at once, with the box
     // "以只读方式打开") and opens each chosen one, in the dialog's order.

@@ -9,8 +9,6 @@ namespace {
 
 const QChar kLayerSeparator(0x01);
 const QChar kUnchanged(0x03);
-const QChar kEsc(0x1B);
-const QChar kFs(0x1C);
 
 // The element at index, or the fallback when the list is shorter.
 template <typename T>
@@ -221,26 +219,13 @@ QString CVkbbData::GetChangedText(const CVkbbData& other, CVkbbRect& rect) const
 
 QString CVkbbData::LeadingCodes(const QString& text)
 {
-    qsizetype at = 0;
-    while (at < text.size() && text[at] == kEsc) {
-        const QChar code = at + 1 < text.size() ? text[at + 1] : QChar();
-        if (code >= u'A' && code <= u'I') {
-            at += 2;
-        } else if (code == u'O' || code == u'P' || code == u'Q') {
-            const qsizetype fs = text.indexOf(kFs, at);
-            at = fs < 0 ? at + 1 : fs + 1;
-        } else {
-            at += 1;
-        }
-    }
-    return text.left(at);
+    return text.left(CVkFontHelper::WalkEscCodedText(text, 0, nullptr, nullptr));
 }
 
 QString CVkbbData::StripCodes(const QString& text)
 {
-    QString plain = text;
-    std::int32_t width = Gb18030Width(text);
-    CVkFontHelper::SplitEscCodedText(plain, &width);
+    QString plain;
+    CVkFontHelper::WalkEscCodedText(text, Gb18030Width(text), &plain, nullptr);
     return plain;
 }
 

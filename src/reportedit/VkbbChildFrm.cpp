@@ -1,0 +1,373 @@
+#include "reportedit/VkbbChildFrm.h"
+
+#include "app/VkApp.h"
+#include "app/VkMainFrm.h"
+#include "docview/FormChildFrm.h"
+#include "reportedit/VkbbDoc.h"
+#include "reportedit/VkbbView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct ToolItem {
+    int id;       // 0: a separator between buttons
+    int kind;     // 0 separator or placeholder, 1 check button, 2 push button
+    int image;    // button picture, or the placeholder's width
+    const char16_t* tip;
+};
+
+// Tool bar 411 in order: placeholders of the combo boxes, separators, the format buttons.
+const ToolItem kFormatBar[28] = {
+    {1070, 0, 110, u""},           {1070, 0, 10, u""},          {1071, 0, 47, u""},
+    {1070, 0, 10, u""},            {32787, 1, 0, u"字体加粗"},   {43308, 1, 1, u"斜体字"},
+    {43309, 1, 2, u"加下划线"},    {1070, 0, 10, u""},          {43310, 1, 3, u"居左"},
+    {43311, 1, 4, u"居中"},        {43312, 1, 5, u"居右"},      {43327, 1, 6, u"分散居中"},
+    {1070, 0, 10, u""},            {43328, 1, 7, u"跨栏居左"},   {43329, 1, 8, u"跨栏居中"},
+    {43330, 1, 9, u"跨栏居右"},    {43331, 1, 10, u"跨栏分散居中"}, {1070, 0, 10, u""},
+    {43332, 1, 11, u"跨行靠上"},   {43334, 1, 12, u"垂直居中"},  {43333, 1, 13, u"跨行靠下"},
+    {43335, 1, 14, u"跨行居中"},   {1070, 0, 10, u""},          {43336, 2, 15, u"框粗网细"},
+    {43337, 2, 16, u"框粗网无"},   {43338, 2, 17, u"框网皆细"},  {1070, 0, 10, u""},
+    {1072, 0, 55, u""},
+};
+
+// Tool bar 304: the report window's file and edit commands.
+const ToolItem kToolBar[] = {
+    {57603, 2, 0, u"保存"},      {0, 0, 0, u""},          {57635, 2, 1, u"剪切"},
+    {57634, 2, 2, u"复制"},      {57637, 2, 3, u"粘贴"},  {0, 0, 0, u""},
+    {57643, 2, 4, u"撤消"},      {57644, 2, 5, u"恢复撤消"}, {0, 0, 0, u""},
+    {57607, 2, 6, u"打印"},      {57609, 2, 7, u"打印预览"},
+};
+
+struct MenuItem {
+    int id;  // 0: a separator
+    const char16_t* text;
+};
+
+const MenuItem kFileMenu[] = {
+    {ID_FILE_SAVE_REPORT, u"保存(&S)\tCtrl+S"},
+    {ID_FILE_SAVE_AS_REPORT, u"另存为(&A)..."},
+    {ID_FILE_SAVE_REPORT_TEXT, u"保存成文本文档 ..."},
+    {0, nullptr},
+    {ID_SAVE_FORM_FILE, u"表保存格式：文件"},
+    {ID_SAVE_FORM_DB, u"表保存格式：数据库"},
+    {0, nullptr},
+    {57602, u"关闭(&C)"},
+};
+
+const MenuItem kViewMenu[] = {
+    {ID_REPORT_TOOLBAR, u"工具栏(&T)"},
+    {ID_REPORT_STATUS_BAR, u"状态栏(&S)"},
+    {ID_REPORT_FORMAT_BAR, u"对话栏(&D)"},
+};
+
+// Accelerators 304.
+const struct {
+    const char* keys;
+    int id;
+} kAccelerators[] = {
+    {"Ctrl+S", ID_FILE_SAVE_REPORT},
+};
+
+// A button picture drawn at run time: the picture's number on a plain face.
+QIcon ButtonIcon(int image)
+{
+    QPixmap pixmap(16, 15);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 15, 14);
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(image));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// ---- format bar -----------------------------------------------------------------------
+
+CVkbbFormatBar::CVkbbFormatBar(QWidget* parent) : QToolBar(parent)
+{
+    setObjectName(QString::number(ID_REPORT_FORMAT_BAR));
+    setWindowTitle(QStringLiteral("对话栏"));
+    setAllowedAreas(Qt::AllToolBarAreas);
+}
+
+bool CVkbbFormatBar::Create()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    for (const ToolItem& item : kFormatBar) {
+        if (item.kind != 0) {
+            QAction* action = MakeCommandAction(this, item.id, QString::fromUtf16(item.tip));
+            action->setToolTip(QString::fromUtf16(item.tip));
+            action->setStatusTip(QString::fromUtf16(item.tip));
+            action->setIcon(ButtonIcon(item.image));
+            action->setCheckable(item.kind == 1);
+            addAction(action);
+            continue;
+        }
+        if (item.id == ID_FONT_FACE_COMBO && item.image == 10) {
+            addSeparator();
+            continue;
+        }
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString::number(item.id));
+        combo->setFixedWidth(item.image);
+        combo->setFont(font);
+        combo->setMaxVisibleItems(12);
+        combo->setEditable(item.id != ID_ZOOM_COMBO);
+        if (item.id == ID_FONT_FACE_COMBO) {
+            // Sorted, as the list box style asks.
+            combo->setInsertPolicy(QComboBox::InsertAlphabetically);
+            m_pFace = combo;
+        } else if (item.id == ID_FONT_SIZE_COMBO) {
+            m_pSize = combo;
+        } else {
+            m_pZoom = combo;
+        }
+        addWidget(combo);
+    }
+    return m_pFace && m_pSize && m_pZoom;
+}
+
+// ---- frame ----------------------------------------------------------------------------
+
+CVkbbChildFrm::CVkbbChildFrm(QWidget* parent) : CVkChildFrm(parent)
+{
+    m_nIDResource = 304;
+    auto* idle = new QTimer(this);
+    idle->setInterval(250);
+    connect(idle, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            UpdateToolBarState();
+    });
+    idle->start();
+}
+
+CVkbbChildFrm::~CVkbbChildFrm() = default;
+
+bool CVkbbChildFrm::OnCreate(CVkbbDoc* document)
+{
+    m_pDocument = document;
+    auto inner = std::make_unique<QMainWindow>(nullptr, Qt::Widget);
+    m_pInner = inner.get();
+    if (!document || !CreateStatusBar() || !CreateToolBar() || !CreateFormatBar()) {
+        m_pInner = nullptr;
+        m_pStatusBar = nullptr;
+        m_pToolBar = nullptr;
+        m_pFormatBar = nullptr;
+        m_panes.clear();
+        return false;
+    }
+    LoadAccelerators();
+    CreateMenus();
+
+    // Two rows of two panes; the second row and column open by dragging their splitter.
+    m_pRows = new QSplitter(Qt::Vertical);
+    m_pRows->setChildrenCollapsible(true);
+    for (int r = 0; r < 2; ++r) {
+        auto* columns = new QSplitter(Qt::Horizontal, m_pRows);
+        columns->setChildrenCollapsible(true);
+        for (int c = 0; c < 2; ++c) {
+            auto* view = new CVkbbView(document, columns);
+            view->setMinimumSize(1, 1);
+            view->setObjectName(QStringLiteral("pane%1%2").arg(r).arg(c));
+            m_views.append(view);
+        }
+        columns->setSizes({1, 0});
+        m_columns.append(columns);
+    }
+    m_pRows->setSizes({1, 0});
+    // Both rows keep one column boundary, as one splitter of two by two panes does.
+    for (int i = 0; i < 2; ++i) {
+        QSplitter* self = m_columns[i];
+        QSplitter* other = m_columns[1 - i];
+        connect(self, &QSplitter::splitterMoved, other, [self, other] {
+            if (other->sizes() != self->sizes())
+                other->setSizes(self->sizes());
+        });
+    }
+    m_pInner->setCentralWidget(m_pRows);
+    setWidget(inner.release());
+    connect(document, &CVkbbDoc::titleChanged, this, [this](const QString& title) { setWindowTitle(title); });
+    return true;
+}
+
+bool CVkbbChildFrm::CreateStatusBar()
+{
+    m_pStatusBar = new QStatusBar(m_pInner);
+    m_pStatusBar->setObjectName(QString::number(ID_REPORT_STATUS_BAR));
+    const auto pane = [this](int index) {
+        auto* label = new QLabel(m_pStatusBar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setObjectName(QStringLiteral("pane%1").arg(index));
+        m_panes.append(label);
+        return label;
+    };
+    // Pane 0 stretches; 1 and 2 are separators, 3 and 4 the lock panes, blank as the main
+    // frame's (the state of the lock keys cannot be read here).
+    QLabel* message = pane(0);
+    QLabel* first = pane(1);
+    QLabel* second = pane(2);
+    QLabel* caps = pane(3);
+    QLabel* num = pane(4);
+    const int lockWidth = caps->fontMetrics().horizontalAdvance(QStringLiteral("大写")) + 8;
+    caps->setFixedWidth(lockWidth);
+    num->setFixedWidth(num->fontMetrics().horizontalAdvance(QStringLiteral("数字")) + 8);
+    second->setFixedWidth(lockWidth * 5 / 2);
+    first->setMinimumWidth(8);
+    m_pStatusBar->addWidget(message, 1);
+    m_pStatusBar->addPermanentWidget(first);
+    m_pStatusBar->addPermanentWidget(second);
+    m_pStatusBar->addPermanentWidget(caps);
+    m_pStatusBar->addPermanentWidget(num);
+    m_pInner->setStatusBar(m_pStatusBar);
+    return true;
+}
+
+bool CVkbbChildFrm::CreateToolBar()
+{
+    m_pToolBar = new QToolBar(m_pInner);
+    m_pToolBar->setObjectName(QString::number(ID_REPORT_TOOLBAR));
+    m_pToolBar->setWindowTitle(QStringLiteral("工具栏"));
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    for (const ToolItem& item : kToolBar) {
+        if (item.id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = MakeCommandAction(m_pToolBar, item.id, QString::fromUtf16(item.tip));
+        action->setToolTip(QString::fromUtf16(item.tip));
+        action->setIcon(ButtonIcon(item.image));
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { RunFrameCommand(this, id); });
+        m_pToolBar->addAction(action);
+    }
+    m_pInner->addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    return true;
+}
+
+bool CVkbbChildFrm::CreateFormatBar()
+{
+    auto bar = std::make_unique<CVkbbFormatBar>(m_pInner);
+    if (!bar->Create())
+        return false;
+    m_pFormatBar = bar.release();
+    for (QAction* action : m_pFormatBar->actions()) {
+        const int id = CommandOf(action);
+        if (id > 0)
+            connect(action, &QAction::triggered, this, [this, id] { RunFrameCommand(this, id); });
+    }
+    m_pInner->addToolBar(Qt::TopToolBarArea, m_pFormatBar);
+    return true;
+}
+
+void CVkbbChildFrm::CreateMenus()
+{
+    const auto popup = [this](const QString& title, const auto& items) {
+        auto* menu = new QMenu(title, this);
+        for (const MenuItem& item : items) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(MakeCommandAction(menu, item.id, QString::fromUtf16(item.text)));
+        }
+        AddMenu(menu);
+    };
+    popup(QStringLiteral("文件(&F)"), kFileMenu);
+    popup(QStringLiteral("查看(&V)"), kViewMenu);
+}
+
+void CVkbbChildFrm::LoadAccelerators()
+{
+    for (const auto& accel : kAccelerators) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accel.keys)));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const int id = accel.id;
+        connect(action, &QAction::triggered, this, [this, id] { RunFrameCommand(this, id); });
+        addAction(action);
+    }
+}
+
+void CVkbbChildFrm::UpdateToolBarState()
+{
+    UpdateFrameToolBar(this, m_pToolBar);
+    UpdateFrameToolBar(this, m_pFormatBar);
+}
+
+QLabel* CVkbbChildFrm::GetStatusPane(int index) const
+{
+    return index >= 0 && index < m_panes.size() ? m_panes[index] : nullptr;
+}
+
+QList<CVkbbView*> CVkbbChildFrm::GetViews() const
+{
+    return m_views;
+}
+
+CVkbbView* CVkbbChildFrm::GetActiveView() const
+{
+    for (CVkbbView* view : m_views)
+        if (view->hasFocus())
+            return view;
+    return m_views.isEmpty() ? nullptr : m_views.first();
+}
+
+void CVkbbChildFrm::SetStatusText(const QString& text)
+{
+    if (QLabel* pane = GetStatusPane(0)) {
+        pane->setText(text);
+        pane->repaint();
+    }
+}
+
+bool CVkbbChildFrm::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (CVkbbView* view = GetActiveView(); view && view->OnCmdMsg(id, ui))
+        return true;
+    if (!m_pDocument)
+        return false;
+    if (m_pDocument->OnCmdMsg(id, ui))
+        return true;
+    QWidget* bar = nullptr;
+    switch (id) {
+    case ID_REPORT_TOOLBAR: bar = m_pToolBar; break;
+    case ID_REPORT_STATUS_BAR: bar = m_pStatusBar; break;
+    case ID_REPORT_FORMAT_BAR: bar = m_pFormatBar; break;
+    default: return CVkChildFrm::OnCmdMsg(id, ui);
+    }
+    if (!bar)
+        return false;
+    if (ui)
+        ui->SetCheck(bar->isHidden() ? 0 : 1);
+    else
+        bar->setVisible(bar->isHidden());
+    return true;
+}
+
+void CVkbbChildFrm::closeEvent(QCloseEvent* event)
+{
+    if (m_pDocument && !m_pDocument->IsClosing()) {
+        event->ignore();
+        // The document asks about its changes and, when allowed, closes this window itself.
+        m_pDocument->OnFileClose();
+        return;
+    }
+    CVkChildFrm::closeEvent(event);
+}

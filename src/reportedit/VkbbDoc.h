@@ -1,0 +1,218 @@
+#pragma once
+
+#include "app/CmdTarget.h"
+#include "platform/GdiTypes.h"
+#include "report/VkbbData.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class CVkbbChildFrm;
+class CVkbbDocTemplate;
+class JetDb;
+class QWidget;
+
+// Commands of the report document.
+enum : int {
+    ID_FILE_SAVE_REPORT = 57603,
+    ID_FILE_SAVE_AS_REPORT = 57604,
+    ID_FILE_SAVE_REPORT_TEXT = 33358,
+    ID_SAVE_FORM_FILE = 43349,
+    ID_SAVE_FORM_DB = 32850,
+};
+
+// One entry of the undo or redo log. sText is what the kind needs to restore the state the
+// entry replaced (see RecordUndo).
+struct CBbUndoRec {
+    std::int32_t nTextPos = 0;  // plain position of the caret in the cell text
+    std::int32_t nCol = 0;
+    std::int32_t nRow = 0;
+    std::int32_t nLayer = 0;
+    std::int32_t nKind = 0;
+    QString sText;
+};
+
+// One row or column insertion (counts >= 0) or deletion (both counts negated) made since the
+// last save; replayed on the report's other sub-tables when it is saved.
+struct CBbRowColChange {
+    std::int32_t nCol = 0;
+    std::int32_t nRow = 0;
+    std::int32_t nCols = 0;
+    std::int32_t nRows = 0;
+    bool IsDeletion() const { return qint64(nCols) + nRows < 0; }
+};
+
+// The report editor's document: one report or one sub-table (its texts in layer 3 of the
+// parent's cells), from a report file or the report tables of the year file. It owns the
+// report, the copy taken at open, new and save, the edit layer, read-only state, save form,
+// change counters, the undo and redo logs and the log of row and column changes, and decides
+// from them whether the report is modified. Created by CVkbbDocTemplate; it belongs to its
+// frame.
+//
+// Positions inside a cell text (caret, first visible character, selection ends, nTextPos) are
+// plain positions: GB18030 bytes of the text without codes, as report files store them.
+// PlainIndex and PlainPosition map them to QString indexes and back, never inside a character.
+class CVkbbDoc : public QObject, public CVkCmdTarget {
+    Q_OBJECT
+public:
+    CVkbbDoc();
+    ~CVkbbDoc() override;
+
+    // ---- the framework's document ----
+    // Titles longer than 30 GB18030 bytes: their first 28 bytes (never half a character) and
+    // "...".
+    virtual void SetTitle(const QString& title);
+    // Derives the path name and title from the document's own state; the arguments are not
+    // used.
+    virtual void SetPathName(const QString& ignored = QString(), bool addToRecent = true);
+    virtual bool IsModified();
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const QString& path);
+    // Closes the window (the document goes with it); after the last document window the main
+    // frame's bars come back.
+    virtual void OnCloseDocument();
+    // True when the document may close: not modified, No, or Yes and a good save.
+    virtual bool SaveModified();
+    virtual bool DoFileSave();
+    // The save itself: a null or empty path in the file form, or a negative number in the
+    // database form, asks for the destination first. True when saved.
+    virtual bool DoSave(const QString& path, std::int32_t number);
+
+    const QString& GetTitle() const { return m_strTitle; }
+    const QString& GetPathName() const { return m_strPathName; }
+    CVkbbDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    CVkbbChildFrm* GetFrame() const;
+    // Asks about changes and closes when allowed (the frame's close).
+    void OnFileClose();
+    bool IsClosing() const { return m_bClosing; }
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // ---- state ----
+    void ResetAsNew();
+    void ClearChangeState();
+    // bbDataOrg becomes a copy of bbData, variables included.
+    void TakeSnapshot();
+    // Saving, save as and the text export: a grid with rows and columns, not read-only.
+    bool CanSave() const;
+
+    // Reads the format of one cell; a cell or grid point outside the report reads the
+    // model's defaults.
+    void GetCellFormat(int column, int row, int styles[4], COLORREF colors[4], COLORREF& background,
+                       CVkbbPair& align, CVkbbPair& spanFrom, CVkbbPair& spanTo) const;
+
+    // ---- layers ----
+    static QString GetCellLayer(const QString& cell, int layer, bool formatted);
+    static void SetCellLayer(QString& cell, const QString& text, int layer);
+    static QString GetPlainLayer(const QString& cell, int layer);
+    static QString PrefixLeadingCodes(const QString& codedText, const QString& text);
+    static QString StripCodes(const QString& text);
+    void GetLayerArray(QStringList& array, int layer) const;
+    void MergeLayerArray(const QStringList& array, int layer);
+    QString GetDisplayText(int column, int row, bool formatted, bool formatNumbers) const;
+    QString GetCellText(int column, int row, int layer) const;
+    void SetCellText(int column, int row, const QString& text);
+    // The text becomes its first n plain bytes without codes (whole characters), n the bytes
+    // taken; returns the index just after them in the coded text (for 0: after the leading
+    // codes).
+    static qsizetype PlainPrefix(QString& text, std::int32_t& n);
+    // Plain position (GB18030 bytes) of a plain text to its QString index and back; both
+    // round down to a character boundary.
+    static qsizetype PlainIndex(QStringView plain, std::int32_t position);
+    static std::int32_t PlainPosition(QStringView plain, qsizetype index);
+
+    // ---- undo and redo ----
+    void RecordUndo(CBbUndoRec entry, bool takePosition, bool toUndoLog, bool clearRedo);
+    bool TakeEntry(CBbUndoRec& entry, bool fromUndo);
+    void CloseTypingGroup();
+    // Changes that keep no entry (zoom, variables, encryption, page setup: counter 8; the
+    // consolidation dialog: counter 9). add false sets the counter to 1.
+    void CountUnloggedChange(int counter, bool add = true);
+    bool DiffSizes(const QList<std::int32_t>& colWidths, const QList<std::int32_t>& rowHeights, CBbUndoRec& entry) const;
+    void ApplySizes(const CBbUndoRec& entry);
+    bool DiffAlignment(const QList<CVkbbPair>& align, const QList<CVkbbPair>& spanFrom, const QList<CVkbbPair>& spanTo,
+                       CBbUndoRec& entry) const;
+    void ApplyAlignment(const CBbUndoRec& entry);
+    bool DiffLines(const QList<CVkbbPair>& styles, const QList<CVkbbPair>& colors, const QList<COLORREF>& backgrounds,
+                   CBbUndoRec& entry) const;
+    void ApplyLines(const CBbUndoRec& entry);
+
+    // ---- text export (33358) ----
+    // The proposed file name in the folder (the home folder when empty).
+    QString GetTextFileName(const QString& folder = QString()) const;
+    // Writes the texts; false after a message when the file cannot be written.
+    bool WriteTextFile(const QString& path, QWidget* parent = nullptr) const;
+    void OnSaveAsText();
+
+    // ---- open and save ----
+    bool OpenFromDb();
+    bool OpenFromFile(const QString& path);
+    bool SaveFileForm(bool parentToo);
+    bool SaveWithRowColLog();
+    bool ApplyRowColLog(const QString& title, CVkbbData& other, int* errorCode = nullptr) const;
+    bool ApplyLogToFile(const QString& path);
+    void ApplyLogInFolder(const QString& pattern, const QString& folder);
+    bool ApplyLogToDbSubTables();
+    bool CheckOtherWindows() const;
+    void AfterDbSave();
+    static void ShowRowColLogError(const QString& title, int code);
+
+    // ---- members ----
+    CVkbbData bbData;
+    CVkbbData bbDataOrg;
+    int bSaveChangesOnly = 1;
+    int bRowPrint = 0;
+    int bColPrint = 0;
+    int bBold = 0;
+    int bItalic = 0;
+    int bUnderline = 0;
+    LOGFONT caretFont{};
+    int nCaretColor = 0;
+    int nHAlign = 0;
+    int nVAlign = 0;
+    double dScreenX = 0, dScreenY = 0;
+    double dPrinterX = 0, dPrinterY = 0;
+    int nLayer = 0;
+    int nChange[10] = {};
+    QString sFilePath;
+    QString sSubFilePath;
+    int bSubTable = 0;
+    int bReadOnly = 0;
+    int nSaveForm = 0;
+    std::int32_t nNo = -1;
+    QString sSubNo;
+    int nPageCols = 0, nPageRows = 0, nFirstPageCol = 0, nFirstPageRow = 0, nLastPageCol = 0, nLastPageRow = 0;
+    QList<CBbUndoRec> undoLog;
+    QList<CBbUndoRec> redoLog;
+    QList<CVkbbData> undoSnaps;
+    QList<CVkbbData> redoSnaps;
+    QList<CBbRowColChange> rowColLog;
+
+    static constexpr int kUndoCap = 20;
+
+signals:
+    // The title changed (the frame shows it).
+    void titleChanged(const QString& title);
+
+private:
+    friend class CVkbbDocTemplate;
+    // The year database of the application; null without one.
+    static JetDb* YearDb();
+    // The texts of the export, without messages.
+    bool WriteTexts(const QString& path) const;
+    // A save while the row and column log holds changes, under the wait box.
+    bool SaveStructural();
+    // The database save of DoSave.
+    bool SaveToDbForm(std::int32_t number);
+
+    CVkbbDocTemplate* m_pDocTemplate = nullptr;
+    QPointer<CVkbbChildFrm> m_pFrame;
+    QString m_strTitle;
+    QString m_strPathName;
+    bool m_bEmbedded = false;
+    bool m_bClosing = false;
+};

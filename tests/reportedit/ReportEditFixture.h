@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/VkMainFrm.h"
+#include "platform/Prompt.h"
+#include "platform/TextCodec.h"
+#include "report/ReportFixture.h"
+#include "reportedit/VkbbChildFrm.h"
+#include "reportedit/VkbbDoc.h"
+#include "reportedit/VkbbDocTemplate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+
+using namespace Qt::StringLiterals;
+
+inline const QString kSep = QString(QChar(0x01));
+inline const QString kEsc = QString(QChar(0x1B));
+inline const QString kFs = QString(QChar(0x1C));
+
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program's application with its year file (ReportTest) and the report editor's
+// template; the main frame is made by the tests that need it.
+class ReportEditTest : public ReportTest {
+protected:
+    void TearDown() override
+    {
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            frame->GetMdiArea()->closeAllSubWindows();
+        Settle();
+        ReportTest::TearDown();
+    }
+
+    CVkbbDocTemplate* reportTemplate()
+    {
+        CVkbbDocTemplate* found = FindReportTemplate();
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+
+    // A report file of columns x rows whose cells are the texts, row by row.
+    QString writeReport(const QString& name, int columns, int rows, const QStringList& cells,
+                        const QString& modifyPassword = QString(), const QString& readPassword = QString())
+    {
+        CVkbbData data;
+        data.SetGridSize(columns, rows);
+        for (int i = 0; i < cells.size() && i < data.arCell.size(); ++i)
+            data.arCell[i] = cells[i];
+        data.sWritePsd = modifyPassword;
+        data.sReadPsd = readPassword;
+        const QString path = folders.path(name);
+        EXPECT_TRUE(data.SaveFile(path));
+        return path;
+    }
+};
