@@ -270,40 +270,25 @@ bool CVkbbDoc::GetSelectionLines(CVkbbLines& lines) const
     }
     lines.background = back(c0, r0);
 
-    const auto compare = [](int value, int sample, bool& flag) {
-        if (value != sample)
-            flag = false;
+    // Side 0 to 3 the frame, 4 the inner lines.
+    const auto compare = [&lines](int style, int color, int side) {
+        const int sampleStyle = side < 4 ? lines.style[side] : lines.innerStyle;
+        const int sampleColor = int(side < 4 ? lines.color[side] : lines.innerColor);
+        if (style != sampleStyle)
+            (side < 4 ? lines.styleFlag[side] : lines.innerStyleFlag) = false;
+        if (color != sampleColor)
+            (side < 4 ? lines.colorFlag[side] : lines.innerColorFlag) = false;
     };
     for (int r = r0; r <= r1 + 1; ++r)
         for (int c = c0; c <= c1 + 1; ++c) {
             if (c == c1 + 1 && r == r1 + 1)
                 continue;
             const CVkbbPair s = style(c, r), k = color(c, r);
-            if (r <= r1) {
-                // first values: the vertical lines going down
-                if (c == c0) {
-                    compare(s.first, lines.style[0], lines.styleFlag[0]);
-                    compare(k.first, int(lines.color[0]), lines.colorFlag[0]);
-                } else if (c == c1 + 1) {
-                    compare(s.first, lines.style[2], lines.styleFlag[2]);
-                    compare(k.first, int(lines.color[2]), lines.colorFlag[2]);
-                } else {
-                    compare(s.first, lines.innerStyle, lines.innerStyleFlag);
-                    compare(k.first, int(lines.innerColor), lines.innerColorFlag);
-                }
-            }
+            // First values: the vertical lines going down; second: the horizontal ones.
+            if (r <= r1)
+                compare(s.first, k.first, c == c0 ? 0 : c == c1 + 1 ? 2 : 4);
             if (c <= c1) {
-                // second values: the horizontal lines going right
-                if (r == r0) {
-                    compare(s.second, lines.style[1], lines.styleFlag[1]);
-                    compare(k.second, int(lines.color[1]), lines.colorFlag[1]);
-                } else if (r == r1 + 1) {
-                    compare(s.second, lines.style[3], lines.styleFlag[3]);
-                    compare(k.second, int(lines.color[3]), lines.colorFlag[3]);
-                } else {
-                    compare(s.second, lines.innerStyle, lines.innerStyleFlag);
-                    compare(k.second, int(lines.innerColor), lines.innerColorFlag);
-                }
+                compare(s.second, k.second, r == r0 ? 1 : r == r1 + 1 ? 3 : 4);
                 if (r <= r1 && back(c, r) != lines.background)
                     lines.backgroundFlag = false;
             }

@@ -264,46 +264,39 @@ int ScrollTarget(const std::vector<int>& sizes, int first, int code, int positio
 
 } // namespace
 
-bool CVkbbView::OnHScroll(int code, int position)
+bool CVkbbView::ScrollAxis(bool horizontal, int code, int position)
 {
     if (IsEmptyReport())
         return false;
     const CVkbbData& d = m_pDocument->bbData;
-    std::vector<int> sizes(size_t(d.nColNum));
-    for (int c = 0; c < d.nColNum; ++c)
-        sizes[size_t(c)] = ColumnPixels(c);
-    const int extent = viewport()->width() - GetHeaderSize().width();
-    const int target = ScrollTarget(sizes, std::min(m_nFirstCol, d.nColNum - 1), code, position, extent);
-    if (target == m_nFirstCol)
+    const int count = horizontal ? d.nColNum : d.nRowNum;
+    std::vector<int> sizes(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i)
+        sizes[size_t(i)] = horizontal ? ColumnPixels(i) : RowPixels(i);
+    const QSize band = GetHeaderSize();
+    const int extent = horizontal ? viewport()->width() - band.width() : viewport()->height() - band.height();
+    int& first = horizontal ? m_nFirstCol : m_nFirstRow;
+    const int target = ScrollTarget(sizes, std::min(first, count - 1), code, position, extent);
+    if (target == first)
         return false;
-    const int before = ColumnOffset(m_nFirstCol);
-    const int after = ColumnOffset(target);
-    m_nFirstCol = target;
+    const auto offset = [&](int index) { return horizontal ? ColumnOffset(index) : RowOffset(index); };
+    const int before = offset(first);
+    const int after = offset(target);
+    first = target;
     SyncBars();
     if (before != after)
         viewport()->update();
     return before != after;
 }
 
+bool CVkbbView::OnHScroll(int code, int position)
+{
+    return ScrollAxis(true, code, position);
+}
+
 bool CVkbbView::OnVScroll(int code, int position)
 {
-    if (IsEmptyReport())
-        return false;
-    const CVkbbData& d = m_pDocument->bbData;
-    std::vector<int> sizes(size_t(d.nRowNum));
-    for (int r = 0; r < d.nRowNum; ++r)
-        sizes[size_t(r)] = RowPixels(r);
-    const int extent = viewport()->height() - GetHeaderSize().height();
-    const int target = ScrollTarget(sizes, std::min(m_nFirstRow, d.nRowNum - 1), code, position, extent);
-    if (target == m_nFirstRow)
-        return false;
-    const int before = RowOffset(m_nFirstRow);
-    const int after = RowOffset(target);
-    m_nFirstRow = target;
-    SyncBars();
-    if (before != after)
-        viewport()->update();
-    return before != after;
+    return ScrollAxis(false, code, position);
 }
 
 void CVkbbView::ScrollHorzAllPanes(int code, int position)

@@ -196,6 +196,7 @@ private:
     bool IsEmptyReport() const;
     QList<CVkbbView*> Panes() const;
     void OnBarAction(Qt::Orientation orientation, int action);
+    bool ScrollAxis(bool horizontal, int code, int position);
     // Offset of a column (row) from the first: sum of the pixel sizes before it.
     int ColumnOffset(int column) const;
     int RowOffset(int row) const;
