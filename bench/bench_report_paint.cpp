@@ -44,9 +44,9 @@ Report MakeReport(int columns, int rows)
         for (int c = 0; c < columns; ++c) {
             QString text;
             if (c % 5 == 0)
-                text = kEsc + u"G" + QString::fromUtf16(items[(r + c) % 7]) + kEsc + u"H" + QString::number(r);
+                text = kEsc + QStringLiteral("G") + QString::fromUtf16(items[(r + c) % 7]) + kEsc + QStringLiteral("H") + QString::number(r);
             else if (c % 5 == 1)
-                text = kEsc + u"Q255" + kFs + kEsc + u"P20" + kFs + QString::number((r * 37 + c) % 9000 + 0.25, 'f', 2);
+                text = kEsc + QStringLiteral("Q255") + kFs + kEsc + QStringLiteral("P20") + kFs + QString::number((r * 37 + c) % 9000 + 0.25, 'f', 2);
             else
                 text = QString::number((r * 131 + c * 7) % 100000 + 0.5 * c, 'f', 2);
             d.arCell[d.CellIndex(c, r)] = text;
