@@ -102,6 +102,13 @@ protected:
             Finish(false);
             return;
         }
+        // Enter ends the edit here: passed on, it would reach the list, whose Enter opens a
+        // new editor on the row's old text, and that editor would hand the old text back.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            Finish(true);
+            event->accept();
+            return;
+        }
         QLineEdit::keyPressEvent(event);
     }
 

@@ -328,8 +328,23 @@ TEST_F(BbExchangeTest, ReportingNumberIsEditedInPlace)
         QApplication::processEvents();
         return true;
     };
+    // The editors still open over the list.
+    const auto openEditors = [&] {
+        QList<QLineEdit*> open;
+        for (QLineEdit* editor : list->GetDetailsView()->viewport()->findChildren<QLineEdit*>())
+            if (!editor->isHidden())
+                open << editor;
+        return open;
+    };
     PromptScript script;
     ASSERT_TRUE(edit(u" 7\\2 "_s));
+    EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
+    // Enter ended the edit: no editor is left on the row, and none hands an old text back
+    // when it loses the focus.
+    EXPECT_TRUE(openEditors().isEmpty());
+    for (QLineEdit* left : openEditors())
+        emit left->editingFinished();
+    QApplication::processEvents();
     EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
     ASSERT_TRUE(edit(u"7\\"_s));
     EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
