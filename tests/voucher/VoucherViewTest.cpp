@@ -95,9 +95,12 @@ public:
     void SetUp() override
     {
         VoucherLogTest::SetUp();
-        RegisterViewClass(QStringLiteral("CVkzwpzView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
-            return new CaptureView(static_cast<CVkzwpzDoc*>(doc), parent);
-        });
+        // The program's voucher window is the split-accounting module's, a voucher view by
+        // another class name.
+        for (const QString& name : {QStringLiteral("CVkzwpzView"), QStringLiteral("CCkView")})
+            RegisterViewClass(name, [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+                return new CaptureView(static_cast<CVkzwpzDoc*>(doc), parent);
+            });
         ASSERT_TRUE(app.CreateMainFrame());
         CVkYearFile& year = app.GetYearFile();
         year.m_strRights = QStringLiteral("0101011401160117011801210124");

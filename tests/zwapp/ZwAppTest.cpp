@@ -2,7 +2,7 @@
 
 #include "admin/VkOpenDataDlg.h"
 #include "app/VkMainFrm.h"
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "platform/Prompt.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
@@ -68,14 +68,15 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
 
     QStringList codes, names;
     app.GetSystemFunctions(codes, names);
-    // The system's six, the ledger's shared one, the ledger's 26 functions, then the
-    // report module's four.
-    ASSERT_EQ(codes.size(), 37);
+    // The system's six, the ledger's shared one, the ledger's 26 functions and the split
+    // module's two, then the report module's four.
+    ASSERT_EQ(codes.size(), 39);
     EXPECT_EQ(codes[6], u"0002"_s);
     EXPECT_EQ(names[6], u"外币账户设置"_s);
     EXPECT_EQ(codes[7], u"0101"_s);
     EXPECT_EQ(names[7], u"会计账簿"_s);
-    EXPECT_EQ(codes.mid(33), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
+    EXPECT_EQ(codes.mid(33, 2), QStringList({u"0140"_s, u"0141"_s}));
+    EXPECT_EQ(codes.mid(35), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
     EXPECT_EQ(names.last(), u"载入报表"_s);
 }
 
