@@ -693,8 +693,12 @@ void CVkPublicSheet::Store(std::int32_t oldNumber)
     transaction.commit();
 }
 
-void CVkPublicSheet::Run(CVkDoc* document)
+bool CVkPublicSheet::Run(CVkDoc* document)
 {
     CVkPublicSheet sheet(document, QStringLiteral("文档属性"), GetMainWindow());
-    sheet.DoModal();
+    if (sheet.DoModal() != IDOK || !sheet.WasStored())
+        return false;
+    // The template, its print format and settings now stand under this number.
+    document->m_entry.nForm = sheet.m_template.nForm;
+    return true;
 }

@@ -128,8 +128,9 @@ public:
     // Whether the last OK stored the template.
     bool WasStored() const { return m_bStored; }
 
-    // The document command's runner: the sheet on the document.
-    static void Run(CVkDoc* document);
+    // The document command's runner: the sheet on the document. True when OK stored a changed
+    // template; the document's entry then carries the number it was stored under.
+    static bool Run(CVkDoc* document);
 
 protected:
     bool OnInitDialog() override;
