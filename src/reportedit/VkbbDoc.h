@@ -169,6 +169,13 @@ public:
     void ClampSelection();
     // The range (anchor, end) as left <= right, top <= bottom.
     CVkbbRect NormalizedRange() const;
+    // At a press or before a key move, with the hit cell: without Shift or Ctrl the extra
+    // ranges go (true when there were any); Ctrl alone keeps the range as an extra range and
+    // starts a new one at the cell; Shift changes nothing.
+    bool AddExtraRange(int column, int row, bool shift, bool ctrl);
+    // The numbers of the selected cells' edit-layer texts joined by "+" for the calculator;
+    // "" when nothing is selected.
+    QString GetSelectionSumExpression() const;
 
     // ---- alignment, spans and lines of the selection ----
     // The alignment of the current cell or the range's anchor cell; uniform[0] / [1] whether

@@ -1,6 +1,8 @@
 // The selection shared by the panes, and the alignment, spans and lines of what it covers.
 #include "reportedit/VkbbDoc.h"
 
+#include "data/NumberText.h"
+#include "data/TextUtil.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -68,6 +70,47 @@ void CVkbbDoc::ClampSelection()
     s.right = std::clamp(s.right, 0, lastColumn);
     s.top = std::clamp(s.top, 0, lastRow);
     s.bottom = std::clamp(s.bottom, 0, lastRow);
+}
+
+bool CVkbbDoc::AddExtraRange(int column, int row, bool shift, bool ctrl)
+{
+    CVkbbData& d = bbData;
+    if (shift)
+        return false;
+    if (!ctrl) {
+        const bool had = !d.arArea.isEmpty();
+        d.arArea.clear();
+        return had;
+    }
+    d.arArea.append(NormalizedRange());
+    d.nSelMode = 2;
+    d.rectSel.left = column;
+    d.rectSel.top = row;
+    return false;
+}
+
+QString CVkbbDoc::GetSelectionSumExpression() const
+{
+    const CVkbbData& d = bbData;
+    if (d.nSelMode == 0)
+        return QString();
+    QList<CVkbbRect> ranges = d.arArea;
+    ranges.append(NormalizedRange());
+    QString expression;
+    for (const CVkbbRect& range : ranges)
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c) {
+                QString text = GetCellLayer(d.GetCell(c, r), nLayer, false);
+                if (TrimText(text, 3))
+                    continue;
+                // "-" and "." pass the number test but are no numbers to add.
+                const bool digit = std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); });
+                if (digit && IsValidNumber(text, 0, 0))
+                    expression += text + u'+';
+            }
+    if (expression.endsWith(u'+'))
+        expression.chop(1);
+    return expression;
 }
 
 // ---- alignment and spans -------------------------------------------------------------------

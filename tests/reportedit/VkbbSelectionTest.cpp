@@ -63,6 +63,42 @@ TEST(VkbbSelection, WhatIsSelectedCellsHeadersAndTheCorner)
     EXPECT_EQ(doc.bbData.rectSel, Rect(0, 4, 3, 0));
 }
 
+TEST(VkbbSelection, CtrlRangesAndTheCalculatorText)
+{
+    CVkbbDoc doc;
+    doc.bbData.SetGridSize(4, 4);
+    CVkbbData& d = doc.bbData;
+    SelectRange(doc, Rect(2, 2, 1, 1), {Rect(3, 3, 3, 3)});
+    // Shift keeps everything; a plain press drops the extra ranges.
+    EXPECT_FALSE(doc.AddExtraRange(0, 0, true, true));
+    EXPECT_EQ(d.arArea.size(), 1);
+    EXPECT_TRUE(doc.AddExtraRange(0, 0, false, false));
+    EXPECT_TRUE(d.arArea.isEmpty());
+    EXPECT_FALSE(doc.AddExtraRange(0, 0, false, false));
+    // Ctrl keeps the range (normalised) and starts the next at the cell.
+    d.nSelMode = 0;
+    EXPECT_FALSE(doc.AddExtraRange(0, 3, false, true));
+    EXPECT_EQ(d.arArea, QList<CVkbbRect>{Rect(1, 1, 2, 2)});
+    EXPECT_EQ(d.nSelMode, 2);
+    EXPECT_EQ(d.rectSel.left, 0);
+    EXPECT_EQ(d.rectSel.top, 3);
+
+    const QStringList texts = {u"1"_s, u"abc"_s, u"2.5"_s, u"-"_s, u" 3 "_s, u""_s, u"x1"_s, u"7"_s};
+    for (int i = 0; i < texts.size(); ++i)
+        d.arCell[i] = texts[i];  // row 0: 1, abc, 2.5, -; row 1: 3, "", x1, 7
+    SelectRange(doc, Rect(0, 0, 2, 0));
+    EXPECT_EQ(doc.GetSelectionSumExpression(), u"1+2.5"_s);
+    SelectRange(doc, Rect(3, 0, 0, 1), {Rect(0, 0, 0, 0)});  // the extra range first
+    EXPECT_EQ(doc.GetSelectionSumExpression(), u"1+1+2.5+3+7"_s);
+    d.nSelMode = 0;
+    EXPECT_EQ(doc.GetSelectionSumExpression(), QString());
+    // The edit layer's texts.
+    SelectRange(doc, Rect(0, 0, 0, 0));
+    d.arCell[0] = u"1"_s + kSep + u"bb(1)"_s;
+    doc.nLayer = 1;
+    EXPECT_EQ(doc.GetSelectionSumExpression(), QString());
+}
+
 TEST(VkbbSelection, AlignmentOfTheSelection)
 {
     CVkbbDoc doc;
