@@ -1,6 +1,7 @@
 #include "ZwApp.h"
 
 #include "assets/AssetSetupCommands.h"
+#include "assets/AstCardWnd.h"
 #include "books/ZwSanLDoc.h"
 
 #include "ledger/CkType.h"
@@ -29,6 +30,7 @@ void CZwApp::RegisterModules()
     InstallVoucherInterfaceFiles();
     InstallReportEditor();
     RegisterBookClasses();
+    RegisterAssetClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();
