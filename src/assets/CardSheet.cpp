@@ -287,6 +287,19 @@ bool CVkCardSheet::PreparePrinting(CPrintInfo& info)
     return true;
 }
 
+void CVkCardSheet::TakePrintSettings(const CVkCardPageSet& set)
+{
+    m_nPaperMarginLeft = set.m_margins[CVkCardPageSet::Left];
+    m_nPaperMarginTop = set.m_margins[CVkCardPageSet::Top];
+    m_nPaperMarginRight = set.m_margins[CVkCardPageSet::Right];
+    m_nPaperMarginBottom = set.m_margins[CVkCardPageSet::Bottom];
+    m_titleColour = set.m_titleColour;
+    m_bodyColour = set.m_bodyColour;
+    m_titleFont = set.m_titleFont;
+    m_bodyFont = set.m_bodyFont;
+    m_nLandscape = set.m_nLandscape;
+}
+
 void CVkCardSheet::LoadPageSet(std::int32_t key, int titleHeight, const QString& defaultTitle)
 {
     m_nKey = key;
@@ -304,17 +317,9 @@ void CVkCardSheet::LoadPageSet(std::int32_t key, int titleHeight, const QString&
         m_nScreenWidth = set.m_nScreenWidth;
         m_nScreenHeight = set.m_nScreenHeight;
     }
-    m_nPaperMarginLeft = set.m_margins[CVkCardPageSet::Left];
-    m_nPaperMarginTop = set.m_margins[CVkCardPageSet::Top];
-    m_nPaperMarginRight = set.m_margins[CVkCardPageSet::Right];
-    m_nPaperMarginBottom = set.m_margins[CVkCardPageSet::Bottom];
+    TakePrintSettings(set);
     m_nPaperWidth = set.m_nPaperWidth;
     m_nPaperLength = set.m_nPaperLength;
-    m_titleColour = set.m_titleColour;
-    m_bodyColour = set.m_bodyColour;
-    m_titleFont = set.m_titleFont;
-    m_bodyFont = set.m_bodyFont;
-    m_nLandscape = set.m_nLandscape;
 }
 
 bool CVkCardSheet::EditPageSet()
@@ -331,17 +336,9 @@ bool CVkCardSheet::EditPageSet()
     const CVkCardPageSet& set = dlg.m_set;
     if (!set.m_strTitle.isEmpty())
         m_title.m_strText = set.m_strTitle;
-    m_nPaperMarginLeft = set.m_margins[CVkCardPageSet::Left];
-    m_nPaperMarginTop = set.m_margins[CVkCardPageSet::Top];
-    m_nPaperMarginRight = set.m_margins[CVkCardPageSet::Right];
-    m_nPaperMarginBottom = set.m_margins[CVkCardPageSet::Bottom];
+    TakePrintSettings(set);
     m_nScreenWidth = set.m_nScreenWidth;
     m_nScreenHeight = set.m_nScreenHeight;
-    m_titleColour = set.m_titleColour;
-    m_bodyColour = set.m_bodyColour;
-    m_titleFont = set.m_titleFont;
-    m_bodyFont = set.m_bodyFont;
-    m_nLandscape = set.m_nLandscape;
     // The dialog holds the paper upright; the sheet holds it as printed.
     m_nPaperWidth = m_nLandscape != 0 ? set.m_nPaperLength : set.m_nPaperWidth;
     m_nPaperLength = m_nLandscape != 0 ? set.m_nPaperWidth : set.m_nPaperLength;

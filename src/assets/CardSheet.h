@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CPrintInfo;
+class CVkCardPageSet;
 class QPaintDevice;
 class QPainter;
 
@@ -100,4 +101,8 @@ public:
     std::int32_t m_nKey = 0;
     // The printer's unprintable border across and down (0.1 mm), as the paper choice found it.
     std::int32_t m_nUnprintableX = 0, m_nUnprintableY = 0;
+
+private:
+    // Margins, colours, fonts and orientation of page settings.
+    void TakePrintSettings(const CVkCardPageSet& set);
 };

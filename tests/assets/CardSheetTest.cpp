@@ -3,6 +3,7 @@
 #include "assets/CardSheet.h"
 
 #include "data/VkFontHelper.h"
+#include "platform/Fonts.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
@@ -273,6 +274,8 @@ TEST(CardSheetTest, NeighboursShareOneLineAndDoubleBordersDrawTwo)
 
 TEST(CardSheetTest, ScreenDrawingIgnoresOverlayAndThePrintScales)
 {
+    // The program's faces map to the installed fonts from the start, as in the program.
+    InstallFontSubstitutions();
     CVkCardSheet sheet = AssetLikeSheet();
     const auto render = [&sheet](bool overlay) {
         QImage image = WhiteImage(662, 470);

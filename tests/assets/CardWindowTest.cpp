@@ -4,6 +4,8 @@
 
 #include "app/VkMainFrm.h"
 #include "assets/AstCardWnd.h"
+#include "assets/CardPageSet.h"
+#include "data/AppServices.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkFormView.h"
 #include "ledger/ZwSubtDlg.h"
@@ -515,6 +517,66 @@ TEST_F(CardPrintTest, OverlayPrintsOnlyTextsAndTheScreenStaysAsItWas)
     EXPECT_EQ(after, places);
     EXPECT_EQ(form->GetForm()->grab().toImage(), screen);
     EXPECT_EQ(form->GetSettingsKey(), 1110);
+}
+
+TEST_F(CardPrintTest, StoredPageSettingsShowTheirTitleAtOnceAndTheScreenSizeAfterASetup)
+{
+    CVkCardPageSet stored;
+    stored.m_nKey = 1110;
+    stored.m_strTitle = u"设备卡片"_s;
+    stored.m_nScreenWidth = 800;
+    stored.m_nScreenHeight = 500;
+    stored.m_nLandscape = 1;
+    stored.Save(*GetSettingsDatabase());
+
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardFrmView* form = doc->GetFormView();
+    EXPECT_EQ(doc->m_sheet.m_title.m_strText, u"设备卡片"_s);
+    EXPECT_EQ(form->GetForm()->size(), QSize(662, 470));
+    EXPECT_EQ(std::tie(doc->m_sheet.m_nPaperWidth, doc->m_sheet.m_nPaperLength), std::make_tuple(2970, 2100));
+    const QRect before = item(doc, 1012)->geometry();
+
+    VkModalScript script;
+    script.ok();
+    form->OnCmdMsg(ID_GRID_PAGE_SETUP, nullptr);
+    EXPECT_EQ(form->GetForm()->size(), QSize(800, 500));
+    // The controls follow their cells.
+    const CVkCardRect cell = doc->m_sheet.GetCellRect(1, false);
+    EXPECT_EQ(item(doc, 1012)->x(), cell.left + 10);
+    EXPECT_NE(item(doc, 1012)->geometry(), before);
+    EXPECT_EQ(std::tie(doc->m_sheet.m_nPaperWidth, doc->m_sheet.m_nPaperLength), std::make_tuple(2970, 2100));
+    EXPECT_EQ(doc->m_sheet.m_nLandscape, 1);
+}
+
+TEST_F(CardPrintTest, TheGridBasedCardViewPrintsTheSameCard)
+{
+    CVkCardDoc doc;
+    doc.m_nFlag = 111;
+    doc.m_entry.strName = u"卡片"_s;
+    CVkCardCell cell;
+    cell.Set(u"车床"_s, 0, 0, 100, 10, 1, 1, 1, 1, 1, 0, 1, 0, 0, 2, 2, 1);
+    doc.m_sheet.m_cells = {cell};
+    CVkCardView view(&doc);
+    view.resize(800, 600);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetSettingsKey(), 1110);
+    EXPECT_EQ(doc.m_sheet.m_title.m_strText, u"卡片"_s);
+    EXPECT_EQ(doc.m_sheet.m_title.m_nBottom, 30);
+    EXPECT_GT(doc.m_sheet.m_fScreenScaleX, 0.0);
+
+    TempDir out;
+    const QString pdf = out.file(u"view.pdf"_s);
+    PdfPrintHost host(pdf, 300);
+    view.OnCmdMsg(ID_GRID_PRINT, nullptr);
+    QString text = PdfPageLines(pdf, 1).join(u'\n');
+    EXPECT_TRUE(text.contains(u"卡片"_s));
+    EXPECT_TRUE(text.contains(u"车床"_s));
+    view.OnCmdMsg(ID_CARD_OVERLAY_PRINT, nullptr);
+    text = PdfPageLines(pdf, 1).join(u'\n');
+    EXPECT_TRUE(text.contains(u"车床"_s));
+    EXPECT_FALSE(text.contains(u"卡片"_s));
+    EXPECT_EQ(RuledRows(pdf, u"card-view-overlay"_s), 0);
 }
 
 } // namespace
