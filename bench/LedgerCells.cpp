@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -123,16 +124,17 @@ struct LineGroup {
 // One SQL pass groups every posted line; each cell's figure is then added up from the
 // groups of its code and the codes below it.
 std::vector<double> GroupedLedgerFigures(sqlite3* db, const std::vector<ChartCode>& chart,
-                                         const std::vector<LedgerCell>& cells)
+                                         const std::vector<LedgerCell>& cells, const char* table)
 {
     QHash<QString, std::vector<LineGroup>> groups;
     sqlite3_stmt* st = nullptr;
     // Texts are stored right-trimmed, so plain byte comparisons group them exactly and spare
     // the engine the column's case- and blank-blind collation on a million rows.
-    const char* sql =
-        "SELECT KNO, TT, F, bz, CER COLLATE BINARY = '', sum(MY), sum(NU) FROM P0 WHERE MK COLLATE BINARY = '4' "
+    const std::string sql =
+        std::string("SELECT KNO, TT, F, bz, CER COLLATE BINARY = '', sum(MY), sum(NU) FROM ") + table +
+        " WHERE MK COLLATE BINARY = '4' "
         "GROUP BY KNO COLLATE BINARY, TT COLLATE BINARY, F, bz COLLATE BINARY, CER COLLATE BINARY = ''";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "grouped pass: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }

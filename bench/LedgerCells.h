@@ -40,10 +40,10 @@ struct LedgerCell {
 // ten, on codes of every level of the chart.
 std::vector<LedgerCell> MakeLedgerCells(const std::vector<ChartCode>& chart, int count);
 
-// The cells' figures from one grouped SQL pass over the posted lines, added up per cell in
-// memory.
+// The cells' figures from one grouped SQL pass over the posted lines of the table (P0, or
+// PX holding records of the same shape), added up per cell in memory.
 std::vector<double> GroupedLedgerFigures(sqlite3* db, const std::vector<ChartCode>& chart,
-                                         const std::vector<LedgerCell>& cells);
+                                         const std::vector<LedgerCell>& cells, const char* table = "P0");
 
 // The year file's path: 2007.rwd in the --folder given, else in `temporary`.
 QString LedgerYearPath(const LedgerBenchOptions& options, const QString& temporary);

@@ -1,5 +1,7 @@
 #include "admin/VkMDBBak.h"
 
+#include "admin/VkArchive.h"
+
 #include "admin/VkFileSwap.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
@@ -23,7 +25,7 @@ namespace {
 const QString kLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
 
 // The set ends early or holds what no writer of the format writes.
-struct ArchiveBroken {};
+using ArchiveBroken = CVkArchiveDamaged;
 // The file cannot take what is written.
 struct ArchiveWriteFailed {};
 // A table stopped the backup; its message has been shown.
@@ -74,109 +76,6 @@ struct Column {
 };
 
 } // namespace
-
-// Sequential writer of the set, little-endian whatever the machine.
-class CVkArchiveWriter {
-public:
-    explicit CVkArchiveWriter(QIODevice& device) : m_device(device) { m_buffer.reserve(kChunk); }
-
-    void WriteInt(std::int32_t value) { WriteLE(std::uint32_t(value), 4); }
-    void WriteDouble(double value)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        WriteLE(bits, 8);
-    }
-    void WriteBytes(const QByteArray& bytes)
-    {
-        const qsizetype n = bytes.size();
-        if (n < 0xFF) {
-            WriteLE(std::uint64_t(n), 1);
-        } else if (n < 0xFFFE) {
-            WriteLE(0xFF, 1);
-            WriteLE(std::uint64_t(n), 2);
-        } else {
-            WriteLE(0xFF, 1);
-            WriteLE(0xFFFF, 2);
-            WriteLE(std::uint64_t(std::uint32_t(n)), 4);
-        }
-        m_buffer.append(bytes);
-        FlushIfFull();
-    }
-    void WriteString(const QString& text) { WriteBytes(ToGb18030(text)); }
-    void Flush()
-    {
-        if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
-            throw ArchiveWriteFailed{};
-        m_buffer.clear();
-    }
-
-private:
-    static constexpr qsizetype kChunk = 1 << 16;
-    void WriteLE(std::uint64_t value, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            m_buffer.append(char((value >> (8 * i)) & 0xFF));
-        FlushIfFull();
-    }
-    void FlushIfFull()
-    {
-        if (m_buffer.size() >= kChunk)
-            Flush();
-    }
-
-    QIODevice& m_device;
-    QByteArray m_buffer;
-};
-
-// Sequential reader of the set; a set that ends early raises ArchiveBroken.
-class CVkArchiveReader {
-public:
-    explicit CVkArchiveReader(QIODevice& device) : m_device(device) {}
-
-    std::int32_t ReadInt() { return std::int32_t(std::uint32_t(ReadLE(4))); }
-    double ReadDouble()
-    {
-        const std::uint64_t bits = ReadLE(8);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    QByteArray ReadBytes()
-    {
-        qint64 n = qint64(ReadLE(1));
-        if (n == 0xFF) {
-            n = qint64(ReadLE(2));
-            // 0xFFFE marks a text of another code page that no writer of the format makes.
-            if (n == 0xFFFE)
-                throw ArchiveBroken{};
-            if (n == 0xFFFF)
-                n = qint64(ReadLE(4));
-        }
-        // A length beyond the end of the file is a damaged set, not a reason to allocate it.
-        if (n > m_device.bytesAvailable())
-            throw ArchiveBroken{};
-        const QByteArray bytes = m_device.read(n);
-        if (bytes.size() != n)
-            throw ArchiveBroken{};
-        return bytes;
-    }
-    QString ReadString() { return FromGb18030(ReadBytes()); }
-
-private:
-    std::uint64_t ReadLE(int bytes)
-    {
-        char raw[8];
-        if (m_device.read(raw, bytes) != bytes)
-            throw ArchiveBroken{};
-        std::uint64_t value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = (value << 8) | std::uint8_t(raw[i]);
-        return value;
-    }
-
-    QIODevice& m_device;
-};
 
 CVkMDBBak::CVkMDBBak()
 {
@@ -260,7 +159,8 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         if (!m_pDatabase->IsReadOnly())
             snapshot.emplace(*m_pDatabase);
         WriteSet(out);
-        out.Flush();
+        if (out.HasFailed())
+            throw ArchiveWriteFailed{};
     } catch (const BackupStopped&) {
         file.cancelWriting();
         return false;
@@ -380,7 +280,7 @@ bool CVkMDBBak::Restore(const QString& fileName, int mode, QWidget* parent)
     }
     try {
         WaitCursor wait;
-        CVkArchiveReader in(file);
+        CVkArchiveReader in(file, true);
         return ReadSet(in, mode);
     } catch (const ArchiveBroken&) {
         ReportFileError(QStringLiteral("打开文档失败。"), parent);

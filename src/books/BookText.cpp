@@ -106,7 +106,7 @@ void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes)
     }
 }
 
-void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns)
+void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<BookColumn>& columns)
 {
     form.m_formulas.clear();
     for (const BookColumn& c : columns) {
@@ -116,6 +116,24 @@ void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns)
         f.Set(c.type, c.fact, c.less, c.more, c.format);
         form.m_formulas.append(f);
     }
+    doc.FixStoredColumns(form);
+}
+
+void SetDefaultTitle(CFormTemplate& form, const QString& caption, int headerRows)
+{
+    form.sFna = caption;
+    form.nOpen = 0;
+    form.nTopNum = headerRows;
+}
+
+bool BeginHeaderBlocks(CVkDoc& doc, CFormTemplate& form)
+{
+    if (form.nTopNum <= 1) {
+        doc.CVkDoc::MakeDefaultHeaderBlocks(form);
+        return false;
+    }
+    form.m_topWords.clear();
+    return true;
 }
 
 void AddBlock(CFormTemplate& form, int col1, int row1, int col2, int row2, const QString& words)

@@ -58,7 +58,13 @@ struct BookColumn {
     QString format;
     bool present = true;
 };
-void SetDefaultColumns(CFormTemplate& form, const QList<BookColumn>& columns);
+// The document's default columns; then it fixes those of a stored template as it does.
+void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<BookColumn>& columns);
+// A query window's default title: its caption, not opened at start, with that many header rows.
+void SetDefaultTitle(CFormTemplate& form, const QString& caption, int headerRows);
+// With one header row the document's plain header blocks are made and false is returned;
+// otherwise the blocks are cleared for the caller's own and true is returned.
+bool BeginHeaderBlocks(CVkDoc& doc, CFormTemplate& form);
 void AddBlock(CFormTemplate& form, int col1, int row1, int col2, int row2, const QString& words);
 // Header blocks of a run of columns: when the found ones stand side by side (and at least
 // `minimum` of them), `title` over them, through all header rows, or on the upper half with

@@ -401,14 +401,12 @@ void CMarkyDoc::LoadRows()
 
 void CMarkyDoc::GetDefaultTitle(CFormTemplate& form)
 {
-    form.sFna = QStringLiteral("账簿记录搜索结果");
-    form.nOpen = 0;
-    form.nTopNum = 3;
+    books::SetDefaultTitle(form, QStringLiteral("账簿记录搜索结果"), 3);
 }
 
 void CMarkyDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    books::SetDefaultColumns(form, {
+    books::SetDefaultColumns(*this, form, {
         {2, 404, 0, 0, QStringLiteral("年/STRING/MID")},
         {103, 202, 0, 0, QStringLiteral("月/STRING/MID")},
         {104, 202, 0, 0, QStringLiteral("日/STRING/MID")},
@@ -419,7 +417,6 @@ void CMarkyDoc::GetDefaultColumns(CFormTemplate& form)
         {109, 202, 0, 0, QStringLiteral("金额方向/STRING/MID")},
         {20, 1212, 2, 2, QStringLiteral("金      额/NUMBER/RIGHT")},
     });
-    FixStoredColumns(form);
 }
 
 int CMarkyDoc::BindColumn(CFormTemplate& form, int column)
@@ -448,11 +445,8 @@ void CMarkyDoc::GetDefaultNotes(CFormTemplate& form)
 
 void CMarkyDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    if (form.nTopNum <= 1) {
-        CVkDoc::MakeDefaultHeaderBlocks(form);
+    if (!books::BeginHeaderBlocks(*this, form))
         return;
-    }
-    form.m_topWords.clear();
     const QHash<int, QString> dayWords = {{MF_YEAR, QStringLiteral("年")}, {MF_MONTH, QStringLiteral("月")},
                                           {MF_DAY, QStringLiteral("日")}};
     int first = -1;

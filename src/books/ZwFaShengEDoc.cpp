@@ -281,16 +281,14 @@ int CZwFaShengEDoc::GoDownAccount(const QString& code, int apply)
 
 void CZwFaShengEDoc::GetDefaultTitle(CFormTemplate& form)
 {
-    form.sFna = QStringLiteral("账户余额及发生额表");
-    form.nOpen = 0;
-    form.nTopNum = 2;
+    books::SetDefaultTitle(form, QStringLiteral("账户余额及发生额表"), 2);
 }
 
 void CZwFaShengEDoc::GetDefaultColumns(CFormTemplate& form)
 {
     const bool t = m_nWithTurnover != 0;
     const bool q = m_nMixed != 0;
-    books::SetDefaultColumns(form, {
+    books::SetDefaultColumns(*this, form, {
         {2, 1414, 0, 0, QStringLiteral("账户代码/CLASSNOSTRING/LEFT")},
         {t ? 3 : 103, 4040, 0, 0, QStringLiteral("账户名称/MDBSTRING/LEFT")},
         {104, 202, 0, 0, QStringLiteral("期初余额方向/STRING/MID"), t},
@@ -308,7 +306,6 @@ void CZwFaShengEDoc::GetDefaultColumns(CFormTemplate& form)
         {146, 1010, 2, 4, QStringLiteral("期末单价/NUMBER/RIGHT"), q},
         {126, 1212, 2, 2, QStringLiteral("期末余额/NUMBER/RIGHT")},
     });
-    FixStoredColumns(form);
 }
 
 int CZwFaShengEDoc::BindColumn(CFormTemplate& form, int column)
@@ -330,11 +327,8 @@ void CZwFaShengEDoc::GetDefaultNotes(CFormTemplate& form)
 
 void CZwFaShengEDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    if (form.nTopNum <= 1) {
-        CVkDoc::MakeDefaultHeaderBlocks(form);
+    if (!books::BeginHeaderBlocks(*this, form))
         return;
-    }
-    form.m_topWords.clear();
     const bool q = m_nMixed != 0;
     if (GetDataColumnIndex(BT_NAME, &form) >= 0)
         AddHeaderBlocks(form, {BT_CODE, BT_NAME});

@@ -149,9 +149,7 @@ void CZwSanLDoc::SetYearInHeaders()
 
 void CZwSanLDoc::GetDefaultTitle(CFormTemplate& form)
 {
-    form.sFna = QStringLiteral("会计账簿");
-    form.nOpen = 0;
-    form.nTopNum = 3;
+    books::SetDefaultTitle(form, QStringLiteral("会计账簿"), 3);
 }
 
 void CZwSanLDoc::GetDefaultColumns(CFormTemplate& form)
@@ -160,7 +158,7 @@ void CZwSanLDoc::GetDefaultColumns(CFormTemplate& form)
     const bool amounts = m_nLayout != 9;
     const QString qtyFormat = QuantityName() + QStringLiteral("/NUMBER/RIGHT");
     const QString priceFormat = PriceName() + QStringLiteral("/NUMBER/RIGHT");
-    books::SetDefaultColumns(form, {
+    books::SetDefaultColumns(*this, form, {
         {2, 404, 0, 0, QStringLiteral("年/STRING/MID")},
         {103, 202, 0, 0, QStringLiteral("月/STRING/MID")},
         {104, 202, 0, 0, QStringLiteral("日/STRING/MID")},
@@ -178,7 +176,6 @@ void CZwSanLDoc::GetDefaultColumns(CFormTemplate& form)
         {24, 1212, 2, 2, QStringLiteral("余      额/NUMBER/RIGHT")},
         {50, 303, 0, 0, QStringLiteral("操\\作\\员/STRING/MID")},
     });
-    FixStoredColumns(form);
 }
 
 int CZwSanLDoc::BindColumn(CFormTemplate& form, int column)
@@ -221,11 +218,8 @@ void CZwSanLDoc::GetDefaultNotes(CFormTemplate& form)
 
 void CZwSanLDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    if (form.nTopNum <= 1) {
-        CVkDoc::MakeDefaultHeaderBlocks(form);
+    if (!books::BeginHeaderBlocks(*this, form))
         return;
-    }
-    form.m_topWords.clear();
     const QString year = QStringLiteral("#fy");
     const QHash<int, QString> dayWords = {{BF_YEAR, QStringLiteral("年")}, {BF_MONTH, QStringLiteral("月")},
                                           {BF_DAY, QStringLiteral("日")}};

@@ -39,14 +39,12 @@ void CZwSubtPrnDoc::OnInitDocument()
 
 void CZwSubtPrnDoc::GetDefaultTitle(CFormTemplate& form)
 {
-    form.sFna = QStringLiteral("账户目录表");
-    form.nOpen = 0;
-    form.nTopNum = 2;
+    books::SetDefaultTitle(form, QStringLiteral("账户目录表"), 2);
 }
 
 void CZwSubtPrnDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    books::SetDefaultColumns(form, {
+    books::SetDefaultColumns(*this, form, {
         {2, 1414, 0, 0, QStringLiteral("账户代码/CLASSNOSTRING/LEFT")},
         {3, 4550, 0, 0, QStringLiteral("账 户 名 称/STRING/LEFT")},
         {4, 404, 0, 0, QStringLiteral("级别/STRING/MID")},
@@ -54,7 +52,6 @@ void CZwSubtPrnDoc::GetDefaultColumns(CFormTemplate& form)
         {106, 808, 0, 0, QStringLiteral("多栏方向/STRING/MID")},
         {107, 1010, 0, 0, QStringLiteral("数量或外币/STRING/LEFT")},
     });
-    FixStoredColumns(form);
 }
 
 int CZwSubtPrnDoc::BindColumn(CFormTemplate& form, int column)
@@ -75,11 +72,8 @@ void CZwSubtPrnDoc::GetDefaultNotes(CFormTemplate& form)
 
 void CZwSubtPrnDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
-    if (form.nTopNum <= 1) {
-        CVkDoc::MakeDefaultHeaderBlocks(form);
+    if (!books::BeginHeaderBlocks(*this, form))
         return;
-    }
-    form.m_topWords.clear();
     AddHeaderBlocks(form, {2, 3, 4});
     books::AddGroupBlocks(*this, form, {5, 6, 7}, 3, QStringLiteral("辅  助  核  算"),
                           {{5, QStringLiteral("多栏")}, {6, QStringLiteral("多栏方向")}, {7, QStringLiteral("数量或外币")}});

@@ -87,6 +87,49 @@ void CForthView::OnInitialUpdate()
     CThirdView::OnInitialUpdate();
 }
 
+void CForthView::OnPropertiesClosed(bool relaid)
+{
+    if (!relaid) {
+        SetCurrentCell(m_nRow, m_nColumn, m_nCaret, m_strArea, 0, 0, false);
+        return;
+    }
+    int row = m_nRow;
+    int column = m_nColumn;
+    QString area = m_strArea;
+    const int caret = m_nCaret;
+    const bool changed = IsChangedMarkSet();
+    OnInitialUpdate();
+    SetChangedMark(changed);
+    m_undoList.clear();
+    m_redoList.clear();
+    m_bFocus = hasFocus() ? 1 : 0;
+    // A HEAD or FOOT line or item that is gone sends the cell back to the rows.
+    if (area != kText) {
+        const int lines = area == QLatin1String("HEAD") ? GetHeadLineCount() : GetFootLineCount();
+        if (row < lines && GetItemCount(row, area) > 0) {
+            column = std::min(column, GetItemCount(row, area) - 1);
+        } else {
+            area = kText;
+            row = column = 0;
+        }
+    }
+    if (area == kText) {
+        row = std::min(row, GetTextRowCount() - 1);
+        column = std::max(0, std::min(column, GetTextColumnCount() - 1));
+    }
+    m_nRow = row;
+    m_nColumn = column;
+    m_strArea = area;
+    const QString text = CellText(row, column, area);
+    m_nCaret = std::min(caret, int(text.size()));
+    if (m_nCaret > 0 && m_nCaret < text.size() && text[m_nCaret].isLowSurrogate())
+        --m_nCaret;
+    EnsureCurrentCellVisible();
+    ReloadCurrentCell();
+    UpdateScrollSizes(true);
+    viewport()->update();
+}
+
 const CFormTemplate* CForthView::GetTemplateSource()
 {
     return m_pDocument ? &m_pDocument->m_template : nullptr;

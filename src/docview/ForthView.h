@@ -62,6 +62,10 @@ public:
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     bool GetDocumentTitle(QString& title) override;
     void OnInitialUpdate() override;
+    // Relaid: the layout, rows and print format again from the document, the changed mark kept
+    // and the undo steps of the old columns dropped; then the current cell, kept inside the
+    // grid, is selected again.
+    void OnPropertiesClosed(bool relaid) override;
     bool IsChangedMarkSet() const override { return m_bModified != 0; }
     void SetChangedMark(bool on) override { m_bModified = on ? 1 : 0; }
 

@@ -15,6 +15,7 @@
 #include "platform/db/JetDb.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMdiArea>
 #include <algorithm>
 #include <cmath>
@@ -718,8 +719,8 @@ bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
     case ID_DOCUMENT_PROPERTIES:
         if (ui)
             ui->Enable(m_template.nTopNum != 0 && GetDocPropertySheetRunner());
-        else if (DocCommandRunner run = GetDocPropertySheetRunner())
-            run(this);
+        else
+            OnDocumentProperties();
         return true;
     case ID_FILE_SAVE_AS_TEXT:
         if (ui)
@@ -730,6 +731,98 @@ bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
     default:
         return false;
     }
+}
+
+void CVkDoc::OnDocumentProperties()
+{
+    DocPropertySheetRunner run = GetDocPropertySheetRunner();
+    if (!run)
+        return;
+    const bool relaid = run(this);
+    if (relaid)
+        ReloadLayout();
+    if (auto* hook = dynamic_cast<CVkDocViewHook*>(GetFirstView()))
+        hook->OnPropertiesClosed(relaid);
+}
+
+void CVkDoc::ReloadLayout()
+{
+    // The rows in hand: a new document's, or an opened one's with edits not yet saved, would
+    // be lost by loading again.
+    const bool reload = m_bOpen && !HasUnsavedEdits();
+    struct OldColumn {
+        int code;
+        QString definition;
+    };
+    QList<OldColumn> oldColumns;
+    for (int i = 0; i < m_nDataCols; ++i) {
+        const CFormFormula& f = m_template.m_formulas[m_dataColumnIndex[i]];
+        oldColumns.append({f.nType % 100, f.sFormula});
+    }
+    const int oldDataCols = m_nDataCols;
+    const QList<QStringList> oldRows = m_rows;
+    const QStringList oldStates = m_rowStates;
+    QHash<QString, QString> noteTexts;  // side and prompt -> text
+    const auto noteKey = [this](int side, int field) {
+        return QString::number(side) + m_template.m_headNotes.value(field).sNote;
+    };
+    for (int side = 0; side < 2; ++side) {
+        const QList<QList<int>>& fields = side == 0 ? m_headFields : m_tailFields;
+        const QList<QStringList>& texts = side == 0 ? m_headTexts : m_tailTexts;
+        for (int r = 0; r < fields.size(); ++r)
+            for (int p = 0; p < fields[r].size(); ++p)
+                noteTexts.insert(noteKey(side, fields[r][p]), texts[r][p]);
+    }
+
+    BuildGrid();
+
+    for (int side = 0; side < 2; ++side) {
+        const QList<QList<int>>& fields = side == 0 ? m_headFields : m_tailFields;
+        QList<QStringList>& texts = side == 0 ? m_headTexts : m_tailTexts;
+        for (int r = 0; r < fields.size(); ++r)
+            for (int p = 0; p < fields[r].size(); ++p)
+                texts[r][p] = noteTexts.value(noteKey(side, fields[r][p]));
+    }
+    if (reload) {
+        OnOpenFrame();
+        if (m_rows.isEmpty())
+            AppendEmptyRow();
+        EvalAllRows();
+        FormatNumberColumns();
+        return;
+    }
+    // Each new data column takes the old one of its field code, or an unbound one of the same
+    // definition; columns new to the layout start empty.
+    QList<int> source(m_nDataCols, -1);
+    QList<bool> taken(oldDataCols, false);
+    for (int j = 0; j < m_nDataCols; ++j) {
+        const CFormFormula& f = m_template.m_formulas[m_dataColumnIndex[j]];
+        const int code = f.nType % 100;
+        for (int i = 0; i < oldDataCols && source[j] < 0; ++i)
+            if (!taken[i] && oldColumns[i].code == code && (code != 0 || oldColumns[i].definition == f.sFormula)) {
+                source[j] = i;
+                taken[i] = true;
+            }
+    }
+    for (int r = 0; r < oldRows.size(); ++r) {
+        QStringList row;
+        QString state;
+        MakeEmptyRow(row, state);
+        const QStringList& old = oldRows[r];
+        const QString oldState = oldStates.value(r);
+        for (int j = 0; j < m_nDataCols && j < row.size(); ++j)
+            if (const int i = source[j]; i >= 0) {
+                row[j] = old.value(i);
+                if (i < oldState.size() && j < state.size())
+                    state[j] = oldState[i];
+            }
+        for (int k = 0; k < m_nExtraCells && m_nDataCols + k < row.size(); ++k)
+            row[m_nDataCols + k] = old.value(oldDataCols + k);
+        m_rows.append(row);
+        m_rowStates.append(state);
+    }
+    if (m_rows.isEmpty())
+        AppendEmptyRow();
 }
 
 // ---------------------------------------------------------------- framework state

@@ -26,11 +26,15 @@ enum : int {
 };
 
 // What the document asks of its views, for views that implement it: the frame's initial
-// update, and the view's changed mark (edits not yet saved), which a good save clears.
+// update, the end of the property sheet, and the view's changed mark (edits not yet saved),
+// which a good save clears.
 class CVkDocViewHook {
 public:
     virtual ~CVkDocViewHook() = default;
     virtual void OnInitialUpdate() {}
+    // After the property sheet: with relaid, the document was built again under a changed
+    // template and the view takes the new layout; either way it selects its current cell again.
+    virtual void OnPropertiesClosed(bool relaid) { (void)relaid; }
     virtual bool IsChangedMarkSet() const { return false; }
     virtual void SetChangedMark(bool) {}
 };
@@ -136,6 +140,13 @@ public:
     void OnFileClose();
     void OnFileSave();
     void OnFileSaveAs();
+    // The property sheet; a template it stored lays the document and its first view out again.
+    void OnDocumentProperties();
+    // BuildGrid again, then the rows under the new columns: an opened document without unsaved
+    // edits loads them again; otherwise the rows in hand are kept, cell by cell, in the columns
+    // of the same field (an unbound column: of the same definition). Head and tail texts stay
+    // with their prompts.
+    void ReloadLayout();
 
     // --- framework state ---
     const QString& GetTitle() const { return m_strTitle; }

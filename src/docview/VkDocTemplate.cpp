@@ -16,7 +16,7 @@
 
 namespace {
 
-DocCommandRunner g_propertySheet = nullptr;
+DocPropertySheetRunner g_propertySheet = nullptr;
 DocCommandRunner g_textExport = nullptr;
 
 // The main bars as they were before the first document window hid them.
@@ -41,8 +41,8 @@ void ReportCreationFailure()
 
 }  // namespace
 
-void SetDocPropertySheetRunner(DocCommandRunner runner) { g_propertySheet = runner; }
-DocCommandRunner GetDocPropertySheetRunner() { return g_propertySheet; }
+void SetDocPropertySheetRunner(DocPropertySheetRunner runner) { g_propertySheet = runner; }
+DocPropertySheetRunner GetDocPropertySheetRunner() { return g_propertySheet; }
 void SetDocTextExportRunner(DocCommandRunner runner) { g_textExport = runner; }
 DocCommandRunner GetDocTextExportRunner() { return g_textExport; }
 
@@ -131,7 +131,7 @@ CVkDoc* CVkDocTemplate::CreateDocument()
 void CVkDocTemplate::RunPropertySheet(CVkDoc* document)
 {
     if (document->HasPropertySheet())
-        if (DocCommandRunner run = GetDocPropertySheetRunner())
+        if (DocPropertySheetRunner run = GetDocPropertySheetRunner())
             run(document);
 }
 

@@ -61,11 +61,14 @@ private:
 };
 
 // The property sheet of a grid document ("文档属性"); installed by the folder that builds it.
-// Without one, the properties-only opening builds and discards the document.
-using DocCommandRunner = void (*)(CVkDoc* document);
-void SetDocPropertySheetRunner(DocCommandRunner runner);
-DocCommandRunner GetDocPropertySheetRunner();
+// It answers true when it stored a changed template under the document's (new) number, so
+// that an open window lays itself out again. Without one, the properties-only opening builds
+// and discards the document.
+using DocPropertySheetRunner = bool (*)(CVkDoc* document);
+void SetDocPropertySheetRunner(DocPropertySheetRunner runner);
+DocPropertySheetRunner GetDocPropertySheetRunner();
 // The save-as-text wizard of command 43409, installed the same way.
+using DocCommandRunner = void (*)(CVkDoc* document);
 void SetDocTextExportRunner(DocCommandRunner runner);
 DocCommandRunner GetDocTextExportRunner();
 

@@ -363,10 +363,6 @@ CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QSt
     m_pPrefix = new QLabel(this);
     SetControlId(m_pPrefix, 1024);
     m_pPrefix->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pLevel = new CVkEdit(this);
-    SetControlId(m_pLevel, 1001);
-    m_pName = new CVkEdit(this);
-    SetControlId(m_pName, 1003);
     m_pCostLabel = new QLabel(QStringLiteral("参考成本:"), this);
     SetControlId(m_pCostLabel, 1025);
     m_pCost = new CVkEdit(this);
@@ -435,21 +431,13 @@ bool CChSubtEditDlg::OnInitDialog()
 bool CChSubtEditDlg::DoDataExchange(bool saveAndValidate)
 {
     if (saveAndValidate) {
-        m_strLevel = m_pLevel->text();
-        m_strName = m_pName->text();
         m_strCost = m_pCost->text();
         m_strRate = m_pRate->text();
-        for (int i = 0; i < 10; ++i)
-            m_attributes[i] = m_attributeEdits[i]->text();
     } else {
-        m_pLevel->setText(m_strLevel);
-        m_pName->setText(m_strName);
         m_pCost->setText(m_strCost);
         m_pRate->setText(m_strRate);
-        for (int i = 0; i < 10; ++i)
-            m_attributeEdits[i]->setText(m_attributes.value(i));
     }
-    return true;
+    return CInvCodeEditDlg::DoDataExchange(saveAndValidate);
 }
 
 bool CChSubtEditDlg::ValidateInput()

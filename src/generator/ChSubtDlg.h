@@ -89,11 +89,8 @@ private:
     int m_nMaxLevel = 14;
     CChSubt m_record;
     CChSubt m_old;
-    QString m_strLevel, m_strName, m_strCost, m_strRate, m_strShownRate;
-    QStringList m_attributes;
+    QString m_strCost, m_strRate, m_strShownRate;
     QLabel* m_pPrefix;
-    CVkEdit* m_pLevel;
-    CVkEdit* m_pName;
     QLabel* m_pCostLabel;
     CVkEdit* m_pCost;
     CVkEdit* m_pRate;

@@ -385,10 +385,6 @@ CFrdEditDlg::CFrdEditDlg(JetDb& database, int type, const QString& parent, const
     m_pPrefix = new QLabel(this);
     SetControlId(m_pPrefix, 1052);
     m_pPrefix->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pLevel = new CVkEdit(this);
-    SetControlId(m_pLevel, 1001);
-    m_pName = new CVkEdit(this);
-    SetControlId(m_pName, 1003);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("代码:"), this), 0, 0);
@@ -429,22 +425,6 @@ bool CFrdEditDlg::OnInitDialog()
     FitToShownControls(this);
     if (m_position != kUnset)
         move(m_position);
-    return true;
-}
-
-bool CFrdEditDlg::DoDataExchange(bool saveAndValidate)
-{
-    if (saveAndValidate) {
-        m_strLevel = m_pLevel->text();
-        m_strName = m_pName->text();
-        for (int i = 0; i < 10; ++i)
-            m_attributes[i] = m_attributeEdits[i]->text();
-    } else {
-        m_pLevel->setText(m_strLevel);
-        m_pName->setText(m_strName);
-        for (int i = 0; i < 10; ++i)
-            m_attributeEdits[i]->setText(m_attributes.value(i));
-    }
     return true;
 }
 

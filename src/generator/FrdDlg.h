@@ -91,7 +91,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    bool DoDataExchange(bool saveAndValidate) override;
     bool ValidateInput() override;
 
 private:
@@ -105,9 +104,5 @@ private:
     int m_nMaxLevel = 14;
     CFrd m_record;
     CFrd m_old;
-    QString m_strLevel, m_strName;
-    QStringList m_attributes;
     QLabel* m_pPrefix;
-    CVkEdit* m_pLevel;
-    CVkEdit* m_pName;
 };

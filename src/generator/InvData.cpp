@@ -137,6 +137,63 @@ void GdDirSetKeeper(int type, const QString& number, bool set, JetDb& db)
     transaction.commit();
 }
 
+void GdDirDeleteDocument(int type, const QString& number, JetDb& db)
+{
+    JetTransaction transaction(db);
+    GdDirDelete(type, number, db);
+    P3DeleteLines(type, number, db);
+    if (type == 0 || type == 1)
+        MoneySheetDeleteForDocument(type, number, QString(), db);
+    transaction.commit();
+}
+
+int P3ReadLines(int type, const QString& number, QList<CP3LineRec>& lines, JetDb& db)
+{
+    int count = 0;
+    for (JetRecordset rs = db.OpenRecordset(
+             QStringLiteral("Select Trim(CNo),Trim(KNo),Trim(MRY),Trim(FNO),F,Nu,My,Mym,MyPercent,Mys,Tax From P3 "
+                            "Where Yw=? And GNo=? Order By Rn"),
+             {TypeText(type), number});
+         !rs.isEOF(); rs.moveNext(), ++count) {
+        CP3LineRec line;
+        line.CNo = rs.getText(0);
+        line.KNo = rs.getText(1);
+        line.MRY = rs.getText(2);
+        line.FNO = rs.getText(3);
+        line.F = rs.getLong(4);
+        line.Nu = rs.getDouble(5);
+        line.My = rs.getDouble(6);
+        line.Mym = rs.getDouble(7);
+        line.MyPercent = rs.getDouble(8);
+        line.Mys = rs.getDouble(9);
+        line.Tax = rs.getDouble(10);
+        lines.append(line);
+    }
+    return count;
+}
+
+void P3DeleteLines(int type, const QString& number, JetDb& db)
+{
+    db.Execute(QStringLiteral("Delete From P3 Where Yw=? And GNo=?"), {TypeText(type), number}, dbFailOnError);
+}
+
+int GetLastCostMonth(JetDb& db)
+{
+    if (ExecScalarLong(db, QStringLiteral("SELECT Count(*) FROM SysCsTab Where Cs=6")) < 1)
+        return 0;
+    return ExecScalarLong(db, QStringLiteral("SELECT max(CsN) FROM SysCsTab Where Cs=6"));
+}
+
+int InvReadOperators(CVkStringTripleArray& list, JetDb& db)
+{
+    int count = 0;
+    for (JetRecordset rs =
+             db.OpenRecordset(QStringLiteral("Select RTrim(Opno),RTrim(Na) From Opr Where RTrim(Opno)<>'101' Order By Opno"));
+         !rs.isEOF(); rs.moveNext(), ++count)
+        list.append({rs.getText(0), rs.getText(1), QString()});
+    return count;
+}
+
 int MoneySheetDirRead(int type, const QString& number, CMoneySheetDirRec& rec, JetDb& db)
 {
     JetRecordset rs =
@@ -193,6 +250,14 @@ void MoneySheetDelete(int type, const QString& number, JetDb& db)
 {
     db.Execute(QStringLiteral("Delete From MoneySheet Where Yw=? And JNo=?"), {TypeText(type % 6), number},
                dbFailOnError);
+}
+
+void MoneySheetDeleteSheet(int type, const QString& number, JetDb& db)
+{
+    JetTransaction transaction(db);
+    MoneySheetDirDelete(type, number, db);
+    MoneySheetDelete(type, number, db);
+    transaction.commit();
 }
 
 void MoneySheetDeleteForDocument(int type, const QString& number, const QString& year, JetDb& db)

@@ -68,12 +68,28 @@ void GdDirDelete(int type, const QString& number, JetDb& db);
 // Op1 of the header and of its lines: the logged-in operator when set, else empty.
 void GdDirSetKeeper(int type, const QString& number, bool set, JetDb& db);
 
+// Deletes a whole document in one transaction: header, lines and, for purchases (0) and
+// sales (1), the settlement lines of the open year that settle it.
+void GdDirDeleteDocument(int type, const QString& number, JetDb& db);
+
+// The lines of one document in line order; returns how many were appended.
+int P3ReadLines(int type, const QString& number, QList<CP3LineRec>& lines, JetDb& db);
+void P3DeleteLines(int type, const QString& number, JetDb& db);
+// The last month whose cost sheet was computed (the highest CsN of the Cs 6 rows), 0 for none.
+int GetLastCostMonth(JetDb& db);
+
+// The operators of the inventory file as (number, name, ""), in number order, "101" left
+// out. Their passwords are not read.
+int InvReadOperators(CVkStringTripleArray& list, JetDb& db);
+
 // Settlements (types are taken modulo 6 where they are deleted).
 int MoneySheetDirRead(int type, const QString& number, CMoneySheetDirRec& rec, JetDb& db);
 int MoneySheetDirReadList(int type, const QString& tail, CMoneySheetDirRecArray& list, JetDb& db);
 void MoneySheetDirDelete(int type, const QString& number, JetDb& db);
 int MoneySheetReadLines(int type, const QString& number, CMoneySheetRecArray& lines, JetDb& db);
 void MoneySheetDelete(int type, const QString& number, JetDb& db);
+// A settlement sheet with its lines, in one transaction.
+void MoneySheetDeleteSheet(int type, const QString& number, JetDb& db);
 // The settlement lines that settle a goods document of the given year ("" the open year):
 // payments (F -1) for a purchase document, receipts (F +1) for the others.
 void MoneySheetDeleteForDocument(int type, const QString& number, const QString& year, JetDb& db);

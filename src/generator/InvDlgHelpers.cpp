@@ -1,7 +1,14 @@
 #include "generator/InvDlgHelpers.h"
 
+#include "data/NumberText.h"
+#include "generator/FrdDlg.h"
+#include "generator/InvData.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetQuote.h"
 #include "ui/VkEdit.h"
+#include "ui/VkListWindow.h"
+
+#include <QComboBox>
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -31,6 +38,120 @@ JetDb* OpenInventoryPasteSource(const QString& path, std::unique_ptr<JetDb>& ope
     VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK | MB_ICONWARNING, QString(),
                  parent);
     return nullptr;
+}
+
+void FillMonthCombo(QComboBox* combo)
+{
+    static const char16_t* const names[] = {u"一  月", u"二  月", u"三  月", u"四  月", u"五  月", u"六  月",
+                                            u"七  月", u"八  月", u"九  月", u"十  月", u"十一月", u"十二月"};
+    combo->clear();
+    combo->addItem(QString());
+    for (const char16_t* name : names)
+        combo->addItem(QString::fromUtf16(name));
+}
+
+int MonthIndexOf(const QString& text)
+{
+    const int month = ScanDecimalInt(text);
+    return month >= 1 && month <= 12 ? month : 0;
+}
+
+QString MonthTextOf(int month)
+{
+    return month > 0 ? QString::number(month).rightJustified(2, u'0') : QString();
+}
+
+void FillOperatorCombo(QComboBox* combo, const QString& code, JetDb& db)
+{
+    combo->clear();
+    combo->addItem(QString());
+    CVkStringTripleArray operators;
+    InvReadOperators(operators, db);
+    for (const CVkStringTriple& opr : operators)
+        combo->addItem(opr.s1 + u'_' + opr.s2);
+    int selected = 0;
+    if (!code.isEmpty())
+        for (int i = 1; i < combo->count(); ++i)
+            if (combo->itemText(i).startsWith(code)) {
+                selected = i;
+                break;
+            }
+    combo->setCurrentIndex(selected);
+}
+
+QString ComboOperatorCode(const QComboBox* combo)
+{
+    return combo->currentText().left(3);
+}
+
+QString PartnerCondition(const QString& code)
+{
+    return QStringLiteral(" And (FNo=") + JetQuote(code) + QStringLiteral(" Or FNO Like ")
+        + JetQuote(JetLikeLiteral(code) + QStringLiteral("-*")) + u')';
+}
+
+QString PartnerDisplay(int type, const QString& code, JetDb& db)
+{
+    if (code.isEmpty())
+        return QString();
+    CFrd partner(type, code);
+    if (!partner.Find(db, VK_FIND_SELF, false))
+        return QString();
+    return code + u' ' + partner.Name();
+}
+
+bool BrowsePartner(int type, QString& code, QString& display, JetDb& db, QWidget* parent)
+{
+    const int cut = int(code.lastIndexOf(u'-'));
+    CFrdDlg browser(db, 3, type, cut < 0 ? QString() : code.left(cut), parent);
+    if (browser.DoModal() != IDOK || browser.m_strLevelCode == code)
+        return false;
+    code = browser.m_strLevelCode;
+    display = PartnerDisplay(type, code, db);
+    if (display.isEmpty())
+        code.clear();
+    return true;
+}
+
+void AppendRefused(QString& text, int position, int done, const QString& number)
+{
+    if ((position - done) % 7 == 0)
+        text += QStringLiteral("\n\t");
+    text += QStringLiteral("  ") + number;
+}
+
+QString PickedNumbers(const VkListWindow& list, int voucherColumn)
+{
+    QString picked;
+    for (int row : list.GetSelectedItems())
+        if (voucherColumn < 0 || list.GetItemText(row, voucherColumn).isEmpty())
+            picked += list.GetItemText(row, 0);
+    return picked;
+}
+
+CInvCodeEditDlg::CInvCodeEditDlg(std::uint32_t templateId, QWidget* parent) : CVkPosDlg(templateId, parent)
+{
+    m_pLevel = new CVkEdit(this);
+    SetControlId(m_pLevel, 1001);
+    m_pName = new CVkEdit(this);
+    SetControlId(m_pName, 1003);
+}
+
+bool CInvCodeEditDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strLevel = m_pLevel->text();
+        m_strName = m_pName->text();
+        m_attributes.resize(10);
+        for (int i = 0; i < 10; ++i)
+            m_attributes[i] = m_attributeEdits[i]->text();
+    } else {
+        m_pLevel->setText(m_strLevel);
+        m_pName->setText(m_strName);
+        for (int i = 0; i < 10; ++i)
+            m_attributeEdits[i]->setText(m_attributes.value(i));
+    }
+    return true;
 }
 
 void CInvCodeEditDlg::BuildLayout(QGridLayout* grid, int firstRow)

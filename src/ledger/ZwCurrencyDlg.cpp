@@ -10,6 +10,7 @@
 #include "ui/ListClipboard.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
+#include "ui/VkListWindow.h"
 
 #include <QDate>
 #include <QEvent>
@@ -51,13 +52,6 @@ QString RateText(double value)
     return FormatNumber(value, 0, 0, 4).trimmed().remove(u',');
 }
 
-void RemoveCommands(QMenu* popup, std::initializer_list<int> commands)
-{
-    for (QAction* action : popup->actions())
-        if (!action->isSeparator() && std::find(commands.begin(), commands.end(), action->data().toInt()) != commands.end())
-            popup->removeAction(action);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- CZwCurrencyList
@@ -93,7 +87,7 @@ void CZwCurrencyList::SelectCode(const QString& code)
 
 void CZwCurrencyList::OnPrepareContextMenu(QMenu* popup)
 {
-    RemoveCommands(popup, {VkCmd::Cut});
+    RemoveMenuCommands(popup, {VkCmd::Cut});
 }
 
 bool CZwCurrencyList::IsCommandAllowed(int command)
@@ -235,7 +229,7 @@ void CZwRateList::SelectDate(const QString& date)
 
 void CZwRateList::OnPrepareContextMenu(QMenu* popup)
 {
-    RemoveCommands(popup, {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste, VkCmd::SelectAll, VkCmd::InvertSelection});
+    RemoveMenuCommands(popup, {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste, VkCmd::SelectAll, VkCmd::InvertSelection});
 }
 
 bool CZwRateList::IsCommandAllowed(int command)

@@ -151,6 +151,10 @@ QString LedgerNumberText(double value)
 int CZwDataType::EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments,
                                   QString& result, int& type)
 {
+    // The single-entry books' functions: their amount codes would otherwise read as the
+    // ledger's ("xmyjc" as "yjm").
+    if (name.startsWith(u"xm"))
+        return 0;
     if (name == u"pzt")
         return EvalContextDate(evaluator, arguments, result, type);
     for (const char16_t* context : {u"p", u"jp", u"pj", u"dp", u"pd", u"pk"})

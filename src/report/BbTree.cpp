@@ -11,6 +11,7 @@
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "report/BbDataType.h"
+#include "report/BbExchangeDlg.h"
 #include "report/BbInfo7.h"
 #include "report/VkbbData.h"
 #include "report/VkbbPasswordDlg.h"
@@ -530,10 +531,21 @@ void CVkbbTree::OnRefresh()
 
 void CVkbbTree::OnExportReports()
 {
+    if (!m_pDb || !m_pDb->IsOpen())
+        return;
+    CBbExchangeDlg dialog(0, *m_pDb, window());
+    dialog.DoModal();
+    // An export may have stored new reporting numbers in the catalogue.
+    OnRefresh();
 }
 
 void CVkbbTree::OnImportReports()
 {
+    if (!m_pDb || !m_pDb->IsOpen())
+        return;
+    CBbExchangeDlg dialog(1, *m_pDb, window());
+    dialog.DoModal();
+    OnRefresh();
 }
 
 void CVkbbTree::OnOpenByGroup()

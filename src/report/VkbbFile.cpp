@@ -116,37 +116,6 @@ T ElementOr(const QList<T>& list, qint64 index, const T& fallback)
 
 // ---- archive primitives ---------------------------------------------------------------
 
-CVkbbArchiveReader::CVkbbArchiveReader(QIODevice& device) : m_device(device) {}
-
-qint64 CVkbbArchiveReader::BytesLeft() const
-{
-    return m_damaged ? 0 : m_device.bytesAvailable();
-}
-
-bool CVkbbArchiveReader::Take(char* bytes, qint64 count)
-{
-    if (!m_damaged && m_device.read(bytes, count) != count)
-        m_damaged = true;
-    if (m_damaged)
-        std::memset(bytes, 0, size_t(count));
-    return !m_damaged;
-}
-
-bool CVkbbArchiveReader::CanHold(qint64 count, qint64 itemBytes)
-{
-    if (m_damaged || count < 0 || (itemBytes > 0 && count > BytesLeft() / itemBytes))
-        m_damaged = true;
-    return !m_damaged;
-}
-
-std::int32_t CVkbbArchiveReader::ReadInt()
-{
-    unsigned char raw[4];
-    Take(reinterpret_cast<char*>(raw), 4);
-    return std::int32_t(std::uint32_t(raw[0]) | std::uint32_t(raw[1]) << 8 | std::uint32_t(raw[2]) << 16
-                        | std::uint32_t(raw[3]) << 24);
-}
-
 CVkbbPair CVkbbArchiveReader::ReadPair()
 {
     const std::int32_t first = ReadInt();
@@ -163,41 +132,6 @@ CVkbbRect CVkbbArchiveReader::ReadRect()
     return rect;
 }
 
-QString CVkbbArchiveReader::ReadText()
-{
-    unsigned char raw[4];
-    if (!Take(reinterpret_cast<char*>(raw), 1))
-        return QString();
-    qint64 length = raw[0];
-    if (length == 0xFF) {
-        Take(reinterpret_cast<char*>(raw), 2);
-        length = raw[0] | raw[1] << 8;
-        // 0xFFFE announces a wide-character text, which no writer of these files makes.
-        if (length == 0xFFFE)
-            m_damaged = true;
-        if (length == 0xFFFF) {
-            Take(reinterpret_cast<char*>(raw), 4);
-            length = qint64(raw[0]) | qint64(raw[1]) << 8 | qint64(raw[2]) << 16 | qint64(raw[3]) << 24;
-        }
-    }
-    if (!CanHold(length, 1))
-        return QString();
-    QByteArray bytes(length, Qt::Uninitialized);
-    if (!Take(bytes.data(), length))
-        return QString();
-    return FromGb18030(bytes);
-}
-
-CVkbbArchiveWriter::CVkbbArchiveWriter(QIODevice& device) : m_stream(&device)
-{
-    m_stream.setByteOrder(QDataStream::LittleEndian);
-}
-
-void CVkbbArchiveWriter::WriteInt(std::int32_t value)
-{
-    m_stream << qint32(value);
-}
-
 void CVkbbArchiveWriter::WritePair(const CVkbbPair& pair)
 {
     WriteInt(pair.first);
@@ -210,21 +144,6 @@ void CVkbbArchiveWriter::WriteRect(const CVkbbRect& rect)
     WriteInt(rect.top);
     WriteInt(rect.right);
     WriteInt(rect.bottom);
-}
-
-void CVkbbArchiveWriter::WriteText(const QString& text)
-{
-    const QByteArray bytes = ToGb18030(text);
-    const qint64 length = bytes.size();
-    if (length < 0xFF) {
-        m_stream << quint8(length);
-    } else if (length < 0xFFFE) {
-        m_stream << quint8(0xFF) << quint16(length);
-    } else {
-        m_stream << quint8(0xFF) << quint16(0xFFFF) << quint32(length);
-    }
-    if (m_stream.writeRawData(bytes.constData(), int(length)) != length)
-        m_stream.setStatus(QDataStream::WriteFailed);
 }
 
 // ---- report and sub-table files -------------------------------------------------------

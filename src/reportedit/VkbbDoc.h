@@ -36,6 +36,23 @@ struct CBbUndoRec {
     QString sText;
 };
 
+// Frame, inner lines and background of the selection, as the line dialog shows them. From
+// GetSelectionLines each flag tells whether the value is the same over the whole rectangle;
+// to SetSelectionLines it tells whether the value is to be set. Sides in the order left,
+// top, right, bottom; styles 0 none, 1 thin, 2 thick, 3 dotted.
+struct CVkbbLines {
+    int style[4] = {};
+    COLORREF color[4] = {};
+    int innerStyle = 0;
+    COLORREF innerColor = 0;
+    COLORREF background = 0;
+    bool styleFlag[4] = {};
+    bool colorFlag[4] = {};
+    bool innerStyleFlag = false;
+    bool innerColorFlag = false;
+    bool backgroundFlag = false;
+};
+
 // One row or column insertion (counts >= 0) or deletion (both counts negated) made since the
 // last save; replayed on the report's other sub-tables when it is saved.
 struct CBbRowColChange {
@@ -140,6 +157,48 @@ public:
     bool DiffLines(const QList<CVkbbPair>& styles, const QList<CVkbbPair>& colors, const QList<COLORREF>& backgrounds,
                    CBbUndoRec& entry) const;
     void ApplyLines(const CBbUndoRec& entry);
+
+    // ---- selection (shared by every pane) ----
+    // In range mode only: whether an extra range or the range holds the cell; a column header
+    // (row -1) when its whole column is inside one range, a row header (column -1) its whole
+    // row, the corner (-1, -1) the whole sheet.
+    bool IsCellSelected(int column, int row) const;
+    // The same rule for one range (left, top, right, bottom, inclusive).
+    bool RangeContains(const CVkbbRect& range, int column, int row) const;
+    // The range's anchor and end kept inside the sheet.
+    void ClampSelection();
+    // The range (anchor, end) as left <= right, top <= bottom.
+    CVkbbRect NormalizedRange() const;
+    // At a press or before a key move, with the hit cell: without Shift or Ctrl the extra
+    // ranges go (true when there were any); Ctrl alone keeps the range as an extra range and
+    // starts a new one at the cell; Shift changes nothing.
+    bool AddExtraRange(int column, int row, bool shift, bool ctrl);
+    // The numbers of the selected cells' edit-layer texts joined by "+" for the calculator;
+    // "" when nothing is selected.
+    QString GetSelectionSumExpression() const;
+
+    // ---- alignment, spans and lines of the selection ----
+    // The alignment of the current cell or the range's anchor cell; uniform[0] / [1] whether
+    // every selected cell has the same horizontal / vertical code, several whether extra
+    // ranges are selected.
+    void GetSelectionAlignment(CVkbbPair& align, bool uniform[2], bool& several);
+    // True when something was changed. A single cell never takes a span code (code modulo 4);
+    // several ranges refuse a span code.
+    bool SetSelectionAlignment(int horizontal, int vertical, bool setH, bool setV);
+    // Dissolves the spans of the cells of the rectangle on the given axes.
+    void ClearSpansIn(const CVkbbRect& rect, bool setH, bool setV);
+    // Dissolves the span the cell belongs to: every cell of the span rectangle spanned on a
+    // given axis gets code 0 and no bounds on that axis.
+    void UnspanCell(int column, int row, bool setH, bool setV);
+    // Writes the codes (and span bounds for codes of 4 and more) into every cell of the
+    // rectangle.
+    void SetAlignRange(int horizontal, int vertical, const CVkbbRect& rect, bool setH, bool setV);
+    // False for an empty report or several ranges.
+    bool GetSelectionLines(CVkbbLines& lines) const;
+    void SetSelectionLines(const CVkbbLines& lines);
+    // Puts the gap code ESC I between the characters of a text for distributed alignment
+    // (blanks dropped, runs of single-byte characters kept together); the number of gaps.
+    static int InsertDistributionGaps(QString& text);
 
     // ---- text export (33358) ----
     // The proposed file name in the folder (the home folder when empty).

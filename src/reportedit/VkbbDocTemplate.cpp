@@ -8,6 +8,7 @@
 #include "report/BbDataType.h"
 #include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
+#include "reportedit/VkbbView.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -115,6 +116,8 @@ CVkbbDoc* CVkbbDocTemplate::OpenReport(const QString& path, int form, std::int32
             mainFrame->ShowControlBar(infoBox, false);
     }
     CVkbbChildFrm* shown = frame.release();
+    for (CVkbbView* view : shown->GetViews())
+        view->OnInitialUpdate();
     if (makeVisible && mainFrame)
         mainFrame->AddChildFrame(shown);
     return doc;

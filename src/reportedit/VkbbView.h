@@ -1,25 +1,237 @@
 #pragma once
 
 #include "app/CmdTarget.h"
+#include "platform/GdiTypes.h"
+#include "report/VkbbData.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QHash>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <memory>
+#include <vector>
 
 class CVkbbDoc;
+class QPainter;
+class QPaintDevice;
+
+// What the painters draw on: the screen (logical coordinates, the painter translated by the
+// scroll position) or a printer page (device coordinates from 0).
+struct CVkbbDC {
+    QPainter* painter = nullptr;
+    bool printing = false;
+    // The background colour of opaque text (the DC's current background).
+    COLORREF background = 0xFFFFFF;
+    // The part that needs painting, in the painter's coordinates; empty for everything.
+    QRegion region;
+    // Printing: the clip area of the page in the painter's coordinates (empty: none).
+    QRect printClip;
+    QPaintDevice* device() const;
+    bool NeedsPaint(const QRect& rect) const { return region.isEmpty() || region.intersects(rect); }
+};
+
+// A hit request of RenderMarkupText: x from the start of the text, and the plain position
+// found there.
+struct CVkbbHit {
+    int x = -1;
+    int position = 0;
+};
+
+// Fonts of stored descriptions on one kind of device, with their metrics and the widths of
+// the runs measured in them, kept from paint to paint.
+class CVkbbFontCache {
+public:
+    struct Entry {
+        QFont font;
+        int ascent = 0;
+        int descent = 0;
+        int height = 1;
+        QHash<QString, int> widths;
+    };
+    Entry& Get(const LOGFONT& font, const QPaintDevice* device);
+    static int Width(Entry& entry, const QString& run);
+
+private:
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
+    LOGFONT m_last;
+    int m_lastDpi = -1;
+    Entry* m_pLast = nullptr;
+};
 
 // One pane of a report window: a view of the window's one report document. Every pane of
-// the window's splitter is one of these, over the same document; each scrolls on its own.
+// the window's splitter is one of these, over the same document. Sizes are tenths of a
+// millimetre turned into pixels with the report's zoom; the pane scrolls by whole columns and
+// rows (the scroll bars' values are the pixel offsets of the first visible column and row)
+// and paints only in paintEvent, asking for the rectangles that change.
 class CVkbbView : public QAbstractScrollArea, public CVkCmdTarget {
     Q_OBJECT
 public:
+    // Scroll codes of OnHScroll / OnVScroll.
+    enum ScrollCode {
+        SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+        SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6,
+        SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8
+    };
+    // Screen pixels per 0.1 mm on both axes, whatever the screen.
+    static constexpr double kScreenFactor = 0.379147;
+
     explicit CVkbbView(CVkbbDoc* document, QWidget* parent = nullptr);
     ~CVkbbView() override;
 
     CVkbbDoc* GetDocument() const { return m_pDocument; }
 
-    // The document's commands.
+    // The document's commands; F1 shows the about box.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 
+    // After the document is loaded: first column and row 0, the screen scale, scroll sizes.
+    void OnInitialUpdate();
+
+    // ---- geometry ----
+    // Stores the screen factors (no device or a screen) or, for a printer, the printer's.
+    void SetDeviceScale(const QPaintDevice* device = nullptr);
+    // Row x 2 + column of this pane in the frame's 2 x 2 splitter; 0 without a frame.
+    int GetPaneIndex() const;
+    // (row-number band width, column-letter band height) of this pane.
+    QSize GetHeaderSize() const;
+    static int RowBandWidth(int zoom) { return zoom * 30 / 100; }
+    static int LetterBandHeight(int zoom) { return zoom * 20 / 100; }
+    static int HeaderFontHeight(int zoom) { return LetterBandHeight(zoom) - 4; }
+    // Pixel size of one column or row on the screen or the printer (0 outside the report).
+    int ColumnPixels(int column, bool printing = false) const;
+    int RowPixels(int row, bool printing = false) const;
+    // The client rectangle less the bands; logical (scrolled) unless client is asked for.
+    QRect GetCellAreaRect(bool client = false) const;
+    // Logical top-left corner of a cell; -1 leaves that axis at the band.
+    QPoint GetCellOrigin(int column, int row) const;
+    QRect GetCellRect(int column, int row) const;
+    // The scroll position: pixel offsets of the first visible column and row.
+    QPoint GetScrollPosition() const;
+    int GetFirstVisibleColumn() const { return m_nFirstCol; }
+    int GetFirstVisibleRow() const { return m_nFirstRow; }
+
+    // ---- scrolling ----
+    // The scroll bars' ranges from the report's size.
+    void UpdateScrollSizes();
+    // True when the first visible column (row) changed; the pane is then repainted.
+    bool OnHScroll(int code, int position = 0);
+    bool OnVScroll(int code, int position = 0);
+    // Scrolls this pane and gives the panes of its splitter column (row) the same first column
+    // (row).
+    void ScrollHorzAllPanes(int code, int position = 0);
+    void ScrollVertAllPanes(int code, int position = 0);
+    // Repaints every pane; with recompute their scroll sizes and positions first.
+    void RedrawAllPanes(bool recompute);
+    // Scrolls all panes so that the cell (the current cell for -1) shows; repaint asks for
+    // all panes to be repainted when it shows already.
+    void EnsureCellVisible(bool repaint, int column = -1, int row = -1);
+    // Asks for a logical rectangle (a cell and its borders) to be repainted in every pane.
+    void InvalidateCells(int column0, int row0, int column1, int row1);
+    // Sets the first visible column and row of this pane (no neighbour).
+    void SetFirstVisible(int column, int row);
+
+    // ---- hit tests and moves ----
+    // Cursors of the hit tests: the program's (350 to 358) and the system's arrow and I-beam.
+    enum Cursor { kCursorArrow = 32512, kCursorIBeam = 32513, kCursorRevealRow = 350, kCursorRevealColumn = 351,
+                  kCursorRowBoundary = 356, kCursorColumnBoundary = 357, kCursorSelect = 358 };
+    // A logical point over the cells: 11 in the current cell, 10 in another, 0 outside the
+    // cell area (unless tracking); cell gets the column and row found (-1 left of or above
+    // the area, the column or row count right of or below the last).
+    int HitTestCell(QPoint point, CVkbbPair& cell, QRect* rect = nullptr, int* cursor = nullptr) const;
+    // A logical point over the bands: 1 a header or the corner (-1 on the axis without one),
+    // 2 a column or row boundary, 3 the boundary of a hidden next column or row, 0 elsewhere;
+    // tracker and grab offset for a boundary.
+    int HitTestHeader(QPoint point, CVkbbPair& cell, QPoint& tracker, int& grabOffset, int* cursor = nullptr) const;
+    // The next row (Down, Enter, Up) or column (Right, Tab, Left) with a positive size, with
+    // Ctrl the last (first) one; false when there is none or it is where the cell is.
+    bool NextRow(int key, CVkbbPair& cell, bool ctrl) const;
+    bool NextColumn(int key, CVkbbPair& cell, bool ctrl) const;
+    // The row a page below (Page Down) or above (Page Up) the cell's.
+    bool PageRow(int key, CVkbbPair& cell) const;
+    bool IsTracking() const { return m_bTracking; }
+    void SetTracking(bool tracking) { m_bTracking = tracking; }
+
+    // ---- painting ----
+    void OnDraw(CVkbbDC& dc);
+    void DrawHeaders(CVkbbDC& dc);
+    void DrawHeaderCell(CVkbbDC& dc, int column, int row, const QRect& rect);
+    void DrawCells(CVkbbDC& dc);
+    // Borders of one cell: left and top (not inside a span), right and bottom on the last
+    // column and row (-1: none).
+    void DrawCellBorders(CVkbbDC& dc, int column, int row, const QRect& rect, int lastColumn, int lastRow,
+                         const int styles[4], const COLORREF colors[4], CVkbbPair align, CVkbbPair spanFrom);
+    // side 0 left, 1 top, 2 right, 3 bottom.
+    void DrawBorderLine(CVkbbDC& dc, int column, int row, QPoint from, QPoint to, int style, COLORREF color, int side);
+    // The borders of the cells on the edge of the block from the cell (or its span) to one
+    // beyond it, as the neighbours paint them.
+    void RedrawBordersAround(CVkbbDC& dc, int column, int row);
+
+    // ---- cell text ----
+    // Measures (no start), draws (start and clip) or hit-tests (hit) a marked-up text. Gives
+    // (width, height); plain the plain text consumed, font the font state at the end, color the
+    // text colour there.
+    QSize RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint* start, const QRect* clip,
+                           const QString& text, int gap, int e, int f, CVkbbHit* hit = nullptr,
+                           QString* plain = nullptr, LOGFONT* font = nullptr, COLORREF* color = nullptr);
+    // Measures a run of plain text in a font; with a pen, draws it opaque there (the pen's y
+    // is the bottom of the text) and moves the pen right.
+    QSize RenderRun(const LOGFONT& font, CVkbbDC& dc, QPoint* pen, const QRect* clip, const QString& run,
+                    COLORREF textColor, COLORREF background);
+    void DrawCellText(CVkbbDC& dc, int column, int row, const QRect& rect, COLORREF background, CVkbbPair align,
+                      CVkbbPair spanFrom, CVkbbPair spanTo, const QString& text, const int borderStyles[4]);
+    void DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rect, COLORREF background, CVkbbPair align,
+                      CVkbbPair spanFrom, CVkbbPair spanTo, const int borderStyles[4]);
+    // The default font with the screen or printer scale applied.
+    LOGFONT ScaledDefaultFont(bool printing) const;
+    double FontScale(bool printing) const;
+    // Page number and count replacing the page codes when printing.
+    void SetPageNumbers(int page, int count)
+    {
+        m_nPage = page;
+        m_nPages = count;
+    }
+
+    // ---- printing geometry ----
+    // The paper less the margins in printer pixels, shifted by the margins less the printer's
+    // offset (0.1 mm); false and an empty rectangle without room.
+    bool GetPrintAreaRect(QRect& area, int offsetX = 0, int offsetY = 0) const;
+    QRect GetClipArea(bool printing) const;
+    QPoint GetDeviceCellOrigin(int column, int row) const;
+    QSize GetBlockSize(int column0, int row0, int column1, int row1) const;
+    void DrawCellBlock(int column0, int row0, int column1, int row1, CVkbbDC& dc, bool rightEdge, bool bottomEdge);
+
+    // Colours of the system's window, window text and button face.
+    static COLORREF WindowColor();
+    static COLORREF WindowTextColor();
+    static COLORREF ButtonFaceColor();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool IsEmptyReport() const;
+    QList<CVkbbView*> Panes() const;
+    void OnBarAction(Qt::Orientation orientation, int action);
+    bool ScrollAxis(bool horizontal, int code, int position);
+    // Offset of a column (row) from the first: sum of the pixel sizes before it.
+    int ColumnOffset(int column) const;
+    int RowOffset(int row) const;
+    void SyncBars();
+    void InvalidateLogical(const QRect& rect);
+
     QPointer<CVkbbDoc> m_pDocument;
+    int m_nFirstCol = 0;
+    int m_nFirstRow = 0;
+    int m_nPage = 0;
+    int m_nPages = 0;
+    bool m_bSyncing = false;
+    bool m_bTracking = false;
+    CVkbbFontCache m_fonts;
+    QFont m_headerFont;
+    int m_nHeaderFontZoom = -1;
 };

@@ -25,32 +25,19 @@
 
 namespace {
 
-class GridLevelsTest : public DocViewTest {
+class GridLevelsTest : public LevelsDocTest {
 protected:
     void SetUp() override
     {
-        DocViewTest::SetUp();
-        RegisterLevelsClasses();
-        CLevelsDoc::rowCount = 35;
-        CLevelsDoc::pageSum = 0;
-        levelsTemplate = std::make_unique<CVkDocTemplate>(kTestResource, u"CLevelsDoc"_s, u"CFormChildFrm"_s,
-                                                          u"CLevelsView"_s, kLevelsFlag, 1);
-        levelsTemplate->AddEntry(0, u"明细表"_s, QString(), 0, u"0001"_s, 130, 0);
+        LevelsDocTest::SetUp();
         app.GetYearFile().SetUnitInfo(u"甲公司"_s, u"张主管"_s, QString(), QString());
         app.GetYearFile().SetOperatorName(u"李四"_s);
     }
     void TearDown() override
     {
         CSecondView::SetFindDialogRunner(nullptr);
-        DocViewTest::TearDown();
+        LevelsDocTest::TearDown();
     }
-    CLevelsView* openLevels()
-    {
-        auto* doc = levelsTemplate->OpenEntry(levelsTemplate->m_entries[0], true, true, false);
-        Settle();
-        return doc ? static_cast<CLevelsView*>(doc->GetFirstView()) : nullptr;
-    }
-    std::unique_ptr<CVkDocTemplate> levelsTemplate;
 };
 
 QString PageText(const QString& pdf, int page)

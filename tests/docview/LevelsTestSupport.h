@@ -62,14 +62,19 @@ public:
         add(4, 1, 4, 2, u"单价"_s);
         add(5, 1, 5, 2, u"比率\\\\%"_s);
     }
+    // Cells go to the shown columns of their field codes, wherever the layout puts them.
     void OnOpenFrame() override
     {
+        const auto put = [this](int code, const QString& text) {
+            if (const int column = GetDataColumnIndex(code); column >= 0)
+                m_rows.last()[column] = text;
+        };
         for (int r = 0; r < rowCount; ++r) {
             AppendEmptyRow();
-            m_rows.last()[0] = u"第%1行"_s.arg(r + 1, 2, 10, QChar(u'0'));
-            m_rows.last()[1] = QString::number(r + 1);
-            m_rows.last()[2] = u"2"_s;
-            m_rows.last()[3] = u"3"_s;
+            put(101, u"第%1行"_s.arg(r + 1, 2, 10, QChar(u'0')));
+            put(102, QString::number(r + 1));
+            put(103, u"2"_s);
+            put(104, u"3"_s);
         }
         SetCellText(0, 0, u"HEAD"_s, u"2026-03-05"_s);
         SetCellText(1, 0, u"HEAD"_s, u"NO-123"_s);
@@ -112,3 +117,26 @@ inline void RegisterLevelsClasses()
     RegisterDocClass<CLevelsDoc>(u"CLevelsDoc"_s);
     RegisterViewClass(u"CLevelsView"_s, [](CVkDoc* doc, QWidget* parent) { return new CLevelsView(doc, parent); });
 }
+
+// The test application with the statement's document template (entry 0 "明细表").
+class LevelsDocTest : public DocViewTest {
+protected:
+    void SetUp() override
+    {
+        DocViewTest::SetUp();
+        RegisterLevelsClasses();
+        CLevelsDoc::rowCount = 35;
+        CLevelsDoc::pageSum = 0;
+        levelsTemplate = std::make_unique<CVkDocTemplate>(kTestResource, u"CLevelsDoc"_s, u"CFormChildFrm"_s,
+                                                          u"CLevelsView"_s, kLevelsFlag, 1);
+        levelsTemplate->AddEntry(0, u"明细表"_s, QString(), 0, u"0001"_s, 130, 0);
+    }
+    // The view of the entry's window, opened.
+    CLevelsView* openLevels(int entry = 0)
+    {
+        auto* doc = levelsTemplate->OpenEntry(levelsTemplate->m_entries[entry], true, true, false);
+        Settle();
+        return doc ? static_cast<CLevelsView*>(doc->GetFirstView()) : nullptr;
+    }
+    std::unique_ptr<CVkDocTemplate> levelsTemplate;
+};

@@ -353,7 +353,7 @@ TEST_F(DocViewTest, NewDocumentsParametersAndACancelledQuery)
 
     // Properties only: built, never shown, not logged.
     static int sheets = 0;
-    SetDocPropertySheetRunner([](CVkDoc*) { ++sheets; });
+    SetDocPropertySheetRunner([](CVkDoc*) { ++sheets; return false; });
     EXPECT_EQ(docTemplate->OpenEntry(entry(), true, true, true), nullptr);
     SetDocPropertySheetRunner(nullptr);
     EXPECT_EQ(sheets, 1);
@@ -498,7 +498,7 @@ TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
     EXPECT_FALSE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);  // no sheet installed
 
     static QList<CVkDoc*> shown;
-    SetDocPropertySheetRunner([](CVkDoc* d) { shown << d; });
+    SetDocPropertySheetRunner([](CVkDoc* d) { shown << d; return false; });
     EXPECT_TRUE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);
     EXPECT_TRUE(frame->SendCommand(ID_DOCUMENT_PROPERTIES));
     EXPECT_EQ(shown, QList<CVkDoc*>{doc});

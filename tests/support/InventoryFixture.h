@@ -44,6 +44,7 @@ inline void CreateInventoryTables(JetDb& db)
         QStringLiteral("CREATE TABLE GdPrice(KNO CHAR(20))"),
         QStringLiteral("CREATE TABLE GdNum(KNO CHAR(20))"),
         QStringLiteral("CREATE TABLE BenToZw(CNo CHAR(4))"),
+        QStringLiteral("CREATE TABLE Opr(Opno CHAR(3),Na CHAR(20),Psd CHAR(20))"),
     };
     for (const QString& sql : ddl)
         db.Execute(sql, dbFailOnError);
@@ -144,6 +145,10 @@ inline void FillInventoryYear(JetDb& db, int year)
     exec("Insert Into P3(YW,GNO,PTT,PT,TT,CER,T,FNO,OP0,OP1,OP2,OP3,CNO,KNO,MRY,NU,F,MY,MYM,MyPercent,MYS,TAX,RN) "
          "Values('','','01',?,'01','','','','201','201','201','201','01','1-1','期 初 余 额',10,1,25,0,0,0,0,0)",
          {y + QStringLiteral("0101")});
+    // The inventory program's own operators, passwords as it stores them.
+    exec("Insert Into Opr(Opno,Na,Psd) Values('101','主管','pw101')");
+    exec("Insert Into Opr(Opno,Na,Psd) Values('202','李四','pw202')");
+    exec("Insert Into Opr(Opno,Na,Psd) Values('201','张三','pw201')");
     exec("Insert Into GdPrice(KNO) Values('1-1')");
     exec("Insert Into GdNum(KNO) Values('1-2')");
     exec("Insert Into BenToZw(CNo) Values('02')");

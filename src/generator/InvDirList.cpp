@@ -1,0 +1,256 @@
+#include "generator/InvDirList.h"
+
+#include "generator/InvDlgHelpers.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "platform/db/JetError.h"
+#include "platform/db/JetQuote.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+QString SwitchPairText(bool first, bool second)
+{
+    return first ? QStringLiteral("1") : second ? QStringLiteral("2") : QStringLiteral("0");
+}
+
+// ---------------------------------------------------------------- CInvDirList
+
+CInvDirList::CInvDirList(JetDb& database, const VkDocEntry& entry, int type, CVkDlg* dialog, QWidget* parent)
+    : CVkListCtrl(parent), m_database(database), m_entry(entry), m_nType(type), m_bPicking(entry.strName == u"ZW"),
+      m_pDialog(dialog)
+{
+}
+
+QString CInvDirList::GetDatabasePath()
+{
+    return m_database.GetName();
+}
+
+int CInvDirList::SelectNumber(const QString& number)
+{
+    return number.isEmpty() ? -1 : SelectItemByText(number);
+}
+
+void CInvDirList::OnOpen()
+{
+    m_pDialog->SendCommand(IDOK);
+}
+
+void CInvDirList::OnSameVoucher()
+{
+    const QList<int> selected = GetSelectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString number = GetItemText(selected.first(), 0);
+    m_strExtra = SameVoucherCondition(number);
+    Refresh();
+    SelectNumber(number);
+    m_strExtra.clear();
+}
+
+bool CInvDirList::OnCommand(int command)
+{
+    switch (command) {
+    case InvDirCmd::SameVoucher: OnSameVoucher(); return true;
+    case InvDirCmd::WithVoucher: Toggle(m_bWithVoucher, m_bWithoutVoucher); return true;
+    case InvDirCmd::WithoutVoucher: Toggle(m_bWithoutVoucher, m_bWithVoucher); return true;
+    default: return CVkListCtrl::OnCommand(command);
+    }
+}
+
+void CInvDirList::AddFilter(QString& condition, const QString& column, const QString& value)
+{
+    if (!value.isEmpty())
+        condition += QStringLiteral(" And ") + column + u'=' + JetQuote(value);
+}
+
+bool CInvDirList::AskDelete(const QString& question)
+{
+    return IsCommandEnabled(VkCmd::Delete)
+        && VkMessageBox(question, MB_YESNO | MB_ICONQUESTION, QString(), this) == IDYES;
+}
+
+CInvDirList::SelectionRun CInvDirList::RunOverSelection(const QString& heading,
+                                                        const std::function<bool(const QString&)>& action)
+{
+    SelectionRun run;
+    run.note = QStringLiteral("删除：");
+    run.refused = heading;
+    const QList<int> selected = GetSelectedItems();
+    run.selected = int(selected.size());
+    for (int row : selected) {
+        const QString number = GetItemText(row, 0);
+        bool done = false;
+        try {
+            done = action(number);
+        } catch (const JetError&) {
+        }
+        if (done) {
+            run.note += number + u' ';
+            run.last = number;
+            ++run.done;
+        } else {
+            AppendRefused(run.refused, row, run.done, number);
+        }
+    }
+    return run;
+}
+
+void CInvDirList::Toggle(bool& on, bool& other)
+{
+    on = !on;
+    if (on)
+        other = false;
+    Refresh();
+}
+
+QAction* CInvDirList::FindMenuAction(QMenu* popup, int command) const
+{
+    for (QAction* action : popup->actions())
+        if (!action->isSeparator() && action->data().toInt() == command)
+            return action;
+    return nullptr;
+}
+
+void CInvDirList::InsertMenuItem(QMenu* popup, QAction* before, const QString& text, int command, bool checkable)
+{
+    QAction* action = MakeMenuAction(text, command);
+    action->setCheckable(checkable);
+    popup->insertAction(before, action);
+}
+
+void CInvDirList::Tick(int command, bool on)
+{
+    if (QAction* action = FindMenuAction(m_menu, command))
+        action->setChecked(on);
+}
+
+// ---------------------------------------------------------------- CInvDirDlg
+
+CInvDirDlg::CInvDirDlg(std::uint32_t templateId, int type, QStringList& filters, int filterCount, JetDb& database,
+                       QWidget* parent)
+    : CVkDlg(templateId, parent), m_nType(type), m_filters(filters), m_database(database)
+{
+    while (m_filters.size() < filterCount)
+        m_filters << QString();
+    m_bEnterMovesFocus = false;
+}
+
+void CInvDirDlg::TakeFilters(CInvDirList* list, int partnerItem)
+{
+    m_pDirList = list;
+    list->m_nMonth = MonthIndexOf(m_filters[1]);
+    list->m_strMonth = MonthTextOf(list->m_nMonth);
+    m_strPartnerDisplay = PartnerDisplay(m_nType % 6, m_filters[partnerItem], m_database);
+    list->m_strPartner = m_strPartnerDisplay.isEmpty() ? QString() : m_filters[partnerItem];
+}
+
+void CInvDirDlg::MakeFilterControls(int browseId)
+{
+    m_nBrowseId = browseId;
+    m_pMonth = new QComboBox(this);
+    SetControlId(m_pMonth, 1007);
+    m_pPartner = new QLineEdit(this);
+    m_pPartner->setReadOnly(true);
+    SetControlId(m_pPartner, 1008);
+    m_pBrowse = MakeButton(browseId, QStringLiteral("浏览客户"));
+    connect(m_pMonth, &QComboBox::activated, this, &CInvDirDlg::OnCloseUpMonth);
+}
+
+void CInvDirDlg::LayOut(const QList<std::pair<QString, QComboBox*>>& operators, QLabel* partnerLabel,
+                        const QString& okText, const QString& cancelText)
+{
+    auto* filtersRow = new QHBoxLayout;
+    filtersRow->addWidget(new QLabel(QStringLiteral("月份"), this));
+    filtersRow->addWidget(m_pMonth);
+    for (const auto& [caption, combo] : operators) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(combo);
+        filtersRow->addWidget(label);
+        filtersRow->addWidget(combo);
+    }
+    partnerLabel->setBuddy(m_pPartner);
+    filtersRow->addWidget(partnerLabel);
+    filtersRow->addWidget(m_pPartner, 1);
+    filtersRow->addWidget(m_pBrowse);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(MakeButton(IDOK, okText));
+    buttons->addWidget(MakeButton(IDCANCEL, cancelText));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filtersRow);
+    layout->addWidget(m_pDirList, 1);
+    layout->addLayout(buttons);
+    resize(720, 420);
+}
+
+void CInvDirDlg::InitFilterControls()
+{
+    FillMonthCombo(m_pMonth);
+    m_pMonth->setCurrentIndex(m_pDirList->m_nMonth);
+    m_pPartner->setText(m_strPartnerDisplay);
+}
+
+bool CInvDirDlg::OnCommand(int id)
+{
+    if (id == m_nBrowseId && m_pBrowse && m_pBrowse->isEnabled()) {
+        OnBrowsePartner();
+        return true;
+    }
+    return CVkDlg::OnCommand(id);
+}
+
+void CInvDirDlg::OnBrowsePartner()
+{
+    if (!BrowsePartner(m_nType % 6, m_pDirList->m_strPartner, m_strPartnerDisplay, m_database, this))
+        return;
+    m_pPartner->setText(m_strPartnerDisplay);
+    m_pDirList->Refresh();
+}
+
+void CInvDirDlg::OnCloseUpMonth()
+{
+    const int month = std::max(m_pMonth->currentIndex(), 0);
+    if (month == m_pDirList->m_nMonth)
+        return;
+    m_pDirList->m_nMonth = month;
+    m_pDirList->m_strMonth = MonthTextOf(month);
+    m_pDirList->Refresh();
+}
+
+void CInvDirDlg::OnCloseUpOperator(QComboBox* combo, QString& code)
+{
+    const QString chosen = ComboOperatorCode(combo);
+    if (chosen == code)
+        return;
+    code = chosen;
+    m_pDirList->Refresh();
+}
+
+bool CInvDirDlg::ValidateInput()
+{
+    if (m_pDirList->IsPicking()) {
+        m_strPicked = PickedNumbers(*m_pDirList, m_pDirList->GetVoucherColumn());
+        if (m_strPicked.isEmpty())
+            return false;
+    } else {
+        const QList<int> selected = m_pDirList->GetSelectedItems();
+        if (selected.size() != 1)
+            return false;
+        const QString number = m_pDirList->GetItemText(selected.first(), 0);
+        if (!ReadCurrent(number))
+            return false;
+        m_filters[0] = number;
+    }
+    StoreFilters();
+    return true;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "docview/ForthView.h"
+#include "docview/VkDoc.h"
+#include "singlebook/XmBookEntry.h"
+#include "ui/VkDlg.h"
+
+class CVkEdit;
+class QCheckBox;
+class QPushButton;
+
+// Field codes of the entry windows' columns.
+enum XmColumn : int {
+    XC_DAY = 1,
+    XC_SUMMARY = 2,
+    XC_SIDE = 3,
+    XC_QUANTITY = 10,
+    XC_RATE = 14,
+    XC_DEBIT = 20,
+    XC_CREDIT = 22,
+};
+
+// The condition dialog of the account-month window (880 "按账户录入数据"): year 1194, month
+// 1195, account 1105, read-only box 1000, open 1196, browse 1193, cancel 2. Open is enabled
+// while year, month and account are filled; its checks keep the dialog open with the focus
+// on the field at fault. Without the data-entry right "0213" the read-only box is ticked
+// and cannot be changed.
+class CXmAccountMonthDlg : public CVkDlg {
+    Q_OBJECT
+public:
+    CXmAccountMonthDlg(JetDb& db, const QStringList& params, QWidget* parent = nullptr);
+
+    QString m_strYear;
+    QString m_strMonth;
+    QString m_strCode;
+    bool m_bReadOnly = false;
+    // "yyyymm" after a good check.
+    QString m_strMonthText;
+
+    bool ValidateInput() override;
+
+protected:
+    bool OnInitDialog() override;
+    bool DoDataExchange(bool saveAndValidate) override;
+    bool OnCommand(int id) override;
+
+private:
+    void OnEditChangeUpdate();
+    void OnBrowse();
+    bool Refuse(const QString& message, QWidget* focus);
+
+    JetDb& m_db;
+    CVkEdit* m_year = nullptr;
+    CVkEdit* m_month = nullptr;
+    CVkEdit* m_code = nullptr;
+    QCheckBox* m_readOnly = nullptr;
+    QPushButton* m_open = nullptr;
+};
+
+// The document of "按户数据录入" (template 120): one account's records of one month, the
+// operator's own rows editable, other operators' rows shown. Parameters: year, month (two
+// digits), account code, read-only flag ("1"). Each row has two hidden cells; the second
+// holds the operator of a row entered by someone else.
+class CVkxmDoc1 : public CVkDoc {
+public:
+    CVkxmDoc1();
+
+    void OnInitDocument() override;
+    void GetDefaultTitle(CFormTemplate& form) override;
+    void GetDefaultColumns(CFormTemplate& form) override;
+    // 1 for the day, summary, side and amount columns; quantity and rate exactly when the
+    // account has an auxiliary kind; others as stored.
+    int BindColumn(CFormTemplate& form, int column) override;
+    void GetDefaultNotes(CFormTemplate& form) override;
+    // The read-only parameter, or an operator without the data-entry right.
+    bool IsReadOnly() override;
+    bool QueryBeforeLoad(bool bOpen) override;
+    void OnNewFrame() override;
+    // Reads the account, its records of the month and the opening balance, and fills the grid.
+    void OnOpenFrame() override;
+    // The save: refused for a read-only document or any problem row (nothing written);
+    // otherwise the operator's records of the account-month are replaced and log 202 written.
+    bool SaveData(bool bSaveAs) override;
+    bool IsDataModified(QString& prompt) override;
+
+    // The rows as records (the operator's own rows only); the number of problem rows, each
+    // reported in the output box.
+    int CollectEntries(CXmBookEntryArray& entries);
+    // The cell of a row by field code; "" when the column is not shown.
+    QString RowCell(int row, int code) const;
+    void SetRowCell(int row, int code, const QString& text);
+    // The row's operator when someone else entered it, else "".
+    QString RowOperator(int row) const;
+    QStringList& Params();
+    // What the last save wrote into the output box.
+    const QStringList& OutputLines() const { return m_outLines; }
+    void Output(const QString& line);
+    void ClearOutput();
+
+    QString m_strMonth;       // "yyyymm"
+    QString m_strAuxName;     // unit or currency name
+    QString m_strCode;
+    QString m_strName;
+    double m_dOpening = 0.0;
+    int m_nSignCheck = 0;     // 2: quantities and amounts must share their sign
+    int m_nAuxKind = 0;       // 0 none, 1 quantity, 2 foreign currency
+    QString m_strCurrency;    // FZN of the account
+    bool m_bFirstInit = true;
+
+private:
+    QStringList m_ownParams;
+    QStringList m_outLines;
+};
+
+// The grid view of "按户数据录入": other operators' rows grey and locked, the side codes
+// drawn as 本账达/对方达/双方达, amounts following quantity and rate, days checked against
+// the month, rates filled from the currency table, and the month's opening and closing
+// balances in the note fields.
+class CVkxmView1 : public CForthView {
+public:
+    explicit CVkxmView1(CVkxmDoc1* document, QWidget* parent = nullptr);
+    CVkxmDoc1* GetBookDoc() const;
+
+    void OnInitGrid() override;
+    void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
+                      int& decimals, int reserved = 0) override;
+    bool CanEditCell(int row, int column, const QString& area) override;
+    void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    void OnCellChanged(int row, int column, const QString& area) override;
+    void OnLeaveCell(int row, int column, const QString& area) override;
+    COLORREF GetFieldColor(int column, int row, const QString& area) override;
+    int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    void FillNoteWords(CFormHeadNote& note) override;
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsContextCommandEnabled(int id) override;
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    bool ShowsInfoBox() override { return false; }
+    void ComputePageSums(CVkGridDC& dc) override;
+
+    // The text of a system note field ("月初余额", "月末余额", "账户代码", ...).
+    QString NoteText(const QString& note) const;
+    void RecomputeAmounts(const QString& text, int row, int column);
+    void CheckDayCell(int row, int column);
+    void FillExchangeRate(int row, int column);
+    // The month-end balance over every shown row but those booked by the counterpart only.
+    void UpdateMonthEndBalance();
+    // "查账": the account's book (template 122) for the whole year.
+    void OnOpenBook();
+    int ColumnCode(int column) const;
+    int ColumnOf(int code) const;
+    // True while the main frame's output box is shown.
+    bool IsOutBoxShown() const;
+
+    QString m_strMonthEnd;
+
+private:
+    void WriteCell(int row, int column, const QString& text);
+};
+
+// The balance text of the notes: |value| with two decimals and separators, "" at zero,
+// followed by "(借)" or "(贷)".
+QString BookBalanceText(double value);
+
+// Registers the documents, views and the frame resource of the account-month window.
+void RegisterAccountMonthClasses();
+
+enum : int { ID_XM_OPEN_BOOK = 43111 };

@@ -1,0 +1,436 @@
+#include "ReportFixture.h"
+#include "ReportTreeSupport.h"
+
+#include "data/SysCsTab.h"
+#include "report/BbExchangeDlg.h"
+#include "report/BbInfo7.h"
+#include "report/BbTree.h"
+#include "ui/VkDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BbExchangeTest : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        ASSERT_TRUE(app.OpenSettingsDatabase());
+        // The temporary databases go where the test can see them.
+        oldTemp = qgetenv("TMPDIR");
+        temp = folders.path(u"tmp"_s);
+        QDir().mkpath(temp);
+        qputenv("TMPDIR", temp.toLocal8Bit());
+
+        receiver.Create(folders.path(u"2007b.rwd"_s));
+        app.CreateSystemTables(receiver);
+        app.InsertSystemDefaults(receiver, 2007);
+
+        SaveReport(db(), 5, u"资产负债表"_s, {u"资产"_s, u"负债"_s, u"年初'数"_s, u"100"_s});
+        SaveSubTable(db(), 5, u"1"_s, u"一月"_s, {u"11"_s, u"12"_s, u"13"_s, u"14"_s});
+        SaveReport(receiver, 5, u"收方报表"_s, {u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s});
+        SaveSubTable(receiver, 5, u"7"_s, u"老名"_s, {u"x"_s, QString(), QString(), QString()});
+        file = folders.path(u"分公司报表数据.bbdata"_s);
+    }
+    void TearDown() override
+    {
+        receiver.Close();
+        qputenv("TMPDIR", oldTemp);
+        ReportTest::TearDown();
+    }
+
+    static void SaveReport(JetDb& target, int number, const QString& name, const QStringList& texts)
+    {
+        CVkbbData model = Model(2, 2, texts, 0);
+        model.sNa = model.sTabNa = name;
+        ASSERT_TRUE(model.SaveToDb(number, QString(), false, target));
+    }
+    static void SaveSubTable(JetDb& target, int number, const QString& sub, const QString& name,
+                             const QStringList& texts)
+    {
+        CVkbbData model = Model(2, 2, texts, 0);
+        model.sTabNa = name;
+        ASSERT_TRUE(model.SaveSubTableToDb(number, sub, true, target));
+    }
+    // Every row of the list: 上报表号|原表号|原表名|icon.
+    static QStringList ListRows(CBbExchangeDlg& dlg)
+    {
+        QStringList out;
+        CBbExchangeList* list = dlg.GetList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            out << QStringList{list->GetItemText(row, 0), list->GetItemText(row, 1), list->GetItemText(row, 2),
+                               QString::number(list->RowIcon(row))}
+                       .join(u'|');
+        return out;
+    }
+    static QStringList TreeItems(QTreeWidget* tree)
+    {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            out << QString(depth * 2, u' ') + item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        walk(tree->topLevelItem(0), 0);
+        return out;
+    }
+    static QStringList MenuTexts(QMenu* menu)
+    {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                out << action->text();
+        return out;
+    }
+    QStringList Catalogue(JetDb& target)
+    {
+        return Rows(target, u"Select nNo,rtrim(sSubNo),rtrim(sNa),rtrim(srptNo) From bbInfo7 Order By nNo,sSubNo"_s);
+    }
+    QStringList SubTexts(JetDb& target, int number, const QString& sub)
+    {
+        return Rows(target, u"Select nx,ny,rtrim(sValue) From bbInfo6 Where nNo=%1 And sSubNo='%2' Order By ny,nx"_s
+                                .arg(number)
+                                .arg(sub));
+    }
+    QStringList Tables(JetDb& target)
+    {
+        QStringList out;
+        for (const char* table : {"bbInfo", "bbInfo3", "bbInfo5", "bbInfo6", "bbInfo7", "VKVAR"})
+            out << Rows(target, u"Select * From %1"_s.arg(QString::fromLatin1(table)));
+        return out;
+    }
+    QString Setting(int csn)
+    {
+        CSysCsTab row;
+        if (CSysCsTab(app.GetSettingsDatabasePtr()).Read(9010, csn, row) != 1)
+            return u"none"_s;
+        return row.CsNa.trimmed() + u'=' + row.CsVal.trimmed();
+    }
+    static QStringList Layer0(const CVkbbData& data)
+    {
+        QStringList texts;
+        data.GetLayerArray(texts, 0);
+        return texts;
+    }
+    QStringList TempEntries() { return QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+
+    // Exports report 5 and sub-table 5\1 (its 上报表号 edited) as unit 分公司 into `file`.
+    void ExportBoth()
+    {
+        CBbExchangeDlg dlg(0, db());
+        dlg.Create();
+        ASSERT_TRUE(dlg.GetList()->AddReport(5, QString()));
+        ASSERT_TRUE(dlg.GetList()->AddReport(5, u"1"_s));
+        ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u" 5\\3\\2\\1\t"_s));
+        dlg.SetPath(file);
+        dlg.SetUnitName(u"分公司"_s);
+        PromptScript script;
+        ASSERT_TRUE(dlg.Export());
+        ASSERT_EQ(script.messages(), QStringList{u"已成功地将报表卸出到文件：\n\t%1！"_s.arg(file)});
+    }
+
+    JetDb receiver;
+    QString file;
+    QString temp;
+    QByteArray oldTemp;
+};
+
+// The sender's tables travel under the keys the receiver confirms: a report under a new
+// number, a sub-table 3\2\1 of report 5 with its missing levels as "此表" and itself named
+// after the unit, and onto an existing sub-table, which keeps its name.
+TEST_F(BbExchangeTest, ExportThenLoadStoresTablesUnderTheConfirmedKeys)
+{
+    ExportBoth();
+    // The edited reporting number went back into the sender's catalogue; nothing else changed.
+    EXPECT_EQ(Catalogue(db()), (QStringList{u"5||资产负债表|"_s, u"5|1|一月|5\\3\\2\\1"_s}));
+    EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u',').toStdString();
+
+    CBbExchangeDlg dlg(1, receiver);
+    dlg.Create();
+    {
+        PromptScript script;
+        ASSERT_TRUE(dlg.OpenFile(file));
+        EXPECT_EQ(script.messages(),
+                  QStringList{u"已成功打开报表数据文件：\n\t%1，\n请选择要载入的报表！"_s.arg(file)});
+    }
+    EXPECT_EQ(dlg.GetUnitName(), u"分公司"_s);
+    // The sub-table's row carries its report's name; an empty 上报表号 cannot be loaded.
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"|5|资产负债表|700"_s, u"5\\3\\2\\1|5\\1|资产负债表|625"_s}));
+
+    {
+        PromptScript script;
+        EXPECT_FALSE(dlg.GetList()->SetReportingNumber(0, u"12\\01"_s));
+        EXPECT_EQ(script.messages(), QStringList{u"上报表号中有非法字符！"_s});
+    }
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"8"_s));
+    EXPECT_EQ(ListRows(dlg).first(), u"8|5|资产负债表|625"_s);
+    // The tree shows what the load will write: report 5 above its new levels, then the targets.
+    EXPECT_EQ(TreeItems(dlg.GetTree()),
+              (QStringList{u"我的报表"_s, u"  (5)收方报表"_s, u"    (3)此表"_s, u"      (2)此表"_s, u"        (1)分公司"_s,
+                           u"  (8)资产负债表"_s}));
+
+    dlg.SetPath(file);
+    {
+        PromptScript script;
+        ASSERT_TRUE(dlg.Load());
+        EXPECT_EQ(script.messages(), QStringList{u"数据载入完毕！"_s});
+    }
+    EXPECT_EQ(Catalogue(receiver), (QStringList{u"5||收方报表|"_s, u"5|3|此表|"_s, u"5|3\\2|此表|"_s,
+                                                u"5|3\\2\\1|分公司|"_s, u"5|7|老名|"_s, u"8||资产负债表|"_s}));
+    EXPECT_EQ(SubTexts(receiver, 5, u"3\\2\\1"_s), (QStringList{u"1|1|11"_s, u"2|1|12"_s, u"1|2|13"_s, u"2|2|14"_s}));
+    EXPECT_TRUE(SubTexts(receiver, 5, u"3\\2"_s).isEmpty());
+    CVkbbData loaded;
+    ASSERT_TRUE(loaded.LoadFromDb(8, QString(), false, receiver));
+    EXPECT_EQ(Layer0(loaded), (QStringList{u"资产"_s, u"负债"_s, u"年初'数"_s, u"100"_s}));
+    // The receiver's own report 5 is untouched.
+    ASSERT_TRUE(loaded.LoadFromDb(5, QString(), false, receiver));
+    EXPECT_EQ(loaded.sNa, u"收方报表"_s);
+    EXPECT_EQ(Layer0(loaded), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s}));
+
+    // Onto an existing sub-table: its texts are replaced, its name stays.
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u"5\\7"_s));
+    PromptScript again;
+    ASSERT_TRUE(dlg.Load());
+    EXPECT_EQ(Rows(receiver, u"Select rtrim(sNa) From bbInfo7 Where nNo=5 And sSubNo='7'"_s), QStringList{u"老名"_s});
+    EXPECT_EQ(SubTexts(receiver, 5, u"7"_s), (QStringList{u"1|1|11"_s, u"2|1|12"_s, u"1|2|13"_s, u"2|2|14"_s}));
+
+    // Closing the dialog removes the temporary database.
+    dlg.SendCommand(IDCANCEL);
+    EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u',').toStdString();
+}
+
+TEST_F(BbExchangeTest, CheckRowNeedsMatchingKindsAndTheTargetsReport)
+{
+    CBbExchangeDlg dlg(1, receiver);
+    dlg.Create();
+    const struct {
+        const char16_t* source;
+        const char16_t* target;
+        bool loadable;
+    } cases[] = {
+        {u"5", u"", false},          {u"5", u"9", true},           {u"5", u"5", true},
+        {u"5\\1", u"8", false},      {u"5", u"5\\1", false},       {u"5\\1", u"9\\1", false},
+        {u"5\\1", u"5\\9\\4", true}, {u"5\\1", u"5\\01", false},   {u"5", u"12\\", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dlg.GetList()->CheckRow(QString::fromUtf16(c.source), QString::fromUtf16(c.target)), c.loadable)
+            << QString::fromUtf16(c.source).toStdString() << " -> " << QString::fromUtf16(c.target).toStdString();
+}
+
+TEST_F(BbExchangeTest, RefusalsChangeNothing)
+{
+    {
+        CBbExchangeDlg dlg(0, db());
+        dlg.Create();
+        PromptScript script;
+        EXPECT_FALSE(dlg.Export());
+        dlg.SetPath(file);
+        EXPECT_FALSE(dlg.Export());
+        // A table not in the catalogue, and one already listed, are not added.
+        EXPECT_FALSE(dlg.GetList()->AddReport(9, QString()));
+        EXPECT_FALSE(dlg.GetList()->AddReport(5, u"4"_s));
+        EXPECT_EQ(script.messages(), (QStringList{u"未指定备份件！"_s, u"未选择源报表！"_s}));
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    ExportBoth();
+
+    CBbExchangeDlg dlg(1, receiver);
+    dlg.Create();
+    {
+        PromptScript script;
+        EXPECT_FALSE(dlg.Load());
+        dlg.SetPath(file);
+        EXPECT_FALSE(dlg.Load());
+        EXPECT_EQ(script.messages(), (QStringList{u"未指定备份件！"_s, u"未未打开指定备份件！"_s}));
+    }
+    {
+        PromptScript script;
+        ASSERT_TRUE(dlg.OpenFile(file));
+        // Nothing loadable: the report row has no 上报表号, and the sub-table is sent onto a report.
+        ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u"6"_s));
+        EXPECT_FALSE(dlg.Load());
+        EXPECT_EQ(script.messages().last(), u"没有可载入的报表！"_s);
+    }
+    const QStringList before = Tables(receiver);
+    const QStringList rows = ListRows(dlg);
+
+    // A damaged file is refused; the file opened before and its list stay.
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const QString damaged = folders.path(u"damaged.bbdata"_s);
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() * 2 / 3));
+    cut.close();
+    {
+        PromptScript script;
+        EXPECT_FALSE(dlg.OpenFile(damaged));
+        EXPECT_EQ(script.messages(), QStringList{u"打开文档失败。"_s});
+    }
+    EXPECT_TRUE(dlg.IsFileOpen());
+    EXPECT_EQ(ListRows(dlg), rows);
+    EXPECT_EQ(Tables(receiver), before);
+    EXPECT_EQ(TempEntries().size(), 1);
+
+    // The file still loads after the refusal.
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"8"_s));
+    PromptScript script;
+    EXPECT_TRUE(dlg.Load());
+    EXPECT_EQ(Rows(receiver, u"Select rtrim(sNa) From bbInfo7 Where nNo=8"_s), QStringList{u"资产负债表"_s});
+}
+
+// A load whose second table cannot be stored (a sub-table number beyond its column) loads
+// nothing: the report written before it is rolled back with it.
+TEST_F(BbExchangeTest, ALoadIsOneTransaction)
+{
+    ExportBoth();
+    const QStringList before = Tables(receiver);
+    CBbExchangeDlg dlg(1, receiver);
+    dlg.Create();
+    dlg.SetPath(file);
+    PromptScript script;
+    ASSERT_TRUE(dlg.OpenFile(file));
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"8"_s));
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u"5\\1\\2\\3\\4\\5\\6\\7\\8\\9"_s));
+    EXPECT_FALSE(dlg.Load());
+    EXPECT_NE(script.messages().last(), u"数据载入完毕！"_s);
+    EXPECT_EQ(Tables(receiver), before);
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+// 编辑上报表号 opens the editor in the 上报表号 cell; Enter stores a valid key and refuses
+// another, keeping what the row held.
+TEST_F(BbExchangeTest, ReportingNumberIsEditedInPlace)
+{
+    CBbExchangeDlg dlg(0, db());
+    dlg.Create();
+    CBbExchangeList* list = dlg.GetList();
+    ASSERT_TRUE(list->AddReport(5, u"1"_s));
+    const auto edit = [&](const QString& text) {
+        list->SendCommand(VkCmd::Modify);
+        auto* editor = list->GetDetailsView()->viewport()->findChild<QLineEdit*>(u"ReportingNumberEdit"_s);
+        if (!editor)
+            return false;
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+        return true;
+    };
+    PromptScript script;
+    ASSERT_TRUE(edit(u" 7\\2 "_s));
+    EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
+    ASSERT_TRUE(edit(u"7\\"_s));
+    EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
+    EXPECT_EQ(script.messages(), QStringList{u"上报表号中有非法字符！"_s});
+    // The other columns are not edited.
+    EXPECT_EQ(list->GetItemText(0, 1), u"5\\1"_s);
+}
+
+// The catalogue tree's 导出报表 and 载入报表 open dialog 794 in their modes, with the menus
+// and list commands of each; the settings remember the paths and the unit.
+TEST_F(BbExchangeTest, TreeCommandsMenusAndSettings)
+{
+    app.GetYearFile().m_strRights = u"0303 0304"_s;
+    app.GetYearFile().m_strUnitName = u"××单位"_s;
+    CVkbbTree tree;
+    ASSERT_TRUE(tree.Create(nullptr));
+    tree.Fill();
+
+    QStringList exportMenu, listMenu, exportTree;
+    VkModalScript modal;
+    modal.then([&](CVkDlg& shown) {
+        auto& dlg = dynamic_cast<CBbExchangeDlg&>(shown);
+        EXPECT_EQ(dlg.windowTitle(), u"导出报表"_s);
+        // The unit of the year file, there being no stored one.
+        EXPECT_EQ(dlg.GetUnitName(), u"××单位"_s);
+        exportTree = TreeItems(dlg.GetTree());
+        dlg.GetTree()->m_arPath = QStringList{u"5"_s, u"1"_s};
+        dlg.GetTree()->SelectPath();
+        dlg.GetTree()->UpdateMenuState();
+        exportMenu = MenuTexts(dlg.GetTree()->GetContextMenu());
+        // 此表导出 adds the selected sub-table; the tree's 修改 does the same, once.
+        dlg.GetTree()->SendCommand(VkCmd::Open);
+        dlg.GetTree()->SendCommand(VkCmd::Modify);
+        EXPECT_EQ(ListRows(dlg), QStringList{u"|5\\1|资产负债表|625"_s});
+        listMenu = MenuTexts(dlg.GetList()->GetContextMenu());
+        // The file button proposes the default file in the home folder.
+        PromptScript script;
+        script.answerFile(file);
+        dlg.SendCommand(1096);
+        EXPECT_EQ(script.shown().at(0).text, QDir::home().filePath(u"××单位报表数据.bbdata"_s));
+        EXPECT_EQ(dlg.GetPath(), file);
+        dlg.SetUnitName(u"分公司"_s);
+        dlg.SendCommand(IDOK);
+        // OK exported and left the dialog open.
+        EXPECT_EQ(script.messages(), QStringList{u"已成功地将报表卸出到文件：\n\t%1！"_s.arg(file)});
+        EXPECT_EQ(dlg.GetResult(), 0);
+        dlg.SendCommand(IDCANCEL);
+    });
+    tree.SendCommand(BbCmd::ExportReports);
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 794u);
+    EXPECT_EQ(exportTree, (QStringList{u"我的报表"_s, u"  (5)资产负债表"_s, u"    (1)一月"_s}));
+    EXPECT_EQ(exportMenu, (QStringList{u"此表导出(&o)\tCtrl+O"_s, u"刷新"_s, u"帮助(&H)\tF1"_s, u"计算器(&B)\tF12"_s}));
+    EXPECT_FALSE(listMenu.join(u',').contains(u"剪切"_s));
+    EXPECT_TRUE(listMenu.contains(u"编辑上报表号(&M)\tCtrl+M"_s));
+    EXPECT_FALSE(listMenu.join(u',').contains(u"新增"_s));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Setting(0), u"报表数据文件="_s + file);
+    EXPECT_EQ(Setting(2), u"上报表单位名称=分公司"_s);
+
+    QStringList loadMenu, afterDelete;
+    VkModalScript loadModal;
+    loadModal.then([&](CVkDlg& shown) {
+        auto& dlg = dynamic_cast<CBbExchangeDlg&>(shown);
+        EXPECT_EQ(dlg.windowTitle(), u"载入报表"_s);
+        PromptScript script;
+        script.answerFile(file);
+        dlg.SendCommand(1096);
+        EXPECT_EQ(dlg.GetUnitName(), u"分公司"_s);
+        dlg.GetTree()->UpdateMenuState();
+        loadMenu = MenuTexts(dlg.GetTree()->GetContextMenu());
+        ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"5\\4"_s));
+        EXPECT_EQ(TreeItems(dlg.GetTree()), (QStringList{u"我的报表"_s, u"  (5)资产负债表"_s, u"    (4)分公司"_s}));
+        // A changed 上报表号 selects its tree item; selecting a tree item selects its row.
+        EXPECT_EQ(dlg.GetTree()->SelectedKey(), u"5\\4"_s);
+        EXPECT_TRUE(dlg.GetList()->GetSelectedItems().isEmpty());
+        dlg.GetTree()->SelectKey(u"5"_s);
+        dlg.GetTree()->SelectKey(u"5\\4"_s);
+        EXPECT_EQ(dlg.GetList()->GetSelectedItems(), QList<int>{0});
+        // Deleting the row refills the tree without it.
+        dlg.GetList()->SendCommand(VkCmd::Delete);
+        EXPECT_EQ(dlg.GetList()->GetItemCount(), 0);
+        afterDelete = TreeItems(dlg.GetTree());
+        dlg.SendCommand(IDCANCEL);
+    });
+    tree.SendCommand(BbCmd::ImportReports);
+    ASSERT_EQ(loadModal.shown().size(), 1u);
+    EXPECT_EQ(loadMenu, (QStringList{u"刷新"_s, u"帮助(&H)\tF1"_s, u"计算器(&B)\tF12"_s}));
+    EXPECT_EQ(afterDelete, QStringList{u"我的报表"_s});
+    EXPECT_EQ(Setting(1), u"报表数据文件="_s + file);
+    EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u',').toStdString();
+
+    // The next export proposes the stored unit; operator 101 may only refresh.
+    CBbExchangeDlg dlg(0, db());
+    dlg.Create();
+    EXPECT_EQ(dlg.GetUnitName(), u"分公司"_s);
+    app.GetYearFile().m_strOperatorNo = u"101"_s;
+    dlg.GetTree()->m_arPath = QStringList{u"5"_s};
+    dlg.GetTree()->SelectPath();
+    dlg.GetTree()->SendCommand(VkCmd::Open);
+    EXPECT_EQ(dlg.GetList()->GetItemCount(), 0);
+}
+
+}  // namespace
