@@ -278,6 +278,50 @@ TEST_F(CardWindowTest, AcquisitionMonthMethodAndUnchangedSaves)
     EXPECT_EQ(storedText(u"bz"_s, u"1601-1"_s), u"第一行\r\n第二行"_s);
 }
 
+TEST_F(CardWindowTest, EnterMovesOnFromALowestSubjectAndPicksOtherwise)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(0);
+    CAstCardFrmView* form = doc->GetFormView();
+    const struct {
+        int field;
+        const char* typed;
+        int focusAfter;
+        int pickers;        // subject dialogs shown
+        const char* value;  // the field afterwards
+    } cases[] = {
+        {1012, "1601-2", 1028, 0, "1601-2"},
+        {1020, "1602-2", 1021, 0, "1602-2"},
+        {1021, "5502-1", 1022, 0, "5502-1"},
+        {1021, "5502", 1021, 1, "5502-2"},   // not the lowest level: the picker, which gives 5502-2
+        {1012, "", 1012, 1, "1601-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        set(doc, c.field, QString::fromLatin1(c.typed));
+        item(doc, c.field)->setFocus();
+        const QString picked = c.field == 1012 ? u"1601-3"_s : u"5502-2"_s;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dialog = static_cast<CZwSubtDlg&>(d);
+            dialog.GetCodeList().ClearSelection();
+            dialog.m_strLevelCode = picked;
+            dialog.CloseOK();
+        });
+        form->OnEnter();
+        // The window is active again once the dialog has gone, with the focus it was given.
+        QApplication::setActiveWindow(form->window());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(int(script.shown().size()), c.pickers);
+        EXPECT_EQ(focusId(), c.focusAfter);
+        EXPECT_EQ(item<QLineEdit>(doc, c.field)->text(), QString::fromLatin1(c.value));
+    }
+    // A picked code brings its subject's full name onto the card.
+    EXPECT_EQ(doc->m_card.m_strExpenseName, u"管理费用/车间折旧"_s);
+    EXPECT_EQ(doc->m_sheet.m_cells[27].m_strText, u"管理费用/车间折旧"_s);
+}
+
 TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)
 {
     exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1601-4','吊车',2,'','','',0,0)"_s);
