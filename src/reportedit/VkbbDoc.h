@@ -196,6 +196,17 @@ public:
     // False for an empty report or several ranges.
     bool GetSelectionLines(CVkbbLines& lines) const;
     void SetSelectionLines(const CVkbbLines& lines);
+    // ---- number formats of the selection ----
+    // The current cell's pair (minimum, maximum decimals); uniform whether every cell of the
+    // selection (range or current cell, with the extra ranges) has it.
+    void IsNumberFormatUniform(CVkbbPair& format, bool& uniform) const;
+    // Gives every selected cell the pair; the undo text ("%d %d %d %d\n": column, row, old
+    // pair) of the cells changed; "" without apply.
+    QString SetNumberFormat(int minimum, int maximum, bool apply);
+    // Applies an undo text and returns its inverse; lines naming no cell of the report are
+    // passed over.
+    QString ApplyNumberFormatText(const QString& text);
+
     // Puts the gap code ESC I between the characters of a text for distributed alignment
     // (blanks dropped, runs of single-byte characters kept together); the number of gaps.
     static int InsertDistributionGaps(QString& text);

@@ -384,6 +384,89 @@ void CVkbbDoc::SetSelectionLines(const CVkbbLines& lines)
         }
 }
 
+// ---- number formats --------------------------------------------------------------------------
+
+namespace {
+
+QList<CVkbbRect> SelectedRanges(const CVkbbData& d, const CVkbbRect& range)
+{
+    QList<CVkbbRect> ranges = d.arArea;
+    ranges.append(d.nSelMode == 2 ? range : CVkbbRect{d.ptCur.first, d.ptCur.second, d.ptCur.first, d.ptCur.second});
+    return ranges;
+}
+
+QString FormatLine(int column, int row, CVkbbPair format)
+{
+    return QStringLiteral("%1 %2 %3 %4\n").arg(column).arg(row).arg(format.first).arg(format.second);
+}
+
+} // namespace
+
+void CVkbbDoc::IsNumberFormatUniform(CVkbbPair& format, bool& uniform) const
+{
+    const CVkbbData& d = bbData;
+    const CVkbbPair fallback(2, 2);
+    format = ValueAt(d.arNumFmt, qsizetype(d.ptCur.second) * d.nColNum + d.ptCur.first, fallback);
+    uniform = true;
+    for (const CVkbbRect& range : SelectedRanges(d, NormalizedRange()))
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c)
+                if (ValueAt(d.arNumFmt, d.CellIndex(c, r), fallback) != format) {
+                    uniform = false;
+                    return;
+                }
+}
+
+QString CVkbbDoc::SetNumberFormat(int minimum, int maximum, bool apply)
+{
+    if (!apply)
+        return QString();
+    CVkbbData& d = bbData;
+    const CVkbbPair format(minimum, maximum);
+    QString undo;
+    for (const CVkbbRect& range : SelectedRanges(d, NormalizedRange()))
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c) {
+                const int index = d.CellIndex(c, r);
+                GrowTo(d.arNumFmt, qsizetype(index) + 1, CVkbbPair(2, 2));
+                if (d.arNumFmt[index] == format)
+                    continue;
+                undo += FormatLine(c, r, d.arNumFmt[index]);
+                d.arNumFmt[index] = format;
+            }
+    return undo;
+}
+
+QString CVkbbDoc::ApplyNumberFormatText(const QString& text)
+{
+    CVkbbData& d = bbData;
+    QString inverse;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; start = end + 1, end = text.indexOf(u'\n', start)) {
+        const QList<QStringView> fields =
+            QStringView(text).mid(start, end - start).split(u' ', Qt::SkipEmptyParts);
+        int values[4] = {0, 0, 2, 2};
+        int read = 0;
+        for (; read < 4 && read < fields.size(); ++read) {
+            bool ok = false;
+            values[read] = fields[read].toInt(&ok);
+            if (!ok)
+                break;
+        }
+        const int c = values[0], r = values[1];
+        if (read < 2 || c < 0 || r < 0 || c >= d.nColNum || r >= d.nRowNum)
+            continue;
+        const CVkbbPair format(values[2], values[3]);
+        const int index = d.CellIndex(c, r);
+        GrowTo(d.arNumFmt, qsizetype(index) + 1, CVkbbPair(2, 2));
+        if (d.arNumFmt[index] == format)
+            continue;
+        inverse += FormatLine(c, r, d.arNumFmt[index]);
+        d.arNumFmt[index] = format;
+    }
+    return inverse;
+}
+
 // ---- distributed alignment ------------------------------------------------------------------
 
 int CVkbbDoc::InsertDistributionGaps(QString& text)

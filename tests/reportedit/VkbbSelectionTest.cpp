@@ -264,6 +264,52 @@ TEST(VkbbSelection, LinesOfTheSelection)
     EXPECT_EQ(d.arLineStyle, kept);
 }
 
+TEST(VkbbSelection, NumberFormatsAndTheirUndoText)
+{
+    CVkbbDoc doc;
+    doc.bbData.SetGridSize(3, 3);
+    CVkbbData& d = doc.bbData;
+    d.ptCur = CVkbbPair(0, 0);
+    SelectRange(doc, Rect(1, 1, 0, 0), {Rect(2, 2, 2, 2)});
+    const QList<CVkbbPair> before = d.arNumFmt;
+    EXPECT_EQ(doc.SetNumberFormat(0, 4, false), QString());
+    EXPECT_EQ(d.arNumFmt, before);
+
+    const QString undo = doc.SetNumberFormat(0, 4, true);
+    EXPECT_EQ(undo, u"2 2 2 2\n0 0 2 2\n1 0 2 2\n0 1 2 2\n1 1 2 2\n"_s);  // the extra range first
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(1, 1)], CVkbbPair(0, 4));
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(2, 1)], CVkbbPair(2, 2));
+    EXPECT_EQ(doc.SetNumberFormat(0, 4, true), QString());  // nothing left to change
+    CVkbbPair format;
+    bool uniform = false;
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_EQ(format, CVkbbPair(0, 4));
+    EXPECT_TRUE(uniform);
+
+    // Undo and redo through the texts.
+    const QList<CVkbbPair> after = d.arNumFmt;
+    const QString redo = doc.ApplyNumberFormatText(undo);
+    EXPECT_EQ(d.arNumFmt, before);
+    EXPECT_EQ(doc.ApplyNumberFormatText(redo), undo);
+    EXPECT_EQ(d.arNumFmt, after);
+
+    // Lines naming no cell, without numbers or without their end are passed over; missing
+    // values are 2 and 2.
+    d.arNumFmt[d.CellIndex(2, 0)] = CVkbbPair(-1, 0);
+    EXPECT_EQ(doc.ApplyNumberFormatText(u"9 9 1 1\nabc\n2 0\n1 2 3 3"_s), u"2 0 -1 0\n"_s);
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(2, 0)], CVkbbPair(2, 2));
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(1, 2)], CVkbbPair(2, 2));
+
+    // A cell whose pair differs makes the selection not uniform; the current cell only.
+    d.nSelMode = 0;
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_TRUE(uniform);
+    SelectRange(doc, Rect(0, 0, 2, 0));
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_EQ(format, CVkbbPair(0, 4));
+    EXPECT_FALSE(uniform);
+}
+
 TEST(VkbbSelection, DistributionGaps)
 {
     const QString esc = kEsc, gap = kEsc + u"I"_s;
