@@ -4,10 +4,11 @@
 #include "assets/AstCardWnd.h"
 #include "books/ZwSanLDoc.h"
 
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "report/BbDataType.h"
 #include "reportedit/VkbbDocTemplate.h"
 #include "singlebook/XmDataType.h"
+#include "split/SplitSetupCommands.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerText.h"
@@ -38,7 +39,8 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnSplitSetupCommand(id, ui) ||
+        OnEntryTemplateCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }
