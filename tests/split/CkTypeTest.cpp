@@ -10,6 +10,9 @@
 #include "platform/Prompt.h"
 #include "split/CkChild.h"
 #include "split/CkType.h"
+#include "split/SplitSetupCommands.h"
+#include "app/CmdTarget.h"
+#include "ui/VkDlg.h"
 #include "voucher/ZwCerDoc.h"
 
 #include <QMdiArea>
@@ -282,6 +285,31 @@ TEST_F(CkTypeTest, VoucherWindowShowsTheSplitSetupPopupOnce)
     EXPECT_TRUE(SetupItems(plain.get()).contains(u"43701"_s));
     for (CVkDoc* doc : {second, first})
         doc->OnCloseDocument();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CkTypeTest, TheModesCommandOpensItsList)
+{
+    CCmdUI closed(ID_SPLIT_MODES);
+    EXPECT_TRUE(app.OnCmdMsg(ID_SPLIT_MODES, &closed));
+    EXPECT_FALSE(closed.m_bEnabled);  // no year file yet
+    makeYearFile([](JetDb&) {});
+    CCmdUI open(ID_SPLIT_MODES);
+    EXPECT_TRUE(app.OnCmdMsg(ID_SPLIT_MODES, &open));
+    EXPECT_TRUE(open.m_bEnabled);
+    VkModalScript modal;
+    modal.cancel();
+    EXPECT_TRUE(app.OnCmdMsg(ID_SPLIT_MODES, nullptr));
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 952u);
+    // The popup's commands whose dialogs do not exist yet are nobody's: the frame greys them.
+    for (int id : {43802, 43803, 43811, 43813}) {
+        CCmdUI ui(id);
+        EXPECT_FALSE(OnSplitSetupCommand(id, &ui)) << id;
+    }
 }
 
 } // namespace
