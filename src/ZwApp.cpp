@@ -2,6 +2,8 @@
 
 #include "assets/AssetSetupCommands.h"
 #include "books/ZwSanLDoc.h"
+#include "generator/PzMakerService.h"
+#include "generator/PzMakerSetupDlg.h"
 
 #include "ledger/CkType.h"
 #include "report/BbDataType.h"
@@ -27,6 +29,7 @@ void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
     InstallVoucherInterfaceFiles();
+    InstallVoucherGenerator();
     InstallReportEditor();
     RegisterBookClasses();
     CreateModule<CCkType>();
@@ -36,7 +39,8 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui))
+    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui) ||
+        OnGeneratorSetupCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }
