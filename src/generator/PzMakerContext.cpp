@@ -54,7 +54,27 @@ QString TwoDigits(int month)
     return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
+// The entry named "ZW" opens a directory in its picking role.
+VkDocEntry PickingEntry(int type, const QString& title, int icon)
+{
+    VkDocEntry entry;
+    entry.strName = QStringLiteral("ZW");
+    entry.nForm = type;
+    entry.strTitle = title;
+    entry.nIconId = icon;
+    return entry;
+}
+
 } // namespace
+
+void CPzMakerContext::SavePickSettings(int csn, const QStringList& items)
+{
+    CSysCsTab settings(&m_source);
+    JetTransaction transaction(m_source);
+    settings.DeleteNumberedList(9000, csn, 0, &m_source);
+    settings.SaveNumberedList(9000, csn, 0, items, &m_source);
+    transaction.commit();
+}
 
 CPzMakerContext::CPzMakerContext(CPzMaker& maker, JetDb& source) : m_maker(maker), m_source(source) {}
 
@@ -147,20 +167,15 @@ bool CPzMakerContext::PickDocuments()
     settings.GetNumberedList(9000, 150, 0, items, &m_source);
     if (items.size() != 7)
         items = {items.value(0), DefaultMonth(), QString(), QString(), QString(), QStringLiteral("0"), QStringLiteral("0")};
-    VkDocEntry entry;
-    entry.strName = QStringLiteral("ZW");
-    entry.nForm = m_nSubKind;
     const int kind = Kind();
-    entry.strTitle = kind == 5 ? QStringLiteral("存货损溢单") : kind == 6 ? QStringLiteral("销货单") : QStringLiteral("购货单");
-    entry.nIconId = kind == 5 ? 657 : kind == 6 ? 654 : 653;
+    const VkDocEntry entry = PickingEntry(
+        m_nSubKind, kind == 5 ? QStringLiteral("存货损溢单") : kind == 6 ? QStringLiteral("销货单") : QStringLiteral("购货单"),
+        kind == 5 ? 657 : kind == 6 ? 654 : 653);
     CGdDirDlg dialog(m_nSubKind, items, entry, m_source);
     if (dialog.DoModal() != IDOK)
         return false;
     m_strList = dialog.GetPicked();
-    JetTransaction transaction(m_source);
-    settings.DeleteNumberedList(9000, 150, 0, &m_source);
-    settings.SaveNumberedList(9000, 150, 0, items, &m_source);
-    transaction.commit();
+    SavePickSettings(150, items);
     return true;
 }
 
@@ -171,19 +186,13 @@ bool CPzMakerContext::PickSettlements()
     settings.GetNumberedList(9000, 160, 0, items, &m_source);
     if (items.size() != 5)
         items = {QString(), DefaultMonth(), QString(), QString(), QStringLiteral("0")};
-    VkDocEntry entry;
-    entry.strName = QStringLiteral("ZW");
-    entry.nForm = m_nSubKind;
-    entry.strTitle = Kind() == 7 ? QStringLiteral("应付账款结算单") : QStringLiteral("应收账款结算单");
-    entry.nIconId = Kind() == 7 ? 315 : 643;
+    const VkDocEntry entry = PickingEntry(
+        m_nSubKind, Kind() == 7 ? QStringLiteral("应付账款结算单") : QStringLiteral("应收账款结算单"), Kind() == 7 ? 315 : 643);
     CMoneySheetDirDlg dialog(m_nSubKind, items, entry, m_source);
     if (dialog.DoModal() != IDOK)
         return false;
     m_strList = dialog.GetPicked();
-    JetTransaction transaction(m_source);
-    settings.DeleteNumberedList(9000, 160, 0, &m_source);
-    settings.SaveNumberedList(9000, 160, 0, items, &m_source);
-    transaction.commit();
+    SavePickSettings(160, items);
     return true;
 }
 

@@ -60,5 +60,6 @@ private:
     enum class Builder { Documents, Settlements, Cost };
     void Build(Builder builder, const CPzMakerRowArray& rows, int sign, int category, const QString& summary);
     QString DefaultMonth();
+    void SavePickSettings(int csn, const QStringList& items);
     int Kind() const;
 };

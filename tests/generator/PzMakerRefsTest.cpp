@@ -3,6 +3,7 @@
 #include "generator/PzMakerService.h"
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
+#include "support/VoucherDocSupport.h"
 #include "support/VoucherInvariants.h"
 #include "voucher/ZwCerDir.h"
 #include "voucher/ZwCerDirDlg.h"
@@ -80,15 +81,9 @@ protected:
     std::unique_ptr<CVkzwpzDoc> generated(int kind, const QString& mark, std::initializer_list<Line> lines,
                                           const QString& month = QStringLiteral("01"))
     {
-        auto doc = std::make_unique<CVkzwpzDoc>();
-        doc->m_nFlag = 100;
-        doc->m_nModule = 1;
-        doc->InitDocument();
-        if (!doc->QueryBeforeLoad(false))
+        auto doc = NewVoucherDoc();
+        if (!doc)
             return nullptr;
-        doc->BuildGrid();
-        doc->m_bOpen = 0;
-        doc->OnNewFrame();
         note(*doc, QStringLiteral("制证月")) = month;
         note(*doc, QStringLiteral("凭证号")) = QStringLiteral("%1").arg(++lastNumber, 4, 10, QLatin1Char('0'));
         doc->m_rows.clear();
@@ -105,29 +100,8 @@ protected:
         doc->m_strGeneratorMark = mark;
         return doc;
     }
-    std::unique_ptr<CVkzwpzDoc> opened(const QString& key)
-    {
-        auto doc = std::make_unique<CVkzwpzDoc>();
-        doc->m_nFlag = 100;
-        doc->m_nModule = 1;
-        doc->InitDocument();
-        if (!doc->OpenWithParams({key}))
-            return nullptr;
-        doc->BuildGrid();
-        doc->m_bOpen = 1;
-        doc->OnOpenFrame();
-        return doc;
-    }
-    static QString& note(CVkzwpzDoc& doc, const QString& name)
-    {
-        for (int r = 0; r < doc.m_headFields.size(); ++r)
-            for (int p = 0; p < doc.m_headFields[r].size(); ++p)
-                if (doc.m_template.m_headNotes[doc.m_headFields[r][p]].sNote == name)
-                    return doc.m_headTexts[r][p];
-        static QString none;
-        ADD_FAILURE() << "no note " << name.toStdString();
-        return none;
-    }
+    static std::unique_ptr<CVkzwpzDoc> opened(const QString& key) { return OpenVoucherDoc(key); }
+    static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
     void deleteVouchers(const QStringList& keys)
     {
         QStringList params(14, QString());
