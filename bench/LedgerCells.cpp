@@ -1,10 +1,10 @@
 #include "LedgerCells.h"
 
-#include "ZwApp.h"
 #include "app/LowerFolderHooks.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/JetDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -123,16 +124,17 @@ struct LineGroup {
 // One SQL pass groups every posted line; each cell's figure is then added up from the
 // groups of its code and the codes below it.
 std::vector<double> GroupedLedgerFigures(sqlite3* db, const std::vector<ChartCode>& chart,
-                                         const std::vector<LedgerCell>& cells)
+                                         const std::vector<LedgerCell>& cells, const char* table)
 {
     QHash<QString, std::vector<LineGroup>> groups;
     sqlite3_stmt* st = nullptr;
     // Texts are stored right-trimmed, so plain byte comparisons group them exactly and spare
     // the engine the column's case- and blank-blind collation on a million rows.
-    const char* sql =
-        "SELECT KNO, TT, F, bz, CER COLLATE BINARY = '', sum(MY), sum(NU) FROM P0 WHERE MK COLLATE BINARY = '4' "
+    const std::string sql =
+        std::string("SELECT KNO, TT, F, bz, CER COLLATE BINARY = '', sum(MY), sum(NU) FROM ") + table +
+        " WHERE MK COLLATE BINARY = '4' "
         "GROUP BY KNO COLLATE BINARY, TT COLLATE BINARY, F, bz COLLATE BINARY, CER COLLATE BINARY = ''";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "grouped pass: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }
@@ -246,4 +248,51 @@ bool OpenLedgerYearFile(CZwApp& app, const QString& path, const std::vector<Char
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The platform the application object is to take, set before it is made.
+int& Offscreen(int& argc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+} // namespace
+
+LedgerBenchRun::LedgerBenchRun(int& argc, char** argv, const char* program)
+    : qapp(Offscreen(argc), argv), options(ParseLedgerBenchOptions(program, QCoreApplication::arguments())),
+      path(LedgerYearPath(options, temporary.path())), chart(MakeLedgerChart(options.codes))
+{
+    PrepareBenchApp(app);
+}
+
+bool LedgerBenchRun::Open()
+{
+    return OpenLedgerYearFile(app, path, chart, options.lines);
+}
+
+JetDb& LedgerBenchRun::Db()
+{
+    return app.GetYearFile().m_database;
+}
+
+double TimeAlternating(int rounds, const char* first, const char* second, const std::function<void()>& runFirst,
+                       const std::function<void()>& runSecond)
+{
+    std::vector<double> ratios;
+    std::printf("round  %s ms  %s ms  %s/%s\n", first, second, first, second);
+    for (int round = 1; round <= rounds; ++round) {
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            const int side = (round + k) % 2;
+            const auto start = std::chrono::steady_clock::now();
+            (side == 0 ? runFirst : runSecond)();
+            t[side] = SecondsSince(start);
+        }
+        ratios.push_back(t[0] / t[1]);
+        std::printf("%5d  %10.1f  %10.1f  %8.3f\n", round, t[0] * 1e3, t[1] * 1e3, t[0] / t[1]);
+    }
+    return Median(ratios);
 }

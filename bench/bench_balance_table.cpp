@@ -3,14 +3,10 @@
 // aggregate SQLite statement that yields the same figures (parents including their
 // children). Prints how many figures agree and the time ratio.
 #include "LedgerCells.h"
-#include "ZwApp.h"
 #include "books/ZwFaShengEDoc.h"
-#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
-#include <QApplication>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -66,19 +62,12 @@ QHash<QString, Figures> Aggregate(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    const LedgerBenchOptions opt = ParseLedgerBenchOptions("bench_balance_table", QCoreApplication::arguments());
-    QTemporaryDir tmp;
-    const QString path = LedgerYearPath(opt, tmp.path());
-    const std::vector<ChartCode> chart = MakeLedgerChart(opt.codes);
-
-    PromptScript prompts;  // nothing is ever shown
-    CZwApp app;
-    PrepareBenchApp(app);
-    if (!OpenLedgerYearFile(app, path, chart, opt.lines))
+    LedgerBenchRun run(argc, argv, "bench_balance_table");
+    const LedgerBenchOptions& opt = run.options;
+    const std::vector<ChartCode>& chart = run.chart;
+    if (!run.Open())
         return 1;
-    JetDb& db = app.GetYearFile().m_database;
+    JetDb& db = run.Db();
 
     CZwFaShengEDoc table;
     table.m_nFlag = 106;

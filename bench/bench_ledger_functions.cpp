@@ -3,16 +3,12 @@
 // hand-written grouped SQL pass over the same year that yields the same figures. Prints
 // how many figures agree and the time ratio.
 #include "LedgerCells.h"
-#include "ZwApp.h"
 #include "formula/CaculateChild.h"
-#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -30,20 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    const LedgerBenchOptions opt = ParseLedgerBenchOptions("bench_ledger_functions", QCoreApplication::arguments());
-    QTemporaryDir tmp;
-    const QString path = LedgerYearPath(opt, tmp.path());
-    const std::vector<ChartCode> chart = MakeLedgerChart(opt.codes);
-
-    PromptScript prompts;  // nothing is ever shown
-    CZwApp app;
-    PrepareBenchApp(app);
+    LedgerBenchRun run(argc, argv, "bench_ledger_functions");
+    const LedgerBenchOptions& opt = run.options;
+    const std::vector<ChartCode>& chart = run.chart;
     try {
-        if (!OpenLedgerYearFile(app, path, chart, opt.lines))
+        if (!run.Open())
             return 1;
-        JetDb& db = app.GetYearFile().m_database;
+        JetDb& db = run.Db();
 
         // The plans of the statements the functions run for one code.
         for (const char* jet : {
@@ -117,23 +106,10 @@ int main(int argc, char** argv)
                             time.first * 1e3 / time.second);
         }
 
-        std::vector<double> ratios;
-        std::printf("round  functions ms  grouped ms  functions/grouped\n");
-        for (int round = 1; round <= opt.rounds; ++round) {
-            double t[2];
-            for (int k = 0; k < 2; ++k) {
-                const int side = (round + k) % 2;
-                const auto start = Clock::now();
-                if (side == 0)
-                    evaluateAll(nullptr);
-                else
-                    GroupedLedgerFigures(db.handle(), chart, cells);
-                t[side] = SecondsSince(start);
-            }
-            ratios.push_back(t[0] / t[1]);
-            std::printf("%5d  %12.1f  %10.1f  %17.3f\n", round, t[0] * 1e3, t[1] * 1e3, t[0] / t[1]);
-        }
-        std::printf("ratio functions/grouped: %.3f\n", Median(ratios));
+        const double ratio = TimeAlternating(
+            opt.rounds, "functions", "grouped", [&] { evaluateAll(nullptr); },
+            [&] { GroupedLedgerFigures(db.handle(), chart, cells); });
+        std::printf("ratio functions/grouped: %.3f\n", ratio);
         return agree == int(cells.size()) ? 0 : 1;
     } catch (const JetError& e) {
         std::fprintf(stderr, "bench_ledger_functions: %s\n", qPrintable(e.describe()));

@@ -3,16 +3,12 @@
 // grouped SQL pass that computes the same figures. Prints how many figures agree, whether
 // the batch gave every cell the text its own queries give, and the time ratio.
 #include "LedgerCells.h"
-#include "ZwApp.h"
-#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "report/BbCalc.h"
 #include "report/BbDataType.h"
 #include "report/VkbbData.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -22,20 +18,13 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    const LedgerBenchOptions opt = ParseLedgerBenchOptions("bench_report_calc", QCoreApplication::arguments());
-    QTemporaryDir tmp;
-    const QString path = LedgerYearPath(opt, tmp.path());
-    const std::vector<ChartCode> chart = MakeLedgerChart(opt.codes);
-
-    PromptScript prompts;  // nothing is ever shown
-    CZwApp app;
-    PrepareBenchApp(app);
+    LedgerBenchRun run(argc, argv, "bench_report_calc");
+    const LedgerBenchOptions& opt = run.options;
+    const std::vector<ChartCode>& chart = run.chart;
     try {
-        if (!OpenLedgerYearFile(app, path, chart, opt.lines))
+        if (!run.Open())
             return 1;
-        JetDb& db = app.GetYearFile().m_database;
+        JetDb& db = run.Db();
 
         // The report: ten columns of cells, each a ledger function, shown with two decimals.
         const std::vector<LedgerCell> cells = MakeLedgerCells(chart, opt.cells);
@@ -48,7 +37,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < cells.size(); ++i)
             CVkbbData::SetCellLayer(model.arCell[int(i)], cells[i].formula, 1);
         CBbDataType().GetTemplateVariables(model.varTab);
-        const CBbTableId table = CBbTableId::Stored(path, 1, QStringLiteral("1"));
+        const CBbTableId table = CBbTableId::Stored(run.path, 1, QStringLiteral("1"));
 
         auto calculate = [&](bool batch) {
             CBbCalcRun run(model, table);
@@ -92,23 +81,10 @@ int main(int argc, char** argv)
         }
         std::printf("figures agree: %d of %zu (within 0.005; %d non-zero)\n", agree, cells.size(), nonZero);
 
-        std::vector<double> ratios;
-        std::printf("round  calc ms  grouped ms  calc/grouped\n");
-        for (int round = 1; round <= opt.rounds; ++round) {
-            double t[2];
-            for (int k = 0; k < 2; ++k) {
-                const int side = (round + k) % 2;
-                const auto start = Clock::now();
-                if (side == 0)
-                    calculate(true);
-                else
-                    GroupedLedgerFigures(db.handle(), chart, cells);
-                t[side] = SecondsSince(start);
-            }
-            ratios.push_back(t[0] / t[1]);
-            std::printf("%5d  %7.1f  %10.1f  %12.3f\n", round, t[0] * 1e3, t[1] * 1e3, t[0] / t[1]);
-        }
-        std::printf("ratio calc/grouped: %.3f\n", Median(ratios));
+        const double ratio = TimeAlternating(
+            opt.rounds, "calc", "grouped", [&] { calculate(true); },
+            [&] { GroupedLedgerFigures(db.handle(), chart, cells); });
+        std::printf("ratio calc/grouped: %.3f\n", ratio);
         return agree == int(cells.size()) && same == int(cells.size()) ? 0 : 1;
     } catch (const JetError& e) {
         std::fprintf(stderr, "bench_report_calc: %s\n", qPrintable(e.describe()));

@@ -17,12 +17,14 @@
 
 namespace {
 
-// The dialogs' refusals: the text in a box with only OK and no icon, then the focus.
-void RefuseWith(QWidget* dialog, const QString& text, QWidget* focus)
+// The dialogs' refusals: the text in a box with only OK and no icon, then the focus; false,
+// for the check that refuses.
+bool Refuse(QWidget* dialog, const QString& text, QWidget* focus)
 {
     VkMessageBox(text, MB_OK, QString(), dialog);
     if (focus)
         focus->setFocus();
+    return false;
 }
 
 QHBoxLayout* OkCancel(CVkDlg* dialog, QPushButton* ok, QPushButton* cancel)
@@ -266,33 +268,27 @@ bool CFormColumnDlg::OnInitDialog()
     return true;
 }
 
-bool CFormColumnDlg::Refuse(const QString& text, QWidget* focus)
-{
-    RefuseWith(this, text, focus);
-    return false;
-}
-
 bool CFormColumnDlg::ValidateInput()
 {
     if (!m_pTemplate)
         return false;
     const QString name = TrimTrailingSpace(m_pName->text());
     if (name.isEmpty())
-        return Refuse(QStringLiteral("栏名不能为空，重输！"), m_pName);
+        return Refuse(this, QStringLiteral("栏名不能为空，重输！"), m_pName);
     if (!m_pPosition->InRange())
-        return Refuse(QStringLiteral("栏顺序号超界！"), m_pPosition);
+        return Refuse(this, QStringLiteral("栏顺序号超界！"), m_pPosition);
     if (!m_pDisplay->InRange())
-        return Refuse(QStringLiteral("显示宽度超界！"), m_pDisplay);
+        return Refuse(this, QStringLiteral("显示宽度超界！"), m_pDisplay);
     if (!m_pEdit->InRange())
-        return Refuse(QStringLiteral("编辑宽度超界！"), m_pEdit);
+        return Refuse(this, QStringLiteral("编辑宽度超界！"), m_pEdit);
     if (!m_pMinimum->InRange())
-        return Refuse(QStringLiteral("至少保留小数位数不合适！"), m_pMinimum);
+        return Refuse(this, QStringLiteral("至少保留小数位数不合适！"), m_pMinimum);
     if (!m_pMaximum->InRange() || m_pMaximum->Value() < m_pMinimum->Value())
-        return Refuse(QStringLiteral("最多保留小数位数不合适！"), m_pMaximum);
+        return Refuse(this, QStringLiteral("最多保留小数位数不合适！"), m_pMaximum);
     if (m_pKind->currentIndex() < 0)
-        return Refuse(QStringLiteral("未选择栏类型！"), m_pKind);
+        return Refuse(this, QStringLiteral("未选择栏类型！"), m_pKind);
     if (m_pScale->currentIndex() < 0)
-        return Refuse(QStringLiteral("未选择放缩因子！"), m_pScale);
+        return Refuse(this, QStringLiteral("未选择放缩因子！"), m_pScale);
 
     QList<CFormFormula>& columns = m_pTemplate->m_formulas;
     CFormFormula column = m_bNew ? CFormFormula() : columns.value(m_nColumn);
@@ -320,7 +316,7 @@ bool CFormColumnDlg::ValidateInput()
                                                 : QStringLiteral("LEFT");
     column.SetFormat(name, type, align, kind, m_pFormula->text(), m_pScale->currentIndex() - 6, total);
     if (column.sFormula.size() > 200)
-        return Refuse(QStringLiteral("公式长度超界！"), m_pFormula);
+        return Refuse(this, QStringLiteral("公式长度超界！"), m_pFormula);
 
     int index = m_nColumn;
     if (m_bNew) {
@@ -420,32 +416,26 @@ bool CFormTopWordDlg::OnInitDialog()
     return true;
 }
 
-bool CFormTopWordDlg::Refuse(const QString& text, QWidget* focus)
-{
-    RefuseWith(this, text, focus);
-    return false;
-}
-
 bool CFormTopWordDlg::ValidateInput()
 {
     if (!m_pTemplate)
         return false;
     if (!m_pCol1->InRange())
-        return Refuse(QStringLiteral("左上角栏坐标超界！"), m_pCol1);
+        return Refuse(this, QStringLiteral("左上角栏坐标超界！"), m_pCol1);
     if (!m_pRow1->InRange())
-        return Refuse(QStringLiteral("左上角行坐标超界！"), m_pRow1);
+        return Refuse(this, QStringLiteral("左上角行坐标超界！"), m_pRow1);
     if (!m_pCol2->InRange())
-        return Refuse(QStringLiteral("右下角栏坐标超界！"), m_pCol2);
+        return Refuse(this, QStringLiteral("右下角栏坐标超界！"), m_pCol2);
     if (!m_pRow2->InRange())
-        return Refuse(QStringLiteral("右下角行坐标超界！"), m_pRow2);
+        return Refuse(this, QStringLiteral("右下角行坐标超界！"), m_pRow2);
     CFormTopWord block;
     block.Set(m_pCol1->Value(), m_pRow1->Value(), m_pCol2->Value(), m_pRow2->Value(), TrimTrailingSpace(m_pWords->text()));
     if (!m_bNew && block == m_pTemplate->m_topWords.value(m_nBlock))
         return true;
     if (block.nCol2 < block.nCol1 || block.nRow2 < block.nRow1)
-        return Refuse(QStringLiteral("单元块定义不合适！"), m_pCol1);
+        return Refuse(this, QStringLiteral("单元块定义不合适！"), m_pCol1);
     if (block.sWords.isEmpty())
-        return Refuse(QStringLiteral("栏名不能为空！"), m_pWords);
+        return Refuse(this, QStringLiteral("栏名不能为空！"), m_pWords);
     const QList<CFormTopWord>& blocks = m_pTemplate->m_topWords;
     for (int i = 0; i < blocks.size(); ++i) {
         if (!m_bNew && i == m_nBlock)
@@ -453,7 +443,7 @@ bool CFormTopWordDlg::ValidateInput()
         for (int c = block.nCol1; c <= block.nCol2; ++c)
             for (int r = block.nRow1; r <= block.nRow2; ++r)
                 if (Covers(blocks[i], c, r))
-                    return Refuse(QStringLiteral("当前定义的单元块与已定义的重叠！"), m_pCol1);
+                    return Refuse(this, QStringLiteral("当前定义的单元块与已定义的重叠！"), m_pCol1);
     }
     if (m_bNew)
         m_pTemplate->m_topWords.append(block);
@@ -550,12 +540,6 @@ bool CFormHeadNoteDlg::OnInitDialog()
     return true;
 }
 
-bool CFormHeadNoteDlg::Refuse(const QString& text, QWidget* focus)
-{
-    RefuseWith(this, text, focus);
-    return false;
-}
-
 bool CFormHeadNoteDlg::ValidateInput()
 {
     if (!m_pTemplate)
@@ -563,15 +547,15 @@ bool CFormHeadNoteDlg::ValidateInput()
     const QString note = TrimTrailingSpace(m_pNote->text());
     const QString words = TrimTrailingSpace(m_pWords->text());
     if (!m_pRow->InRange())
-        return Refuse(QStringLiteral("显示行次超界！"), m_pRow);
+        return Refuse(this, QStringLiteral("显示行次超界！"), m_pRow);
     if (!m_pPosition->InRange())
-        return Refuse(QStringLiteral("栏位置超界！"), m_pPosition);
+        return Refuse(this, QStringLiteral("栏位置超界！"), m_pPosition);
     if (!m_pLength->InRange())
-        return Refuse(QStringLiteral("编辑框长度不合适！"), m_pLength);
+        return Refuse(this, QStringLiteral("编辑框长度不合适！"), m_pLength);
     if (note.isEmpty())
-        return Refuse(QStringLiteral("字域提示不能为空，重输！"), m_pNote);
+        return Refuse(this, QStringLiteral("字域提示不能为空，重输！"), m_pNote);
     if (words.isEmpty())
-        return Refuse(QStringLiteral("显示内容不能为空，重输！"), m_pWords);
+        return Refuse(this, QStringLiteral("显示内容不能为空，重输！"), m_pWords);
     const int tail = m_pTail->isChecked() ? 1 : 0;
     const int row = m_pRow->Value() - 1;
     const int position = m_pPosition->Value();
@@ -581,11 +565,11 @@ bool CFormHeadNoteDlg::ValidateInput()
             continue;
         const CFormHeadNote& other = fields[i];
         if (m_bNew && other.nRow == row && other.bIsTail == tail && other.nColPecent % 100 == position)
-            return Refuse(QStringLiteral("该字域的位置已存在!"), m_pPosition);
+            return Refuse(this, QStringLiteral("该字域的位置已存在!"), m_pPosition);
     }
     for (int i = 0; i < fields.size(); ++i)
         if ((m_bNew || i != m_nField) && fields[i].sNote == note)
-            return Refuse(QStringLiteral("该字域提示已存在!"), m_pNote);
+            return Refuse(this, QStringLiteral("该字域提示已存在!"), m_pNote);
     CFormHeadNote field = m_bNew ? CFormHeadNote() : fields.value(m_nField);
     field.bIsTail = tail;
     field.bIsUse = m_pOverlay->isChecked() ? 1 : 0;

@@ -59,7 +59,6 @@ private:
     void SetValueTypeControls(bool number);
     void OnMinimumLeft();
     void OnMaximumLeft();
-    bool Refuse(const QString& text, QWidget* focus);
 
     CVkRangeEdit* m_pPosition;
     QComboBox* m_pKind;
@@ -94,8 +93,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    bool Refuse(const QString& text, QWidget* focus);
-
     CVkEdit* m_pWords;
     CVkRangeEdit* m_pCol1;
     CVkRangeEdit* m_pRow1;
@@ -120,8 +117,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    bool Refuse(const QString& text, QWidget* focus);
-
     CVkEdit* m_pNote;
     CVkEdit* m_pWords;
     CVkRangeEdit* m_pRow;

@@ -220,21 +220,122 @@ bool CVkColumnList::OnCommand(int command)
     return CVkListCtrl::OnCommand(command);
 }
 
-// ---------------------------------------------------------------- CVkHeaderBlockList
+// ---------------------------------------------------------------- CVkTemplateItemList
 
-CVkHeaderBlockList::CVkHeaderBlockList(CVkDoc* document, CFormTemplate* form, QWidget* parent)
-    : CVkListCtrl(parent), m_pDocument(document), m_pTemplate(form)
+template <class Item>
+CVkTemplateItemList<Item>::CVkTemplateItemList(CVkDoc* document, CFormTemplate* form, Kind kind, QWidget* parent)
+    : CVkListCtrl(parent), m_pDocument(document), m_pTemplate(form), m_kind(std::move(kind))
 {
-    setObjectName(QStringLiteral("1008"));
+    setObjectName(QString::number(m_kind.control));
 }
 
-void CVkHeaderBlockList::Setup()
+template <class Item>
+void CVkTemplateItemList<Item>::Setup()
 {
     Initialize();
     SetViewMode(LVS_REPORT);
     AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    InsertColumns({QStringLiteral("栏名"), QStringLiteral("左上角(栏,行)"), QStringLiteral("右下角(栏,行)")}, {250, 100, 100});
+    InsertColumns(m_kind.headers, m_kind.widths);
     Refill();
+}
+
+template <class Item>
+void CVkTemplateItemList<Item>::OnPrepareContextMenu(QMenu* popup)
+{
+    RemoveMenuCommands(popup, {VkCmd::Open, VkCmd::Cut});
+    InsertDefaultsItem(this, popup);
+}
+
+template <class Item>
+bool CVkTemplateItemList<Item>::IsCommandAllowed(int command)
+{
+    const QList<int> selected = GetSelectedItems();
+    switch (command) {
+    case VkCmd::Open:
+    case VkCmd::Modify: return selected.size() == 1;
+    case VkCmd::Delete: return selected.size() == 1 && CanDelete(Items().value(selected.first()));
+    case VkCmd::Cut: return false;
+    default: return true;
+    }
+}
+
+template <class Item>
+void CVkTemplateItemList<Item>::CopyToClipboard(bool)
+{
+    QString text;
+    for (int row : GetSelectedItems())
+        text += ToClipboard(Items()[row]);
+    if (!text.isEmpty())
+        PutClipboardText(text, m_kind.format);
+}
+
+template <class Item>
+void CVkTemplateItemList<Item>::OnPaste()
+{
+    const QStringList lines = ClipboardLines(m_kind.format);
+    const int n = m_kind.linesPerItem;
+    if (lines.isEmpty() || lines.size() % n != 0)
+        return;
+    QList<Item> pasted;
+    for (int i = 0; i < lines.size(); i += n) {
+        Item item;
+        if (!FromClipboard(lines.mid(i, n), item))
+            return;
+        pasted << item;
+    }
+    const int first = int(Items().size());
+    Items() += pasted;
+    Refill();
+    SelectRows(this, first, GetItemCount() - 1);
+}
+
+template <class Item>
+void CVkTemplateItemList<Item>::Edit(bool bNew)
+{
+    const QList<int> selected = GetSelectedItems();
+    if (!bNew && selected.size() != 1)
+        return;
+    if (!RunDialog(bNew, selected.value(0)))
+        return;
+    Refill();
+    const int row = bNew ? GetItemCount() - 1 : selected.value(0);
+    SelectRows(this, row, row);
+}
+
+template <class Item>
+void CVkTemplateItemList<Item>::OnDelete()
+{
+    const QList<int> selected = GetSelectedItems();
+    if (selected.size() != 1 || !CanDelete(Items().value(selected.first())))
+        return;
+    Items().removeAt(selected.first());
+    DeleteItem(selected.first());
+}
+
+template <class Item>
+bool CVkTemplateItemList<Item>::OnCommand(int command)
+{
+    if (command == ID_TEMPLATE_DEFAULTS) {
+        Items().clear();
+        (m_pDocument->*m_kind.defaults)(*m_pTemplate);
+        Refill();
+        return true;
+    }
+    return CVkListCtrl::OnCommand(command);
+}
+
+template class CVkTemplateItemList<CFormTopWord>;
+template class CVkTemplateItemList<CFormHeadNote>;
+
+// ---------------------------------------------------------------- CVkHeaderBlockList
+
+CVkHeaderBlockList::CVkHeaderBlockList(CVkDoc* document, CFormTemplate* form, QWidget* parent)
+    : CVkTemplateItemList(document, form,
+                          {1008, 541, 627, 2, &CFormTemplate::m_topWords, &CVkDoc::MakeDefaultHeaderBlocks,
+                           {QStringLiteral("栏名"), QStringLiteral("左上角(栏,行)"), QStringLiteral("右下角(栏,行)")},
+                           {250, 100, 100}},
+                          parent)
+{
 }
 
 void CVkHeaderBlockList::Refill()
@@ -245,119 +346,44 @@ void CVkHeaderBlockList::Refill()
                0);
 }
 
-void CVkHeaderBlockList::OnPrepareContextMenu(QMenu* popup)
+QString CVkHeaderBlockList::ToClipboard(const CFormTopWord& w) const
 {
-    RemoveMenuCommands(popup, {VkCmd::Open, VkCmd::Cut});
-    InsertDefaultsItem(this, popup);
+    return w.sWords + u'\n' + QStringLiteral("%1,%2,%3,%4\n").arg(w.nCol1).arg(w.nRow1).arg(w.nCol2).arg(w.nRow2);
 }
 
-bool CVkHeaderBlockList::IsCommandAllowed(int command)
+bool CVkHeaderBlockList::FromClipboard(const QStringList& lines, CFormTopWord& block) const
 {
-    switch (command) {
-    case VkCmd::Open:
-    case VkCmd::Modify:
-    case VkCmd::Delete: return GetSelectedCount() == 1;
-    case VkCmd::Cut: return false;
-    default: return true;
-    }
+    const QStringList numbers = lines[1].split(u',');
+    int v[4] = {};
+    if (numbers.size() != 4 || !Fits(lines[0], 100))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (!WholeNumber(numbers[k], v[k]))
+            return false;
+    block.Set(v[0], v[1], v[2], v[3], lines[0]);
+    return true;
 }
 
-int CVkHeaderBlockList::GetClipboardFormat() { return 541; }
-
-void CVkHeaderBlockList::CollectIcons(QList<int>& iconIds) { iconIds << 627; }
-
-void CVkHeaderBlockList::CopyToClipboard(bool)
+bool CVkHeaderBlockList::RunDialog(bool bNew, int row)
 {
-    QString text;
-    for (int row : GetSelectedItems()) {
-        const CFormTopWord& w = m_pTemplate->m_topWords[row];
-        text += w.sWords + u'\n' + QStringLiteral("%1,%2,%3,%4\n").arg(w.nCol1).arg(w.nRow1).arg(w.nCol2).arg(w.nRow2);
-    }
-    if (!text.isEmpty())
-        PutClipboardText(text, 541);
-}
-
-void CVkHeaderBlockList::OnPaste()
-{
-    const QStringList lines = ClipboardLines(541);
-    if (lines.isEmpty() || lines.size() % 2 != 0)
-        return;
-    QList<CFormTopWord> blocks;
-    for (int i = 0; i < lines.size(); i += 2) {
-        const QStringList numbers = lines[i + 1].split(u',');
-        int v[4] = {};
-        if (numbers.size() != 4 || !Fits(lines[i], 100))
-            return;
-        for (int k = 0; k < 4; ++k)
-            if (!WholeNumber(numbers[k], v[k]))
-                return;
-        CFormTopWord w;
-        w.Set(v[0], v[1], v[2], v[3], lines[i]);
-        blocks << w;
-    }
-    const int first = int(m_pTemplate->m_topWords.size());
-    m_pTemplate->m_topWords += blocks;
-    Refill();
-    SelectRows(this, first, GetItemCount() - 1);
-}
-
-void CVkHeaderBlockList::EditBlock(bool bNew)
-{
-    const QList<int> selected = GetSelectedItems();
-    if (!bNew && selected.size() != 1)
-        return;
     CFormTopWordDlg dialog(window());
     dialog.m_bNew = bNew;
-    dialog.m_nBlock = selected.value(0);
+    dialog.m_nBlock = row;
     dialog.m_pTemplate = m_pTemplate;
-    if (dialog.DoModal() != IDOK)
-        return;
-    Refill();
-    const int row = bNew ? GetItemCount() - 1 : dialog.m_nBlock;
-    SelectRows(this, row, row);
-}
-
-void CVkHeaderBlockList::OnNew() { EditBlock(true); }
-void CVkHeaderBlockList::OnOpen() { EditBlock(false); }
-void CVkHeaderBlockList::OnModify() { EditBlock(false); }
-
-void CVkHeaderBlockList::OnDelete()
-{
-    const QList<int> selected = GetSelectedItems();
-    if (selected.size() != 1)
-        return;
-    m_pTemplate->m_topWords.removeAt(selected.first());
-    DeleteItem(selected.first());
-}
-
-bool CVkHeaderBlockList::OnCommand(int command)
-{
-    if (command == ID_TEMPLATE_DEFAULTS) {
-        m_pTemplate->m_topWords.clear();
-        m_pDocument->MakeDefaultHeaderBlocks(*m_pTemplate);
-        Refill();
-        return true;
-    }
-    return CVkListCtrl::OnCommand(command);
+    return dialog.DoModal() == IDOK;
 }
 
 // ---------------------------------------------------------------- CVkHeadNoteList
 
 CVkHeadNoteList::CVkHeadNoteList(CVkDoc* document, CFormTemplate* form, QWidget* parent)
-    : CVkListCtrl(parent), m_pDocument(document), m_pTemplate(form)
+    : CVkTemplateItemList(document, form,
+                          {1009, 542, 628, 7, &CFormTemplate::m_headNotes, &CVkDoc::GetDefaultNotes,
+                           {QStringLiteral("字域提示"), QStringLiteral("显示内容"), QStringLiteral("头或尾"),
+                            QStringLiteral("行次"), QStringLiteral("栏位置"), QStringLiteral("编辑框长度"),
+                            QStringLiteral("套打吗")},
+                           {100, 75, 50, 40, 50, 75, 50}},
+                          parent)
 {
-    setObjectName(QStringLiteral("1009"));
-}
-
-void CVkHeadNoteList::Setup()
-{
-    Initialize();
-    SetViewMode(LVS_REPORT);
-    AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    InsertColumns({QStringLiteral("字域提示"), QStringLiteral("显示内容"), QStringLiteral("头或尾"), QStringLiteral("行次"),
-                   QStringLiteral("栏位置"), QStringLiteral("编辑框长度"), QStringLiteral("套打吗")},
-                  {100, 75, 50, 40, 50, 75, 50});
-    Refill();
 }
 
 void CVkHeadNoteList::Refill()
@@ -370,101 +396,31 @@ void CVkHeadNoteList::Refill()
                0);
 }
 
-void CVkHeadNoteList::OnPrepareContextMenu(QMenu* popup)
+QString CVkHeadNoteList::ToClipboard(const CFormHeadNote& n) const
 {
-    RemoveMenuCommands(popup, {VkCmd::Open, VkCmd::Cut});
-    InsertDefaultsItem(this, popup);
+    return n.sNote + u'\n' + n.sWords + u'\n'
+           + QStringLiteral("%1\n%2\n%3\n%4\n%5\n").arg(n.bIsTail).arg(n.nRow).arg(n.nColPecent).arg(n.bIsUse).arg(n.bIsSystem);
 }
 
-bool CVkHeadNoteList::IsCommandAllowed(int command)
+bool CVkHeadNoteList::FromClipboard(const QStringList& lines, CFormHeadNote& field) const
 {
-    const QList<int> selected = GetSelectedItems();
-    switch (command) {
-    case VkCmd::Open:
-    case VkCmd::Modify: return selected.size() == 1;
-    case VkCmd::Delete: return selected.size() == 1 && m_pTemplate->m_headNotes.value(selected.first()).bIsSystem == 0;
-    case VkCmd::Cut: return false;
-    default: return true;
-    }
+    int v[5] = {};
+    if (!Fits(lines[0], 20) || !Fits(lines[1], 200))
+        return false;
+    for (int k = 0; k < 5; ++k)
+        if (!WholeNumber(lines[2 + k], v[k]))
+            return false;
+    field.Set(v[0], v[1], v[2], v[3], v[4], lines[0], lines[1]);
+    return true;
 }
 
-int CVkHeadNoteList::GetClipboardFormat() { return 542; }
-
-void CVkHeadNoteList::CollectIcons(QList<int>& iconIds) { iconIds << 628; }
-
-void CVkHeadNoteList::CopyToClipboard(bool)
+bool CVkHeadNoteList::RunDialog(bool bNew, int row)
 {
-    QString text;
-    for (int row : GetSelectedItems()) {
-        const CFormHeadNote& n = m_pTemplate->m_headNotes[row];
-        text += n.sNote + u'\n' + n.sWords + u'\n'
-                + QStringLiteral("%1\n%2\n%3\n%4\n%5\n").arg(n.bIsTail).arg(n.nRow).arg(n.nColPecent).arg(n.bIsUse).arg(n.bIsSystem);
-    }
-    if (!text.isEmpty())
-        PutClipboardText(text, 542);
-}
-
-void CVkHeadNoteList::OnPaste()
-{
-    const QStringList lines = ClipboardLines(542);
-    if (lines.isEmpty() || lines.size() % 7 != 0)
-        return;
-    QList<CFormHeadNote> fields;
-    for (int i = 0; i < lines.size(); i += 7) {
-        int v[5] = {};
-        if (!Fits(lines[i], 20) || !Fits(lines[i + 1], 200))
-            return;
-        for (int k = 0; k < 5; ++k)
-            if (!WholeNumber(lines[i + 2 + k], v[k]))
-                return;
-        CFormHeadNote n;
-        n.Set(v[0], v[1], v[2], v[3], v[4], lines[i], lines[i + 1]);
-        fields << n;
-    }
-    const int first = int(m_pTemplate->m_headNotes.size());
-    m_pTemplate->m_headNotes += fields;
-    Refill();
-    SelectRows(this, first, GetItemCount() - 1);
-}
-
-void CVkHeadNoteList::EditField(bool bNew)
-{
-    const QList<int> selected = GetSelectedItems();
-    if (!bNew && selected.size() != 1)
-        return;
     CFormHeadNoteDlg dialog(bNew, window());
-    dialog.m_nField = selected.value(0);
+    dialog.m_nField = row;
     dialog.m_pDocument = m_pDocument;
     dialog.m_pTemplate = m_pTemplate;
-    if (dialog.DoModal() != IDOK)
-        return;
-    Refill();
-    const int row = bNew ? GetItemCount() - 1 : dialog.m_nField;
-    SelectRows(this, row, row);
-}
-
-void CVkHeadNoteList::OnNew() { EditField(true); }
-void CVkHeadNoteList::OnOpen() { EditField(false); }
-void CVkHeadNoteList::OnModify() { EditField(false); }
-
-void CVkHeadNoteList::OnDelete()
-{
-    const QList<int> selected = GetSelectedItems();
-    if (selected.size() != 1 || m_pTemplate->m_headNotes.value(selected.first()).bIsSystem != 0)
-        return;
-    m_pTemplate->m_headNotes.removeAt(selected.first());
-    DeleteItem(selected.first());
-}
-
-bool CVkHeadNoteList::OnCommand(int command)
-{
-    if (command == ID_TEMPLATE_DEFAULTS) {
-        m_pTemplate->m_headNotes.clear();
-        m_pDocument->GetDefaultNotes(*m_pTemplate);
-        Refill();
-        return true;
-    }
-    return CVkListCtrl::OnCommand(command);
+    return dialog.DoModal() == IDOK;
 }
 
 // ---------------------------------------------------------------- CVkPublicSheet

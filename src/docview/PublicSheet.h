@@ -4,7 +4,9 @@
 #include "ui/VkDlg.h"
 #include "ui/VkListCtrl.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class CVkDoc;
 class CVkEdit;
@@ -47,64 +49,86 @@ private:
     bool m_bRefreshing = false;
 };
 
+// What the header-block and head/tail-field pages share: the list of one kind of item of the
+// sheet's copy (the member `items` of the template), 43406 taking the document's defaults,
+// editing through the item's dialog, deleting one item, and the clipboard in groups of lines
+// of the page's own format.
+template <class Item>
+class CVkTemplateItemList : public CVkListCtrl {
+public:
+    void Setup();
+    virtual void Refill() = 0;
+
+    void OnPrepareContextMenu(QMenu* popup) override;
+    bool IsCommandAllowed(int command) override;
+    int GetClipboardFormat() override { return m_kind.format; }
+    void CollectIcons(QList<int>& iconIds) override { iconIds << m_kind.icon; }
+    void CopyToClipboard(bool cut) override;
+    void OnNew() override { Edit(true); }
+    void OnOpen() override { Edit(false); }
+    void OnModify() override { Edit(false); }
+    void OnDelete() override;
+    void OnPaste() override;
+
+protected:
+    struct Kind {
+        int control;
+        int format;
+        int icon;
+        int linesPerItem;
+        QList<Item> CFormTemplate::*items;
+        void (CVkDoc::*defaults)(CFormTemplate&);
+        QStringList headers;
+        QList<int> widths;
+    };
+    CVkTemplateItemList(CVkDoc* document, CFormTemplate* form, Kind kind, QWidget* parent);
+
+    bool OnCommand(int command) override;
+    QList<Item>& Items() const { return m_pTemplate->*m_kind.items; }
+    virtual bool CanDelete(const Item&) const { return true; }
+    // The item as clipboard lines, each ending in LF.
+    virtual QString ToClipboard(const Item& item) const = 0;
+    // One pasted group of lines; false refuses the whole paste.
+    virtual bool FromClipboard(const QStringList& lines, Item& item) const = 0;
+    // The item's dialog on the copy (row: the item changed); true on OK.
+    virtual bool RunDialog(bool bNew, int row) = 0;
+
+    CVkDoc* m_pDocument;
+    CFormTemplate* m_pTemplate;
+
+private:
+    void Edit(bool bNew);
+
+    Kind m_kind;
+};
+
 // The header-block list of page 3 (1008); clipboard format 541: per block its text, then
 // "col1,row1,col2,row2", each line ending in LF.
-class CVkHeaderBlockList : public CVkListCtrl {
+class CVkHeaderBlockList : public CVkTemplateItemList<CFormTopWord> {
     Q_OBJECT
 public:
     CVkHeaderBlockList(CVkDoc* document, CFormTemplate* form, QWidget* parent = nullptr);
-    void Setup();
-    void Refill();
-
-    void OnPrepareContextMenu(QMenu* popup) override;
-    bool IsCommandAllowed(int command) override;
-    int GetClipboardFormat() override;
-    void CollectIcons(QList<int>& iconIds) override;
-    void CopyToClipboard(bool cut) override;
-    void OnNew() override;
-    void OnOpen() override;
-    void OnModify() override;
-    void OnDelete() override;
-    void OnPaste() override;
+    void Refill() override;
 
 protected:
-    bool OnCommand(int command) override;
-
-private:
-    void EditBlock(bool bNew);
-
-    CVkDoc* m_pDocument;
-    CFormTemplate* m_pTemplate;
+    QString ToClipboard(const CFormTopWord& block) const override;
+    bool FromClipboard(const QStringList& lines, CFormTopWord& block) const override;
+    bool RunDialog(bool bNew, int row) override;
 };
 
 // The head/tail field list of page 4 (1009); clipboard format 542: per field seven lines
-// (prompt, content, tail, row, position, overlay, system).
-class CVkHeadNoteList : public CVkListCtrl {
+// (prompt, content, tail, row, position, overlay, system). System fields cannot be deleted.
+class CVkHeadNoteList : public CVkTemplateItemList<CFormHeadNote> {
     Q_OBJECT
 public:
     CVkHeadNoteList(CVkDoc* document, CFormTemplate* form, QWidget* parent = nullptr);
-    void Setup();
-    void Refill();
-
-    void OnPrepareContextMenu(QMenu* popup) override;
-    bool IsCommandAllowed(int command) override;
-    int GetClipboardFormat() override;
-    void CollectIcons(QList<int>& iconIds) override;
-    void CopyToClipboard(bool cut) override;
-    void OnNew() override;
-    void OnOpen() override;
-    void OnModify() override;
-    void OnDelete() override;
-    void OnPaste() override;
+    void Refill() override;
 
 protected:
-    bool OnCommand(int command) override;
-
-private:
-    void EditField(bool bNew);
-
-    CVkDoc* m_pDocument;
-    CFormTemplate* m_pTemplate;
+    bool CanDelete(const CFormHeadNote& field) const override { return field.bIsSystem == 0; }
+    QString ToClipboard(const CFormHeadNote& field) const override;
+    bool FromClipboard(const QStringList& lines, CFormHeadNote& field) const override;
+    bool RunDialog(bool bNew, int row) override;
 };
 
 // The property sheet "文档属性" of a grid document: general page (title, number of a user

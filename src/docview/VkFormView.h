@@ -353,6 +353,14 @@ private:
         int caretX = 0;  // logical
     };
     QRect CellBox(int row, int column, const QString& area);
+    // What every mouse message does first: keep the modifiers and hit-test the point; false
+    // while the window is too small for a TEXT row.
+    bool MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name);
+    // Left or Right inside an editable cell; true when the caret moved there.
+    bool StepCaretInCell(int key);
+    // Before text goes in at the caret: false (the cell brought into view) while the selection
+    // spans cells; otherwise a selection inside the cell is deleted first.
+    bool ClearInCellSelection();
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);

@@ -57,16 +57,23 @@ void CVkFormView::OnChar(const QString& character)
     InsertTypedText(character);
 }
 
+bool CVkFormView::ClearInCellSelection()
+{
+    if (m_strAnchorArea != m_strArea || m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn) {
+        EnsureCurrentCellVisible();
+        return false;
+    }
+    if (m_nAnchorCaret != m_nCaret)
+        OnDelete();
+    return true;
+}
+
 void CVkFormView::InsertTypedText(const QString& typed)
 {
     if (typed.isEmpty() || !CanEditCell(m_nRow, m_nColumn, m_strArea) || GetRowsPerPage(false) < 1 || !m_bEditable)
         return;
-    if (m_strAnchorArea != m_strArea || m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn) {
-        EnsureCurrentCellVisible();
+    if (!ClearInCellSelection())
         return;
-    }
-    if (m_nAnchorCaret != m_nCaret)
-        OnDelete();
     QString text;
     GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
     CVkUndoRecord record;
@@ -394,12 +401,8 @@ void CVkFormView::OnEditPaste()
     QString text;
     if (!GetClipboardText(text, ClipboardFormatText))
         return;
-    if (m_strAnchorArea != m_strArea || m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn) {
-        EnsureCurrentCellVisible();
+    if (!ClearInCellSelection())
         return;
-    }
-    if (m_nAnchorCaret != m_nCaret)
-        OnDelete();
     int R = 0, C = 0;
     MeasureClipboardText(text, R, C);
     if (R == 1 && C == 1) {

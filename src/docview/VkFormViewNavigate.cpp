@@ -231,15 +231,19 @@ void CVkFormView::MoveHomeEnd(int key)
     SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
 }
 
+bool CVkFormView::StepCaretInCell(int key)
+{
+    int caret = m_nCaret;
+    if (!m_bEditable || !MoveCaretInCell(key, caret))
+        return false;
+    SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
+    return true;
+}
+
 void CVkFormView::MoveRight(int key)
 {
-    if (m_bEditable && key == Qt::Key_Right) {
-        int caret = m_nCaret;
-        if (MoveCaretInCell(Qt::Key_Right, caret)) {
-            SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
-            return;
-        }
-    }
+    if (key == Qt::Key_Right && StepCaretInCell(key))
+        return;
     if (!IsCellArea(m_strArea))
         return;
     const int count = GetItemCount(m_nRow, m_strArea);
@@ -265,13 +269,8 @@ void CVkFormView::MoveRight(int key)
 
 void CVkFormView::MoveLeft(int key)
 {
-    if (m_bEditable && key == Qt::Key_Left) {
-        int caret = m_nCaret;
-        if (MoveCaretInCell(Qt::Key_Left, caret)) {
-            SetCurrentCell(m_nRow, m_nColumn, caret, m_strArea, 0, 0, true);
-            return;
-        }
-    }
+    if (key == Qt::Key_Left && StepCaretInCell(key))
+        return;
     if (!IsCellArea(m_strArea))
         return;
     const int previous = std::max(m_nColumn - 1, 0);
@@ -427,14 +426,21 @@ bool CVkFormView::SelectByHeader(int row, int column, const QString& name)
     return true;
 }
 
-void CVkFormView::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+bool CVkFormView::MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name)
 {
     m_modifiers = modifiers;
     if (GetRowsPerPage(false) <= 0)
-        return;
+        return false;
+    HitTest(point, row, column, name);
+    return true;
+}
+
+void CVkFormView::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
     int row = 0, column = 0;
     QString name;
-    HitTest(point, row, column, name);
+    if (!MouseHit(point, modifiers, row, column, name))
+        return;
     if (!SelectByHeader(row, column, name))
         SetCurrentCell(row, column, 0, name, point.x(), point.y(), true);
     m_nMouseState = 1;
@@ -443,12 +449,10 @@ void CVkFormView::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 
 void CVkFormView::OnMouseMove(QPoint point, Qt::KeyboardModifiers modifiers)
 {
-    m_modifiers = modifiers;
-    if (GetRowsPerPage(false) <= 0)
-        return;
     int row = 0, column = 0;
     QString name;
-    HitTest(point, row, column, name);
+    if (!MouseHit(point, modifiers, row, column, name))
+        return;
     if (m_nMouseState == 0)
         UpdateCursor(point, row, column, name);
     else if (m_nMouseState == 2)
@@ -459,12 +463,10 @@ void CVkFormView::OnMouseMove(QPoint point, Qt::KeyboardModifiers modifiers)
 
 void CVkFormView::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
 {
-    m_modifiers = modifiers;
-    if (GetRowsPerPage(false) <= 0)
-        return;
     int row = 0, column = 0;
     QString name;
-    HitTest(point, row, column, name);
+    if (!MouseHit(point, modifiers, row, column, name))
+        return;
     if (m_nMouseState == 2)
         TrackResize(point, QStringLiteral("UP"), row, column, name);
     m_nMouseState = 0;

@@ -15,6 +15,10 @@ const QString kBatchKey = QStringLiteral("ledger");
 // More codes than this read the whole table: one condition per code would make the
 // statement long and the engine's plan no better than a scan.
 constexpr int kMaxPassCodes = 40;
+// A pass pays when its codes serve several fetches each (rows of codes by months); fetches
+// spread over as many codes run faster as their own queries, each reading its code's lines
+// through the code index, than a pass that sorts all of them.
+constexpr int kFetchesPerCode = 4;
 
 // A text as the column's collation compares it: trailing blanks dropped, A-Z folded, UTF-8.
 QByteArray Folded(QStringView text)
@@ -115,6 +119,8 @@ void CZwFetchBatch::Load(JetDb& db, const QString& table, Source& source)
     for (const QByteArray& code : source.codes)
         if (std::none_of(read.cbegin(), read.cend(), [&](const QByteArray& r) { return IsAtOrBelow(code, r); }))
             read << code;
+    if (read.size() * kFetchesPerCode > source.requests)
+        return;
     source.whole = read.size() > kMaxPassCodes;
     QString codeCondition;
     if (!source.whole) {

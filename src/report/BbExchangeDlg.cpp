@@ -24,10 +24,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 namespace {
 
@@ -83,24 +83,43 @@ QString YearUnitName()
     return yearFile ? yearFile->GetUnitName() : QString();
 }
 
-// The in-place editor of the 上报表号 column; the text is judged once the editor is gone,
-// so the refusal's message does not fight the editor for the focus.
-class ReportingNumberDelegate : public QStyledItemDelegate {
+// The in-place editor of a 上报表号 cell: Enter or leaving it hands its text over once, Esc
+// drops it. The text is judged once the editor is gone, so the refusal's message does not
+// fight the editor for the focus.
+class ReportingNumberEdit : public QLineEdit {
 public:
-    explicit ReportingNumberDelegate(CBbExchangeList* list) : QStyledItemDelegate(list), m_list(list) {}
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    ReportingNumberEdit(const QString& text, QWidget* parent, std::function<void(const QString&)> done)
+        : QLineEdit(text, parent), m_done(std::move(done))
     {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (!line)
+        setObjectName(QStringLiteral("ReportingNumberEdit"));
+        connect(this, &QLineEdit::editingFinished, this, [this] { Finish(true); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            Finish(false);
             return;
-        const QString text = line->text();
-        const int row = index.row();
-        CBbExchangeList* list = m_list;
-        QTimer::singleShot(0, list, [list, row, text] { list->SetReportingNumber(row, text); });
+        }
+        QLineEdit::keyPressEvent(event);
     }
 
 private:
-    CBbExchangeList* m_list;
+    void Finish(bool take)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        setObjectName(QString());
+        hide();
+        deleteLater();
+        if (take)
+            QTimer::singleShot(0, parentWidget(), [done = m_done, text = text()] { done(text); });
+    }
+
+    std::function<void(const QString&)> m_done;
+    bool m_finished = false;
 };
 
 }  // namespace
@@ -119,7 +138,6 @@ void CBbExchangeList::Setup(JetDb* year)
     SetSingleSelection(true);
     Initialize();
     InsertColumns({QStringLiteral("上报表号"), QStringLiteral("原表号"), QStringLiteral("原表名")}, {100, 100, 160});
-    GetDetailsView()->setItemDelegateForColumn(ReportingNumber, new ReportingNumberDelegate(this));
     connect(GetDetailsView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -182,7 +200,15 @@ void CBbExchangeList::EditReportingNumber()
     if (row < 0)
         return;
     SetViewMode(LVS_REPORT);
-    GetDetailsView()->edit(m_model->index(row, ReportingNumber));
+    QTreeView* view = GetDetailsView();
+    const QModelIndex index = m_model->index(row, ReportingNumber);
+    view->scrollTo(index);
+    auto* editor = new ReportingNumberEdit(GetItemText(row, ReportingNumber), view->viewport(),
+                                           [this, row](const QString& text) { SetReportingNumber(row, text); });
+    editor->setGeometry(view->visualRect(index));
+    editor->selectAll();
+    editor->show();
+    editor->setFocus();
 }
 
 void CBbExchangeList::OnDelete()
@@ -209,9 +235,6 @@ void CBbExchangeList::PlaceRow(int row, const QStringList& texts, int image)
     InsertItem(row, texts.value(0), image);
     SetItemText(row, SourceKey, texts.value(1));
     SetItemText(row, SourceName, texts.value(2));
-    // Only the 上报表号 is edited in place.
-    if (QStandardItem* item = m_model->item(row, ReportingNumber))
-        item->setEditable(true);
 }
 
 void CBbExchangeList::AppendRow(const QString& reportingNumber, const QString& key, const QString& name)

@@ -169,6 +169,13 @@ public:
     void ClampSelection();
     // The range (anchor, end) as left <= right, top <= bottom.
     CVkbbRect NormalizedRange() const;
+    // At a press or before a key move, with the hit cell: without Shift or Ctrl the extra
+    // ranges go (true when there were any); Ctrl alone keeps the range as an extra range and
+    // starts a new one at the cell; Shift changes nothing.
+    bool AddExtraRange(int column, int row, bool shift, bool ctrl);
+    // The numbers of the selected cells' edit-layer texts joined by "+" for the calculator;
+    // "" when nothing is selected.
+    QString GetSelectionSumExpression() const;
 
     // ---- alignment, spans and lines of the selection ----
     // The alignment of the current cell or the range's anchor cell; uniform[0] / [1] whether
@@ -189,6 +196,17 @@ public:
     // False for an empty report or several ranges.
     bool GetSelectionLines(CVkbbLines& lines) const;
     void SetSelectionLines(const CVkbbLines& lines);
+    // ---- number formats of the selection ----
+    // The current cell's pair (minimum, maximum decimals); uniform whether every cell of the
+    // selection (range or current cell, with the extra ranges) has it.
+    void IsNumberFormatUniform(CVkbbPair& format, bool& uniform) const;
+    // Gives every selected cell the pair; the undo text ("%d %d %d %d\n": column, row, old
+    // pair) of the cells changed; "" without apply.
+    QString SetNumberFormat(int minimum, int maximum, bool apply);
+    // Applies an undo text and returns its inverse; lines naming no cell of the report are
+    // passed over.
+    QString ApplyNumberFormatText(const QString& text);
+
     // Puts the gap code ESC I between the characters of a text for distributed alignment
     // (blanks dropped, runs of single-byte characters kept together); the number of gaps.
     static int InsertDistributionGaps(QString& text);

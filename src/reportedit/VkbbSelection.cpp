@@ -1,6 +1,8 @@
 // The selection shared by the panes, and the alignment, spans and lines of what it covers.
 #include "reportedit/VkbbDoc.h"
 
+#include "data/NumberText.h"
+#include "data/TextUtil.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -68,6 +70,47 @@ void CVkbbDoc::ClampSelection()
     s.right = std::clamp(s.right, 0, lastColumn);
     s.top = std::clamp(s.top, 0, lastRow);
     s.bottom = std::clamp(s.bottom, 0, lastRow);
+}
+
+bool CVkbbDoc::AddExtraRange(int column, int row, bool shift, bool ctrl)
+{
+    CVkbbData& d = bbData;
+    if (shift)
+        return false;
+    if (!ctrl) {
+        const bool had = !d.arArea.isEmpty();
+        d.arArea.clear();
+        return had;
+    }
+    d.arArea.append(NormalizedRange());
+    d.nSelMode = 2;
+    d.rectSel.left = column;
+    d.rectSel.top = row;
+    return false;
+}
+
+QString CVkbbDoc::GetSelectionSumExpression() const
+{
+    const CVkbbData& d = bbData;
+    if (d.nSelMode == 0)
+        return QString();
+    QList<CVkbbRect> ranges = d.arArea;
+    ranges.append(NormalizedRange());
+    QString expression;
+    for (const CVkbbRect& range : ranges)
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c) {
+                QString text = GetCellLayer(d.GetCell(c, r), nLayer, false);
+                if (TrimText(text, 3))
+                    continue;
+                // "-" and "." pass the number test but are no numbers to add.
+                const bool digit = std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); });
+                if (digit && IsValidNumber(text, 0, 0))
+                    expression += text + u'+';
+            }
+    if (expression.endsWith(u'+'))
+        expression.chop(1);
+    return expression;
 }
 
 // ---- alignment and spans -------------------------------------------------------------------
@@ -339,6 +382,89 @@ void CVkbbDoc::SetSelectionLines(const CVkbbLines& lines)
                     d.arBackColor[d.CellIndex(c, r)] = lines.background;
             }
         }
+}
+
+// ---- number formats --------------------------------------------------------------------------
+
+namespace {
+
+QList<CVkbbRect> SelectedRanges(const CVkbbData& d, const CVkbbRect& range)
+{
+    QList<CVkbbRect> ranges = d.arArea;
+    ranges.append(d.nSelMode == 2 ? range : CVkbbRect{d.ptCur.first, d.ptCur.second, d.ptCur.first, d.ptCur.second});
+    return ranges;
+}
+
+QString FormatLine(int column, int row, CVkbbPair format)
+{
+    return QStringLiteral("%1 %2 %3 %4\n").arg(column).arg(row).arg(format.first).arg(format.second);
+}
+
+} // namespace
+
+void CVkbbDoc::IsNumberFormatUniform(CVkbbPair& format, bool& uniform) const
+{
+    const CVkbbData& d = bbData;
+    const CVkbbPair fallback(2, 2);
+    format = ValueAt(d.arNumFmt, qsizetype(d.ptCur.second) * d.nColNum + d.ptCur.first, fallback);
+    uniform = true;
+    for (const CVkbbRect& range : SelectedRanges(d, NormalizedRange()))
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c)
+                if (ValueAt(d.arNumFmt, d.CellIndex(c, r), fallback) != format) {
+                    uniform = false;
+                    return;
+                }
+}
+
+QString CVkbbDoc::SetNumberFormat(int minimum, int maximum, bool apply)
+{
+    if (!apply)
+        return QString();
+    CVkbbData& d = bbData;
+    const CVkbbPair format(minimum, maximum);
+    QString undo;
+    for (const CVkbbRect& range : SelectedRanges(d, NormalizedRange()))
+        for (int r = std::max(0, range.top); r <= range.bottom && r < d.nRowNum; ++r)
+            for (int c = std::max(0, range.left); c <= range.right && c < d.nColNum; ++c) {
+                const int index = d.CellIndex(c, r);
+                GrowTo(d.arNumFmt, qsizetype(index) + 1, CVkbbPair(2, 2));
+                if (d.arNumFmt[index] == format)
+                    continue;
+                undo += FormatLine(c, r, d.arNumFmt[index]);
+                d.arNumFmt[index] = format;
+            }
+    return undo;
+}
+
+QString CVkbbDoc::ApplyNumberFormatText(const QString& text)
+{
+    CVkbbData& d = bbData;
+    QString inverse;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; start = end + 1, end = text.indexOf(u'\n', start)) {
+        const QList<QStringView> fields =
+            QStringView(text).mid(start, end - start).split(u' ', Qt::SkipEmptyParts);
+        int values[4] = {0, 0, 2, 2};
+        int read = 0;
+        for (; read < 4 && read < fields.size(); ++read) {
+            bool ok = false;
+            values[read] = fields[read].toInt(&ok);
+            if (!ok)
+                break;
+        }
+        const int c = values[0], r = values[1];
+        if (read < 2 || c < 0 || r < 0 || c >= d.nColNum || r >= d.nRowNum)
+            continue;
+        const CVkbbPair format(values[2], values[3]);
+        const int index = d.CellIndex(c, r);
+        GrowTo(d.arNumFmt, qsizetype(index) + 1, CVkbbPair(2, 2));
+        if (d.arNumFmt[index] == format)
+            continue;
+        inverse += FormatLine(c, r, d.arNumFmt[index]);
+        d.arNumFmt[index] = format;
+    }
+    return inverse;
 }
 
 // ---- distributed alignment ------------------------------------------------------------------

@@ -131,6 +131,27 @@ public:
     // Sets the first visible column and row of this pane (no neighbour).
     void SetFirstVisible(int column, int row);
 
+    // ---- hit tests and moves ----
+    // Cursors of the hit tests: the program's (350 to 358) and the system's arrow and I-beam.
+    enum Cursor { kCursorArrow = 32512, kCursorIBeam = 32513, kCursorRevealRow = 350, kCursorRevealColumn = 351,
+                  kCursorRowBoundary = 356, kCursorColumnBoundary = 357, kCursorSelect = 358 };
+    // A logical point over the cells: 11 in the current cell, 10 in another, 0 outside the
+    // cell area (unless tracking); cell gets the column and row found (-1 left of or above
+    // the area, the column or row count right of or below the last).
+    int HitTestCell(QPoint point, CVkbbPair& cell, QRect* rect = nullptr, int* cursor = nullptr) const;
+    // A logical point over the bands: 1 a header or the corner (-1 on the axis without one),
+    // 2 a column or row boundary, 3 the boundary of a hidden next column or row, 0 elsewhere;
+    // tracker and grab offset for a boundary.
+    int HitTestHeader(QPoint point, CVkbbPair& cell, QPoint& tracker, int& grabOffset, int* cursor = nullptr) const;
+    // The next row (Down, Enter, Up) or column (Right, Tab, Left) with a positive size, with
+    // Ctrl the last (first) one; false when there is none or it is where the cell is.
+    bool NextRow(int key, CVkbbPair& cell, bool ctrl) const;
+    bool NextColumn(int key, CVkbbPair& cell, bool ctrl) const;
+    // The row a page below (Page Down) or above (Page Up) the cell's.
+    bool PageRow(int key, CVkbbPair& cell) const;
+    bool IsTracking() const { return m_bTracking; }
+    void SetTracking(bool tracking) { m_bTracking = tracking; }
+
     // ---- painting ----
     void OnDraw(CVkbbDC& dc);
     void DrawHeaders(CVkbbDC& dc);
@@ -209,6 +230,7 @@ private:
     int m_nPage = 0;
     int m_nPages = 0;
     bool m_bSyncing = false;
+    bool m_bTracking = false;
     CVkbbFontCache m_fonts;
     QFont m_headerFont;
     int m_nHeaderFontZoom = -1;

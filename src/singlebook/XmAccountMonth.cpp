@@ -437,7 +437,8 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
         CXmBookEntry entry;
         entry.MRY = RowCell(r, XC_SUMMARY);
         entry.CER = RowCell(r, XC_SIDE);
-        if (!(entry.CER >= u"0" && entry.CER <= u"2"))
+        // One of the three side codes; anything else (a pasted "12" too) is booked here only.
+        if (entry.CER != u"0" && entry.CER != u"1" && entry.CER != u"2")
             entry.CER = QStringLiteral("0");
         entry.NU = StrToDouble(RowCell(r, XC_QUANTITY));
         entry.MY = StrToDouble(RowCell(r, XC_DEBIT));

@@ -601,6 +601,22 @@ protected:
         return prompts.messages();
     }
     static void set(CVkDlg& d, int id, const QString& text) { d.GetDlgItemAs<QLineEdit>(id)->setText(text); }
+    // The sheet of row 0's document in its window, set up but not run.
+    void openSheet()
+    {
+        doc = openFirst();
+        if (!doc)
+            return;
+        sheet = std::make_unique<CVkPublicSheet>(doc, u"文档属性"_s);
+        sheet->Create();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        FormModuleTest::TearDown();
+    }
+    CVkDoc* doc = nullptr;
+    std::unique_ptr<CVkPublicSheet> sheet;
 };
 
 TEST_F(PropertySheetTest, OkChecksTitleRowsAndWritesOnlyWhatChanged)
@@ -691,11 +707,9 @@ TEST_F(PropertySheetTest, RenumberingMovesPrintFormatAndSettingsOrNothing)
 
 TEST_F(PropertySheetTest, HeaderBlockWarnings)
 {
-    CVkDoc* doc = openFirst();
-    ASSERT_TRUE(doc);
-    CVkPublicSheet sheet(doc, u"文档属性"_s);
-    sheet.Create();
-    CFormTemplate& form = sheet.GetTemplate();
+    openSheet();
+    ASSERT_TRUE(sheet);
+    CFormTemplate& form = sheet->GetTemplate();
     int shown = 0;
     for (const CFormFormula& f : form.m_formulas)
         shown += f.nType >= 100;
@@ -717,20 +731,55 @@ TEST_F(PropertySheetTest, HeaderBlockWarnings)
     for (const auto& c : cases) {
         form.m_topWords = c.blocks;
         QString message;
-        EXPECT_EQ(sheet.CheckHeaderBlocks(message), c.message.isEmpty() ? 1 : 0);
-        if (!c.message.isEmpty())
+        EXPECT_EQ(sheet->CheckHeaderBlocks(message), c.message.isEmpty() ? 1 : 0);
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(message, c.message);
+        }
     }
+}
+
+TEST_F(PropertySheetTest, EachPageTakesTheDocumentsDefaultsFromItsMenu)
+{
+    openSheet();
+    ASSERT_TRUE(sheet);
+    CFormTemplate& form = sheet->GetTemplate();
+    CFormTemplate expected = form;
+    expected.m_formulas.clear();
+    doc->GetDefaultColumns(expected);
+    expected.m_topWords.clear();
+    doc->MakeDefaultHeaderBlocks(expected);
+    expected.m_headNotes.clear();
+    doc->GetDefaultNotes(expected);
+
+    form.m_formulas.removeLast();
+    form.m_formulas[0].nFact = 505;
+    form.m_topWords.removeFirst();
+    form.m_headNotes.removeFirst();
+    sheet->GetColumnList()->Refill();
+    sheet->GetBlockList()->Refill();
+    sheet->GetNoteList()->Refill();
+    for (CVkListCtrl* page : {static_cast<CVkListCtrl*>(sheet->GetColumnList()),
+                              static_cast<CVkListCtrl*>(sheet->GetBlockList()),
+                              static_cast<CVkListCtrl*>(sheet->GetNoteList())}) {
+        const QList<QAction*> items = page->GetContextMenu()->actions();
+        ASSERT_GE(items.size(), 2);
+        EXPECT_EQ(items[1]->text(), u"取默认值(De&f)"_s);
+        items[1]->trigger();
+    }
+    EXPECT_EQ(form.m_formulas, expected.m_formulas);
+    EXPECT_EQ(form.m_topWords, expected.m_topWords);
+    EXPECT_EQ(form.m_headNotes, expected.m_headNotes);
+    EXPECT_EQ(sheet->GetColumnList()->GetItemCount(), expected.m_formulas.size());
+    EXPECT_EQ(sheet->GetBlockList()->GetItemCount(), expected.m_topWords.size());
+    EXPECT_EQ(sheet->GetNoteList()->GetItemCount(), expected.m_headNotes.size());
 }
 
 TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
 {
-    CVkDoc* doc = openFirst();
-    ASSERT_TRUE(doc);
-    CVkPublicSheet sheet(doc, u"文档属性"_s);
-    sheet.Create();
-    CFormTemplate& form = sheet.GetTemplate();
-    CVkColumnList& columns = *sheet.GetColumnList();
+    openSheet();
+    ASSERT_TRUE(sheet);
+    CFormTemplate& form = sheet->GetTemplate();
+    CVkColumnList& columns = *sheet->GetColumnList();
     // The test document never shows column 7 (index 6): a refill corrects it, a tick is refused.
     form.m_formulas[6].nType = 107;
     columns.Refill();
@@ -752,7 +801,7 @@ TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
     EXPECT_FALSE(columns.IsCommandAllowed(VkCmd::Delete));
 
     // Blocks: three lines paste nothing; copied blocks paste doubled, which OK warns of.
-    CVkHeaderBlockList& blocks = *sheet.GetBlockList();
+    CVkHeaderBlockList& blocks = *sheet->GetBlockList();
     const qsizetype before = form.m_topWords.size();
     ASSERT_GT(before, 0);
     PutClipboardText(u"甲\n1,1,1,1\n乙\n"_s, 541);
@@ -767,11 +816,11 @@ TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
     EXPECT_EQ(form.m_topWords.size(), 2 * before);
     EXPECT_EQ(blocks.GetItemCount(), 2 * before);
     QString warning;
-    EXPECT_EQ(sheet.CheckHeaderBlocks(warning), 0);
+    EXPECT_EQ(sheet->CheckHeaderBlocks(warning), 0);
     EXPECT_EQ(warning, u"警告：栏头单元格定义存在重复矩形块！！ 存盘吗？"_s);
 
     // Fields: ten lines paste nothing, seven a field (a system one stays system).
-    CVkHeadNoteList& notes = *sheet.GetNoteList();
+    CVkHeadNoteList& notes = *sheet->GetNoteList();
     const qsizetype fields = form.m_headNotes.size();
     PutClipboardText(QString(u"x\n"_s).repeated(10), 542);
     notes.OnPaste();

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -305,6 +307,35 @@ TEST_F(BbExchangeTest, ALoadIsOneTransaction)
     EXPECT_NE(script.messages().last(), u"数据载入完毕！"_s);
     EXPECT_EQ(Tables(receiver), before);
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+// 编辑上报表号 opens the editor in the 上报表号 cell; Enter stores a valid key and refuses
+// another, keeping what the row held.
+TEST_F(BbExchangeTest, ReportingNumberIsEditedInPlace)
+{
+    CBbExchangeDlg dlg(0, db());
+    dlg.Create();
+    CBbExchangeList* list = dlg.GetList();
+    ASSERT_TRUE(list->AddReport(5, u"1"_s));
+    const auto edit = [&](const QString& text) {
+        list->SendCommand(VkCmd::Modify);
+        auto* editor = list->GetDetailsView()->viewport()->findChild<QLineEdit*>(u"ReportingNumberEdit"_s);
+        if (!editor)
+            return false;
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+        return true;
+    };
+    PromptScript script;
+    ASSERT_TRUE(edit(u" 7\\2 "_s));
+    EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
+    ASSERT_TRUE(edit(u"7\\"_s));
+    EXPECT_EQ(list->GetItemText(0, 0), u"7\\2"_s);
+    EXPECT_EQ(script.messages(), QStringList{u"上报表号中有非法字符！"_s});
+    // The other columns are not edited.
+    EXPECT_EQ(list->GetItemText(0, 1), u"5\\1"_s);
 }
 
 // The catalogue tree's 导出报表 and 载入报表 open dialog 794 in their modes, with the menus

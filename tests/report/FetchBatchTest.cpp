@@ -40,7 +40,8 @@ protected:
 // Every fetch the batch answers equals the figure of the function's own query, over lines that
 // test each condition: opening rows, unposted lines, an empty and a Null voucher number, line
 // marks (one of them Null), quantities, codes under two noted codes, and both the pass over the
-// noted codes and the pass over the whole table (more than forty codes noted).
+// noted codes and the pass over the whole table (more than forty codes noted, each fetched in
+// five months). Fetches spread one to a code are left to their own queries: no pass.
 TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
 {
     addLine(u"01"_s, QString(), u"1002-01"_s, 1, 500.0, 5.0);
@@ -67,21 +68,31 @@ TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
     // collecting evaluation did not meet (it read A1 before the run filled it) on a code no
     // other cell notes.
     const QStringList own = {u"fj(100*,1:3)"_s, u"fj(1002\\01,1)"_s, u"iif(get(A1)>0,fd(1001,1:3),0)"_s};
-    QStringList filler;
-    for (int i = 0; i < 41; ++i)
-        filler << u"fj(%1,1)"_s.arg(3000 + i);
-
-    for (const QStringList& extra : {QStringList(), filler}) {
-        SCOPED_TRACE(extra.isEmpty() ? "the noted codes read" : "the whole table read");
-        const QStringList formulas = batchable + own + extra;
+    QStringList byMonths, spread;
+    for (int i = 0; i < 41; ++i) {
+        spread << u"fj(%1,1)"_s.arg(3000 + i);
+        for (int month = 1; month <= 5; ++month)
+            byMonths << u"fj(%1,%2)"_s.arg(3000 + i).arg(month);
+    }
+    // nj(..)+fj(..) fetches twice; the fillers are answered too, and from the whole table so is
+    // the fetch nobody noted.
+    const int noted = int(batchable.size()) + 1;
+    struct Case {
+        const char* name;
+        QStringList extra;
+        int passes, answered;
+    } cases[] = {{"the noted codes read", {}, 1, noted},
+                 {"the whole table read", byMonths, 1, noted + int(byMonths.size()) + 1},
+                 {"codes too many for their fetches", spread, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList formulas = batchable + own + c.extra;
         int answered = 0, passes = 0;
         const QStringList batched = calculate(formulas, true, &answered, &passes);
         const QStringList separate = calculate(formulas, false);
         EXPECT_EQ(batched, separate);
-        EXPECT_EQ(passes, 1);
-        // nj(..)+fj(..) fetches twice; the fillers are answered too, and from the whole table
-        // so is the fetch nobody noted.
-        EXPECT_EQ(answered, batchable.size() + 1 + extra.size() + (extra.isEmpty() ? 0 : 1));
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(answered, c.answered);
         // The figures themselves, so that both ways being wrong alike cannot pass.
         EXPECT_EQ(batched.mid(0, 4), QStringList({u"140.35"_s, u"700"_s, u"-599.9"_s, QString()}));
         EXPECT_EQ(batched.mid(4, 7),

@@ -63,6 +63,42 @@ TEST(VkbbSelection, WhatIsSelectedCellsHeadersAndTheCorner)
     EXPECT_EQ(doc.bbData.rectSel, Rect(0, 4, 3, 0));
 }
 
+TEST(VkbbSelection, CtrlRangesAndTheCalculatorText)
+{
+    CVkbbDoc doc;
+    doc.bbData.SetGridSize(4, 4);
+    CVkbbData& d = doc.bbData;
+    SelectRange(doc, Rect(2, 2, 1, 1), {Rect(3, 3, 3, 3)});
+    // Shift keeps everything; a plain press drops the extra ranges.
+    EXPECT_FALSE(doc.AddExtraRange(0, 0, true, true));
+    EXPECT_EQ(d.arArea.size(), 1);
+    EXPECT_TRUE(doc.AddExtraRange(0, 0, false, false));
+    EXPECT_TRUE(d.arArea.isEmpty());
+    EXPECT_FALSE(doc.AddExtraRange(0, 0, false, false));
+    // Ctrl keeps the range (normalised) and starts the next at the cell.
+    d.nSelMode = 0;
+    EXPECT_FALSE(doc.AddExtraRange(0, 3, false, true));
+    EXPECT_EQ(d.arArea, QList<CVkbbRect>{Rect(1, 1, 2, 2)});
+    EXPECT_EQ(d.nSelMode, 2);
+    EXPECT_EQ(d.rectSel.left, 0);
+    EXPECT_EQ(d.rectSel.top, 3);
+
+    const QStringList texts = {u"1"_s, u"abc"_s, u"2.5"_s, u"-"_s, u" 3 "_s, u""_s, u"x1"_s, u"7"_s};
+    for (int i = 0; i < texts.size(); ++i)
+        d.arCell[i] = texts[i];  // row 0: 1, abc, 2.5, -; row 1: 3, "", x1, 7
+    SelectRange(doc, Rect(0, 0, 2, 0));
+    EXPECT_EQ(doc.GetSelectionSumExpression(), u"1+2.5"_s);
+    SelectRange(doc, Rect(3, 0, 0, 1), {Rect(0, 0, 0, 0)});  // the extra range first
+    EXPECT_EQ(doc.GetSelectionSumExpression(), u"1+1+2.5+3+7"_s);
+    d.nSelMode = 0;
+    EXPECT_EQ(doc.GetSelectionSumExpression(), QString());
+    // The edit layer's texts.
+    SelectRange(doc, Rect(0, 0, 0, 0));
+    d.arCell[0] = u"1"_s + kSep + u"bb(1)"_s;
+    doc.nLayer = 1;
+    EXPECT_EQ(doc.GetSelectionSumExpression(), QString());
+}
+
 TEST(VkbbSelection, AlignmentOfTheSelection)
 {
     CVkbbDoc doc;
@@ -226,6 +262,52 @@ TEST(VkbbSelection, LinesOfTheSelection)
     const QList<CVkbbPair> kept = d.arLineStyle;
     doc.SetSelectionLines(frame);
     EXPECT_EQ(d.arLineStyle, kept);
+}
+
+TEST(VkbbSelection, NumberFormatsAndTheirUndoText)
+{
+    CVkbbDoc doc;
+    doc.bbData.SetGridSize(3, 3);
+    CVkbbData& d = doc.bbData;
+    d.ptCur = CVkbbPair(0, 0);
+    SelectRange(doc, Rect(1, 1, 0, 0), {Rect(2, 2, 2, 2)});
+    const QList<CVkbbPair> before = d.arNumFmt;
+    EXPECT_EQ(doc.SetNumberFormat(0, 4, false), QString());
+    EXPECT_EQ(d.arNumFmt, before);
+
+    const QString undo = doc.SetNumberFormat(0, 4, true);
+    EXPECT_EQ(undo, u"2 2 2 2\n0 0 2 2\n1 0 2 2\n0 1 2 2\n1 1 2 2\n"_s);  // the extra range first
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(1, 1)], CVkbbPair(0, 4));
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(2, 1)], CVkbbPair(2, 2));
+    EXPECT_EQ(doc.SetNumberFormat(0, 4, true), QString());  // nothing left to change
+    CVkbbPair format;
+    bool uniform = false;
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_EQ(format, CVkbbPair(0, 4));
+    EXPECT_TRUE(uniform);
+
+    // Undo and redo through the texts.
+    const QList<CVkbbPair> after = d.arNumFmt;
+    const QString redo = doc.ApplyNumberFormatText(undo);
+    EXPECT_EQ(d.arNumFmt, before);
+    EXPECT_EQ(doc.ApplyNumberFormatText(redo), undo);
+    EXPECT_EQ(d.arNumFmt, after);
+
+    // Lines naming no cell, without numbers or without their end are passed over; missing
+    // values are 2 and 2.
+    d.arNumFmt[d.CellIndex(2, 0)] = CVkbbPair(-1, 0);
+    EXPECT_EQ(doc.ApplyNumberFormatText(u"9 9 1 1\nabc\n2 0\n1 2 3 3"_s), u"2 0 -1 0\n"_s);
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(2, 0)], CVkbbPair(2, 2));
+    EXPECT_EQ(d.arNumFmt[d.CellIndex(1, 2)], CVkbbPair(2, 2));
+
+    // A cell whose pair differs makes the selection not uniform; the current cell only.
+    d.nSelMode = 0;
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_TRUE(uniform);
+    SelectRange(doc, Rect(0, 0, 2, 0));
+    doc.IsNumberFormatUniform(format, uniform);
+    EXPECT_EQ(format, CVkbbPair(0, 4));
+    EXPECT_FALSE(uniform);
 }
 
 TEST(VkbbSelection, DistributionGaps)

@@ -447,6 +447,120 @@ TEST(VkbbView, CellTextPlacedByItsAlignment)
     }
 }
 
+TEST(VkbbView, HitTestsOfCellsAndHeaders)
+{
+    Pane pane(6, 8);
+    CVkbbView& v = *pane.view;
+    CVkbbData& d = pane.doc.bbData;
+    d.ptCur = CVkbbPair(2, 2);
+    // Cells: column 1 at x 105 to 180, column 2 at 180 to 255; row 1 at y 50 to 80.
+    const struct {
+        QPoint point;
+        bool tracking;
+        int kind;
+        CVkbbPair cell;
+        int cursor;
+    } cells[] = {
+        {{115, 60}, false, 10, {1, 1}, CVkbbView::kCursorSelect},
+        {{185, 85}, false, 11, {2, 2}, CVkbbView::kCursorIBeam},
+        {{10, 60}, false, 0, {-1, -1}, 0},  // over the row numbers
+        {{10, 60}, true, 0, {-1, 1}, 0},    // dragging: the row still found
+    };
+    for (const auto& c : cells) {
+        v.SetTracking(c.tracking);
+        CVkbbPair cell;
+        int cursor = 0;
+        EXPECT_EQ(v.HitTestCell(c.point, cell, nullptr, &cursor), c.kind) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(cell, c.cell) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(cursor, c.cursor) << c.point.x() << "," << c.point.y();
+    }
+    v.SetTracking(false);
+    v.SetFirstVisible(2, 1);
+    CVkbbPair cell;
+    EXPECT_EQ(v.HitTestCell(QPoint(35 + 150, 25 + 30), cell), 10);
+    EXPECT_EQ(cell, CVkbbPair(2, 1));
+    v.SetFirstVisible(0, 0);
+
+    // Bands: column 2 and row 3 hidden (size 0).
+    d.arColWidth[2] = 0;
+    d.arRowHeight[3] = 0;
+    const struct {
+        QPoint point;
+        int kind;
+        CVkbbPair cell;
+        int cursor;
+        QPoint tracker;
+        int grab;
+    } headers[] = {
+        {{5, 5}, 1, {-1, -1}, CVkbbView::kCursorSelect, {}, 0},
+        {{40, 10}, 1, {0, -1}, CVkbbView::kCursorSelect, {}, 0},
+        {{103, 10}, 2, {0, -1}, CVkbbView::kCursorColumnBoundary, {105, 0}, -2},
+        {{178, 10}, 2, {1, -1}, CVkbbView::kCursorColumnBoundary, {180, 0}, -2},
+        {{181, 10}, 3, {2, -1}, CVkbbView::kCursorRevealColumn, {180, 0}, 1},  // right half: the hidden one
+        {{200, 10}, 1, {3, -1}, CVkbbView::kCursorSelect, {}, 0},
+        {{10, 60}, 1, {-1, 1}, CVkbbView::kCursorSelect, {}, 0},
+        {{10, 108}, 2, {-1, 2}, CVkbbView::kCursorRowBoundary, {0, 110}, -2},
+        {{10, 111}, 3, {-1, 3}, CVkbbView::kCursorRevealRow, {0, 110}, 1},
+        {{200, 100}, 0, {-1, -1}, 0, {}, 0},
+    };
+    for (const auto& h : headers) {
+        CVkbbPair hit;
+        QPoint tracker(9, 9);
+        int grab = 9, cursor = 0;
+        EXPECT_EQ(v.HitTestHeader(h.point, hit, tracker, grab, &cursor), h.kind) << h.point.x() << "," << h.point.y();
+        EXPECT_EQ(hit, h.cell) << h.point.x() << "," << h.point.y();
+        EXPECT_EQ(cursor, h.cursor) << h.point.x() << "," << h.point.y();
+        EXPECT_EQ(tracker, h.tracker) << h.point.x() << "," << h.point.y();
+        EXPECT_EQ(grab, h.grab) << h.point.x() << "," << h.point.y();
+    }
+}
+
+TEST(VkbbView, NextRowsColumnsAndPages)
+{
+    Pane pane(6, 40);
+    CVkbbView& v = *pane.view;
+    CVkbbData& d = pane.doc.bbData;
+    d.arColWidth[2] = d.arColWidth[5] = 0;
+    d.arRowHeight[3] = d.arRowHeight[39] = 0;
+    const struct {
+        bool row;
+        int key;
+        bool ctrl;
+        int from;
+        int to;  // -1: no move
+    } moves[] = {
+        {true, Qt::Key_Down, false, 2, 4},   {true, Qt::Key_Down, true, 2, 38},  {true, Qt::Key_Up, false, 4, 2},
+        {true, Qt::Key_Up, true, 4, 0},      {true, Qt::Key_Up, false, 0, -1},   {true, Qt::Key_Return, false, 38, -1},
+        {true, Qt::Key_Up, true, 0, -1},     {false, Qt::Key_Right, false, 1, 3}, {false, Qt::Key_Tab, false, 4, -1},
+        {false, Qt::Key_Left, false, 3, 1},  {false, Qt::Key_Right, true, 0, 4}, {false, Qt::Key_Left, true, 4, 0},
+    };
+    for (const auto& m : moves) {
+        CVkbbPair cell = m.row ? CVkbbPair(0, m.from) : CVkbbPair(m.from, 0);
+        const bool moved = m.row ? v.NextRow(m.key, cell, m.ctrl) : v.NextColumn(m.key, cell, m.ctrl);
+        EXPECT_EQ(moved, m.to >= 0) << m.row << " key " << m.key << " from " << m.from;
+        EXPECT_EQ(m.row ? cell.second : cell.first, m.to >= 0 ? m.to : m.from) << m.row << " from " << m.from;
+    }
+
+    // Pages of the 240-pixel cell area (eight rows of 30).
+    d.arRowHeight[3] = d.arRowHeight[39] = 80;
+    const struct {
+        int firstVisible;
+        int key;
+        int from;
+        int to;
+    } pages[] = {
+        {0, Qt::Key_PageDown, 5, 12}, {0, Qt::Key_PageUp, 12, -1}, {5, Qt::Key_PageUp, 12, 4},
+        {5, Qt::Key_PageUp, 2, 0},    {5, Qt::Key_PageDown, 39, -1}, {5, Qt::Key_PageDown, 34, 39},
+        {39, Qt::Key_PageDown, 20, -1},  // the first visible row is the last
+    };
+    for (const auto& p : pages) {
+        v.SetFirstVisible(0, p.firstVisible);
+        CVkbbPair cell(0, p.from);
+        EXPECT_EQ(v.PageRow(p.key, cell), p.to >= 0) << p.from;
+        EXPECT_EQ(cell.second, p.to >= 0 ? p.to : p.from) << p.from;
+    }
+}
+
 TEST_F(ReportEditTest, PanesOfTheSplitter)
 {
     CVkbbDoc* doc = reportTemplate()->OpenReport(QString(), 0, -1, QString(), false, false);

@@ -181,31 +181,38 @@ TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave
     type(view, 2, XC_SIDE, u"1"_s);
     type(view, 3, XC_DAY, u"31"_s);
     type(view, 3, XC_SUMMARY, u"只有摘要"_s);  // no amount: passed over
+    type(view, 4, XC_DAY, u"31"_s);
+    type(view, 4, XC_CREDIT, u"0.5"_s);
+    type(view, 4, XC_SIDE, u"12"_s);           // no side code: booked here only
     EXPECT_TRUE(view->CanEditCell(1, view->ColumnOf(XC_SUMMARY), kText));
     // The month-end balance leaves out what the counterpart alone booked.
     view->UpdateMonthEndBalance();
-    EXPECT_EQ(view->NoteText(u"月末余额"_s), u"月末：1,940.50(借)"_s);
+    EXPECT_EQ(view->NoteText(u"月末余额"_s), u"月末：1,940.00(借)"_s);
 
     PromptScript prompts;
     ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
-    EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：2行"_s,
+    EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：3行"_s,
                                               u"存盘成功！"_s}));
     EXPECT_EQ(outBoxLines(), doc.OutputLines());
     EXPECT_EQ(rows(u"Select OPNO & ' ' & T & ' ' & RN & ' ' & CER & ' ' & F*MY & ' ' & MK From PX "
                    "Where Left(T,6)='200703' Order By OPNO,RN"_s),
               (QStringList{u"201 20070310 1 2 1100.5 4"_s, u"201 20070312 2 1 -30 0"_s,
-                           u"202 20070305 1 0 40 4"_s}));
+                           u"201 20070331 3 0 -0.5 4"_s, u"202 20070305 1 0 40 4"_s}));
     // The month-end balance shown is the next month's opening balance.
-    EXPECT_EQ(BookBalanceText(GetMonthOpeningBalance(u"1001"_s, u"200704"_s, db())), u"1,940.50(借)"_s);
+    EXPECT_EQ(BookBalanceText(GetMonthOpeningBalance(u"1001"_s, u"200704"_s, db())), u"1,940.00(借)"_s);
     EXPECT_EQ(Column(*app.GetLogDatabasePtr(), u"Select sNote From VkLog Where nTaskID=202"_s),
               QStringList{u"修改账户：现金(1001)2007年03月的账簿记录"_s});
     const QList<QStringList> saved = doc.m_rows.mid(0, 3);
+    QStringList last = doc.m_rows[4];
+    last[view->ColumnOf(XC_SIDE)] = u"0"_s;
     doc.OnCloseDocument();
 
     CVkxmView1* again = open(u"1001"_s, u"03"_s);
     ASSERT_TRUE(again);
-    QList<QStringList> reopened = docOf(again).m_rows;
-    EXPECT_EQ(reopened, saved);
+    const QList<QStringList> reopened = docOf(again).m_rows;
+    ASSERT_EQ(reopened.size(), 4);
+    EXPECT_EQ(reopened.mid(0, 3), saved);
+    EXPECT_EQ(reopened[3], last);
 }
 
 TEST_F(AccountMonthWindowTest, AmountsFollowQuantityRateAndTheOtherSide)
