@@ -66,6 +66,10 @@ int main(int argc, char** argv)
             }
         }
         std::printf("batch equals the cells' own queries: %d of %zu\n", same, cells.size());
+        // Whether the batch pays on these cells: the calculation with and without it.
+        const double batchRatio = TimeAlternating(
+            opt.rounds, "batch", "cells", [&] { calculate(true); }, [&] { calculate(false); });
+        std::printf("ratio batch/cells: %.3f\n", batchRatio);
 
         const std::vector<double> byGroups = GroupedLedgerFigures(db.handle(), chart, cells);
         int agree = 0;

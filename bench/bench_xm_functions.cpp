@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 // The cell's formula as an xm function: the code's letters (capitals for quantities), the
@@ -55,7 +53,7 @@ int main(int argc, char** argv)
         JetDb& db = app.GetYearFile().m_database;
         // The generated year's lines become the single-entry records, and its chart the accounts.
         if (ExecScalarLong(db, QStringLiteral("Select Count(*) From PX")) == 0) {
-            const auto start = Clock::now();
+            const auto start = std::chrono::steady_clock::now();
             JetTransaction transaction(db);
             db.Execute(QStringLiteral("Insert Into PX(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                                       "Select T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz From P0"),
@@ -110,23 +108,10 @@ int main(int argc, char** argv)
         }
         std::printf("figures agree: %d of %zu (within 0.005; %d non-zero)\n", agree, cells.size(), nonZero);
 
-        std::vector<double> ratios;
-        std::printf("round  xm ms  grouped ms  xm/grouped\n");
-        for (int round = 1; round <= opt.rounds; ++round) {
-            double t[2];
-            for (int k = 0; k < 2; ++k) {
-                const int side = (round + k) % 2;
-                const auto start = Clock::now();
-                if (side == 0)
-                    evaluateAll(nullptr);
-                else
-                    GroupedLedgerFigures(db.handle(), chart, cells, "PX");
-                t[side] = SecondsSince(start);
-            }
-            ratios.push_back(t[0] / t[1]);
-            std::printf("%5d  %5.1f  %10.1f  %10.3f\n", round, t[0] * 1e3, t[1] * 1e3, t[0] / t[1]);
-        }
-        std::printf("ratio xm/grouped: %.3f\n", Median(ratios));
+        const double ratio = TimeAlternating(
+            opt.rounds, "xm", "grouped", [&] { evaluateAll(nullptr); },
+            [&] { GroupedLedgerFigures(db.handle(), chart, cells, "PX"); });
+        std::printf("ratio xm/grouped: %.3f\n", ratio);
         return agree == int(cells.size()) ? 0 : 1;
     } catch (const JetError& e) {
         std::fprintf(stderr, "bench_xm_functions: %s\n", qPrintable(e.describe()));

@@ -5,10 +5,11 @@
 #include "generator/PzMakerService.h"
 #include "generator/PzMakerSetupDlg.h"
 
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "report/BbDataType.h"
 #include "reportedit/VkbbDocTemplate.h"
 #include "singlebook/XmDataType.h"
+#include "split/SplitSetupCommands.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerText.h"
@@ -39,8 +40,8 @@ void CZwApp::RegisterModules()
 
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
-    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnEntryTemplateCommand(id, ui) ||
-        OnGeneratorSetupCommand(id, ui))
+    if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnSplitSetupCommand(id, ui) ||
+        OnEntryTemplateCommand(id, ui) || OnGeneratorSetupCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }

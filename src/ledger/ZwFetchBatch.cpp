@@ -15,10 +15,11 @@ const QString kBatchKey = QStringLiteral("ledger");
 // More codes than this read the whole table: one condition per code would make the
 // statement long and the engine's plan no better than a scan.
 constexpr int kMaxPassCodes = 40;
-// A pass pays when its codes serve several fetches each (rows of codes by months); fetches
-// spread over as many codes run faster as their own queries, each reading its code's lines
-// through the code index, than a pass that sorts all of them.
-constexpr int kFetchesPerCode = 4;
+// A pass over the noted codes reads each of their lines once instead of once a fetch. A pass
+// over the whole table pays only where its codes serve many fetches each (rows of codes by
+// months): fetches spread over more codes run faster as their own queries through the code
+// index (1,000 fetches on 196 codes of a year of a million lines: the pass took twice as long).
+constexpr int kWholeTableFetchesPerCode = 8;
 
 // A text as the column's collation compares it: trailing blanks dropped, A-Z folded, UTF-8.
 QByteArray Folded(QStringView text)
@@ -119,9 +120,9 @@ void CZwFetchBatch::Load(JetDb& db, const QString& table, Source& source)
     for (const QByteArray& code : source.codes)
         if (std::none_of(read.cbegin(), read.cend(), [&](const QByteArray& r) { return IsAtOrBelow(code, r); }))
             read << code;
-    if (read.size() * kFetchesPerCode > source.requests)
-        return;
     source.whole = read.size() > kMaxPassCodes;
+    if (source.whole && read.size() * kWholeTableFetchesPerCode > source.requests)
+        return;
     QString codeCondition;
     if (!source.whole) {
         QStringList terms;

@@ -27,6 +27,24 @@ public:
     // children alone: only lowest-level subjects carry quantities or foreign amounts.
     void AdjustBatchFlags(JetDb& db, CVkData& flags, const CVkData& values) override;
 
+    // --- split accounting (ZwSubtSplit.cpp): OP "a", categories K0/K1, DW "1" by unit,
+    // DLF the balance side. Engine errors reach the caller. ---
+    // 1 when the code is a split subject, loaded with its full name ("/" between levels).
+    int LoadSplitSubject(const QString& code, JetDb& db);
+    // Every split subject in code order, each with its full name; returns the count.
+    int LoadSplitSubjects(JetDb& db, CVkDataArray& subjects);
+    // 1 when this code may become a split subject, else 0 and the first reason.
+    int CheckSplitCandidate(QString& message, JetDb& db);
+    // Stores this record's K0, K1, DW, DLF and makes the subject split, in one transaction
+    // with the candidate check; 0 after the refusal's message.
+    int EnableSplitAccounting(JetDb& db);
+    // Stores the changed settings against the previous ones; only the balance side may
+    // change while the subject has split lines. 0 after the refusal's message.
+    int ChangeSplitAccounting(const CZwSubt& previous, JetDb& db);
+    // Makes the subject free again (OP "0", no categories, no unit; DLF kept) unless it has
+    // split lines. 0 after the refusal's message.
+    int DisableSplitAccounting(JetDb& db);
+
     // The selection for a batch change: one copy of this record per code.
     void MakeSelection(JetDb& db, const QStringList& codes, CVkDataArray& selection) const;
 

@@ -11,7 +11,7 @@
 #include "data/VkFontHelper.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
-#include "ledger/CkType.h"
+#include "ledger/ZwSetupMenu.h"
 #include "ledger/ZwSubt.h"
 #include "ledger/ZwSubtDlg.h"
 #include "ledger/ZwWbt.h"
@@ -111,8 +111,7 @@ void RegisterVoucherView()
     // The ledger's windows share resource 309: its keys reach the voucher view's commands, and
     // its menu is the ledger's setup popup, whose voucher commands the view answers.
     CFormResource resource;
-    CCkType ledger;
-    if (std::unique_ptr<QMenu> popup{ledger.GetSetupMenu()}) {
+    if (std::unique_ptr<QMenu> popup{NewLedgerSetupMenu()}) {
         CFormMenu setup{popup->title(), {}};
         AppendMenuItems(*popup, setup.items);
         while (!setup.items.isEmpty() && setup.items.last().id == 0)

@@ -3,7 +3,7 @@
 #include "app/CmdTarget.h"
 #include "assets/AssetSetupCommands.h"
 #include "assets/AstDepreciation.h"
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "ui/VkEdit.h"
 
 #include <QAction>

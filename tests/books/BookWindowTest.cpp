@@ -268,7 +268,9 @@ public:
 
 TEST_F(BookWindowTest, CommandsOfTheBookView)
 {
+    // The program's voucher window is the split-accounting module's, by its own class name.
     RegisterDocClass<VoucherProbeDoc>(u"CVkzwpzDoc"_s);
+    RegisterDocClass<VoucherProbeDoc>(u"CCkDoc"_s);
     auto doc = openBook(u"1001"_s);
     ASSERT_TRUE(doc);
     auto view = makeView(*doc);

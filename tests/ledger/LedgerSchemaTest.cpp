@@ -1,5 +1,5 @@
 // The ledger tables of a new year file, and the upgrade of older files in place.
-#include "ledger/CkType.h"
+#include "ledger/ZwDataType.h"
 #include "ledger/LedgerSchema.h"
 #include "LedgerTestSupport.h"
 #include "platform/Prompt.h"
@@ -144,7 +144,7 @@ TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexWhicheverModuleComesFirst)
         JetDb file;
         file.Create(other.file(u"2008.rwd"_s));
         PromptScript script;
-        CCkType ledger;
+        CZwDataType ledger;
         CXmDataType books;
         if (ledgerFirst) {
             ledger.CreateTables(file);
@@ -186,7 +186,7 @@ TEST_F(LedgerSchemaTest, OldestFileUpgradesOnceWithItsMessages)
 {
     makeOldestFile(true);
     PromptScript script;
-    CCkType ledger;
+    CZwDataType ledger;
     ledger.CreateTables(db);
     EXPECT_EQ(script.messages(), (QStringList{kUpgradeOpno, kUpgradeSplit}));
     for (const auto& [table, needed] : {std::pair{u"P0"_s, QStringList{u"OPNO"_s, u"LY"_s, u"BZ"_s}},
@@ -224,7 +224,7 @@ TEST_F(LedgerSchemaTest, OperatorsAreLeftEmptyWithoutAnOperatorButTheSupervisor)
 {
     makeOldestFile(false);
     PromptScript script;
-    CCkType().CreateTables(db);
+    CZwDataType().CreateTables(db);
     EXPECT_EQ(column(u"Select '[' & Opno & ']' From P0"_s), QStringList(4, u"[]"_s));
 }
 
@@ -232,13 +232,13 @@ TEST_F(LedgerSchemaTest, SplitFileGetsQuantitiesUnitFoldersAndEntryTypes)
 {
     makeSplitFileWithoutQuantities();
     PromptScript script;
-    CCkType().CreateTables(db);
+    CZwDataType().CreateTables(db);
     EXPECT_EQ(script.messages(), (QStringList{kUpgradeQuantity, kUpgradePath, kUpgradeTypes}));
     EXPECT_EQ(column(u"Select NU From PM"_s), QStringList{u"0"_s});
     EXPECT_EQ(column(u"Select '[' & UN & ']' From PRG"_s), QStringList{u"[]"_s});
     EXPECT_EQ(column(u"Select '[' & Path & ']' From CKDW"_s), QStringList{u"[]"_s});
     EXPECT_EQ(fields(u"FLXZ"_s), (QStringList{u"KNO"_s, u"NA"_s, u"KNOJ"_s, u"KNOD"_s, u"USE0"_s, u"USE1"_s}));
-    CCkType().CreateTables(db);
+    CZwDataType().CreateTables(db);
     EXPECT_EQ(script.messages().size(), 3);
 }
 
@@ -269,7 +269,7 @@ TEST_F(LedgerSchemaTest, FailedStepIsUndoneAndRunsAgainAtTheNextOpen)
                              .arg(QString::fromLatin1(c.table)));
         const QString before = snapshot();
         PromptScript script;
-        EXPECT_THROW(CCkType().CreateTables(db), JetError);
+        EXPECT_THROW(CZwDataType().CreateTables(db), JetError);
         EXPECT_EQ(script.messages(), QStringList{c.message});
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
@@ -277,7 +277,7 @@ TEST_F(LedgerSchemaTest, FailedStepIsUndoneAndRunsAgainAtTheNextOpen)
         db.ExecuteNative(u"DROP TRIGGER refuse"_s);
         db.Close();
         db.Open(dir.file(u"2007.rwd"_s));
-        CCkType().CreateTables(db);
+        CZwDataType().CreateTables(db);
         EXPECT_EQ(script.messages().first(), c.message);
         EXPECT_EQ(script.messages().count(c.message), 2);
         EXPECT_TRUE(fields(QString::fromLatin1(c.table)).contains(c.split ? u"NU"_s : u"OPNO"_s));

@@ -1,7 +1,7 @@
 // The currency dialog and its two edit dialogs: code and date checks, the gain and loss
 // subject, duplicate codes and dates, selections after deletes, currencies in use, the
 // buttons of the active list and pasting from another year file.
-#include "ledger/CkType.h"
+#include "ledger/ZwDataType.h"
 #include "ledger/ZwCurrencyDlg.h"
 #include "LedgerDlgTestSupport.h"
 #include "ui/ListClipboard.h"
@@ -214,7 +214,7 @@ TEST_F(ZwCurrencyDlgTest, PasteComesFromAnotherFileOnly)
     {
         JetDb source;
         source.Create(other);
-        CCkType().CreateTables(source);
+        CZwDataType().CreateTables(source);
         ExecAll(source, {"Insert Into Wbt(WNO,NA,HO) Values('0009','卢布','')",
                          "Insert Into Wbt(WNO,NA,HO) Values('0003','别名','')"});
     }

@@ -5,7 +5,7 @@
 #include "docview/DocFactory.h"
 #include "docview/FormDataType.h"
 #include "docview/VkDocTemplate.h"
-#include "ledger/CkType.h"
+#include "ledger/ZwDataType.h"
 #include "platform/Prompt.h"
 
 #include <QSet>
@@ -21,7 +21,23 @@ CZwDataType& Ledger(CZwApp& app)
 
 class ZwDataTypeTest : public LedgerAppTest {};
 
-TEST_F(ZwDataTypeTest, ModuleLists)
+// The ledger's own registration, without the module that the program puts in its place.
+class PlainLedgerApp : public CZwApp {
+public:
+    void RegisterModules() override { CreateModule<CZwDataType>(); }
+};
+class PlainLedgerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetAppIdentity();
+        app.RegisterModules();
+    }
+    UserFolders folders;
+    PlainLedgerApp app;
+};
+
+TEST_F(PlainLedgerTest, ModuleLists)
 {
     CZwDataType& ledger = Ledger(app);
     QStringList codes, names;
@@ -62,7 +78,7 @@ TEST_F(ZwDataTypeTest, ModuleLists)
     }
 }
 
-TEST_F(ZwDataTypeTest, DocumentTemplatesWithTheirEntries)
+TEST_F(PlainLedgerTest, DocumentTemplatesWithTheirEntries)
 {
     const struct {
         int key;
@@ -115,7 +131,7 @@ TEST_F(ZwDataTypeTest, DocumentTemplatesWithTheirEntries)
     EXPECT_EQ(app.GetModules().at(0)->GetResourceId(), 309);
     EXPECT_EQ(app.GetModules().at(0)->GetLabel(), u"复式账"_s);
 
-    // The ledger and the single-entry books are form modules; the log template exists once,
+    // The ledger is a form module; the log template exists once,
     // for no module, and is not among the ledger's nine entries.
     int logTemplates = 0;
     for (CVkDocTemplate* t : GetAllDocTemplates())
@@ -123,7 +139,6 @@ TEST_F(ZwDataTypeTest, DocumentTemplatesWithTheirEntries)
     EXPECT_EQ(logTemplates, 1);
     auto* ledger = dynamic_cast<CFormDataType*>(app.GetModules().at(0));
     ASSERT_TRUE(ledger);
-    EXPECT_TRUE(dynamic_cast<CFormDataType*>(FindDataType(2)));
     std::int32_t flag = 0;
     VkDocEntry entry;
     EXPECT_TRUE(ledger->GetEntryAt(8, flag, entry));

@@ -1,7 +1,7 @@
 // Subjects and single-entry accounts: code rules, next codes, and the references that follow
 // a subject when it is recoded, gets its first child or loses its only child.
 #include "app/AppTestSupport.h"
-#include "ledger/CkType.h"
+#include "ledger/ZwDataType.h"
 #include "ledger/ZwSubt.h"
 #include "LedgerTestSupport.h"
 #include "platform/Prompt.h"
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         db.Create(dir.file(u"2007.rwd"_s));
-        CCkType().CreateTables(db);
+        CZwDataType().CreateTables(db);
         CXmDataType().CreateTables(db);
         // A further module that refers to subjects from a table of its own.
         db.Execute(u"CREATE TABLE XREF(SKNO CHAR(25))"_s, dbFailOnError);

@@ -1,6 +1,6 @@
 // Currencies and their dated rates: next numbers, inserts and renames that refuse a code in
 // use, the cascade of a new code, the use check on delete and the rate of a day.
-#include "ledger/CkType.h"
+#include "ledger/ZwDataType.h"
 #include "ledger/ZwWbt.h"
 #include "LedgerTestSupport.h"
 #include "singlebook/XmDataType.h"
@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         db.Create(dir.file(u"2007.rwd"_s));
-        CCkType().CreateTables(db);
+        CZwDataType().CreateTables(db);
         CXmDataType().CreateTables(db);
     }
     QStringList column(const QString& sql) { return Column(db, sql); }
@@ -155,7 +155,7 @@ TEST_F(ZwWbtTest, CopyBetweenFilesKeepsWhatTheTargetHolds)
 {
     JetDb source;
     source.Create(dir.file(u"2006.rwd"_s));
-    CCkType().CreateTables(source);
+    CZwDataType().CreateTables(source);
     ASSERT_EQ(CZwWbt(u"0001"_s, u"美元"_s, u"5503"_s).Insert(source), 1);
     ASSERT_EQ(CZwWbt(u"0002"_s, u"港币"_s, {}).Insert(source), 1);
     ASSERT_EQ(CZwWbt(u"0002"_s, u"本地"_s, {}).Insert(db), 1);

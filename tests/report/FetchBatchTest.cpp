@@ -41,7 +41,8 @@ protected:
 // test each condition: opening rows, unposted lines, an empty and a Null voucher number, line
 // marks (one of them Null), quantities, codes under two noted codes, and both the pass over the
 // noted codes and the pass over the whole table (more than forty codes noted, each fetched in
-// five months). Fetches spread one to a code are left to their own queries: no pass.
+// every month). Fetches spread one to a code over as many codes are left to their own queries:
+// no pass.
 TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
 {
     addLine(u"01"_s, QString(), u"1002-01"_s, 1, 500.0, 5.0);
@@ -71,7 +72,7 @@ TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
     QStringList byMonths, spread;
     for (int i = 0; i < 41; ++i) {
         spread << u"fj(%1,1)"_s.arg(3000 + i);
-        for (int month = 1; month <= 5; ++month)
+        for (int month = 1; month <= 12; ++month)
             byMonths << u"fj(%1,%2)"_s.arg(3000 + i).arg(month);
     }
     // nj(..)+fj(..) fetches twice; the fillers are answered too, and from the whole table so is

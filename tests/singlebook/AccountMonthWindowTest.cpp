@@ -56,11 +56,12 @@ protected:
         return nullptr;
     }
     // Opens the window through its dialog, as the operator does.
-    CVkxmView1* open(const QString& code, const QString& month, bool readOnly = false)
+    CVkxmView1* open(const QString& code, const QString& month, bool readOnly = false,
+                     const QString& yearText = u"2007"_s)
     {
         VkModalScript script;
         script.then([&](CVkDlg& d) {
-            d.GetDlgItemAs<QLineEdit>(1194)->setText(u"2007"_s);
+            d.GetDlgItemAs<QLineEdit>(1194)->setText(yearText);
             d.GetDlgItemAs<QLineEdit>(1195)->setText(month);
             d.GetDlgItemAs<QLineEdit>(1105)->setText(code);
             if (readOnly)
@@ -150,6 +151,40 @@ TEST_F(AccountMonthWindowTest, TheDialogRefusesWhatItCannotOpen)
             EXPECT_EQ(focused, QString::number(c.focus));
         }
     }
+}
+
+TEST_F(AccountMonthWindowTest, AnAccountingYearFromAprilTakesTheNextCalendarYearsMonths)
+{
+    // Month n starts on the first of calendar month n + 3; the year ends on 2008-03-31.
+    for (int n = 1; n <= 12; ++n)
+        db().Execute(u"Update SysCsTab Set CsVal=? Where Cs=4 And CsN=?"_s,
+                     {QString::number((n <= 9 ? 200700 : 200800 - 12) + n + 3) + u"01"_s, std::int64_t(n)},
+                     dbFailOnError);
+    db().Execute(u"Update SysCsTab Set CsVal='20080331' Where Cs=4 And CsN=13"_s, dbFailOnError);
+    const struct {
+        const char* year;
+        const char* month;
+        bool accepted;
+    } cases[] = {{"2008", "02", true}, {"2008", "3", true}, {"2008", "04", false}, {"2007", "03", false},
+                 {"2007", "4", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.year) + c.month);
+        CXmAccountMonthDlg dialog(db(), {QString::fromLatin1(c.year), QString::fromLatin1(c.month), u"1001"_s, u"0"_s});
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([](CVkDlg& d) { d.SendCommand(1196); });
+        EXPECT_EQ(dialog.DoModal() == IDOK, c.accepted);
+        EXPECT_EQ(prompts.messages().isEmpty(), c.accepted);
+    }
+    // A record of March 2008 is saved in the accounting year's twelfth month.
+    CVkxmView1* view = open(u"1001"_s, u"03"_s, false, u"2008"_s);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->NoteText(u"时间"_s), u"2008年03月"_s);
+    type(view, 0, XC_DAY, u"31"_s);
+    type(view, 0, XC_DEBIT, u"12"_s);
+    PromptScript prompts;
+    ASSERT_TRUE(docOf(view).SaveData(false)) << docOf(view).OutputLines().join(u'|').toStdString();
+    EXPECT_EQ(rows(u"Select T & ' ' & TT From PX"_s), QStringList{u"20080331 12"_s});
 }
 
 TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave)

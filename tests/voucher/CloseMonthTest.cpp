@@ -2,7 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "app/CmdTarget.h"
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwCloseMonthDlg.h"
 

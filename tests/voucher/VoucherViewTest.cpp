@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <functional>
 #include <QRegularExpression>
 
 namespace {
@@ -95,9 +96,12 @@ public:
     void SetUp() override
     {
         VoucherLogTest::SetUp();
-        RegisterViewClass(QStringLiteral("CVkzwpzView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
-            return new CaptureView(static_cast<CVkzwpzDoc*>(doc), parent);
-        });
+        // The program's voucher window is the split-accounting module's, a voucher view by
+        // another class name.
+        for (const QString& name : {QStringLiteral("CVkzwpzView"), QStringLiteral("CCkView")})
+            RegisterViewClass(name, [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+                return new CaptureView(static_cast<CVkzwpzDoc*>(doc), parent);
+            });
         ASSERT_TRUE(app.CreateMainFrame());
         CVkYearFile& year = app.GetYearFile();
         year.m_strRights = QStringLiteral("0101011401160117011801210124");
@@ -535,11 +539,15 @@ TEST_F(VoucherViewTest, CommandsAreEnabledByTheirRules)
     // The window's own menu is the ledger's setup popup, with the review and numbering commands.
     auto* frame = qobject_cast<CFormChildFrm*>(docOf(view).GetFrame());
     ASSERT_TRUE(frame);
+    // Its popups (外币核算, 分录模板 ...) count with it.
     QList<int> setupCommands;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            action->menu() ? collect(action->menu()) : void(setupCommands << action->data().toInt());
+    };
     for (QMenu* menu : frame->GetMenus())
         if (menu->title() == QStringLiteral("设置(&S)"))
-            for (QAction* action : menu->actions())
-                setupCommands << action->data().toInt();
+            collect(menu);
     for (int id : {ID_CER_REVIEW, ID_CER_CANCEL_REVIEW, ID_CER_MAX_NUMBER, ID_CER_EXCHANGE, ID_CER_ENTRY_TEMPLATE})
         EXPECT_TRUE(setupCommands.contains(id)) << id;
 }

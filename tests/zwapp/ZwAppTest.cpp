@@ -2,7 +2,7 @@
 
 #include "admin/VkOpenDataDlg.h"
 #include "app/VkMainFrm.h"
-#include "ledger/CkType.h"
+#include "split/CkType.h"
 #include "platform/Prompt.h"
 #include "report/BbDataType.h"
 #include "singlebook/XmDataType.h"
@@ -68,16 +68,18 @@ TEST(ZwAppTest, RegistersTheThreeModulesInTabOrder)
 
     QStringList codes, names;
     app.GetSystemFunctions(codes, names);
-    // The system's six, the ledger's shared one, the ledger's 26 functions, the single-entry
-    // books' nine (their shared one is the ledger's), then the report module's four.
-    ASSERT_EQ(codes.size(), 46);
+    // The system's six, the ledger's shared one, the ledger's 26 functions and the split
+    // module's two, the single-entry books' nine (their shared one is the ledger's), then the
+    // report module's four.
+    ASSERT_EQ(codes.size(), 48);
     EXPECT_EQ(codes[6], u"0002"_s);
     EXPECT_EQ(names[6], u"外币账户设置"_s);
     EXPECT_EQ(codes[7], u"0101"_s);
     EXPECT_EQ(names[7], u"会计账簿"_s);
-    EXPECT_EQ(codes.mid(33, 9), QStringList({u"0201"_s, u"0206"_s, u"0207"_s, u"0208"_s, u"0209"_s, u"0211"_s,
+    EXPECT_EQ(codes.mid(33, 2), QStringList({u"0140"_s, u"0141"_s}));
+    EXPECT_EQ(codes.mid(35, 9), QStringList({u"0201"_s, u"0206"_s, u"0207"_s, u"0208"_s, u"0209"_s, u"0211"_s,
                                              u"0212"_s, u"0213"_s, u"0214"_s}));
-    EXPECT_EQ(codes.mid(42), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
+    EXPECT_EQ(codes.mid(44), QStringList({u"0301"_s, u"0302"_s, u"0303"_s, u"0304"_s}));
     EXPECT_EQ(names.last(), u"载入报表"_s);
 }
 

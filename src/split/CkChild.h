@@ -1,0 +1,41 @@
+#pragma once
+
+#include "books/ZwFaShengEDoc.h"
+#include "docview/FormChildFrm.h"
+#include "voucher/ZwCerDoc.h"
+#include "voucher/ZwCerView.h"
+
+class QMenu;
+
+// The frame of the ledger's grid windows under the split-accounting module: the frame's
+// settings popup is menu 316's ("设置(&S)" with 分项目、单位核算) in place of the template's.
+class CCkChild : public CFormChildFrm {
+public:
+    explicit CCkChild(QWidget* parent = nullptr);
+    ~CCkChild() override;
+
+    // Once per frame: a frame whose menus are merged already keeps them as they are.
+    void MergeModuleMenu() override;
+};
+
+// The windows of the split module. The attached project and unit lines of the voucher, its
+// lower pane and the project columns of the balance table come with their own classes; until
+// then these behave as the ledger's, so that no window is lost.
+class CCkpzChild : public CCkChild {
+public:
+    explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
+};
+class CCkDoc : public CVkzwpzDoc {};
+class CCkView : public CVkzwpzView {
+public:
+    explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
+};
+class CCkFseDoc : public CZwFaShengEDoc {};
+class CCkFseView : public CZwFaShengEView {
+public:
+    explicit CCkFseView(CZwFaShengEDoc* document, QWidget* parent = nullptr) : CZwFaShengEView(document, parent) {}
+};
+
+// The first popup of menu 316: the ledger's settings popup with the split-accounting popup
+// after the opening balances. Newly made; the caller owns it.
+QMenu* NewSplitSetupMenu();

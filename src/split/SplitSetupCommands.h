@@ -1,0 +1,11 @@
+#pragma once
+
+class CCmdUI;
+
+enum : int { ID_SPLIT_MODES = 43804 };
+
+// The commands of the "分项目、单位核算" popup whose dialogs exist: 43804 "设置核算模式 ..."
+// (dialog 952 on the year file, enabled while one is open). With ui set it enables the
+// command; without it runs it. True when the command is one of these; the popup's other
+// commands stay greyed until their dialogs come.
+bool OnSplitSetupCommand(int id, CCmdUI* ui);
