@@ -1,6 +1,7 @@
 #include "ZwApp.h"
 
 #include "assets/AssetSetupCommands.h"
+#include "assets/AstCardWnd.h"
 #include "books/ZwSanLDoc.h"
 #include "generator/PzMakerService.h"
 #include "generator/PzMakerSetupDlg.h"
@@ -33,6 +34,7 @@ void CZwApp::RegisterModules()
     InstallVoucherGenerator();
     InstallReportEditor();
     RegisterBookClasses();
+    RegisterAssetClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

@@ -36,6 +36,16 @@ struct CBbUndoRec {
     QString sText;
 };
 
+// The look in force at a point of a cell text: a font and a colour. Heights are unscaled
+// (zoom 100), as in the size codes.
+struct CVkbbFontState {
+    LOGFONT font;
+    COLORREF color = 0;
+    // The program's default font in the window text colour.
+    static CVkbbFontState Default();
+    bool operator==(const CVkbbFontState&) const = default;
+};
+
 // Frame, inner lines and background of the selection, as the line dialog shows them. From
 // GetSelectionLines each flag tells whether the value is the same over the whole rectangle;
 // to SetSelectionLines it tells whether the value is to be set. Sides in the order left,
@@ -141,6 +151,44 @@ public:
     // round down to a character boundary.
     static qsizetype PlainIndex(QStringView plain, std::int32_t position);
     static std::int32_t PlainPosition(QStringView plain, qsizetype index);
+
+    // ---- marked-up cell texts (positions are plain positions) ----
+    // The insertion goes in at the caret's index (at 0: after the leading codes, so it takes
+    // the first character's look); the caret, clamped to the text, moves past it.
+    static void InsertAtCaret(QString& text, const QString& insertion, std::int32_t& caret);
+    // Removes one whole character before (count < 0) or after the caret; at the end of the
+    // text the codes left behind go. The text comes back normalised.
+    static void DeleteAtCaret(QString& text, std::int32_t& caret, int count);
+    // Removes the range, keeping the look of what follows it; returns the range without codes.
+    static QString CutTextRange(QString& text, std::int32_t start, std::int32_t end);
+    // The same look with the fewest codes; trailing codes go unless the text is only codes.
+    static QString NormalizeMarkup(const QString& text);
+    // The look of the character that ends at `position` bytes (characters taken whole); at 0
+    // the leading codes only. Starts from `initial` or the default.
+    static void GetFontStateAt(const QString& text, std::int32_t position, CVkbbFontState& state,
+                               const CVkbbFontState* initial = nullptr);
+    // The codes that turn a into b: colour, size, face, A/B, C/D, E/F, G/H.
+    static QString BuildStateCodes(const CVkbbFontState& a, const CVkbbFontState& b);
+    // The spec's face, size and colour heads given their values.
+    static QString UpdateFontSpec(const LOGFONT& font, COLORREF color, const QString& spec);
+    // Whether the spec sets the attribute of the code (ESC and its letter, or its partner).
+    static bool SpecOverrides(const QString& code, const QString& spec);
+    static QString DropOverriddenCodes(const QString& text, const QString& spec);
+    static QString ApplyFontSpecToRange(const QString& text, std::int32_t start, std::int32_t end, const LOGFONT& font,
+                                        COLORREF color, const QString& spec);
+    // The undo entry of the cells a font change is about to touch: kind 2 over the block of
+    // every selected range, else kind 0 of the current cell.
+    void RecordFontUndo();
+    // Applies the spec to every selected cell (true) or to the text selection of the current
+    // cell (false).
+    bool ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& spec);
+    // The look at the caret (or the selection's start) and the code heads of the attributes
+    // that vary over the selection.
+    void GetSelectionFontState(CVkbbFontState& state, QString& varying);
+    static void CollectVaryingCodes(const QString& text, std::int32_t start, std::int32_t end,
+                                    const CVkbbFontState& reference, QString& set);
+    // Adds every ESC-letter head of the codes that the set lacks.
+    static void AddCodeLetters(QString& set, const QString& codes);
 
     // ---- undo and redo ----
     void RecordUndo(CBbUndoRec entry, bool takePosition, bool toUndoLog, bool clearRedo);

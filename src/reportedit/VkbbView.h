@@ -121,6 +121,8 @@ public:
     // (row).
     void ScrollHorzAllPanes(int code, int position = 0);
     void ScrollVertAllPanes(int code, int position = 0);
+    // Applies a font spec to the selection and repaints what changed.
+    void ApplyFont(const LOGFONT& font, COLORREF color, const QString& spec);
     // Repaints every pane; with recompute their scroll sizes and positions first.
     void RedrawAllPanes(bool recompute);
     // Scrolls all panes so that the cell (the current cell for -1) shows; repaint asks for
