@@ -1,6 +1,7 @@
 #include "ZwApp.h"
 
 #include "assets/AssetSetupCommands.h"
+#include "assets/AstCardWnd.h"
 #include "books/ZwSanLDoc.h"
 
 #include "split/CkType.h"
@@ -30,6 +31,7 @@ void CZwApp::RegisterModules()
     InstallVoucherInterfaceFiles();
     InstallReportEditor();
     RegisterBookClasses();
+    RegisterAssetClasses();
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

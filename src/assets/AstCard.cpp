@@ -14,7 +14,9 @@ double LedgerBalance(JetDb& db, const QString& sql, const QString& code)
     return rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
 }
 
-QString FullNameOf(JetDb& db, const QString& code)
+} // namespace
+
+QString AstSubjectFullName(JetDb& db, const QString& code)
 {
     CZwSubt subject(1);
     subject.Code() = code;
@@ -23,7 +25,14 @@ QString FullNameOf(JetDb& db, const QString& code)
     return subject.GetFullName(db, fullName, codes, names) > 0 ? fullName : QString();
 }
 
-} // namespace
+bool AstIsLowestSubject(JetDb& db, const QString& code)
+{
+    if (code.isEmpty())
+        return false;
+    CZwSubt subject(1);
+    subject.Code() = code;
+    return subject.Find(db, VK_FIND_SUBTREE, false) == 1;
+}
 
 int AstMethodOf(const QString& text)
 {
@@ -76,11 +85,11 @@ bool CAstCard::Load(bool withLedgerFigures, const QString& code, JetDb& db)
         return true;
 
     if (!KNO.isEmpty())
-        m_strSubjectName = FullNameOf(db, KNO);
+        m_strSubjectName = AstSubjectFullName(db, KNO);
     if (!MO.isEmpty())
-        m_strDepreciationName = FullNameOf(db, MO);
+        m_strDepreciationName = AstSubjectFullName(db, MO);
     if (!ZO.isEmpty())
-        m_strExpenseName = FullNameOf(db, ZO);
+        m_strExpenseName = AstSubjectFullName(db, ZO);
     if (!KNO.isEmpty())
         m_dCost = LedgerBalance(
             db, QStringLiteral("Select iif(Count(*)>0,sum(f*my),0) From P0 Where KNO=? And Mk='4'"), KNO);

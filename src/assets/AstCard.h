@@ -37,3 +37,9 @@ public:
 
 // A text's integer value as the card's method: 0 when it is not a number.
 int AstMethodOf(const QString& text);
+// The full name of a ledger subject (its ancestors' names and its own, joined by "/");
+// empty when there is no such subject.
+QString AstSubjectFullName(JetDb& db, const QString& code);
+// Whether the code names exactly one subject among itself and its descendants: an existing
+// lowest-level subject.
+bool AstIsLowestSubject(JetDb& db, const QString& code);

@@ -3,10 +3,8 @@
 #include "data/NumberText.h"
 #include "data/VkFontHelper.h"
 #include "platform/Prompt.h"
-#include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 #include "ui/VkEdit.h"
-#include "ui/VkFontDlg.h"
 #include "ui/VkListPrint.h"
 #include "ui/VkPaperText.h"
 
@@ -18,13 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <utility>
-
-namespace {
-
-// A stored face name holds at most 31 bytes.
-constexpr int kFaceBytes = 31;
-
-} // namespace
 
 void CVkCardPageSet::Reset()
 {
@@ -70,13 +61,8 @@ void CVkCardPageSet::Load(JetDb& db)
             m_nScreenWidth = number;
         else if (n == 61)
             m_nScreenHeight = number;
-        else if ((n / 100 == 1 || n / 100 == 2) && n % 100 <= 13) {
-            LOGFONT& font = n / 100 == 1 ? m_titleFont : m_bodyFont;
-            if (n % 100 == 13)
-                font.lfFaceName = value;
-            else
-                SetLogFontMember(font, n % 100, number);
-        }
+        else if ((n / 100 == 1 || n / 100 == 2) && n % 100 <= 13)
+            SetStoredFontMember(n / 100 == 1 ? m_titleFont : m_bodyFont, n % 100, value);
     }
     if (m_nLandscape != 0)
         std::swap(m_nPaperWidth, m_nPaperLength);
@@ -106,16 +92,8 @@ void CVkCardPageSet::Save(JetDb& db) const
     number(50, m_nLandscape, 0);
     row(60, QString::number(m_nScreenWidth));
     row(61, QString::number(m_nScreenHeight));
-    const std::pair<const LOGFONT*, const LOGFONT*> fonts[] = {{&m_titleFont, &reset.m_titleFont},
-                                                               {&m_bodyFont, &reset.m_bodyFont}};
-    for (int f = 0; f < 2; ++f) {
-        const int base = 100 * (f + 1);
-        for (int m = 0; m <= 12; ++m)
-            number(base + m, LogFontMember(*fonts[f].first, m), LogFontMember(*fonts[f].second, m));
-        const QString face = CutToGb18030Width(fonts[f].first->lfFaceName, kFaceBytes);
-        if (face != fonts[f].second->lfFaceName)
-            row(base + 13, face);
-    }
+    ForEachChangedFontMember(m_titleFont, reset.m_titleFont, 100, row);
+    ForEachChangedFontMember(m_bodyFont, reset.m_bodyFont, 200, row);
     transaction.commit();
 }
 
@@ -140,26 +118,8 @@ CVkCardPageDlg::CVkCardPageDlg(QWidget* parent) : CVkDlg(970, parent)
     SetControlId(m_paper, 1019);
     grid->addWidget(m_paper, row++, 1, 1, 3);
 
-    auto* orientation = new QGroupBox(QStringLiteral("打印方向"), this);
-    auto* orientationRow = new QHBoxLayout(orientation);
-    m_portrait = new QRadioButton(QStringLiteral("纵向(正常)"), orientation);
-    m_landscape = new QRadioButton(QStringLiteral("横向"), orientation);
-    SetControlId(m_portrait, 1034);
-    SetControlId(m_landscape, 1035);
-    orientationRow->addWidget(m_portrait);
-    orientationRow->addWidget(m_landscape);
-    grid->addWidget(orientation, row, 0, 1, 2);
-
-    auto* margins = new QGroupBox(QStringLiteral("纸边距"), this);
-    auto* marginGrid = new QGridLayout(margins);
-    const std::pair<int, const char16_t*> marginBoxes[4] = {{1023, u"左"}, {1024, u"上"}, {1026, u"右"}, {1025, u"下"}};
-    for (int i = 0; i < 4; ++i) {
-        marginGrid->addWidget(new QLabel(QString::fromUtf16(marginBoxes[i].second), margins), i / 2, (i % 2) * 2);
-        m_marginEdits[std::size_t(i)] = new CVkEdit(margins);
-        SetControlId(m_marginEdits[std::size_t(i)], marginBoxes[i].first);
-        marginGrid->addWidget(m_marginEdits[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
-    }
-    grid->addWidget(margins, row++, 2, 1, 2);
+    grid->addWidget(MakeOrientationGroup(this, QStringLiteral("打印方向"), m_portrait, m_landscape), row, 0, 1, 2);
+    grid->addWidget(MakeMarginGroup(this, QStringLiteral("纸边距"), m_marginEdits), row++, 2, 1, 2);
 
     auto* screen = new QGroupBox(QStringLiteral("屏幕大小(单位：像素)"), this);
     auto* screenRow = new QHBoxLayout(screen);
@@ -228,11 +188,7 @@ bool CVkCardPageDlg::OnCommand(int id)
 
 void CVkCardPageDlg::OnFontButton(LOGFONT& font, COLORREF& colour)
 {
-    CVkFontDlg dlg(font, colour, QString(), this);
-    if (dlg.DoModal() == IDOK) {
-        QString spec;
-        dlg.BuildFontSpec(&font, &colour, &spec);
-    }
+    EditFontAndColour(font, colour, this);
 }
 
 void CVkCardPageDlg::OnConfirm()
@@ -251,13 +207,10 @@ void CVkCardPageDlg::OnConfirm()
         return refuse(u"未录入有效的纸张宽度！", m_paper);
     if (!hasLength)
         length = 0;
-    const auto& margins = m_set.m_margins;
     if (width < 500 || length < 500)
         return refuse(u"纸张太小！", m_paper);
-    if (width < margins[CVkCardPageSet::Left] + margins[CVkCardPageSet::Right])
-        return refuse(u"纸张宽度无法与纸边距匹配！", m_marginEdits[CVkCardPageSet::Left]);
-    if (length < margins[CVkCardPageSet::Top] + margins[CVkCardPageSet::Bottom])
-        return refuse(u"纸张长度无法与纸边距匹配！", m_marginEdits[CVkCardPageSet::Top]);
+    if (RefuseMarginsBeyondPaper(width, length, m_set.m_margins, m_marginEdits))
+        return;
     if (m_set.m_nScreenWidth < 50 || m_set.m_nScreenHeight < 50)
         return refuse(u"屏幕尺寸太小！", m_screenWidth);
     m_set.m_nPaperWidth = width;

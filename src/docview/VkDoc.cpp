@@ -835,6 +835,20 @@ void CVkDoc::AddView(QWidget* view)
         m_views.append(view);
 }
 
+void CVkDoc::RemoveView(QWidget* view)
+{
+    m_views.removeAll(view);
+}
+
+QList<QWidget*> CVkDoc::GetViews() const
+{
+    QList<QWidget*> views;
+    for (const QPointer<QWidget>& view : m_views)
+        if (view)
+            views.append(view);
+    return views;
+}
+
 QWidget* CVkDoc::GetFirstView() const
 {
     for (const QPointer<QWidget>& view : m_views)

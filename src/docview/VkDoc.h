@@ -155,7 +155,10 @@ public:
     CVkDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     CVkChildFrm* GetFrame() const;
     void AddView(QWidget* view);
+    void RemoveView(QWidget* view);
     QWidget* GetFirstView() const;
+    // Every view of the document, in the order they were added.
+    QList<QWidget*> GetViews() const;
     bool IsEmbedded() const { return m_bEmbedded; }
 
     // --- plain access for views ---

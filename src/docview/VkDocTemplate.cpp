@@ -209,9 +209,11 @@ CVkDoc* CVkDocTemplate::FinishOpen(bool bOpen, CVkDoc* doc, bool bMakeVisible)
     if (mainFrame && !mainFrame->GetActiveChildFrame())
         HideMainBarsForFirstDocument();
 
-    // The initial update: the views first, then the window in the document area.
-    if (auto* hook = dynamic_cast<CVkDocViewHook*>(result->GetFirstView()))
-        hook->OnInitialUpdate();
+    // The initial update: the views first (each of a frame with several panes, in the order
+    // they were made), then the window in the document area.
+    for (QWidget* view : result->GetViews())
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view))
+            hook->OnInitialUpdate();
     if (bMakeVisible && mainFrame)
         mainFrame->AddChildFrame(frame);
     if (auto* formFrame = qobject_cast<CFormChildFrm*>(frame))

@@ -106,13 +106,8 @@ void CVkListPrintSettings::Load(JetDb* db)
             m_colors[std::size_t(key - 40)] = COLORREF(number);
         else if (key == 50)
             m_nOrientation = number;
-        else if (key >= 100 && key <= 413 && key % 100 <= 13) {
-            LOGFONT& font = m_fonts[std::size_t(key / 100 - 1)];
-            if (key % 100 == 13)
-                font.lfFaceName = CutToGb18030Width(value, kFaceBytes);
-            else
-                SetLogFontMember(font, key % 100, number);
-        }
+        else if (key >= 100 && key <= 413 && key % 100 <= 13)
+            SetStoredFontMember(m_fonts[std::size_t(key / 100 - 1)], key % 100, value);
     }
     if (m_nOrientation != 0)
         std::swap(m_nPaperWidth, m_nPaperHeight);
@@ -149,15 +144,8 @@ void CVkListPrintSettings::Save(JetDb* db) const
     for (int i = 0; i < 4; ++i)
         number(40 + i, std::int32_t(m_colors[std::size_t(i)]), std::int32_t(defaults.m_colors[std::size_t(i)]));
     number(50, m_nOrientation, defaults.m_nOrientation);
-    for (int f = 0; f < 4; ++f) {
-        const LOGFONT& font = m_fonts[std::size_t(f)];
-        const LOGFONT& byDefault = defaults.m_fonts[std::size_t(f)];
-        for (int m = 0; m <= 12; ++m)
-            number(100 * (f + 1) + m, LogFontMember(font, m), LogFontMember(byDefault, m));
-        const QString face = CutToGb18030Width(font.lfFaceName, kFaceBytes);
-        if (face != byDefault.lfFaceName)
-            text(100 * (f + 1) + 13, face);
-    }
+    for (int f = 0; f < 4; ++f)
+        ForEachChangedFontMember(m_fonts[std::size_t(f)], defaults.m_fonts[std::size_t(f)], 100 * (f + 1), text);
     transaction.commit();
 }
 
@@ -224,17 +212,7 @@ CVkListPageSetupDlg::CVkListPageSetupDlg(QWidget* parent) : CVkDlg(947, parent)
         heightGrid->addWidget(m_heightEdits[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
     }
     grid->addWidget(heights, row, 0, 1, 2);
-    auto* margins = new QGroupBox(QStringLiteral("纸边距(0.1毫米)"), this);
-    auto* marginGrid = new QGridLayout(margins);
-    const std::pair<int, const char16_t*> marginBoxes[4] = {
-        {1023, u"左"}, {1024, u"上"}, {1026, u"右"}, {1025, u"下"}};
-    for (int i = 0; i < 4; ++i) {
-        marginGrid->addWidget(new QLabel(QString::fromUtf16(marginBoxes[i].second), margins), i / 2, (i % 2) * 2);
-        m_marginEdits[std::size_t(i)] = new CVkEdit(margins);
-        SetControlId(m_marginEdits[std::size_t(i)], marginBoxes[i].first);
-        marginGrid->addWidget(m_marginEdits[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
-    }
-    grid->addWidget(margins, row++, 2, 1, 2);
+    grid->addWidget(MakeMarginGroup(this, QStringLiteral("纸边距(0.1毫米)"), m_marginEdits), row++, 2, 1, 2);
 
     auto* fonts = new QGroupBox(QStringLiteral("字体"), this);
     auto* fontRow = new QHBoxLayout(fonts);
@@ -243,15 +221,7 @@ CVkListPageSetupDlg::CVkListPageSetupDlg(QWidget* parent) : CVkDlg(947, parent)
     fontRow->addWidget(MakeButton(1030, QStringLiteral("正文")));
     fontRow->addWidget(MakeButton(1031, QStringLiteral("页脚")));
     grid->addWidget(fonts, row, 0, 1, 2);
-    auto* orientation = new QGroupBox(QStringLiteral("方向"), this);
-    auto* orientationRow = new QHBoxLayout(orientation);
-    m_portrait = new QRadioButton(QStringLiteral("纵向(正常)"), orientation);
-    m_landscape = new QRadioButton(QStringLiteral("横向"), orientation);
-    SetControlId(m_portrait, 1034);
-    SetControlId(m_landscape, 1035);
-    orientationRow->addWidget(m_portrait);
-    orientationRow->addWidget(m_landscape);
-    grid->addWidget(orientation, row++, 2, 1, 2);
+    grid->addWidget(MakeOrientationGroup(this, QStringLiteral("方向"), m_portrait, m_landscape), row++, 2, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -309,6 +279,79 @@ bool CVkListPageSetupDlg::ReadNumber(CVkEdit* edit, std::int32_t& value)
     return ReadWholeNumber(edit, value);
 }
 
+// ---------------------------------------------------------------- shared by the page setups
+
+void SetStoredFontMember(LOGFONT& font, int member, const QString& value)
+{
+    if (member == 13)
+        font.lfFaceName = CutToGb18030Width(value, kFaceBytes);
+    else
+        SetLogFontMember(font, member, StrToInt(value));
+}
+
+void ForEachChangedFontMember(const LOGFONT& font, const LOGFONT& byDefault, int base,
+                              const std::function<void(int, const QString&)>& row)
+{
+    for (int m = 0; m <= 12; ++m)
+        if (LogFontMember(font, m) != LogFontMember(byDefault, m))
+            row(base + m, QString::number(LogFontMember(font, m)));
+    const QString face = CutToGb18030Width(font.lfFaceName, kFaceBytes);
+    if (face != byDefault.lfFaceName)
+        row(base + 13, face);
+}
+
+QGroupBox* MakeMarginGroup(QWidget* parent, const QString& caption, std::array<CVkEdit*, 4>& edits)
+{
+    auto* margins = new QGroupBox(caption, parent);
+    auto* marginGrid = new QGridLayout(margins);
+    const std::pair<int, const char16_t*> boxes[4] = {{1023, u"左"}, {1024, u"上"}, {1026, u"右"}, {1025, u"下"}};
+    for (int i = 0; i < 4; ++i) {
+        marginGrid->addWidget(new QLabel(QString::fromUtf16(boxes[i].second), margins), i / 2, (i % 2) * 2);
+        edits[std::size_t(i)] = new CVkEdit(margins);
+        edits[std::size_t(i)]->setObjectName(QString::number(boxes[i].first));
+        marginGrid->addWidget(edits[std::size_t(i)], i / 2, (i % 2) * 2 + 1);
+    }
+    return margins;
+}
+
+QGroupBox* MakeOrientationGroup(QWidget* parent, const QString& caption, QRadioButton*& portrait,
+                                QRadioButton*& landscape)
+{
+    auto* orientation = new QGroupBox(caption, parent);
+    auto* orientationRow = new QHBoxLayout(orientation);
+    portrait = new QRadioButton(QStringLiteral("纵向(正常)"), orientation);
+    landscape = new QRadioButton(QStringLiteral("横向"), orientation);
+    portrait->setObjectName(QStringLiteral("1034"));
+    landscape->setObjectName(QStringLiteral("1035"));
+    orientationRow->addWidget(portrait);
+    orientationRow->addWidget(landscape);
+    return orientation;
+}
+
+void EditFontAndColour(LOGFONT& font, COLORREF& colour, QWidget* parent)
+{
+    CVkFontDlg dlg(font, colour, QString(), parent);
+    if (dlg.DoModal() == IDOK) {
+        QString spec;
+        dlg.BuildFontSpec(&font, &colour, &spec);
+    }
+}
+
+bool RefuseMarginsBeyondPaper(std::int32_t width, std::int32_t length, const std::array<std::int32_t, 4>& margins,
+                              const std::array<CVkEdit*, 4>& edits)
+{
+    const auto refuse = [](const QString& message, QWidget* focus) {
+        VkMessageBox(message, MB_ICONERROR);
+        focus->setFocus();
+        return true;
+    };
+    if (width < margins[CVkListPrintSettings::Left] + margins[CVkListPrintSettings::Right])
+        return refuse(QStringLiteral("纸张宽度无法与纸边距匹配！"), edits[CVkListPrintSettings::Left]);
+    if (length < margins[CVkListPrintSettings::Top] + margins[CVkListPrintSettings::Bottom])
+        return refuse(QStringLiteral("纸张长度无法与纸边距匹配！"), edits[CVkListPrintSettings::Top]);
+    return false;
+}
+
 bool ReadWholeNumber(CVkEdit* edit, std::int32_t& value)
 {
     const QString text = edit->text().trimmed();
@@ -338,13 +381,7 @@ bool CVkListPageSetupDlg::OnCommand(int id)
 
 void CVkListPageSetupDlg::OnFontButton(int part)
 {
-    LOGFONT& font = m_settings.m_fonts[std::size_t(part)];
-    COLORREF& colour = m_settings.m_colors[std::size_t(part)];
-    CVkFontDlg dlg(font, colour, QString(), this);
-    if (dlg.DoModal() == IDOK) {
-        QString spec;
-        dlg.BuildFontSpec(&font, &colour, &spec);
-    }
+    EditFontAndColour(m_settings.m_fonts[std::size_t(part)], m_settings.m_colors[std::size_t(part)], this);
 }
 
 void CVkListPageSetupDlg::OnConfirm()
@@ -362,11 +399,8 @@ void CVkListPageSetupDlg::OnConfirm()
         return refuse(u"未录入有效的纸张宽度！", m_paper);
     if (width < 500 || height < 500)
         return refuse(u"纸张术小！", m_paper);
-    const auto& margins = m_settings.m_margins;
-    if (width < margins[CVkListPrintSettings::Left] + margins[CVkListPrintSettings::Right])
-        return refuse(u"纸张宽度无法与纸边距匹配！", m_marginEdits[CVkListPrintSettings::Left]);
-    if (height < margins[CVkListPrintSettings::Top] + margins[CVkListPrintSettings::Bottom])
-        return refuse(u"纸张长度无法与纸边距匹配！", m_marginEdits[CVkListPrintSettings::Top]);
+    if (RefuseMarginsBeyondPaper(width, height, m_settings.m_margins, m_marginEdits))
+        return;
     // Rows per page are counted by dividing by the body's row height.
     if (m_settings.m_rowHeights[CVkListPrintSettings::Body] <= 0)
         return refuse(u"正文行高不能为0！", m_heightEdits[CVkListPrintSettings::Body]);

@@ -6,12 +6,15 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class CVkEdit;
 class JetDb;
 class QComboBox;
+class QGroupBox;
 class QPlainTextEdit;
 class QRadioButton;
+class QWidget;
 
 // How one list prints: title, page-header and page-footer texts, the fonts, colours and row
 // heights of title, header, footer and body, margins, paper and orientation. Kept per list
@@ -83,6 +86,28 @@ private:
     QRadioButton* m_portrait = nullptr;
     QRadioButton* m_landscape = nullptr;
 };
+
+// ---- What the page setups of lists and of cards share.
+
+// One stored attribute of a font: members 0 to 12 are numbers (0 for a text that is not
+// one), 13 the face name, kept to 31 bytes.
+void SetStoredFontMember(LOGFONT& font, int member, const QString& value);
+// The attribute rows of a font that differ from its default, as row(base + member, value):
+// the numbers first, then the face (cut to 31 bytes).
+void ForEachChangedFontMember(const LOGFONT& font, const LOGFONT& byDefault, int base,
+                              const std::function<void(int key, const QString& value)>& row);
+// The group of the four margin boxes: 左 1023, 上 1024, 右 1026, 下 1025, in the order left,
+// top, right, bottom.
+QGroupBox* MakeMarginGroup(QWidget* parent, const QString& caption, std::array<CVkEdit*, 4>& edits);
+// The orientation group: 纵向(正常) 1034 and 横向 1035.
+QGroupBox* MakeOrientationGroup(QWidget* parent, const QString& caption, QRadioButton*& portrait,
+                                QRadioButton*& landscape);
+// The font dialog on a font and its colour; after OK the changed attributes are written back.
+void EditFontAndColour(LOGFONT& font, COLORREF& colour, QWidget* parent);
+// Refuses margins wider or longer than the paper (the message, the focus on the left or top
+// margin box); false when they fit.
+bool RefuseMarginsBeyondPaper(std::int32_t width, std::int32_t length, const std::array<std::int32_t, 4>& margins,
+                              const std::array<CVkEdit*, 4>& edits);
 
 // Reads a page setup's number box; false after "请输入一个整数。" (focus on the box) when
 // it holds no whole number.

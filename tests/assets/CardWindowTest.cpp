@@ -1,0 +1,626 @@
+// The fixed-asset card window opened through its document template: the list of a group's
+// cards, the form's save, delete and selection, and the printed card.
+#include "AssetTestSupport.h"
+
+#include "app/VkMainFrm.h"
+#include "assets/AstCardWnd.h"
+#include "assets/CardPageSet.h"
+#include "data/AppServices.h"
+#include "docview/VkDocTemplate.h"
+#include "docview/VkFormView.h"
+#include "ledger/ZwSubtDlg.h"
+#include "support/TempDir.h"
+#include "ui/PrintTestSupport.h"
+#include "ui/VkDlg.h"
+#include "ui/VkPhraseCombo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CardWindowTest : public AssetTest {
+public:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        ASSERT_TRUE(app.OpenSettingsDatabase());
+        ASSERT_TRUE(app.CreateMainFrame());
+        app.GetYearFile().m_strRights = u"01290130"_s;
+        app.GetYearFile().SetOperatorName(u"操作员201"_s);
+        for (const char* code : {"1601-1", "1601-2", "1601-3"})
+            saved(QString::fromLatin1(code)).Insert(db());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(unexpected.messages().isEmpty()) << unexpected.messages().join(u'|').toStdString();
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+                if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                    f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+        AssetTest::TearDown();
+    }
+
+    // A complete card as stored.
+    static CAstCard saved(const QString& code)
+    {
+        CAstCard c = card(code, u"1602-1"_s, u"5502-1"_s, 0, 10, 2, 100);
+        c.ggtz = u"C6140"_s;
+        c.cfdd = u"一号仓库"_s;
+        c.sybm = u"一车间"_s;
+        c.mmy = 4800;
+        c.Amy = 200;
+        return c;
+    }
+
+    CVkDocTemplate* cardTemplate()
+    {
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 111)
+                return t;
+        return nullptr;
+    }
+    // Opens the window; the subject dialog answers with the group (empty: cancel).
+    CAstCardDoc* open(const QString& group, QStringList* proposed = nullptr)
+    {
+        CVkDocTemplate* t = cardTemplate();
+        if (!t)
+            return nullptr;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            if (proposed)
+                *proposed = t->m_conditions;
+            auto& dialog = static_cast<CZwSubtDlg&>(d);
+            if (group.isEmpty()) {
+                dialog.SendCommand(IDCANCEL);
+                return;
+            }
+            dialog.GetCodeList().ClearSelection();
+            dialog.m_strLevelCode = group;
+            dialog.CloseOK();
+        });
+        auto* doc = dynamic_cast<CAstCardDoc*>(t->OpenEntry(t->m_entries[0], true, true, false));
+        if (doc) {
+            // Shown and active, so the focus can be followed.
+            QWidget* window = doc->GetFormView()->window();
+            window->resize(1000, 700);
+            window->show();
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+            QCoreApplication::processEvents();
+        }
+        return doc;
+    }
+    static QStringList rows(CAstCardListView* list)
+    {
+        QStringList out;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            out << list->GetItemText(r, 0) + u' ' + list->GetItemText(r, 1);
+        return out;
+    }
+    template <class T = QWidget>
+    static T* item(CAstCardDoc* doc, int id)
+    {
+        return qobject_cast<T*>(doc->GetFormView()->GetDlgItem(id));
+    }
+    // Sets a control as the operator types it.
+    static void set(CAstCardDoc* doc, int id, const QString& text)
+    {
+        QWidget* control = doc->GetFormView()->GetDlgItem(id);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setText(text);
+            ASSERT_EQ(edit->text(), text) << id;
+        } else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable()) {
+            combo->setEditText(text);
+        } else if (combo) {
+            // Chosen from the list, as the operator does.
+            combo->setCurrentIndex(text.toInt());
+            emit combo->activated(combo->currentIndex());
+        } else if (auto* remark = qobject_cast<QPlainTextEdit*>(control)) {
+            remark->setPlainText(text);
+        }
+    }
+    static int focusId()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && focus->objectName().toInt() == 0)
+            focus = focus->parentWidget();
+        return focus ? focus->objectName().toInt() : 0;
+    }
+    // Messages no test step expected: answered with the default button, never shown.
+    PromptScript unexpected;
+
+    QString storedText(const QString& column, const QString& code)
+    {
+        const QStringList values = this->column(u"Select %1 From AST Where KNO=?"_s.arg(column), {code});
+        return values.value(0, u"(none)"_s);
+    }
+};
+
+TEST_F(CardWindowTest, ListsTheCardsBelowTheGroupAndRemembersGroupAndCard)
+{
+    const char* subjects[][2] = {{"17", "设备"}, {"17-1", "车床"}, {"17-2", "机组"}, {"17-2-3", "电机"},
+                                 {"171", "其他"}, {"171-1", "钻床"}};
+    for (const auto& s : subjects)
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values(?,?,1,'','','',0,0)"_s,
+             {QString::fromLatin1(s[0]), QString::fromUtf8(s[1])});
+    for (const char* code : {"17", "17-1", "17-2-3", "171-1"})
+        saved(QString::fromLatin1(code)).Insert(db());
+
+    QStringList proposed;
+    CAstCardDoc* doc = open(u"17"_s, &proposed);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(proposed, (QStringList{u"171"_s, QString()}));
+    EXPECT_EQ(rows(doc->GetListView()), (QStringList{u"17-1 车床"_s, u"17-2-3 电机"_s}));
+    EXPECT_EQ(item<QLineEdit>(doc, 1013)->text(), u"17"_s);
+    EXPECT_EQ(item<QLineEdit>(doc, 1014)->text(), u"设备"_s);
+    EXPECT_EQ(doc->GetListView()->GetSelectedCount(), 0);
+
+    doc->GetListView()->SelectOnly(1);
+    EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"17-2-3"_s);
+    EXPECT_EQ(item<QComboBox>(doc, 1028)->currentText(), u"C6140"_s);
+    doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+    QCoreApplication::processEvents();
+
+    doc = open(u"17"_s, &proposed);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(proposed, (QStringList{u"17"_s, u"17-2-3"_s}));
+    EXPECT_EQ(doc->GetListView()->GetSelectedItems(), QList<int>{1});
+    EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"17-2-3"_s);
+
+    // Cancelling the group opens nothing.
+    EXPECT_EQ(open(QString()), nullptr);
+}
+
+TEST_F(CardWindowTest, SaveRefusesInOrderWithTheFocusOnTheField)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardFrmView* form = doc->GetFormView();
+    // Everything wrong at once: each refusal is mended in turn and the next one shows.
+    const struct {
+        int id;
+        const char* wrong;
+        const char* right;
+        const char16_t* message;
+    } steps[] = {
+        {1019, "-1", "100", u"残值应不小于零！"},
+        {1025, "-1", "2", u"本期折旧期长(或工作量)应不小于零！"},
+        {1024, "-1", "10", u"使用年限(或总工作量)应不小于零！"},
+        {1015, "0.5", "1", u"数量应不小于1！"},
+        {1017, "-1", "4800", u"买价应不小于零！"},
+        {1018, "-1", "0", u"安装费应不小于零！"},
+        {1027, "-1", "1", u"折旧方法不正确！"},
+        {1030, "", "台", u"未给出固定资产计量单位！"},
+        {1031, "", "小时", u"未给出固定资产工作量的计量单位！"},
+        {1022, "200613", "200612", u"未录入有效的固定资产购建年月！"},
+        {1012, "1601", "1601-9", u"固定资产应为最低级会计科目！"},
+        {1012, "1601-9", "1601-2", u"固定资产应为最低级会计科目！"},
+        {1020, "1602", "1602-1", u"累计折旧科目应为最低级会计科目！"},
+        {1021, "", "5502-2", u"折旧费科目应为最低级会计科目！"},
+    };
+    for (const auto& s : steps)
+        set(doc, s.id, QString::fromUtf8(s.wrong));
+    item<QComboBox>(doc, 1027)->setCurrentIndex(-1);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.id);
+        PromptScript prompts;
+        EXPECT_FALSE(form->SaveCard());
+        EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf16(s.message)});
+        EXPECT_EQ(focusId(), s.id);
+        set(doc, s.id, QString::fromUtf8(s.right));
+    }
+    EXPECT_EQ(count(u"Select Count(*) From AST"_s), 3);
+    // Method 1 keeps its workload unit; the card replaces the one stored under 1601-2 and the
+    // others stay as they were.
+    PromptScript prompts;
+    EXPECT_TRUE(form->SaveCard());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(focusId(), 1012);
+    EXPECT_EQ(storedText(u"gb"_s, u"1601-2"_s), u"小时"_s);
+    EXPECT_EQ(storedText(u"ZO"_s, u"1601-2"_s), u"5502-2"_s);
+    EXPECT_EQ(storedText(u"ZO"_s, u"1601-1"_s), u"5502-1"_s);
+    EXPECT_EQ(count(u"Select Count(*) From AST"_s), 3);
+}
+
+TEST_F(CardWindowTest, AcquisitionMonthMethodAndUnchangedSaves)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(0);
+    CAstCardFrmView* form = doc->GetFormView();
+    const struct {
+        const char* month;
+        bool accepted;
+    } months[] = {{"200613", false}, {"200612", true}, {"200600", false}, {"099912", false},
+                  {"100001", true},  {"20061", false}};
+    for (const auto& m : months) {
+        set(doc, 1022, QString::fromLatin1(m.month));
+        PromptScript prompts;
+        EXPECT_EQ(form->SaveCard(), m.accepted) << m.month;
+        EXPECT_EQ(prompts.messages().isEmpty(), m.accepted) << m.month;
+    }
+    set(doc, 1022, u"200612"_s);
+
+    // Method 0 drops a workload unit typed under method 1, on the form and when saved.
+    set(doc, 1027, u"1"_s);
+    form->OnMethodChosen();
+    EXPECT_TRUE(item(doc, 1031)->isEnabled());
+    set(doc, 1031, u"小时"_s);
+    set(doc, 1027, u"0"_s);
+    form->OnMethodChosen();
+    EXPECT_FALSE(item(doc, 1031)->isEnabled());
+    EXPECT_EQ(item<QComboBox>(doc, 1031)->currentText(), QString());
+    set(doc, 1031, u"小时"_s);
+    ASSERT_TRUE(form->SaveCard());
+    EXPECT_EQ(storedText(u"gb"_s, u"1601-1"_s), QString());
+    EXPECT_EQ(item<QComboBox>(doc, 1031)->currentText(), QString());
+
+    // A save of an unchanged card writes nothing: what another hand stored stays.
+    exec(u"Update AST Set bz='别处改过' Where KNO='1601-1'"_s);
+    PromptScript prompts;
+    EXPECT_TRUE(form->SaveCard());
+    EXPECT_EQ(storedText(u"bz"_s, u"1601-1"_s), u"别处改过"_s);
+    QString prompt;
+    EXPECT_FALSE(doc->IsDataModified(prompt));
+    set(doc, 1026, u"第一行\n第二行"_s);
+    EXPECT_TRUE(doc->IsDataModified(prompt));
+    ASSERT_TRUE(form->SaveCard());
+    EXPECT_EQ(storedText(u"bz"_s, u"1601-1"_s), u"第一行\r\n第二行"_s);
+}
+
+TEST_F(CardWindowTest, EnterMovesOnFromALowestSubjectAndPicksOtherwise)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(0);
+    CAstCardFrmView* form = doc->GetFormView();
+    const struct {
+        int field;
+        const char* typed;
+        int focusAfter;
+        int pickers;        // subject dialogs shown
+        const char* value;  // the field afterwards
+    } cases[] = {
+        {1012, "1601-2", 1028, 0, "1601-2"},
+        {1020, "1602-2", 1021, 0, "1602-2"},
+        {1021, "5502-1", 1022, 0, "5502-1"},
+        {1021, "5502", 1021, 1, "5502-2"},   // not the lowest level: the picker, which gives 5502-2
+        {1012, "", 1012, 1, "1601-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        set(doc, c.field, QString::fromLatin1(c.typed));
+        item(doc, c.field)->setFocus();
+        const QString picked = c.field == 1012 ? u"1601-3"_s : u"5502-2"_s;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dialog = static_cast<CZwSubtDlg&>(d);
+            dialog.GetCodeList().ClearSelection();
+            dialog.m_strLevelCode = picked;
+            dialog.CloseOK();
+        });
+        form->OnEnter();
+        // The window is active again once the dialog has gone, with the focus it was given.
+        QApplication::setActiveWindow(form->window());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(int(script.shown().size()), c.pickers);
+        EXPECT_EQ(focusId(), c.focusAfter);
+        EXPECT_EQ(item<QLineEdit>(doc, c.field)->text(), QString::fromLatin1(c.value));
+    }
+    // A picked code brings its subject's full name onto the card.
+    EXPECT_EQ(doc->m_card.m_strExpenseName, u"管理费用/车间折旧"_s);
+    EXPECT_EQ(doc->m_sheet.m_cells[27].m_strText, u"管理费用/车间折旧"_s);
+}
+
+TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)
+{
+    exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1601-4','吊车',2,'','','',0,0)"_s);
+    saved(u"1601-4"_s).Insert(db());
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardListView* list = doc->GetListView();
+    ASSERT_EQ(list->GetItemCount(), 4);
+    list->SelectOnly(3);
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        list->SendCommand(VkCmd::Delete);
+        EXPECT_EQ(prompts.messages(), QStringList{u"真的要删除被选择固定资产卡片吗？"_s});
+        EXPECT_EQ(list->GetItemCount(), 4);
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        list->SendCommand(VkCmd::Delete);
+        EXPECT_EQ(rows(list), (QStringList{u"1601-1 车床"_s, u"1601-2 厂房"_s, u"1601-3 汽车"_s}));
+        EXPECT_EQ(list->GetSelectedItems(), QList<int>{2});
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-3"_s);
+    }
+    list->SetItemSelected(0, true);
+    EXPECT_EQ(list->GetSelectedCount(), 2);
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        list->SendCommand(VkCmd::Delete);
+        EXPECT_EQ(rows(list), QStringList{u"1601-2 厂房"_s});
+        EXPECT_EQ(list->GetSelectedCount(), 0);
+    }
+    EXPECT_EQ(column(u"Select KNO From AST Order By KNO"_s), QStringList{u"1601-2"_s});
+}
+
+TEST_F(CardWindowTest, WithoutTheEditRightTheCardIsOnlyShown)
+{
+    app.GetYearFile().m_strRights = u"0129"_s;
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardListView* list = doc->GetListView();
+    list->SelectOnly(0);
+    EXPECT_TRUE(doc->UpdateReadOnly());
+    for (int id : {1012, 1028, 1015, 1017, 1020, 1022, 1026, 1027, 1031, 1036, 1034})
+        EXPECT_FALSE(item(doc, id)->isEnabled()) << id;
+    EXPECT_TRUE(item(doc, 1037)->isEnabled());
+    CCmdUI save(ID_FILE_SAVE);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE, &save));
+    EXPECT_FALSE(save.m_bEnabled);
+    EXPECT_FALSE(list->IsCommandEnabled(VkCmd::Delete));
+    PromptScript prompts;
+    list->SendCommand(VkCmd::Delete);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(count(u"Select Count(*) From AST"_s), 3);
+    // Nothing is asked when another card is chosen.
+    set(doc, 1012, u"1601-2"_s);
+    list->SelectOnly(2);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-3"_s);
+}
+
+TEST_F(CardWindowTest, ChoosingAnotherCardAsksAboutTheChangedOne)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardListView* list = doc->GetListView();
+    list->SelectOnly(0);
+    const struct {
+        int answer;
+        QList<int> selected;
+        const char* shownCode;
+        const char* storedSpec;  // ggtz of 1601-1 afterwards
+    } cases[] = {
+        {IDCANCEL, {0}, "1601-1", "C6140"},
+        {IDNO, {1}, "1601-2", "C6140"},
+    };
+    for (const auto& c : cases) {
+        list->SelectOnly(0);
+        set(doc, 1028, u"CA6150"_s);
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        list->SelectOnly(1);
+        EXPECT_EQ(prompts.messages(), QStringList{u"当前文档已发生了变化，存盘吗？"_s});
+        EXPECT_EQ(list->GetSelectedItems(), c.selected) << c.answer;
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), QString::fromLatin1(c.shownCode));
+        EXPECT_EQ(storedText(u"ggtz"_s, u"1601-1"_s), QString::fromLatin1(c.storedSpec));
+    }
+    // Yes saves the change and then shows the other card.
+    list->SelectOnly(0);
+    set(doc, 1028, u"CA6150"_s);
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    list->SelectOnly(2);
+    EXPECT_EQ(storedText(u"ggtz"_s, u"1601-1"_s), u"CA6150"_s);
+    EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-3"_s);
+    EXPECT_EQ(list->GetSelectedItems(), QList<int>{2});
+    // An unchanged card is left without a question.
+    list->SelectOnly(1);
+    EXPECT_EQ(prompts.messages().size(), 1);
+}
+
+TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(1);
+    doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+    QCoreApplication::processEvents();
+    exec(u"Delete From AST Where KNO='1601-2'"_s);
+
+    QStringList proposed;
+    doc = open(u"1601"_s, &proposed);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(proposed, (QStringList{u"1601"_s, u"1601-2"_s}));
+    EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-2"_s);
+    EXPECT_EQ(item<QComboBox>(doc, 1028)->currentText(), QString());
+    EXPECT_EQ(item<QLineEdit>(doc, 1017)->text(), QString());
+    EXPECT_EQ(doc->GetListView()->GetSelectedCount(), 0);
+    QString prompt;
+    EXPECT_FALSE(doc->IsDataModified(prompt));
+}
+
+// ---------------------------------------------------------------- printing
+
+class CardPrintTest : public CardWindowTest {
+public:
+    // Rows of a rendered page with a dark run of at least `length` pixels: the card's lines.
+    static int RuledRows(const QString& pdf, const QString& name)
+    {
+        const QString png = RenderFolder() + u'/' + name;
+        if (!RenderPdfPage(pdf, 1, png, 50))
+            return -1;
+        const QImage image(png + u".png"_s);
+        int ruled = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0, longest = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                run = qGray(image.pixel(x, y)) < 160 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest >= image.width() / 2)
+                ++ruled;
+        }
+        return ruled;
+    }
+    static bool valueCellsEmpty(CAstCardDoc* doc)
+    {
+        for (int cell : {1, 5, 7, 9, 13, 15, 17, 19, 21, 23, 26, 29, 31, 33, 35, 39, 41})
+            if (!doc->m_sheet.m_cells.value(cell).m_strText.isEmpty())
+                return false;
+        return true;
+    }
+};
+
+TEST_F(CardPrintTest, PrintsEveryValueTheTitleAndATwoLineRemark)
+{
+    ledgerLine(u"01"_s, QString(), u"1601-1"_s, 1, 5000);
+    ledgerLine(u"03"_s, u"0001"_s, u"1602-1"_s, -1, 300);
+    exec(u"Update AST Set bz=?, K='1', gb='小时' Where KNO='1601-1'"_s, {u"第一行\r\n第二行"_s});
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(0);
+    CAstCardFrmView* form = doc->GetFormView();
+    TempDir out;
+    const QString pdf = out.file(u"card.pdf"_s);
+    PdfPrintHost host(pdf, 300);
+    PromptScript prompts;
+    form->OnFilePrint(true);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    const QString text = PdfPageLines(pdf, 1).join(u'\n');
+    for (const char* value : {"固定资产卡片", "1601-1", "固定资产/车床", "C6140", "一号仓库", "一车间", "5,000.00",
+                              "台", "4,800.00", "200.00", "100.00", "1602-1", "累计折旧/设备折旧", "5502-1",
+                              "管理费用/折旧费", "200612", "工作量法", "小时", "300.00", "代码", "备"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << value;
+    // The remark's two lines stand one above the other in the upper and lower half of cell 41
+    // (300 dpi: 2571 to 3271 pixels down, points = pixels x 72 / 300).
+    const QList<PdfWord> words = PdfPageWords(pdf, 1);
+    QRectF first, second;
+    for (const PdfWord& w : words) {
+        if (w.text == u"第一行"_s)
+            first = w.box;
+        if (w.text == u"第二行"_s)
+            second = w.box;
+    }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const double top = 2571 * 0.24, middle = (2571 + 3271) / 2 * 0.24, bottom = 3271 * 0.24;
+    EXPECT_GT(first.center().y(), top);
+    EXPECT_LT(first.center().y(), middle);
+    EXPECT_GT(second.center().y(), middle);
+    EXPECT_LT(second.center().y(), bottom);
+    EXPECT_GT(RuledRows(pdf, u"card-plain"_s), 5);
+    // The screen shows the controls over empty value cells again.
+    EXPECT_TRUE(valueCellsEmpty(doc));
+    EXPECT_EQ(doc->m_sheet.m_cells[11].m_strText, u"5,000.00"_s);
+}
+
+TEST_F(CardPrintTest, OverlayPrintsOnlyTextsAndTheScreenStaysAsItWas)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(1);
+    CAstCardFrmView* form = doc->GetFormView();
+    TempDir out;
+    const QString pdf = out.file(u"overlay.pdf"_s);
+    PdfPrintHost host(pdf, 300);
+    form->OnOverlayPrint();
+    EXPECT_EQ(form->m_bOverlay, 0);
+    const QString text = PdfPageLines(pdf, 1).join(u'\n');
+    EXPECT_TRUE(text.contains(u"1601-2"_s));
+    EXPECT_TRUE(text.contains(u"C6140"_s));
+    EXPECT_FALSE(text.contains(u"固定资产卡片"_s));
+    EXPECT_EQ(RuledRows(pdf, u"card-overlay"_s), 0);
+
+    // A preview (drawn) and a failed or cancelled print leave the screen as it was.
+    QList<QRect> places;
+    for (int id : {1012, 1028, 1026, 1036})
+        places << item(doc, id)->geometry();
+    const QImage screen = form->GetForm()->grab().toImage();
+    host.onPreview = [&](QPrintPreviewDialog& dialog) { emit dialog.paintRequested(host.GetPrinter()); };
+    form->OnCmdMsg(ID_CARD_OVERLAY_PREVIEW, nullptr);
+    EXPECT_EQ(form->m_bOverlay, 0);
+    host.cancelDialog = true;
+    form->OnFilePrint(false);
+    host.noPrinter = true;
+    {
+        PromptScript prompts;
+        form->OnFilePrint(false);
+        EXPECT_EQ(prompts.messages(), QStringList{u"未安装打印机！"_s});
+    }
+    EXPECT_TRUE(valueCellsEmpty(doc));
+    QList<QRect> after;
+    for (int id : {1012, 1028, 1026, 1036})
+        after << item(doc, id)->geometry();
+    EXPECT_EQ(after, places);
+    EXPECT_EQ(form->GetForm()->grab().toImage(), screen);
+    EXPECT_EQ(form->GetSettingsKey(), 1110);
+}
+
+TEST_F(CardPrintTest, StoredPageSettingsShowTheirTitleAtOnceAndTheScreenSizeAfterASetup)
+{
+    CVkCardPageSet stored;
+    stored.m_nKey = 1110;
+    stored.m_strTitle = u"设备卡片"_s;
+    stored.m_nScreenWidth = 800;
+    stored.m_nScreenHeight = 500;
+    stored.m_nLandscape = 1;
+    stored.Save(*GetSettingsDatabase());
+
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardFrmView* form = doc->GetFormView();
+    EXPECT_EQ(doc->m_sheet.m_title.m_strText, u"设备卡片"_s);
+    EXPECT_EQ(form->GetForm()->size(), QSize(662, 470));
+    EXPECT_EQ(std::tie(doc->m_sheet.m_nPaperWidth, doc->m_sheet.m_nPaperLength), std::make_tuple(2970, 2100));
+    const QRect before = item(doc, 1012)->geometry();
+
+    VkModalScript script;
+    script.ok();
+    form->OnCmdMsg(ID_GRID_PAGE_SETUP, nullptr);
+    EXPECT_EQ(form->GetForm()->size(), QSize(800, 500));
+    // The controls follow their cells.
+    const CVkCardRect cell = doc->m_sheet.GetCellRect(1, false);
+    EXPECT_EQ(item(doc, 1012)->x(), cell.left + 10);
+    EXPECT_NE(item(doc, 1012)->geometry(), before);
+    EXPECT_EQ(std::tie(doc->m_sheet.m_nPaperWidth, doc->m_sheet.m_nPaperLength), std::make_tuple(2970, 2100));
+    EXPECT_EQ(doc->m_sheet.m_nLandscape, 1);
+}
+
+TEST_F(CardPrintTest, TheGridBasedCardViewPrintsTheSameCard)
+{
+    CVkCardDoc doc;
+    doc.m_nFlag = 111;
+    doc.m_entry.strName = u"卡片"_s;
+    CVkCardCell cell;
+    cell.Set(u"车床"_s, 0, 0, 100, 10, 1, 1, 1, 1, 1, 0, 1, 0, 0, 2, 2, 1);
+    doc.m_sheet.m_cells = {cell};
+    CVkCardView view(&doc);
+    view.resize(800, 600);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetSettingsKey(), 1110);
+    EXPECT_EQ(doc.m_sheet.m_title.m_strText, u"卡片"_s);
+    EXPECT_EQ(doc.m_sheet.m_title.m_nBottom, 30);
+    EXPECT_GT(doc.m_sheet.m_fScreenScaleX, 0.0);
+
+    TempDir out;
+    const QString pdf = out.file(u"view.pdf"_s);
+    PdfPrintHost host(pdf, 300);
+    view.OnCmdMsg(ID_GRID_PRINT, nullptr);
+    QString text = PdfPageLines(pdf, 1).join(u'\n');
+    EXPECT_TRUE(text.contains(u"卡片"_s));
+    EXPECT_TRUE(text.contains(u"车床"_s));
+    view.OnCmdMsg(ID_CARD_OVERLAY_PRINT, nullptr);
+    text = PdfPageLines(pdf, 1).join(u'\n');
+    EXPECT_TRUE(text.contains(u"车床"_s));
+    EXPECT_FALSE(text.contains(u"卡片"_s));
+    EXPECT_EQ(RuledRows(pdf, u"card-view-overlay"_s), 0);
+}
+
+} // namespace
