@@ -3,6 +3,8 @@
 #include "assets/AssetSetupCommands.h"
 #include "assets/AstCardWnd.h"
 #include "books/ZwSanLDoc.h"
+#include "generator/PzMakerService.h"
+#include "generator/PzMakerSetupDlg.h"
 
 #include "split/CkType.h"
 #include "report/BbDataType.h"
@@ -29,6 +31,7 @@ void CZwApp::RegisterModules()
 {
     RegisterVoucherClasses();
     InstallVoucherInterfaceFiles();
+    InstallVoucherGenerator();
     InstallReportEditor();
     RegisterBookClasses();
     RegisterAssetClasses();
@@ -40,7 +43,7 @@ void CZwApp::RegisterModules()
 bool CZwApp::OnCmdMsg(int id, CCmdUI* ui)
 {
     if (OnVoucherSetupCommand(id, ui) || OnAssetSetupCommand(id, ui) || OnSplitSetupCommand(id, ui) ||
-        OnEntryTemplateCommand(id, ui))
+        OnEntryTemplateCommand(id, ui) || OnGeneratorSetupCommand(id, ui))
         return true;
     return CVkApp::OnCmdMsg(id, ui);
 }

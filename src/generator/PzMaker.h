@@ -82,6 +82,24 @@ public:
     // shows the result either way.
     bool CheckCompleteness(int fn, int rn, JetDb& source);
 
+    // References of generated vouchers in the source file (the voucher save's hooks). `source`
+    // is the database object the source file is opened into; it must stay open until the
+    // voucher's transaction ends, so that the writes join it. What runs before the save's
+    // transaction shows its message and answers false; what runs inside raises a JetError
+    // carrying the message, so the voucher and the source file stay as they were.
+    // The kind character of kind k ('0' for an unknown kind).
+    char KindChar(int kind) const;
+    bool CheckBeforeSave(int kind, const QString& list, QString& ly, JetDb& source);
+    void MarkSourceAfterSave(int kind, const QString& list, const QString& tt, const QString& cer, JetDb& source);
+    void RenumberSourceRefs(const QString& ly, const QString& oldTT, const QString& oldCer, const QString& newTT,
+                            const QString& newCer, JetDb& source);
+    void ClearSourceRefs(const QString& ly, const QString& tt, const QString& cer, JetDb& source);
+    bool CheckNotGenerated(int kind, const QString& list, JetDb& source);
+    void WriteSourceRefs(int kind, const QString& list, const QString& tt, const QString& cer, JetDb& source);
+    void RenumberCostSheetRef(char kind, const QString& oldTT, const QString& oldCer, const QString& newTT,
+                              const QString& newCer, JetDb& source);
+    void ClearCostSheetRef(char kind, const QString& tt, const QString& cer, JetDb& source);
+
     int m_nCurrent = -1;
     JetDb* m_pDatabase = nullptr;
     QList<CPzMakerRefDesc> m_refDescs;
@@ -93,6 +111,12 @@ private:
     // with mark '1' names it, and a '1' back to '0' when none does; other marks stay.
     void RefreshSubjectMark(const QString& subject);
     long CountLinkCodes(int fn, int rn, const CPzMakerLink& row);
+    const CPzMakerRefDesc* FindRefDesc(const QString& ly) const;
+    // Opens the source of a descriptor unless `source` already holds it; raises when it cannot.
+    void RequireSource(int sourceIndex, JetDb& source);
+    // Moves the cost-sheet slot of kind character c holding `from` to `to`; raises when no
+    // row holds it.
+    void MoveCostSheetSlot(char c, const QString& from, const QString& to, JetDb& source);
 };
 
 // Finds, with a file pattern that may be written the Windows way ("\" between levels, a

@@ -1,4 +1,5 @@
 #include "VoucherTestSupport.h"
+#include "support/VoucherDocSupport.h"
 
 #include "voucher/PzMakerHooks.h"
 #include "voucher/ZwCerDoc.h"
@@ -76,30 +77,9 @@ public:
     template <class Doc = CVkzwpzDoc>
     std::unique_ptr<Doc> newDoc()
     {
-        auto doc = std::make_unique<Doc>();
-        doc->m_nFlag = 100;
-        doc->m_nModule = 1;
-        doc->InitDocument();
-        if (!doc->QueryBeforeLoad(false))
-            return nullptr;
-        doc->BuildGrid();
-        doc->m_bOpen = 0;
-        doc->OnNewFrame();
-        return doc;
+        return NewVoucherDoc<Doc>();
     }
-    std::unique_ptr<CVkzwpzDoc> openDoc(const QString& key)
-    {
-        auto doc = std::make_unique<CVkzwpzDoc>();
-        doc->m_nFlag = 100;
-        doc->m_nModule = 1;
-        doc->InitDocument();
-        if (!doc->OpenWithParams({key}))
-            return nullptr;
-        doc->BuildGrid();
-        doc->m_bOpen = 1;
-        doc->OnOpenFrame();
-        return doc;
-    }
+    std::unique_ptr<CVkzwpzDoc> openDoc(const QString& key) { return OpenVoucherDoc(key); }
     static void setRows(CVkzwpzDoc& doc, std::initializer_list<Row> rows)
     {
         doc.m_rows.clear();
@@ -114,16 +94,7 @@ public:
             doc.SetRowCell(i, VC_QUANTITY, QString::fromLatin1(r.quantity));
         }
     }
-    static QString& note(CVkzwpzDoc& doc, const QString& name)
-    {
-        for (int r = 0; r < doc.m_headFields.size(); ++r)
-            for (int p = 0; p < doc.m_headFields[r].size(); ++p)
-                if (doc.m_template.m_headNotes[doc.m_headFields[r][p]].sNote == name)
-                    return doc.m_headTexts[r][p];
-        static QString none;
-        ADD_FAILURE() << "no note " << name.toStdString();
-        return none;
-    }
+    static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
     // A stored, balanced voucher of the operator: 01_0001, debit cash 100, credit income.
     void storeFirst()
     {

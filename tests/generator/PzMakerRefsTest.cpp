@@ -1,0 +1,394 @@
+// Voucher references in the inventory file, through the voucher document's save and the
+// voucher directory's delete with the generator installed.
+#include "generator/PzMakerService.h"
+#include "platform/Prompt.h"
+#include "support/InventoryFixture.h"
+#include "support/VoucherDocSupport.h"
+#include "support/VoucherInvariants.h"
+#include "voucher/ZwCerDir.h"
+#include "voucher/ZwCerDirDlg.h"
+#include "voucher/ZwCerDoc.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Line {
+    const char* subject;
+    const char* debit;
+    const char* credit;
+};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PzMakerRefsTest : public InventoryFixture {
+protected:
+    void SetUp() override
+    {
+        InventoryFixture::SetUp();
+        startLog();
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strOperatorNo = QStringLiteral("201");
+        year.m_strRights = QStringLiteral("01140116011701180115");
+        inv.Open(inventoryPath);
+        // A second purchase with two lines, and the fixture's cost voucher 01_0005 (kind
+        // character '2') made real in the ledger, so that both files agree from the start.
+        inv.Execute(QStringLiteral("Insert Into GdDir(Yw,GNo,PTT,PT,TT,Cer,STT,SCer,FNo) "
+                                   "Values('0','000007','01','20070112','','','','','1')"),
+                    dbFailOnError);
+        for (int rn : {1, 2})
+            inv.Execute(QStringLiteral("Insert Into P3(YW,GNO,PTT,TT,CER,FNO,CNO,KNO,F,MY,MYS,TAX,RN) "
+                                       "Values('0','000007','01','','','1','01','1-2',1,10,0,0,?)"),
+                        {std::int64_t(rn)}, dbFailOnError);
+        CZwCerDir cost;
+        cost.T = QStringLiteral("20070131");
+        cost.TT = QStringLiteral("01");
+        cost.CER = QStringLiteral("0005");
+        cost.OPP = QStringLiteral("201");
+        cost.LY = QStringLiteral("2");
+        CZwP0 debit, credit;
+        debit.MRY = credit.MRY = QStringLiteral("销售成本");
+        debit.KNO = QStringLiteral("5401");
+        credit.KNO = QStringLiteral("1243-01");
+        debit.F = 1;
+        credit.F = -1;
+        debit.MY = credit.MY = 50;
+        JetTransaction transaction(ledger());
+        ASSERT_TRUE(CZwCerDir::Insert(cost, ledger()));
+        CZwP0Array lines;
+        lines << debit << credit;
+        ASSERT_TRUE(InsertVoucherEntries(cost, lines, ledger()));
+        transaction.commit();
+        SetVoucherGenerator(&service);
+    }
+    void TearDown() override
+    {
+        SetVoucherGenerator(nullptr);
+        inv.Close();
+        InventoryFixture::TearDown();
+    }
+
+    std::unique_ptr<CVkzwpzDoc> generated(int kind, const QString& mark, std::initializer_list<Line> lines,
+                                          const QString& month = QStringLiteral("01"))
+    {
+        auto doc = NewVoucherDoc();
+        if (!doc)
+            return nullptr;
+        note(*doc, QStringLiteral("制证月")) = month;
+        note(*doc, QStringLiteral("凭证号")) = QStringLiteral("%1").arg(++lastNumber, 4, 10, QLatin1Char('0'));
+        doc->m_rows.clear();
+        doc->m_rowStates.clear();
+        for (const Line& l : lines) {
+            doc->AppendEmptyRow();
+            const int i = doc->GetRowCount() - 1;
+            doc->SetRowCell(i, VC_SUMMARY, QStringLiteral("生成"));
+            doc->SetRowCell(i, VC_SUBJECT, QString::fromLatin1(l.subject));
+            doc->SetRowCell(i, VC_DEBIT, QString::fromLatin1(l.debit));
+            doc->SetRowCell(i, VC_CREDIT, QString::fromLatin1(l.credit));
+        }
+        doc->m_nGeneratorKind = kind;
+        doc->m_strGeneratorMark = mark;
+        return doc;
+    }
+    static std::unique_ptr<CVkzwpzDoc> opened(const QString& key) { return OpenVoucherDoc(key); }
+    static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
+    void deleteVouchers(const QStringList& keys)
+    {
+        QStringList params(14, QString());
+        for (int i : {3, 4, 9, 10})
+            params[i] = QStringLiteral("0");
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        CZwCerDirDlg dialog(params, ledger(), 0);
+        dialog.Create();
+        dialog.GetList()->ClearSelection();
+        dialog.GetList()->SelectItemsByText(keys);
+        dialog.GetList()->SendCommand(VkCmd::Delete);
+        deleteMessages = prompts.messages().mid(1);
+    }
+
+    // Every reference the inventory file holds, as "what: voucher", sorted.
+    QStringList refs()
+    {
+        QStringList out;
+        const struct {
+            const char* sql;
+            const char* what;
+        } sources[] = {
+            {"Select Yw+'/'+GNo, TT+'_'+Cer From GdDir Where TT<>''", "GdDir"},
+            {"Select Yw+'/'+GNo+'/'+Str(RN), TT+'_'+Cer From P3 Where TT<>'' And GNo<>''", "P3"},
+            {"Select Yw+'/'+GNo, STT+'_'+SCer From GdDir Where STT<>''", "GdDir.S"},
+            {"Select Yw+'/'+JNo, TT+'_'+Cer From MoneySheetDir Where TT<>''", "MoneySheetDir"},
+            {"Select Yw+'/'+JNo, TT+'_'+Cer From MoneySheet Where TT<>''", "MoneySheet"},
+        };
+        for (const auto& s : sources)
+            for (JetRecordset rs = inv.OpenRecordset(QString::fromLatin1(s.sql)); !rs.isEOF(); rs.moveNext())
+                out << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(s.what), rs.getText(0).remove(u' '), rs.getText(1));
+        for (JetRecordset rs = inv.OpenRecordset(QStringLiteral("Select CsN,CsNa From SysCsTab Where Cs=6")); !rs.isEOF();
+             rs.moveNext())
+            for (int k = 0; k < 4; ++k)
+                if (const QString slot = rs.getText(1).mid(7 * k, 7).trimmed(); !slot.isEmpty())
+                    out << QStringLiteral("slot %1/%2: %3").arg(rs.getText(0)).arg(k + 1).arg(slot);
+        out.sort();
+        return out;
+    }
+    // Ledger and inventory file agree: every reference names a voucher of the matching kind
+    // character, and every generated voucher is referenced.
+    QStringList disagreements()
+    {
+        QHash<QString, QString> vouchers;
+        for (JetRecordset rs = ledger().OpenRecordset(QStringLiteral("Select TT+'_'+CER,LY From CERDIR Where LY<>'0'"));
+             !rs.isEOF(); rs.moveNext())
+            vouchers[rs.getText(0)] = rs.getText(1);
+        QStringList problems;
+        QSet<QString> referenced;
+        for (const QString& ref : refs()) {
+            const QString what = ref.section(u' ', 0, 0);
+            const QString voucher = ref.section(u' ', -1);
+            referenced.insert(voucher);
+            QString expected;
+            if (what == u"GdDir.S")
+                expected = QStringLiteral("6");
+            else if (what.startsWith(u"Money"))
+                expected = QStringLiteral("7");
+            else if (what == u"slot")
+                expected = QString::number(ref.section(u'/', 1, 1).left(1).toInt() + 1);
+            else if (ref.section(u' ', 1, 1).startsWith(u"0/") || ref.section(u' ', 1, 1).startsWith(u"5/"))
+                expected = QStringLiteral("1");
+            else
+                expected = QString::number(ref.section(u' ', 1, 1).left(1).toInt() + 1);
+            if (vouchers.value(voucher) != expected)
+                problems << ref + QStringLiteral(" but the ledger has LY '%1'").arg(vouchers.value(voucher));
+        }
+        for (auto it = vouchers.cbegin(); it != vouchers.cend(); ++it)
+            if (!referenced.contains(it.key()))
+                problems << it.key() + QStringLiteral(" is referenced nowhere");
+        return problems;
+    }
+
+    CPzMakerService service;
+    int lastNumber = 10;
+    JetDb inv;
+    QStringList deleteMessages;
+};
+
+const QStringList kFixtureRefs{QStringLiteral("GdDir 1/000002: 01_0005"), QStringLiteral("P3 1/000002/1: 01_0005"),
+                               QStringLiteral("slot 1/1: 01_0005")};
+
+QStringList With(QStringList list, const QStringList& more)
+{
+    list << more;
+    list.sort();
+    return list;
+}
+
+TEST_F(PzMakerRefsTest, APurchaseVoucherMarksItsDocumentsFollowsRenumberingAndIsClearedOnDelete)
+{
+    ASSERT_EQ(refs(), kFixtureRefs);
+    ASSERT_EQ(disagreements(), QStringList());
+    VoucherInvariants checker(ledger());
+    auto doc = generated(0, QStringLiteral("000001000007"), {{"1243-01", "270", ""}, {"2121", "", "270"}});
+    ASSERT_TRUE(doc);
+    PromptScript script;
+    ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+    const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    EXPECT_EQ(doc->m_current.LY, QStringLiteral("1"));
+    EXPECT_EQ(refs(), With(kFixtureRefs, {u"GdDir 0/000001: "_s + key, u"P3 0/000001/1: "_s + key,
+                                          u"GdDir 0/000007: "_s + key, u"P3 0/000007/1: "_s + key,
+                                          u"P3 0/000007/2: "_s + key}));
+    EXPECT_EQ(disagreements(), QStringList());
+    EXPECT_VOUCHER_INVARIANTS(checker);
+
+    // A second voucher from one of the same documents is refused before anything is written.
+    const QByteArray ledgerBefore = FileBytes(yearPath), invBefore = FileBytes(inventoryPath);
+    auto again = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+    PromptScript refused;
+    EXPECT_FALSE(again->SaveData(false));
+    EXPECT_EQ(refused.messages(), QStringList{u"单据：“000007”已生成凭证！,"_s});
+    EXPECT_EQ(again->m_current.LY, QStringLiteral("0"));
+    EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
+    EXPECT_EQ(FileBytes(inventoryPath), invBefore);
+
+    // Renumbering moves every reference; the cost voucher's rows stay.
+    auto reopened = opened(key);
+    ASSERT_TRUE(reopened);
+    note(*reopened, QStringLiteral("凭证号")) = QStringLiteral("0077");
+    note(*reopened, QStringLiteral("制证月")) = QStringLiteral("02");
+    PromptScript renumber;
+    ASSERT_TRUE(reopened->SaveData(false)) << renumber.messages().join(u'|').toStdString();
+    EXPECT_EQ(refs(), With(kFixtureRefs, {u"GdDir 0/000001: 02_0077"_s, u"P3 0/000001/1: 02_0077"_s,
+                                          u"GdDir 0/000007: 02_0077"_s, u"P3 0/000007/1: 02_0077"_s,
+                                          u"P3 0/000007/2: 02_0077"_s}));
+    EXPECT_EQ(disagreements(), QStringList());
+
+    // Deleting it clears them; the documents can be generated again.
+    deleteVouchers({QStringLiteral("02_0077")});
+    EXPECT_EQ(deleteMessages, QStringList());
+    EXPECT_EQ(refs(), kFixtureRefs);
+    EXPECT_EQ(disagreements(), QStringList());
+    EXPECT_VOUCHER_INVARIANTS(checker);
+}
+
+TEST_F(PzMakerRefsTest, EachKindMarksItsOwnRowsAndDeleteClearsOnlyThose)
+{
+    const struct {
+        const char* name;
+        int kind;
+        const char* mark;
+        Line debit, credit;
+        QStringList marked;  // "%1" stands for the voucher
+        char ly;
+    } cases[] = {
+        {"sales revenue keeps the cost reference", 6, "000002", {"1131", "93.6", ""}, {"5101", "", "93.6"},
+         {"GdDir.S 1/000002: %1"}, '6'},
+        {"payment", 7, "000001", {"2121", "292.5", ""}, {"1001", "", "292.5"},
+         {"MoneySheetDir 0/000001: %1", "MoneySheet 0/000001: %1"}, '7'},
+        {"receipt", 8, "000002", {"1002", "93.6", ""}, {"1131", "", "93.6"},
+         {"MoneySheetDir 1/000002: %1", "MoneySheet 1/000002: %1"}, '7'},
+        {"transfer cost, third slot of a seven-character sheet", 3, "01", {"5401", "6", ""}, {"1243-02", "", "6"},
+         {"GdDir 3/000004: %1", "P3 3/000004/1: %1", "slot 1/3: %1"}, '4'},
+        {"loss and gain", 5, "000006", {"1243-02", "5", ""}, {"1243-02", "", "5"},
+         {"GdDir 5/000006: %1", "P3 5/000006/1: %1"}, '1'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoucherInvariants checker(ledger());
+        auto doc = generated(c.kind, QString::fromLatin1(c.mark), {c.debit, c.credit});
+        ASSERT_TRUE(doc);
+        PromptScript script;
+        ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+        EXPECT_EQ(doc->m_current.LY, QString(QChar::fromLatin1(c.ly)));
+        const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+        QStringList expected;
+        for (const QString& m : c.marked)
+            expected << m.arg(key);
+        EXPECT_EQ(refs(), With(kFixtureRefs, expected));
+        EXPECT_EQ(disagreements(), QStringList());
+        if (c.kind == 3) {
+            JetRecordset rs = inv.OpenRecordset(QStringLiteral("Select CsNa From SysCsTab Where Cs=6 And CsN=1"));
+            EXPECT_EQ(rs.getText(0), u"01_0005       "_s + key);
+        }
+        // The same source a second time is refused.
+        auto again = generated(c.kind, QString::fromLatin1(c.mark), {c.debit, c.credit});
+        PromptScript refused;
+        EXPECT_FALSE(again->SaveData(false));
+        EXPECT_EQ(refused.messages().size(), 1);
+        deleteVouchers({key});
+        EXPECT_EQ(deleteMessages, QStringList());
+        EXPECT_EQ(refs(), kFixtureRefs);
+        EXPECT_EQ(disagreements(), QStringList());
+        EXPECT_VOUCHER_INVARIANTS(checker);
+    }
+}
+
+TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
+{
+    // A stored generated voucher to renumber, and a document still free to generate from.
+    auto first = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    PromptScript setup;
+    ASSERT_TRUE(first->SaveData(false));
+    const QString key = first->m_current.TT + u'_' + first->m_current.CER;
+    sqlite3* holder = nullptr;
+    const struct {
+        const char* name;
+        std::function<void()> inject;
+        std::function<bool()> run;
+    } cases[] = {
+        {"inventory lines refuse the mark",
+         [&] {
+             inv.ExecuteNative(u"CREATE TRIGGER t_fail BEFORE UPDATE ON P3 BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
+         },
+         [&] {
+             return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+         }},
+        {"ledger refuses the renumbered header after the references moved",
+         [&] {
+             ledger().ExecuteNative(
+                 u"CREATE TRIGGER t_fail BEFORE INSERT ON CERDIR WHEN NEW.CER='0099' BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
+         },
+         [&] {
+             auto doc = opened(key);
+             note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0099");
+             return doc->SaveData(false);
+         }},
+        {"inventory file held by another program at the mark",
+         [&] {
+             sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+             sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+         },
+         [&] {
+             return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+         }},
+        {"cost slot missing on delete",
+         [&] { inv.Execute(u"Update SysCsTab Set CsNa='' Where Cs=6"_s, dbFailOnError); },
+         [&] {
+             deleteVouchers({QStringLiteral("01_0005")});
+             return deleteMessages.isEmpty();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.inject();
+        VoucherInvariants checker(ledger());
+        const QByteArray ledgerBefore = FileBytes(yearPath), invBefore = FileBytes(inventoryPath);
+        const QStringList refsBefore = refs();
+        PromptScript script;
+        EXPECT_FALSE(c.run());
+        EXPECT_FALSE(script.messages().isEmpty() && deleteMessages.isEmpty());
+        EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
+        EXPECT_EQ(FileBytes(inventoryPath), invBefore);
+        EXPECT_EQ(refs(), refsBefore);
+        EXPECT_VOUCHER_INVARIANTS(checker);
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+            holder = nullptr;
+        }
+        inv.ExecuteNative(u"DROP TRIGGER IF EXISTS t_fail"_s);
+        ledger().ExecuteNative(u"DROP TRIGGER IF EXISTS t_fail"_s);
+        deleteMessages.clear();
+    }
+}
+
+// Another operator marks the document between this save's check and its mark.
+class RacingGenerator : public CPzMakerService {
+public:
+    explicit RacingGenerator(const QString& path) : m_path(path) {}
+    bool CheckBeforeSave(int kind, const QString& mark, QString& ly, JetDb& db) override
+    {
+        const bool ok = CPzMakerService::CheckBeforeSave(kind, mark, ly, db);
+        JetDb other;
+        other.Open(m_path);
+        other.Execute(u"Update GdDir Set TT='01',Cer='0042' Where Yw='0' And GNo='000001'"_s, dbFailOnError);
+        other.Close();
+        return ok;
+    }
+    QString m_path;
+};
+
+TEST_F(PzMakerRefsTest, ASourceMarkedByAnotherSaveMeanwhileRefusesThisOne)
+{
+    RacingGenerator racing(inventoryPath);
+    SetVoucherGenerator(&racing);
+    VoucherInvariants checker(ledger());
+    const auto ledgerBefore = DumpVoucherTables(ledger());
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    PromptScript script;
+    EXPECT_FALSE(doc->SaveData(false));
+    EXPECT_EQ(script.messages(), QStringList{u"单据：“000001”已生成凭证！,"_s});
+    EXPECT_EQ(DumpVoucherTables(ledger()), ledgerBefore);
+    EXPECT_EQ(column(inv, u"Select TT+'_'+Cer From P3 Where Yw='0' And GNo='000001'"_s), QStringList{u"_"_s});
+    EXPECT_VOUCHER_INVARIANTS(checker);
+}
+
+} // namespace

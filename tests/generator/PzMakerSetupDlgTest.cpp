@@ -1,0 +1,117 @@
+// The generator's setup dialogs: where the source file is (942) and which kind is in use (944).
+#include "generator/PzMakerSetupDlg.h"
+#include "platform/Prompt.h"
+#include "support/InventoryFixture.h"
+#include "ui/VkEdit.h"
+
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PzMakerSetupDlgTest : public InventoryFixture {
+protected:
+    void SetUp() override
+    {
+        InventoryFixture::SetUp();
+        startLog();
+        MakeInventoryFile(folder + u"/2008.CHD"_s, 2008);
+        // A stale link back, which OK must replace, not add to.
+        JetDb inv;
+        inv.Open(inventoryPath);
+        inv.Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(0,0,'会计账套','elsewhere')"_s, dbFailOnError);
+    }
+    QStringList invLinks()
+    {
+        JetDb inv;
+        inv.Open(inventoryPath);
+        return column(inv, u"Select CsNa+'='+CsVal From SysCsTab Where Cs=0 And CsN=0"_s);
+    }
+};
+
+TEST_F(PzMakerSetupDlgTest, TheSourceFileDialogStoresWhatOpensAndRefusesTheRest)
+{
+    const QString link = u"会计账套="_s + folder + u"/*.rwd"_s;
+    const struct {
+        const char* name;
+        QString typed;
+        bool accepted;
+    } cases[] = {
+        {"relative pattern written the Windows way", u".\\*.CHD"_s, true},
+        {"full folder, wildcard title, other case", folder + u"/*.chd"_s, true},
+        {"a file of another year", folder + u"/2008.CHD"_s, false},
+        {"no such folder", u"/nowhere/*.CHD"_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger().Execute(u"Delete From SysCsTab Where Cs=9130"_s, dbFailOnError);
+        const QStringList linksBefore = invLinks();
+        const qsizetype logged = logNotes(109).size();
+        CPzMakerFileDlg dialog(ledger());
+        dialog.Create();
+        auto* label = dialog.GetDlgItemAs<QLabel>(1000);
+        auto* edit = dialog.GetDlgItemAs<CVkEdit>(1001);
+        ASSERT_TRUE(label && edit);
+        EXPECT_EQ(label->text(), u"存货账套："_s);
+        EXPECT_EQ(edit->text(), u".\\*.CHD"_s);
+        edit->setText(c.typed);
+        PromptScript script;
+        EXPECT_EQ(dialog.ValidateInput(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(script.messages(), QStringList());
+            EXPECT_EQ(column(ledger(), u"Select CsNa+'='+CsVal From SysCsTab Where Cs=9130 And CsN=0"_s),
+                      QStringList{u"存货账套="_s + c.typed});
+            EXPECT_EQ(invLinks(), QStringList{link});
+            EXPECT_EQ(logNotes(109).size(), logged + 1);
+        } else {
+            EXPECT_EQ(script.messages(), QStringList{u"数据文件“"_s + c.typed + u"”描述不正确！"_s});
+            EXPECT_EQ(column(ledger(), u"Select CsVal From SysCsTab Where Cs=9130"_s), QStringList());
+            EXPECT_EQ(invLinks(), linksBefore);
+            EXPECT_EQ(logNotes(109).size(), logged);
+        }
+    }
+    // The stored text is what the next dialog starts from.
+    ledger().Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9130,0,'存货账套','./*.CHD')"_s, dbFailOnError);
+    CPzMakerFileDlg again(ledger());
+    again.Create();
+    EXPECT_EQ(again.GetDlgItemAs<CVkEdit>(1001)->text(), u"./*.CHD"_s);
+}
+
+TEST_F(PzMakerSetupDlgTest, TheKindDialogWritesAndLogsOnlyAChange)
+{
+    const struct {
+        const char* name;
+        int select;  // -1 none
+        QStringList stored;
+        int logs;
+    } steps[] = {
+        {"the stored kind shows and stays", 0, {u"0"_s}, 0},
+        {"another kind", 6, {u"6"_s}, 1},
+        {"the same again", 6, {u"6"_s}, 1},
+        {"no selection removes it", -1, {}, 2},
+        {"still none", -1, {}, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        CPzMakerSelectDlg dialog(ledger());
+        dialog.Create();
+        CPzMakerSelectList& list = *dialog.GetList();
+        ASSERT_EQ(list.GetItemCount(), 9);
+        EXPECT_EQ(list.GetItemText(0, 0), u"存货购进"_s);
+        EXPECT_EQ(list.GetItemText(8, 0), u"收存货货款"_s);
+        list.ClearSelection();
+        if (s.select >= 0)
+            list.SelectOnly(s.select);
+        EXPECT_TRUE(dialog.ValidateInput());
+        EXPECT_EQ(column(ledger(), u"Select CsVal From SysCsTab Where Cs=9131 And CsN=1"_s), s.stored);
+        EXPECT_EQ(logNotes(111).size(), s.logs);
+    }
+    // The dialog preselects the stored kind.
+    ledger().Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9131,1,'在使用凭证生成器索引','4')"_s, dbFailOnError);
+    CPzMakerSelectDlg dialog(ledger());
+    dialog.Create();
+    EXPECT_EQ(dialog.GetList()->GetSelectedItems(), QList<int>{4});
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+// The voucher document as the voucher window drives it, for tests that save and reopen
+// vouchers: a new one ready for input, a stored one opened by its key, a header note.
+#include "voucher/ZwCerDoc.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+template <class Doc = CVkzwpzDoc>
+std::unique_ptr<Doc> NewVoucherDoc()
+{
+    auto doc = std::make_unique<Doc>();
+    doc->m_nFlag = 100;
+    doc->m_nModule = 1;
+    doc->InitDocument();
+    if (!doc->QueryBeforeLoad(false))
+        return nullptr;
+    doc->BuildGrid();
+    doc->m_bOpen = 0;
+    doc->OnNewFrame();
+    return doc;
+}
+
+// key: "TT_CER".
+inline std::unique_ptr<CVkzwpzDoc> OpenVoucherDoc(const QString& key)
+{
+    auto doc = std::make_unique<CVkzwpzDoc>();
+    doc->m_nFlag = 100;
+    doc->m_nModule = 1;
+    doc->InitDocument();
+    if (!doc->OpenWithParams({key}))
+        return nullptr;
+    doc->BuildGrid();
+    doc->m_bOpen = 1;
+    doc->OnOpenFrame();
+    return doc;
+}
+
+// The text of the header note of that name ("制证月", "凭证号" ...).
+inline QString& VoucherNote(CVkzwpzDoc& doc, const QString& name)
+{
+    for (int r = 0; r < doc.m_headFields.size(); ++r)
+        for (int p = 0; p < doc.m_headFields[r].size(); ++p)
+            if (doc.m_template.m_headNotes[doc.m_headFields[r][p]].sNote == name)
+                return doc.m_headTexts[r][p];
+    static QString none;
+    ADD_FAILURE() << "no note " << name.toStdString();
+    return none;
+}
