@@ -98,4 +98,8 @@ public:
     void OpenByGroup(QWidget* parent = nullptr);
     void EditGroups(QWidget* parent = nullptr);
     void EditGroupFormats(QWidget* parent = nullptr);
+
+    // The report editor's last copied range with its in-cell codes (TAB between cells, LF
+    // after each row); a paste whose text is this without codes pastes it instead.
+    QString sFormattedCopy;
 };

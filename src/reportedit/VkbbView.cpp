@@ -2,6 +2,9 @@
 // row; the scroll bars only mirror their pixel offsets.
 #include "reportedit/VkbbView.h"
 
+#include "docview/VkFormView.h"
+#include "platform/Clipboard.h"
+
 #include "app/VkApp.h"
 #include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
@@ -40,6 +43,35 @@ bool CVkbbView::OnCmdMsg(int id, CCmdUI* ui)
         }
         if (CVkApp* app = GetVkApp())
             app->WinHelp(0, HELP_FINDER);
+        return true;
+    }
+    if (id == ID_GRID_COPY || id == ID_GRID_CUT || id == ID_GRID_PASTE || id == ID_GRID_UNDO || id == ID_GRID_REDO) {
+        if (!m_pDocument)
+            return false;
+        const CVkbbData& d = m_pDocument->bbData;
+        const bool readOnly = m_pDocument->bReadOnly;
+        if (ui) {
+            bool enable = false;
+            QString clip;
+            switch (id) {
+            case ID_GRID_COPY: enable = !IsEmptyReport() && d.nSelMode > 0 && d.arArea.isEmpty(); break;
+            case ID_GRID_CUT: enable = !IsEmptyReport() && d.nSelMode > 0 && d.arArea.isEmpty() && !readOnly; break;
+            case ID_GRID_PASTE:
+                enable = !IsEmptyReport() && !readOnly && GetClipboardText(clip, ClipboardFormatText);
+                break;
+            case ID_GRID_UNDO: enable = !IsEmptyReport() && !m_pDocument->undoLog.isEmpty() && !readOnly; break;
+            default: enable = !m_pDocument->redoLog.isEmpty() && !readOnly; break;
+            }
+            ui->Enable(enable);
+            return true;
+        }
+        switch (id) {
+        case ID_GRID_COPY: OnEditCopy(); break;
+        case ID_GRID_CUT: OnEditCut(); break;
+        case ID_GRID_PASTE: OnEditPaste(); break;
+        case ID_GRID_UNDO: OnEditUndo(); break;
+        default: OnEditRedo(); break;
+        }
         return true;
     }
     return false;

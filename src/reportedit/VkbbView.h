@@ -121,6 +121,17 @@ public:
     // (row).
     void ScrollHorzAllPanes(int code, int position = 0);
     void ScrollVertAllPanes(int code, int position = 0);
+    // ---- clipboard, undo and redo ----
+    // Copies the range or the text selection; true when the clipboard was written.
+    bool OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditUndo() { ReplayEntry(true); }
+    void OnEditRedo() { ReplayEntry(false); }
+    // Replays the last entry of the undo (redo) log and records its inverse in the other.
+    void ReplayEntry(bool undo);
+    // Empties the text selection of the current cell or the edit layer of every selected cell.
+    void ClearSelection();
     // Applies a font spec to the selection and repaints what changed.
     void ApplyFont(const LOGFONT& font, COLORREF color, const QString& spec);
     // Repaints every pane; with recompute their scroll sizes and positions first.
