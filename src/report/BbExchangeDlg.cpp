@@ -56,7 +56,10 @@ QString MakeKey(std::int32_t number, const QString& subNumber)
 
 bool IsValidKey(const QString& key)
 {
-    return IsValidLevelText(key, -1, u'\\') == 1;
+    // A report number too large to store would otherwise land on another report's number.
+    bool fits = false;
+    key.section(u'\\', 0, 0).toInt(&fits);
+    return fits && IsValidLevelText(key, -1, u'\\') == 1;
 }
 
 int FindEntry(const QList<CBbInfo7>& list, std::int32_t number, const QString& subNumber)

@@ -220,6 +220,7 @@ TEST_F(BbExchangeTest, CheckRowNeedsMatchingKindsAndTheTargetsReport)
         {u"5", u"", false},          {u"5", u"9", true},           {u"5", u"5", true},
         {u"5\\1", u"8", false},      {u"5", u"5\\1", false},       {u"5\\1", u"9\\1", false},
         {u"5\\1", u"5\\9\\4", true}, {u"5\\1", u"5\\01", false},   {u"5", u"12\\", false},
+        {u"5", u"2147483647", true}, {u"5", u"2147483648", false}, {u"5", u"99999999999", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dlg.GetList()->CheckRow(QString::fromUtf16(c.source), QString::fromUtf16(c.target)), c.loadable)
