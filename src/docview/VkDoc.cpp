@@ -606,6 +606,14 @@ int CVkDoc::GetDataColumnIndex(int code, const CFormTemplate* form) const
     return -1;
 }
 
+int CVkDoc::GetDataColumnCode(int column) const
+{
+    if (column < 0 || column >= m_dataColumnIndex.size())
+        return -1;
+    const int index = m_dataColumnIndex[column];
+    return index >= 0 && index < m_template.m_formulas.size() ? m_template.m_formulas[index].nType % 100 : -1;
+}
+
 int CVkDoc::GetColumnIndex(int code, const CFormTemplate* form) const
 {
     const CFormTemplate& t = form ? *form : m_template;

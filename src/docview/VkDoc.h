@@ -123,6 +123,8 @@ public:
     // True when the document is writable and one of its views has its changed mark set.
     bool HasUnsavedEdits();
     int GetDataColumnIndex(int code, const CFormTemplate* form = nullptr) const;
+    // The field code of a data column (-1 outside the grid): the inverse of GetDataColumnIndex.
+    int GetDataColumnCode(int column) const;
     int GetColumnIndex(int code, const CFormTemplate* form = nullptr) const;
     bool FindNoteField(const QString& prompt, int& row, int& position, int& side) const;
     bool GetNoteFieldText(QString& text) const;

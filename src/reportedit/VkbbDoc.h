@@ -169,19 +169,19 @@ public:
                                const CVkbbFontState* initial = nullptr);
     // The codes that turn a into b: colour, size, face, A/B, C/D, E/F, G/H.
     static QString BuildStateCodes(const CVkbbFontState& a, const CVkbbFontState& b);
-    // The spec's face, size and colour heads given their values.
-    static QString UpdateFontSpec(const LOGFONT& font, COLORREF color, const QString& spec);
-    // Whether the spec sets the attribute of the code (ESC and its letter, or its partner).
-    static bool SpecOverrides(const QString& code, const QString& spec);
-    static QString DropOverriddenCodes(const QString& text, const QString& spec);
+    // The font codes with their face, size and colour codes filled with the values.
+    static QString UpdateFontSpec(const LOGFONT& font, COLORREF color, const QString& fontCodes);
+    // Whether the font codes set the attribute of the code (ESC and its letter, or its partner).
+    static bool SpecOverrides(const QString& code, const QString& fontCodes);
+    static QString DropOverriddenCodes(const QString& text, const QString& fontCodes);
     static QString ApplyFontSpecToRange(const QString& text, std::int32_t start, std::int32_t end, const LOGFONT& font,
-                                        COLORREF color, const QString& spec);
+                                        COLORREF color, const QString& fontCodes);
     // The undo entry of the cells a font change is about to touch: kind 2 over the block of
     // every selected range, else kind 0 of the current cell.
     void RecordFontUndo();
-    // Applies the spec to every selected cell (true) or to the text selection of the current
+    // Applies the font codes to every selected cell (true) or to the text selection of the current
     // cell (false).
-    bool ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& spec);
+    bool ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& fontCodes);
     // The look at the caret (or the selection's start) and the code heads of the attributes
     // that vary over the selection.
     void GetSelectionFontState(CVkbbFontState& state, QString& varying);

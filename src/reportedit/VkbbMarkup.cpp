@@ -247,43 +247,43 @@ QString CVkbbDoc::CutTextRange(QString& text, std::int32_t start, std::int32_t e
     return StripCodes(middle);
 }
 
-QString CVkbbDoc::UpdateFontSpec(const LOGFONT& font, COLORREF color, const QString& spec)
+QString CVkbbDoc::UpdateFontSpec(const LOGFONT& font, COLORREF color, const QString& fontCodes)
 {
-    QString result = spec;
+    QString result = fontCodes;
     const auto fill = [&result](char letter, const QString& value) {
         const QString head = QString(kEsc) + QLatin1Char(letter);
         result.replace(head, head + value + kFs);
     };
-    if (spec.contains(QString(kEsc) + QLatin1Char('O')))
+    if (fontCodes.contains(QString(kEsc) + QLatin1Char('O')))
         fill('O', font.lfFaceName);
-    if (spec.contains(QString(kEsc) + QLatin1Char('P')))
+    if (fontCodes.contains(QString(kEsc) + QLatin1Char('P')))
         fill('P', QString::number(font.lfHeight));
-    if (spec.contains(QString(kEsc) + QLatin1Char('Q')))
+    if (fontCodes.contains(QString(kEsc) + QLatin1Char('Q')))
         fill('Q', QString::number(std::int32_t(color)));
     return result;
 }
 
-bool CVkbbDoc::SpecOverrides(const QString& code, const QString& spec)
+bool CVkbbDoc::SpecOverrides(const QString& code, const QString& fontCodes)
 {
     if (code.size() < 2)
         return false;
-    if (spec.contains(code.left(2)))
+    if (fontCodes.contains(code.left(2)))
         return true;
     const char16_t letter = code[1].unicode();
     if (letter < u'A' || letter > u'H')
         return false;
     const char16_t partner = (letter - u'A') % 2 == 0 ? letter + 1 : letter - 1;
-    return spec.contains(QString(kEsc) + QChar(partner));
+    return fontCodes.contains(QString(kEsc) + QChar(partner));
 }
 
-QString CVkbbDoc::DropOverriddenCodes(const QString& text, const QString& spec)
+QString CVkbbDoc::DropOverriddenCodes(const QString& text, const QString& fontCodes)
 {
     QString result;
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype length = text[at] == kEsc ? CodeLength(text, at) : 1;
         const QStringView piece = QStringView(text).mid(at, length);
-        if (text[at] != kEsc || !SpecOverrides(piece.toString(), spec))
+        if (text[at] != kEsc || !SpecOverrides(piece.toString(), fontCodes))
             result += piece;
         at += length;
     }
@@ -291,16 +291,16 @@ QString CVkbbDoc::DropOverriddenCodes(const QString& text, const QString& spec)
 }
 
 QString CVkbbDoc::ApplyFontSpecToRange(const QString& text, std::int32_t start, std::int32_t end,
-                                       const LOGFONT& font, COLORREF color, const QString& spec)
+                                       const LOGFONT& font, COLORREF color, const QString& fontCodes)
 {
     if (end < start)
         std::swap(start, end);
     CVkbbFontState following;
     GetFontStateAt(text, end + 1, following);
-    const QString filled = UpdateFontSpec(font, color, spec);
+    const QString filled = UpdateFontSpec(font, color, fontCodes);
     const qsizetype from = RawIndex(text, start), to = std::max(from, RawIndex(text, end));
     const QString after = text.mid(SkipCodes(text, to));
-    QString result = text.left(from) + filled + DropOverriddenCodes(text.mid(from, to - from), spec);
+    QString result = text.left(from) + filled + DropOverriddenCodes(text.mid(from, to - from), fontCodes);
     if (!after.isEmpty())
         result += BuildStateCodes(StateAfter(result), following) + after;
     CVkbbFontState first;
@@ -336,7 +336,7 @@ void CVkbbDoc::RecordFontUndo()
     RecordUndo(entry, false, true, true);
 }
 
-bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& spec)
+bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& fontCodes)
 {
     RecordFontUndo();
     if (bbData.nSelMode == 2) {
@@ -348,7 +348,7 @@ bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString&
             for (int row = std::max(0, std::min(r.top, r.bottom)); row <= bottom; ++row)
                 for (int column = std::max(0, std::min(r.left, r.right)); column <= right; ++column) {
                     const QString text = GetCellText(column, row, nLayer);
-                    SetCellText(column, row, ApplyFontSpecToRange(text, 0, PlainLength(text), font, color, spec));
+                    SetCellText(column, row, ApplyFontSpecToRange(text, 0, PlainLength(text), font, color, fontCodes));
                 }
         }
         return true;
@@ -357,7 +357,7 @@ bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString&
     const bool selected = bbData.nSelMode == 1 && bbData.nEditSelFrom != bbData.nEditSelTo;
     const std::int32_t start = selected ? bbData.nEditSelFrom : bbData.nEditCaret;
     const std::int32_t end = selected ? bbData.nEditSelTo : bbData.nEditCaret;
-    SetCellText(column, row, ApplyFontSpecToRange(GetCellText(column, row, nLayer), start, end, font, color, spec));
+    SetCellText(column, row, ApplyFontSpecToRange(GetCellText(column, row, nLayer), start, end, font, color, fontCodes));
     return false;
 }
 
@@ -430,11 +430,11 @@ void CVkbbDoc::GetSelectionFontState(CVkbbFontState& state, QString& varying)
     }
 }
 
-void CVkbbView::ApplyFont(const LOGFONT& font, COLORREF color, const QString& spec)
+void CVkbbView::ApplyFont(const LOGFONT& font, COLORREF color, const QString& fontCodes)
 {
     if (!m_pDocument)
         return;
-    if (m_pDocument->ApplyFontSpec(font, color, spec))
+    if (m_pDocument->ApplyFontSpec(font, color, fontCodes))
         RedrawAllPanes(false);
     const CVkbbPair cell = m_pDocument->bbData.ptCur;
     InvalidateCells(cell.first, cell.second, cell.first, cell.second);

@@ -132,8 +132,8 @@ public:
     void ReplayEntry(bool undo);
     // Empties the text selection of the current cell or the edit layer of every selected cell.
     void ClearSelection();
-    // Applies a font spec to the selection and repaints what changed.
-    void ApplyFont(const LOGFONT& font, COLORREF color, const QString& spec);
+    // Applies font codes to the selection and repaints what changed.
+    void ApplyFont(const LOGFONT& font, COLORREF color, const QString& fontCodes);
     // Repaints every pane; with recompute their scroll sizes and positions first.
     void RedrawAllPanes(bool recompute);
     // Scrolls all panes so that the cell (the current cell for -1) shows; repaint asks for

@@ -523,11 +523,7 @@ CVkxmDoc1* CVkxmView1::GetBookDoc() const
 int CVkxmView1::ColumnCode(int column) const
 {
     const CVkxmDoc1* doc = GetBookDoc();
-    if (!doc || column < 0 || column >= doc->m_dataColumnIndex.size())
-        return -1;
-    const int index = doc->m_dataColumnIndex[column];
-    return index >= 0 && index < doc->m_template.m_formulas.size() ? doc->m_template.m_formulas[index].nType % 100
-                                                                   : -1;
+    return doc ? doc->GetDataColumnCode(column) : -1;
 }
 
 int CVkxmView1::ColumnOf(int code) const

@@ -138,11 +138,7 @@ void RegisterVoucherView()
 int CVkzwpzView::ColumnCode(int column) const
 {
     const CVkzwpzDoc* doc = GetVoucherDoc();
-    if (!doc || column < 0 || column >= doc->m_dataColumnIndex.size())
-        return -1;
-    const int index = doc->m_dataColumnIndex[column];
-    return index >= 0 && index < doc->m_template.m_formulas.size() ? doc->m_template.m_formulas[index].nType % 100
-                                                                   : -1;
+    return doc ? doc->GetDataColumnCode(column) : -1;
 }
 
 int CVkzwpzView::ColumnOf(int code) const

@@ -52,7 +52,7 @@ TEST(VkbbMarkup, EditingOperationsAsOneTable)
         {"cut", u"甲"_s + kFourByte + u"乙"_s, 2, 6, {}, u"甲乙"_s, kFourByte},
         {"bold", u"~Hab"_s, 0, 2, {}, u"~Gab"_s, {}},
         {"bold", u"abc"_s, 1, 2, {}, u"a~Gb~Hc"_s, {}},
-        {"bold", u"ab"_s, 1, 1, {}, u"a~G~Hb"_s, {}},                      // empty range: the spec, b unchanged
+        {"bold", u"ab"_s, 1, 1, {}, u"a~G~Hb"_s, {}},                      // empty range: the font codes alone, b unchanged
         {"colourBold", u"ab"_s, 0, 2, {}, u"~Q255|~Gab"_s, {}},            // colour first, ESC G last
         {"normalize", u"~G~Ha"_s, 0, 0, {}, u"a"_s, {}},
         {"normalize", u"a~G"_s, 0, 0, {}, u"a"_s, {}},

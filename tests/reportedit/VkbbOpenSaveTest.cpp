@@ -29,15 +29,6 @@ CVkbbData LoadedFile(const QString& path)
     return data;
 }
 
-// Answers the next password dialog with a typed text.
-void TypePassword(VkModalScript& script, const QString& typed)
-{
-    script.then([typed](CVkDlg& dialog) {
-        dialog.GetDlgItemAs<CVkEdit>(1045)->setText(typed);
-        dialog.SendCommand(IDOK);
-    });
-}
-
 class ReportOpenSaveTest : public ReportEditTest {
 protected:
     CVkbbDoc* open(const QString& path, bool readOnly = false)
