@@ -64,7 +64,30 @@ const MenuItem kFileMenu[] = {
     {ID_SAVE_FORM_FILE, u"表保存格式：文件"},
     {ID_SAVE_FORM_DB, u"表保存格式：数据库"},
     {0, nullptr},
+    {57605, u"打印页面设置(&L)..."},
+    {57607, u"打印(&P)...\tCtrl+P"},
+    {57609, u"打印预览(&V)"},
+    {0, nullptr},
     {57602, u"关闭(&C)"},
+};
+
+// The edit layers, print bands and report operations.
+const MenuItem kReportMenu[] = {
+    {43313, u"母表正文编辑状态\tF2"},
+    {43314, u"子表正文编辑状态\tF3"},
+    {43316, u"取数公式编辑状态\tF4"},
+    {43315, u"审核公式编辑状态"},
+    {0, nullptr},
+    {43325, u"逐行打印状态(&H)"},
+    {43326, u"逐栏打印状态(&L)"},
+    {0, nullptr},
+    {43119, u"变量表..."},
+    {43319, u"报表计算(&R)...\tF5"},
+    {43320, u"报表审核(&S)...\tF7"},
+    {43323, u"报表汇总(&H)...\tF8"},
+    {43324, u"报表加密..."},
+    {0, nullptr},
+    {43002, u"计算器(D)...\tF12"},
 };
 
 const MenuItem kViewMenu[] = {
@@ -79,6 +102,14 @@ const struct {
     int id;
 } kAccelerators[] = {
     {"Ctrl+S", ID_FILE_SAVE_REPORT},
+    {"Ctrl+P", 57607},
+    {"F2", 43313},
+    {"F3", 43314},
+    {"F4", 43316},
+    {"F5", 43319},
+    {"F7", 43320},
+    {"F8", 43323},
+    {"F12", 43002},
 };
 
 // A button picture drawn at run time: the picture's number on a plain face.
@@ -291,6 +322,7 @@ void CVkbbChildFrm::CreateMenus()
     };
     popup(QStringLiteral("文件(&F)"), kFileMenu);
     popup(QStringLiteral("查看(&V)"), kViewMenu);
+    popup(QStringLiteral("报表(&R)"), kReportMenu);
 }
 
 void CVkbbChildFrm::LoadAccelerators()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 
+struct CBbTableId;
 class CVkbbChildFrm;
 class CVkbbDocTemplate;
 class JetDb;
@@ -278,6 +279,37 @@ public:
     bool CheckOtherWindows() const;
     void AfterDbSave();
     static void ShowRowColLogError(const QString& title, int code);
+
+    // ---- report operations (VkbbLayerCmds.cpp) ----
+    // The layer of the computed values: 3 in a sub-table, else 0.
+    int GetValueLayer() const { return bSubTable ? 3 : 0; }
+    // The open table as the report operations name it: the year file, number and sub-table
+    // in the database form, else the open file.
+    CBbTableId GetTableId() const;
+    // The target name the consolidation shows.
+    QString GetConsolidationTarget() const;
+    // Records the cells changed since `before` as one entry of the kind (2, 102 or 103); false
+    // when nothing changed.
+    bool RecordChangedCells(const CVkbbData& before, int kind);
+
+    // ---- pagination (VkbbPrint.cpp; sizes in 0.1 mm, ranges half-open) ----
+    // Print scales outside 10..400 (damaged or older files) count as the nearest allowed one.
+    static int ClampPrintScale(int scale);
+    // The page as printed: the paper (kept upright) turned when landscape.
+    CVkbbPair GetPageSize() const;
+    // (widths of columns x0..x1-1, heights of rows y0..y1-1).
+    CVkbbPair SumSizes(int x0, int y0, int x1, int y1) const;
+    // The body between the fixed columns and rows: (l, t, W - r, H - b); true when not empty.
+    bool GetBodyRange(CVkbbRect& range) const;
+    // Room for body cells on one page in unscaled 0.1 mm; true when both are positive.
+    bool GetPrintableBodySize(int scale, CVkbbPair& size) const;
+    // (pages across, pages down); (0, 0) when nothing fits.
+    CVkbbPair CountPages(int scale) const;
+    // The body columns and rows of one page (x0, y0, x1, y1); empty when nothing fits.
+    CVkbbRect GetPageRange(int pageColumn, int pageRow) const;
+    // A listed column (row) is the last of its page.
+    bool IsColumnBreak(int column) const;
+    bool IsRowBreak(int row) const;
 
     // ---- members ----
     CVkbbData bbData;

@@ -74,7 +74,7 @@ bool CVkbbView::OnCmdMsg(int id, CCmdUI* ui)
         }
         return true;
     }
-    return false;
+    return OnReportCmdMsg(id, ui) || OnPrintCmdMsg(id, ui);
 }
 
 void CVkbbView::keyPressEvent(QKeyEvent* event)
@@ -144,7 +144,7 @@ int CVkbbView::ColumnPixels(int column, bool printing) const
     if (column < 0 || column >= d.arColWidth.size())
         return 0;
     const double factor = printing ? m_pDocument->dPrinterX : m_pDocument->dScreenX;
-    const int zoom = printing ? d.nLpFact : d.nScrFact;
+    const int zoom = printing ? CVkbbDoc::ClampPrintScale(d.nLpFact) : d.nScrFact;
     return int(double(std::uint32_t(d.arColWidth[column])) * zoom * factor * 0.01);
 }
 
@@ -154,7 +154,7 @@ int CVkbbView::RowPixels(int row, bool printing) const
     if (row < 0 || row >= d.arRowHeight.size())
         return 0;
     const double factor = printing ? m_pDocument->dPrinterY : m_pDocument->dScreenY;
-    const int zoom = printing ? d.nLpFact : d.nScrFact;
+    const int zoom = printing ? CVkbbDoc::ClampPrintScale(d.nLpFact) : d.nScrFact;
     return int(double(std::uint32_t(d.arRowHeight[row])) * zoom * factor * 0.01);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CPrintInfo;
 class CVkbbDoc;
 class QPainter;
 class QPaintDevice;
@@ -213,6 +214,37 @@ public:
     QPoint GetDeviceCellOrigin(int column, int row) const;
     QSize GetBlockSize(int column0, int row0, int column1, int row1) const;
     void DrawCellBlock(int column0, int row0, int column1, int row1, CVkbbDC& dc, bool rightEdge, bool bottomEdge);
+
+    // ---- edit layers, print bands and report operations (VkbbLayerCmds.cpp) ----
+    // The commands 43313 to 43316, 43325, 43326, 43119, 43319, 43320, 43323, 43324, 43002.
+    bool OnReportCmdMsg(int id, CCmdUI* ui);
+    // Shows and edits the layer (0 parent text, 1 fetch formula, 2 audit formula, 3 sub-table).
+    void OnLayer(int layer);
+    // At most one of the two band modes is on.
+    void OnRowPrintToggle();
+    void OnColPrintToggle();
+    void OnVariables();
+    // Calculation (0), audit (1) and consolidation (2) run on a saved sub-table that is not
+    // read-only; calculation not in the audit layer, audit not in the fetch layer.
+    bool CanRunReportOperation(int operation) const;
+    void OnReportCalc();
+    void OnReportAudit();
+    void OnReportConsolidate();
+    void OnReportPassword();
+    void OnCalculator();
+
+    // ---- printing (VkbbPrint.cpp) ----
+    // The commands 57605, 57607, 57608 and 57609.
+    bool OnPrintCmdMsg(int id, CCmdUI* ui);
+    void OnPageSetup();
+    // Paper, margin warning, page count and orientation; false refuses printing.
+    bool OnPreparePrinting(CPrintInfo& info);
+    void OnBeginPrinting(QPaintDevice& device, CPrintInfo& info);
+    // One page: its fixed and body blocks, or its row or column bands.
+    void OnPrint(QPainter& painter, CPrintInfo& info);
+    void OnEndPrinting(QPaintDevice& device, CPrintInfo& info);
+    int GetPageNumber() const { return m_nPage; }
+    int GetPageCount() const { return m_nPages; }
 
     // Colours of the system's window, window text and button face.
     static COLORREF WindowColor();

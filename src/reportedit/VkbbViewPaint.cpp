@@ -738,8 +738,9 @@ void CVkbbView::DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rect
 bool CVkbbView::GetPrintAreaRect(QRect& area, int offsetX, int offsetY) const
 {
     const CVkbbData& d = m_pDocument->bbData;
-    const int width = d.sizePaper.first - d.rectBound.left - d.rectBound.right;
-    const int height = d.sizePaper.second - d.rectBound.top - d.rectBound.bottom;
+    const CVkbbPair page = m_pDocument->GetPageSize();
+    const int width = page.first - d.rectBound.left - d.rectBound.right;
+    const int height = page.second - d.rectBound.top - d.rectBound.bottom;
     if (width <= 0 || height <= 0) {
         area = QRect();
         return false;

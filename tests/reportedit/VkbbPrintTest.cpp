@@ -1,0 +1,308 @@
+#include "reportedit/ReportEditFixture.h"
+#include "reportedit/VkbbView.h"
+
+#include "support/TempDir.h"
+#include "ui/PrintTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A report of columns x rows with the default print settings (margins 200/250/200/200,
+// paper 2100 x 2970, fixed 1 left, 2 top, 1 right, 1 bottom), columns 200 wide and rows 80
+// high: the printable body is 1700 - 400 wide and 2520 - 240 high at scale 100.
+CVkbbData Report(int columns, int rows)
+{
+    CVkbbData d;
+    d.SetGridSize(columns, rows);
+    return d;
+}
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+// The pages of one axis as GetPageRange gives them.
+Ranges Pages(const CVkbbDoc& doc, bool across)
+{
+    const CVkbbPair count = doc.CountPages(doc.bbData.nLpFact);
+    Ranges ranges;
+    const int n = across ? count.first : count.second;
+    for (int page = 0; page < n; ++page) {
+        const CVkbbRect r = across ? doc.GetPageRange(page, 0) : doc.GetPageRange(0, page);
+        ranges.push_back(across ? std::pair(r.left, r.right) : std::pair(r.top, r.bottom));
+    }
+    // One page past the last is empty.
+    const CVkbbRect past = across ? doc.GetPageRange(n, 0) : doc.GetPageRange(0, n);
+    EXPECT_EQ(past, CVkbbRect{});
+    return ranges;
+}
+
+TEST(VkbbPagination, PagesFollowTheRoomFixedAreasBreaksAndBandModes)
+{
+    const struct {
+        const char* name;
+        std::function<void(CVkbbDoc&)> setup;
+        CVkbbPair room;  // at the report's scale
+        Ranges columns;
+        Ranges rows;
+    } cases[] = {
+        {"scale 100", [](CVkbbDoc&) {}, {1300, 2280}, {{1, 7}, {7, 11}}, {{2, 30}, {30, 39}}},
+        {"scale 50", [](CVkbbDoc& doc) { doc.bbData.nLpFact = 50; }, {3000, 4800}, {{1, 11}}, {{2, 39}}},
+        {"a stored scale of 0 counts as 10", [](CVkbbDoc& doc) { doc.bbData.nLpFact = 0; }, {16600, 24960},
+         {{1, 11}}, {{2, 39}}},
+        {"no fixed columns and rows", [](CVkbbDoc& doc) { doc.bbData.rectStatic = {}; }, {1700, 2520},
+         {{0, 8}, {8, 12}}, {{0, 31}, {31, 40}}},
+        {"a column wider than the page", [](CVkbbDoc& doc) { doc.bbData.arColWidth[3] = 1500; }, {1300, 2280},
+         {{1, 3}, {3, 4}, {4, 10}, {10, 11}}, {{2, 30}, {30, 39}}},
+        {"a column and a row break end their pages",
+         [](CVkbbDoc& doc) {
+             doc.bbData.arColBreak = {2};
+             doc.bbData.arRowBreak = {10, 20};
+         },
+         {1300, 2280}, {{1, 3}, {3, 9}, {9, 11}}, {{2, 11}, {11, 21}, {21, 39}}},
+        {"column bands: each column costs the fixed columns too",
+         [](CVkbbDoc& doc) {
+             doc.bColPrint = 1;
+             doc.bbData.arColBreak = {1};
+         },
+         {1300, 2280}, {{1, 3}, {3, 5}, {5, 7}, {7, 9}, {9, 11}}, {{2, 30}, {30, 39}}},
+        {"row bands: each row costs the fixed rows too", [](CVkbbDoc& doc) { doc.bRowPrint = 1; }, {1300, 2280},
+         {{1, 7}, {7, 11}}, {{2, 9}, {9, 16}, {16, 23}, {23, 30}, {30, 37}, {37, 39}}},
+        {"landscape turns the page", [](CVkbbDoc& doc) { doc.bbData.bIsRowFirst = 2; }, {2170, 1410},
+         {{1, 11}}, {{2, 19}, {19, 36}, {36, 39}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbDoc doc;
+        doc.bbData = Report(12, 40);
+        c.setup(doc);
+        CVkbbPair room;
+        EXPECT_TRUE(doc.GetPrintableBodySize(doc.bbData.nLpFact, room));
+        EXPECT_EQ(room, c.room);
+        EXPECT_EQ(doc.CountPages(doc.bbData.nLpFact), CVkbbPair(int(c.columns.size()), int(c.rows.size())));
+        EXPECT_EQ(Pages(doc, true), c.columns);
+        EXPECT_EQ(Pages(doc, false), c.rows);
+    }
+}
+
+TEST(VkbbPagination, NothingFitsGivesNoPages)
+{
+    const struct {
+        const char* name;
+        std::function<void(CVkbbData&)> setup;
+    } cases[] = {
+        {"margins fill the paper", [](CVkbbData& d) { d.rectBound = {1050, 250, 1050, 200}; }},
+        {"fixed columns fill the page", [](CVkbbData& d) { d.arColWidth[0] = 1500; }},
+        {"no body row", [](CVkbbData& d) { d.rectStatic = {1, 3, 1, 1}; }},
+        {"no body column", [](CVkbbData& d) { d.rectStatic = {2, 2, 1, 1}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbDoc doc;
+        doc.bbData = Report(3, 4);
+        c.setup(doc.bbData);
+        EXPECT_EQ(doc.CountPages(100), CVkbbPair(0, 0));
+        EXPECT_EQ(doc.GetPageRange(0, 0), CVkbbRect{});
+    }
+}
+
+// Printing through the tests' PDF printer.
+class VkbbPrint : public ReportEditTest {
+protected:
+    void SetUp() override
+    {
+        ReportEditTest::SetUp();
+        pdf = folders.path(u"report.pdf"_s);
+        host = std::make_unique<PdfPrintHost>(pdf, 300);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        ReportEditTest::TearDown();
+    }
+    // Prints on the printer without the dialog; the pages printed.
+    int PrintDirect(CVkbbView& view)
+    {
+        QFile::remove(pdf);
+        view.OnCmdMsg(57608, nullptr);
+        return QFile::exists(pdf) ? PdfPageCount(pdf) : 0;
+    }
+    // The words of a page.
+    QStringList Words(int page)
+    {
+        QStringList words;
+        for (const PdfWord& word : PdfPageWords(pdf, page))
+            words << word.text;
+        return words;
+    }
+    QString pdf;
+    std::unique_ptr<PdfPrintHost> host;
+};
+
+// 2 pages across and 3 down, each body cell named after itself: the page order of bit 0, the
+// fixed rows and columns on every page and the page codes.
+TEST_F(VkbbPrint, PagesComeInTheChosenOrderWithTheFixedRowsAndColumns)
+{
+    CVkbbDoc doc;
+    CVkbbData& d = doc.bbData;
+    d = Report(4, 6);
+    d.arColWidth = {200, 1000, 1000, 200};
+    d.arRowHeight = {80, 80, 1500, 1500, 1500, 80};
+    d.arCell[0] = u"P\x14/\x15"_s;
+    for (int column = 1; column < 3; ++column) {
+        d.arCell[d.CellIndex(column, 1)] = u"HEAD"_s;
+        d.arCell[d.CellIndex(column, 5)] = u"FOOT"_s;
+    }
+    for (int row = 2; row < 5; ++row) {
+        d.arCell[d.CellIndex(0, row)] = u"LEFT"_s;
+        d.arCell[d.CellIndex(3, row)] = u"RIGHT"_s;
+        for (int column = 1; column < 3; ++column)
+            d.arCell[d.CellIndex(column, row)] = u"c%1r%2"_s.arg(column).arg(row);
+    }
+    CVkbbView view(&doc);
+    ASSERT_EQ(doc.CountPages(100), CVkbbPair(2, 3));
+
+    const struct {
+        int flags;
+        QStringList order;  // the body cell of each page
+    } orders[] = {
+        {1, {u"c1r2"_s, u"c2r2"_s, u"c1r3"_s, u"c2r3"_s, u"c1r4"_s, u"c2r4"_s}},
+        {0, {u"c1r2"_s, u"c1r3"_s, u"c1r4"_s, u"c2r2"_s, u"c2r3"_s, u"c2r4"_s}},
+        {3, {u"c1r2"_s, u"c2r2"_s, u"c1r3"_s, u"c2r3"_s, u"c1r4"_s, u"c2r4"_s}},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.flags);
+        d.bIsRowFirst = o.flags;
+        // Landscape only turns the page here: the pages stay 2 x 3 with these sizes at 50 %.
+        d.nLpFact = o.flags & 2 ? 50 : 100;
+        if (o.flags & 2) {
+            d.arColWidth = {200, 2500, 2500, 200};
+            d.arRowHeight = {80, 80, 1600, 1600, 1600, 80};
+        }
+        ASSERT_EQ(PrintDirect(view), 6);
+        const QSizeF size = PdfPageSize(pdf);
+        EXPECT_EQ(size.width() > size.height(), (o.flags & 2) != 0);
+        for (int page = 1; page <= 6; ++page) {
+            SCOPED_TRACE(page);
+            const QStringList words = Words(page);
+            QStringList body;
+            for (const QString& word : words)
+                if (word.startsWith(u'c'))
+                    body << word;
+            EXPECT_EQ(body, QStringList({o.order[page - 1]}));
+            for (const QString& fixed : {u"HEAD"_s, u"LEFT"_s, u"RIGHT"_s, u"FOOT"_s})
+                EXPECT_TRUE(words.contains(fixed)) << fixed.toStdString();
+            EXPECT_TRUE(words.contains(u"P%1/6"_s.arg(page)));
+        }
+    }
+}
+
+// Row-band mode prints every body row of a page with the fixed rows above and below it.
+TEST_F(VkbbPrint, RowBandsRepeatTheFixedRowsAroundEachRow)
+{
+    CVkbbDoc doc;
+    CVkbbData& d = doc.bbData;
+    d = Report(3, 7);
+    d.rectStatic = {1, 2, 1, 1};
+    d.arCell[1] = u"HEAD"_s;
+    d.arCell[d.CellIndex(1, 6)] = u"FOOT"_s;
+    for (int row = 2; row < 6; ++row)
+        d.arCell[d.CellIndex(1, row)] = u"row%1"_s.arg(row);
+    doc.bRowPrint = 1;
+    CVkbbView view(&doc);
+    ASSERT_EQ(PrintDirect(view), 1);
+    QList<PdfWord> words = PdfPageWords(pdf, 1);
+    QStringList order;
+    for (const PdfWord& word : words)
+        order << word.text;
+    EXPECT_EQ(order, QStringList({u"HEAD"_s, u"row2"_s, u"FOOT"_s, u"HEAD"_s, u"row3"_s, u"FOOT"_s, u"HEAD"_s,
+                                  u"row4"_s, u"FOOT"_s, u"HEAD"_s, u"row5"_s, u"FOOT"_s}));
+    // The bands follow each other down the page.
+    for (int i = 1; i < words.size(); ++i)
+        EXPECT_GT(words[i].box.top(), words[i - 1].box.top());
+}
+
+// No printer, margins below the printer's minimum and no room: the messages, and whether
+// anything is printed.
+TEST_F(VkbbPrint, PrintingSaysWhyItPrintsNothingOrWarns)
+{
+    const struct {
+        const char* name;
+        std::function<void(CVkbbDoc&, PdfPrintHost&)> setup;
+        QStringList messages;
+        int pages;
+    } cases[] = {
+        {"no printer", [](CVkbbDoc&, PdfPrintHost& h) { h.noPrinter = true; }, {u"未安装打印机！"_s}, 0},
+        {"left and bottom margins too small",
+         [](CVkbbDoc& doc, PdfPrintHost&) {
+             doc.bbData.rectBound.left = 30;
+             doc.bbData.rectBound.bottom = 30;
+         },
+         {u"下边纸边距太小！"_s}, 1},
+        {"top margin too small", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.rectBound.top = 49; },
+         {u"上边纸边距太小！"_s}, 1},
+        {"no room for a body cell", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.arRowHeight[0] = 3000; },
+         {u"行距太大，或纸张太小！"_s}, 0},
+        {"no body", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.rectStatic = {1, 3, 1, 1}; },
+         {u"行距太大，或纸张太小！"_s}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        host = std::make_unique<PdfPrintHost>(pdf, 300, 50, 50);
+        CVkbbDoc doc;
+        doc.bbData = Report(3, 4);
+        CVkbbView view(&doc);
+        c.setup(doc, *host);
+        PromptScript prompts;
+        EXPECT_EQ(PrintDirect(view), c.pages);
+        EXPECT_EQ(prompts.messages(), c.messages);
+    }
+}
+
+// The print dialog offers the pages counted; the preview hides the frame's tool bar while it
+// shows, and draws the same pages.
+TEST_F(VkbbPrint, TheDialogAndThePreviewGetThePageCount)
+{
+    CVkbbDocTemplate* tmpl = reportTemplate();
+    ASSERT_NE(tmpl, nullptr);
+    const QString path = writeReport(u"a.QRX"_s, 12, 40, {});
+    CVkbbDoc* doc = tmpl->OpenReport(path, 0, -1, QString(), false, false);
+    ASSERT_NE(doc, nullptr);
+    CVkbbChildFrm* frame = doc->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    Settle();
+    CVkbbView* view = frame->GetActiveView();
+
+    host->fromPage = 2;
+    host->toPage = 3;
+    QFile::remove(pdf);
+    CCmdUI ui(57607);
+    ASSERT_TRUE(view->OnCmdMsg(57607, &ui));
+    EXPECT_TRUE(ui.m_bEnabled);
+    view->OnCmdMsg(57607, nullptr);
+    EXPECT_EQ(host->dialogRange, std::pair(1, 4));
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+    EXPECT_EQ(std::pair(doc->nPageCols, doc->nPageRows), std::pair(2, 2));
+
+    bool barHidden = false;
+    int previewPages = 0;
+    host->onPreview = [&](QPrintPreviewDialog& dialog) {
+        barHidden = frame->GetFrameToolBar()->isHidden();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QFile::remove(pdf);
+        emit dialog.paintRequested(&printer);
+        previewPages = PdfPageCount(pdf);
+    };
+    const bool barShown = !frame->GetFrameToolBar()->isHidden();
+    view->OnCmdMsg(57609, nullptr);
+    EXPECT_TRUE(barHidden);
+    EXPECT_EQ(previewPages, 4);
+    EXPECT_EQ(!frame->GetFrameToolBar()->isHidden(), barShown);
+}
+
+} // namespace
