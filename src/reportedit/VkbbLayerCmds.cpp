@@ -85,7 +85,6 @@ bool CVkbbView::OnReportCmdMsg(int id, CCmdUI* ui)
         return false;
     const CVkbbDoc& doc = *m_pDocument;
     const bool sized = !IsEmptyReport();
-    const bool formatting = sized && !doc.bReadOnly;
     bool enable = true;
     int check = -1;
     switch (id) {
@@ -105,7 +104,7 @@ bool CVkbbView::OnReportCmdMsg(int id, CCmdUI* ui)
     case ID_ROW_PRINT: check = doc.bRowPrint != 0; break;
     case ID_COL_PRINT: check = doc.bColPrint != 0; break;
     case ID_VARIABLES:
-    case ID_REPORT_PASSWORD: enable = formatting; break;
+    case ID_REPORT_PASSWORD: enable = OnUpdateFormatCommand(); break;
     case ID_REPORT_CALC: enable = CanRunReportOperation(0); break;
     case ID_REPORT_AUDIT: enable = CanRunReportOperation(1); break;
     case ID_REPORT_CONSOLIDATE: enable = CanRunReportOperation(2); break;

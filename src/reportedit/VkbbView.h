@@ -246,6 +246,11 @@ public:
     int GetPageNumber() const { return m_nPage; }
     int GetPageCount() const { return m_nPages; }
 
+    // ---- format commands ----
+    // The rule of the format dialogs and of the commands that change the grid: a report of at
+    // least one row and one column that is not read-only. Sets ui when given; the rule's value.
+    bool OnUpdateFormatCommand(CCmdUI* ui = nullptr) const;
+
     // Colours of the system's window, window text and button face.
     static COLORREF WindowColor();
     static COLORREF WindowTextColor();
