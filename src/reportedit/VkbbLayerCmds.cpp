@@ -266,5 +266,5 @@ void CVkbbView::OnCalculator()
     entry.sText = d.GetCell(column, row);
     doc.RecordUndo(entry, false, true, true);
     doc.SetCellText(column, row, dialog.m_strResult);
-    InvalidateCells(column, row, column, row);
+    SetCurrentCell(column, row, kRepaintFocus);
 }
