@@ -590,6 +590,8 @@ TEST_F(RowsColsCommands, NumberFormatAndSizeCommands)
 
     // Sizes, also in a read-only report: kind 3, undone.
     doc->bReadOnly = 1;
+    d.nSelMode = 2;
+    d.rectSel = {0, 0, 1, 1};
     const QList<std::int32_t> heights = d.arRowHeight;
     run(view, ID_ROW_COLUMN_SIZE, [](CVkDlg& dialog) {
         EXPECT_TRUE(dialog.GetDlgItemAs<QRadioButton>(1016)->isChecked());  // widths 200, 201 differ
