@@ -5,6 +5,7 @@
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "split/CkModeDlg.h"
 #include "split/CkReported.h"
 #include "split/CkType.h"
 #include "ui/ListClipboard.h"
@@ -24,8 +25,10 @@
 
 namespace {
 
+// The side of an amount as shown to the cent: an amount that shows as nothing has no side.
 QString SideText(double amount, double tolerance)
 {
+    amount = FormatNumberFixed(amount, 2);
     if (amount > tolerance)
         return QStringLiteral("借");
     if (amount < -tolerance)
@@ -78,19 +81,9 @@ void CCkDwListCtrl::OnPrepareContextMenu(QMenu* popup)
 
 bool CCkDwListCtrl::IsCommandAllowed(int command)
 {
-    switch (command) {
-    case VkCmd::New:
-        return MayEdit();
-    case VkCmd::Open:
-        return GetSelectedCount() == 1 && (mode == 1 || MayEdit());
-    case VkCmd::Modify:
-    case VkCmd::Delete:
-        return GetSelectedCount() == 1 && MayEdit();
-    case VkCmd::Cut:
-        return false;
-    default:
-        return CVkListCtrl::IsCommandAllowed(command);
-    }
+    if (const int rule = SplitListCommandRule(command, GetSelectedCount(), mode == 1); rule >= 0)
+        return rule != 0;
+    return command != VkCmd::Cut && CVkListCtrl::IsCommandAllowed(command);
 }
 
 QStringList CCkDwListCtrl::SelectedCodes() const

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -186,7 +187,7 @@ TEST_F(CkUnitsTest, UnitDialogChecksInOrder)
         const char* stored;
     } cases[] = {
         {"", u"丙", "", u"代码为空或代码不合适！", nullptr},
-        {"123", u"丙", "", u"代码为空或代码不合适！", nullptr},
+        {"00", u"丙", "", u"代码为空或代码不合适！", nullptr},
         {"3", u"", "", u"名称不能为空！", nullptr},
         {"3", u"丙", "nowhere", u"账套位置不存在！", nullptr},
         {"01", u"丙", "", u"该代码已被使用！", nullptr},
