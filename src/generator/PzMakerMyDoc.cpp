@@ -132,10 +132,7 @@ void CPzMakerMyDoc::GetDefaultTitle(CFormTemplate& form)
 
 void CPzMakerMyDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    static const struct {
-        int type, fact, less, more;
-        const char16_t* format;
-    } columns[] = {
+    static const CFormColumnDefault columns[] = {
         {PZMY_SUBJECT, 1012, 0, 0, u"会计科\\目代码/STRING DIGIT/LEFT"},
         {PZMY_NAME, 2630, 0, 0, u"会计科\\目名称/STRING DIGIT/LEFT"},
         {PZMY_ITEM, 1212, 0, 0, u"会计科目\\的关联项/STRING DIGIT/LEFT"},
@@ -143,11 +140,7 @@ void CPzMakerMyDoc::GetDefaultColumns(CFormTemplate& form)
         {PZMY_RELATED, 1414, 2, 2, u"关联账\\簿余额/NUMBER/RIGHT"},
         {100 + PZMY_DIFFERENCE, 1414, 2, 2, u"差  额/NUMBER/RIGHT"},
     };
-    for (const auto& c : columns) {
-        CFormFormula f;
-        f.Set(c.type, c.fact, c.less, c.more, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, columns);
     CVkDoc::GetDefaultColumns(form);
 }
 
