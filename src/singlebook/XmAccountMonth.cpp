@@ -288,14 +288,17 @@ void CVkxmDoc1::GetDefaultTitle(CFormTemplate& form)
 
 void CVkxmDoc1::GetDefaultColumns(CFormTemplate& form)
 {
-    books::SetDefaultColumns(*this, form,
-                             {{XC_DAY, 202, 0, 0, QStringLiteral("日/STRING 0123456789/MID")},
-                              {XC_SUMMARY, 3040, 0, 0, QStringLiteral("摘      要/MDBSTRING/LEFT")},
-                              {XC_QUANTITY, 1014, 0, 4, QStringLiteral("外币或数量/NUMBER/RIGHT")},
-                              {XC_RATE, 1014, 2, 4, QStringLiteral("汇率或单价/NUMBER/RIGHT")},
-                              {XC_DEBIT, 1214, 2, 2, QStringLiteral("借方金额/NUMBER/RIGHT")},
-                              {XC_CREDIT, 1214, 2, 2, QStringLiteral("贷方金额/NUMBER/RIGHT")},
-                              {XC_SIDE, 401, 0, 0, QStringLiteral("对账/STRING 012/LEFT")}});
+    static const CFormColumnDefault columns[] = {
+        {XC_DAY, 202, 0, 0, u"日/STRING 0123456789/MID"},
+        {XC_SUMMARY, 3040, 0, 0, u"摘      要/MDBSTRING/LEFT"},
+        {XC_QUANTITY, 1014, 0, 4, u"外币或数量/NUMBER/RIGHT"},
+        {XC_RATE, 1014, 2, 4, u"汇率或单价/NUMBER/RIGHT"},
+        {XC_DEBIT, 1214, 2, 2, u"借方金额/NUMBER/RIGHT"},
+        {XC_CREDIT, 1214, 2, 2, u"贷方金额/NUMBER/RIGHT"},
+        {XC_SIDE, 401, 0, 0, u"对账/STRING 012/LEFT"},
+    };
+    SetDefaultFormulas(form, columns);
+    FixStoredColumns(form);
 }
 
 int CVkxmDoc1::BindColumn(CFormTemplate& form, int column)

@@ -5,9 +5,12 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkModeDlg.h"
+#include "split/SplitUnitCommands.h"
 
 bool OnSplitSetupCommand(int id, CCmdUI* ui)
 {
+    if (OnSplitUnitCommand(id, ui))
+        return true;
     if (id != ID_SPLIT_MODES)
         return false;
     JetDb* db = GetYearDatabase();
