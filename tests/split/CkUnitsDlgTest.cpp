@@ -288,6 +288,24 @@ TEST_F(CkUnitsTest, CodeLengthAndPaste)
     dialog.GetList()->SendCommand(VkCmd::Delete);
     EXPECT_EQ(prompts.messages().mid(1), QStringList{u"此单位已被引用！"_s});
     EXPECT_EQ(units().size(), 3);
+
+    // The engine failing halfway through a length change or a delete: its message, nothing changed.
+    db().ExecuteNative(u"CREATE TRIGGER pm_full BEFORE UPDATE ON PM BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+    db().ExecuteNative(u"CREATE TRIGGER dw_full BEFORE DELETE ON CKDW BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+    const QStringList before = units();
+    PromptScript failing;
+    failing.answer(IDYES);
+    length->setCurrentIndex(3);
+    dialog.OnCodeLengthChosen();
+    dialog.GetList()->SelectCodes({u"03"_s});
+    dialog.GetList()->SendCommand(VkCmd::Delete);
+    ASSERT_EQ(failing.messages().size(), 3);
+    EXPECT_TRUE(failing.messages()[1].contains(u"disk full"_s));
+    EXPECT_TRUE(failing.messages()[2].contains(u"disk full"_s));
+    EXPECT_EQ(units(), before);
+    EXPECT_EQ(length->currentIndex(), 1);
+    EXPECT_EQ(GetCkUnitCodeLength(), 2);
+    EXPECT_EQ(Column(db(), u"Select CsVal From SysCsTab Where Cs=9150 And CsN=101"_s), QStringList{u"2"_s});
 }
 
 TEST_F(CkUnitsTest, SelectionDialogs)
