@@ -71,6 +71,17 @@ const MenuItem kFileMenu[] = {
     {57602, u"关闭(&C)"},
 };
 
+const MenuItem kFormatMenu[] = {
+    {43301, u"字体 ..."},
+    {43304, u"单元格版面 ..."},
+    {43303, u"表线、背景色 ..."},
+    {0, nullptr},
+    {43302, u"增加行、栏 ..."},
+    {43317, u"删除行、栏 ..."},
+    {43305, u"设置行高、栏宽 ..."},
+    {43318, u"单元格数值格式..."},
+};
+
 // The edit layers, print bands and report operations.
 const MenuItem kReportMenu[] = {
     {43313, u"母表正文编辑状态\tF2"},
@@ -322,6 +333,7 @@ void CVkbbChildFrm::CreateMenus()
     };
     popup(QStringLiteral("文件(&F)"), kFileMenu);
     popup(QStringLiteral("查看(&V)"), kViewMenu);
+    popup(QStringLiteral("格式(&F)"), kFormatMenu);
     popup(QStringLiteral("报表(&R)"), kReportMenu);
 }
 
