@@ -125,8 +125,10 @@ void CVkbbView::MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint*
         d.nEditSelFrom = d.nEditSelTo = caret;
     else if (d.nSelMode == 1 && point)
         d.nEditSelTo = caret;
-    if (!IsReadOnly())
-        ShowCaret(QRect(at, size));
+    if (IsReadOnly())
+        return;
+    RefreshFormatBar();
+    ShowCaret(QRect(at, size));
 }
 
 QSize CVkbbView::PlaceCaret(int column, int row, const QRect& rect, int first, std::int32_t& caret, QPoint& point,
