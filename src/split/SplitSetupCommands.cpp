@@ -4,14 +4,17 @@
 #include "data/AppServices.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "split/CkConvertDlg.h"
 #include "split/CkModeDlg.h"
 
 bool OnSplitSetupCommand(int id, CCmdUI* ui)
 {
-    if (id != ID_SPLIT_MODES)
+    if (id != ID_SPLIT_MODES && id != ID_SPLIT_CONVERT && id != ID_SPLIT_REVERT)
         return false;
     JetDb* db = GetYearDatabase();
-    const bool open = db && db->IsOpen();
+    bool open = db && db->IsOpen();
+    if (id == ID_SPLIT_CONVERT || id == ID_SPLIT_REVERT)
+        open = open && HasFunctionRight(1, QStringLiteral("40"));
     if (ui) {
         ui->Enable(open);
         return true;
@@ -19,8 +22,13 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
     if (!open)
         return true;
     try {
-        CCkModeListDlg dialog(0, QString(), *db);
-        dialog.DoModal();
+        if (id == ID_SPLIT_MODES) {
+            CCkModeListDlg dialog(0, QString(), *db);
+            dialog.DoModal();
+        } else {
+            CCkConvertDlg dialog(id == ID_SPLIT_REVERT ? 1 : 0, *db);
+            dialog.DoModal();
+        }
     } catch (const JetError& error) {
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
