@@ -214,6 +214,11 @@ public:
     QSize GetBlockSize(int column0, int row0, int column1, int row1) const;
     void DrawCellBlock(int column0, int row0, int column1, int row1, CVkbbDC& dc, bool rightEdge, bool bottomEdge);
 
+    // ---- format commands ----
+    // The rule of the format dialogs and of the commands that change the grid: a report of at
+    // least one row and one column that is not read-only. Sets ui when given; the rule's value.
+    bool OnUpdateFormatCommand(CCmdUI* ui = nullptr) const;
+
     // Colours of the system's window, window text and button face.
     static COLORREF WindowColor();
     static COLORREF WindowTextColor();

@@ -6,9 +6,12 @@
 #include "platform/db/JetDb.h"
 #include "split/CkConvertDlg.h"
 #include "split/CkModeDlg.h"
+#include "split/SplitUnitCommands.h"
 
 bool OnSplitSetupCommand(int id, CCmdUI* ui)
 {
+    if (OnSplitUnitCommand(id, ui))
+        return true;
     if (id != ID_SPLIT_MODES && id != ID_SPLIT_CONVERT && id != ID_SPLIT_REVERT)
         return false;
     JetDb* db = GetYearDatabase();

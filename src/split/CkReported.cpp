@@ -1,0 +1,191 @@
+#include "split/CkReported.h"
+
+#include "data/AccountCalendar.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+bool IsReportMonth(const QString& tt)
+{
+    if (tt.size() != 2 || !tt[0].isDigit() || !tt[1].isDigit())
+        return false;
+    const int month = tt.toInt();
+    return month >= 1 && month <= 12;
+}
+
+CCkReportedLines ReadReportedLines(JetDb& db, const QString& sql, const JetValues& params)
+{
+    CCkReportedLines lines;
+    for (JetRecordset rs = db.OpenRecordset(sql, params); !rs.isEOF(); rs.moveNext()) {
+        CCkReportedLine line;
+        line.TT = rs.getText(0);
+        line.Cer = rs.getText(1);
+        line.KNO = rs.getText(2);
+        line.KNO0 = rs.getText(3);
+        line.KNO1 = rs.getText(4);
+        line.bz = rs.getText(5);
+        line.F = rs.getLong(6);
+        line.MY = rs.getDouble(7);
+        line.NU = rs.getDouble(8);
+        lines << line;
+    }
+    return lines;
+}
+
+CCkReportedLines LoadReportedTotals(JetDb& db, int jc, const QString& lastMonth)
+{
+    static const QString groups = QStringLiteral("TT,iif(Cer='','','0000'),KNO,KNO0,KNO1,bz,F");
+    QString sql = QStringLiteral("Select ") + groups +
+                  QStringLiteral(",Sum(MY),Sum(NU) From PM Where Mk='4' And TT<=?");
+    JetValues params{lastMonth};
+    if (jc >= 0) {
+        sql += QStringLiteral(" And JC=?");
+        params.push_back(QString::number(jc));
+    }
+    sql += QStringLiteral(" Group By ") + groups + QStringLiteral(" Order By TT,KNO,KNO0,KNO1,F Desc");
+    return ReadReportedLines(db, sql, params);
+}
+
+bool IsValidReportedLine(const CCkReportedLine& line)
+{
+    return IsReportMonth(line.TT) && (line.F == 1 || line.F == -1) && std::isfinite(line.MY) && std::isfinite(line.NU) &&
+           (line.Cer.isEmpty() || line.Cer == QStringLiteral("0000")) && !line.KNO.isEmpty() &&
+           line.KNO.size() <= 25 && line.KNO0.size() <= 16 && line.KNO1.size() <= 16 && line.bz.size() <= 1;
+}
+
+int ReplaceReportedLines(JetDb& db, const QString& unitCode, const QString& unitName, const QString& upToMonth,
+                         const CCkReportedLines& lines)
+{
+    JetTransaction transaction(db);
+    if (upToMonth.isEmpty())
+        db.Execute(QStringLiteral("Delete From PM Where DW=? And JC='1'"), {unitCode}, dbFailOnError);
+    else
+        db.Execute(QStringLiteral("Delete From PM Where DW=? And JC='1' And TT<=?"), {unitCode, upToMonth},
+                   dbFailOnError);
+    int rn = 0;
+    for (const CCkReportedLine& line : lines) {
+        if (std::fabs(line.MY) + std::fabs(line.NU) <= 1e-6)
+            continue;
+        const QString date = FormatMonthBoundary(db, line.TT.toInt(), !line.Cer.isEmpty());
+        // MRY holds 40 characters; a long unit name loses its end, not the line.
+        const QString summary = (unitName + line.TT + QStringLiteral("月报表数据")).left(40);
+        db.Execute(QStringLiteral("Insert Into PM(JC,RN,F,MY,NU,T,TT,Cer,Mry,KNO,KNO0,KNO1,DW,Mk,Opno,LY,bz) "
+                                  "Values('1',?,?,?,?,?,?,?,?,?,?,?,?,'4','','0',?)"),
+                   {std::int64_t(++rn), std::int64_t(line.F), std::round(line.MY * 100.0) / 100.0,
+                    std::round(line.NU * 10000.0) / 10000.0, date, line.TT, line.Cer, summary, line.KNO, line.KNO0,
+                    line.KNO1, unitCode, line.bz},
+                   dbFailOnError);
+    }
+    transaction.commit();
+    return rn;
+}
+
+void DeleteReportedData(JetDb& db, const QString& month, const QStringList& codes)
+{
+    JetTransaction transaction(db);
+    for (const QString& code : codes) {
+        if (month.isEmpty())
+            db.Execute(QStringLiteral("Delete From PM Where JC='1' And DW=?"), {code}, dbFailOnError);
+        else
+            db.Execute(QStringLiteral("Delete From PM Where JC='1' And DW=? And TT=?"), {code, month},
+                       dbFailOnError);
+    }
+    transaction.commit();
+}
+
+int OpenUnitDatabase(const QString& path, JetDb& unitDb)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        VkMessageBox(QStringLiteral("文件“%1”不存在！").arg(path), MB_ICONERROR);
+        return 0;
+    }
+    try {
+        unitDb.Open(path, true);
+        if (unitDb.TableExists(QStringLiteral("PM")))
+            return 1;
+        unitDb.Close();
+    } catch (const JetError&) {
+        if (unitDb.IsOpen())
+            unitDb.Close();
+    }
+    VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
+    return 0;
+}
+
+QString UnitYearFilePath(JetDb& db, const QString& location)
+{
+    QString folder = location;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    if (folder.isEmpty())
+        return QString();
+    const QFileInfo year(db.GetName());
+    return QDir::cleanPath(QDir(year.absolutePath()).absoluteFilePath(QDir(folder).filePath(year.fileName())));
+}
+
+bool ImportReportedData(JetDb& db, const QString& unitCode, const QString& unitName, const QString& location)
+{
+    const QString path = UnitYearFilePath(db, location);
+    if (path.isEmpty())
+        return false;
+    CCkReportedLines lines;
+    {
+        JetDb unitDb;
+        if (!OpenUnitDatabase(path, unitDb))
+            return false;
+        try {
+            lines = LoadReportedTotals(unitDb, -1, QStringLiteral("12"));
+        } catch (const JetError&) {
+            VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
+            return false;
+        }
+    }
+    for (const CCkReportedLine& line : lines)
+        if (!IsValidReportedLine(line)) {
+            VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
+            return false;
+        }
+    ReplaceReportedLines(db, unitCode, unitName, QString(), lines);
+    return true;
+}
+
+int LoadDistinctCodes(const QString& table, const QString& column, QStringList& codes, JetDb& db)
+{
+    codes.clear();
+    JetRecordset rs = db.OpenRecordset(
+        QStringLiteral("Select distinct Rtrim(%1) From %2 Where %1<>''").arg(column, table));
+    for (; !rs.isEOF(); rs.moveNext())
+        codes << rs.getText(0);
+    // In code order, so a listing of offending codes reads the same every time.
+    codes.sort();
+    return int(codes.size());
+}
+
+int FindUndefinedCodes(const QStringList& used, const QStringList& defined, QString& out, int project)
+{
+    out.clear();
+    int listed = 0;
+    for (const QString& code : used) {
+        bool found = false;
+        bool notLowest = false;
+        const QString below = project ? code : code + QLatin1Char('-');
+        for (const QString& other : defined) {
+            if (other.startsWith(below) && other != code) {
+                notLowest = true;
+                break;
+            }
+            if (other == code)
+                found = true;
+        }
+        if (found && !notLowest)
+            continue;
+        out += project && !code.isEmpty() ? code.left(1) + QLatin1Char('-') + code.mid(1) : code;
+        out += ++listed % 4 == 0 ? QLatin1Char('\n') : QLatin1Char('\t');
+    }
+    return listed == 0 ? 1 : 0;
+}
