@@ -5,6 +5,7 @@
 #include "data/TableCopy.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "split/CkDw.h"
 #include "split/CkKm.h"
 #include "split/CkType.h"
 
@@ -87,14 +88,13 @@ void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress)
             throw JetError(JetErrorClass::Runtime, QStringLiteral("CkDw"));
         return;
     }
-    for (JetRecordset rs = source.OpenRecordset(QStringLiteral("Select Rtrim(KNO),Rtrim(NA),Rtrim(Path) From CkDw Order By KNO"));
-         !rs.isEOF(); rs.moveNext()) {
-        const QString code = rs.getText(0);
-        ShowCopyProgress(progress, code);
-        if (Count(target, QStringLiteral("Select Count(*) From CkDw Where KNO=?"), {code}) > 0)
-            continue;
-        target.Execute(QStringLiteral("Insert Into CkDw(KNO,NA,Path) Values(?,?,?)"), {code, rs.getText(1), rs.getText(2)},
-                       dbFailOnError);
+    CCkDwArray units;
+    CCkDw().LoadList(units, source);
+    for (CCkDw& unit : units) {
+        ShowCopyProgress(progress, unit.KNO);
+        // A code the new year has stays as it is there.
+        if (!CCkDw().Load(unit.KNO, target))
+            unit.Insert(target);
     }
 }
 

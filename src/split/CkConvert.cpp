@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
+#include "split/CkDw.h"
 #include "split/CkKm.h"
 #include "split/CkType.h"
 #include "ui/VkWaitBox.h"
@@ -332,7 +333,7 @@ bool ConvertSubSubjectsToUnits(const QString& code, JetDb& db)
                 return QStringLiteral("会计科目%1已经按单位核算！").arg(child.Code());
             if (QString refusal = pattern.Check(child, code); !refusal.isEmpty())
                 return refusal;
-            item.exists = Count(db, QStringLiteral("Select Count(*) From CkDw Where KNO=?"), {item.unit}) > 0;
+            item.exists = CCkDw().Load(item.unit, db);
             items << item;
         }
         return std::nullopt;
@@ -341,9 +342,8 @@ bool ConvertSubSubjectsToUnits(const QString& code, JetDb& db)
     const auto write = [&] {
         // A unit that exists keeps its name and receives the lines.
         for (const Item& item : std::as_const(items))
-            if (!item.exists)
-                db.Execute(QStringLiteral("Insert Into CkDw(KNO,NA,Path) Values(?,?,'')"), {item.unit, item.subject.Name()},
-                           dbFailOnError);
+            if (!item.exists && CCkDw(item.unit, item.subject.Name()).Insert(db) != 1)
+                throw JetError(JetErrorClass::Constraint, item.unit);
         db.Execute(QStringLiteral("Delete From Subt Where KNO Like ?"), {code + QStringLiteral("-*")}, dbFailOnError);
         if (!pattern.split) {
             CopyLinesToSplit(code, db);
@@ -386,9 +386,10 @@ bool RevertSplitToSubSubjects(const QString& code, int kind, JetDb& db)
         QList<std::pair<QString, QString>> keys;  // code, name
         const int category = kind == 2 ? -1 : split.Text(field).toInt();
         if (kind == 2) {
-            for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Rtrim(KNO),Rtrim(NA) From CkDw Order By KNO"));
-                 !rs.isEOF(); rs.moveNext())
-                keys.append({rs.getText(0), rs.getText(1)});
+            CCkDwArray units;
+            CCkDw().LoadList(units, db);
+            for (const CCkDw& unit : units)
+                keys.append({unit.KNO, unit.NA});
         } else {
             CCkKmArray projects;
             CCkKm(QString::number(category)).LoadList(db, projects, 1);

@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkConvertDlg.h"
+#include "split/CkKmListDlg.h"
 #include "split/CkModeDlg.h"
 #include "split/SplitUnitCommands.h"
 
@@ -12,7 +13,7 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
 {
     if (OnSplitUnitCommand(id, ui))
         return true;
-    if (id != ID_SPLIT_MODES && id != ID_SPLIT_CONVERT && id != ID_SPLIT_REVERT)
+    if (id != ID_SPLIT_PROJECTS && id != ID_SPLIT_MODES && id != ID_SPLIT_CONVERT && id != ID_SPLIT_REVERT)
         return false;
     JetDb* db = GetYearDatabase();
     bool open = db && db->IsOpen();
@@ -25,7 +26,10 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
     if (!open)
         return true;
     try {
-        if (id == ID_SPLIT_MODES) {
+        if (id == ID_SPLIT_PROJECTS) {
+            CCkKmListDlg dialog(*db, 0, QStringLiteral("0"), true);
+            dialog.DoModal();
+        } else if (id == ID_SPLIT_MODES) {
             CCkModeListDlg dialog(0, QString(), *db);
             dialog.DoModal();
         } else {
