@@ -338,3 +338,14 @@ void CFormTemplate::DeleteTemplate(std::int32_t flag, std::int32_t form, JetDb& 
     database.Execute(QStringLiteral("DELETE FROM VKFONT WHERE nFlag=? AND SFIELDMODE=?"), mode, dbFailOnError);
     trans.commit();
 }
+
+void SetDefaultFormulas(CFormTemplate& form, std::span<const CFormColumnDefault> columns,
+                        const std::function<int(int type)>& typeOf)
+{
+    form.m_formulas.clear();
+    for (const CFormColumnDefault& c : columns) {
+        CFormFormula f;
+        f.Set(typeOf ? typeOf(c.type) : c.type, c.fact, c.less, c.more, QString::fromUtf16(c.format));
+        form.m_formulas.append(f);
+    }
+}

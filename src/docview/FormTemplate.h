@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 class JetDb;
 
@@ -152,3 +154,15 @@ public:
     QList<CFormTopWord> m_topWords;
     QList<CFormHeadNote> m_headNotes;
 };
+
+// One default column of a document: formula type, fact, decimals below and above, and the
+// format text ("caption/TYPE/ALIGN").
+struct CFormColumnDefault {
+    int type, fact, less, more;
+    const char16_t* format;
+};
+
+// Replaces the template's formulas by the defaults, in order; `typeOf`, when given, gives the
+// stored type of each (a document marks its shown columns so).
+void SetDefaultFormulas(CFormTemplate& form, std::span<const CFormColumnDefault> columns,
+                        const std::function<int(int type)>& typeOf = {});

@@ -50,24 +50,16 @@ void CVkLogDoc::GetDefaultTitle(CFormTemplate& form)
 
 void CVkLogDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    static const struct {
-        const char16_t* format;
-        int type;
-        int fact;
-    } columns[] = {
-        {u"年/STRING/MID", 2, 404},          {u"月/STRING/MID", 3, 202},
-        {u"日/STRING/MID", 4, 202},          {u"年月日/STRING/MID", 5, 1010},
-        {u"月日/STRING/MID", 6, 505},        {u"时分秒/STRING/MID", 107, 808},
-        {u"时分/STRING/MID", 8, 505},        {u"时/STRING/MID", 9, 202},
-        {u"分/STRING/MID", 10, 202},         {u"秒/STRING/MID", 11, 202},
-        {u"操作员/MDBSTRING/LEFT", 120, 1111}, {u"操作模块号/MDBSTRING/MID", 21, 505},
-        {u"操作模块/MDBSTRING/LEFT", 122, 1414}, {u"操作内容/MDBSTRING/LEFT", 123, 5050},
+    static const CFormColumnDefault columns[] = {
+        {2, 404, 0, 0, u"年/STRING/MID"},           {3, 202, 0, 0, u"月/STRING/MID"},
+        {4, 202, 0, 0, u"日/STRING/MID"},           {5, 1010, 0, 0, u"年月日/STRING/MID"},
+        {6, 505, 0, 0, u"月日/STRING/MID"},         {107, 808, 0, 0, u"时分秒/STRING/MID"},
+        {8, 505, 0, 0, u"时分/STRING/MID"},         {9, 202, 0, 0, u"时/STRING/MID"},
+        {10, 202, 0, 0, u"分/STRING/MID"},          {11, 202, 0, 0, u"秒/STRING/MID"},
+        {120, 1111, 0, 0, u"操作员/MDBSTRING/LEFT"}, {21, 505, 0, 0, u"操作模块号/MDBSTRING/MID"},
+        {122, 1414, 0, 0, u"操作模块/MDBSTRING/LEFT"}, {123, 5050, 0, 0, u"操作内容/MDBSTRING/LEFT"},
     };
-    for (const auto& c : columns) {
-        CFormFormula f;
-        f.Set(c.type, c.fact, 0, 0, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, columns);
     CVkDoc::GetDefaultColumns(form);
 }
 

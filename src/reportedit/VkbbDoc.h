@@ -244,6 +244,15 @@ public:
     // False for an empty report or several ranges.
     bool GetSelectionLines(CVkbbLines& lines) const;
     void SetSelectionLines(const CVkbbLines& lines);
+    // ---- sizes from screen pixels (a boundary drag) ----
+    // Width (height) = trunc(pixels / (zoom x screen factor x 0.01)) tenths of a millimetre;
+    // an index outside the report is passed over.
+    void SetColumnWidthFromPixels(int column, int pixels);
+    void SetRowHeightFromPixels(int row, int pixels);
+    // The size to every row (header column -1) or column of the range when the range alone
+    // is selected and holds the dragged header.
+    void SetRangeSizeFromPixels(int headerColumn, int headerRow, int pixels);
+
     // ---- number formats of the selection ----
     // The current cell's pair (minimum, maximum decimals); uniform whether every cell of the
     // selection (range or current cell, with the extra ranges) has it.

@@ -17,21 +17,6 @@ CBbDataType* ReportModule()
     return dynamic_cast<CBbDataType*>(FindDataType(3));
 }
 
-// Every cell of the selected ranges (the range with the extra ranges), clipped to the sheet.
-template <typename Visit>
-void ForEachSelectedCell(const CVkbbDoc& doc, Visit visit)
-{
-    QList<CVkbbRect> ranges = doc.bbData.arArea;
-    ranges.append(doc.NormalizedRange());
-    for (const CVkbbRect& r : ranges) {
-        const int right = std::min(std::max(r.left, r.right), doc.bbData.nColNum - 1);
-        const int bottom = std::min(std::max(r.top, r.bottom), doc.bbData.nRowNum - 1);
-        for (int row = std::max(0, std::min(r.top, r.bottom)); row <= bottom; ++row)
-            for (int column = std::max(0, std::min(r.left, r.right)); column <= right; ++column)
-                visit(column, row);
-    }
-}
-
 // The range collapses to the current cell, nothing selected in it.
 void CollapseToCurrent(CVkbbData& d)
 {
@@ -113,14 +98,23 @@ void CVkbbView::ClearSelection()
         doc.SetCellText(d.ptCur.first, d.ptCur.second, cell);
         d.nEditCaret = std::min(d.nEditSelFrom, d.nEditSelTo);
         d.nEditSelFrom = d.nEditSelTo = d.nEditCaret;
-        InvalidateCells(d.ptCur.first, d.ptCur.second, d.ptCur.first, d.ptCur.second);
+        SetCurrentCell(d.ptCur.first, d.ptCur.second, kRepaintFocus);
         return;
     }
     if (d.nSelMode != 2)
         return;
     const CVkbbData before = d;
-    ForEachSelectedCell(doc, [&doc](int column, int row) { doc.SetCellText(column, row, QString()); });
+    // The range only: extra ranges stay as they are.
+    doc.ClampSelection();
+    const CVkbbRect range = doc.NormalizedRange();
+    for (int row = range.top; row <= range.bottom; ++row)
+        for (int column = range.left; column <= range.right; ++column)
+            doc.SetCellText(column, row, QString());
+    d.ptCur = {range.left, range.top};
+    d.nEditCaret = 0;
+    CollapseToCurrent(d);
     RecordChangedBlock(doc, before);
+    SetCurrentCell(range.left, range.top);
     RedrawAllPanes(false);
 }
 
@@ -137,8 +131,8 @@ void CVkbbView::OnEditPaste()
     if (d.nSelMode == 1)
         ClearSelection();
     if (d.nSelMode == 2) {
-        CollapseToCurrent(d);
-        RedrawAllPanes(false);
+        m_modifiers = Qt::NoModifier;
+        BeforeMove(Qt::Key_Escape);
         return;
     }
     // A carriage return before a line feed belongs to the line end.
@@ -156,8 +150,10 @@ void CVkbbView::OnEditPaste()
         CVkbbDoc::InsertAtCaret(cell, CVkFormView::GetClipboardCell(clip, 0, 0), caret);
         doc.SetCellText(column, row, cell);
         d.nEditCaret = caret;
-        CollapseToCurrent(d);
-        InvalidateCells(column, row, column, row);
+        d.nSelMode = 0;
+        m_modifiers = Qt::NoModifier;
+        BeforeMove(0);
+        SetCurrentCell(column, row, kRepaintFocus);
         return;
     }
     QString block = clip;
@@ -179,6 +175,7 @@ void CVkbbView::OnEditPaste()
     d.nEditCaret = 0;
     CollapseToCurrent(d);
     RecordChangedBlock(doc, before);
+    SetCurrentCell(column, row, kRepaintFocus);
     RedrawAllPanes(false);
 }
 
@@ -206,13 +203,12 @@ void CVkbbView::ReplayEntry(bool undo)
         }
         inverse.sText = d.arCell[index];
         d.arCell[index] = entry.sText;
-        d.ptCur = {entry.nCol, entry.nRow};
         d.nEditCaret = entry.nTextPos;
         CollapseToCurrent(d);
+        SetCurrentCell(entry.nCol, entry.nRow);
+        d.rectSel = {entry.nCol, entry.nRow, entry.nCol, entry.nRow};
         if (layerChanged)
             RedrawAllPanes(false);
-        else
-            InvalidateCells(entry.nCol, entry.nRow, entry.nCol, entry.nRow);
         break;
     }
     case 2:
@@ -225,6 +221,7 @@ void CVkbbView::ReplayEntry(bool undo)
             d.ptCur = {entry.nCol, entry.nRow};
             d.nEditCaret = 0;
             CollapseToCurrent(d);
+            SetCurrentCell(entry.nCol, entry.nRow);
             RedrawAllPanes(false);
         }
         break;
@@ -290,4 +287,6 @@ void CVkbbView::ReplayEntry(bool undo)
     }
     if (record)
         doc.RecordUndo(inverse, false, !undo, false);
+    m_modifiers = Qt::NoModifier;
+    BeforeMove(0);
 }

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -29,6 +30,17 @@ CVkbbView::CVkbbView(CVkbbDoc* document, QWidget* parent) : QAbstractScrollArea(
             [this](int action) { OnBarAction(Qt::Vertical, action); });
     SetDeviceScale();
     UpdateScrollSizes();
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    m_pCaretTimer = new QTimer(this);
+    m_pCaretTimer->setInterval(530);
+    connect(m_pCaretTimer, &QTimer::timeout, this, [this] {
+        m_bCaretPhase = !m_bCaretPhase;
+        InvalidateLogical(m_caret);
+    });
+    m_pTrackTimer = new QTimer(this);
+    m_pTrackTimer->setInterval(100);
+    connect(m_pTrackTimer, &QTimer::timeout, this, &CVkbbView::OnTimer);
 }
 
 CVkbbView::~CVkbbView() = default;
@@ -81,6 +93,23 @@ void CVkbbView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         OnCmdMsg(ID_HELP, nullptr);
+        event->accept();
+        return;
+    }
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    int key = event->key();
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        modifiers |= Qt::ShiftModifier;
+    }
+    if (IsNavigationKey(key)) {
+        OnKeyDown(key, modifiers);
+        event->accept();
+        return;
+    }
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) && !event->text().isEmpty()) {
+        m_modifiers = modifiers;
+        OnChar(event->text());
         event->accept();
         return;
     }

@@ -16,6 +16,8 @@
 class CVkbbDoc;
 class QPainter;
 class QPaintDevice;
+class QMenu;
+class QTimer;
 
 // What the painters draw on: the screen (logical coordinates, the painter translated by the
 // scroll position) or a printer page (device coordinates from 0).
@@ -28,6 +30,8 @@ struct CVkbbDC {
     QRegion region;
     // Printing: the clip area of the page in the painter's coordinates (empty: none).
     QRect printClip;
+    // Measuring without a painter: the device whose fonts are measured.
+    QPaintDevice* target = nullptr;
     QPaintDevice* device() const;
     bool NeedsPaint(const QRect& rect) const { return region.isEmpty() || region.intersects(rect); }
 };
@@ -165,6 +169,71 @@ public:
     bool IsTracking() const { return m_bTracking; }
     void SetTracking(bool tracking) { m_bTracking = tracking; }
 
+    // ---- in-cell editing (VkbbViewEdit.cpp) ----
+    // Modes of SetCurrentCell: move, repaint in place, move without placing the caret.
+    enum { kMoveFocus = 0, kRepaintFocus = 1, kMoveQuiet = 2 };
+    // Makes the cell current in every pane and places the caret (hidden in a read-only report).
+    void SetCurrentCell(int column, int row, int mode = kMoveFocus);
+    // The cell under a logical point becomes current, the caret at the point.
+    void SetCurrentCellAt(QPoint point, int mode = kMoveFocus);
+    // The current-cell look (raw edit-layer text at the bottom left, scrolled to keep the caret,
+    // the ring and the focus frame) or, not focused, the normal look; rect null for the cell's.
+    void DrawFocusCell(CVkbbDC& dc, int column, int row, const QRect* rect, bool focused);
+    // The caret's size for the cell's text and its logical position: from the caret, or with
+    // byPoint the caret found at the point; the document's caret font follows the caret.
+    QSize PlaceCaret(int column, int row, const QRect& rect, int first, std::int32_t& caret, QPoint& point,
+                     bool byPoint);
+    // Types text into the current cell as one insertion (a key's text or an input method's
+    // commit); control characters are dropped.
+    void OnChar(const QString& text);
+    // The kind-1 entry of typing into the current cell, unless the last entry is already the
+    // open typing group of that cell and layer. Clears the redo log.
+    void RecordTypingUndo();
+    // Backspace (Qt::Key_Backspace) or Delete.
+    void DeleteChar(int key);
+    // True when the caret moved inside the current cell's text (Shift extends the text selection).
+    bool CaretLeft();
+    bool CaretRight();
+    // The caret in this pane, logical; empty when none shows (read-only, outside the cell area).
+    QRect GetCaretRect() const { return m_caret; }
+    // Text an input method is composing, shown at the caret; not in the document.
+    const QString& GetPreeditText() const { return m_strPreedit; }
+
+    // ---- mouse and keys (VkbbViewMouse.cpp, VkbbViewKeys.cpp) ----
+    // Hit kinds of a drag: 1 header, 2 boundary, 3 hidden neighbour's boundary, 10 another
+    // cell, 11 the current cell.
+    int GetHitKind() const { return m_nHitKind; }
+    QPoint GetTrackerPosition() const { return m_tracker; }
+    // The keyboard modifiers of the event being handled.
+    Qt::KeyboardModifiers GetModifiers() const { return m_modifiers; }
+    // The keys of the key table (Backspace, Delete, Tab, Esc, Enter, arrows, pages, Home, End).
+    static bool IsNavigationKey(int key);
+    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The collapse step shared by the keys.
+    void BeforeMove(int key);
+    void OnVertKey(int key);
+    void OnHorzKey(int key);
+    void OnPageKey(int key);
+    void OnHomeEndKey(int key);
+    // Client points, as the events give them.
+    void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnMouseMove(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers);
+    // One tick of the drag's auto-scroll timer.
+    void OnTimer();
+    bool IsTimerActive() const;
+    // Logical points from here on.
+    void ClickAt(QPoint point);
+    void TrackSelection(QPoint point);
+    // Phase 0 press, 1 move, 2 release of a boundary drag.
+    void TrackResize(QPoint point, int phase);
+    void DrawResizeTracker(QPoint point, int phase);
+    void FinishResize();
+    // The dragged row's height or column's width in the status bar; phase 2 clears it.
+    void ShowSizeReadout(int phase);
+    // Context menu 305 with its states set; null for an empty report. The caller owns it.
+    QMenu* CreateContextMenu();
+
     // ---- painting ----
     void OnDraw(CVkbbDC& dc);
     void DrawHeaders(CVkbbDC& dc);
@@ -230,6 +299,15 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     bool IsEmptyReport() const;
@@ -252,4 +330,35 @@ private:
     CVkbbFontCache m_fonts;
     QFont m_headerFont;
     int m_nHeaderFontZoom = -1;
+
+    // In-cell editing: the caret (logical, empty when hidden), its blink and the place kept
+    // while the pane is without focus; the input method's composition.
+    bool IsReadOnly() const;
+    // SetCurrentCell's steps; by a point when one is given.
+    void MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint* point, int mode);
+    // The first visible character of the current cell, moved so that the caret shows in the
+    // text area of the rectangle.
+    void ScrollCellText(int column, int row, const QRect& rect);
+    void ShowCaret(const QRect& caret);
+    void HideCaret();
+    void PaintCaret(CVkbbDC& dc);
+    void PaintPreedit(CVkbbDC& dc);
+    void PaintTracker(CVkbbDC& dc);
+    // The current cell and what a focus frame overpaints, in every pane.
+    void InvalidateFocus(int column, int row);
+    QRect m_caret;
+    QPoint m_savedCaret{-100, -100};
+    bool m_bCaretPhase = true;
+    QTimer* m_pCaretTimer = nullptr;
+    QString m_strPreedit;
+
+    // Mouse and keys.
+    Qt::KeyboardModifiers m_modifiers;
+    CVkbbPair m_hitCell{0, 0};
+    QPoint m_tracker;
+    int m_nGrabOffset = 0;
+    QPoint m_lastPoint;
+    int m_nHitKind = 0;
+    bool m_bTrackerShown = false;
+    QTimer* m_pTrackTimer = nullptr;
 };

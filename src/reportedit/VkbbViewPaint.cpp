@@ -76,7 +76,7 @@ int CharBytes(const QString& text, qsizetype i, int length)
 
 QPaintDevice* CVkbbDC::device() const
 {
-    return painter ? painter->device() : nullptr;
+    return painter ? painter->device() : target;
 }
 
 // ---- fonts -------------------------------------------------------------------------------
@@ -166,6 +166,16 @@ void CVkbbView::OnDraw(CVkbbDC& dc)
         return;
     DrawHeaders(dc);
     DrawCells(dc);
+    if (dc.printing)
+        return;
+    // Overlays: the current cell's look, the input method's composition, the caret and the
+    // boundary tracker.
+    const CVkbbPair current = m_pDocument->bbData.ptCur;
+    if (dc.NeedsPaint(GetCellRect(current.first, current.second).adjusted(-3, -3, 3, 3)))
+        DrawFocusCell(dc, current.first, current.second, nullptr, true);
+    PaintPreedit(dc);
+    PaintCaret(dc);
+    PaintTracker(dc);
 }
 
 void CVkbbView::DrawHeaders(CVkbbDC& dc)

@@ -253,10 +253,7 @@ void CVkxmDoc1::GetDefaultTitle(CFormTemplate& form)
 
 void CVkxmDoc1::GetDefaultColumns(CFormTemplate& form)
 {
-    static const struct {
-        int code, fact, less, more;
-        const char16_t* format;
-    } columns[] = {
+    static const CFormColumnDefault columns[] = {
         {XC_DAY, 202, 0, 0, u"日/STRING 0123456789/MID"},
         {XC_SUMMARY, 3040, 0, 0, u"摘      要/MDBSTRING/LEFT"},
         {XC_QUANTITY, 1014, 0, 4, u"外币或数量/NUMBER/RIGHT"},
@@ -265,12 +262,7 @@ void CVkxmDoc1::GetDefaultColumns(CFormTemplate& form)
         {XC_CREDIT, 1214, 2, 2, u"贷方金额/NUMBER/RIGHT"},
         {XC_SIDE, 401, 0, 0, u"对账/STRING 012/LEFT"},
     };
-    form.m_formulas.clear();
-    for (const auto& c : columns) {
-        CFormFormula f;
-        f.Set(c.code, c.fact, c.less, c.more, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, columns);
     FixStoredColumns(form);
 }
 

@@ -518,6 +518,15 @@ bool CCkKmListDlg::OnCommand(int id)
     }
 }
 
+bool PickProjectSubject(JetDb& db, int category, QString& code, QWidget* parent)
+{
+    CCkKmListDlg dialog(db, CVkCodeListDlg::PickLowestMode, QString::number(category) + code, false, parent);
+    if (dialog.DoModal() != IDOK || dialog.m_selectedCodes.isEmpty())
+        return false;
+    code = dialog.m_selectedCodes.first().mid(1);
+    return true;
+}
+
 // ---------------------------------------------------------------- CCkProjectDlg
 
 CCkProjectDlg::CCkProjectDlg(int category, JetDb& db, QWidget* parent)

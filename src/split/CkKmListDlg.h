@@ -97,6 +97,11 @@ private:
     QLabel* m_pTotalAmount;
 };
 
+// The project picker of the split selection dialogs: the list of the category as a picker of
+// a lowest-level subject, starting at code (without the category digit); true with the
+// chosen code in it.
+bool PickProjectSubject(JetDb& db, int category, QString& code, QWidget* parent);
+
 // Dialog 963 "项目名、项目核算方式": the name and quantity flag of one project category
 // (settings Cs 9011).
 class CCkProjectDlg : public CVkDlg {

@@ -1,5 +1,7 @@
 #include "split/CkReported.h"
 
+#include "split/CkDw.h"
+
 #include "data/AccountCalendar.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -116,7 +118,7 @@ int OpenUnitDatabase(const QString& path, JetDb& unitDb)
     return 0;
 }
 
-QString UnitYearFilePath(JetDb& db, const QString& location)
+QString ResolveUnitFolder(JetDb& db, const QString& location)
 {
     QString folder = location;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -124,8 +126,13 @@ QString UnitYearFilePath(JetDb& db, const QString& location)
         folder.chop(1);
     if (folder.isEmpty())
         return QString();
-    const QFileInfo year(db.GetName());
-    return QDir::cleanPath(QDir(year.absolutePath()).absoluteFilePath(QDir(folder).filePath(year.fileName())));
+    return QDir::cleanPath(QDir(QFileInfo(db.GetName()).absolutePath()).absoluteFilePath(folder));
+}
+
+QString UnitYearFilePath(JetDb& db, const QString& location)
+{
+    const QString folder = ResolveUnitFolder(db, location);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(db.GetName()).fileName());
 }
 
 bool ImportReportedData(JetDb& db, const QString& unitCode, const QString& unitName, const QString& location)
@@ -188,4 +195,48 @@ int FindUndefinedCodes(const QStringList& used, const QStringList& defined, QStr
         out += ++listed % 4 == 0 ? QLatin1Char('\n') : QLatin1Char('\t');
     }
     return listed == 0 ? 1 : 0;
+}
+
+int CCkDw::GetOpeningByUnit(const QString& subject, const QString& first, const QString& second, JetDb& db,
+                            CCkDwArray& units, QList<double>& amounts)
+{
+    const int n = CCkDw().LoadList(units, db);
+    if (n <= 0)
+        return 0;
+    amounts = QList<double>(n, 0.0);
+    QString sql = QStringLiteral("Select Sum(f*my),DW From PM Where JC='0' And Cer='' And KNO=? And DW<>''");
+    JetValues params{subject};
+    const QString codes[] = {first, second};
+    for (int i = 0; i < 2; ++i)
+        if (!codes[i].isEmpty()) {
+            // Equality, not a prefix: a parent project's balance is not its children's.
+            sql += QStringLiteral(" And KNO%1=?").arg(i);
+            params.push_back(codes[i]);
+        }
+    sql += QStringLiteral(" Group By DW");
+    for (JetRecordset rs = db.OpenRecordset(sql, params); !rs.isEOF(); rs.moveNext()) {
+        const QString dw = rs.getText(1);
+        for (int i = 0; i < n; ++i)
+            if (units[i].KNO == dw) {
+                amounts[i] = rs.getDouble(0);
+                break;
+            }
+    }
+    return int(units.size());
+}
+
+int CCkDw::GetReportedUnits(JetDb& db, const QString& month, CCkDwArray& units, QList<int>& reported)
+{
+    const int n = CCkDw().LoadList(units, db);
+    reported = QList<int>(n > 0 ? n : 0, 0);
+    for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Distinct DW From PM Where JC='1' And TT=?"), {month});
+         !rs.isEOF(); rs.moveNext()) {
+        const QString dw = rs.getText(0);
+        for (int i = 0; i < n; ++i)
+            if (units[i].KNO == dw) {
+                reported[i] = 1;
+                break;
+            }
+    }
+    return n;
 }

@@ -59,6 +59,10 @@ void DeleteReportedData(JetDb& db, const QString& month, const QStringList& code
 // "打开数据文件“%s”失败！" when the engine refuses it. 1 or 0.
 int OpenUnitDatabase(const QString& path, JetDb& unitDb);
 
+// The folder a unit's location names: relative locations from the year file's folder, "\"
+// read as "/", one trailing separator dropped. "" for an empty location.
+QString ResolveUnitFolder(JetDb& db, const QString& location);
+
 // The year file a unit's location names: the location taken relative to the folder of the
 // open year file, "\" read as "/", one trailing separator dropped, then the open year file's
 // own name (the same year). "" for an empty location.

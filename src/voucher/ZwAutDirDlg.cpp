@@ -94,6 +94,42 @@ void KeepFormulaText(QPlainTextEdit* edit, int limit)
     });
 }
 
+// The record an add series starts from: the first selected row's, else the last row's, else
+// a cleared one.
+template <class Record>
+Record AddPrototype(const VkListWindow& list, const QList<Record>& records)
+{
+    QList<int> rows;
+    GetSelectedListItems(list, rows);
+    if (!rows.isEmpty())
+        return records.value(rows.first());
+    if (!records.isEmpty())
+        return records.last();
+    Record cleared;
+    cleared.Clear();
+    return cleared;
+}
+
+// After a change: the list read again with only the row numbered `number` selected.
+template <class List>
+void RefillSelecting(List& list, const QString& number)
+{
+    list.Refill();
+    list.ClearSelection();
+    list.SelectItemByText(number);
+}
+
+// After a paste: the list read again, the last pasted row selected when there is one.
+template <class List>
+void RefillAfterPaste(List& list, const QString& lastPasted)
+{
+    list.Refill();
+    if (!lastPasted.isEmpty()) {
+        list.ClearSelection();
+        list.SelectItemByText(QString::number(TemplateNumberValue(lastPasted)));
+    }
+}
+
 } // namespace
 
 void GetSelectedListItems(const VkListWindow& list, QList<int>& indexes)
@@ -169,21 +205,12 @@ void CZwAutDirList::OnNew()
 {
     if (!m_bEditable)
         return;
-    QList<int> rows;
-    GetSelectedListItems(*this, rows);
-    if (!rows.isEmpty())
-        m_prototype = m_records.value(rows.first());
-    else if (!m_records.isEmpty())
-        m_prototype = m_records.last();
-    else
-        m_prototype.Clear();
+    m_prototype = AddPrototype(*this, m_records);
     for (;;) {
         CZwAutDirEditDlg dlg(m_pDb, m_prototype, true, m_pDialog);
         if (dlg.DoModal() != IDOK)
             break;
-        Refill();
-        ClearSelection();
-        SelectItemByText(dlg.m_record.N);
+        RefillSelecting(*this, dlg.m_record.N);
         m_prototype = dlg.m_record;
         m_pDialog->ShowSelectedLines();
     }
@@ -207,9 +234,7 @@ void CZwAutDirList::OnModify()
     const CZwAutDir old = m_records.value(rows.first());
     CZwAutDirEditDlg dlg(m_pDb, old, false, m_pDialog);
     if (dlg.DoModal() == IDOK && !(dlg.m_record == old)) {
-        Refill();
-        ClearSelection();
-        SelectItemByText(dlg.m_record.N);
+        RefillSelecting(*this, dlg.m_record.N);
         m_pDialog->m_strCurrent.clear();
         m_pDialog->ShowSelectedLines();
     }
@@ -262,11 +287,7 @@ void CZwAutDirList::OnPaste()
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }
     source.Close();
-    Refill();
-    if (!last.isEmpty()) {
-        ClearSelection();
-        SelectItemByText(QString::number(TemplateNumberValue(last)));
-    }
+    RefillAfterPaste(*this, last);
     m_pDialog->ShowSelectedLines();
     WriteTemplateLog(QStringLiteral("从") + sourcePath + QStringLiteral("粘贴凭证分录模板"));
     m_pDialog->UpdateButtons();
@@ -325,21 +346,12 @@ void CZwAutCerList::OnNew()
 {
     if (!IsCommandAllowed(VkCmd::New) || m_strTemplate.isEmpty())
         return;
-    QList<int> rows;
-    GetSelectedListItems(*this, rows);
-    if (!rows.isEmpty())
-        m_prototype = m_lines.value(rows.first());
-    else if (!m_lines.isEmpty())
-        m_prototype = m_lines.last();
-    else
-        m_prototype.Clear();
+    m_prototype = AddPrototype(*this, m_lines);
     for (;;) {
         CZwAutCerEditDlg dlg(m_pDb, m_strTemplate, m_prototype, true, m_pDialog);
         if (dlg.DoModal() != IDOK)
             break;
-        Refill();
-        ClearSelection();
-        SelectItemByText(dlg.m_line.RN);
+        RefillSelecting(*this, dlg.m_line.RN);
         m_prototype = dlg.m_line;
     }
     m_pDialog->UpdateButtons();
@@ -354,9 +366,7 @@ void CZwAutCerList::OnModify()
     const CZwAutCer old = m_lines.value(rows.first());
     CZwAutCerEditDlg dlg(m_pDb, m_strTemplate, old, false, m_pDialog);
     if (dlg.DoModal() == IDOK && !(dlg.m_line == old)) {
-        Refill();
-        ClearSelection();
-        SelectItemByText(dlg.m_line.RN);
+        RefillSelecting(*this, dlg.m_line.RN);
     }
     m_pDialog->UpdateButtons();
 }
@@ -415,11 +425,7 @@ void CZwAutCerList::OnPaste()
     }
     if (other.IsOpen())
         other.Close();
-    Refill();
-    if (!last.isEmpty()) {
-        ClearSelection();
-        SelectItemByText(QString::number(TemplateNumberValue(last)));
-    }
+    RefillAfterPaste(*this, last);
     WriteTemplateLog(QStringLiteral("从") + sourcePath + QStringLiteral("粘贴凭证分录模板记录"));
     m_pDialog->UpdateButtons();
 }

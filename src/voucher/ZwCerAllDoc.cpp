@@ -76,22 +76,14 @@ void CVkzwpzAllDoc::GetDefaultTitle(CFormTemplate& form)
 
 void CVkzwpzAllDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    static const struct {
-        int code, fact, less, more;
-        const char16_t* format;
-    } columns[] = {
+    static const CFormColumnDefault columns[] = {
         {SC_SUBJECT, 1414, 0, 0, u"会计科目/CLASSNOSTRING/LEFT"},
         {100 + SC_SUBJECT_NAME, 4550, 0, 0, u"科目名称/MDBSTRING/LEFT"},
         {SC_DEBIT, 1515, 2, 2, u"借方发生额/NUMBER/RIGHT"},
         {SC_CREDIT, 1515, 2, 2, u"贷方发生额/NUMBER/RIGHT"},
     };
-    form.m_formulas.clear();
-    for (const auto& c : columns) {
-        CFormFormula f;
-        const int code = BindColumn(form, c.code) == 1 ? 100 + c.code % 100 : c.code;
-        f.Set(code, c.fact, c.less, c.more, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, columns,
+                       [&](int code) { return BindColumn(form, code) == 1 ? 100 + code % 100 : code; });
     FixStoredColumns(form);
 }
 

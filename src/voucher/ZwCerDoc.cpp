@@ -134,10 +134,7 @@ void CVkzwpzDoc::GetDefaultTitle(CFormTemplate& form)
 
 void CVkzwpzDoc::GetDefaultColumns(CFormTemplate& form)
 {
-    static const struct {
-        int code, fact, less, more;
-        const char16_t* format;
-    } columns[] = {
+    static const CFormColumnDefault columns[] = {
         {VC_SUMMARY, 3040, 0, 0, u"摘      要/MDBSTRING/LEFT"},
         {VC_SUBJECT, 3025, 0, 0, u"会计科目/CLASSNOSTRING/LEFT"},
         {VC_SUBJECT_NAME, 3050, 0, 0, u"科目名称/MDBSTRING/LEFT"},
@@ -146,13 +143,7 @@ void CVkzwpzDoc::GetDefaultColumns(CFormTemplate& form)
         {VC_DEBIT, 1214, 2, 2, u"借方金额/NUMBER/RIGHT"},
         {VC_CREDIT, 1214, 2, 2, u"贷方金额/NUMBER/RIGHT"},
     };
-    form.m_formulas.clear();
-    for (const auto& c : columns) {
-        CFormFormula f;
-        const bool shown = BindColumn(form, c.code) != 0;
-        f.Set(shown ? 100 + c.code : c.code, c.fact, c.less, c.more, QString::fromUtf16(c.format));
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, columns, [&](int code) { return BindColumn(form, code) != 0 ? 100 + code : code; });
     FixStoredColumns(form);
 }
 

@@ -227,6 +227,19 @@ TEST_F(CkKmListDlgTest, WithoutTheEditRightOnlyBrowsing)
     EXPECT_TRUE(app.OnCmdMsg(ID_SPLIT_PROJECTS, nullptr));
     ASSERT_EQ(modal.shown().size(), 1u);
     EXPECT_EQ(modal.shown()[0].templateId, 955u);
+
+    // As the project picker it starts at the given code and hands back the chosen leaf.
+    modal.then([](CVkDlg& d) {
+        auto& list = static_cast<CCkKmListDlg&>(d);
+        EXPECT_FALSE(list.GetDlgItem(CCkKmListDlg::IDC_CATEGORY)->isEnabled());
+        EXPECT_EQ(list.m_strLevelCode, u"02"_s);
+        list.GetCodeList().ClearSelection();
+        list.GetCodeList().SelectItemByText(u"0201"_s);
+        d.SendCommand(IDOK);
+    });
+    QString picked = u"0201"_s;
+    EXPECT_TRUE(PickProjectSubject(db(), 1, picked, nullptr));
+    EXPECT_EQ(picked, u"0201"_s);
 }
 
 // ---------------------------------------------------------------- dialog 956

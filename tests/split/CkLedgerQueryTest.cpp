@@ -5,6 +5,7 @@
 #include "books/ZwBookRow.h"
 #include "books/ZwQtyBookRow.h"
 #include "platform/Prompt.h"
+#include "split/CkColumnBook.h"
 #include "split/CkPm.h"
 #include "support/VoucherInvariants.h"
 
@@ -223,9 +224,13 @@ TEST_F(CkLedgerQueryTest, BookQueriesSeekTheCodeIndexes)
         CCkPm::LoadAmountBook(u"1801"_s, p, u"0001"_s, 0, u"02"_s, u"05"_s, rows, db());
         CCkPm::LoadMonthlyBook(u"1801"_s, p, QString(), 1, u"02"_s, u"05"_s, rows, db());
         CCkPm::LoadQtyBook(u"1801"_s, p, u"0001"_s, 0, u"02"_s, u"05"_s, qty, db());
+        CZwColBookRowArray columns;
+        for (int byMonth : {0, 1})
+            LoadCkColumnBook(0, 0, u"1801"_s, p, QString(), {u"1"_s, u""_s}, 1, 0, {u"101"_s}, u"02"_s, u"05"_s, columns,
+                             db(), byMonth);
     }
     sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
-    ASSERT_EQ(statements.size(), 12);
+    ASSERT_EQ(statements.size(), 20);
     for (const QString& sql : std::as_const(statements)) {
         const QByteArray explain = "EXPLAIN QUERY PLAN " + sql.toUtf8();
         sqlite3_stmt* st = nullptr;
@@ -363,6 +368,22 @@ TEST_F(CkLedgerQueryTest, SplitLinesAddUpToTheLedgerMonthByMonth)
             if (r.m_strMry == u"  本 年 累 计"_s)
                 detailYearRows << u"%1|%2|%3"_s.arg(cents(r.m_dDebit)).arg(cents(r.m_dCredit)).arg(cents(r.m_dBalance));
         EXPECT_EQ(detailYearRows, yearRows) << unreviewed;
+        // So do the unit columns of the multi-column book, every line having a unit.
+        CZwColBookRowArray columns;
+        LoadCkColumnBook(unreviewed, 0, u"1801"_s, {}, QString(), {u"1"_s, u""_s}, 1, 2, {units[0], units[1]}, u"01"_s,
+                         u"12"_s, columns, db(), 1);
+        QStringList columnYearRows;
+        for (const CZwColBookRow& r : columns)
+            if (r.m_strMry == u"本 年 累 计"_s && r.m_strMonth != u"01"_s)
+                columnYearRows << u"%1|%2|%3"_s.arg(cents(r.m_amounts[0] + r.m_amounts[1]) - expected[0].net)
+                                      .arg(0)
+                                      .arg(cents(r.m_dBalance));
+        QStringList netRows;
+        for (const QString& row : std::as_const(yearRows)) {
+            const QStringList parts = row.split(u'|');
+            netRows << u"%1|0|%2"_s.arg(parts[0].toLongLong() - parts[1].toLongLong()).arg(parts[2]);
+        }
+        EXPECT_EQ(columnYearRows, netRows) << unreviewed;
     }
 }
 

@@ -1,0 +1,241 @@
+// Typing, deleting and the caret in a shown report pane, driven by key and input-method events.
+#include "reportedit/ReportEditFixture.h"
+#include "reportedit/VkbbView.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A report of columns x rows (columns 75 pixels, rows 30, bands 30 x 20 at zoom 100) in a
+// shown pane of 400 x 260, the current cell (0, 0).
+struct Sheet {
+    CVkbbDoc doc;
+    std::unique_ptr<CVkbbView> view;
+
+    explicit Sheet(int columns = 3, int rows = 3, const QStringList& cells = {})
+    {
+        doc.bbData.SetGridSize(columns, rows);
+        for (int i = 0; i < cells.size(); ++i)
+            doc.bbData.arCell[i] = cells[i];
+        view = std::make_unique<CVkbbView>(&doc);
+        view->resize(400, 260);
+        view->show();
+        QApplication::processEvents();
+        view->resize(QSize(400, 260) + view->size() - view->viewport()->size());
+        view->SetCurrentCell(0, 0);
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(view.get(), &release);
+    }
+    void Type(const QString& text)
+    {
+        for (QChar c : text)
+            Key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown, Qt::NoModifier, c);
+    }
+    void Compose(const QString& preedit, const QString& commit)
+    {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(view.get(), &event);
+    }
+    QString Cell(int column, int row) const { return doc.bbData.GetCell(column, row); }
+    int Caret() const { return doc.bbData.nEditCaret; }
+    QList<int> Kinds() const
+    {
+        QList<int> kinds;
+        for (const CBbUndoRec& entry : doc.undoLog)
+            kinds.append(entry.nKind);
+        return kinds;
+    }
+};
+
+TEST(VkbbViewEdit, TypingIsOneUndoStepUntilAKeyClosesIt)
+{
+    Sheet s;
+    s.Type(u"abc"_s);
+    EXPECT_EQ(s.Cell(0, 0), u"abc"_s);
+    EXPECT_EQ(s.Kinds(), QList<int>({1}));
+    EXPECT_EQ(s.Caret(), 3);
+
+    // Left closes the group: the next letter starts a second entry.
+    s.Key(Qt::Key_Left);
+    EXPECT_EQ(s.Caret(), 2);
+    s.Type(u"x"_s);
+    EXPECT_EQ(s.Cell(0, 0), u"abxc"_s);
+    EXPECT_EQ(s.Kinds(), QList<int>({0, 1}));
+
+    s.view->OnEditUndo();
+    EXPECT_EQ(s.Cell(0, 0), u"abc"_s);
+    EXPECT_EQ(s.Caret(), 2);
+    s.view->OnEditUndo();
+    EXPECT_EQ(s.Cell(0, 0), QString());
+    EXPECT_EQ(s.Caret(), 0);
+    s.view->OnEditRedo();
+    EXPECT_EQ(s.Cell(0, 0), u"abc"_s);
+
+    // Control characters are no text; typing into another layer keeps the parent text.
+    s.Key(Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x07)));
+    EXPECT_EQ(s.Cell(0, 0), u"abc"_s);
+    s.doc.nLayer = 3;
+    s.view->SetCurrentCell(1, 0);
+    s.Type(u"q"_s);
+    EXPECT_EQ(s.Cell(1, 0), kSep + kSep + kSep + u"q"_s);
+}
+
+TEST(VkbbViewEdit, AnInputMethodCommitIsOneInsertion)
+{
+    Sheet s;
+    s.Compose(u"zichan"_s, QString());
+    EXPECT_EQ(s.view->GetPreeditText(), u"zichan"_s);
+    EXPECT_TRUE(s.Cell(0, 0).isEmpty());
+    EXPECT_TRUE(s.doc.undoLog.isEmpty());
+
+    s.Compose(QString(), u"资产"_s);
+    EXPECT_TRUE(s.view->GetPreeditText().isEmpty());
+    EXPECT_EQ(s.Cell(0, 0), u"资产"_s);
+    EXPECT_EQ(s.Caret(), 4);
+    EXPECT_EQ(s.Kinds(), QList<int>({1}));
+
+    // The input method is told where the caret is, in widget coordinates.
+    const QRect caret = s.view->GetCaretRect();
+    ASSERT_FALSE(caret.isEmpty());
+    const QRect asked = static_cast<QWidget*>(s.view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(asked, caret.translated(s.view->viewport()->pos() - s.view->GetScrollPosition()));
+    EXPECT_EQ(static_cast<QWidget*>(s.view.get())->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+
+    s.view->OnEditUndo();
+    EXPECT_TRUE(s.Cell(0, 0).isEmpty());
+}
+
+TEST(VkbbViewEdit, CharactersAreTypedSteppedAndDeletedWhole)
+{
+    // "a", a four-byte character of the basic plane, "b", a surrogate pair (four bytes), "c".
+    const QString text = u"a\u3400b"_s + QString::fromUcs4(U"\U00020000") + u"c"_s;
+    Sheet s(3, 3, {text});
+    s.doc.bbData.nEditCaret = 0;
+    s.view->SetCurrentCell(0, 0, CVkbbView::kRepaintFocus);
+    QList<int> stops;
+    for (int i = 0; i < 6; ++i) {
+        stops.append(s.Caret());
+        s.Key(Qt::Key_Right);
+    }
+    EXPECT_EQ(stops, QList<int>({0, 1, 5, 6, 10, 11}));
+    // Right at the end of the text goes on to the next column.
+    EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(1, 0));
+
+    s.view->SetCurrentCell(0, 0);
+    s.Key(Qt::Key_End);
+    s.Key(Qt::Key_Left);
+    s.Key(Qt::Key_Backspace);
+    EXPECT_EQ(s.Cell(0, 0), u"a\u3400bc"_s);
+    EXPECT_EQ(s.Caret(), 6);
+    s.Key(Qt::Key_Left);
+    s.Key(Qt::Key_Left);
+    s.Key(Qt::Key_Delete);
+    EXPECT_EQ(s.Cell(0, 0), u"abc"_s);
+    EXPECT_EQ(s.Kinds(), QList<int>({0, 0}));
+    s.view->OnEditUndo();
+    EXPECT_EQ(s.Cell(0, 0), u"a\u3400bc"_s);
+    EXPECT_EQ(s.Caret(), 1);
+
+    // Backspace at the start changes nothing and records nothing.
+    s.Key(Qt::Key_Home);
+    s.Key(Qt::Key_Backspace);
+    EXPECT_EQ(s.Cell(0, 0), u"a\u3400bc"_s);
+    EXPECT_EQ(s.doc.undoLog.size(), 1);
+
+    // Shift with the caret keys selects text; typing replaces it as one undo step each.
+    s.Key(Qt::Key_Right, Qt::ShiftModifier);
+    s.Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(s.doc.bbData.nSelMode, 1);
+    EXPECT_EQ(std::make_pair(s.doc.bbData.nEditSelFrom, s.doc.bbData.nEditSelTo), std::make_pair(0, 5));
+    s.Type(u"Z"_s);
+    EXPECT_EQ(s.Cell(0, 0), u"Zbc"_s);
+    EXPECT_EQ(s.doc.bbData.nSelMode, 0);
+}
+
+TEST(VkbbViewEdit, ARangeTakesNoTypingAndBackspaceEmptiesIt)
+{
+    Sheet s(3, 3, {u"a"_s, u"b"_s, u"c"_s, u"d"_s});
+    s.doc.bbData.nSelMode = 2;
+    s.doc.bbData.rectSel = {1, 1, 0, 0};
+    s.Type(u"x"_s);
+    EXPECT_EQ(s.doc.bbData.nSelMode, 0);
+    EXPECT_EQ(s.doc.bbData.arCell.mid(0, 4), QStringList({u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_TRUE(s.doc.undoLog.isEmpty());
+
+    s.doc.bbData.nSelMode = 2;
+    s.doc.bbData.rectSel = {1, 1, 0, 0};
+    s.doc.bbData.ptCur = {1, 1};
+    s.Key(Qt::Key_Backspace);
+    EXPECT_EQ(s.doc.bbData.arCell.mid(0, 5), QStringList({QString(), QString(), u"c"_s, QString(), QString()}));
+    EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 0));
+    EXPECT_EQ(s.Kinds(), QList<int>({2}));
+    s.view->OnEditUndo();
+    EXPECT_EQ(s.doc.bbData.arCell.mid(0, 4), QStringList({u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+}
+
+TEST(VkbbViewEdit, CaretSizeFollowsTheTextHeight)
+{
+    struct Case {
+        int size;
+        int width;
+    };
+    for (const Case& c : {Case{16, 2}, Case{30, 3}}) {
+        Sheet s(3, 3, {kEsc + u"P%1"_s.arg(c.size) + kFs + u"x"_s});
+        std::int32_t caret = 1;
+        QPoint point;
+        const QRect cell = s.view->GetCellRect(0, 0);
+        const QSize size = s.view->PlaceCaret(0, 0, cell, 0, caret, point, false);
+        EXPECT_EQ(size.width(), c.width) << c.size;
+        EXPECT_EQ(size.width(), size.height() / 15 + 1) << c.size;
+        EXPECT_GE(size.height(), c.size) << c.size;
+        // The caret stands after the text at the cell's bottom.
+        EXPECT_GT(point.x(), cell.x() + 3);
+        EXPECT_EQ(point.y(), cell.y() + cell.height() - size.height() - 3);
+    }
+}
+
+TEST(VkbbViewEdit, ALongTextScrollsToKeepTheCaretInTheCell)
+{
+    Sheet s(3, 3, {QString(40, u'm')});
+    s.Key(Qt::Key_End);
+    EXPECT_EQ(s.Caret(), 40);
+    EXPECT_GT(s.doc.bbData.nEditFirst, 0);
+    const QRect cell = s.view->GetCellRect(0, 0);
+    const QRect caret = s.view->GetCaretRect();
+    ASSERT_FALSE(caret.isEmpty());
+    EXPECT_TRUE(cell.contains(caret.topLeft()));
+    s.Key(Qt::Key_Home);
+    EXPECT_EQ(s.doc.bbData.nEditFirst, 0);
+    EXPECT_EQ(s.view->GetCaretRect().x(), cell.x() + 3);
+}
+
+TEST(VkbbViewEdit, AReadOnlyReportShowsNoCaretAndTakesNoTyping)
+{
+    Sheet s(4, 4, {u"a"_s});
+    s.doc.bReadOnly = 1;
+    s.doc.bbData.arColWidth[0] = 0;
+    s.doc.bbData.arRowHeight[0] = 0;
+    s.view->SetCurrentCell(2, 2);
+    EXPECT_TRUE(s.view->GetCaretRect().isEmpty());
+    s.Type(u"x"_s);
+    s.Key(Qt::Key_Backspace);
+    s.Compose(QString(), u"资"_s);
+    EXPECT_EQ(s.Cell(2, 2), QString());
+    EXPECT_TRUE(s.doc.undoLog.isEmpty());
+    // Home and End move between cells; Ctrl+Home to the first row and column that show.
+    s.Key(Qt::Key_End);
+    EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(3, 2));
+    s.Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(1, 1));
+}
+
+} // namespace
