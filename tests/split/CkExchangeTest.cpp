@@ -149,7 +149,7 @@ protected:
     {
         JetDb db;
         db.Open(file, true);
-        return Rows(db, u"Select JC,TT,CER,F,MY,KNO0,DW,MK,T,MRY From PM Order By RN"_s);
+        return Rows(db, u"Select JC,TT,CER,F,MY,KNO0,DW,MK,T,MRY From PM Order By TT,CER,F Desc"_s);
     }
     static QStringList fileParams(const QString& file)
     {
