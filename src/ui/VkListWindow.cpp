@@ -126,7 +126,8 @@ bool VkListWindow::DeleteColumn(int column)
     if (column < 0 || column >= m_model->columnCount())
         return false;
     m_model->removeColumn(column);
-    m_columnFormats.removeAt(column);
+    if (column < m_columnFormats.size())
+        m_columnFormats.removeAt(column);
     return true;
 }
 
