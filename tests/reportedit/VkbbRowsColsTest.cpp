@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -606,65 +607,125 @@ TEST_F(RowsColsCommands, NumberFormatAndSizeCommands)
     EXPECT_EQ(d.arRowHeight, heights);
 }
 
-// Insert, save, insert, save, undo, undo, save: every sub-table keeps the report's shape and
-// its texts in their cells.
-TEST_F(RowsColsCommands, SubTableFilesFollowInsertionsAndTheirUndoAcrossSaves)
+// Insert, save, insert, save, undo, undo, save: every sub-table, in files and in the year
+// file, keeps the report's shape and its texts in their cells.
+TEST_F(RowsColsCommands, SubTablesFollowInsertionsAndTheirUndoAcrossSaves)
 {
-    CVkbbData parent = Grid(3, 4);
-    const QString report = folders.path(u"表.QRX"_s);
-    ASSERT_TRUE(parent.SaveFile(report));
-    const QStringList subFiles = {folders.path(u"表.QRS"_s), folders.path(u"表/1.QRS"_s)};
-    for (int i = 0; i < subFiles.size(); ++i) {
+    const CVkbbData parent = Grid(3, 4);
+    const QStringList fileSubs = {folders.path(u"表.QRS"_s), folders.path(u"表/1.QRS"_s)};
+    const QStringList dbSubs = {u"1"_s, u"1\\1"_s};
+    const auto subTable = [](int i) {
         CVkbbData sub = Grid(3, 4);
         for (QString& cell : sub.arCell)
             cell.prepend(QStringLiteral("s%1:").arg(i));
-        QDir().mkpath(QFileInfo(subFiles[i]).absolutePath());
-        ASSERT_TRUE(sub.SaveFile(subFiles[i]));
-    }
-    doc = reportTemplate()->OpenReport(report, 0, -1, QString(), false, false);
-    ASSERT_NE(doc, nullptr);
-    CVkbbView* view = doc->GetFrame()->GetActiveView();
-    const auto save = [this] {
-        PromptScript prompts;
-        EXPECT_TRUE(doc->DoFileSave());
-        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+        return sub;
     };
-    // Every sub-table's cell (c, r) is its text of the original cell (c0, r0), or empty.
-    const auto expectSubTables = [&](int columns, int rows, const std::function<CVkbbPair(int, int)>& original) {
-        for (int i = 0; i < subFiles.size(); ++i) {
-            CVkbbData sub;
-            ASSERT_TRUE(sub.LoadFile(subFiles[i]));
-            ASSERT_EQ(sub.nColNum, columns) << i;
-            ASSERT_EQ(sub.nRowNum, rows) << i;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < columns; ++c) {
-                    const CVkbbPair from = original(c, r);
-                    const QString expected =
-                        from.first < 0 ? QString() : QStringLiteral("s%1:%2.%3").arg(i).arg(from.second).arg(from.first);
-                    EXPECT_EQ(sub.GetCell(c, r), expected) << i << " " << c << "," << r;
-                }
+    for (const bool database : {false, true}) {
+        if (database) {
+            CVkbbData stored = parent;
+            ASSERT_TRUE(stored.SaveToDb(8, QString(), false, db()));
+            for (int i = 0; i < dbSubs.size(); ++i)
+                ASSERT_TRUE(subTable(i).SaveSubTableToDb(8, dbSubs[i], true, db()));
+            doc = reportTemplate()->OpenReport(QString(), 1, 8, QString(), false, false);
+        } else {
+            const QString report = folders.path(u"表.QRX"_s);
+            ASSERT_TRUE(parent.SaveFile(report));
+            for (int i = 0; i < fileSubs.size(); ++i) {
+                QDir().mkpath(QFileInfo(fileSubs[i]).absolutePath());
+                ASSERT_TRUE(subTable(i).SaveFile(fileSubs[i]));
+            }
+            doc = reportTemplate()->OpenReport(report, 0, -1, QString(), false, false);
         }
-    };
-    run(view, ID_INSERT_ROWS_COLUMNS, rowsCols(u"2"_s, u"B"_s, 1, 1));
-    save();
-    expectSubTables(4, 5, [](int c, int r) {
-        return c == 1 || r == 1 ? CVkbbPair(-1, -1) : CVkbbPair(c > 1 ? c - 1 : c, r > 1 ? r - 1 : r);
-    });
-    run(view, ID_INSERT_ROWS_COLUMNS, rowsCols(u"1"_s, u"A"_s, 2, 0));
-    save();
-    expectSubTables(4, 7, [](int c, int r) {
-        if (r < 2 || c == 1 || r == 3)
-            return CVkbbPair(-1, -1);
-        return CVkbbPair(c > 1 ? c - 1 : c, r > 3 ? r - 3 : r - 2);
-    });
-    view->OnEditUndo();
-    view->OnEditUndo();
-    EXPECT_EQ(doc->bbData.arCell, parent.arCell);
-    save();
-    expectSubTables(3, 4, [](int c, int r) { return CVkbbPair(c, r); });
-    CVkbbData saved;
-    ASSERT_TRUE(saved.LoadFile(report));
-    EXPECT_EQ(saved.arCell, parent.arCell);
+        ASSERT_NE(doc, nullptr);
+        CVkbbView* view = doc->GetFrame()->GetActiveView();
+        const auto save = [this] {
+            PromptScript prompts;
+            EXPECT_TRUE(doc->DoFileSave());
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+        };
+        // The text of sub-table i at (c, r).
+        const auto subCell = [&](int i, int c, int r) {
+            if (database)
+                return column(u"Select sValue From bbInfo6 Where nNo=8 And sSubNo=? And nx=? And ny=?"_s,
+                              {dbSubs[i], std::int64_t(c + 1), std::int64_t(r + 1)})
+                    .value(0);
+            CVkbbData sub;
+            EXPECT_TRUE(sub.LoadFile(fileSubs[i]));
+            return sub.GetCell(c, r);
+        };
+        const auto subShape = [&](int i) {
+            if (database)
+                return CVkbbPair(count(u"Select Max(nx) From bbInfo6 Where nNo=8 And sSubNo=?"_s, {dbSubs[i]}),
+                                 count(u"Select Max(ny) From bbInfo6 Where nNo=8 And sSubNo=?"_s, {dbSubs[i]}));
+            CVkbbData sub;
+            EXPECT_TRUE(sub.LoadFile(fileSubs[i]));
+            return CVkbbPair(sub.nColNum, sub.nRowNum);
+        };
+        // Every sub-table's cell (c, r) holds its text of the original cell given, or nothing.
+        const auto expectSubTables = [&](int columns, int rows, const std::function<CVkbbPair(int, int)>& original) {
+            for (int i = 0; i < 2; ++i) {
+                // A table in the year file stores its filled cells: the last row and column.
+                const CVkbbPair last = original(columns - 1, rows - 1);
+                if (!database || last.first >= 0)
+                    EXPECT_EQ(subShape(i), CVkbbPair(columns, rows)) << database << i;
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < columns; ++c) {
+                        const CVkbbPair from = original(c, r);
+                        const QString expected = from.first < 0 ? QString()
+                                                                : QStringLiteral("s%1:%2.%3").arg(i).arg(from.second).arg(
+                                                                      from.first);
+                        EXPECT_EQ(subCell(i, c, r), expected) << database << " " << i << " " << c << "," << r;
+                    }
+            }
+        };
+        run(view, ID_INSERT_ROWS_COLUMNS, rowsCols(u"2"_s, u"B"_s, 1, 1));
+        save();
+        expectSubTables(4, 5, [](int c, int r) {
+            return c == 1 || r == 1 ? CVkbbPair(-1, -1) : CVkbbPair(c > 1 ? c - 1 : c, r > 1 ? r - 1 : r);
+        });
+        run(view, ID_INSERT_ROWS_COLUMNS, rowsCols(u"1"_s, u"A"_s, 2, 0));
+        save();
+        expectSubTables(4, 7, [](int c, int r) {
+            if (r < 2 || c == 1 || r == 3)
+                return CVkbbPair(-1, -1);
+            return CVkbbPair(c > 1 ? c - 1 : c, r > 3 ? r - 3 : r - 2);
+        });
+        view->OnEditUndo();
+        view->OnEditUndo();
+        QStringList texts;
+        doc->GetLayerArray(texts, 0);
+        EXPECT_EQ(texts, parent.arCell) << database;
+        save();
+        expectSubTables(3, 4, [](int c, int r) { return CVkbbPair(c, r); });
+        EXPECT_FALSE(doc->IsModified());
+        doc->GetFrame()->deleteLater();
+        Settle();
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(RowsColsCommands, TheFormatMenu)
+{
+    CVkbbView* view = openGrid(Grid(3, 4));
+    QMenu* format = nullptr;
+    for (QMenu* menu : doc->GetFrame()->GetMenus())
+        if (menu->title() == u"格式(&F)"_s)
+            format = menu;
+    ASSERT_NE(format, nullptr);
+    QList<int> ids;
+    for (QAction* action : format->actions())
+        if (!action->isSeparator())
+            ids << action->objectName().toInt();
+    EXPECT_EQ(ids, QList<int>({43301, 43304, 43303, 43302, 43317, 43305, 43318}));
+    // Read-only: only the size command stays.
+    doc->bReadOnly = 1;
+    for (int id : ids) {
+        CCmdUI ui(id);
+        ASSERT_TRUE(doc->GetFrame()->OnCmdMsg(id, &ui)) << id;
+        EXPECT_EQ(ui.m_bEnabled, id == 43305) << id;
+    }
+    (void)view;
 }
 
 } // namespace
