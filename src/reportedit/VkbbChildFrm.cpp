@@ -67,6 +67,17 @@ const MenuItem kFileMenu[] = {
     {57602, u"关闭(&C)"},
 };
 
+const MenuItem kFormatMenu[] = {
+    {43301, u"字体 ..."},
+    {43304, u"单元格版面 ..."},
+    {43303, u"表线、背景色 ..."},
+    {0, nullptr},
+    {43302, u"增加行、栏 ..."},
+    {43317, u"删除行、栏 ..."},
+    {43305, u"设置行高、栏宽 ..."},
+    {43318, u"单元格数值格式..."},
+};
+
 const MenuItem kViewMenu[] = {
     {ID_REPORT_TOOLBAR, u"工具栏(&T)"},
     {ID_REPORT_STATUS_BAR, u"状态栏(&S)"},
@@ -291,6 +302,7 @@ void CVkbbChildFrm::CreateMenus()
     };
     popup(QStringLiteral("文件(&F)"), kFileMenu);
     popup(QStringLiteral("查看(&V)"), kViewMenu);
+    popup(QStringLiteral("格式(&F)"), kFormatMenu);
 }
 
 void CVkbbChildFrm::LoadAccelerators()

@@ -264,6 +264,28 @@ public:
     // passed over.
     QString ApplyNumberFormatText(const QString& text);
 
+    // ---- rows, columns and sizes (VkbbRowsCols.cpp) ----
+    // The editor's limits of a report.
+    static constexpr int kMaxEditRows = 900;
+    static constexpr int kMaxEditColumns = 60;
+    // Inserts count rows (columns) before start, at the end when start is outside. The new
+    // ones take the look of the template (the start row, or the last when appending) and are
+    // empty; the row that moves keeps its text and look; spans over the template grow.
+    void InsertRows(int start, int count);
+    void InsertColumns(int start, int count);
+    // Deletes the rows, then the columns, repairs the spans and the selection (the current
+    // cell alone); false, changing nothing, when the counts or positions do not fit.
+    bool DeleteRowsColumns(int column, int row, int columns, int rows);
+    // A cell position moved out of deleted rows and columns, kept inside the report.
+    void AdjustCellAfterDelete(CVkbbPair& cell, int column, int row, int columns, int rows) const;
+    // The range (the current cell without one), the width of its first column and height of
+    // its first row, whether all its columns (uniform[0]) and rows (uniform[1]) have them.
+    void GetSelectionSizes(CVkbbRect& range, CVkbbPair& sizes, bool uniform[2]) const;
+    void SetSizes(CVkbbRect range, int width, int height, bool setWidth, bool setHeight);
+    // The traces of an insertion (counts >= 0) or deletion (counts negated) the report made
+    // from `before`: its snapshot, the row and column log and the kind-10 undo entry.
+    void RecordRowColChange(const CVkbbData& before, int column, int row, int columns, int rows);
+
     // Puts the gap code ESC I between the characters of a text for distributed alignment
     // (blanks dropped, runs of single-byte characters kept together); the number of gaps.
     static int InsertDistributionGaps(QString& text);

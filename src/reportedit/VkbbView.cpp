@@ -47,6 +47,8 @@ CVkbbView::~CVkbbView() = default;
 
 bool CVkbbView::OnCmdMsg(int id, CCmdUI* ui)
 {
+    if (OnFormatCmdMsg(id, ui))
+        return true;
     if (id == ID_HELP) {
         // There is no help file: F1 shows the about box.
         if (ui) {
@@ -121,6 +123,7 @@ void CVkbbView::OnInitialUpdate()
     m_nFirstCol = m_nFirstRow = 0;
     SetDeviceScale();
     UpdateScrollSizes();
+    InitFormatBar();
     viewport()->update();
 }
 

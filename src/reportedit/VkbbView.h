@@ -283,10 +283,43 @@ public:
     QSize GetBlockSize(int column0, int row0, int column1, int row1) const;
     void DrawCellBlock(int column0, int row0, int column1, int row1, CVkbbDC& dc, bool rightEdge, bool bottomEdge);
 
-    // ---- format commands ----
+    // ---- format commands (VkbbFormatCmds.cpp) ----
     // The rule of the format dialogs and of the commands that change the grid: a report of at
     // least one row and one column that is not read-only. Sets ui when given; the rule's value.
     bool OnUpdateFormatCommand(CCmdUI* ui = nullptr) const;
+    // The format, line, alignment, row, column, size and number-format commands of OnCmdMsg.
+    bool OnFormatCmdMsg(int id, CCmdUI* ui);
+    // Fills the frame's face, size and zoom lists once (later panes only select the zoom).
+    void InitFormatBar();
+    // The format bar, the check marks and the position readout after the current cell or the
+    // selection changed.
+    void RefreshFormatBar();
+    // A list entry was chosen; applied when the list closes.
+    void OnFormatComboSelEndOk() { m_bComboChoice = true; }
+    void OnFontNameCloseUp();
+    void OnFontSizeCloseUp();
+    void OnZoomCloseUp();
+    void OnBold() { ToggleFontAttribute(0); }
+    void OnItalic() { ToggleFontAttribute(1); }
+    void OnUnderline() { ToggleFontAttribute(2); }
+    void OnFormatFont();
+    // -1 the dialog, else a code: 0 to 7 horizontal, 10, 11, 12, 14 vertical (code - 10).
+    void ApplyAlignment(int code);
+    // -1 the dialog, else a preset 0 to 8.
+    void ApplyLines(int preset);
+    // Sets a pane of the frame's status bar at once (only with rows and columns).
+    void ShowStatusText(int pane, const QString& text);
+    // "<letters>栏,<row>行" of the current cell in pane 2.
+    void ShowCellPosition();
+    // ---- rows, columns and sizes (VkbbRowsCols.cpp) ----
+    // Fewer than 900 rows and 60 columns, not read-only.
+    bool OnUpdateInsertRowsCols(CCmdUI* ui = nullptr) const;
+    void OnInsertRowsCols();
+    void OnDeleteRowsCols();
+    void OnFormatSizes();
+    void OnFormatNumber();
+    // Set when a format-bar list reported a choice, cleared when the list closes.
+    bool m_bComboChoice = false;
 
     // Colours of the system's window, window text and button face.
     static COLORREF WindowColor();
@@ -311,6 +344,10 @@ protected:
 
 private:
     bool IsEmptyReport() const;
+    // 0 bold, 1 italic, 2 underline.
+    void ToggleFontAttribute(int attribute);
+    // The focus back to the pane at a list's closing; true when a choice is to be applied.
+    bool TakeComboChoice();
     QList<CVkbbView*> Panes() const;
     void OnBarAction(Qt::Orientation orientation, int action);
     bool ScrollAxis(bool horizontal, int code, int position);

@@ -7,6 +7,7 @@
 #include "app/VkApp.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
+#include "books/BookText.h"
 #include "data/AccountCalendar.h"
 #include "data/AppServices.h"
 #include "data/DateText.h"
@@ -38,12 +39,6 @@ namespace {
 
 const QString kText = QStringLiteral("TEXT");
 const QString kHead = QStringLiteral("HEAD");
-
-CVkYearFile* YearFile()
-{
-    CVkAppServices* services = GetAppServices();
-    return services ? services->GetYearFilePtr() : nullptr;
-}
 
 QString TwoDigits(int value)
 {
@@ -208,26 +203,70 @@ bool CXmAccountMonthDlg::ValidateInput()
 
 // ---------------------------------------------------------------- the document
 
-CVkxmDoc1::CVkxmDoc1() = default;
-
-QStringList& CVkxmDoc1::Params()
+QStringList& CXmEntryDoc::Params()
 {
     return GetDocTemplate() ? GetDocTemplate()->m_conditions : m_ownParams;
 }
 
-void CVkxmDoc1::Output(const QString& line)
+void CXmEntryDoc::Output(const QString& line)
 {
     m_outLines << line;
     if (QListWidget* list = CForthView::GetOutBoxList())
         list->addItem(line);
 }
 
-void CVkxmDoc1::ClearOutput()
+void CXmEntryDoc::ClearOutput()
 {
     m_outLines.clear();
     if (QListWidget* list = CForthView::GetOutBoxList())
         list->clear();
 }
+
+QString CXmEntryDoc::RowCell(int row, int code) const
+{
+    const int column = GetDataColumnIndex(code);
+    if (column < 0 || row < 0 || row >= m_rows.size())
+        return QString();
+    return m_rows[row].value(column);
+}
+
+void CXmEntryDoc::SetRowCell(int row, int code, const QString& text)
+{
+    const int column = GetDataColumnIndex(code);
+    if (column >= 0 && row >= 0 && row < m_rows.size())
+        m_rows[row][column] = text;
+}
+
+bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, int mode, const QString& logNote)
+{
+    if (UpdateReadOnly()) {
+        const QString text = QStringLiteral("该文档是只读的，不能存盘！");
+        Output(text);
+        Output(QStringLiteral("存盘失败！"));
+        VkMessageBox(text, MB_OK);
+        return true;
+    }
+    ClearOutput();
+    CXmBookEntryArray entries;
+    const int problems = CollectEntries(entries);
+    if (problems > 0) {
+        // As the voucher window does: nothing is written while a typed row is wrong.
+        const QString text = QStringLiteral("一共有 %1 行记录有问题").arg(problems) + QStringLiteral("\n\n不能存盘！");
+        Output(text);
+        Output(QStringLiteral("存盘失败！"));
+        VkMessageBox(text, MB_OK);
+        return false;
+    }
+    Output(QStringLiteral("全部记录行正确！"));
+    if (!m_pDatabase || !SaveBookEntries(account, period, entries, *m_pDatabase, mode))
+        return false;
+    Output(entries.isEmpty() ? QStringLiteral("无有效记录！") : QStringLiteral("有效记录：%1行").arg(entries.size()));
+    Output(QStringLiteral("存盘成功！"));
+    CVkLogDb(2, 2, logNote);
+    return true;
+}
+
+CVkxmDoc1::CVkxmDoc1() = default;
 
 void CVkxmDoc1::OnInitDocument()
 {
@@ -238,17 +277,13 @@ void CVkxmDoc1::OnInitDocument()
     m_nExtraCells = 2;
     QStringList& params = Params();
     if (params.size() != 4) {
-        CVkYearFile* year = YearFile();
-        params = {QString::number(year ? year->m_nYear : QDate::currentDate().year()),
-                  TwoDigits(QDate::currentDate().month()), QString(), QStringLiteral("0")};
+        params = {QString::number(BookOpenYear()), TwoDigits(QDate::currentDate().month()), QString(), QStringLiteral("0")};
     }
 }
 
 void CVkxmDoc1::GetDefaultTitle(CFormTemplate& form)
 {
-    form.sFna = QStringLiteral("按户数据录入");
-    form.nOpen = 0;
-    form.nTopNum = 1;
+    books::SetDefaultTitle(form, QStringLiteral("按户数据录入"), 1);
 }
 
 void CVkxmDoc1::GetDefaultColumns(CFormTemplate& form)
@@ -284,27 +319,23 @@ int CVkxmDoc1::BindColumn(CFormTemplate& form, int column)
 
 void CVkxmDoc1::GetDefaultNotes(CFormTemplate& form)
 {
-    static const struct {
-        int tail, row, percent;
-        const char16_t* note;
-        const char16_t* words;
-    } notes[] = {
-        {0, 0, 1, u"账户代码前导", u"账户代码："}, {0, 0, 10, u"账户代码", u"系统生成"},
-        {0, 1, 1, u"账户名称前导", u"账户名称："}, {0, 1, 10, u"账户名称", u"系统生成"},
-        {0, 2, 1, u"辅助核算前导", u"辅助核算："}, {0, 2, 10, u"辅助核算", u"系统生成"},
-        {0, 2, 44, u"时间", u"系统生成"},           {0, 2, 90, u"页码", u"第 #pp 页"},
-        {0, 2, 91, u"套打页码", u"#pp"},            {1, 0, 0, u"主管前导", u"会计主管："},
-        {1, 0, 10, u"主管名", u"系统生成"},         {1, 0, 20, u"记账员前导", u"记账："},
-        {1, 0, 26, u"操作员(记账)", u""},          {1, 0, 40, u"出纳员前导", u"出纳："},
-        {1, 0, 46, u"操作员(出纳)", u""},          {1, 0, 60, u"月初余额", u"系统生成"},
-        {1, 0, 80, u"月末余额", u"系统生成"},
-    };
-    form.m_headNotes.clear();
-    for (const auto& n : notes) {
-        CFormHeadNote note;
-        note.Set(n.tail, n.row, n.percent, 1, 0, QString::fromUtf16(n.note), QString::fromUtf16(n.words));
-        form.m_headNotes.append(note);
-    }
+    books::SetDefaultNotes(form, {{u"账户代码：", u"账户代码前导", 0, 0, 1},
+                                  {u"系统生成", u"账户代码", 0, 0, 10},
+                                  {u"账户名称：", u"账户名称前导", 0, 1, 1},
+                                  {u"系统生成", u"账户名称", 0, 1, 10},
+                                  {u"辅助核算：", u"辅助核算前导", 0, 2, 1},
+                                  {u"系统生成", u"辅助核算", 0, 2, 10},
+                                  {u"系统生成", u"时间", 0, 2, 44},
+                                  {u"第 #pp 页", u"页码", 0, 2, 90},
+                                  {u"#pp", u"套打页码", 0, 2, 91},
+                                  {u"会计主管：", u"主管前导", 1, 0, 0},
+                                  {u"系统生成", u"主管名", 1, 0, 10},
+                                  {u"记账：", u"记账员前导", 1, 0, 20},
+                                  {u"", u"操作员(记账)", 1, 0, 26},
+                                  {u"出纳：", u"出纳员前导", 1, 0, 40},
+                                  {u"", u"操作员(出纳)", 1, 0, 46},
+                                  {u"系统生成", u"月初余额", 1, 0, 60},
+                                  {u"系统生成", u"月末余额", 1, 0, 80}});
 }
 
 bool CVkxmDoc1::IsReadOnly()
@@ -334,21 +365,6 @@ void CVkxmDoc1::OnNewFrame()
     AppendEmptyRow();
     int direction = 1;
     ForEachNoteField(&direction);
-}
-
-QString CVkxmDoc1::RowCell(int row, int code) const
-{
-    const int column = GetDataColumnIndex(code);
-    if (column < 0 || row < 0 || row >= m_rows.size())
-        return QString();
-    return m_rows[row].value(column);
-}
-
-void CVkxmDoc1::SetRowCell(int row, int code, const QString& text)
-{
-    const int column = GetDataColumnIndex(code);
-    if (column >= 0 && row >= 0 && row < m_rows.size())
-        m_rows[row][column] = text;
 }
 
 QString CVkxmDoc1::RowOperator(int row) const
@@ -467,33 +483,9 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
 
 bool CVkxmDoc1::SaveData(bool)
 {
-    if (UpdateReadOnly()) {
-        const QString text = QStringLiteral("该文档是只读的，不能存盘！");
-        Output(text);
-        Output(QStringLiteral("存盘失败！"));
-        VkMessageBox(text, MB_OK);
-        return true;
-    }
-    ClearOutput();
-    CXmBookEntryArray entries;
-    const int problems = CollectEntries(entries);
-    if (problems > 0) {
-        // As the voucher window does: nothing is written while a typed row is wrong.
-        const QString text = QStringLiteral("一共有 %1 行记录有问题").arg(problems) + QStringLiteral("\n\n不能存盘！");
-        Output(text);
-        Output(QStringLiteral("存盘失败！"));
-        VkMessageBox(text, MB_OK);
-        return false;
-    }
-    Output(QStringLiteral("全部记录行正确！"));
-    if (!SaveBookEntries(m_strCode, m_strMonth, entries, *m_pDatabase, XM_BY_ACCOUNT_MONTH))
-        return false;
-    Output(entries.isEmpty() ? QStringLiteral("无有效记录！") : QStringLiteral("有效记录：%1行").arg(entries.size()));
-    Output(QStringLiteral("存盘成功！"));
-    CVkLogDb(2, 2,
-             QStringLiteral("修改账户：") + m_strName + u'(' + m_strCode + u')' + m_strMonth.left(4) +
-                 QStringLiteral("年") + m_strMonth.mid(4, 2) + QStringLiteral("月的账簿记录"));
-    return true;
+    return SaveCollected(m_strCode, m_strMonth, XM_BY_ACCOUNT_MONTH,
+                         QStringLiteral("修改账户：") + m_strName + u'(' + m_strCode + u')' + m_strMonth.left(4) +
+                             QStringLiteral("年") + m_strMonth.mid(4, 2) + QStringLiteral("月的账簿记录"));
 }
 
 bool CVkxmDoc1::IsDataModified(QString& prompt)
@@ -505,31 +497,62 @@ bool CVkxmDoc1::IsDataModified(QString& prompt)
 
 // ---------------------------------------------------------------- the view
 
-CVkxmView1::CVkxmView1(CVkxmDoc1* document, QWidget* parent) : CForthView(document, parent) {}
+CXmEntryView::CXmEntryView(CVkDoc* document, QWidget* parent) : CForthView(document, parent) {}
 
-CVkxmDoc1* CVkxmView1::GetBookDoc() const
+int CXmEntryView::ColumnCode(int column) const
 {
-    return static_cast<CVkxmDoc1*>(GetDocument());
-}
-
-int CVkxmView1::ColumnCode(int column) const
-{
-    const CVkxmDoc1* doc = GetBookDoc();
+    const CVkDoc* doc = GetDocument();
     return doc ? doc->GetDataColumnCode(column) : -1;
 }
 
-int CVkxmView1::ColumnOf(int code) const
+int CXmEntryView::ColumnOf(int code) const
 {
-    const CVkxmDoc1* doc = GetBookDoc();
+    const CVkDoc* doc = GetDocument();
     return doc ? doc->GetDataColumnIndex(code) : -1;
 }
 
-bool CVkxmView1::IsOutBoxShown() const
+bool CXmEntryView::IsOutBoxShown() const
 {
     CVkApp* app = GetVkApp();
     CVkMainFrm* frame = app ? app->GetMainFrame() : nullptr;
     COutBox* box = frame ? frame->GetInfoBox() : nullptr;
     return box && !box->isHidden();
+}
+
+void CXmEntryView::WriteCell(int row, int column, const QString& text)
+{
+    CVkDoc* doc = GetDocument();
+    if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
+        return;
+    doc->m_rows[row][column] = text;
+    if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
+        m_strLoadedText = text;
+    if (row < GetTextRowCount() && column < GetTextColumnCount())
+        InvalidateLogical(GetCellRect(row, column, kText));
+}
+
+int CXmEntryView::DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code)
+{
+    const CVkDoc* doc = GetDocument();
+    if (!doc || area != kText || column < 0 || column != ColumnOf(code) || row < 0 || row >= doc->GetRowCount())
+        return 0;
+    const QString side = doc->GetCell(row, column);
+    QString text;
+    if (side == u"0")
+        text = QStringLiteral("本账达");
+    else if (side == u"1")
+        text = QStringLiteral("对方达");
+    else if (side == u"2")
+        text = QStringLiteral("双方达");
+    DrawFieldText(row, column, dc, text, doc->GetDataColumn(column).align, kText, 0);
+    return 1;
+}
+
+CVkxmView1::CVkxmView1(CVkxmDoc1* document, QWidget* parent) : CXmEntryView(document, parent) {}
+
+CVkxmDoc1* CVkxmView1::GetBookDoc() const
+{
+    return static_cast<CVkxmDoc1*>(GetDocument());
 }
 
 void CVkxmView1::OnInitGrid()
@@ -556,18 +579,6 @@ bool CVkxmView1::CanEditCell(int row, int, const QString& area)
     return doc && area == kText && doc->RowOperator(row).isEmpty();
 }
 
-void CVkxmView1::WriteCell(int row, int column, const QString& text)
-{
-    CVkxmDoc1* doc = GetBookDoc();
-    if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
-        return;
-    doc->m_rows[row][column] = text;
-    if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
-        m_strLoadedText = text;
-    if (row < GetTextRowCount() && column < GetTextColumnCount())
-        InvalidateLogical(GetCellRect(row, column, kText));
-}
-
 void CVkxmView1::OnCellEdited(const QString& text, int row, int column, const QString& area)
 {
     if (area != kText)
@@ -581,9 +592,9 @@ void CVkxmView1::OnCellEdited(const QString& text, int row, int column, const QS
     }
 }
 
-void CVkxmView1::RecomputeAmounts(const QString& text, int row, int column)
+void CXmEntryView::RecomputeAmounts(const QString& text, int row, int column)
 {
-    CVkxmDoc1* doc = GetBookDoc();
+    CVkDoc* doc = GetDocument();
     if (!doc || row < 0 || row >= doc->GetRowCount())
         return;
     const int edited = ColumnCode(column);
@@ -690,19 +701,7 @@ COLORREF CVkxmView1::GetFieldColor(int column, int row, const QString& area)
 
 int CVkxmView1::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
 {
-    const CVkxmDoc1* doc = GetBookDoc();
-    if (!doc || area != kText || column != ColumnOf(XC_SIDE) || row < 0 || row >= doc->GetRowCount())
-        return 0;
-    const QString side = doc->GetCell(row, column);
-    QString text;
-    if (side == u"0")
-        text = QStringLiteral("本账达");
-    else if (side == u"1")
-        text = QStringLiteral("对方达");
-    else if (side == u"2")
-        text = QStringLiteral("双方达");
-    DrawFieldText(row, column, dc, text, doc->GetDataColumn(column).align, kText, 0);
-    return 1;
+    return DrawSideCode(dc, row, column, area, XC_SIDE);
 }
 
 QString CVkxmView1::NoteText(const QString& note) const

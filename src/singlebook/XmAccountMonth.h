@@ -57,11 +57,35 @@ private:
     QPushButton* m_open = nullptr;
 };
 
+// What the two entry documents share: the parameter list, the lines of the output box and
+// the save sequence (read-only refusal, problem rows refuse the whole save, the store, log 202).
+class CXmEntryDoc : public CVkDoc {
+public:
+    // The rows as records; the number of problem rows, each reported in the output box.
+    virtual int CollectEntries(CXmBookEntryArray& entries) = 0;
+    // The cell of a row by field code; "" when the column is not shown.
+    QString RowCell(int row, int code) const;
+    void SetRowCell(int row, int code, const QString& text);
+    QStringList& Params();
+    // What the last save wrote into the output box.
+    const QStringList& OutputLines() const { return m_outLines; }
+    void Output(const QString& line);
+    void ClearOutput();
+
+protected:
+    // Collects, refuses on problems, stores with SaveBookEntries and writes log 202.
+    bool SaveCollected(const QString& account, const QString& period, int mode, const QString& logNote);
+
+private:
+    QStringList m_ownParams;
+    QStringList m_outLines;
+};
+
 // The document of "按户数据录入" (template 120): one account's records of one month, the
 // operator's own rows editable, other operators' rows shown. Parameters: year, month (two
 // digits), account code, read-only flag ("1"). Each row has two hidden cells; the second
 // holds the operator of a row entered by someone else.
-class CVkxmDoc1 : public CVkDoc {
+class CVkxmDoc1 : public CXmEntryDoc {
 public:
     CVkxmDoc1();
 
@@ -85,17 +109,9 @@ public:
 
     // The rows as records (the operator's own rows only); the number of problem rows, each
     // reported in the output box.
-    int CollectEntries(CXmBookEntryArray& entries);
-    // The cell of a row by field code; "" when the column is not shown.
-    QString RowCell(int row, int code) const;
-    void SetRowCell(int row, int code, const QString& text);
+    int CollectEntries(CXmBookEntryArray& entries) override;
     // The row's operator when someone else entered it, else "".
     QString RowOperator(int row) const;
-    QStringList& Params();
-    // What the last save wrote into the output box.
-    const QStringList& OutputLines() const { return m_outLines; }
-    void Output(const QString& line);
-    void ClearOutput();
 
     QString m_strMonth;       // "yyyymm"
     QString m_strAuxName;     // unit or currency name
@@ -106,17 +122,32 @@ public:
     int m_nAuxKind = 0;       // 0 none, 1 quantity, 2 foreign currency
     QString m_strCurrency;    // FZN of the account
     bool m_bFirstInit = true;
+};
 
-private:
-    QStringList m_ownParams;
-    QStringList m_outLines;
+// What the two entry views share: columns by field code, amounts following quantity and
+// rate, cell writes with their redraw, the side codes drawn as words and the output box.
+class CXmEntryView : public CForthView {
+public:
+    explicit CXmEntryView(CVkDoc* document, QWidget* parent = nullptr);
+
+    void RecomputeAmounts(const QString& text, int row, int column);
+    int ColumnCode(int column) const;
+    int ColumnOf(int code) const;
+    // True while the main frame's output box is shown.
+    bool IsOutBoxShown() const;
+    bool ShowsInfoBox() override { return false; }
+
+protected:
+    void WriteCell(int row, int column, const QString& text);
+    // The side code of the column of `code` drawn as 本账达/对方达/双方达; 0 elsewhere.
+    int DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code);
 };
 
 // The grid view of "按户数据录入": other operators' rows grey and locked, the side codes
 // drawn as 本账达/对方达/双方达, amounts following quantity and rate, days checked against
 // the month, rates filled from the currency table, and the month's opening and closing
 // balances in the note fields.
-class CVkxmView1 : public CForthView {
+class CVkxmView1 : public CXmEntryView {
 public:
     explicit CVkxmView1(CVkxmDoc1* document, QWidget* parent = nullptr);
     CVkxmDoc1* GetBookDoc() const;
@@ -134,27 +165,18 @@ public:
     void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
-    bool ShowsInfoBox() override { return false; }
     void ComputePageSums(CVkGridDC& dc) override;
 
     // The text of a system note field ("月初余额", "月末余额", "账户代码", ...).
     QString NoteText(const QString& note) const;
-    void RecomputeAmounts(const QString& text, int row, int column);
     void CheckDayCell(int row, int column);
     void FillExchangeRate(int row, int column);
     // The month-end balance over every shown row but those booked by the counterpart only.
     void UpdateMonthEndBalance();
     // "查账": the account's book (template 122) for the whole year.
     void OnOpenBook();
-    int ColumnCode(int column) const;
-    int ColumnOf(int code) const;
-    // True while the main frame's output box is shown.
-    bool IsOutBoxShown() const;
 
     QString m_strMonthEnd;
-
-private:
-    void WriteCell(int row, int column, const QString& text);
 };
 
 // The balance text of the notes: |value| with two decimals and separators, "" at zero,

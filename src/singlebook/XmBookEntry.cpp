@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
+#include <QDate>
 #include <cmath>
 #include <memory>
 
@@ -23,6 +24,21 @@ QString BookOperatorNo()
     CVkAppServices* services = GetAppServices();
     CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
     return yearFile ? yearFile->GetOperatorNo() : QString();
+}
+
+QString BookDateText(int year, int month, int day)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+int BookOpenYear()
+{
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
+    return yearFile ? yearFile->m_nYear : QDate::currentDate().year();
 }
 
 QString BookCellNumber(double value, int decimals)

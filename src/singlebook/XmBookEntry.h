@@ -57,3 +57,9 @@ QString BookOperatorNo();
 // A number as the entry windows' cells hold it: at most `decimals` places, no group
 // separators, zero at those places as the empty text.
 QString BookCellNumber(double value, int decimals);
+
+// "%4d%2d%2d" with the blanks as "0": an eight-digit date.
+QString BookDateText(int year, int month, int day);
+
+// The accounting year of the open year file (the current year without one).
+int BookOpenYear();

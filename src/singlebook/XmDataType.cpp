@@ -11,6 +11,9 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "singlebook/XmAccountMonth.h"
+#include "singlebook/XmDateEntry.h"
+#include "singlebook/XmInterest.h"
+#include "singlebook/XmReconcile.h"
 
 namespace {
 
@@ -96,6 +99,9 @@ CXmDataType::CXmDataType()
 void CXmDataType::RegisterTemplates()
 {
     RegisterAccountMonthClasses();
+    RegisterDateEntryClasses();
+    RegisterReconcileClasses();
+    RegisterInterestClasses();
     RegisterModuleResource(m_nResourceId);
     // The documents other than 120 are built in other folders and known here by class name;
     // until a class is registered its entry says that the document cannot be made.

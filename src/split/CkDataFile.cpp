@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <cmath>
 
 namespace {
 
@@ -404,19 +403,10 @@ bool CCkDataFileDlg::ExportCkData()
         if (!CreateCkDataFile(file, partial))
             return false;
         try {
-            const CCkReportedLines totals = LoadReportedTotals(year, filter, month);
+            CCkPmArray totals;
+            CCkPm().LoadTotals(filter, month, totals, year);
             JetTransaction transaction(file);
-            int rn = 0;
-            for (const CCkReportedLine& line : totals) {
-                if (std::fabs(line.MY) + std::fabs(line.NU) <= 1e-6)
-                    continue;
-                file.Execute(QStringLiteral("Insert Into PM(JC,RN,F,MY,NU,T,TT,Cer,Mry,KNO,KNO0,KNO1,DW,Mk,Opno,LY,bz) "
-                                            "Values('1',?,?,?,?,'',?,?,'',?,?,?,'','4','','0',?)"),
-                             {std::int64_t(++rn), std::int64_t(line.F), std::round(line.MY * 100.0) / 100.0,
-                              std::round(line.NU * 10000.0) / 10000.0, line.TT, line.Cer, line.KNO, line.KNO0,
-                              line.KNO1, line.bz},
-                             dbFailOnError);
-            }
+            CCkPm::InsertList(1, totals, file);
             SetParam(kCkParamOwn, QString::number(includeOwn));
             SetParam(kCkParamReported, QString::number(includeReported));
             CSysCsTab(&file).InsertAll(params, &file, dbFailOnError);
@@ -471,14 +461,14 @@ bool CCkDataFileDlg::ImportCkData()
 
     // Every row is read and checked before anything is written.
     const QString month = GetParam(kCkParamMonth);
-    CCkReportedLines lines;
+    CCkPmArray lines;
     bool valid = IsReportMonth(month);
     try {
-        lines = ReadReportedLines(file, QStringLiteral("Select TT,CER,KNO,KNO0,KNO1,bz,F,MY,NU From PM Order By KNO"));
+        CCkPm().LoadList(QString(), QStringLiteral("KNO"), lines, file);
     } catch (const JetError&) {
         valid = false;
     }
-    for (const CCkReportedLine& line : lines)
+    for (const CCkPm& line : lines)
         valid = valid && IsValidReportedLine(line) && line.TT <= month;
     file.Close();
     if (!valid)

@@ -50,6 +50,15 @@ public:
     // 0 no unit, 2 more than one (record unchanged), 1 exactly one, now in the record.
     int LoadSingleUnit(JetDb& db);
 
+    // --- unit sums and reported-in data (CkReported.cpp) ---
+    // Appends every unit and sets `amounts` to each unit's own opening balance of the subject
+    // (debit positive), counting only lines whose projects equal the non-empty codes given.
+    // Returns the array's size, 0 when there is no unit.
+    static int GetOpeningByUnit(const QString& subject, const QString& first, const QString& second, JetDb& db,
+                                CCkDwArray& units, QList<double>& amounts);
+    // Appends every unit; `reported` is 1 where the unit has reported-in lines of the month.
+    static int GetReportedUnits(JetDb& db, const QString& month, CCkDwArray& units, QList<int>& reported);
+
     QString KNO;
     QString NA;
     QString Path;

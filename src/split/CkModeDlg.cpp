@@ -69,16 +69,26 @@ void CCkModeListCtrl::OnPrepareContextMenu(QMenu* popup)
     }
 }
 
-bool CCkModeListCtrl::IsCommandAllowed(int command)
+int SplitListCommandRule(int command, int selectedCount, bool picking)
 {
     switch (command) {
     case VkCmd::New:
         return MayEdit();
     case VkCmd::Open:
-        return GetSelectedCount() == 1 && (m_nMode == 1 || MayEdit());
+        return selectedCount == 1 && (picking || MayEdit());
     case VkCmd::Modify:
     case VkCmd::Delete:
-        return GetSelectedCount() == 1 && MayEdit();
+        return selectedCount == 1 && MayEdit();
+    default:
+        return -1;
+    }
+}
+
+bool CCkModeListCtrl::IsCommandAllowed(int command)
+{
+    if (const int rule = SplitListCommandRule(command, GetSelectedCount(), m_nMode == 1); rule >= 0)
+        return rule != 0;
+    switch (command) {
     case VkCmd::Copy:
     case VkCmd::Cut:
     case VkCmd::Paste:

@@ -15,6 +15,11 @@ class QRadioButton;
 // joined by "×". `labels` are the ten category labels (CCkKm::GetProjectNames).
 QString SplitModeText(const CZwSubt& subject, const QStringList& labels);
 
+// The enabling rule the split lists share: new needs right 0111; open one selected row and
+// either picking or the right; modify and delete one row and the right. -1 for any other
+// command (the list decides).
+int SplitListCommandRule(int command, int selectedCount, bool picking);
+
 // The split subjects (list 1000 of dialog 952): code, full name, accounting mode and balance
 // side. New, modify and free need right 0111; no clipboard commands. Mode 1 picks a subject.
 class CCkModeListCtrl : public CVkListCtrl {

@@ -1,5 +1,7 @@
 #include "split/CkReported.h"
 
+#include "split/CkDw.h"
+
 #include "data/AccountCalendar.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -16,71 +18,34 @@ bool IsReportMonth(const QString& tt)
     return month >= 1 && month <= 12;
 }
 
-CCkReportedLines ReadReportedLines(JetDb& db, const QString& sql, const JetValues& params)
-{
-    CCkReportedLines lines;
-    for (JetRecordset rs = db.OpenRecordset(sql, params); !rs.isEOF(); rs.moveNext()) {
-        CCkReportedLine line;
-        line.TT = rs.getText(0);
-        line.Cer = rs.getText(1);
-        line.KNO = rs.getText(2);
-        line.KNO0 = rs.getText(3);
-        line.KNO1 = rs.getText(4);
-        line.bz = rs.getText(5);
-        line.F = rs.getLong(6);
-        line.MY = rs.getDouble(7);
-        line.NU = rs.getDouble(8);
-        lines << line;
-    }
-    return lines;
-}
-
-CCkReportedLines LoadReportedTotals(JetDb& db, int jc, const QString& lastMonth)
-{
-    static const QString groups = QStringLiteral("TT,iif(Cer='','','0000'),KNO,KNO0,KNO1,bz,F");
-    QString sql = QStringLiteral("Select ") + groups +
-                  QStringLiteral(",Sum(MY),Sum(NU) From PM Where Mk='4' And TT<=?");
-    JetValues params{lastMonth};
-    if (jc >= 0) {
-        sql += QStringLiteral(" And JC=?");
-        params.push_back(QString::number(jc));
-    }
-    sql += QStringLiteral(" Group By ") + groups + QStringLiteral(" Order By TT,KNO,KNO0,KNO1,F Desc");
-    return ReadReportedLines(db, sql, params);
-}
-
-bool IsValidReportedLine(const CCkReportedLine& line)
+bool IsValidReportedLine(const CCkPm& line)
 {
     return IsReportMonth(line.TT) && (line.F == 1 || line.F == -1) && std::isfinite(line.MY) && std::isfinite(line.NU) &&
            (line.Cer.isEmpty() || line.Cer == QStringLiteral("0000")) && !line.KNO.isEmpty() &&
-           line.KNO.size() <= 25 && line.KNO0.size() <= 16 && line.KNO1.size() <= 16 && line.bz.size() <= 1;
+           line.KNO.size() <= 25 && line.KNOx[0].size() <= 16 && line.KNOx[1].size() <= 16 && line.bz.size() <= 1;
 }
 
 int ReplaceReportedLines(JetDb& db, const QString& unitCode, const QString& unitName, const QString& upToMonth,
-                         const CCkReportedLines& lines)
+                         CCkPmArray lines)
 {
+    for (CCkPm& line : lines) {
+        line.DW = unitCode;
+        line.Mk = 4;
+        // MRY holds 40 characters; a long unit name loses its end, not the line.
+        line.Mry = (unitName + line.TT + QStringLiteral("月报表数据")).left(40);
+        line.T = FormatMonthBoundary(db, line.TT.toInt(), !line.Cer.isEmpty());
+        line.Opno.clear();
+        line.LY = QStringLiteral("0");
+    }
     JetTransaction transaction(db);
     if (upToMonth.isEmpty())
         db.Execute(QStringLiteral("Delete From PM Where DW=? And JC='1'"), {unitCode}, dbFailOnError);
     else
         db.Execute(QStringLiteral("Delete From PM Where DW=? And JC='1' And TT<=?"), {unitCode, upToMonth},
                    dbFailOnError);
-    int rn = 0;
-    for (const CCkReportedLine& line : lines) {
-        if (std::fabs(line.MY) + std::fabs(line.NU) <= 1e-6)
-            continue;
-        const QString date = FormatMonthBoundary(db, line.TT.toInt(), !line.Cer.isEmpty());
-        // MRY holds 40 characters; a long unit name loses its end, not the line.
-        const QString summary = (unitName + line.TT + QStringLiteral("月报表数据")).left(40);
-        db.Execute(QStringLiteral("Insert Into PM(JC,RN,F,MY,NU,T,TT,Cer,Mry,KNO,KNO0,KNO1,DW,Mk,Opno,LY,bz) "
-                                  "Values('1',?,?,?,?,?,?,?,?,?,?,?,?,'4','','0',?)"),
-                   {std::int64_t(++rn), std::int64_t(line.F), std::round(line.MY * 100.0) / 100.0,
-                    std::round(line.NU * 10000.0) / 10000.0, date, line.TT, line.Cer, summary, line.KNO, line.KNO0,
-                    line.KNO1, unitCode, line.bz},
-                   dbFailOnError);
-    }
+    const int written = CCkPm::InsertList(1, lines, db);
     transaction.commit();
-    return rn;
+    return written;
 }
 
 void DeleteReportedData(JetDb& db, const QString& month, const QStringList& codes)
@@ -116,7 +81,7 @@ int OpenUnitDatabase(const QString& path, JetDb& unitDb)
     return 0;
 }
 
-QString UnitYearFilePath(JetDb& db, const QString& location)
+QString ResolveUnitFolder(JetDb& db, const QString& location)
 {
     QString folder = location;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -124,8 +89,13 @@ QString UnitYearFilePath(JetDb& db, const QString& location)
         folder.chop(1);
     if (folder.isEmpty())
         return QString();
-    const QFileInfo year(db.GetName());
-    return QDir::cleanPath(QDir(year.absolutePath()).absoluteFilePath(QDir(folder).filePath(year.fileName())));
+    return QDir::cleanPath(QDir(QFileInfo(db.GetName()).absolutePath()).absoluteFilePath(folder));
+}
+
+QString UnitYearFilePath(JetDb& db, const QString& location)
+{
+    const QString folder = ResolveUnitFolder(db, location);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(db.GetName()).fileName());
 }
 
 bool ImportReportedData(JetDb& db, const QString& unitCode, const QString& unitName, const QString& location)
@@ -133,19 +103,19 @@ bool ImportReportedData(JetDb& db, const QString& unitCode, const QString& unitN
     const QString path = UnitYearFilePath(db, location);
     if (path.isEmpty())
         return false;
-    CCkReportedLines lines;
+    CCkPmArray lines;
     {
         JetDb unitDb;
         if (!OpenUnitDatabase(path, unitDb))
             return false;
         try {
-            lines = LoadReportedTotals(unitDb, -1, QStringLiteral("12"));
+            CCkPm().LoadTotals(-1, QStringLiteral("12"), lines, unitDb);
         } catch (const JetError&) {
             VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
             return false;
         }
     }
-    for (const CCkReportedLine& line : lines)
+    for (const CCkPm& line : lines)
         if (!IsValidReportedLine(line)) {
             VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
             return false;
@@ -188,4 +158,48 @@ int FindUndefinedCodes(const QStringList& used, const QStringList& defined, QStr
         out += ++listed % 4 == 0 ? QLatin1Char('\n') : QLatin1Char('\t');
     }
     return listed == 0 ? 1 : 0;
+}
+
+int CCkDw::GetOpeningByUnit(const QString& subject, const QString& first, const QString& second, JetDb& db,
+                            CCkDwArray& units, QList<double>& amounts)
+{
+    const int n = CCkDw().LoadList(units, db);
+    if (n <= 0)
+        return 0;
+    amounts = QList<double>(n, 0.0);
+    QString sql = QStringLiteral("Select Sum(f*my),DW From PM Where JC='0' And Cer='' And KNO=? And DW<>''");
+    JetValues params{subject};
+    const QString codes[] = {first, second};
+    for (int i = 0; i < 2; ++i)
+        if (!codes[i].isEmpty()) {
+            // Equality, not a prefix: a parent project's balance is not its children's.
+            sql += QStringLiteral(" And KNO%1=?").arg(i);
+            params.push_back(codes[i]);
+        }
+    sql += QStringLiteral(" Group By DW");
+    for (JetRecordset rs = db.OpenRecordset(sql, params); !rs.isEOF(); rs.moveNext()) {
+        const QString dw = rs.getText(1);
+        for (int i = 0; i < n; ++i)
+            if (units[i].KNO == dw) {
+                amounts[i] = rs.getDouble(0);
+                break;
+            }
+    }
+    return int(units.size());
+}
+
+int CCkDw::GetReportedUnits(JetDb& db, const QString& month, CCkDwArray& units, QList<int>& reported)
+{
+    const int n = CCkDw().LoadList(units, db);
+    reported = QList<int>(n > 0 ? n : 0, 0);
+    for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Distinct DW From PM Where JC='1' And TT=?"), {month});
+         !rs.isEOF(); rs.moveNext()) {
+        const QString dw = rs.getText(0);
+        for (int i = 0; i < n; ++i)
+            if (units[i].KNO == dw) {
+                reported[i] = 1;
+                break;
+            }
+    }
+    return n;
 }

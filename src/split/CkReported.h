@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/db/JetValue.h"
+#include "split/CkPm.h"
 
 class JetDb;
 
@@ -13,44 +13,20 @@ class JetDb;
 // file. Every replacement of a unit's lines runs in one transaction after every incoming row
 // was read and checked, so a refusal or an engine error keeps the lines the unit had.
 
-// One split total as it travels between account sets: direction, month, opening (Cer "") or
-// voucher total (Cer "0000"), subject, projects, bz, amount and quantity.
-struct CCkReportedLine {
-    QString TT;
-    QString Cer;
-    QString KNO;
-    QString KNO0;
-    QString KNO1;
-    QString bz;
-    int F = 1;
-    double MY = 0.0;
-    double NU = 0.0;
-};
-using CCkReportedLines = QList<CCkReportedLine>;
-
-// The lines of a query whose columns are TT, Cer, KNO, KNO0, KNO1, bz, F, MY and NU. A value
-// of the wrong kind raises, as the engine's errors do.
-CCkReportedLines ReadReportedLines(JetDb& db, const QString& sql, const JetValues& params = {});
-
-// The reviewed totals of a year file up to a month (TT <= month), grouped by direction,
-// month, opening or voucher total, subject, projects and bz, amounts and quantities summed.
-// jc: 0 own lines, 1 reported-in lines, negative both.
-CCkReportedLines LoadReportedTotals(JetDb& db, int jc, const QString& lastMonth);
-
 // Whether a text is an accounting month "01".."12".
 bool IsReportMonth(const QString& tt);
 
 // Whether a line may be stored: TT a month "01".."12", F 1 or -1, finite numbers, Cer empty
 // or "0000", texts within their PM columns.
-bool IsValidReportedLine(const CCkReportedLine& line);
+bool IsValidReportedLine(const CCkPm& line);
 
 // Replaces the unit's reported-in lines of the months up to `upToMonth` ("" every month) by
-// `lines`, in one transaction: each written with JC "1", DW the unit, MK "4", RN 1, 2 ... in
-// order, MRY "<unit name><month>月报表数据", T the first day of its month for an opening total
+// `lines` (totals as CCkPm::LoadTotals gives them), in one transaction: each written with JC
+// "1", DW the unit, MK "4", RN 1, 2 ... in order, MRY "<unit name><month>月报表数据", T the first day of its month for an opening total
 // and the last day for a voucher total, by this file's calendar. Lines whose amount and
 // quantity are both within 1e-6 of zero are not written. Returns the number written.
 int ReplaceReportedLines(JetDb& db, const QString& unitCode, const QString& unitName, const QString& upToMonth,
-                         const CCkReportedLines& lines);
+                         CCkPmArray lines);
 
 // Deletes the reported-in lines of the units, of one month or ("" ) of every month.
 void DeleteReportedData(JetDb& db, const QString& month, const QStringList& codes);
@@ -58,6 +34,10 @@ void DeleteReportedData(JetDb& db, const QString& month, const QStringList& code
 // Opens a unit's year file read-only: "文件“%s”不存在！" when the path is missing or a folder,
 // "打开数据文件“%s”失败！" when the engine refuses it. 1 or 0.
 int OpenUnitDatabase(const QString& path, JetDb& unitDb);
+
+// The folder a unit's location names: relative locations from the year file's folder, "\"
+// read as "/", one trailing separator dropped. "" for an empty location.
+QString ResolveUnitFolder(JetDb& db, const QString& location);
 
 // The year file a unit's location names: the location taken relative to the folder of the
 // open year file, "\" read as "/", one trailing separator dropped, then the open year file's

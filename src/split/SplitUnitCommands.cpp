@@ -6,6 +6,9 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkDataFile.h"
+#include "split/CkDwListDlg.h"
+#include "split/CkReportedListDlg.h"
+#include "split/CkSelectDlg.h"
 
 #include <QDate>
 
@@ -42,24 +45,66 @@ void RunImport()
     dialog.DoModal();
 }
 
+void RunOpeningByUnit(JetDb& db)
+{
+    CCkInitBalDlg chooser(2, db);
+    while (chooser.DoModal() == IDOK) {
+        CCkDwListDlg list(0, QString(), db);
+        list.GetList()->subject = chooser.subject.Code();
+        list.GetList()->projects = {chooser.projects[0].KNO, chooser.projects[1].KNO};
+        list.GetList()->balanceKind = 2;
+        list.DoModal();
+    }
+}
+
 } // namespace
 
 bool OnSplitUnitCommand(int id, CCmdUI* ui)
 {
-    if (id != ID_SPLIT_EXPORT && id != ID_SPLIT_IMPORT)
+    bool allowed = YearFileOpen();
+    switch (id) {
+    case ID_SPLIT_UNITS:
+        break;
+    case ID_SPLIT_OPENING_UNIT:
+        allowed = allowed && HasFunctionRight(1, QStringLiteral("12"));
+        break;
+    case ID_SPLIT_EXPORT:
+    case ID_SPLIT_IMPORT:
+    case ID_SPLIT_REPORTED:
+        allowed = allowed && HasFunctionRight(1, QStringLiteral("41")) && NoDocument();
+        break;
+    default:
         return false;
-    const bool allowed = YearFileOpen() && HasFunctionRight(1, QStringLiteral("41")) && NoDocument();
+    }
     if (ui) {
         ui->Enable(allowed);
         return true;
     }
     if (!allowed)
         return true;
+    JetDb& db = *GetYearDatabase();
     try {
-        if (id == ID_SPLIT_EXPORT)
+        switch (id) {
+        case ID_SPLIT_UNITS: {
+            CCkDwListDlg dialog(0, QString(), db);
+            dialog.DoModal();
+            break;
+        }
+        case ID_SPLIT_OPENING_UNIT:
+            RunOpeningByUnit(db);
+            break;
+        case ID_SPLIT_EXPORT:
             RunExport();
-        else
+            break;
+        case ID_SPLIT_IMPORT:
             RunImport();
+            break;
+        case ID_SPLIT_REPORTED: {
+            CCkReportedDataDlg dialog(db);
+            dialog.DoModal();
+            break;
+        }
+        }
     } catch (const JetError& error) {
         VkMessageBox(error.describe(), MB_ICONERROR);
     }

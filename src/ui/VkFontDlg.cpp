@@ -209,6 +209,17 @@ QString SelectedText(const QListWidget* list)
 
 } // namespace
 
+QStringList CVkFontDlg::FaceNames()
+{
+    QStringList faces;
+    for (const char16_t* face : kProgramFaces)
+        faces.append(QString::fromUtf16(face));
+    for (const QString& family : QFontDatabase::families())
+        if (!faces.contains(family))
+            faces.append(family);
+    return faces;
+}
+
 QStringList CVkFontDlg::SizeTexts()
 {
     return {QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),
@@ -306,10 +317,8 @@ bool CVkFontDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
     m_bFilling = true;
-    for (const char16_t* face : kProgramFaces)
-        AddFontFamily(QString::fromUtf16(face));
-    for (const QString& family : QFontDatabase::families())
-        AddFontFamily(family);
+    for (const QString& face : FaceNames())
+        AddFontFamily(face);
     FillSizes();
     if (!FontSpecHas(m_strKeep, FontSpec::Face)) {
         const QList<QListWidgetItem*> found = m_faces->findItems(m_font.lfFaceName, Qt::MatchExactly);

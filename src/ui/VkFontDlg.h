@@ -91,6 +91,8 @@ public:
     LOGFONT GetPreviewFont() const;
 
     static QStringList SizeTexts();
+    // The program's faces, then the system's families, each name once.
+    static QStringList FaceNames();
 
 protected:
     bool OnInitDialog() override;

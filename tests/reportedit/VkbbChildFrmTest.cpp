@@ -51,7 +51,8 @@ TEST_F(ReportEditTest, TheReportWindowsBarsAndPanes)
     EXPECT_TRUE(frame->GetStatusPane(3)->text().isEmpty());
 
     // 对话栏 hides and shows the format bar, which keeps its combo boxes and their lists.
-    face->addItems({u"宋体"_s, u"黑体"_s});
+    const int listed = face->count();
+    ASSERT_GT(listed, 0);
     CCmdUI ui(ID_REPORT_FORMAT_BAR);
     ASSERT_TRUE(frame->OnCmdMsg(ID_REPORT_FORMAT_BAR, &ui));
     EXPECT_EQ(ui.m_nCheck, 1);
@@ -61,7 +62,7 @@ TEST_F(ReportEditTest, TheReportWindowsBarsAndPanes)
     EXPECT_EQ(ui.m_nCheck, 0);
     frame->OnCmdMsg(ID_REPORT_FORMAT_BAR, nullptr);
     EXPECT_FALSE(frame->GetFormatBar()->isHidden());
-    EXPECT_EQ(frame->GetFormatBar()->GetFaceCombo()->count(), 2);
+    EXPECT_EQ(frame->GetFormatBar()->GetFaceCombo()->count(), listed);
     for (int id : {ID_REPORT_TOOLBAR, ID_REPORT_STATUS_BAR}) {
         frame->OnCmdMsg(id, nullptr);
         frame->OnCmdMsg(id, &ui);

@@ -1,6 +1,7 @@
 // Unit data exchange: the ".ckbb" file written by one account set and loaded by another, the
 // read-in from a unit's own year file, and the checks of incoming codes.
 #include "ledger/LedgerTestSupport.h"
+#include "split/SplitTestSupport.h"
 
 #include "platform/Prompt.h"
 #include "split/CkDataFile.h"
@@ -19,19 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Every row of a query, its columns joined by "|".
-QStringList Rows(JetDb& db, const QString& sql)
-{
-    QStringList out;
-    for (JetRecordset rs = db.OpenRecordset(sql); !rs.isEOF(); rs.moveNext()) {
-        QStringList row;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            row << rs.getText(i);
-        out << row.join(u'|');
-    }
-    return out;
-}
 
 const QString kFilter = u"分项目单位核算数据(*.ckbb)|*.ckbb||"_s;
 
@@ -161,7 +149,7 @@ protected:
     {
         JetDb db;
         db.Open(file, true);
-        return Rows(db, u"Select JC,TT,CER,F,MY,KNO0,DW,MK,T,MRY From PM Order By RN"_s);
+        return Rows(db, u"Select JC,TT,CER,F,MY,KNO0,DW,MK,T,MRY From PM Order By TT,CER,F Desc"_s);
     }
     static QStringList fileParams(const QString& file)
     {

@@ -1,0 +1,437 @@
+// "按日期录入" offscreen: the condition dialog, saving and reopening a day, the auxiliary
+// columns, the picker, moving from day to day and the change test.
+#include "SingleBookTestSupport.h"
+
+#include "app/VkMainFrm.h"
+#include "docview/FormChildFrm.h"
+#include "docview/VkDocTemplate.h"
+#include "ledger/ZwSubtDlg.h"
+#include "singlebook/XmDateEntry.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kText = u"TEXT"_s;
+
+class DateEntryWindowTest : public SingleBookTest {
+protected:
+    void SetUp() override
+    {
+        SingleBookTest::SetUp();
+        ASSERT_TRUE(app.CreateMainFrame());
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strRights = u"02010213"_s;
+        year.m_strPath = db().GetName();
+        year.m_strFolder = QFileInfo(db().GetName()).absolutePath();
+        ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
+    }
+    void TearDown() override
+    {
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+                if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                    f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+        SingleBookTest::TearDown();
+    }
+
+    CVkDocTemplate* entryTemplate()
+    {
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 121 && t->m_nModule == 2)
+                return t;
+        return nullptr;
+    }
+    // Opens the window on a day ("yyyymmdd") through its dialog.
+    CVkxmView2* open(const QString& date)
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1105)->setText(date.left(4));
+            d.GetDlgItemAs<QLineEdit>(1197)->setText(date.mid(4, 2));
+            d.GetDlgItemAs<QLineEdit>(1198)->setText(date.mid(6, 2));
+            d.SendCommand(1199);
+        });
+        CVkDocTemplate* t = entryTemplate();
+        if (!t)
+            return nullptr;
+        CVkDoc* doc = t->OpenEntry(t->m_entries[0], true, true, false);
+        auto* view = doc ? dynamic_cast<CVkxmView2*>(doc->GetFirstView()) : nullptr;
+        if (view)
+            view->resize(1200, 700);
+        return view;
+    }
+    static CVkxmDoc2& docOf(CVkxmView2* view) { return *view->GetDateDoc(); }
+    static void type(CVkxmView2* view, int row, int code, const QString& text)
+    {
+        const int column = view->ColumnOf(code);
+        ASSERT_GE(column, 0) << code;
+        CVkxmDoc2& doc = docOf(view);
+        while (doc.GetRowCount() <= row)
+            doc.AppendEmptyRow();
+        view->SetTextRowCount(doc.GetRowCount());
+        doc.m_rows[row][column] = text;
+        view->OnCellEdited(text, row, column, kText);
+        view->SetChangedMark(true);
+    }
+    // Types an account code and leaves the cell.
+    static void typeCode(CVkxmView2* view, int row, const QString& code)
+    {
+        type(view, row, XD_CODE, code);
+        view->OnLeaveCell(row, view->ColumnOf(XD_CODE), kText);
+    }
+    static QString cell(CVkxmView2* view, int row, int code)
+    {
+        const int column = view->ColumnOf(code);
+        return column < 0 ? u"<none>"_s : docOf(view).GetCell(row, column);
+    }
+    QStringList outBoxLines()
+    {
+        QListWidget* list = app.GetMainFrame()->GetInfoBox()->GetList();
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    // The records of PX as "OPNO T RN KNO F*MY NU CER MRY".
+    QStringList records()
+    {
+        return rows(u"Select OPNO & ' ' & T & ' ' & RN & ' ' & KNO & ' ' & F*MY & ' ' & NU & ' ' & CER & ' ' & MRY "
+                    "From PX Order By OPNO,T,RN"_s);
+    }
+    void aprilYear()
+    {
+        for (int n = 1; n <= 12; ++n)
+            db().Execute(u"Update SysCsTab Set CsVal=? Where Cs=4 And CsN=?"_s,
+                         {QString::number((n <= 9 ? 200700 : 200800 - 12) + n + 3) + u"01"_s, std::int64_t(n)},
+                         dbFailOnError);
+        db().Execute(u"Update SysCsTab Set CsVal='20080331' Where Cs=4 And CsN=13"_s, dbFailOnError);
+    }
+};
+
+TEST_F(DateEntryWindowTest, TheDialogChecksTheDateInOrder)
+{
+    const struct {
+        bool aprilYear;
+        const char* date[3];
+        const char16_t* message;  // empty: accepted
+        int focus;
+        bool yearEnabled;
+    } cases[] = {
+        {false, {"2007", "13", "01"}, u"非法的月份，请重输", 1197, false},
+        {false, {"2007", "0", "01"}, u"非法的月份，请重输", 1197, false},
+        {false, {"2007", "02", "29"}, u"非法的日期，请重输", 1198, false},
+        {false, {"2007", "2", "28"}, u"", 0, false},
+        {true, {"2007", "03", "31"}, u"日期已不在本年度内，请重输", 1198, true},
+        {true, {"2009", "01", "31"}, u"你输入的年已不在本年度之内，请重输", 1105, true},
+        {true, {"2008", "3", "31"}, u"", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.date[0]) + c.date[1] + c.date[2]);
+        if (c.aprilYear)
+            aprilYear();
+        CXmDateDlg dialog(db(), {u"2007"_s, u"01"_s, u"01"_s, u"0"_s});
+        PromptScript prompts;
+        VkModalScript script;
+        QString focused;
+        bool yearEnabled = false;
+        script.then([&](CVkDlg& d) {
+            yearEnabled = d.GetDlgItem(1105)->isEnabled();
+            d.GetDlgItemAs<QLineEdit>(1105)->setText(QString::fromLatin1(c.date[0]));
+            d.GetDlgItemAs<QLineEdit>(1197)->setText(QString::fromLatin1(c.date[1]));
+            d.GetDlgItemAs<QLineEdit>(1198)->setText(QString::fromLatin1(c.date[2]));
+            d.GetDlgItemAs<QCheckBox>(1001)->setChecked(true);
+            d.SendCommand(1199);
+            if (d.focusWidget())
+                focused = d.focusWidget()->objectName();
+        });
+        const int result = dialog.DoModal();
+        EXPECT_EQ(yearEnabled, c.yearEnabled);
+        if (c.message[0] == 0) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(prompts.messages().isEmpty());
+            EXPECT_EQ(dialog.m_strDate, QString::fromLatin1(c.date[0]) + u"0"_s + QString::fromLatin1(c.date[1]) +
+                                            QString::fromLatin1(c.date[2]));
+            EXPECT_TRUE(dialog.m_bReadOnly);
+        } else {
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf16(c.message)});
+            EXPECT_EQ(focused, QString::number(c.focus));
+        }
+    }
+    // Without any account there is nothing to enter.
+    db().Execute(u"Delete From XM"_s, dbFailOnError);
+    CXmDateDlg dialog(db(), {u"2007"_s, u"01"_s, u"01"_s, u"0"_s});
+    PromptScript prompts;
+    VkModalScript script;
+    script.then([](CVkDlg& d) { d.SendCommand(1199); });
+    EXPECT_NE(dialog.DoModal(), IDOK);
+    EXPECT_EQ(prompts.messages(), QStringList{u"本年度尚未设置任何账户"_s});
+}
+
+TEST_F(DateEntryWindowTest, ADayIsSavedAndReopenedAndOtherOperatorsRowsStay)
+{
+    addRecord(u"20070315"_s, u"1002-01"_s, 1, 10);
+    addRecord(u"20070315"_s, u"1001"_s, 1, 40, u"0"_s, 1, u"202"_s);
+    addRecord(u"20070316"_s, u"1001"_s, -1, 7);
+    CVkxmView2* view = open(u"20070315"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    EXPECT_EQ(doc.m_strDisplayDate, u"2007 年 03 月 15 日"_s);
+    EXPECT_EQ(view->ColumnOf(XC_QUANTITY), -1);
+    ASSERT_EQ(doc.GetRowCount(), 1);
+    EXPECT_EQ(cell(view, 0, XD_CODE), u"1002-01"_s);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), u"银行存款/工行"_s);
+    EXPECT_EQ(cell(view, 0, XC_DEBIT), u"10"_s);
+
+    type(view, 1, XD_SUMMARY, u"O'Neil 付款"_s);
+    typeCode(view, 1, u"1001"_s);
+    EXPECT_EQ(doc.Extra(1, XD_EXTRA_NAME), u"现金"_s);
+    type(view, 1, XC_CREDIT, u"30.25"_s);
+    type(view, 1, XD_SIDE, u"1"_s);
+    type(view, 2, XD_SUMMARY, u"只有摘要"_s);  // no amount: passed over
+    PromptScript prompts;
+    ASSERT_TRUE(doc.SaveData(false)) << doc.OutputLines().join(u'|').toStdString();
+    EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：2行"_s,
+                                              u"存盘成功！"_s}));
+    EXPECT_EQ(records(), (QStringList{u"201 20070315 1 1002-01 10 0 0 摘要"_s,
+                                      u"201 20070315 2 1001 -30.25 0 1 O'Neil 付款"_s,
+                                      u"201 20070316 1 1001 -7 0 0 摘要"_s, u"202 20070315 1 1001 40 0 0 摘要"_s}));
+    EXPECT_EQ(Column(*app.GetLogDatabasePtr(), u"Select sNote From VkLog Where nTaskID=202"_s),
+              QStringList{u"修改：2007 年 03 月 15 日的账簿记录"_s});
+    const QList<QStringList> saved = doc.m_rows.mid(0, 2);
+    doc.OnCloseDocument();
+
+    CVkxmView2* again = open(u"20070315"_s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(docOf(again).m_rows, saved);
+}
+
+TEST_F(DateEntryWindowTest, TheAuxiliaryColumnsFollowTheRowsAccounts)
+{
+    CVkxmView2* view = open(u"20070110"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    ASSERT_EQ(doc.GetRowCount(), 1);
+    EXPECT_EQ(view->ColumnOf(XC_QUANTITY), -1);
+    type(view, 0, XD_SUMMARY, u"购汇"_s);
+    typeCode(view, 0, u"1009"_s);
+    ASSERT_GE(view->ColumnOf(XC_QUANTITY), 0);
+    ASSERT_GE(view->ColumnOf(XC_RATE), 0);
+    EXPECT_EQ(doc.m_nAuxFlag, 1);
+    // Entering the empty rate cell fills the day's rate while the output box is shown.
+    app.GetMainFrame()->GetInfoBox()->show();
+    view->OnCellChanged(0, view->ColumnOf(XC_RATE), kText);
+    EXPECT_EQ(cell(view, 0, XC_RATE), u"6.5"_s);
+    type(view, 0, XC_QUANTITY, u"100"_s);
+    EXPECT_EQ(cell(view, 0, XC_DEBIT), u"650"_s);
+
+    // Another account: the columns go, the quantity waits in its hidden cell.
+    typeCode(view, 0, u"1001"_s);
+    EXPECT_EQ(view->ColumnOf(XC_QUANTITY), -1);
+    EXPECT_EQ(doc.m_nAuxFlag, 0);
+    EXPECT_EQ(cell(view, 0, XD_SUMMARY), u"购汇"_s);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), u"现金"_s);
+    EXPECT_EQ(cell(view, 0, XC_DEBIT), u"650"_s);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_QUANTITY), u"100"_s);
+    typeCode(view, 0, u"1009"_s);
+    EXPECT_EQ(cell(view, 0, XC_QUANTITY), u"100"_s);
+    EXPECT_EQ(cell(view, 0, XC_RATE), u"6.5"_s);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), u"美元存款"_s);
+
+    PromptScript prompts;
+    ASSERT_TRUE(doc.SaveData(false)) << doc.OutputLines().join(u'|').toStdString();
+    EXPECT_EQ(records(), QStringList{u"201 20070110 1 1009 650 100 0 购汇"_s});
+    doc.OnCloseDocument();
+    // A day holding a foreign-currency record opens with the columns.
+    CVkxmView2* again = open(u"20070110"_s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(cell(again, 0, XC_QUANTITY), u"100"_s);
+    EXPECT_EQ(cell(again, 0, XC_RATE), u"6.5"_s);
+}
+
+TEST_F(DateEntryWindowTest, ThePickerAndTheOutputBoxShowTheAccount)
+{
+    CVkxmView2* view = open(u"20070110"_s);
+    ASSERT_TRUE(view);
+    app.GetMainFrame()->GetInfoBox()->show();
+    const int code = view->ColumnOf(XD_CODE);
+    view->SetCurrentCell(0, code, 0, kText);
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        CVkCodeList& list = static_cast<CZwSubtDlg&>(d).GetCodeList();
+        if (list.SelectItemByText(u"1002-02"_s) < 0) {
+            list.SelectOnly(list.SelectItemByText(u"1002"_s));
+            d.SendCommand(1021);
+        }
+        list.SelectOnly(list.SelectItemByText(u"1002-02"_s));
+        d.SendCommand(1021);
+    });
+    EXPECT_EQ(view->OnEnterKey(), 1);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(cell(view, 0, XD_CODE), u"1002-02"_s);
+    EXPECT_EQ(docOf(view).Extra(0, XD_EXTRA_NAME), u"银行存款/建行"_s);
+    EXPECT_EQ(outBoxLines(), (QStringList{u"代码：1002-02"_s, u"名称：银行存款/建行"_s, u"1  级：银行存款"_s,
+                                          u"2  级：建行"_s}));
+    EXPECT_TRUE(view->IsChangedMarkSet());
+    // On a lowest-level code Enter is the grid's.
+    EXPECT_EQ(view->OnEnterKey(), 0);
+
+    const struct {
+        const char* code;
+        QStringList lines;
+        QChar state;
+    } cases[] = {
+        {"1002", {u"账户：1002 非最低级！"_s, u"代码：1002"_s, u"名称：银行存款"_s, u"1  级：银行存款"_s}, u'1'},
+        {"9999", {u"账户：9999 不存在！"_s}, u'1'},
+        {"1001", {u"代码：1001"_s, u"名称：现金"_s, u"1  级：现金"_s}, u'0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        type(view, 0, XD_CODE, QString::fromLatin1(c.code));
+        view->OnCellChanged(0, code, kText);
+        EXPECT_EQ(outBoxLines(), c.lines);
+        EXPECT_EQ(docOf(view).m_rowStates[0][code], c.state);
+        EXPECT_EQ(view->GetFieldColor(code, 0, kText) == RGB(0, 0, 255), c.state == u'1');
+    }
+}
+
+TEST_F(DateEntryWindowTest, MovingFromDayToDayStaysInTheYear)
+{
+    const struct {
+        const char* date;
+        const char* next;  // empty: disabled
+        const char* previous;
+    } cases[] = {
+        {"20070131", "20070201", "20070130"},
+        {"20070228", "20070301", "20070227"},
+        {"20070101", "20070102", ""},
+        {"20071231", "", "20071230"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        for (const bool next : {true, false}) {
+            CVkxmView2* view = open(QString::fromLatin1(c.date));
+            ASSERT_TRUE(view);
+            const QString expected = QString::fromLatin1(next ? c.next : c.previous);
+            const int id = next ? ID_XM_NEXT_DAY : ID_XM_PREVIOUS_DAY;
+            EXPECT_EQ(view->IsContextCommandEnabled(id), !expected.isEmpty());
+            view->OnCmdMsg(id, nullptr);
+            CVkxmDoc2& doc = docOf(view);
+            EXPECT_EQ(doc.m_strDate, expected.isEmpty() ? QString::fromLatin1(c.date) : expected);
+            EXPECT_EQ(doc.Params().mid(0, 3).join(QString()), doc.m_strDate);
+            doc.OnCloseDocument();
+        }
+    }
+    // A changed day asks first; cancel stays, no saves nothing and moves on.
+    addRecord(u"20070301"_s, u"1001"_s, 1, 5);
+    CVkxmView2* view = open(u"20070228"_s);
+    ASSERT_TRUE(view);
+    type(view, 0, XC_DEBIT, u"12"_s);
+    typeCode(view, 0, u"1001"_s);
+    {
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        view->MoveDay(true);
+        EXPECT_EQ(prompts.messages(), QStringList{u"当前文档已发生了变化，存盘吗？"_s});
+        EXPECT_EQ(docOf(view).m_strDate, u"20070228"_s);
+    }
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    view->MoveDay(true);
+    EXPECT_EQ(docOf(view).m_strDate, u"20070301"_s);
+    EXPECT_FALSE(view->IsChangedMarkSet());
+    EXPECT_EQ(cell(view, 0, XC_DEBIT), u"5"_s);
+    EXPECT_EQ(rows(u"Select Count(*) From PX"_s), QStringList{u"1"_s});
+}
+
+TEST_F(DateEntryWindowTest, TheFullNameGoesToTheNameColumnWhenItIsShown)
+{
+    addRecord(u"20070315"_s, u"1002-01"_s, 1, 10);
+    // The default form keeps the name column hidden: the code cells show the full name.
+    CVkxmView2* first = open(u"20070315"_s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ColumnOf(XD_NAME), -1);
+    EXPECT_EQ(docOf(first).Extra(0, XD_EXTRA_NAME), u"银行存款/工行"_s);
+    docOf(first).OnCloseDocument();
+    EXPECT_EQ(db().Execute(u"Update VkFormFormula Set nType=103 Where nFlag=121 And nType=3"_s, dbFailOnError), 1);
+    CVkxmView2* view = open(u"20070315"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    ASSERT_GE(view->ColumnOf(XD_NAME), 0);
+    EXPECT_EQ(cell(view, 0, XD_NAME), u"银行存款/工行"_s);
+    EXPECT_FALSE(view->CanEditCell(0, view->ColumnOf(XD_NAME), kText));
+    typeCode(view, 0, u"1001"_s);
+    EXPECT_EQ(cell(view, 0, XD_NAME), u"现金"_s);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), QString());
+}
+
+TEST_F(DateEntryWindowTest, TheChangeTestComparesWithTheStoredDay)
+{
+    CVkxmView2* view = open(u"20070405"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    QString prompt;
+    EXPECT_FALSE(doc.IsDataModified(prompt));
+    // A summary alone collects nothing, and nothing was saved yet.
+    type(view, 0, XD_SUMMARY, u"备注"_s);
+    EXPECT_FALSE(doc.IsDataModified(prompt));
+    type(view, 0, XC_DEBIT, u"8"_s);
+    typeCode(view, 0, u"1001"_s);
+    EXPECT_TRUE(doc.IsDataModified(prompt));
+    PromptScript prompts;
+    ASSERT_TRUE(doc.SaveData(false));
+    EXPECT_FALSE(doc.IsDataModified(prompt));
+    type(view, 0, XC_DEBIT, u"9"_s);
+    EXPECT_TRUE(doc.IsDataModified(prompt));
+    // Emptied again after a save: the stored row differs from nothing collected.
+    type(view, 0, XC_DEBIT, QString());
+    EXPECT_TRUE(doc.IsDataModified(prompt));
+}
+
+TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
+{
+    addRecord(u"20070405"_s, u"1001"_s, 1, 5);
+    const QStringList before = records();
+    const struct {
+        const char* code;
+        const char* quantity;
+        const char* line;
+    } cases[] = {
+        {"", "", "第2行：账户不存在"},
+        {"9999", "", "第2行：账户不存在"},
+        {"1002", "", "第2行：账户非最低级"},
+        {"1243", "-2", "第2行：数量、金额的符号不匹配！"},
+        {"1009", "-2", "第2行：外币与本位币金额的符号不匹配！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        typeCode(view, 1, QString::fromLatin1(c.code));
+        if (c.quantity[0])
+            type(view, 1, XC_QUANTITY, QString::fromLatin1(c.quantity));
+        type(view, 1, XC_DEBIT, u"10"_s);
+        PromptScript prompts;
+        EXPECT_FALSE(doc.SaveData(false));
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_TRUE(doc.OutputLines().contains(QString::fromUtf8(c.line))) << doc.OutputLines().join(u'|').toStdString();
+        EXPECT_EQ(records(), before);
+        QString prompt;
+        EXPECT_TRUE(doc.IsDataModified(prompt));
+        doc.OnCloseDocument();
+    }
+}
+
+} // namespace
