@@ -50,6 +50,16 @@ bool CCkDwListCtrl::MayEdit() const
     return HasFunctionRight(1, QStringLiteral("11"));
 }
 
+bool CCkDwListCtrl::OnCommand(int command)
+{
+    try {
+        return CVkListCtrl::OnCommand(command);
+    } catch (const JetError& error) {
+        VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
+        return true;
+    }
+}
+
 QString CCkDwListCtrl::GetDatabasePath()
 {
     return database.GetName();
@@ -293,7 +303,7 @@ void CCkDwListDlg::OnCodeLengthChosen()
     if (chosen == old || chosen < 0 || chosen > 3)
         return;
     bool changed = false;
-    if (VkMessageBox(QStringLiteral("真的要修改单位或部门代码的长度吗？"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (VkMessageBox(QStringLiteral("真的要修改单位或部门代码的长度吗？"), MB_YESNO | MB_ICONQUESTION) == IDYES) try {
         // The units, their lines and the stored length change together.
         JetTransaction transaction(database);
         if (CCkDw::ChangeCodeLength(old + 1, chosen + 1, database)) {
@@ -312,6 +322,11 @@ void CCkDwListDlg::OnCodeLengthChosen()
         }
         if (CCkType* type = GetCkType())
             type->LoadCodeStructure(database);
+    } catch (const JetError& error) {
+        changed = false;
+        if (CCkType* type = GetCkType())
+            type->LoadCodeStructure(database);
+        VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
     }
     if (!changed) {
         m_pLength->setCurrentIndex(old);
@@ -446,20 +461,24 @@ bool CCkDwDlg::ValidateInput()
         return Refuse(QStringLiteral("名称不能为空！"), m_pName);
     if (!newUnit.Path.isEmpty() && !QFileInfo(ResolveUnitFolder(database, newUnit.Path)).isDir())
         return Refuse(QStringLiteral("账套位置不存在！"), m_pLocation);
-    const int stored = mode == 1 ? newUnit.Insert(database) : newUnit.Modify(oldUnit.KNO, database);
-    if (!stored) {
-        m_pCode->setFocus();
-        return false;
-    }
-    if (hasBalance) {
-        CCkPm line;
-        line.KNO = subject;
-        line.KNOx = projects;
-        line.DW = newUnit.KNO;
-        const double amount = StrToDouble(amountText) * (directionIndex == 1 ? -1.0 : 1.0);
-        line.F = amount >= 0.0 ? 1 : -1;
-        line.MY = std::abs(amount);
-        line.SaveOpening(database);
+    try {
+        const int stored = mode == 1 ? newUnit.Insert(database) : newUnit.Modify(oldUnit.KNO, database);
+        if (!stored) {
+            m_pCode->setFocus();
+            return false;
+        }
+        if (hasBalance) {
+            CCkPm line;
+            line.KNO = subject;
+            line.KNOx = projects;
+            line.DW = newUnit.KNO;
+            const double amount = StrToDouble(amountText) * (directionIndex == 1 ? -1.0 : 1.0);
+            line.F = amount >= 0.0 ? 1 : -1;
+            line.MY = std::abs(amount);
+            line.SaveOpening(database);
+        }
+    } catch (const JetError& error) {
+        return Refuse(error.describe(), m_pCode);
     }
     return true;
 }

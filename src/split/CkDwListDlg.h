@@ -57,6 +57,8 @@ signals:
     void TotalChanged(const QString& text);
 
 protected:
+    // An engine error ends the command with its message instead of leaving the event loop.
+    bool OnCommand(int command) override;
     bool MayEdit() const;
 };
 

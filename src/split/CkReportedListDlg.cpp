@@ -61,11 +61,15 @@ bool CCkReportedListCtrl::IsCommandAllowed(int command)
 bool CCkReportedListCtrl::OnCommand(int command)
 {
     if (command == ID_REPORTED_DELETE_MONTH || command == ID_REPORTED_DELETE_YEAR || command == ID_REPORTED_READ_IN) {
-        if (IsCommandEnabled(command)) {
+        if (!IsCommandEnabled(command))
+            return true;
+        try {
             if (command == ID_REPORTED_READ_IN)
                 ReadInSelected();
             else
                 DeleteReportedData(command == ID_REPORTED_DELETE_MONTH ? month : QString());
+        } catch (const JetError& error) {
+            VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
         }
         return true;
     }
@@ -178,12 +182,17 @@ void CCkReportedDataDlg::OnOK()
 
 void CCkReportedDataDlg::OnCancel()
 {
-    JetTransaction transaction(m_database);
-    CSysCsTab store(&m_database);
-    store.Delete(kCkExchangeCs, kCkReportedMonthKey);
-    CSysCsTab row;
-    row.Set(kCkExchangeCs, kCkReportedMonthKey, QString(), m_pList->month);
-    store.Insert(row, &m_database, dbFailOnError);
-    transaction.commit();
+    try {
+        JetTransaction transaction(m_database);
+        CSysCsTab store(&m_database);
+        store.Delete(kCkExchangeCs, kCkReportedMonthKey);
+        CSysCsTab row;
+        row.Set(kCkExchangeCs, kCkReportedMonthKey, QString(), m_pList->month);
+        store.Insert(row, &m_database, dbFailOnError);
+        transaction.commit();
+    } catch (const JetError& error) {
+        // The month is a convenience: the dialog closes all the same.
+        VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
+    }
     CVkDlg::OnCancel();
 }

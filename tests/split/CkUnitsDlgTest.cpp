@@ -92,6 +92,51 @@ protected:
     QStringList reported() { return Column(db(), u"Select DW+TT From PM Where JC='1' Order By DW,TT"_s); }
 };
 
+TEST_F(CkUnitsTest, OpeningBalancesByUnit)
+{
+    // Own opening lines of 1802 (and lines that are no own opening lines, or name no unit).
+    const struct {
+        const char* jc;
+        const char* cer;
+        const char* dw;
+        const char* kno0;
+        const char* kno1;
+        int f;
+        double my;
+    } lines[] = {{"0", "", "01", "00101", "20101", 1, 10}, {"0", "", "01", "001", "", 1, 5},
+                 {"0", "", "02", "00101", "", -1, 3},      {"0", "", "09", "00101", "", 1, 100},
+                 {"0", "0001", "01", "00101", "", 1, 50},  {"1", "", "01", "00101", "", 1, 70}};
+    for (const auto& l : lines)
+        db().Execute(u"Insert Into PM(T,CER,RN,MRY,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,OPNO,LY,bz,JC) "
+                     u"Values('20070101',?,0,'','1802',?,?,?,?,?,0,'4','01','101','0','0',?)"_s,
+                     {QString::fromLatin1(l.cer), QString::fromLatin1(l.kno0), QString::fromLatin1(l.kno1),
+                      QString::fromLatin1(l.dw), std::int64_t(l.f), l.my, QString::fromLatin1(l.jc)},
+                     dbFailOnError);
+    const struct {
+        const char* subject;
+        const char* first;
+        const char* second;
+        QList<double> amounts;  // of units 01 and 02
+    } cases[] = {
+        {"1802", "", "", {15, -3}},          {"1802", "00101", "", {10, -3}}, {"1802", "00101", "20101", {10, 0}},
+        {"1802", "001", "", {5, 0}},         {"1801", "", "", {0.00005, 0}},  {"1803", "", "", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        CCkDwArray units;
+        QList<double> amounts;
+        EXPECT_EQ(CCkDw::GetOpeningByUnit(QString::fromLatin1(c.subject), QString::fromLatin1(c.first),
+                                          QString::fromLatin1(c.second), db(), units, amounts),
+                  2);
+        ASSERT_EQ(units.size(), 2);
+        EXPECT_EQ(units[1].NA, u"乙"_s);
+        EXPECT_EQ(amounts, c.amounts) << c.subject << ' ' << c.first << ' ' << c.second;
+    }
+    db().Execute(u"Delete From CKDW"_s, dbFailOnError);
+    CCkDwArray units;
+    QList<double> amounts{1.0};
+    EXPECT_EQ(CCkDw::GetOpeningByUnit(u"1802"_s, QString(), QString(), db(), units, amounts), 0);
+}
+
 TEST_F(CkUnitsTest, ListDialogModesAndTheOpeningBalanceList)
 {
     // Management: OK opens the selected unit for modification and the list stays open.
@@ -288,6 +333,24 @@ TEST_F(CkUnitsTest, CodeLengthAndPaste)
     dialog.GetList()->SendCommand(VkCmd::Delete);
     EXPECT_EQ(prompts.messages().mid(1), QStringList{u"此单位已被引用！"_s});
     EXPECT_EQ(units().size(), 3);
+
+    // The engine failing halfway through a length change or a delete: its message, nothing changed.
+    db().ExecuteNative(u"CREATE TRIGGER pm_full BEFORE UPDATE ON PM BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+    db().ExecuteNative(u"CREATE TRIGGER dw_full BEFORE DELETE ON CKDW BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+    const QStringList before = units();
+    PromptScript failing;
+    failing.answer(IDYES);
+    length->setCurrentIndex(3);
+    dialog.OnCodeLengthChosen();
+    dialog.GetList()->SelectCodes({u"03"_s});
+    dialog.GetList()->SendCommand(VkCmd::Delete);
+    ASSERT_EQ(failing.messages().size(), 3);
+    EXPECT_TRUE(failing.messages()[1].contains(u"disk full"_s));
+    EXPECT_TRUE(failing.messages()[2].contains(u"disk full"_s));
+    EXPECT_EQ(units(), before);
+    EXPECT_EQ(length->currentIndex(), 1);
+    EXPECT_EQ(GetCkUnitCodeLength(), 2);
+    EXPECT_EQ(Column(db(), u"Select CsVal From SysCsTab Where Cs=9150 And CsN=101"_s), QStringList{u"2"_s});
 }
 
 TEST_F(CkUnitsTest, SelectionDialogs)
