@@ -81,6 +81,10 @@ public:
     // Whether the category's associations cover every lowest item of the source file;
     // shows the result either way.
     bool CheckCompleteness(int fn, int rn, JetDb& source);
+    // The one-value query, on the source file, of the balance of an association's items up
+    // to month text m ("01".."12"): what the generator has turned into vouchers. "" for any
+    // source but 0 or an unknown category. The codes enter quoted.
+    static QString GetRelatedBalanceSql(int fn, int rn, const QString& m, const CPzMakerLink& row);
 
     // References of generated vouchers in the source file (the voucher save's hooks). `source`
     // is the database object the source file is opened into; it must stay open until the

@@ -6,6 +6,7 @@
 #include "app/VkMainFrm.h"
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
+#include "generator/PzMakerLinkDlg.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "ui/VkEdit.h"
@@ -116,27 +117,31 @@ bool CPzMakerFileDlg::ValidateInput()
     return result;
 }
 
-// ---------------------------------------------------------------- CPzMakerSelectList
+// ---------------------------------------------------------------- CPzMakerOpenList, CPzMakerSelectList
 
-CPzMakerSelectList::CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* parent)
-    : CVkListCtrl(parent), m_ledger(ledger), m_pDialog(dialog)
+CPzMakerOpenList::CPzMakerOpenList(const QString& openText, QWidget* parent)
+    : CVkListCtrl(parent), m_strOpenText(openText)
 {
-    m_maker.Load(ledger);
 }
 
-void CPzMakerSelectList::OnPrepareContextMenu(QMenu* popup)
+void CPzMakerOpenList::OnPrepareContextMenu(QMenu* popup)
 {
-    // Of the standard entries only opening (as choosing) and the separator stay.
     const QList<QAction*> actions = popup->actions();
     for (int i = 0; i < actions.size() && i < 9; ++i) {
         QAction* action = actions[i];
         if (action->isSeparator())
             continue;
-        if (action->data().toInt() == VkCmd::Open)
-            action->setText(QStringLiteral("选择(&O)\tCtrl+O"));
-        else
+        if (action->data().toInt() != VkCmd::Open)
             popup->removeAction(action);
+        else if (!m_strOpenText.isEmpty())
+            action->setText(m_strOpenText);
     }
+}
+
+CPzMakerSelectList::CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* parent)
+    : CPzMakerOpenList(QStringLiteral("选择(&O)\tCtrl+O"), parent), m_ledger(ledger), m_pDialog(dialog)
+{
+    m_maker.Load(ledger);
 }
 
 bool CPzMakerSelectList::IsCommandAllowed(int command)
@@ -226,14 +231,15 @@ bool IsAllowed(int id)
         return HasRight(QStringLiteral("0128"));
     CVkApp* app = GetVkApp();
     CVkMainFrm* frame = app ? app->GetMainFrame() : nullptr;
-    return HasRight(QStringLiteral("0126")) && !(frame && frame->GetActiveChildFrame());
+    const QString function = id == ID_PZMAKER_LINK ? QStringLiteral("27") : QStringLiteral("26");
+    return HasFunctionRight(1, function) && !(frame && frame->GetActiveChildFrame());
 }
 
 } // namespace
 
 bool OnGeneratorSetupCommand(int id, CCmdUI* ui)
 {
-    if (id != ID_PZMAKER_FILE && id != ID_PZMAKER_SELECT)
+    if (id != ID_PZMAKER_FILE && id != ID_PZMAKER_LINK && id != ID_PZMAKER_SELECT)
         return false;
     if (ui) {
         ui->Enable(IsAllowed(id));
@@ -243,6 +249,9 @@ bool OnGeneratorSetupCommand(int id, CCmdUI* ui)
         return true;
     if (id == ID_PZMAKER_FILE) {
         CPzMakerFileDlg dialog(*GetYearDatabase());
+        dialog.DoModal();
+    } else if (id == ID_PZMAKER_LINK) {
+        CPzMakerLinkDlg dialog(*GetYearDatabase());
         dialog.DoModal();
     } else {
         CPzMakerSelectDlg dialog(*GetYearDatabase());

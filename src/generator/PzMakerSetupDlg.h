@@ -27,24 +27,37 @@ private:
     QList<CVkEdit*> m_edits;
 };
 
-// The nine business kinds (list 1004 of dialog 944); opening a row is the dialog's OK.
-class CPzMakerSelectList : public CVkListCtrl {
+// A dialog's list whose one own command is opening: of the first nine entries of the standard
+// menu only the open command (relabelled when a text is given) and the separators stay, and
+// the changing commands do nothing.
+class CPzMakerOpenList : public CVkListCtrl {
     Q_OBJECT
 public:
-    CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* parent = nullptr);
-    CPzMaker& Maker() { return m_maker; }
+    explicit CPzMakerOpenList(const QString& openText, QWidget* parent = nullptr);
 
     void OnPrepareContextMenu(QMenu* popup) override;
-    bool IsCommandAllowed(int command) override;
-    QString GetDatabasePath() override;
-    void CollectIcons(QList<int>& iconIds) override { iconIds << 645; }
-    void OnOpen() override;
     void OnNew() override {}
     void OnModify() override {}
     void OnDelete() override {}
     void OnCut() override {}
     void OnCopy() override {}
     void OnPaste() override {}
+
+private:
+    QString m_strOpenText;
+};
+
+// The nine business kinds (list 1004 of dialog 944); opening a row is the dialog's OK.
+class CPzMakerSelectList : public CPzMakerOpenList {
+    Q_OBJECT
+public:
+    CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* parent = nullptr);
+    CPzMaker& Maker() { return m_maker; }
+
+    bool IsCommandAllowed(int command) override;
+    QString GetDatabasePath() override;
+    void CollectIcons(QList<int>& iconIds) override { iconIds << 645; }
+    void OnOpen() override;
 
 private:
     JetDb& m_ledger;
@@ -69,9 +82,9 @@ private:
     CPzMakerSelectList* m_pList;
 };
 
-enum : int { ID_PZMAKER_FILE = 43708, ID_PZMAKER_SELECT = 40010 };
+enum : int { ID_PZMAKER_FILE = 43708, ID_PZMAKER_LINK = 43709, ID_PZMAKER_SELECT = 40010 };
 
-// 43708 (right 0126, only while no document window is active) and 40010 (right 0128) of the
-// ledger's setup menu. With ui set: enables; without: checks again and runs the dialog on the
+// 43708 (right 0126) and 43709 (right 0127, dialog 943), both only while no document window
+// is active, and 40010 (right 0128) of the ledger's setup menu. With ui set: enables; without: checks again and runs the dialog on the
 // open year file. True when the command is one of these.
 bool OnGeneratorSetupCommand(int id, CCmdUI* ui);

@@ -121,6 +121,16 @@ int VkListWindow::InsertColumn(int column, const QString& heading, int format, i
     return column;
 }
 
+bool VkListWindow::DeleteColumn(int column)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return false;
+    m_model->removeColumn(column);
+    if (column < m_columnFormats.size())
+        m_columnFormats.removeAt(column);
+    return true;
+}
+
 int VkListWindow::GetColumnWidth(int column) const
 {
     return m_details->columnWidth(column);

@@ -36,6 +36,8 @@ public:
     int GetColumnCount() const;
     // Inserts a column at that place with its heading, alignment (LVCFMT_...) and width.
     int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = 80);
+    // Removes a column with its cells; false when there is no such column.
+    bool DeleteColumn(int column);
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
 
