@@ -25,6 +25,11 @@ void showProgress(QWidget* progress, bool keyed, const QString& text)
 
 } // namespace
 
+void ShowCopyProgress(QWidget* progress, const QString& text)
+{
+    showProgress(progress, true, text);
+}
+
 int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress, const QStringList& keyNames)
 {
     if (!source.TableExists(table) || !destination.TableExists(table))

@@ -17,6 +17,10 @@ class QWidget;
 int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress = nullptr,
                   const QStringList& keyNames = {});
 
+// One step of a copy shown in progress (may be null): its parent window gets a timer event
+// (id 0) and the window shows the text.
+void ShowCopyProgress(QWidget* progress, const QString& text);
+
 // Opens the two files and copies every ordinary table of the first into the second, whose
 // tables must exist. Returns "" on success, else the first failure's message.
 QString CopyDatabaseTables(const QString& sourcePath, const QString& destinationPath);

@@ -94,11 +94,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
     } catch (const JetError&) {
         return false;
     }
-    QString date = FormatMonthBoundary(target, 1, false);
-    if (date.isEmpty())
-        date = FormatMonthBoundary(source, 1, false);
-    if (date.isEmpty())
-        date = QStringLiteral("%1").arg(fallbackYear, 4, 10, QChar(u'0')) + QStringLiteral("0101");
+    const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
 
     QList<ZwSkippedBalance> missed;
     const bool done = inTransaction(target, [&] {
@@ -128,6 +124,16 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
     if (done && skipped)
         skipped->append(missed);
     return done;
+}
+
+QString CarryForwardOpeningDate(JetDb& source, JetDb& target, int fallbackYear)
+{
+    QString date = FormatMonthBoundary(target, 1, false);
+    if (date.isEmpty())
+        date = FormatMonthBoundary(source, 1, false);
+    if (date.isEmpty())
+        date = QStringLiteral("%1").arg(fallbackYear, 4, 10, QChar(u'0')) + QStringLiteral("0101");
+    return date;
 }
 
 bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress)

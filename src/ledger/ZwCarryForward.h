@@ -27,6 +27,9 @@ bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* pro
 // fallbackYear). Balances the target cannot take are appended to skipped.
 bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                           QList<ZwSkippedBalance>* skipped = nullptr);
+// The date of carried opening rows: the start of the target's month 1, else the source's,
+// else January 1 of fallbackYear.
+QString CarryForwardOpeningDate(JetDb& source, JetDb& target, int fallbackYear);
 // The latest rate of every currency the target knows.
 bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
 // The skipped balances as the lines of a message ("code  amount  quantity").

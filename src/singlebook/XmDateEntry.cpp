@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -611,8 +612,9 @@ void CVkxmView2::OnLeaveCell(int, int column, const QString& area)
     if (QListWidget* list = GetOutBoxList())
         list->clear();
     CVkxmDoc2* doc = GetDateDoc();
+    // After the move to the new cell has finished: the columns may change under it.
     if (doc && area == kText && ColumnCode(column) == XD_CODE && !doc->m_bReadOnly)
-        SwitchAuxColumns();
+        QTimer::singleShot(0, this, [this] { SwitchAuxColumns(); });
 }
 
 void CVkxmView2::RefreshLayout()

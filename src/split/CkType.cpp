@@ -6,6 +6,8 @@
 #include "docview/VkDocTemplate.h"
 #include "platform/db/JetDb.h"
 #include "split/CkChild.h"
+#include "split/CkKmListDlg.h"
+#include "split/CkSelectDlg.h"
 
 #include <QMenu>
 
@@ -30,6 +32,7 @@ void CCkType::RegisterTemplates()
     m_nResourceId = 309;
     m_strLabel = QStringLiteral("复式账");
     RegisterSplitClasses();
+    CCkSelectDlg::SetProjectPicker(PickProjectSubject);
     static const struct {
         int key;
         const char* document;

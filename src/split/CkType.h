@@ -23,6 +23,11 @@ public:
     void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format) override;
     // The first popup of menu 316, newly made (the caller owns it).
     QMenu* GetSetupMenu() override;
+    // The ledger's items; "会计科目" (0) also carries the project subjects and units, and
+    // "会计账余额" (4) the split balances after the ledger's (CkCarryForward.cpp). Each item
+    // is one transaction on the new year.
+    bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
+                           QWidget* progress) override;
 
     // The code structure: 61 rows, CsN 0..59 (category x 6 + level) then 101 (unit code length).
     void ResetCodeStructure();

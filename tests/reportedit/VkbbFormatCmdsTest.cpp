@@ -5,8 +5,12 @@
 #include "reportedit/VkbbView.h"
 
 #include "ui/VkDlg.h"
+#include "ui/VkFontDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -321,11 +325,45 @@ TEST_F(ReportEditTest, LineDialogKeepsWhatItShowsAsKept)
     EXPECT_EQ(d.arLineColor, colours);
     EXPECT_EQ(e.doc.undoLog.size(), 1);
 
+    // The top edge's colour from the picker; the background picker's "保持原状" sets nothing.
+    int index = 0;
+    while (CVkColorDlg::ColourAt(index) == 0 || CVkColorDlg::ColourAt(index) == 0xC0C0C0)
+        ++index;
+    const COLORREF chosen = CVkColorDlg::ColourAt(index);
+    {
+        VkModalScript script;
+        script.then([index](CVkDlg& dialog) {
+            VkModalScript pickers;
+            pickers
+                .then([index](CVkDlg& picker) {
+                    auto& colours = dynamic_cast<CVkColorDlg&>(picker);
+                    const QPointF at = colours.GetCellRect(index).center();
+                    QMouseEvent press(QEvent::MouseButtonPress, at, colours.mapToGlobal(at), Qt::LeftButton,
+                                      Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(&colours, &press);
+                })
+                .then([](CVkDlg& picker) { picker.SendCommand(1008); });
+            dialog.GetDlgItemAs<QToolButton>(43003)->click();
+            dialog.GetDlgItemAs<QToolButton>(1009)->click();
+            EXPECT_EQ(pickers.shown().size(), 2u);
+            const CVkbbLines result = dynamic_cast<CVkbbLineDlg&>(dialog).GetResult();
+            EXPECT_FALSE(result.backgroundFlag);
+            EXPECT_TRUE(result.colorFlag[1]);
+            dialog.SendCommand(IDOK);
+        });
+        e.Run(ID_FORMAT_LINES);
+    }
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(COLORREF(e.Colour(c, 1).second), chosen) << c;
+    EXPECT_EQ(COLORREF(e.Colour(1, 2).first), 0xFFu);
+    EXPECT_EQ(d.arBackColor[d.CellIndex(1, 1)], 0xEEEEEEu);
+    EXPECT_EQ(e.doc.undoLog.size(), 2);
+
     // Cancel changes nothing.
     VkModalScript script;
     script.cancel();
     e.Run(ID_FORMAT_LINES);
-    EXPECT_EQ(e.doc.undoLog.size(), 1);
+    EXPECT_EQ(e.doc.undoLog.size(), 2);
 }
 
 TEST_F(ReportEditTest, AlignmentDialogInitialCasesAndOk)

@@ -89,6 +89,7 @@ protected:
     {
         type(view, row, XD_CODE, code);
         view->OnLeaveCell(row, view->ColumnOf(XD_CODE), kText);
+        QCoreApplication::processEvents();
     }
     static QString cell(CVkxmView2* view, int row, int code)
     {
@@ -248,6 +249,18 @@ TEST_F(DateEntryWindowTest, TheAuxiliaryColumnsFollowTheRowsAccounts)
     EXPECT_EQ(cell(view, 0, XC_QUANTITY), u"100"_s);
     EXPECT_EQ(cell(view, 0, XC_RATE), u"6.5"_s);
     EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), u"美元存款"_s);
+
+    // Leaving the code cell for the last column while the columns go keeps the cell inside
+    // the grid.
+    const int code = view->ColumnOf(XD_CODE);
+    view->SetCurrentCell(0, code, 0, kText);
+    doc.m_rows[0][code] = u"1001"_s;
+    view->SetCurrentCell(0, view->GetTextColumnCount() - 1, 0, kText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->ColumnOf(XC_QUANTITY), -1);
+    EXPECT_EQ(view->GetCurrentColumn(), view->GetTextColumnCount() - 1);
+    EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), u"现金"_s);
+    typeCode(view, 0, u"1009"_s);
 
     PromptScript prompts;
     ASSERT_TRUE(doc.SaveData(false)) << doc.OutputLines().join(u'|').toStdString();

@@ -306,7 +306,7 @@ TEST_F(CkTypeTest, TheModesCommandOpensItsList)
     ASSERT_EQ(modal.shown().size(), 1u);
     EXPECT_EQ(modal.shown()[0].templateId, 952u);
     // The popup's commands whose dialogs do not exist yet are nobody's: the frame greys them.
-    for (int id : {43802, 43811}) {
+    for (int id : {43808, 43809}) {
         CCmdUI ui(id);
         EXPECT_FALSE(OnSplitSetupCommand(id, &ui)) << id;
     }

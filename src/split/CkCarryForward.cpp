@@ -1,0 +1,196 @@
+#include "split/CkCarryForward.h"
+
+#include "admin/VkYearFile.h"
+#include "data/AppServices.h"
+#include "data/TableCopy.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "split/CkDw.h"
+#include "split/CkKm.h"
+#include "split/CkType.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+long Count(JetDb& db, const QString& sql, const JetValues& values = {})
+{
+    JetRecordset rs = db.OpenRecordset(sql, values);
+    return rs.isEOF() ? 0 : long(rs.getDouble(0));
+}
+
+bool IsZero(double amount, double quantity)
+{
+    return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
+}
+
+double Rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+struct Group {
+    double amount = 0;
+    double quantity = 0;
+    QString kno, kno0, kno1, dw, jc;
+};
+
+// Whether the target can take the group: a lowest-level split subject, project subjects
+// of the lowest level, a known unit.
+bool Fits(JetDb& target, const Group& g)
+{
+    if (Count(target, QStringLiteral("Select Count(*) From Subt Where KNO=? And OP='a'"), {g.kno}) != 1)
+        return false;
+    if (Count(target, QStringLiteral("Select Count(*) From Subt Where KNO Like ?"), {g.kno + QStringLiteral("-*")}) != 0)
+        return false;
+    for (const QString& project : {g.kno0, g.kno1}) {
+        if (project.isEmpty())
+            continue;
+        if (Count(target, QStringLiteral("Select Count(*) From PRG Where KNO=?"), {project}) != 1 ||
+            Count(target, QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {project + u'*'}) != 1)
+            return false;
+    }
+    return g.dw.isEmpty() || Count(target, QStringLiteral("Select Count(*) From CKDW Where KNO=?"), {g.dw}) == 1;
+}
+
+} // namespace
+
+void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress)
+{
+    CCkType* type = GetCkType();
+    if (!type || !(type->CompareCodeStructure(source) & 1))
+        return;
+    if (Count(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
+        if (CopyTableRows(source, target, QStringLiteral("PRG"), progress, {QStringLiteral("KNO")}) != 1)
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("PRG"));
+        return;
+    }
+    for (int category = 0; category < 10; ++category) {
+        CCkKmArray projects;
+        CCkKm(QString::number(category)).LoadList(source, projects, 1);
+        for (CCkKm& project : projects) {
+            ShowCopyProgress(progress, project.KNO);
+            // A code the new year has is refused quietly and stays as it is there.
+            project.Insert(target, false);
+        }
+    }
+}
+
+void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress)
+{
+    CCkType* type = GetCkType();
+    if (!type || type->CompareCodeStructure(source) != 3)
+        return;
+    if (Count(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
+        if (CopyTableRows(source, target, QStringLiteral("CkDw"), progress, {QStringLiteral("KNO")}) != 1)
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("CkDw"));
+        return;
+    }
+    CCkDwArray units;
+    CCkDw().LoadList(units, source);
+    for (CCkDw& unit : units) {
+        ShowCopyProgress(progress, unit.KNO);
+        // A code the new year has stays as it is there.
+        if (!CCkDw().Load(unit.KNO, target))
+            unit.Insert(target);
+    }
+}
+
+void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbackYear, QList<ZwSkippedBalance>* skipped)
+{
+    const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
+
+    QList<Group> groups;
+    for (JetRecordset rs = source.OpenRecordset(
+             QStringLiteral("Select Sum(f*My),Sum(f*nu),Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC) From PM "
+                            "Where mk='4' Group By Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC)"));
+         !rs.isEOF(); rs.moveNext())
+        groups.append({rs.getDouble(0), rs.getDouble(1), rs.getText(2), rs.getText(3), rs.getText(4), rs.getText(5),
+                       rs.getText(6)});
+
+    QSet<QString> kept;  // subjects whose ledger opening line stays as carried
+    for (const Group& g : std::as_const(groups)) {
+        const QString path = g.kno + u'\\' + g.kno0 + u'\\' + g.kno1 + u'\\' + g.dw;
+        ShowCopyProgress(progress, QStringLiteral("结转项目单位账余额：") + path);
+        if (!Fits(target, g)) {
+            if (!IsZero(g.amount, g.quantity)) {
+                if (skipped)
+                    skipped->append({path, g.amount, g.quantity});
+                // Reported-in lines never enter the ledger's opening line.
+                if (g.jc != u"1")
+                    kept.insert(g.kno);
+            }
+            continue;
+        }
+        const JetValues key{g.kno, g.kno0, g.kno1, g.dw, g.jc};
+        target.Execute(QStringLiteral("Delete From PM Where Cer='' And KNO=? And KNO0=? And KNO1=? And DW=? And JC=?"), key,
+                       dbFailOnError);
+        if (IsZero(g.amount, g.quantity))
+            continue;
+        target.Execute(QStringLiteral("Insert Into PM(TT,T,CER,RN,MRY,KNO,KNO0,KNO1,DW,JC,OPNO,F,MY,NU,MK,LY,bz) "
+                                      "Values('01',?,'',0,'上年结转',?,?,?,?,?,'',1,?,?,'4','0','0')"),
+                       {date, g.kno, g.kno0, g.kno1, g.dw, g.jc, Rounded(g.amount, 2), Rounded(g.quantity, 4)},
+                       dbFailOnError);
+    }
+
+    // The ledger opening line of a split subject is the sum of its own opening split lines;
+    // reported-in lines and the new year's vouchers stay out.
+    QStringList subjects;
+    for (JetRecordset rs = target.OpenRecordset(QStringLiteral("Select Rtrim(KNO) From Subt Where OP='a' Order By KNO"));
+         !rs.isEOF(); rs.moveNext())
+        subjects << rs.getText(0);
+    for (const QString& subject : std::as_const(subjects)) {
+        if (kept.contains(subject))
+            continue;
+        target.Execute(QStringLiteral("Delete From P0 Where (Cer='' Or Cer=NULL) And KNO=?"), {subject}, dbFailOnError);
+        JetRecordset rs = target.OpenRecordset(
+            QStringLiteral("Select Count(*),Sum(F*MY),Sum(F*NU),Max(MK) From PM Where KNO=? And JC='0' And Cer=''"), {subject});
+        if (rs.isEOF() || rs.getDouble(0) <= 0)
+            continue;
+        const double amount = rs.getDouble(1), quantity = rs.getDouble(2);
+        if (IsZero(amount, quantity))
+            continue;
+        target.Execute(QStringLiteral("Insert Into P0(RN,F,MY,NU,T,TT,Cer,Mry,KNO,Mk,Opno,LY,bz) "
+                                      "Values(0,1,?,?,?,'01','','上年结转',?,?,'','0','0')"),
+                       {Rounded(amount, 2), Rounded(quantity, 4), date, subject, rs.getText(3)}, dbFailOnError);
+    }
+}
+
+// ---------------------------------------------------------------- the module's items
+
+bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear, QWidget* progress)
+{
+    if (number != 0 && number != 4)
+        return CZwDataType::CarryForwardTable(number, text, thisYear, nextYear, progress);
+    QList<ZwSkippedBalance> skipped, splitSkipped;
+    try {
+        JetTransaction transaction(nextYear);
+        if (number == 0) {
+            if (!CarryForwardSubjects(1, thisYear, nextYear, progress))
+                return false;
+            CarryForwardProjects(thisYear, nextYear, progress);
+            CarryForwardUnits(thisYear, nextYear, progress);
+        } else {
+            int year = 0;
+            if (CVkAppServices* app = GetAppServices())
+                if (CVkYearFile* file = app->GetYearFilePtr())
+                    year = file->GetYear();
+            if (!CarryForwardBalances(1, thisYear, nextYear, progress, year, &skipped))
+                return false;
+            CarryForwardCk(thisYear, nextYear, progress, year, &splitSkipped);
+        }
+        transaction.commit();
+    } catch (const JetError&) {
+        return false;
+    }
+    if (!skipped.isEmpty())
+        VkMessageBox(QStringLiteral("以下科目在新年度中不存在或已有下级科目，余额未结转：\n") + SkippedBalancesText(skipped),
+                     MB_ICONWARNING);
+    if (!splitSkipped.isEmpty())
+        VkMessageBox(QStringLiteral("以下项目、单位账余额在新年度中无对应的科目、项目或单位，未结转，其科目保留会计账结转的余额：\n") +
+                         SkippedBalancesText(splitSkipped),
+                     MB_ICONWARNING);
+    return true;
+}
