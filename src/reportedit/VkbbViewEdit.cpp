@@ -125,8 +125,10 @@ void CVkbbView::MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint*
         d.nEditSelFrom = d.nEditSelTo = caret;
     else if (d.nSelMode == 1 && point)
         d.nEditSelTo = caret;
-    if (!IsReadOnly())
-        ShowCaret(QRect(at, size));
+    if (IsReadOnly())
+        return;
+    RefreshFormatBar();
+    ShowCaret(QRect(at, size));
 }
 
 QSize CVkbbView::PlaceCaret(int column, int row, const QRect& rect, int first, std::int32_t& caret, QPoint& point,
@@ -268,13 +270,15 @@ void CVkbbView::HideCaret()
 
 void CVkbbView::PaintCaret(CVkbbDC& dc)
 {
-    if (!m_caret.isEmpty() && m_bCaretPhase && hasFocus() && !IsReadOnly() && m_strPreedit.isEmpty())
+    // A pane scrolled since the caret was placed keeps it off the bands.
+    if (!m_caret.isEmpty() && m_bCaretPhase && hasFocus() && !IsReadOnly() && m_strPreedit.isEmpty()
+        && GetCellAreaRect().contains(m_caret.topLeft()))
         Invert(dc, m_caret);
 }
 
 void CVkbbView::PaintPreedit(CVkbbDC& dc)
 {
-    if (m_strPreedit.isEmpty() || m_caret.isEmpty())
+    if (m_strPreedit.isEmpty() || m_caret.isEmpty() || !GetCellAreaRect().contains(m_caret.topLeft()))
         return;
     // At the caret over the cell, underlined; not part of the cell's text yet.
     const LOGFONT font = m_pDocument->caretFont.lfHeight != 0 ? m_pDocument->caretFont : ScaledDefaultFont(false);

@@ -69,6 +69,8 @@ void CVkbbView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 void CVkbbView::keyReleaseEvent(QKeyEvent* event)
 {
     m_modifiers = event->modifiers();
+    if (!IsEmptyReport() && m_pDocument->bbData.nSelMode > 0)
+        RefreshFormatBar();
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 

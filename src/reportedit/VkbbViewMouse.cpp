@@ -157,6 +157,8 @@ void CVkbbView::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
     m_modifiers = modifiers;
     if (!IsEmptyReport() && m_bTracking && (m_nHitKind == 2 || m_nHitKind == 3))
         TrackResize(point + GetScrollPosition(), 2);
+    if (!IsEmptyReport() && m_pDocument->bbData.nSelMode > 0)
+        RefreshFormatBar();
     m_pTrackTimer->stop();
     m_bTracking = false;
     m_nHitKind = 0;
@@ -451,11 +453,8 @@ void CVkbbView::ShowSizeReadout(int phase)
 {
     if (IsEmptyReport())
         return;
-    CVkbbChildFrm* frame = m_pDocument->GetFrame();
-    if (!frame)
-        return;
     if (phase == 2) {
-        frame->SetStatusText(QString());
+        ShowStatusText(0, QString());
         return;
     }
     const CVkbbData& d = m_pDocument->bbData;
@@ -465,10 +464,10 @@ void CVkbbView::ShowSizeReadout(int phase)
         return;
     if (row) {
         const int pixels = m_tracker.y() - GetCellOrigin(-1, m_hitCell.second).y();
-        frame->SetStatusText(QString::asprintf("%d 行高：%.1f毫米", m_hitCell.second + 1, pixels / factor));
+        ShowStatusText(0, QString::asprintf("%d 行高：%.1f毫米", m_hitCell.second + 1, pixels / factor));
     } else {
         const int pixels = m_tracker.x() - GetCellOrigin(m_hitCell.first, -1).x();
-        frame->SetStatusText(ColumnNumberToLetters(m_hitCell.first) + QString::asprintf(" 栏宽：%.1f毫米", pixels / factor));
+        ShowStatusText(0, ColumnNumberToLetters(m_hitCell.first) + QString::asprintf(" 栏宽：%.1f毫米", pixels / factor));
     }
 }
 

@@ -51,6 +51,20 @@ protected:
         return found;
     }
 
+    // A new report of columns x rows in its shown window of 800 x 600; null when none opens.
+    CVkbbDoc* openShownReport(int columns, int rows)
+    {
+        CVkbbDoc* doc = reportTemplate()->OpenReport(QString(), 0, -1, QString(), false, false);
+        if (!doc)
+            return nullptr;
+        doc->bbData.SetGridSize(columns, rows);
+        CVkbbChildFrm* frame = doc->GetFrame();
+        frame->resize(800, 600);
+        frame->show();
+        Settle();
+        return doc;
+    }
+
     // A report file of columns x rows whose cells are the texts, row by row.
     QString writeReport(const QString& name, int columns, int rows, const QStringList& cells,
                         const QString& modifyPassword = QString(), const QString& readPassword = QString())

@@ -1,60 +1,10 @@
 // Typing, deleting and the caret in a shown report pane, driven by key and input-method events.
-#include "reportedit/ReportEditFixture.h"
-#include "reportedit/VkbbView.h"
+#include "reportedit/ViewSheet.h"
 
-#include <QInputMethodEvent>
-#include <QKeyEvent>
+#include <QImage>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-// A report of columns x rows (columns 75 pixels, rows 30, bands 30 x 20 at zoom 100) in a
-// shown pane of 400 x 260, the current cell (0, 0).
-struct Sheet {
-    CVkbbDoc doc;
-    std::unique_ptr<CVkbbView> view;
-
-    explicit Sheet(int columns = 3, int rows = 3, const QStringList& cells = {})
-    {
-        doc.bbData.SetGridSize(columns, rows);
-        for (int i = 0; i < cells.size(); ++i)
-            doc.bbData.arCell[i] = cells[i];
-        view = std::make_unique<CVkbbView>(&doc);
-        view->resize(400, 260);
-        view->show();
-        QApplication::processEvents();
-        view->resize(QSize(400, 260) + view->size() - view->viewport()->size());
-        view->SetCurrentCell(0, 0);
-    }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString())
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(view.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(view.get(), &release);
-    }
-    void Type(const QString& text)
-    {
-        for (QChar c : text)
-            Key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_unknown, Qt::NoModifier, c);
-    }
-    void Compose(const QString& preedit, const QString& commit)
-    {
-        QInputMethodEvent event(preedit, {});
-        event.setCommitString(commit);
-        QApplication::sendEvent(view.get(), &event);
-    }
-    QString Cell(int column, int row) const { return doc.bbData.GetCell(column, row); }
-    int Caret() const { return doc.bbData.nEditCaret; }
-    QList<int> Kinds() const
-    {
-        QList<int> kinds;
-        for (const CBbUndoRec& entry : doc.undoLog)
-            kinds.append(entry.nKind);
-        return kinds;
-    }
-};
 
 TEST(VkbbViewEdit, TypingIsOneUndoStepUntilAKeyClosesIt)
 {
@@ -216,6 +166,10 @@ TEST(VkbbViewEdit, ALongTextScrollsToKeepTheCaretInTheCell)
     s.Key(Qt::Key_Home);
     EXPECT_EQ(s.doc.bbData.nEditFirst, 0);
     EXPECT_EQ(s.view->GetCaretRect().x(), cell.x() + 3);
+    // A cell scrolled out of the pane has no caret shown.
+    s.view->ScrollHorzAllPanes(CVkbbView::SB_LINERIGHT);
+    s.view->SetCurrentCell(0, 0, CVkbbView::kRepaintFocus);
+    EXPECT_TRUE(s.view->GetCaretRect().isEmpty());
 }
 
 TEST(VkbbViewEdit, AReadOnlyReportShowsNoCaretAndTakesNoTyping)
@@ -236,6 +190,29 @@ TEST(VkbbViewEdit, AReadOnlyReportShowsNoCaretAndTakesNoTyping)
     EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(3, 2));
     s.Key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(1, 1));
+}
+
+TEST(VkbbViewEdit, TheCurrentCellShowsItsRawTextLeftWithAFocusFrame)
+{
+    // Two right-aligned numbers: the current one is shown as typed at the left, in a frame.
+    Sheet s(3, 3, {u"12"_s, u"12"_s});
+    s.doc.bbData.arAlign[0].first = 1;
+    s.doc.bbData.arAlign[1].first = 1;
+    QImage image(s.view->viewport()->size(), QImage::Format_RGB32);
+    s.view->viewport()->render(&image);
+    const auto darkAtLeft = [&](const QRect& cell) {
+        int n = 0;
+        for (int y = cell.y() + 4; y < cell.y() + cell.height() - 4; ++y)
+            for (int x = cell.x() + 4; x < cell.x() + 16; ++x)
+                n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    const QRect current = s.view->GetCellRect(0, 0), other = s.view->GetCellRect(1, 0);
+    EXPECT_GT(darkAtLeft(current), 0);
+    EXPECT_EQ(darkAtLeft(other), 0);
+    const QColor navy(0, 0, 128);
+    EXPECT_EQ(image.pixelColor(current.x() + 2, current.y() + current.height() / 2), navy);
+    EXPECT_NE(image.pixelColor(other.x() + 2, other.y() + other.height() / 2), navy);
 }
 
 } // namespace

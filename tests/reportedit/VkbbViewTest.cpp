@@ -563,13 +563,9 @@ TEST(VkbbView, NextRowsColumnsAndPages)
 
 TEST_F(ReportEditTest, PanesOfTheSplitter)
 {
-    CVkbbDoc* doc = reportTemplate()->OpenReport(QString(), 0, -1, QString(), false, false);
+    CVkbbDoc* doc = openShownReport(10, 30);
     ASSERT_NE(doc, nullptr);
-    doc->bbData.SetGridSize(10, 30);
     CVkbbChildFrm* frame = doc->GetFrame();
-    frame->resize(800, 600);
-    frame->show();
-    Settle();
     const QList<CVkbbView*> views = frame->GetViews();
     ASSERT_EQ(views.size(), 4);
     const QSize bands[] = {QSize(30, 20), QSize(0, 20), QSize(30, 0), QSize(0, 0)};
