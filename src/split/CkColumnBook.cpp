@@ -69,11 +69,6 @@ void CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& 
     rows.append(yearToDate);
 }
 
-QString Prefix(const QString& code)
-{
-    return u'\'' + JetEscape(JetLikeLiteral(code)) + QStringLiteral("*'");
-}
-
 } // namespace
 
 int LoadCkProjectColumns(const QString& parent, QStringList& codes, QStringList& names, QList<int>& widths,
@@ -111,12 +106,7 @@ QString CkColumnBookCondition(int includeUnreviewed, int secondStatus, const QSt
                               const CCkProjects& projects, const QString& unit)
 {
     // Reported-in lines stay out: the book agrees with the ledger's own lines.
-    QString condition = QStringLiteral("Where JC='0' And KNO=") + JetQuote(subject);
-    for (int i = 0; i < 2; ++i)
-        if (!projects[i].isEmpty())
-            condition += QStringLiteral(" And KNO%1 Like ").arg(i) + Prefix(projects[i]);
-    if (!unit.isEmpty())
-        condition += QStringLiteral(" And DW Like ") + Prefix(unit);
+    QString condition = CCkPm::BuildCondition(subject, projects, unit, 1);
     const QString status = CZwBookRow(QStringLiteral("P0")).GetStatusFilter(includeUnreviewed, secondStatus);
     if (!status.isEmpty())
         condition += QStringLiteral(" And ") + status;

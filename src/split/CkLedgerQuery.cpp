@@ -28,14 +28,17 @@ void NameColumns(QStringList& names, int first)
 QString CCkPm::BuildCondition(const QString& subject, const CCkProjects& projects, const QString& unit,
                               int includeUnreviewed)
 {
-    // Prefixes go in as literals so that the engine reads them as ranges of the code indexes.
-    auto prefix = [](const QString& code) { return u'\'' + JetEscape(JetLikeLiteral(code)) + QStringLiteral("*'"); };
+    // The subject's own code leads the engine to its lines (code index PM0); the prefixes are
+    // tests on the lines found, not ranges, which for a category digit would read half of PM.
+    auto prefix = [](const QString& column, const QString& code) {
+        return QStringLiteral(" And Left(%1,%2)=").arg(column).arg(code.size()) + JetQuote(code);
+    };
     QString condition = QStringLiteral("Where JC='0' And KNO=") + JetQuote(subject);
     for (int i = 0; i < 2; ++i)
         if (!projects[i].isEmpty())
-            condition += QStringLiteral(" And KNO%1 Like ").arg(i) + prefix(projects[i]);
+            condition += prefix(QStringLiteral("KNO%1").arg(i), projects[i]);
     if (!unit.isEmpty())
-        condition += QStringLiteral(" And DW Like ") + prefix(unit);
+        condition += prefix(QStringLiteral("DW"), unit);
     if (!includeUnreviewed)
         condition += QStringLiteral(" And Mk='4'");
     return condition;

@@ -7,6 +7,7 @@
 #include "platform/db/JetDb.h"
 #include "split/CkDataFile.h"
 #include "split/CkDwListDlg.h"
+#include "split/CkKmListDlg.h"
 #include "split/CkReportedListDlg.h"
 #include "split/CkSelectDlg.h"
 
@@ -57,6 +58,21 @@ void RunOpeningByUnit(JetDb& db)
     }
 }
 
+// The project subject list of the kind's category with the opening balances of the chosen
+// subject, the other project and the unit fixed.
+void RunOpeningByProject(JetDb& db, int kind)
+{
+    CCkInitBalDlg chooser(kind, db);
+    while (chooser.DoModal() == IDOK) {
+        CCkKmListDlg list(db, 0, chooser.subject.Text(kind == 0 ? CZwSubt::K0 : CZwSubt::K1), false);
+        list.m_nOpeningMode = kind;
+        list.m_strSplitSubject = chooser.subject.Code();
+        list.m_strOtherProject = chooser.projects[1 - kind].KNO;
+        list.m_strUnit = chooser.unit.KNO;
+        list.DoModal();
+    }
+}
+
 } // namespace
 
 bool OnSplitUnitCommand(int id, CCmdUI* ui)
@@ -65,6 +81,8 @@ bool OnSplitUnitCommand(int id, CCmdUI* ui)
     switch (id) {
     case ID_SPLIT_UNITS:
         break;
+    case ID_SPLIT_OPENING_FIRST:
+    case ID_SPLIT_OPENING_SECOND:
     case ID_SPLIT_OPENING_UNIT:
         allowed = allowed && HasFunctionRight(1, QStringLiteral("12"));
         break;
@@ -90,6 +108,10 @@ bool OnSplitUnitCommand(int id, CCmdUI* ui)
             dialog.DoModal();
             break;
         }
+        case ID_SPLIT_OPENING_FIRST:
+        case ID_SPLIT_OPENING_SECOND:
+            RunOpeningByProject(db, id == ID_SPLIT_OPENING_FIRST ? 0 : 1);
+            break;
         case ID_SPLIT_OPENING_UNIT:
             RunOpeningByUnit(db);
             break;

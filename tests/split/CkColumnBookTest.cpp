@@ -71,7 +71,7 @@ TEST_F(CkColumnBookTest, Columns)
     EXPECT_EQ(CkColumnGroupExpression(1, {u"101"_s, u"201"_s}, {u"1"_s, u"2"_s}), u"Left(KNO1,4+1)"_s);
     EXPECT_EQ(CkColumnGroupExpression(2, {u"101"_s, u""_s}, {u"1"_s, u""_s}), u"Rtrim(DW)"_s);
     EXPECT_EQ(CkColumnBookCondition(0, 0, u"18'01"_s, {u"1*"_s, u""_s}, u"0001"_s),
-              u"Where JC='0' And KNO='18''01' And KNO0 Like '1[*]*' And DW Like '0001*' And Mk='4'"_s);
+              u"Where JC='0' And KNO='18''01' And Left(KNO0,2)='1*' And Left(DW,4)='0001' And Mk='4'"_s);
 }
 
 TEST_F(CkColumnBookTest, Rows)

@@ -84,9 +84,9 @@ protected:
 TEST_F(CkLedgerQueryTest, Condition)
 {
     EXPECT_EQ(CCkPm::BuildCondition(u"1801"_s, {u"10"_s, u""_s}, u"0001"_s, 0),
-              u"Where JC='0' And KNO='1801' And KNO0 Like '10*' And DW Like '0001*' And Mk='4'"_s);
+              u"Where JC='0' And KNO='1801' And Left(KNO0,2)='10' And Left(DW,4)='0001' And Mk='4'"_s);
     EXPECT_EQ(CCkPm::BuildCondition(u"18'01"_s, {u""_s, u"2*"_s}, u""_s, 1),
-              u"Where JC='0' And KNO='18''01' And KNO1 Like '2[*]*'"_s);
+              u"Where JC='0' And KNO='18''01' And Left(KNO1,2)='2*'"_s);
 }
 
 TEST_F(CkLedgerQueryTest, AmountBook)
@@ -187,7 +187,7 @@ TEST_F(CkLedgerQueryTest, QuantityBook)
     }
 }
 
-// Every query of the three books reaches PM through one of its code indexes.
+// Every query of the books and the balance sums reaches PM through one of its code indexes.
 TEST_F(CkLedgerQueryTest, BookQueriesSeekTheCodeIndexes)
 {
     {
@@ -224,13 +224,20 @@ TEST_F(CkLedgerQueryTest, BookQueriesSeekTheCodeIndexes)
         CCkPm::LoadAmountBook(u"1801"_s, p, u"0001"_s, 0, u"02"_s, u"05"_s, rows, db());
         CCkPm::LoadMonthlyBook(u"1801"_s, p, QString(), 1, u"02"_s, u"05"_s, rows, db());
         CCkPm::LoadQtyBook(u"1801"_s, p, u"0001"_s, 0, u"02"_s, u"05"_s, qty, db());
+        for (int grouping : {0, 1, 2}) {
+            QStringList codes{u"1"_s, u"10101"_s}, names = codes;
+            CZwBalanceSums sums;
+            int flag = 1;
+            CCkPm::LoadBalanceSums(0, 0, 0, u"1801"_s, p, QString(), u"20070201"_s, u"20070531"_s, db(), grouping, 1,
+                                   flag, codes, names, sums);
+        }
         CZwColBookRowArray columns;
         for (int byMonth : {0, 1})
             LoadCkColumnBook(0, 0, u"1801"_s, p, QString(), {u"1"_s, u""_s}, 1, 0, {u"101"_s}, u"02"_s, u"05"_s, columns,
                              db(), byMonth);
     }
     sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
-    ASSERT_EQ(statements.size(), 20);
+    ASSERT_EQ(statements.size(), 26);
     for (const QString& sql : std::as_const(statements)) {
         const QByteArray explain = "EXPLAIN QUERY PLAN " + sql.toUtf8();
         sqlite3_stmt* st = nullptr;
@@ -241,7 +248,7 @@ TEST_F(CkLedgerQueryTest, BookQueriesSeekTheCodeIndexes)
         sqlite3_finalize(st);
         const QString all = details.join(u" / "_s);
         EXPECT_FALSE(all.contains(u"SCAN PM"_s)) << all.toStdString() << '\n' << sql.toStdString();
-        EXPECT_TRUE(all.contains(QRegularExpression(u"SEARCH PM USING (COVERING )?INDEX PM__PM[0-3] "_s)))
+        EXPECT_TRUE(all.contains(QRegularExpression(u"SEARCH PM USING (COVERING )?INDEX PM__PM0 "_s)))
             << all.toStdString() << '\n'
             << sql.toStdString();
     }

@@ -305,11 +305,6 @@ TEST_F(CkTypeTest, TheModesCommandOpensItsList)
     EXPECT_TRUE(app.OnCmdMsg(ID_SPLIT_MODES, nullptr));
     ASSERT_EQ(modal.shown().size(), 1u);
     EXPECT_EQ(modal.shown()[0].templateId, 952u);
-    // The popup's commands whose dialogs do not exist yet are nobody's: the frame greys them.
-    for (int id : {43808, 43809}) {
-        CCmdUI ui(id);
-        EXPECT_FALSE(OnSplitSetupCommand(id, &ui)) << id;
-    }
 }
 
 } // namespace

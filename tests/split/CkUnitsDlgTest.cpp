@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
 #include "split/CkDwListDlg.h"
+#include "split/CkKmListDlg.h"
 #include "split/CkReportedListDlg.h"
 #include "split/CkSelectDlg.h"
 #include "split/CkType.h"
@@ -432,29 +433,42 @@ TEST_F(CkUnitsTest, SelectionDialogs)
         EXPECT_TRUE(chooser.GetDlgItem(id)->isHidden()) << id;
 }
 
-TEST_F(CkUnitsTest, OpeningBalancesByUnitLoopUntilTheChooserIsCancelled)
+TEST_F(CkUnitsTest, OpeningBalancesLoopUntilTheChooserIsCancelled)
 {
-    VkModalScript modal;
-    modal.then([](CVkDlg& chooser) {
-        chooser.GetDlgItemAs<QLineEdit>(CCkSelectDlg::IDC_SUBJECT)->setText(u"1801"_s);
-        chooser.SendCommand(IDOK);
-    });
-    modal.then([](CVkDlg& list) {
-        auto* units = list.GetDlgItemAs<CCkDwListCtrl>(CCkDwListDlg::IDC_LIST);
-        EXPECT_EQ(units->subject, u"1801"_s);
-        EXPECT_EQ(units->balanceKind, 2);
-        EXPECT_EQ(list.GetDlgItemAs<QLabel>(CCkDwListDlg::IDC_TOTAL)->text(), u"年初余额合计：平"_s);
-        list.SendCommand(IDCANCEL);
-    });
-    modal.cancel();
-    CCmdUI ui(ID_SPLIT_OPENING_UNIT);
-    EXPECT_TRUE(OnSplitUnitCommand(ID_SPLIT_OPENING_UNIT, &ui));
-    EXPECT_TRUE(ui.m_bEnabled);
-    EXPECT_TRUE(OnSplitUnitCommand(ID_SPLIT_OPENING_UNIT, nullptr));
-    ASSERT_EQ(modal.shown().size(), 3u);
-    EXPECT_EQ(modal.shown()[0].templateId, 959u);
-    EXPECT_EQ(modal.shown()[1].templateId, 957u);
-    EXPECT_EQ(modal.shown()[2].templateId, 959u);
+    const struct {
+        int command;
+        const char* subject;
+        std::uint32_t list;
+    } cases[] = {{ID_SPLIT_OPENING_UNIT, "1801", 957u}, {ID_SPLIT_OPENING_FIRST, "1805", 955u}};
+    for (const auto& c : cases) {
+        VkModalScript modal;
+        modal.then([&](CVkDlg& chooser) {
+            chooser.GetDlgItemAs<QLineEdit>(CCkSelectDlg::IDC_SUBJECT)->setText(QString::fromLatin1(c.subject));
+            chooser.SendCommand(IDOK);
+        });
+        modal.then([&](CVkDlg& list) {
+            if (auto* units = list.GetDlgItemAs<CCkDwListCtrl>(CCkDwListDlg::IDC_LIST)) {
+                EXPECT_EQ(units->subject, u"1801"_s);
+                EXPECT_EQ(units->balanceKind, 2);
+                EXPECT_EQ(list.GetDlgItemAs<QLabel>(CCkDwListDlg::IDC_TOTAL)->text(), u"年初余额合计：平"_s);
+            } else {
+                auto& projects = static_cast<CCkKmListDlg&>(list);
+                EXPECT_EQ(projects.m_nOpeningMode, 0);
+                EXPECT_EQ(projects.m_strSplitSubject, u"1805"_s);
+                EXPECT_EQ(projects.GetCategory(), 0);
+            }
+            list.SendCommand(IDCANCEL);
+        });
+        modal.cancel();
+        CCmdUI ui(c.command);
+        EXPECT_TRUE(OnSplitUnitCommand(c.command, &ui));
+        EXPECT_TRUE(ui.m_bEnabled);
+        EXPECT_TRUE(OnSplitUnitCommand(c.command, nullptr));
+        ASSERT_EQ(modal.shown().size(), 3u) << c.command;
+        EXPECT_EQ(modal.shown()[0].templateId, 959u);
+        EXPECT_EQ(modal.shown()[1].templateId, c.list);
+        EXPECT_EQ(modal.shown()[2].templateId, 959u);
+    }
 }
 
 TEST_F(CkUnitsTest, ReportedDataManager)
