@@ -46,7 +46,7 @@ int CZwWbt::Insert(JetDb& db) const
 
 int CZwWbt::Delete(const QString& code, JetDb& db)
 {
-    for (const QString table : {QStringLiteral("Subt"), QStringLiteral("XM")}) {
+    for (const QString& table : {QStringLiteral("Subt"), QStringLiteral("XM")}) {
         if (db.TableExists(table) &&
             CountOf(db, QStringLiteral("Select Count(*) From %1 Where FZN=?").arg(table), {code}) > 0)
             return 0;
@@ -111,7 +111,7 @@ int UpdateCurrency(const QString& oldCode, const CZwWbt& currency, JetDb& db)
     // Codes compare as the tables compare them: a change of letter case alone is no new code.
     if (RightTrimmed(currency.WNO).compare(RightTrimmed(oldCode), Qt::CaseInsensitive) != 0) {
         db.Execute(QStringLiteral("Update Wbr Set WNO=? Where WNO=?"), {currency.WNO, oldCode}, dbFailOnError);
-        for (const QString table : {QStringLiteral("Subt"), QStringLiteral("XM")})
+        for (const QString& table : {QStringLiteral("Subt"), QStringLiteral("XM")})
             if (db.TableExists(table))
                 db.Execute(QStringLiteral("Update %1 Set FZN=? Where FZN=?").arg(table), {currency.WNO, oldCode},
                            dbFailOnError);

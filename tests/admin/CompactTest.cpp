@@ -109,8 +109,9 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         yearDb().Open(path);
         // The copy is gone, so the next run can work.
         EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
-        if (QString::fromLatin1(c.name).startsWith(u"a copy"_s))
+        if (QString::fromLatin1(c.name).startsWith(u"a copy"_s)) {
             EXPECT_TRUE(compactYearFile().ok);
+        }
         yearDb().Execute(u"DELETE FROM BAKT"_s, dbFailOnError);
         if (yearDb().TableExists(u"EXTRA"_s))
             yearDb().Execute(u"DROP TABLE EXTRA"_s, dbFailOnError);

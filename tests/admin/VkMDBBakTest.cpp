@@ -183,8 +183,9 @@ TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
         CVkMDBBak restore(&yearDb());
         EXPECT_FALSE(restore.Restore(file, 2));
         EXPECT_FALSE(restore.WasReplaced());
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), u"打开文档失败。"_s);
+        }
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), rowsBefore);
         EXPECT_EQ(hashOf(path), liveBefore);
@@ -232,8 +233,9 @@ TEST_F(VkMDBBakTest, AFailingRowAsksAndNoKeepsTheLiveFile)
         EXPECT_TRUE(prompts.messages()[1].endsWith(u"')\n\t继续吗？"_s));
         EXPECT_EQ(prompts.shown()[1].style, unsigned(MB_YESNO | MB_ICONQUESTION));
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.rows);
-        if (!c.restored)
+        if (!c.restored) {
             EXPECT_EQ(hashOf(path), liveBefore);
+        }
         EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
     }
 }

@@ -98,10 +98,11 @@ TEST_F(VkNewAccountSetDlgTest, TheOpenSetIsChosenAndTheSearchLogged)
             EXPECT_EQ(year ? year->text() : QString(), c.year);
         });
         dialog.DoModal();
-        if (c.loggedIn)
+        if (c.loggedIn) {
             EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(),
                              u"SELECT Count(*) FROM VkLog WHERE nTaskID=4 AND sNote='搜索账套'"_s),
                       QStringList{c.entries});
+        }
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         int result;
         int code;
         QString message;
-        QString opened;
+        QString opened = {};
     } cases[] = {
         {root + u"/A/2007"_s, {}, 1, 0, {}, good},   // no extension: the given one
         {root + u"/A/2007."_s, {}, 1, 0, {}, good},  // a final point: the same

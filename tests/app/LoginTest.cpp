@@ -138,8 +138,9 @@ TEST_F(LoginTest, TheLastLoginOrTheCommandLineChoosesTheDialog)
         EXPECT_EQ(script.shown().size(), c.dialog ? 1u : 0u) << c.name;
         EXPECT_EQ(shown, c.shownPath) << c.name;
         EXPECT_EQ(prompts.messages(), c.messages) << c.name;
-        if (!c.loggedIn.isEmpty())
+        if (!c.loggedIn.isEmpty()) {
             EXPECT_EQ(app.GetYearFile().GetOperatorNo(), c.loggedIn) << c.name;
+        }
         app.GetLogTaskPtr()->EndWork();
         app.GetYearFile().Close();
         app.GetYearFile().m_strOperatorNo.clear();

@@ -171,8 +171,9 @@ TEST_F(MainFrmTest, ViewCommandsShowAndHideTheBarsWithCheckMarks)
         QMenu* view = frame->GetMainMenus()[2];
         emit view->aboutToShow();
         for (QAction* action : view->actions())
-            if (action->data().toInt() == c.id)
+            if (action->data().toInt() == c.id) {
                 EXPECT_EQ(action->isChecked(), !c.shown);
+            }
         frame->SendCommand(c.id);
         Settle();
         EXPECT_EQ(c.bar->isVisible(), c.shown);
@@ -236,8 +237,9 @@ TEST_F(MainFrmTest, CommandsNobodyHandlesAreDisabled)
 
     frame->UpdateCommandUI();
     for (QAction* action : frame->GetToolBar()->actions())
-        if (action->data().toInt() == 57601 || action->data().toInt() == 57634)
+        if (action->data().toInt() == 57601 || action->data().toInt() == 57634) {
             EXPECT_EQ(action->isEnabled(), action->data().toInt() == 57601);
+        }
 }
 
 TEST_F(MainFrmTest, ClosingStoresTheTemplateBoxLayoutAndTheTab)

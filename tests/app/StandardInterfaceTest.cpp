@@ -317,8 +317,9 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         EXPECT_FALSE(app.ImportStandard(exchange)) << c.what;
         EXPECT_EQ(prompts.messages(), c.messages) << c.what;
         for (const PromptRecord& shown : prompts.shown()) {
-            if (shown.text != question)
+            if (shown.text != question) {
                 EXPECT_EQ(shown.style & MB_ICONMASK, unsigned(MB_ICONERROR)) << c.what;
+            }
         }
         EXPECT_TRUE(bytes(path) == before) << c.what;
         EXPECT_TRUE(year().IsOpen()) << c.what;

@@ -70,8 +70,9 @@ TEST_F(VkBarTest, DockBarIdsAndSides)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CVkDockBar::AreaOf(c.id), c.area) << c.id;
-        if (c.area != Qt::NoDockWidgetArea)
+        if (c.area != Qt::NoDockWidgetArea) {
             EXPECT_EQ(CVkDockBar::IdOf(c.area), c.id);
+        }
     }
     for (int id : {59419, 59420, 59421, 59422})
         ASSERT_NE(frame->GetDockBar(id), nullptr) << id;

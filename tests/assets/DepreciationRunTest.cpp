@@ -188,8 +188,9 @@ TEST_F(DepreciationRunTest, AMissingDepreciationSubjectWritesNothing)
         EXPECT_EQ(run(), IDCANCEL);
         ASSERT_EQ(prompts.messages().size(), 1);
         EXPECT_TRUE(prompts.messages()[0].startsWith(QStringLiteral("会计科目(%1)").arg(mo)));
-        if (!mo.isEmpty())
+        if (!mo.isEmpty()) {
             EXPECT_EQ(prompts.messages()[0], QStringLiteral("会计科目(1602-9)不存在！"));
+        }
         EXPECT_EQ(DumpVoucherTables(db()), before);
     }
 }
@@ -227,9 +228,10 @@ TEST_F(DepreciationRunTest, SetupCommandNeedsItsRight)
         });
         app.OnCmdMsg(ID_ASSET_DEPRECIATION, nullptr);
         EXPECT_EQ(modal.shown().size(), c.enabled ? 1u : 0u) << c.op << c.rights;
-        if (c.enabled)
+        if (c.enabled) {
             EXPECT_TRUE(introduction.startsWith(QStringLiteral("　　此处提供生成固定资产折旧凭证")) &&
                         introduction.endsWith(QStringLiteral("应当确保固定资产卡片内容准确无误。")));
+        }
     }
 }
 

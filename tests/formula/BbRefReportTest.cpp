@@ -122,8 +122,9 @@ TEST_F(BbRefReportTest, ReportFunctions)
         int code = 0;
         const QString result = eval(e, c.formula, &code);
         EXPECT_EQ(code, c.code) << c.formula.toStdString();
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(result, c.result) << c.formula.toStdString();
+        }
     }
 }
 

@@ -88,8 +88,9 @@ protected:
         doc->InitDocument();
         doc->m_nCategory = rn;
         doc->m_nMonth = month;
-        if (withSource)
+        if (withSource) {
             EXPECT_TRUE(doc->m_maker.OpenSourceFile(0, &doc->Source()));
+        }
         doc->BuildGrid();
         doc->FillRows();
         return doc;

@@ -96,8 +96,9 @@ TEST_F(ZwSubtDlgTest, OpenByKind)
         const int result = dialog.DoModal();
         EXPECT_EQ(result == IDOK ? IDOK : 0, c.result) << c.kind << ' ' << c.code;
         EXPECT_EQ(level, QString::fromLatin1(c.level)) << c.kind << ' ' << c.code;
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(dialog.m_selectedCodes, QStringList{QString::fromLatin1(c.code)});
+        }
     }
 }
 

@@ -202,7 +202,7 @@ TEST_F(ZwSubtEditDlgTest, AddWritesSubjectOpeningAndLog)
                   IDOK);
         EXPECT_EQ(dialog.m_nDirection, c.credit ? -1 : 1);
     }
-    EXPECT_EQ(column(u"Select KNO+':'+NA+':'+Trim(Str(CLAS)) From Subt Where KNO Like '1001-?' Or KNO Like '1001-??'"
+    EXPECT_EQ(column(u"Select KNO+':'+NA+':'+Trim(Str(CLAS)) From Subt Where KNO Like '1001-?' Or KNO Like '1001-?" "?'"
                      " Order By KNO"_s),
               (QStringList{u"1001-1:人民币:2"_s, u"1001-11:新户:2"_s, u"1001-2:备用金:2"_s, u"1001-7:新户:2"_s,
                            u"1001-9:其他:2"_s}));

@@ -70,8 +70,9 @@ TEST_F(BbFunctionsTest, TheFunctionsAndVariablesOnASubTableOfTheYearFile)
     for (const auto& c : cases) {
         int type = 0;
         EXPECT_EQ(Eval(e, c.formula, &type), c.result) << c.formula.toStdString();
-        if (c.type)
+        if (c.type) {
             EXPECT_EQ(type, c.type) << c.formula.toStdString();
+        }
     }
 
     // Without a default report sum fails; a deeper sub-table has its level; a sub-table file's

@@ -132,8 +132,9 @@ TEST(VkbbFormatCmds, EachPresetAndAlignmentUndoesToTheSameArrays)
             // alignment codes do (lines never apply to several ranges).
             const bool line = id == 33354 || (id >= 43336 && id <= 43343);
             const bool span = id == 43335 || (id >= 43328 && id <= 43331);
-            if (s.range)
+            if (s.range) {
                 EXPECT_EQ(changed, s.extra.isEmpty() || (!line && !span)) << s.name << " " << id;
+            }
             e.view->OnEditUndo();
             EXPECT_TRUE(Formats(e.doc.bbData) == before) << s.name << " " << id;
         }

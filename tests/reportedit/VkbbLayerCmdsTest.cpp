@@ -126,8 +126,9 @@ TEST_F(VkbbLayerCmds, LayerSwitchesAndBandTogglesChangeNothingStored)
         EXPECT_EQ(e.doc.nLayer, l.layer);
         EXPECT_EQ(e.State(l.id).m_nCheck, 1);
         for (int other : {43313, 43314, 43315, 43316})
-            if (other != l.id)
+            if (other != l.id) {
                 EXPECT_EQ(e.State(other).m_nCheck, 0) << other;
+            }
     }
     const struct {
         int id;

@@ -119,8 +119,9 @@ TEST_F(VkbbPageSetupDlgTest, OkChecksEachSettingInOrder)
         script.then([&](CVkDlg& d) {
             c.change(d);
             d.SendCommand(IDOK);
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(d.focusWidget(), d.GetDlgItem(c.focus));
+            }
         });
         EXPECT_EQ(dlg.DoModal(), c.message.isEmpty() ? IDOK : IDCANCEL);
         EXPECT_EQ(prompts.messages(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));

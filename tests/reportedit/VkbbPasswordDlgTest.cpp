@@ -80,10 +80,11 @@ TEST(VkbbSetPasswordDlg, ConfirmStepsInOrder)
             EXPECT_EQ(prompts.shown()[0].caption, u"黄牌警告："_s);
             EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
         }
-        if (c.result == IDCANCEL && !c.messages.isEmpty())
+        if (c.result == IDCANCEL && !c.messages.isEmpty()) {
             EXPECT_EQ(focusAfterStay, u"1045"_s) << c.name;  // the dialog stayed with 1045 to correct
         if (c.result == IDOK) {
             EXPECT_EQ(dialog.m_strNewRead, c.newRead) << c.name;
+        }
             EXPECT_EQ(dialog.m_strNewWrite, c.newWrite) << c.name;
         }
         if (confirmSeen && QString(c.name) == u"modify changed"_s) {

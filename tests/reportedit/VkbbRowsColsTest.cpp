@@ -507,10 +507,12 @@ TEST(VkbbRowsColsDialogs, SizeDialog)
             EXPECT_EQ(result, IDOK) << c.name;
             EXPECT_EQ(dialog.m_bSetWidth, c.resultWidth) << c.name;
             EXPECT_EQ(dialog.m_bSetHeight, c.resultHeight) << c.name;
-            if (c.resultWidth)
+            if (c.resultWidth) {
                 EXPECT_EQ(dialog.m_nWidth, c.width) << c.name;
-            if (c.resultHeight)
+            }
+            if (c.resultHeight) {
                 EXPECT_EQ(dialog.m_nHeight, c.height) << c.name;
+            }
         } else {
             EXPECT_EQ(prompts.messages(), QStringList({c.message})) << c.name;
             EXPECT_EQ(focus, QString::number(c.focus)) << c.name;
@@ -666,8 +668,9 @@ TEST_F(RowsColsCommands, SubTablesFollowInsertionsAndTheirUndoAcrossSaves)
             for (int i = 0; i < 2; ++i) {
                 // A table in the year file stores its filled cells: the last row and column.
                 const CVkbbPair last = original(columns - 1, rows - 1);
-                if (!database || last.first >= 0)
+                if (!database || last.first >= 0) {
                     EXPECT_EQ(subShape(i), CVkbbPair(columns, rows)) << database << i;
+                }
                 for (int r = 0; r < rows; ++r)
                     for (int c = 0; c < columns; ++c) {
                         const CVkbbPair from = original(c, r);

@@ -133,7 +133,7 @@ TEST(VkbbSelection, AlignmentOfTheSelection)
     EXPECT_FALSE(doc.SetSelectionAlignment(4, 0, true, false));
     EXPECT_EQ(doc.bbData.arAlign, before);
     EXPECT_TRUE(doc.SetSelectionAlignment(1, 2, true, true));
-    for (const CVkbbPair cell : {CVkbbPair(0, 4), CVkbbPair(1, 4), CVkbbPair(4, 0), CVkbbPair(5, 0)})
+    for (const CVkbbPair& cell : {CVkbbPair(0, 4), CVkbbPair(1, 4), CVkbbPair(4, 0), CVkbbPair(5, 0)})
         EXPECT_EQ(AlignOf(doc, cell.first, cell.second), CVkbbPair(1, 2));
     doc.GetSelectionAlignment(align, uniform, several);
     EXPECT_TRUE(several);

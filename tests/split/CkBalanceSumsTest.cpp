@@ -40,7 +40,7 @@ protected:
         int unreviewed = 0;
         int dropBalance = 0;
         int dropTurnover = 0;
-        CCkProjects projects;
+        CCkProjects projects{};
         const char* unit = "";
         QStringList codes;
         QStringList expected;  // "code:debit|debit qty|credit|credit qty|closing|closing qty (name)"

@@ -139,8 +139,9 @@ TEST_F(CkTypeTest, RightsReferencesAndPrintDefaults)
         module().CZwDataType::GetDependentTables(QString::fromLatin1(k.key), ledgerTables, ledgerColumns);
         ASSERT_EQ(tables.mid(0, ledgerTables.size()), ledgerTables) << k.key;
         EXPECT_EQ(tables.count(u"PM"_s), k.pmFields ? 1 : 0) << k.key;
-        if (k.pmFields)
+        if (k.pmFields) {
             EXPECT_EQ(columns.last(), QString::fromLatin1(k.pmFields)) << k.key;
+        }
     }
 
     for (const QString& mode : {u"0"_s, u"1"_s, u"9"_s}) {

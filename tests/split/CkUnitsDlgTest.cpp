@@ -255,8 +255,9 @@ TEST_F(CkUnitsTest, UnitDialogChecksInOrder)
         const QString message = QString::fromUtf16(c.message);
         EXPECT_EQ(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{message}) << c.code;
         EXPECT_EQ(result, message.isEmpty() ? IDOK : IDCANCEL) << c.code;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_TRUE(units().contains(QString::fromUtf8(c.stored))) << c.code;
+        }
     }
     EXPECT_EQ(units().size(), 4);
     // The next code is proposed: 05.
@@ -401,8 +402,9 @@ TEST_F(CkUnitsTest, SelectionDialogs)
         EXPECT_EQ(dialog->GetResult(), message.isEmpty() ? IDOK : 0) << c.kind << c.subject;
         if (!message.isEmpty())
             continue;
-        if (c.kind == 1)
+        if (c.kind == 1) {
             EXPECT_EQ(std::pair(dialog->projects[0].KNO, dialog->projects[1].KNO), std::pair(u"00101"_s, QString()));
+        }
         if (c.kind == 3) {
             // The project digits alone stand for their categories; the months are taken reversed.
             EXPECT_EQ(std::pair(dialog->projects[0].KNO, dialog->projects[1].KNO), std::pair(u"0"_s, u"2"_s));

@@ -173,8 +173,9 @@ TEST_F(EntryTypeDlgTest, TheListShowsUseMarksAndItsCommandsFollowSelectionAndRig
         const bool allowed = QByteArray(rights) == "0132";
         EXPECT_EQ(ui.m_bEnabled, allowed);
         ASSERT_EQ(modal.shown().size(), allowed ? 1u : 0u);
-        if (allowed)
+        if (allowed) {
             EXPECT_EQ(modal.shown().front().templateId, 966u);
+        }
     }
 }
 

@@ -254,8 +254,9 @@ TEST_F(VoucherDocumentTest, EachRefusalLeavesTheStoredVoucherAsItWas)
         EXPECT_FALSE(doc->SaveData(false));
         EXPECT_EQ(DumpVoucherTables(db()), dumpPrepared);
         EXPECT_EQ(script.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(doc->OutputLines().last(), QStringLiteral("存盘失败！"));
+        }
         EXPECT_VOUCHER_INVARIANTS(checker);
         // Undo what the case prepared.
         closeMonths(0);

@@ -431,9 +431,10 @@ TEST_F(VoucherViewTest, TheRateFillsOnlyWhileTheOutputBoxIsShown)
         type(view, 0, VC_QUANTITY, QStringLiteral("100"));
         app.GetMainFrame()->GetInfoBox()->setVisible(shown);
         view->SetCurrentCell(0, view->ColumnOf(VC_SUBJECT), 0, kText);
-        if (shown)
+        if (shown) {
             EXPECT_EQ(outBox(), (QStringList{QStringLiteral("代码：1009"), QStringLiteral("名称：美元存款"),
                                              QStringLiteral("1  级：美元存款")}));
+        }
         view->SetCurrentCell(0, view->ColumnOf(VC_PRICE), 0, kText);
         // The rate of the voucher date (15 January: the rate of the 1st).
         EXPECT_EQ(cell(view, 0, VC_PRICE), shown ? QStringLiteral("6.5") : QString()) << shown;

@@ -119,8 +119,9 @@ TEST_F(SetupCommandsTest, EachCommandIsEnabledByItsRuleAndRefusedDirectlyWithout
                 PromptScript prompts;
                 EXPECT_TRUE(app.OnCmdMsg(c.id, nullptr));
                 ASSERT_EQ(dialogs.shown().size(), expected ? 1u : 0u);
-                if (expected && c.dialog)
+                if (expected && c.dialog) {
                     EXPECT_EQ(dialogs.shown()[0].templateId, c.dialog);
+                }
                 EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
             }
             // The voucher window's items of the popup are greyed without one.
