@@ -82,9 +82,9 @@ TEST(VkbbSetPasswordDlg, ConfirmStepsInOrder)
         }
         if (c.result == IDCANCEL && !c.messages.isEmpty()) {
             EXPECT_EQ(focusAfterStay, u"1045"_s) << c.name;  // the dialog stayed with 1045 to correct
+        }
         if (c.result == IDOK) {
             EXPECT_EQ(dialog.m_strNewRead, c.newRead) << c.name;
-        }
             EXPECT_EQ(dialog.m_strNewWrite, c.newWrite) << c.name;
         }
         if (confirmSeen && QString(c.name) == u"modify changed"_s) {

@@ -233,9 +233,9 @@ TEST(VkbbView, LineStylesAsPainted)
         (on ? dots : gaps)++;
         if (y > 82) {
             EXPECT_NE(on, At(image, 180, y - 1) == blue) << y;  // every other pixel
+        }
     }
     EXPECT_GT(dots, 10);
-        }
     EXPECT_GT(gaps, 10);
     EXPECT_EQ(At(image, 330, 95), CVkbbView::WindowColor());
     EXPECT_EQ(At(image, 330, 65), CVkbbData::kDefaultLineColor);  // thin grey above it
