@@ -11,6 +11,7 @@
 
 class CVkDib;
 class CVkDlgPlacement;
+class QLayout;
 class QMenu;
 class QPushButton;
 
@@ -116,6 +117,9 @@ protected:
 
     // A push button with that id whose click runs SendCommand(id).
     QPushButton* MakeButton(int id, const QString& text);
+    // Lays the dialog out as `form` above a row of the confirm ("&S.确认", IDOK) and cancel
+    // ("&X.取消", IDCANCEL) buttons at the right.
+    void LayOutAboveConfirmCancel(QLayout* form);
 
     void accept() override;
     void reject() override;
