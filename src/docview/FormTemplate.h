@@ -156,7 +156,8 @@ public:
 };
 
 // One default column of a document: formula type, fact, decimals below and above, and the
-// format text ("caption/TYPE/ALIGN"); one not present is left out.
+// format text ("caption/TYPE/ALIGN", viewed: its text must outlive the filling); one not
+// present is left out.
 struct CFormColumnDefault {
     int type, fact, less, more;
     QStringView format;
