@@ -2,6 +2,7 @@
 
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
+#include "split/CkDoc.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -25,7 +26,6 @@ class CCkpzChild : public CCkChild {
 public:
     explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
 };
-class CCkDoc : public CVkzwpzDoc {};
 class CCkView : public CVkzwpzView {
 public:
     explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
