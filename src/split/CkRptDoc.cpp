@@ -15,10 +15,13 @@
 #include "platform/db/JetQuote.h"
 #include "split/CkDw.h"
 #include "split/CkKm.h"
+#include "split/CkRptDlg.h"
 #include "split/CkType.h"
 #include "ui/VkWaitBox.h"
 
 #include <QDate>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,7 +135,41 @@ void CCkRptDoc::WriteConditionTexts()
 
 bool CCkRptDoc::QueryBeforeLoad(bool)
 {
-    return m_pDatabase != nullptr;
+    if (!m_pDatabase)
+        return false;
+    CCkRptDlg dialog(*m_pDatabase);
+    dialog.sMonth = sMonth;
+    dialog.sSubject = sSubject;
+    dialog.sUnit = sUnit;
+    std::copy_n(nRowElement, 3, dialog.nRowElement);
+    std::copy_n(bSuppress, 4, dialog.bSuppress);
+    for (int e = 0; e < 2; ++e) {
+        dialog.sProject[e] = sProject[e];
+        dialog.nProjectNo[e] = nProjectNo[e];
+        dialog.nLevel[e] = nLevel[e];
+    }
+    dialog.bOwnRecords = bOwnRecords;
+    dialog.bReportedData = bReportedData;
+    dialog.nMoneyUnit = nMoneyUnit;
+    dialog.bUnreviewed = bUnreviewed;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    sMonth = dialog.sMonth;
+    sSubject = dialog.sSubject;
+    sUnit = dialog.sUnit;
+    std::copy_n(dialog.nRowElement, 3, nRowElement);
+    std::copy_n(dialog.bSuppress, 4, bSuppress);
+    for (int e = 0; e < 2; ++e) {
+        sProject[e] = dialog.sProject[e];
+        nProjectNo[e] = dialog.nProjectNo[e];
+        nLevel[e] = dialog.nLevel[e];
+    }
+    bOwnRecords = dialog.bOwnRecords;
+    bReportedData = dialog.bReportedData;
+    nMoneyUnit = dialog.nMoneyUnit;
+    bUnreviewed = dialog.bUnreviewed;
+    WriteConditionTexts();
+    return true;
 }
 
 // ---------------------------------------------------------------- template

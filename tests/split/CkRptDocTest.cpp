@@ -6,7 +6,12 @@
 #include "docview/FormTemplate.h"
 #include "platform/Prompt.h"
 #include "split/CkPm.h"
+#include "split/CkRptDlg.h"
 #include "split/CkRptDoc.h"
+#include "docview/VkDocTemplate.h"
+#include "ui/VkDlg.h"
+
+#include <QComboBox>
 #include "ui/PrintTestSupport.h"
 
 #include <QDate>
@@ -450,6 +455,51 @@ TEST_F(CkRptDocTest, UnitTotalsEqualTheBalanceSumsByUnit)
     EXPECT_EQ(table.value(u"0000"_s), CkFormatMoney(sums[4][2] - sums[4][0] - sums[4][1], 1));
     EXPECT_EQ(table.value(u"0000"_s), u"30"_s);
     EXPECT_NE(table.value(u"0001"_s), QString());
+}
+
+TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkDocTemplate* table = nullptr;
+    for (const auto& t : app.GetDocTemplates())
+        if (auto* docTemplate = dynamic_cast<CVkDocTemplate*>(t.get()); docTemplate && docTemplate->m_nFlag == 261)
+            table = docTemplate;
+    ASSERT_TRUE(table);
+    PromptScript prompts;
+    VkModalScript modal;
+    // Cancel closes the new table before anything is loaded.
+    modal.cancel();
+    EXPECT_EQ(table->OpenEntry(table->m_entries[0], true, true, false), nullptr);
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 960u);
+
+    // OK: the month and the categories chosen in the dialog are the table's and its texts'.
+    modal.then([](CVkDlg& d) {
+        d.findChild<QComboBox*>(u"1030"_s)->setCurrentIndex(2);  // 03月
+        d.findChild<QComboBox*>(u"1041"_s)->setCurrentIndex(2);  // category 1
+        d.findChild<QComboBox*>(u"1054"_s)->setCurrentIndex(0);  // none
+        d.SendCommand(IDOK);
+    });
+    auto* doc = dynamic_cast<CCkRptDoc*>(table->OpenEntry(table->m_entries[0], true, true, false));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(modal.shown().size(), 2u);
+    EXPECT_EQ(doc->sMonth, u"03"_s);
+    EXPECT_EQ(doc->nProjectNo[0], 1);
+    EXPECT_EQ(doc->nProjectNo[1], -1);
+    ASSERT_EQ(doc->Conditions().size(), 20);
+    EXPECT_EQ(doc->Conditions()[0], u"03"_s);
+    EXPECT_EQ(doc->Conditions()[8], u"1"_s);
+    EXPECT_EQ(doc->Conditions()[9], u"-1"_s);
+    const QStringList before = rows(*doc);
+    EXPECT_EQ(before.value(0), u"101|||01||||项目101|180||-20"_s);
+
+    auto* view = dynamic_cast<CCkRptView*>(doc->GetFirstView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_REFRESH, nullptr));
+    EXPECT_EQ(modal.shown().size(), 2u);  // no dialog again
+    EXPECT_EQ(rows(*doc), before);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    doc->OnCloseDocument();
 }
 
 } // namespace
