@@ -8,7 +8,10 @@
 #include "split/CkRptDlg.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -88,6 +91,7 @@ TEST_F(CkRptDlgTest, Conditions)
         std::vector<VkModalScript::Handler> pickers{};
     } cases[] = {
         {.name = "opens collapsed; 更多 opens the row controls of the chosen elements",
+         .preset = [](Dlg& d) { d.sMonth = u"05"_s; },
          .act =
              [](Dlg& d, QStringList& seen) {
                  const int collapsed = d.height();
@@ -96,9 +100,15 @@ TEST_F(CkRptDlgTest, Conditions)
                  seen << LowerPart(d) << (d.height() > collapsed ? u"taller"_s : u"not taller"_s);
                  Click(d, Dlg::IDC_MORE);
                  seen << LowerPart(d);
+                 // The down arrow opens the list and leaves the choice alone.
+                 auto* month = d.GetDlgItemAs<QComboBox>(Dlg::IDC_MONTH);
+                 QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                 QApplication::sendEvent(month, &down);
+                 seen << month->currentText() + (month->view()->isVisible() ? u" open"_s : u" closed"_s);
+                 month->hidePopup();
              },
          .seen = {u"hidden "_s, u"shown 1042 1043 1044 1045 1046 1047 1048 1049 1050 1052 1053"_s, u"taller"_s,
-                  u"hidden "_s},
+                  u"hidden "_s, u"05月 open"_s},
          .message = u"",
          .rows = {0, 1, -1},
          .categories = {0, 1},
@@ -225,6 +235,21 @@ TEST_F(CkRptDlgTest, Conditions)
          .preset = [](Dlg& d) { d.nMoneyUnit = -1; },
          .message = u"未选择金额单位!",
          .focus = Dlg::IDC_MONEY_UNIT},
+        {.name = "stored choices past the items show none",
+         .preset =
+             [](Dlg& d) {
+                 std::ranges::copy(std::array{7, 2, -1}, d.nRowElement);
+                 std::ranges::copy(std::array{12, 1}, d.nProjectNo);
+                 std::ranges::copy(std::array{9, 5}, d.nLevel);
+                 d.sProject[0] = u"01"_s;
+             },
+         .act = [](Dlg& d, QStringList& seen) { seen << Project(d, 0); },
+         .seen = {u":00"_s},
+         .message = u"",
+         .rows = {2, -1, -1},
+         .categories = {-1, 1},
+         .levels = {-1, 5},
+         .ticks = u"111010"},
         {.name = "the three pickers",
          .act =
              [](Dlg& d, QStringList&) {
