@@ -2,6 +2,7 @@
 
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
+#include "split/CkFse.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -29,11 +30,6 @@ class CCkDoc : public CVkzwpzDoc {};
 class CCkView : public CVkzwpzView {
 public:
     explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
-};
-class CCkFseDoc : public CZwFaShengEDoc {};
-class CCkFseView : public CZwFaShengEView {
-public:
-    explicit CCkFseView(CZwFaShengEDoc* document, QWidget* parent = nullptr) : CZwFaShengEView(document, parent) {}
 };
 
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
