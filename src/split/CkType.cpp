@@ -8,6 +8,7 @@
 #include "split/CkBookDoc.h"
 #include "split/CkChild.h"
 #include "split/CkKmListDlg.h"
+#include "split/CkRptDoc.h"
 #include "split/CkSelectDlg.h"
 
 #include <QMenu>
@@ -213,4 +214,5 @@ void RegisterSplitClasses()
         auto* table = dynamic_cast<CZwFaShengEDoc*>(doc);
         return table ? new CCkFseView(table, parent) : nullptr;
     });
+    RegisterReportClasses();
 }
