@@ -5,6 +5,7 @@
 #include "data/NumberText.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
 #include "split/CkColumnBook.h"
 #include "split/CkPm.h"
 #include "split/CkSelectDlg.h"
@@ -86,7 +87,7 @@ bool CCkBookDoc::OpenWithParams(QStringList params)
 
 bool CCkBookDoc::QueryBeforeLoad(bool)
 {
-    if (!m_pDatabase)
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
         return false;
     CCkBookCondDlg dialog(m_subject, m_projects.data(), m_unit, m_nOption1, m_strStart, m_strEnd, *m_pDatabase);
     dialog.multiColumn = m_nColumnBook;
