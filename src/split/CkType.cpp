@@ -7,6 +7,7 @@
 #include "platform/db/JetDb.h"
 #include "split/CkChild.h"
 #include "split/CkKmListDlg.h"
+#include "split/CkRptDoc.h"
 #include "split/CkSelectDlg.h"
 
 #include <QMenu>
@@ -207,4 +208,5 @@ void RegisterSplitClasses()
         auto* table = dynamic_cast<CZwFaShengEDoc*>(doc);
         return table ? new CCkFseView(table, parent) : nullptr;
     });
+    RegisterReportClasses();
 }
