@@ -19,9 +19,9 @@ public:
     void MergeModuleMenu() override;
 };
 
-// The windows of the split module. The attached project and unit lines of the voucher, its
-// lower pane and the project columns of the balance table come with their own classes; until
-// then these behave as the ledger's, so that no window is lost.
+// The windows of the split module. The attached project and unit lines of the voucher and its
+// lower pane come with their own classes; until then these behave as the ledger's, so that no
+// window is lost.
 class CCkpzChild : public CCkChild {
 public:
     explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
