@@ -117,6 +117,10 @@ protected:
         }
         return {};
     }
+    static QString summaryOf(const CZwSanLDoc& doc, int row)
+    {
+        return books::CompactSummary(cell(doc, row, BF_SUMMARY));
+    }
     static QStringList headerWords(const CZwSanLDoc& doc)
     {
         QStringList out;
@@ -247,6 +251,36 @@ TEST_F(CkBookDocTest, FourTextsOpenWithoutTheDialog)
     EXPECT_EQ(doc->m_nLayout, 9);
     EXPECT_EQ(doc->m_colNames, (QStringList{u"甲"_s, u"乙"_s}));
     doc->OnCloseDocument();
+}
+
+// The account book's output-mode commands act on this book and keep the mode in its
+// fourteen conditions.
+TEST_F(CkBookDocTest, OutputModeCommandsAreKept)
+{
+    auto doc = openBook({u"1801"_s, u"10101"_s, u""_s, u"0001"_s}, conditions(0));
+    ASSERT_TRUE(doc);
+    CCkBookView view(doc.get());
+    view.ResetView();
+    view.resize(1000, 700);
+    view.OnInitialUpdate();
+    const struct {
+        int command;
+        const char *mode, *detail;
+        int rows;
+    } cases[] = {{ID_BOOK_MODE_SUMMARY, "2", "0", 2}, {ID_BOOK_MODE_DETAIL, "1", "1", 2},
+                 {ID_BOOK_MODE_AUTO, "0", "1", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(view.OnCmdMsg(c.command, nullptr));
+        EXPECT_EQ(doc->Conditions().size(), CCkBookDoc::kConditionCount);
+        EXPECT_EQ(doc->Conditions().value(3), QString::fromLatin1(c.mode));
+        EXPECT_EQ(doc->Conditions().value(4), QString::fromLatin1(c.detail));
+        EXPECT_EQ(doc->GetRowCount(), c.rows);
+    }
+    // By month January's one line is a month total; by line it is the line itself.
+    EXPECT_EQ(cell(*doc, 1, BF_CER), u"0001"_s);
+    view.OnCmdMsg(ID_BOOK_MODE_SUMMARY, nullptr);
+    EXPECT_EQ(summaryOf(*doc, 1), u"本月合计"_s);
 }
 
 TEST_F(CkBookDocTest, ColumnsHiddenWhenEmptyAndOnTheCreditSide)
