@@ -3,6 +3,7 @@
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
 #include "split/CkDoc.h"
+#include "split/CkFse.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -19,9 +20,9 @@ public:
     void MergeModuleMenu() override;
 };
 
-// The windows of the split module. The attached project and unit lines of the voucher, its
-// lower pane and the project columns of the balance table come with their own classes; until
-// then these behave as the ledger's, so that no window is lost.
+// The windows of the split module. The attached project and unit lines of the voucher and its
+// lower pane come with their own classes; until then these behave as the ledger's, so that no
+// window is lost.
 class CCkpzChild : public CCkChild {
 public:
     explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
@@ -29,11 +30,6 @@ public:
 class CCkView : public CVkzwpzView {
 public:
     explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
-};
-class CCkFseDoc : public CZwFaShengEDoc {};
-class CCkFseView : public CZwFaShengEView {
-public:
-    explicit CCkFseView(CZwFaShengEDoc* document, QWidget* parent = nullptr) : CZwFaShengEView(document, parent) {}
 };
 
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
