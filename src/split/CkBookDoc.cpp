@@ -75,7 +75,7 @@ bool CCkBookDoc::OpenWithParams(QStringList params)
     if (params.size() != 4)
         return false;
     m_subject.ClearValues();
-    if (m_pDatabase)
+    if (m_pDatabase && m_pDatabase->IsOpen())
         m_subject.LoadSplitSubject(params[0], *m_pDatabase);
     m_subject.SetLedger(1);
     m_subject.Code() = params[0];
