@@ -21,15 +21,7 @@ public:
 // The windows of the split module. The attached project and unit lines of the voucher, its
 // lower pane and the project columns of the balance table come with their own classes; until
 // then these behave as the ledger's, so that no window is lost.
-class CCkpzChild : public CCkChild {
-public:
-    explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
-};
 class CCkDoc : public CVkzwpzDoc {};
-class CCkView : public CVkzwpzView {
-public:
-    explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
-};
 class CCkFseDoc : public CZwFaShengEDoc {};
 class CCkFseView : public CZwFaShengEView {
 public:
@@ -39,3 +31,8 @@ public:
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
 // after the opening balances. Newly made; the caller owns it.
 QMenu* NewSplitSetupMenu();
+
+// The voucher window: its frame (CCkpzChild), voucher view (CCkView) and attached-lines pane.
+#include "split/CkKjView.h"
+#include "split/CkView.h"
+#include "split/CkpzChild.h"
