@@ -2,6 +2,7 @@
 
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
+#include "split/CkDoc.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -18,10 +19,8 @@ public:
     void MergeModuleMenu() override;
 };
 
-// The windows of the split module. The attached project and unit lines of the voucher, its
-// lower pane and the project columns of the balance table come with their own classes; until
-// then these behave as the ledger's, so that no window is lost.
-class CCkDoc : public CVkzwpzDoc {};
+// The balance table under the module's names. Its project columns come with their own
+// classes; until then it behaves as the ledger's, so that no window is lost.
 class CCkFseDoc : public CZwFaShengEDoc {};
 class CCkFseView : public CZwFaShengEView {
 public:

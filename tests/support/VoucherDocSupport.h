@@ -23,9 +23,10 @@ std::unique_ptr<Doc> NewVoucherDoc()
 }
 
 // key: "TT_CER".
-inline std::unique_ptr<CVkzwpzDoc> OpenVoucherDoc(const QString& key)
+template <class Doc = CVkzwpzDoc>
+std::unique_ptr<Doc> OpenVoucherDoc(const QString& key)
 {
-    auto doc = std::make_unique<CVkzwpzDoc>();
+    auto doc = std::make_unique<Doc>();
     doc->m_nFlag = 100;
     doc->m_nModule = 1;
     doc->InitDocument();

@@ -47,7 +47,7 @@ public:
 // A derived voucher document whose split hook refuses.
 class RefusingSplitDoc : public CVkzwpzDoc {
 public:
-    bool OnHeaderInserted(CZwCerDir, const CZwP0Array&, JetDb&) override { return false; }
+    bool OnHeaderInserted(CZwCerDir, CZwP0Array&, JetDb&) override { return false; }
 };
 
 // A view whose changed mark a test sets.
