@@ -27,7 +27,12 @@ void CCkFlagBox::hidePopup()
 
 CCkpzChild::CCkpzChild(QWidget* parent) : CCkChild(parent) {}
 
-CCkpzChild::~CCkpzChild() = default;
+CCkpzChild::~CCkpzChild()
+{
+    // The bar hides the box while it is destroyed: no close-up reaches a frame half gone.
+    if (m_pFlagBox)
+        m_pFlagBox->onCloseUp = nullptr;
+}
 
 bool CCkpzChild::OnCreate(CVkDoc* document, QWidget* view)
 {

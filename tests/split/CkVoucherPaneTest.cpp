@@ -295,6 +295,7 @@ TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
     CCkDoc& doc = docOf(view);
     CCkKjView* pane = view->GetPane();
     ASSERT_TRUE(pane);
+    doc.m_bShowSummary = doc.m_bShowCodes = 0;
     type(view, 0, VC_SUBJECT, u"1801"_s);  // first project and unit
     go(view, 0, VC_DEBIT);
     ASSERT_TRUE(pane->IsLinked());
