@@ -3,6 +3,7 @@
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
 #include "split/CkDoc.h"
+#include "split/CkFse.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -17,14 +18,6 @@ public:
 
     // Once per frame: a frame whose menus are merged already keeps them as they are.
     void MergeModuleMenu() override;
-};
-
-// The balance table under the module's names. Its project columns come with their own
-// classes; until then it behaves as the ledger's, so that no window is lost.
-class CCkFseDoc : public CZwFaShengEDoc {};
-class CCkFseView : public CZwFaShengEView {
-public:
-    explicit CCkFseView(CZwFaShengEDoc* document, QWidget* parent = nullptr) : CZwFaShengEView(document, parent) {}
 };
 
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
