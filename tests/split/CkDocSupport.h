@@ -28,25 +28,8 @@ protected:
         db.Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,2,'工程','1')"), dbFailOnError);
     }
 
-    struct Row {
-        const char16_t* summary;
-        const char* subject;
-        const char* debit;
-        const char* credit;
-    };
-    static void setRows(CVkzwpzDoc& doc, std::initializer_list<Row> rows)
-    {
-        doc.m_rows.clear();
-        doc.m_rowStates.clear();
-        for (const Row& r : rows) {
-            doc.AppendEmptyRow();
-            const int i = doc.GetRowCount() - 1;
-            doc.SetRowCell(i, VC_SUMMARY, QString::fromUtf16(r.summary));
-            doc.SetRowCell(i, VC_SUBJECT, QString::fromLatin1(r.subject));
-            doc.SetRowCell(i, VC_DEBIT, QString::fromLatin1(r.debit));
-            doc.SetRowCell(i, VC_CREDIT, QString::fromLatin1(r.credit));
-        }
-    }
+    using Row = VoucherRow;
+    static void setRows(CVkzwpzDoc& doc, std::initializer_list<Row> rows) { SetVoucherRows(doc, rows); }
 
     // A stored, unreviewed voucher 01_<number> of operator 101 with its lines (no split line).
     void storeVoucher(const QString& number, std::initializer_list<Row> rows)
