@@ -91,6 +91,12 @@ bool CZwFaShengEDoc::QueryBeforeLoad(bool)
                           m_nOption1, m_nOption2, m_nDropZeroBalance, m_nDropZeroTurnover, m_nWithTurnover ? 0 : 1);
     if (dialog.DoModal() != IDOK)
         return false;
+    TakeConditions(dialog);
+    return true;
+}
+
+void CZwFaShengEDoc::TakeConditions(const CZwFaShengEDlg& dialog)
+{
     m_strStart = dialog.m_strStartDate;
     m_strEnd = dialog.m_strEndDate;
     m_strCode = dialog.m_strCode;
@@ -110,7 +116,6 @@ bool CZwFaShengEDoc::QueryBeforeLoad(bool)
                                QString::number(m_nDropZeroBalance),
                                QString::number(m_nDropZeroTurnover),
                                QString::number(m_nWithTurnover)};
-    return true;
 }
 
 void CZwFaShengEDoc::OnOpenFrame() { LoadData(); }

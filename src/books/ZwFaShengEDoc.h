@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class CZwFaShengEDlg;
+
 // Field codes of the balance table's columns.
 enum ZwBalanceField : int {
     BT_CODE = 2,
@@ -92,6 +94,9 @@ public:
     int m_bInMemoryTemplate = 0;
 
 protected:
+    // The dialog's dates, code, level and switches into the members and the nine stored texts.
+    void TakeConditions(const CZwFaShengEDlg& dialog);
+
     int m_nEntryForm = 0;
     QStringList m_ownConditions;
 };

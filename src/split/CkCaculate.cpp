@@ -11,18 +11,6 @@ namespace {
 
 const QStringView kBlanks = u" \t\r\n";
 
-// The row element a key of the current row must agree with, in the summary rows' fields.
-int FieldOfElement(int element)
-{
-    switch (element) {
-    case 0: return CCkSummaryRows::Project0;
-    case 1: return CCkSummaryRows::Project1;
-    case 2: return CCkSummaryRows::Unit;
-    case 3: return CCkSummaryRows::Subject;
-    default: return -1;
-    }
-}
-
 bool IsProjectField(int field)
 {
     return field == CCkSummaryRows::Project0 || field == CCkSummaryRows::Project1;
@@ -36,6 +24,10 @@ bool KeyAgrees(const QString& text, int field, const QString& key)
 // A subject pattern covers the code itself and its sub-codes.
 bool SubjectMatches(const QString& code, const QString& pattern)
 {
+    // Without wildcards the pattern is the code or the beginning of a sub-code; this is the
+    // common case of a number column, read for every cell.
+    if (!pattern.contains(u'*') && !pattern.contains(u'?'))
+        return code.startsWith(pattern) && (code.size() == pattern.size() || code[pattern.size()] == u'-');
     return MatchPattern(code, QString(pattern + QStringLiteral("-*")), u'?', u'*') == 1 ||
            MatchPattern(code, pattern, u'?', u'*') == 1;
 }
@@ -106,6 +98,52 @@ std::vector<qsizetype> CCkSummaryRows::FindRows(int field, const QString& key, b
     return rows;
 }
 
+std::vector<qsizetype> CCkSummaryRows::FindPath(const int fields[3], const QString keys[3]) const
+{
+    std::vector<qsizetype> rows;
+    const auto onPath = [&](qsizetype row) {
+        for (int k = 0; k < 3; ++k)
+            if (fields[k] >= 0 && !keys[k].isEmpty() && !KeyAgrees(Text(fields[k], row), fields[k], keys[k]))
+                return false;
+        return true;
+    };
+    // The narrowest key's range in its sorted order; without an index or a key, every row.
+    qsizetype narrowest = Count();
+    const qsizetype* first = nullptr;
+    const qsizetype* last = nullptr;
+    if (m_indexed) {
+        for (int k = 0; k < 3; ++k) {
+            if (fields[k] < 0 || keys[k].isEmpty())
+                continue;
+            const QStringList& texts = m_texts[size_t(fields[k])];
+            const std::vector<qsizetype>& order = m_order[size_t(fields[k])];
+            const QString& key = keys[k];
+            const bool prefix = IsProjectField(fields[k]);
+            const auto from = std::partition_point(order.begin(), order.end(),
+                                                   [&](qsizetype i) { return texts[i] < key; });
+            const auto to = std::partition_point(from, order.end(), [&](qsizetype i) {
+                return prefix ? texts[i].startsWith(key) : texts[i] == key;
+            });
+            if (to - from <= narrowest) {
+                narrowest = to - from;
+                first = order.data() + (from - order.begin());
+                last = order.data() + (to - order.begin());
+            }
+        }
+    }
+    if (first) {
+        for (const qsizetype* i = first; i != last; ++i)
+            if (onPath(*i))
+                rows.push_back(*i);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    for (qsizetype i = 0; i < Count(); ++i)
+        if (onPath(i))
+            rows.push_back(i);
+    return rows;
+}
+
 // ---------------------------------------------------------------- money unit
 
 QString CkFormatMoney(double value, int moneyUnit)
@@ -119,6 +157,17 @@ QString CkFormatMoney(double value, int moneyUnit)
 }
 
 // ---------------------------------------------------------------- evaluator
+
+int CCkCaculate::FieldOfElement(int element)
+{
+    switch (element) {
+    case 0: return CCkSummaryRows::Project0;
+    case 1: return CCkSummaryRows::Project1;
+    case 2: return CCkSummaryRows::Unit;
+    case 3: return CCkSummaryRows::Subject;
+    default: return -1;
+    }
+}
 
 std::unique_ptr<CCaculate> CCkCaculate::CreateInstance() const
 {
@@ -134,6 +183,7 @@ void CCkCaculate::CopyContextTo(CCaculate* child)
     other->m_pRows = m_pRows;
     other->m_pDoc = m_pDoc;
     other->m_rowKeys = m_rowKeys;
+    other->m_pPathRows = m_pPathRows;
 }
 
 bool CCkCaculate::EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type)
@@ -174,17 +224,13 @@ bool CCkCaculate::PrgFunction(const QString& arguments, QString& result, int& ty
 
 std::vector<qsizetype> CCkCaculate::RowsOnPath() const
 {
-    // The deepest set key narrows the most; the other keys are checked row by row.
-    for (int position = 2; position >= 0; --position) {
-        const int field = FieldOfElement(m_pDoc->nRowElement[position]);
-        const QString key = RowKey(position);
-        if (field >= 0 && !key.isEmpty())
-            return m_pRows->FindRows(field, key, IsProjectField(field));
+    int fields[3];
+    QString keys[3];
+    for (int position = 0; position < 3; ++position) {
+        fields[position] = FieldOfElement(m_pDoc->nRowElement[position]);
+        keys[position] = RowKey(position);
     }
-    std::vector<qsizetype> rows(size_t(m_pRows->Count()));
-    for (qsizetype i = 0; i < m_pRows->Count(); ++i)
-        rows[size_t(i)] = i;
-    return rows;
+    return m_pRows->FindPath(fields, keys);
 }
 
 bool CCkCaculate::SumFunction(const QString& name, const QString& arguments, QString& result, int& type)
@@ -229,14 +275,11 @@ bool CCkCaculate::SumFunction(const QString& name, const QString& arguments, QSt
     double total = 0.0;
     if (m_pRows) {
         const CCkSummaryRows& rows = *m_pRows;
-        for (const qsizetype row : RowsOnPath()) {
+        std::vector<qsizetype> found;
+        if (!m_pPathRows)
+            found = RowsOnPath();
+        for (const qsizetype row : m_pPathRows ? *m_pPathRows : found) {
             bool skip = false;
-            for (int position = 0; position < 3 && !skip; ++position) {
-                const int field = FieldOfElement(m_pDoc->nRowElement[position]);
-                const QString key = RowKey(position);
-                if (field >= 0 && !key.isEmpty() && !KeyAgrees(rows.Text(field, row), field, key))
-                    skip = true;
-            }
             for (int f = 0; f < 4 && !skip; ++f) {
                 const QStringList& list = patterns[size_t(f)];
                 if (list.isEmpty())

@@ -34,6 +34,10 @@ public:
     // The rows, in their order, whose text of `field` (Subject..Unit) equals `key`, or with
     // `prefix` begins with it.
     std::vector<qsizetype> FindRows(int field, const QString& key, bool prefix) const;
+    // The rows, in their order, on a path of up to three keys: for each k with fields[k]
+    // (Subject..Unit, -1 none) and a key, the row's text equals keys[k] (a project field: begins
+    // with it). Indexed, only the rows of the narrowest key are read.
+    std::vector<qsizetype> FindPath(const int fields[3], const QString keys[3]) const;
 
 private:
     std::array<QStringList, FieldCount> m_texts;
@@ -70,6 +74,13 @@ public:
     const CCkRptLayout* m_pDoc = nullptr;
     // The current grid row's hidden key cells, nesting positions 1..3 (empty beyond its depth).
     QStringList m_rowKeys;
+    // The summary rows on the current row's path when the caller found them once for all the
+    // row's cells (CCkSummaryRows::FindPath with the row keys); not owned. Null: each cell
+    // finds them.
+    const std::vector<qsizetype>* m_pPathRows = nullptr;
+
+    // The summary field a row element's key is compared with (-1 for none).
+    static int FieldOfElement(int element);
 
 private:
     bool PrgFunction(const QString& arguments, QString& result, int& type);

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -153,6 +154,8 @@ CCkRptDlg::CCkRptDlg(JetDb& db, QWidget* parent) : CVkDlg(IDD, parent), database
     // The dialog follows the part that is shown.
     whole->setSizeConstraint(QLayout::SetFixedSize);
 
+    for (QComboBox* c : findChildren<QComboBox*>())
+        c->installEventFilter(this);
     for (int i = 0; i < 2; ++i)
         connect(m_pCategory[i], &QComboBox::activated, this, [this, i] { RefreshProject(i); });
     for (QComboBox* row : m_pRow)
@@ -223,6 +226,19 @@ bool CCkRptDlg::DoDataExchange(bool save)
     for (int k = 0; k < 7; ++k)
         flags[k]->setChecked(*values[k] != 0);
     return true;
+}
+
+bool CCkRptDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            combo->showPopup();
+            return true;
+        }
+    }
+    return CVkDlg::eventFilter(watched, event);
 }
 
 bool CCkRptDlg::OnCommand(int id)

@@ -87,6 +87,8 @@ protected:
     bool DoDataExchange(bool saveAndValidate) override;
     bool OnCommand(int id) override;
     bool ValidateInput() override { return ValidateOK(); }
+    // The down arrow opens a combo's list instead of moving its choice.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Refuse(const QString& message, QWidget* focus);

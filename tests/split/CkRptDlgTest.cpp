@@ -8,7 +8,10 @@
 #include "split/CkRptDlg.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -85,9 +88,11 @@ TEST_F(CkRptDlgTest, Conditions)
         std::array<int, 2> categories{};
         std::array<int, 2> levels{};
         const char16_t* ticks = u"";  // the four "消空行", then own records and reported data
+        const char* texts = "|||";    // subject, first project, second project, unit
         std::vector<VkModalScript::Handler> pickers{};
     } cases[] = {
         {.name = "opens collapsed; 更多 opens the row controls of the chosen elements",
+         .preset = [](Dlg& d) { d.sMonth = u"05"_s; },
          .act =
              [](Dlg& d, QStringList& seen) {
                  const int collapsed = d.height();
@@ -96,9 +101,15 @@ TEST_F(CkRptDlgTest, Conditions)
                  seen << LowerPart(d) << (d.height() > collapsed ? u"taller"_s : u"not taller"_s);
                  Click(d, Dlg::IDC_MORE);
                  seen << LowerPart(d);
+                 // The down arrow opens the list and leaves the choice alone.
+                 auto* month = d.GetDlgItemAs<QComboBox>(Dlg::IDC_MONTH);
+                 QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                 QApplication::sendEvent(month, &down);
+                 seen << month->currentText() + (month->view()->isVisible() ? u" open"_s : u" closed"_s);
+                 month->hidePopup();
              },
          .seen = {u"hidden "_s, u"shown 1042 1043 1044 1045 1046 1047 1048 1049 1050 1052 1053"_s, u"taller"_s,
-                  u"hidden "_s},
+                  u"hidden "_s, u"05月 open"_s},
          .message = u"",
          .rows = {0, 1, -1},
          .categories = {0, 1},
@@ -225,6 +236,45 @@ TEST_F(CkRptDlgTest, Conditions)
          .preset = [](Dlg& d) { d.nMoneyUnit = -1; },
          .message = u"未选择金额单位!",
          .focus = Dlg::IDC_MONEY_UNIT},
+        {.name = "stored choices past the items show none",
+         .preset =
+             [](Dlg& d) {
+                 std::ranges::copy(std::array{7, 2, -1}, d.nRowElement);
+                 std::ranges::copy(std::array{12, 1}, d.nProjectNo);
+                 std::ranges::copy(std::array{9, 5}, d.nLevel);
+                 d.sProject[0] = u"01"_s;
+             },
+         .act = [](Dlg& d, QStringList& seen) { seen << Project(d, 0); },
+         .seen = {u":00"_s},
+         .message = u"",
+         .rows = {2, -1, -1},
+         .categories = {-1, 1},
+         .levels = {-1, 5},
+         .ticks = u"111010"},
+        {.name = "the code edits take only what a code or a pattern holds",
+         .act =
+             [](Dlg& d, QStringList&) {
+                 const struct {
+                     int id;
+                     const char* good;
+                     const char* bad;
+                 } typed[] = {{Dlg::IDC_SUBJECT, "1801-01", "1801a"},
+                              {Dlg::IDC_PROJECT1, "0?*", "0%"},
+                              {Dlg::IDC_PROJECT2, "123456789012345", "1234567890123456"},
+                              {Dlg::IDC_UNIT, "00*1", "00_1"},
+                              {Dlg::IDC_UNIT, "00*1", "00011"}};
+                 for (const auto& t : typed) {
+                     auto* edit = d.GetDlgItemAs<QLineEdit>(t.id);
+                     edit->setText(QString::fromLatin1(t.good));
+                     edit->setText(QString::fromLatin1(t.bad));
+                 }
+             },
+         .message = u"",
+         .rows = {0, 1, -1},
+         .categories = {0, 1},
+         .levels = {0, 0},
+         .ticks = u"111010",
+         .texts = "1801-01|0?*|123456789012345|00*1"},
         {.name = "the three pickers",
          .act =
              [](Dlg& d, QStringList&) {
@@ -237,6 +287,7 @@ TEST_F(CkRptDlgTest, Conditions)
          .categories = {0, 1},
          .levels = {0, 0},
          .ticks = u"111010",
+         .texts = "1802||01|0003",
          .pickers = {[](CVkDlg& picker) {
                          auto* list = picker.GetDlgItemAs<CCkModeListCtrl>(CCkModeListDlg::IDC_LIST);
                          list->ClearSelection();
@@ -295,11 +346,8 @@ TEST_F(CkRptDlgTest, Conditions)
             ticks += QString::number(v);
         ticks += QString::number(dialog.bOwnRecords) + QString::number(dialog.bReportedData);
         EXPECT_EQ(ticks.toStdString(), QString::fromUtf16(c.ticks).toStdString());
-        if (!c.pickers.empty()) {
-            EXPECT_EQ(dialog.sSubject, u"1802"_s);
-            EXPECT_EQ(dialog.sProject[1], u"01"_s);
-            EXPECT_EQ(dialog.sUnit, u"0003"_s);
-        }
+        const QStringList texts{dialog.sSubject, dialog.sProject[0], dialog.sProject[1], dialog.sUnit};
+        EXPECT_EQ(texts.join(u'|').toStdString(), c.texts);
     }
 }
 

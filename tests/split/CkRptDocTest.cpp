@@ -1,0 +1,505 @@
+// The project and unit detail table on the split fixture: conditions, columns, header blocks,
+// limit texts, nested rows, suppression, scopes, reload, page sums and agreement with the
+// balance sums by unit.
+#include "SplitStoreFixture.h"
+
+#include "docview/FormTemplate.h"
+#include "platform/Prompt.h"
+#include "split/CkPm.h"
+#include "split/CkRptDlg.h"
+#include "split/CkRptDoc.h"
+#include "docview/VkDocTemplate.h"
+#include "ui/VkDlg.h"
+
+#include <QComboBox>
+#include "ui/PrintTestSupport.h"
+
+#include <QDate>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class CkRptDocTest : public SplitStoreTest {
+protected:
+    void SetUp() override
+    {
+        SplitStoreTest::SetUp();
+        JetTransaction tx(db());
+        // Month 03 is the report month; the line of month 04 lies after it.
+        addLines(db(), {{"20070115", "0001", "10101", "0001", 1, 100, 2, "4", "0", "1801"},
+                        {"20070215", "0002", "10102", "0003", 1, 50, 0, "4", "0", "1801"},
+                        {"20070315", "0003", "10101", "", 1, 30, 0, "4", "0", "1801"},
+                        {"20070315", "0004", "102", "0001", 1, 40, 0, "4", "0", "1801"},
+                        {"20070316", "0005", "102", "0001", -1, 40, 0, "4", "0", "1801"},
+                        {"20070317", "0000", "10102", "0003", 1, 70, 0, "4", "1", "1801"},
+                        {"20070318", "0006", "10101", "0001", 1, 5, 0, "0", "0", "1801"},
+                        {"20070415", "0007", "10101", "0001", 1, 1000, 0, "4", "0", "1801"}});
+        Line line;
+        line.kno = u"1803"_s;
+        line.kno0 = u"10101"_s;
+        line.kno1 = u"20101"_s;
+        line.f = -1;
+        line.my = 20;
+        line.tt = u"03"_s;
+        addLine(db(), line);
+        tx.commit();
+    }
+
+    // The table as the window opens it, the conditions set by `setup` in place of the dialog.
+    std::unique_ptr<CCkRptDoc> open(const std::function<void(CCkRptDoc&)>& setup = {})
+    {
+        auto doc = std::make_unique<CCkRptDoc>();
+        doc->m_nFlag = 261;
+        doc->m_nModule = 1;
+        doc->InitDocument();
+        doc->sMonth = u"03"_s;
+        doc->nProjectNo[0] = 1;
+        doc->nProjectNo[1] = -1;  // a category set would keep only the lines that carry one
+        doc->nRowElement[1] = 2;  // first project, then unit
+        if (setup)
+            setup(*doc);
+        doc->BuildGrid();
+        doc->m_bOpen = 1;
+        doc->OnOpenFrame();
+        doc->EvalAllRows();
+        doc->FormatNumberColumns();
+        return doc;
+    }
+
+    // Each row as "keys|name|shown key cells|number cells".
+    static QStringList rows(const CCkRptDoc& doc)
+    {
+        QStringList out;
+        for (int r = 0; r < doc.GetRowCount(); ++r) {
+            QStringList cells;
+            for (int k = 0; k < 3; ++k)
+                cells << doc.RowKey(r, k);
+            for (int c = 0; c < doc.GetDataColumnCount(); ++c)
+                cells << doc.GetCell(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    QStringList columnFormats(const CCkRptDoc& doc) const
+    {
+        QStringList out;
+        for (const CFormFormula& f : doc.m_template.m_formulas)
+            out << QString::number(f.nType) + u':' + f.sFormula;
+        return out;
+    }
+    QString ownUnitName() { return app.GetYearFile().GetUnitName(); }
+};
+
+TEST_F(CkRptDocTest, FirstOpeningProposesTheDefaultsAndStoresTwentyTexts)
+{
+    CCkRptDoc doc;
+    doc.m_nFlag = 261;
+    doc.InitDocument();
+    EXPECT_EQ(doc.sMonth, u"%1"_s.arg(QDate::currentDate().month(), 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(std::vector<int>(doc.nRowElement, doc.nRowElement + 3), (std::vector<int>{0, 1, -1}));
+    EXPECT_EQ(std::vector<int>(doc.nProjectNo, doc.nProjectNo + 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(std::vector<int>(doc.nLevel, doc.nLevel + 2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(std::vector<int>(doc.bSuppress, doc.bSuppress + 4), (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_EQ(doc.bOwnRecords, 1);
+    EXPECT_EQ(doc.bReportedData, 0);
+    EXPECT_EQ(doc.nMoneyUnit, 1);
+    EXPECT_EQ(doc.bUnreviewed, 0);
+    EXPECT_EQ(doc.m_nExtraCells, 3);
+    ASSERT_EQ(doc.Conditions().size(), 20);
+
+    // Changed conditions go into the texts and come back from them.
+    doc.sMonth = u"11"_s;
+    doc.sUnit = u"0003"_s;
+    doc.nRowElement[2] = 3;
+    doc.nMoneyUnit = 4;
+    doc.bUnreviewed = 1;
+    doc.WriteConditionTexts();
+    CCkRptDoc again;
+    again.Conditions() = doc.Conditions();
+    again.ReadConditionTexts();
+    EXPECT_EQ(again.sMonth, u"11"_s);
+    EXPECT_EQ(again.sUnit, u"0003"_s);
+    EXPECT_EQ(again.nRowElement[2], 3);
+    EXPECT_EQ(again.nMoneyUnit, 4);
+    EXPECT_EQ(again.bUnreviewed, 1);
+}
+
+TEST_F(CkRptDocTest, StoredConditionsOutOfRangeTakeTheirDefaults)
+{
+    const QString thisMonth = u"%1"_s.arg(QDate::currentDate().month(), 2, 10, QLatin1Char('0'));
+    // The stored text at an index, and what the condition becomes ("now": the clock's month).
+    struct {
+        int index;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {0, "13", "now"}, {0, "00", "now"}, {0, "x", "now"}, {0, "1", "now"}, {0, "12", "12"},
+        {5, "4", "0"},    {7, "9", "-1"},   {6, "3", "3"},   {8, "10", "0"},  {9, "-2", "1"},
+        {8, "9", "9"},    {10, "6", "1"},   {11, "5", "5"},  {11, "-1", "-1"}, {18, "7", "1"},
+    };
+    for (const auto& c : cases) {
+        CCkRptDoc doc;
+        doc.InitDocument();  // the defaults
+        QStringList texts = doc.Conditions();
+        texts[c.index] = QString::fromLatin1(c.text);
+        doc.Conditions() = texts;
+        doc.ReadConditionTexts();
+        const QString read = c.index == 0    ? doc.sMonth
+                             : c.index <= 7  ? QString::number(doc.nRowElement[c.index - 5])
+                             : c.index <= 9  ? QString::number(doc.nProjectNo[c.index - 8])
+                             : c.index <= 11 ? QString::number(doc.nLevel[c.index - 10])
+                                             : QString::number(doc.nMoneyUnit);
+        const QString expected = qstrcmp(c.expected, "now") == 0 ? thisMonth : QString::fromLatin1(c.expected);
+        EXPECT_EQ(read, expected) << c.index << " " << c.text;
+    }
+    // A list of another length is replaced whole.
+    CCkRptDoc doc;
+    doc.Conditions() = {u"05"_s, u"1801"_s};
+    doc.InitDocument();
+    EXPECT_EQ(doc.Conditions().size(), 20);
+    EXPECT_TRUE(doc.sSubject.isEmpty());
+}
+
+TEST_F(CkRptDocTest, DefaultColumnsFollowTheRowElementsAndTheSplitSubjects)
+{
+    db().Execute(u"Update SUBT Set NA='材料/钢材' Where KNO='1802'"_s, dbFailOnError);
+    auto doc = open([](CCkRptDoc& d) { d.nRowElement[1] = 3; });  // first project, subject
+    EXPECT_EQ(columnFormats(*doc),
+              (QStringList{u"40:第1项目/STRING/LEFT"_s, u"101:第1项目第1级/STRING/MID"_s,
+                           u"102:第1项目第2级/STRING/MID"_s, u"31:会计\\科目/STRING/LEFT"_s,
+                           u"130:名    称/STRING/LEFT"_s, u"100:科目1801/NUMBER/RIGHT/1/0/y(1801)"_s,
+                           u"100:材料\\钢材/NUMBER/RIGHT/1/0/y(1802)"_s,
+                           u"100:科目1803/NUMBER/RIGHT/1/0/y(1803)"_s}));
+    EXPECT_EQ(doc->m_template.m_formulas[5].nFact, 1515);
+    EXPECT_EQ(doc->m_template.m_formulas[5].nMore, 2);
+    // The name column is always shown.
+    EXPECT_EQ(doc->BindColumn(doc->m_template, 4), 1);
+    EXPECT_EQ(doc->BindColumn(doc->m_template, 1), 2);
+
+    // Stored formula columns of the template are kept in their order and no subject column is made.
+    CFormTemplate stored(&db(), 261, 0);
+    CFormFormula mine;
+    mine.Set(100, 1212, 0, 0, u"年初/NUMBER/RIGHT/1/0/yc(1801,1)"_s);
+    CFormFormula text;
+    text.Set(121, 303, 0, 0, u"单\\位/STRING/MID"_s);
+    stored.m_formulas = {text, mine};
+    stored.SaveFormulas();
+    CFormTemplate form(&db(), 261, 0);
+    doc->nRowElement[0] = 2;
+    doc->nRowElement[1] = -1;
+    doc->GetDefaultColumns(form);
+    QStringList formats;
+    for (const CFormFormula& f : form.m_formulas)
+        formats << QString::number(f.nType) + u':' + f.sFormula;
+    EXPECT_EQ(formats, (QStringList{u"121:单\\位/STRING/MID"_s, u"130:名    称/STRING/LEFT"_s,
+                                    u"100:年初/NUMBER/RIGHT/1/0/yc(1801,1)"_s}));
+
+    // A year without split subjects has no number column.
+    stored.m_formulas.clear();
+    stored.SaveFormulas();
+    db().Execute(u"Update SUBT Set OP='0'"_s, dbFailOnError);
+    doc->GetDefaultColumns(form);
+    EXPECT_EQ(form.m_formulas.size(), 2);
+}
+
+TEST_F(CkRptDocTest, LevelColumnsSideBySideGetTheSubjectBlockAndCircledDigits)
+{
+    struct {
+        int elements[3];
+        const char* blocks;  // every header block as "c1,r1,c2,r2:words"
+    } cases[] = {
+        // The hidden project code columns do not break the run of level columns.
+        {{0, 1, -1}, "1,2,1,2:⑴ 2,2,2,2:⑵ 3,2,3,2:① 4,2,4,2:② 5,1,5,2:名    称 6,1,6,2:科目1801 "
+                     "7,1,7,2:科目1802 8,1,8,2:科目1803 1,1,4,1:科目"},
+        // A unit between the two projects: each column keeps its own header.
+        {{0, 2, 1}, "1,1,1,2:第1项目第1级 2,1,2,2:第1项目第2级 3,1,3,2:单\\位 4,1,4,2:第2项目第1级 "
+                    "5,1,5,2:第2项目第2级 6,1,6,2:名    称 7,1,7,2:科目1801 8,1,8,2:科目1802 9,1,9,2:科目1803"},
+    };
+    for (const auto& c : cases) {
+        CCkRptDoc doc;
+        doc.m_pDatabase = &db();
+        for (int k = 0; k < 3; ++k)
+            doc.nRowElement[k] = c.elements[k];
+        CFormTemplate form;
+        doc.GetDefaultTitle(form);
+        doc.GetDefaultColumns(form);
+        doc.MakeDefaultHeaderBlocks(form);
+        QStringList blocks;
+        for (const CFormTopWord& b : form.m_topWords)
+            blocks << u"%1,%2,%3,%4:%5"_s.arg(b.nCol1).arg(b.nRow1).arg(b.nCol2).arg(b.nRow2).arg(b.sWords);
+        EXPECT_EQ(blocks.join(u' '), QString::fromUtf8(c.blocks)) << c.elements[1];
+    }
+}
+
+TEST_F(CkRptDocTest, DefaultTitleAndNotes)
+{
+    CCkRptDoc doc;
+    CFormTemplate form;
+    doc.GetDefaultTitle(form);
+    EXPECT_EQ(form.sFna, u"项目、单位明细表"_s);
+    EXPECT_EQ(form.nTopNum, 2);
+    EXPECT_EQ(form.nOpen, 0);
+    doc.GetDefaultNotes(form);
+    QStringList notes;
+    for (const CFormHeadNote& n : form.m_headNotes) {
+        EXPECT_EQ(n.bIsUse, 1);
+        EXPECT_EQ(n.bIsSystem, 0);
+        notes << u"%1,%2,%3,%4=%5"_s.arg(n.bIsTail).arg(n.nRow).arg(n.nColPecent).arg(n.sNote, n.sWords);
+    }
+    EXPECT_EQ(notes, (QStringList{u"0,0,1,限制1=系统生成"_s, u"0,1,1,限制2=系统生成"_s, u"0,1,70,限制3=系统生成"_s,
+                                  u"0,1,45,报告期=系统生成"_s, u"0,0,90,页码=第 #pp 页"_s, u"0,0,91,套打页码=#pp"_s,
+                                  u"1,0,0,主管前导=会计主管："_s, u"1,0,10,主管名=系统生成"_s,
+                                  u"1,0,80,制表员前导=制表："_s, u"1,0,88,操作员(制表)=系统生成"_s}));
+}
+
+TEST_F(CkRptDocTest, RowsNestProjectsAndUnitsWithKeysNamesAndFigures)
+{
+    auto doc = open();
+    const QString own = ownUnitName();
+    // Columns: level 1, level 2, unit, name, 1801, 1802, 1803. A project with children in the
+    // list gets no unit rows; the line without a unit stands under the own unit 0000; 10101 has
+    // no line of unit 0003 (suppressed); 102's lines cancel out, so its unit row and then 102
+    // itself are removed.
+    EXPECT_EQ(rows(*doc), (QStringList{
+                              u"101|||01|||项目101|180||-20"_s,
+                              u"10101||||01||  项目10101|130||-20"_s,
+                              u"10101|0000||||0000|    "_s + own + u"|30||-20"_s,
+                              u"10101|0001||||0001|    甲|100||"_s,
+                              u"10102||||02||  项目10102|50||"_s,
+                              u"10102|0003||||0003|    乙|50||"_s,
+                          }));
+    EXPECT_EQ(doc->GetRowCount(), doc->m_rowStates.size());
+
+    // Without the unit's suppression the empty unit rows come back; 102 stays for its unit row.
+    // (The template stored at the first opening keeps both level columns.)
+    auto all = open([](CCkRptDoc& d) {
+        d.bSuppress[2] = 0;
+        d.nLevel[0] = 0;  // first level only: 101 has no children in the list
+    });
+    EXPECT_EQ(rows(*all), (QStringList{
+                              u"101|||01|||项目101|180||-20"_s,
+                              u"101|0000||||0000|  "_s + own + u"|30||-20"_s,
+                              u"101|0001||||0001|  甲|100||"_s,
+                              u"101|0003||||0003|  乙|50||"_s,
+                              u"102|||02|||项目102|||"_s,
+                              u"102|0000||||0000|  "_s + own + u"|||"_s,
+                              u"102|0001||||0001|  甲|||"_s,
+                              u"102|0003||||0003|  乙|||"_s,
+                          }));
+}
+
+TEST_F(CkRptDocTest, ScopesReviewAndMoneyUnitChangeTheFigures)
+{
+    struct {
+        int own, reported, unreviewed, unit;
+        const char* figure;  // 1801 of the row 10101 / 0001, then of 10102 / 0003
+    } cases[] = {
+        {1, 0, 0, 1, "100 50"},   {1, 1, 0, 1, "100 120"}, {0, 1, 0, 1, " 70"},
+        {1, 0, 1, 1, "105 50"},   {1, 1, 1, 0, "105 120"}, {1, 1, 0, 2, "1 1"},
+    };
+    for (const auto& c : cases) {
+        auto doc = open([&](CCkRptDoc& d) {
+            d.bOwnRecords = c.own;
+            d.bReportedData = c.reported;
+            d.bUnreviewed = c.unreviewed;
+            d.nMoneyUnit = c.unit;
+            d.bSuppress[2] = 0;
+        });
+        QString a, b;
+        for (int r = 0; r < doc->GetRowCount(); ++r) {
+            const QString figure = doc->GetCell(r, 4);
+            if (doc->RowKey(r, 0) == u"10101" && doc->RowKey(r, 1) == u"0001")
+                a = figure;
+            if (doc->RowKey(r, 0) == u"10102" && doc->RowKey(r, 1) == u"0003")
+                b = figure;
+        }
+        EXPECT_EQ(a + u' ' + b, QString::fromLatin1(c.figure)) << c.own << c.reported << c.unreviewed << c.unit;
+    }
+}
+
+TEST_F(CkRptDocTest, LimitTextsMoveDownWhenTheThirdIsEmpty)
+{
+    struct {
+        const char* subject;
+        const char* project[2];
+        const char* unit;
+        const char* limits;
+    } cases[] = {
+        {"1801", {"", ""}, "", "|账户：(1801)科目1801|"},
+        {"1801", {"01", "0101"}, "0003", "账户：(1801)科目1801|科目：(01)项目101×(0101)项目20101|单位：(0003)乙"},
+        {"", {"01", ""}, "0009", "|科目：(01)项目101|单位：(0009)"},
+        {"", {"", ""}, "", "||"},
+    };
+    for (const auto& c : cases) {
+        auto doc = open([&](CCkRptDoc& d) {
+            d.nProjectNo[1] = 2;
+            d.sSubject = QString::fromLatin1(c.subject);
+            d.sProject[0] = QString::fromLatin1(c.project[0]);
+            d.sProject[1] = QString::fromLatin1(c.project[1]);
+            d.sUnit = QString::fromLatin1(c.unit);
+        });
+        EXPECT_EQ(QStringList({doc->sLimit[0], doc->sLimit[1], doc->sLimit[2]}).join(u'|'),
+                  QString::fromUtf8(c.limits));
+        CCkRptView view(doc.get());
+        EXPECT_EQ(view.GetHeadFieldText(u"限制2"_s), doc->sLimit[1]);
+        EXPECT_EQ(view.GetHeadFieldText(u"报告期"_s), u"2007年 03月"_s);
+    }
+}
+
+TEST_F(CkRptDocTest, TypedPatternsKeepOnlyTheirWildcards)
+{
+    PromptScript prompts;
+    struct {
+        const char* project;
+        const char* unit;
+        int rows;  // unit rows left (without suppression of projects)
+    } cases[] = {
+        {"0?01", "", 2},  // "?" is one character: 10101 with units 0000 and 0001
+        {"", "000#", 0},  // "#" is no digit wildcard here
+        {"", "00%", 0},   {"", "0'", 0}, {"0_01", "", 0}, {"", "*3", 1},
+    };
+    for (const auto& c : cases) {
+        auto doc = open([&](CCkRptDoc& d) {
+            d.sProject[0] = QString::fromLatin1(c.project);
+            d.sUnit = QString::fromLatin1(c.unit);
+        });
+        int units = 0;
+        for (int r = 0; r < doc->GetRowCount(); ++r)
+            units += doc->RowKey(r, 1).isEmpty() ? 0 : 1;
+        EXPECT_EQ(units, c.rows) << c.project << " " << c.unit;
+    }
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+}
+
+TEST_F(CkRptDocTest, ReloadKeepsTheConditionsAndRebuildsTheRows)
+{
+    auto doc = open();
+    CCkRptView view(doc.get());
+    view.ResetView();
+    view.resize(900, 600);
+    view.OnInitialUpdate();
+    const QStringList before = rows(*doc);
+    Line line;
+    line.kno0 = u"10102"_s;
+    line.dw = u"0001"_s;
+    line.my = 7;
+    line.tt = u"02"_s;
+    addLine(db(), line);
+    CCmdUI* none = nullptr;
+    ASSERT_TRUE(view.OnCmdMsg(ID_GRID_REFRESH, none));
+    EXPECT_EQ(doc->sMonth, u"03"_s);
+    EXPECT_EQ(doc->nRowElement[1], 2);
+    const QStringList after = rows(*doc);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_TRUE(after.contains(u"10102|0001||||0001|    甲|7||"_s)) << after.join(u'\n').toStdString();
+    EXPECT_EQ(view.GetTextRowCount(), doc->GetRowCount());
+}
+
+TEST_F(CkRptDocTest, PrintedSumsLeaveTheParentRowsOut)
+{
+    auto doc = open();
+    CCkRptView view(doc.get());
+    view.ResetView();
+    view.resize(1200, 700);
+    view.OnInitialUpdate();
+    // Leaves only: 30 + 100 + 50, not the 180, 130 and 50 of their parents.
+    QList<double> sums(doc->GetDataColumnCount(), 0.0);
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        view.AddRowToSums(r, sums);
+    EXPECT_EQ(sums[4], 180.0);
+    EXPECT_EQ(sums[6], -20.0);
+
+    TempDir out;
+    const QString pdf = out.file(u"table.pdf"_s);
+    PdfPrintHost host(pdf, 150);
+    view.OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    QString sumLine;
+    for (const QString& line : PdfPageLines(pdf, 1))
+        if (line.contains(u"累"_s) || line.contains(u"合"_s))
+            sumLine = line;
+    const QStringList words = sumLine.simplified().split(u' ');
+    EXPECT_TRUE(words.contains(u"180"_s)) << sumLine.toStdString();
+    EXPECT_TRUE(words.contains(u"-20"_s)) << sumLine.toStdString();
+    EXPECT_FALSE(words.contains(u"540"_s)) << sumLine.toStdString();
+}
+
+TEST_F(CkRptDocTest, UnitTotalsEqualTheBalanceSumsByUnit)
+{
+    // Rows by unit only: each unit's closing balance of 1801 at the end of month 03.
+    auto doc = open([](CCkRptDoc& d) {
+        d.nRowElement[0] = 2;
+        d.nRowElement[1] = -1;
+        d.bSuppress[2] = 0;
+    });
+    QStringList codes{u"0001"_s, u"0003"_s, QString()};
+    QStringList names = codes;
+    CZwBalanceSums sums;
+    int quantities = 0;
+    CCkPm::LoadBalanceSums(0, 0, 0, u"1801"_s, {}, QString(), u"20070301"_s, u"20070331"_s, db(), 2, 0, quantities,
+                           codes, names, sums);
+    ASSERT_EQ(codes.size(), 3);
+    QHash<QString, QString> table;
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        table[doc->RowKey(r, 0)] = doc->GetCell(r, 2);  // unit, name, then 1801
+    EXPECT_EQ(table.value(u"0001"_s), CkFormatMoney(sums[4][0], 1));
+    EXPECT_EQ(table.value(u"0003"_s), CkFormatMoney(sums[4][1], 1));
+    // The own unit's row holds the lines without a unit: the total less the named units.
+    EXPECT_EQ(table.value(u"0000"_s), CkFormatMoney(sums[4][2] - sums[4][0] - sums[4][1], 1));
+    EXPECT_EQ(table.value(u"0000"_s), u"30"_s);
+    EXPECT_NE(table.value(u"0001"_s), QString());
+}
+
+TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkDocTemplate* table = nullptr;
+    for (const auto& t : app.GetDocTemplates())
+        if (auto* docTemplate = dynamic_cast<CVkDocTemplate*>(t.get()); docTemplate && docTemplate->m_nFlag == 261)
+            table = docTemplate;
+    ASSERT_TRUE(table);
+    PromptScript prompts;
+    VkModalScript modal;
+    // Cancel closes the new table before anything is loaded.
+    modal.cancel();
+    EXPECT_EQ(table->OpenEntry(table->m_entries[0], true, true, false), nullptr);
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 960u);
+
+    // OK: the month and the categories chosen in the dialog are the table's and its texts'.
+    modal.then([](CVkDlg& d) {
+        d.findChild<QComboBox*>(u"1030"_s)->setCurrentIndex(2);  // 03月
+        d.findChild<QComboBox*>(u"1041"_s)->setCurrentIndex(2);  // category 1
+        d.findChild<QComboBox*>(u"1054"_s)->setCurrentIndex(0);  // none
+        d.SendCommand(IDOK);
+    });
+    auto* doc = dynamic_cast<CCkRptDoc*>(table->OpenEntry(table->m_entries[0], true, true, false));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(modal.shown().size(), 2u);
+    EXPECT_EQ(doc->sMonth, u"03"_s);
+    EXPECT_EQ(doc->nProjectNo[0], 1);
+    EXPECT_EQ(doc->nProjectNo[1], -1);
+    ASSERT_EQ(doc->Conditions().size(), 20);
+    EXPECT_EQ(doc->Conditions()[0], u"03"_s);
+    EXPECT_EQ(doc->Conditions()[8], u"1"_s);
+    EXPECT_EQ(doc->Conditions()[9], u"-1"_s);
+    const QStringList before = rows(*doc);
+    EXPECT_EQ(before.value(0), u"101|||01||||项目101|180||-20"_s);
+
+    auto* view = dynamic_cast<CCkRptView*>(doc->GetFirstView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_REFRESH, nullptr));
+    EXPECT_EQ(modal.shown().size(), 2u);  // no dialog again
+    EXPECT_EQ(rows(*doc), before);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    doc->OnCloseDocument();
+}
+
+} // namespace
