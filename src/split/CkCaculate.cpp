@@ -144,6 +144,28 @@ std::vector<qsizetype> CCkSummaryRows::FindPath(const int fields[3], const QStri
     return rows;
 }
 
+void CCkSummaryRows::SortBySubject(std::vector<qsizetype>& rows) const
+{
+    const QStringList& texts = m_texts[Subject];
+    std::stable_sort(rows.begin(), rows.end(), [&texts](qsizetype a, qsizetype b) { return texts[a] < texts[b]; });
+}
+
+void CCkSummaryRows::AppendSubjectRows(const std::vector<qsizetype>& bySubject, const QString& code,
+                                       std::vector<qsizetype>& out) const
+{
+    const QStringList& texts = m_texts[Subject];
+    // The code itself, then its sub-codes: each a run of the subject order.
+    const auto first = std::partition_point(bySubject.begin(), bySubject.end(),
+                                            [&](qsizetype i) { return texts[i] < code; });
+    const auto last = std::partition_point(first, bySubject.end(), [&](qsizetype i) { return texts[i] == code; });
+    out.insert(out.end(), first, last);
+    const QString below = code + u'-';
+    const auto from = std::partition_point(bySubject.begin(), bySubject.end(),
+                                           [&](qsizetype i) { return texts[i] < below; });
+    const auto to = std::partition_point(from, bySubject.end(), [&](qsizetype i) { return texts[i].startsWith(below); });
+    out.insert(out.end(), from, to);
+}
+
 // ---------------------------------------------------------------- money unit
 
 QString CkFormatMoney(double value, int moneyUnit)
@@ -184,6 +206,7 @@ void CCkCaculate::CopyContextTo(CCaculate* child)
     other->m_pDoc = m_pDoc;
     other->m_rowKeys = m_rowKeys;
     other->m_pPathRows = m_pPathRows;
+    other->m_pPathRowsBySubject = m_pPathRowsBySubject;
 }
 
 bool CCkCaculate::EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type)
@@ -275,10 +298,25 @@ bool CCkCaculate::SumFunction(const QString& name, const QString& arguments, QSt
     double total = 0.0;
     if (m_pRows) {
         const CCkSummaryRows& rows = *m_pRows;
+        const std::vector<qsizetype>* walk = m_pPathRows;
         std::vector<qsizetype> found;
-        if (!m_pPathRows)
+        const QStringList& subjects = patterns[0];
+        const bool plainSubjects =
+            !subjects.isEmpty() && std::none_of(subjects.begin(), subjects.end(), [](const QString& p) {
+                return p.contains(u'*') || p.contains(u'?');
+            });
+        if (m_pPathRows && m_pPathRowsBySubject && plainSubjects) {
+            // Only the runs of the given subjects; each row once, in row order.
+            for (const QString& subject : subjects)
+                rows.AppendSubjectRows(*m_pPathRowsBySubject, subject, found);
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            walk = &found;
+        } else if (!m_pPathRows) {
             found = RowsOnPath();
-        for (const qsizetype row : m_pPathRows ? *m_pPathRows : found) {
+            walk = &found;
+        }
+        for (const qsizetype row : *walk) {
             bool skip = false;
             for (int f = 0; f < 4 && !skip; ++f) {
                 const QStringList& list = patterns[size_t(f)];

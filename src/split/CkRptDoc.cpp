@@ -551,6 +551,7 @@ void CCkRptDoc::EvaluateFormulaCells()
     evaluator.m_pRows = &m_summary;
     evaluator.m_pDoc = this;
     std::vector<qsizetype> pathRows;
+    std::vector<qsizetype> bySubject;
     for (int r = 0; r < m_rows.size(); ++r) {
         QString keys[3];
         for (int k = 0; k < 3; ++k)
@@ -558,7 +559,10 @@ void CCkRptDoc::EvaluateFormulaCells()
         evaluator.m_rowKeys = {keys[0], keys[1], keys[2]};
         // Every cell of the row reads the same path: it is found once.
         pathRows = PathRows(keys);
+        bySubject = pathRows;
+        m_summary.SortBySubject(bySubject);
         evaluator.m_pPathRows = &pathRows;
+        evaluator.m_pPathRowsBySubject = &bySubject;
         for (const int column : columns) {
             QString result;
             int type = CCaculate::TypeNumber;
