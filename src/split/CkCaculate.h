@@ -49,6 +49,9 @@ private:
     std::array<QStringList, FieldCount> m_texts;
     std::array<QList<double>, SumCount> m_sums;
     std::array<std::vector<qsizetype>, 4> m_order;  // row numbers sorted by each key text
+    // Per key and row: the rank of the row's text among the key's distinct texts, so that
+    // rows sort by integers (the texts repeat a few hundred times over many rows).
+    std::array<std::vector<int>, 4> m_rank;
     bool m_indexed = false;
 };
 

@@ -412,7 +412,8 @@ bool CCkRptDoc::RunSummaryQuery()
         sums += QString::fromLatin1(part).replace(QStringLiteral("%1"), month);
     const QString keys = QStringLiteral("Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(bz)");
 
-    QString condition = QStringLiteral("Where TT<=") + month;
+    // Most lines lie up to the month: read in file order, not through the month index.
+    QString condition = QStringLiteral("Where TT+''<=") + month;
     if (!(bOwnRecords && bReportedData)) {
         if (bOwnRecords)
             condition += QStringLiteral(" And JC='0'");
@@ -421,13 +422,21 @@ bool CCkRptDoc::RunSummaryQuery()
     }
     if (!bUnreviewed)
         condition += QStringLiteral(" And MK='4'");
+    // A category alone is a test on the line's first character: as a range over the project
+    // index it would read nearly every line through the index.
+    const auto category = [](int e, int digit) { return QStringLiteral(" And Left(KNO%1,1)='%2'").arg(e).arg(digit); };
     for (const int element : nRowElement)
         if ((element == 0 || element == 1) && nProjectNo[element] >= 0)
-            condition += QStringLiteral(" And KNO%1 Like '%2*'").arg(element).arg(nProjectNo[element]);
-    for (int e = 0; e < 2; ++e)
-        if (nProjectNo[e] >= 0)
+            condition += category(element, nProjectNo[element]);
+    for (int e = 0; e < 2; ++e) {
+        if (nProjectNo[e] < 0)
+            continue;
+        if (sProject[e].isEmpty())
+            condition += category(e, nProjectNo[e]);
+        else
             condition += QStringLiteral(" And KNO%1 Like '%2%3*'").arg(e).arg(nProjectNo[e]).arg(
                 TypedLikePattern(sProject[e]));
+    }
     if (!sUnit.isEmpty())
         condition += QStringLiteral(" And DW Like '%1*'").arg(TypedLikePattern(sUnit));
     if (!sSubject.isEmpty()) {
