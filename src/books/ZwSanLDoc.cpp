@@ -375,11 +375,7 @@ int CZwSanLDoc::BuildBook()
             query.LoadMonthlyBook(m_nOption1, m_nOption2, m_strCode, m_strStart, m_strEnd, rows, db);
         count = LayoutAmountBook(rows);
     }
-    if (m_rows.isEmpty())
-        AppendEmptyRow();
-    EvalAllRows();
-    FormatNumberColumns();
-    return count;
+    return FinishBook(count);
 }
 
 int CZwSanLDoc::LoadColumnBookRows(CZwColBookRowArray& rows)
@@ -389,28 +385,43 @@ int CZwSanLDoc::LoadColumnBookRows(CZwColBookRowArray& rows)
                                                  m_colWidths, db);
     CZwColBookRow::LoadColumnBook(IsDoubleEntry() ? 1 : 0, m_nOption1, m_nOption2, m_strCode, m_colCodes,
                                   m_nDebitColumns, m_strStart, m_strEnd, rows, db, m_nDetail ? 0 : 1);
-    if (m_nHideEmpty) {
-        for (int c = int(m_colCodes.size()) - 1; c >= 0; --c) {
-            bool empty = true;
-            for (const CZwColBookRow& row : rows)
-                if (std::fabs(row.m_amounts.value(c)) > 0.00001) {
-                    empty = false;
-                    break;
-                }
-            if (!empty)
-                continue;
-            m_colCodes.removeAt(c);
-            m_colNames.removeAt(c);
-            m_colWidths.removeAt(c);
-            for (CZwColBookRow& row : rows)
-                if (c < row.m_amounts.size())
-                    row.m_amounts.removeAt(c);
-            if (c < m_nDebitColumns)
-                --m_nDebitColumns;
-        }
-    }
+    if (m_nHideEmpty)
+        RemoveEmptyColumns(rows);
     m_nColumnCount = int(m_colCodes.size());
     return int(rows.size());
+}
+
+void CZwSanLDoc::RemoveEmptyColumns(CZwColBookRowArray& rows)
+{
+    // The last first, so that the indexes still to be tested stay put.
+    for (int c = int(m_colCodes.size()) - 1; c >= 0; --c) {
+        bool empty = true;
+        for (const CZwColBookRow& row : rows)
+            if (std::fabs(row.m_amounts.value(c)) > 0.00001) {
+                empty = false;
+                break;
+            }
+        if (!empty)
+            continue;
+        m_colCodes.removeAt(c);
+        m_colNames.removeAt(c);
+        m_colWidths.removeAt(c);
+        for (CZwColBookRow& row : rows)
+            if (c < row.m_amounts.size())
+                row.m_amounts.removeAt(c);
+        if (c < m_nDebitColumns)
+            --m_nDebitColumns;
+    }
+    m_nColumnCount = int(m_colCodes.size());
+}
+
+int CZwSanLDoc::FinishBook(int count)
+{
+    if (m_rows.isEmpty())
+        AppendEmptyRow();
+    EvalAllRows();
+    FormatNumberColumns();
+    return count;
 }
 
 bool CZwSanLDoc::IsYearCarriedForward()

@@ -70,6 +70,9 @@ public:
     // Columns, names, widths and debit count of the multi-column book, with the empty
     // columns removed when asked; the rows by voucher (detail) or by month.
     int LoadColumnBookRows(CZwColBookRowArray& rows);
+    // Takes out the columns in which no row holds more than 0.00001 (all of them without
+    // rows), from the column lists and every row; the debit count and column count follow.
+    void RemoveEmptyColumns(CZwColBookRowArray& rows);
     // "#fy" of every header block becomes the year and "年".
     void SetYearInHeaders();
     // The nine condition texts (the template's list; the document's own without a template).
@@ -118,6 +121,9 @@ protected:
     // A new empty row with the date, voucher number, summary and operator texts filled.
     int AddBookRow(const QString& year, const QString& month, const QString& day, const QString& cer,
                    const QString& summary, const QString& opno);
+    // The grid after the rows are laid out: at least one row, formulas evaluated, numbers
+    // formatted. Returns the count given.
+    int FinishBook(int count);
     // The sub-account columns after the summary, the column tables and the header blocks.
     void InsertBookColumns();
 

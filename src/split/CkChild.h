@@ -2,6 +2,7 @@
 
 #include "books/ZwFaShengEDoc.h"
 #include "docview/FormChildFrm.h"
+#include "split/CkDoc.h"
 #include "split/CkFse.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
@@ -19,19 +20,11 @@ public:
     void MergeModuleMenu() override;
 };
 
-// The windows of the split module. The attached project and unit lines of the voucher, its
-// lower pane and the project columns of the balance table come with their own classes; until
-// then these behave as the ledger's, so that no window is lost.
-class CCkpzChild : public CCkChild {
-public:
-    explicit CCkpzChild(QWidget* parent = nullptr) : CCkChild(parent) {}
-};
-class CCkDoc : public CVkzwpzDoc {};
-class CCkView : public CVkzwpzView {
-public:
-    explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr) : CVkzwpzView(document, parent) {}
-};
-
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
 // after the opening balances. Newly made; the caller owns it.
 QMenu* NewSplitSetupMenu();
+
+// The voucher window: its frame (CCkpzChild), voucher view (CCkView) and attached-lines pane.
+#include "split/CkKjView.h"
+#include "split/CkView.h"
+#include "split/CkpzChild.h"

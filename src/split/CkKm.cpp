@@ -5,6 +5,7 @@
 #include "data/TypedText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetQuote.h"
 #include "split/CkType.h"
 #include "ui/ListClipboard.h"
 
@@ -84,13 +85,13 @@ CCkKm::Where CCkKm::BuildWhere(int mode) const
             return {};
         if (KNO.size() > 1 && level < 0)
             return {none, {}};
-        return {QStringLiteral("Where KNO Like ?"), {KNO + u'*'}};
+        return {QStringLiteral("Where KNO Like ?"), {JetLikeLiteral(KNO) + u'*'}};
     }
     // A level of length 0 does not exist: a code above it has no children.
     if (level < -1 || level > 4 || GetCkLevelLength(Category(KNO), level + 1) <= 0)
         return {none, {}};
     return {QStringLiteral("Where KNO Like ? And Len(RTrim(KNO))=%1").arg(CodeLengthAt(Category(KNO), level + 1)),
-            {KNO + u'*'}};
+            {JetLikeLiteral(KNO) + u'*'}};
 }
 
 int CCkKm::Find(JetDb& db, int mode)

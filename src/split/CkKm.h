@@ -14,7 +14,8 @@ using CCkKmArray = QList<CCkKm>;
 // with leading zeros to the lengths of the code structure), name and quantity unit. The only
 // writer of PRG. Every change runs in one transaction together with what it recodes, so a
 // refusal or an engine error leaves PRG and PM as they were. Codes, names and units enter
-// SQL as bound values.
+// SQL as bound values; in the searches below a code is a plain prefix ("*" or "?" in it
+// match only themselves).
 //
 // Search modes: 0 the code itself, 1 the code and every code below it (the category digit:
 // the whole category; an empty code: every row; a code of no level: none), 2 the direct

@@ -49,9 +49,10 @@ int CCkPm::ExpandTemplateLine(CZwAutCerArray& lines, CZwAutCerArray& splitLines,
         // are never taken.
         if (subject.Find(db, VK_FIND_SUBTREE, true) != 1)
             continue;
-        const QString use = subject.Text(CZwSubt::OP);
+        // A subject without a use mark is a plain one, as the voucher's subject check has it.
+        const QString use = subject.Text(CZwSubt::OP).trimmed();
         const bool split = use.compare(u"a", Qt::CaseInsensitive) == 0;
-        if (use != QLatin1String("0") && !split)
+        if (!use.isEmpty() && use != QLatin1String("0") && !split)
             continue;
         line.KNO = code;
         lines.Add(line);

@@ -5,6 +5,7 @@
 #include "docview/DocFactory.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/db/JetDb.h"
+#include "split/CkBookDoc.h"
 #include "split/CkChild.h"
 #include "split/CkKmListDlg.h"
 #include "split/CkRptDoc.h"
@@ -198,10 +199,16 @@ void RegisterSplitClasses()
 {
     RegisterFrameClass<CCkChild>(QStringLiteral("CCkChild"));
     RegisterFrameClass<CCkpzChild>(QStringLiteral("CCkpzChild"));
+    AddContextHelpToLedgerResource();
     RegisterDocClass<CCkDoc>(QStringLiteral("CCkDoc"));
     RegisterViewClass(QStringLiteral("CCkView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* voucher = dynamic_cast<CVkzwpzDoc*>(doc);
         return voucher ? new CCkView(voucher, parent) : nullptr;
+    });
+    RegisterDocClass<CCkBookDoc>(QStringLiteral("CCkBookDoc"));
+    RegisterViewClass(QStringLiteral("CCkBookView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
+        auto* book = dynamic_cast<CCkBookDoc*>(doc);
+        return book ? new CCkBookView(book, parent) : nullptr;
     });
     RegisterDocClass<CCkFseDoc>(QStringLiteral("CCkFseDoc"));
     RegisterViewClass(QStringLiteral("CCkFseView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {

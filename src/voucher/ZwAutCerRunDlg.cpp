@@ -22,28 +22,6 @@ namespace {
 // Row captions of the list: the line's results and formulas stand in rows 0, 2, 4, 6, 8.
 const char16_t* const kRowCaptions[] = {u"摘要", u"", u"科目", u"", u"方向", u"", u"金额", u"", u"数量或本位币"};
 
-// Evaluates a number formula: the rounded value and its text, or the evaluator's error.
-bool EvaluateAmount(CCaculateChild& evaluator, const QString& formula, int decimals, double& value, QString& text)
-{
-    value = 0.0;
-    bool ok = false;
-    try {
-        ok = evaluator.EvaluateNumber(&value, formula);
-    } catch (const JetError& error) {
-        evaluator.m_nError = 0;
-        evaluator.m_strMessage = error.message();
-    }
-    if (!ok) {
-        int code = 0, position = 0;
-        evaluator.GetError(&code, text, &position);
-        value = 0.0;
-        return false;
-    }
-    value = FormatNumberFixed(value, decimals);
-    text = FormatNumber(value, 0, decimals, decimals);
-    return true;
-}
-
 } // namespace
 
 CZwAutCerRunDlg::CZwAutCerRunDlg(const QString& templateNumber, int year, int month, int day, QWidget* parent)
@@ -80,6 +58,45 @@ CZwAutCerRunDlg::CZwAutCerRunDlg(const QString& templateNumber, int year, int mo
 }
 
 CZwAutCerRunDlg::~CZwAutCerRunDlg() = default;
+
+bool CZwAutCerRunDlg::EvaluateFormulaNumber(CCaculateChild& evaluator, const QString& formula, int decimals,
+                                            double& value, QString& text)
+{
+    value = 0.0;
+    bool ok = false;
+    try {
+        ok = evaluator.EvaluateNumber(&value, formula);
+    } catch (const JetError& error) {
+        evaluator.m_nError = 0;
+        evaluator.m_strMessage = error.message();
+    }
+    if (!ok) {
+        int code = 0, position = 0;
+        evaluator.GetError(&code, text, &position);
+        value = 0.0;
+        return false;
+    }
+    value = FormatNumberFixed(value, decimals);
+    text = FormatNumber(value, 0, decimals, decimals);
+    return true;
+}
+
+bool CZwAutCerRunDlg::EvaluateFormulaText(CCaculateChild& evaluator, const QString& formula, QString& text)
+{
+    int type = CCaculate::TypeText;
+    bool ok = false;
+    try {
+        ok = evaluator.Evaluate(text, type, formula);
+    } catch (const JetError& error) {
+        evaluator.m_nError = 0;
+        evaluator.m_strMessage = error.message();
+    }
+    if (!ok) {
+        int code = 0, position = 0;
+        evaluator.GetError(&code, text, &position);
+    }
+    return ok;
+}
 
 bool CZwAutCerRunDlg::OnInitDialog()
 {
@@ -225,7 +242,7 @@ int CZwAutCerRunDlg::EvaluateLine()
     evaluator.m_bPassFilter = true;
     double amount = 0.0;
     QString amountText;
-    const bool amountOk = EvaluateAmount(evaluator, line.FML, 2, amount, amountText);
+    const bool amountOk = EvaluateFormulaNumber(evaluator, line.FML, 2, amount, amountText);
     if (amountOk && evaluator.m_nFormulaPass != evaluator.m_nPass) {
         AdvanceLine();
         UpdateRunButton();
@@ -236,25 +253,14 @@ int CZwAutCerRunDlg::EvaluateLine()
     evaluator.m_bPassFilter = false;
     double quantity = 0.0;
     QString quantityText;
-    const bool quantityOk = EvaluateAmount(evaluator, line.FMLNU, 4, quantity, quantityText);
+    const bool quantityOk = EvaluateFormulaNumber(evaluator, line.FMLNU, 4, quantity, quantityText);
     if (!quantityOk && failure.isEmpty())
         failure = quantityText;
 
     QString summary;
-    int type = CCaculate::TypeText;
-    bool summaryOk = false;
-    try {
-        summaryOk = evaluator.Evaluate(summary, type, line.MRY);
-    } catch (const JetError& error) {
-        evaluator.m_nError = 0;
-        evaluator.m_strMessage = error.message();
-    }
-    if (!summaryOk) {
-        int code = 0, position = 0;
-        evaluator.GetError(&code, summary, &position);
-        if (failure.isEmpty())
-            failure = summary;
-    }
+    const bool summaryOk = EvaluateFormulaText(evaluator, line.MRY, summary);
+    if (!summaryOk && failure.isEmpty())
+        failure = summary;
     evaluator.m_bPassFilter = true;
 
     ShowLine(summary, line, amountText, quantityText);

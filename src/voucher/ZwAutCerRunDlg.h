@@ -59,6 +59,12 @@ protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
     void ShowLine(const QString& summary, const CZwAutCer& line, const QString& amount, const QString& quantity);
+    // A number formula: true with the value rounded to `decimals` and its text, or false with
+    // 0 and the evaluator's error text.
+    static bool EvaluateFormulaNumber(CCaculateChild& evaluator, const QString& formula, int decimals, double& value,
+                                      QString& text);
+    // A text formula: true with its value, or false with the evaluator's error text.
+    static bool EvaluateFormulaText(CCaculateChild& evaluator, const QString& formula, QString& text);
 
     QString m_strNumber;
     int m_nYear, m_nMonth, m_nDay;

@@ -19,6 +19,7 @@
 #include "ui/VkWaitBox.h"
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
+#include "voucher/ZwAutCerRunDlg.h"
 #include "voucher/ZwCerCls.h"
 #include "voucher/ZwCerAllDoc.h"
 #include "voucher/ZwCerDirDlg.h"
@@ -407,7 +408,17 @@ bool CVkzwpzDoc::OnCmdMsg(int id, CCmdUI* ui)
     return CVkDoc::OnCmdMsg(id, ui);
 }
 
-bool CVkzwpzDoc::OnHeaderInserted(CZwCerDir, const CZwP0Array&, JetDb&) { return true; }
+bool CVkzwpzDoc::OnHeaderInserted(CZwCerDir, CZwP0Array&, JetDb&) { return true; }
+
+bool CVkzwpzDoc::RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array& lines)
+{
+    const QString& date = m_current.T;
+    CZwAutCerRunDlg run(number, StrToInt(date.left(4)), StrToInt(date.mid(4, 2)), StrToInt(date.mid(6, 2)), parent);
+    if (run.DoModal() != IDOK)
+        return false;
+    lines = run.GetLinesMade();
+    return true;
+}
 
 // ---------------------------------------------------------------- paging
 

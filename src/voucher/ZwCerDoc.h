@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+class QWidget;
+
 // Field codes of the voucher columns.
 enum VoucherColumn : int {
     VC_SUMMARY = 1,
@@ -45,9 +47,14 @@ public:
 
     // --- operations a derived voucher document overrides ---
     virtual void FillRowsFromEntries();
-    // After the header is stored, before the lines, inside the save's transaction; false
+    // After the header is stored, before the lines, inside the save's transaction; it may
+    // change the lines about to be written (an empty list stores no line); false
     // undoes the save.
-    virtual bool OnHeaderInserted(CZwCerDir header, const CZwP0Array& lines, JetDb& db);
+    virtual bool OnHeaderInserted(CZwCerDir header, CZwP0Array& lines, JetDb& db);
+    // Runs entry template `number` at the voucher's date (dialog 877 by default); true on
+    // OK with the lines to put into the voucher. The voucher view's command 43505 calls it
+    // once the template is chosen and the date checked.
+    virtual bool RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array& lines);
 
     // --- other operations ---
     bool StepSelection(CZwCerDir& header, bool backwards);

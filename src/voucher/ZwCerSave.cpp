@@ -150,10 +150,17 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
                 return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
             if (!OnHeaderInserted(m_current, lines, db))
                 return false;
-            if (!InsertVoucherEntries(m_current, lines, db))
-                return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
-            if (!m_strGeneratorMark.isEmpty())
-                generator->MarkSourceAfterSave(m_nGeneratorKind, m_strGeneratorMark, m_current.TT, m_current.CER, db);
+            if (lines.isEmpty()) {
+                // The derived document left no line: like a voucher saved empty, it is not stored.
+                if (!CZwCerDir::Delete(m_current.TT, m_current.CER, db, false))
+                    return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
+            } else {
+                if (!InsertVoucherEntries(m_current, lines, db))
+                    return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
+                if (!m_strGeneratorMark.isEmpty())
+                    generator->MarkSourceAfterSave(m_nGeneratorKind, m_strGeneratorMark, m_current.TT, m_current.CER,
+                                                   db);
+            }
         }
         transaction.commit();
     } catch (const JetError& error) {

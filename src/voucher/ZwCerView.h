@@ -95,7 +95,9 @@ public:
     void OnNextVoucher() { ShowVoucherAt(true); }
     void PrintSelection(bool overlay);
     void InsertEntryLines(const CZwP0Array& lines);
-    void OnEntryTemplate();
+    // 43505: a template chosen in dialog 872, run by the document (RunEntryTemplate), its
+    // lines inserted and the voucher's fetch flag set to the template's.
+    virtual void OnEntryTemplate();
     void OnVoucherGenerator();
     void OnCarryForwardExchange();
     void BuildExchangeCarryLines(const QString& tt, CZwP0Array& result);

@@ -309,12 +309,11 @@ void CVkzwpzView::OnEntryTemplate()
         VkMessageBox(message, MB_OK);
         return;
     }
-    const QString& date = doc->m_current.T;
-    CZwAutCerRunDlg run(number, StrToInt(date.left(4)), StrToInt(date.mid(4, 2)), StrToInt(date.mid(6, 2)), this);
-    if (run.DoModal() != IDOK)
+    CZwP0Array lines;
+    if (!doc->RunEntryTemplate(number, this, lines))
         return;
     doc->m_current.bz = QString::number(entryTemplate.bz);
-    InsertEntryLines(run.GetLinesMade());
+    InsertEntryLines(lines);
 }
 
 void CVkzwpzView::OnVoucherGenerator()

@@ -7,27 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Subject 1801 (first project and unit):
-//   opening 10101/0001 100
-//   0001 Jan: 10101/0001 debit 10, 10102/0003 credit 4
-//   0002 Feb: 102/0001 debit 3          0003 Feb: 10101 without unit debit 6
-//   0004 Mar: 10102/0003 credit 2, not reviewed
-//   a reported-in line from 0001 that never counts
+// Subject 1801: ledgerLines1801 of the fixture.
 // Subject 1803 (both projects): 0005 Jan 10101/20101 debit 5, 0006 Jan 10102/20102 debit 7.
 class CkColumnBookTest : public SplitStoreTest {
 protected:
     void fill(JetDb& db) override
     {
         SplitStoreTest::fill(db);
-        addLines(db, {
-            {"20070101", "", "10101", "0001", 1, 100, 0, "4", "0", "1801", u"上年结转"},
-            {"20070110", "0001", "10101", "0001", 1, 10, 0, "4", "0", "1801", u"一月"},
-            {"20070110", "0001", "10102", "0003", -1, 4, 0, "4", "0", "1801", u"一月"},
-            {"20070220", "0002", "102", "0001", 1, 3, 0, "4", "0", "1801", u"二月甲"},
-            {"20070225", "0003", "10101", "", 1, 6, 0, "4", "0", "1801", u"二月乙"},
-            {"20070305", "0004", "10102", "0003", -1, 2, 0, "0", "0", "1801", u"三月"},
-            {"20070115", "0000", "10101", "0001", 1, 900, 0, "4", "1", "1801", u"报入"},
-        });
+        addLines(db, ledgerLines1801());
         for (const char* cer : {"0005", "0006"}) {
             Line line;
             line.kno = u"1803"_s;

@@ -4,9 +4,11 @@
 
 #include "books/ZwFaShengEDoc.h"
 #include "split/CkColumnBook.h"
+#include "split/CkDwListDlg.h"
 #include "split/CkFse.h"
 #include "split/CkFseDlg.h"
 #include "split/CkKm.h"
+#include "split/CkKmListDlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -246,6 +248,38 @@ TEST_F(CkFseTest, DialogChecksAndResults)
         EXPECT_EQ(dialog.m_strUnit, QString::fromLatin1(c.unitOut));
         EXPECT_EQ(dialog.m_nOutputMode, c.modeOut);
     }
+}
+
+TEST_F(CkFseTest, BrowseButtonsFillTheCodes)
+{
+    CCkFseDlg dialog(db(), u"20070101"_s, u"20070131"_s, u"1801"_s, {u"1"_s, u""_s}, QString(), 0, u"1"_s, 0, 0, 0,
+                     0);
+    VkModalScript script;
+    script.then([](CVkDlg& d) {
+        d.GetDlgItemAs<QLineEdit>(CCkFseDlg::IDC_PROJECT1)->setText(u"0102"_s);
+        d.SendCommand(CCkFseDlg::IDC_UNIT_PICK);
+        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(CCkFseDlg::IDC_UNIT));
+        d.SendCommand(CCkFseDlg::IDC_PROJECT1_PICK);
+        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(CCkFseDlg::IDC_PROJECT1));
+        d.SendCommand(IDOK);
+    });
+    script.then([](CVkDlg& d) {
+        static_cast<CCkDwListDlg&>(d).GetList()->SelectCodes({u"0003"_s});
+        d.SendCommand(IDOK);
+    });
+    script.then([](CVkDlg& d) {
+        auto& list = static_cast<CCkKmListDlg&>(d);
+        list.GetCodeList().ClearSelection();
+        list.GetCodeList().SelectItemByText(u"0101"_s);
+        d.SendCommand(IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].templateId, 957u);  // recorded as each run ends
+    EXPECT_EQ(script.shown()[1].templateId, 955u);
+    EXPECT_EQ(dialog.m_strUnit, u"0003"_s);
+    EXPECT_EQ(dialog.m_projects[0], u"10101"_s);
+    EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(CCkFseDlg::IDC_PROJECT1)->text(), u"0101"_s);
 }
 
 TEST_F(CkFseTest, QueryStoresFourteenTextsAndUnitsIgnoreTheLevel)

@@ -239,10 +239,15 @@ TEST_F(CkTypeTest, TheElevenWindowsInOrder)
     }
     EXPECT_EQ(app.GetModules().at(0)->GetLabel(), u"复式账"_s);
     EXPECT_EQ(app.GetModules().at(0)->GetResourceId(), 309);
-    // The project and unit ledger has no window yet: opening it says so.
+    // The project and unit ledger makes its document: opening it asks for its condition.
+    makeYearFile([](JetDb&) {});
     PromptScript script;
+    VkModalScript modal;
+    modal.cancel();
     EXPECT_EQ(mine[3]->OpenEntry(mine[3]->m_entries[0], true, false, false), nullptr);
-    EXPECT_EQ(script.messages(), QStringList{u"未能创建文档。"_s});
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 959u);
+    EXPECT_TRUE(script.messages().isEmpty());
 }
 
 QString SetupItems(CVkChildFrm* frame)

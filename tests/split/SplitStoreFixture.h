@@ -97,7 +97,7 @@ protected:
         const char16_t* mry = u"";
         const char* opno = "101";
     };
-    static void addLines(JetDb& db, std::initializer_list<LineRow> rows)
+    static void addLines(JetDb& db, const QList<LineRow>& rows)
     {
         for (const LineRow& r : rows) {
             Line line;
@@ -116,6 +116,25 @@ protected:
             line.opno = QString::fromLatin1(r.opno);
             addLine(db, line);
         }
+    }
+
+    // Lines of subject 1801 (first project and unit) for the ledger's books:
+    //   opening 10101/0001 100
+    //   0001 Jan: 10101/0001 debit 10, 10102/0003 credit 4
+    //   0002 Feb: 102/0001 debit 3          0003 Feb: 10101 without unit debit 6
+    //   0004 Mar: 10102/0003 credit 2, not reviewed
+    //   a reported-in line from 0001 that never counts
+    static QList<LineRow> ledgerLines1801()
+    {
+        return {
+            {"20070101", "", "10101", "0001", 1, 100, 0, "4", "0", "1801", u"上年结转"},
+            {"20070110", "0001", "10101", "0001", 1, 10, 0, "4", "0", "1801", u"一月"},
+            {"20070110", "0001", "10102", "0003", -1, 4, 0, "4", "0", "1801", u"一月"},
+            {"20070220", "0002", "102", "0001", 1, 3, 0, "4", "0", "1801", u"二月甲"},
+            {"20070225", "0003", "10101", "", 1, 6, 0, "4", "0", "1801", u"二月乙"},
+            {"20070305", "0004", "10102", "0003", -1, 2, 0, "0", "0", "1801", u"三月"},
+            {"20070115", "0000", "10101", "0001", 1, 900, 0, "4", "1", "1801", u"报入"},
+        };
     }
 
     // Every later update of the table fails, as a full disk or a lock would.

@@ -5,6 +5,7 @@
 #include "voucher/ZwCerDoc.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 template <class Doc = CVkzwpzDoc>
@@ -23,9 +24,10 @@ std::unique_ptr<Doc> NewVoucherDoc()
 }
 
 // key: "TT_CER".
-inline std::unique_ptr<CVkzwpzDoc> OpenVoucherDoc(const QString& key)
+template <class Doc = CVkzwpzDoc>
+std::unique_ptr<Doc> OpenVoucherDoc(const QString& key)
 {
-    auto doc = std::make_unique<CVkzwpzDoc>();
+    auto doc = std::make_unique<Doc>();
     doc->m_nFlag = 100;
     doc->m_nModule = 1;
     doc->InitDocument();
@@ -47,4 +49,29 @@ inline QString& VoucherNote(CVkzwpzDoc& doc, const QString& name)
     static QString none;
     ADD_FAILURE() << "no note " << name.toStdString();
     return none;
+}
+
+// One typed row of the voucher grid.
+struct VoucherRow {
+    const char16_t* summary;
+    const char* subject;
+    const char* debit;
+    const char* credit;
+    const char* quantity = "";
+};
+
+// The grid's rows replaced by the typed ones.
+inline void SetVoucherRows(CVkzwpzDoc& doc, std::initializer_list<VoucherRow> rows)
+{
+    doc.m_rows.clear();
+    doc.m_rowStates.clear();
+    for (const VoucherRow& r : rows) {
+        doc.AppendEmptyRow();
+        const int i = doc.GetRowCount() - 1;
+        doc.SetRowCell(i, VC_SUMMARY, QString::fromUtf16(r.summary));
+        doc.SetRowCell(i, VC_SUBJECT, QString::fromLatin1(r.subject));
+        doc.SetRowCell(i, VC_DEBIT, QString::fromLatin1(r.debit));
+        doc.SetRowCell(i, VC_CREDIT, QString::fromLatin1(r.credit));
+        doc.SetRowCell(i, VC_QUANTITY, QString::fromLatin1(r.quantity));
+    }
 }

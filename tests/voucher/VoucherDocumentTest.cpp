@@ -8,13 +8,7 @@
 
 namespace {
 
-struct Row {
-    const char16_t* summary;
-    const char* subject;
-    const char* debit;
-    const char* credit;
-    const char* quantity = "";
-};
+using Row = VoucherRow;
 
 // A generator that refuses or records what the voucher window asked of it.
 class FakeGenerator : public CPzMakerHooks {
@@ -47,7 +41,7 @@ public:
 // A derived voucher document whose split hook refuses.
 class RefusingSplitDoc : public CVkzwpzDoc {
 public:
-    bool OnHeaderInserted(CZwCerDir, const CZwP0Array&, JetDb&) override { return false; }
+    bool OnHeaderInserted(CZwCerDir, CZwP0Array&, JetDb&) override { return false; }
 };
 
 // A view whose changed mark a test sets.
@@ -80,20 +74,7 @@ public:
         return NewVoucherDoc<Doc>();
     }
     std::unique_ptr<CVkzwpzDoc> openDoc(const QString& key) { return OpenVoucherDoc(key); }
-    static void setRows(CVkzwpzDoc& doc, std::initializer_list<Row> rows)
-    {
-        doc.m_rows.clear();
-        doc.m_rowStates.clear();
-        for (const Row& r : rows) {
-            doc.AppendEmptyRow();
-            const int i = doc.GetRowCount() - 1;
-            doc.SetRowCell(i, VC_SUMMARY, QString::fromUtf16(r.summary));
-            doc.SetRowCell(i, VC_SUBJECT, QString::fromLatin1(r.subject));
-            doc.SetRowCell(i, VC_DEBIT, QString::fromLatin1(r.debit));
-            doc.SetRowCell(i, VC_CREDIT, QString::fromLatin1(r.credit));
-            doc.SetRowCell(i, VC_QUANTITY, QString::fromLatin1(r.quantity));
-        }
-    }
+    static void setRows(CVkzwpzDoc& doc, std::initializer_list<Row> rows) { SetVoucherRows(doc, rows); }
     static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
     // A stored, balanced voucher of the operator: 01_0001, debit cash 100, credit income.
     void storeFirst()

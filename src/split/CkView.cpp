@@ -1,0 +1,205 @@
+#include "split/CkView.h"
+
+#include "data/NumberText.h"
+#include "split/CkDoc.h"
+#include "split/CkKjView.h"
+#include "split/CkpzChild.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kText = QStringLiteral("TEXT");
+
+} // namespace
+
+CCkView::CCkView(CVkzwpzDoc* document, QWidget* parent) : CVkzwpzView(document, parent) {}
+
+CCkDoc* CCkView::GetCkDoc() const
+{
+    return dynamic_cast<CCkDoc*>(GetVoucherDoc());
+}
+
+CCkKjView* CCkView::GetPane() const
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc)
+        return nullptr;
+    for (QWidget* view : doc->GetViews())
+        if (auto* pane = dynamic_cast<CCkKjView*>(view))
+            return pane;
+    return nullptr;
+}
+
+CCkFlagBox* CCkView::GetFlagBox() const
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr;
+    return frame ? frame->GetFlagBox() : nullptr;
+}
+
+void CCkView::RefreshPane(int row)
+{
+    if (CCkKjView* pane = GetPane())
+        pane->Refresh(row);
+}
+
+// ---------------------------------------------------------------- the grid's operations
+
+void CCkView::OnInitGrid()
+{
+    CVkzwpzView::OnInitGrid();
+    ShowFetchFlag();
+}
+
+void CCkView::ShowFetchFlag()
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    CCkFlagBox* box = GetFlagBox();
+    if (doc && box)
+        box->setCurrentIndex(std::clamp(StrToInt(doc->m_current.bz), 0, 9));
+}
+
+void CCkView::OnCellEdited(const QString& text, int row, int column, const QString& area)
+{
+    CCkDoc* doc = GetCkDoc();
+    if (!doc || area != kText || column != ColumnOf(VC_SUBJECT)) {
+        CVkzwpzView::OnCellEdited(text, row, column, area);
+        return;
+    }
+    // A pasted row, or lines the generator puts in, take their subjects as they come.
+    const bool wholeRows = std::abs(GetAnchorColumn() - GetCurrentColumn()) == GetTextColumnCount() - 1;
+    if (!m_bEditAll && !wholeRows) {
+        if (!doc->IsSubjectFree(text)) {
+            // PM keeps no line number: one debit and one credit line per subject at most.
+            int debit = 0, credit = 0, neither = 0;
+            doc->CountSubjectLines(text, debit, credit, neither);
+            if (debit && credit) {
+                WriteCell(row, column, QString());
+                return;
+            }
+        }
+        RefreshPane(row);
+    }
+    ApplySubjectCode(text, row, column);
+}
+
+void CCkView::OnCellChanged(int row, int column, const QString& area)
+{
+    CVkzwpzView::OnCellChanged(row, column, area);
+    CCkDoc* doc = GetCkDoc();
+    CCkKjView* pane = GetPane();
+    if (!doc || !pane || area != kText)
+        return;
+    pane->Refresh(row);
+    if (!m_bEditable)
+        return;
+    pane->SetLink(false);
+    const int debitColumn = ColumnOf(VC_DEBIT), creditColumn = ColumnOf(VC_CREDIT);
+    const int code = ColumnCode(column);
+    if (!doc->IsSplitLine() || code < 0 || code % 100 < 20 || debitColumn < 0 || creditColumn < 0)
+        return;
+    if (doc->m_nSide == 0 && (column == debitColumn || column == creditColumn)) {
+        // The side the subject's other lines leave free; the column's when both are.
+        int debit = 0, credit = 0, neither = 0;
+        doc->CountSubjectLines(doc->m_subject.Code(), debit, credit, neither);
+        doc->m_nSide = debit ? -1 : credit ? 1 : column == debitColumn ? 1 : -1;
+        pane->EnsureRow();
+    }
+    pane->SetLink((doc->m_nSide == 1 && column == debitColumn) || (doc->m_nSide == -1 && column == creditColumn));
+}
+
+void CCkView::AddContextMenuItems(QMenu* popup)
+{
+    CVkzwpzView::AddContextMenuItems(popup);
+    if (!popup)
+        return;
+    QAction* cut = nullptr;
+    for (QAction* action : popup->actions())
+        if (action->data().toInt() == ID_GRID_CUT) {
+            cut = action;
+            break;
+        }
+    auto* action = new QAction(QStringLiteral("窗口切换\tF6"), popup);
+    action->setData(int(ID_CK_SWITCH_PANE));
+    QObject::connect(action, &QAction::triggered, this, [this] { OnCmdMsg(ID_CK_SWITCH_PANE, nullptr); });
+    popup->insertAction(cut, action);
+    popup->insertSeparator(cut);
+}
+
+bool CCkView::IsCommandAllowed(int id)
+{
+    return CVkzwpzView::IsCommandAllowed(id);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    switch (id) {
+    case ID_CK_FLAG_BOX:
+        if (ui)
+            ui->Enable(doc && !doc->UpdateReadOnly());
+        else
+            OnFlagBoxCloseUp();
+        return true;
+    case ID_CK_SWITCH_PANE:
+        if (ui) {
+            ui->Enable(true);
+        } else if (auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr) {
+            frame->ActivateNextPane(false);
+        }
+        return true;
+    case ID_CER_PREV_VOUCHER:
+    case ID_CER_NEXT_VOUCHER:
+        if (ui) {
+            ui->Enable(IsCommandAllowed(id));
+        } else if (IsCommandAllowed(id)) {
+            OnStepVoucher(id == ID_CER_PREV_VOUCHER);
+        }
+        return true;
+    default:
+        return CVkzwpzView::OnCmdMsg(id, ui);
+    }
+}
+
+void CCkView::OnStepVoucher(bool backwards)
+{
+    if (backwards)
+        OnPrevVoucher();
+    else
+        OnNextVoucher();
+    RefreshPane(0);
+}
+
+void CCkView::OnEntryTemplate()
+{
+    m_bFillAll = 1;
+    CVkzwpzView::OnEntryTemplate();
+    m_bFillAll = 0;
+    ShowFetchFlag();
+    if (m_strArea == kText)
+        RefreshPane(m_nRow);
+}
+
+void CCkView::OnFlagBoxCloseUp()
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    CCkFlagBox* box = GetFlagBox();
+    if (!doc || !box || doc->UpdateReadOnly())
+        return;
+    int chosen = box->currentIndex();
+    if (chosen < 0) {
+        chosen = 0;
+        box->setCurrentIndex(0);
+    }
+    if (chosen != StrToInt(doc->m_current.bz)) {
+        doc->m_current.bz = QString::number(chosen);
+        m_bModified = 1;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "voucher/ZwCerView.h"
+
+class CCkDoc;
+class CCkKjView;
+class CCkFlagBox;
+
+// The voucher grid of the split-accounting voucher window: the plain voucher view, except
+// that split subjects are accepted (a third line of one after a debit and a credit line is
+// refused by emptying its subject cell), the attached-lines pane below follows every move of
+// the cursor in the rows, the side of a split line is decided when the cursor first reaches
+// an amount column, and the tool bar's fetch-flag box shows and sets the voucher's bz. No
+// information box.
+class CCkView : public CVkzwpzView {
+public:
+    explicit CCkView(CVkzwpzDoc* document, QWidget* parent = nullptr);
+
+    // Null when the window's document is not a split voucher document.
+    CCkDoc* GetCkDoc() const;
+    // The attached-lines pane of the window; null without one.
+    CCkKjView* GetPane() const;
+    // The frame's fetch-flag box; null without one.
+    CCkFlagBox* GetFlagBox() const;
+
+    // ---- the voucher view's operations, in slot order
+    void OnInitGrid() override;
+    void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    void OnCellChanged(int row, int column, const QString& area) override;
+    void AddContextMenuItems(QMenu* popup) override;
+    bool IsCommandAllowed(int id) override;
+    bool ShowsInfoBox() override { return false; }
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // The box's close-up: the picked digit (none picks "0") becomes bz when it differs.
+    void OnFlagBoxCloseUp();
+    // Selects the box item of the header's bz.
+    void ShowFetchFlag();
+    // 43505: the split template run (the document's), its lines put in without the cell-edit
+    // check; the box shows the template's bz and the pane follows the cursor's row.
+    void OnEntryTemplate() override;
+    // Pages to the previous or next voucher; the pane follows row 0.
+    void OnStepVoucher(bool backwards);
+    // Rebuilds the pane for a grid row.
+    void RefreshPane(int row);
+};

@@ -1,0 +1,544 @@
+// The split voucher window: its frame (splitter, fetch-flag box, panes), the voucher grid's
+// acceptance of split subjects and the attached-lines pane driven by cell events.
+#include "SplitStoreFixture.h"
+
+#include "app/VkMainFrm.h"
+#include "data/VkPrintFormat.h"
+#include "docview/DocFactory.h"
+#include "docview/VkDocTemplate.h"
+#include "platform/Prompt.h"
+#include "split/CkChild.h"
+#include "split/CkDoc.h"
+#include "split/CkDwListDlg.h"
+#include "split/CkKmListDlg.h"
+#include "support/TempDir.h"
+#include "ui/PrintTestSupport.h"
+#include "ui/VkDlg.h"
+
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kText = u"TEXT"_s;
+
+int g_beeps = 0;
+void CountBeep()
+{
+    ++g_beeps;
+}
+
+QStringList g_bookParams;
+
+// Stands for the detail ledger: records what it is opened with and opens nothing.
+class BookProbeDoc : public CVkDoc {
+public:
+    bool OpenWithParams(QStringList params) override
+    {
+        g_bookParams = params;
+        return false;
+    }
+    bool QueryBeforeLoad(bool) override { return false; }
+};
+
+// A pane of the window's document that records the texts it draws.
+class CapturePane : public CCkKjView {
+public:
+    using CCkKjView::CCkKjView;
+    void DrawFieldText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                       const QString& area, int yOffset) override
+    {
+        drawn << area + u'|' + text;
+        CCkKjView::DrawFieldText(row, position, dc, text, alignment, area, yOffset);
+    }
+    QStringList drawn;
+};
+
+// Besides the split store's subjects: 1804 split by category 3 (quantities; projects 301 and
+// 302) and 1805 by category 4, whose only project 401 needs no column.
+class CkVoucherPaneTest : public SplitStoreTest {
+protected:
+    void fill(JetDb& db) override
+    {
+        SplitStoreTest::fill(db);
+        ExecAll(db, {"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,3,'数量项目','1')",
+                     "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,4,'单项目','0')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1804','科目1804',1,'a','0','','',1,0,'3','','')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1805','科目1805',1,'a','0','','',1,0,'4','','')",
+                     "Insert Into PRG(KNO,NA,UN) Values('301','项目301','吨')",
+                     "Insert Into PRG(KNO,NA,UN) Values('302','项目302','吨')",
+                     "Insert Into PRG(KNO,NA,UN) Values('401','项目401','')"});
+    }
+    void SetUp() override
+    {
+        SplitStoreTest::SetUp();
+        ASSERT_TRUE(app.CreateMainFrame());
+        g_beeps = 0;
+        CCkKjView::SetBeepHook(&CountBeep);
+    }
+    void TearDown() override
+    {
+        CCkKjView::SetBeepHook(nullptr);
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+                if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                    f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+        SplitStoreTest::TearDown();
+    }
+
+    CVkDocTemplate* voucherTemplate()
+    {
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 100)
+                return t;
+        return nullptr;
+    }
+    // A new voucher window; the cursor in the first line's summary.
+    CCkView* open()
+    {
+        CVkDocTemplate* t = voucherTemplate();
+        CVkDoc* doc = t ? t->OpenEntry(t->m_entries[0], false, true, false) : nullptr;
+        auto* view = doc ? dynamic_cast<CCkView*>(doc->GetFirstView()) : nullptr;
+        if (!view)
+            return nullptr;
+        view->resize(1000, 400);
+        if (CCkKjView* pane = view->GetPane())
+            pane->resize(1000, 300);
+        view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+        return view;
+    }
+    static CCkDoc& docOf(CCkView* view) { return *view->GetCkDoc(); }
+
+    // Types into a voucher line cell and finishes the edit.
+    static void type(CCkView* view, int row, int code, const QString& text)
+    {
+        const int column = view->ColumnOf(code);
+        ASSERT_GE(column, 0) << code;
+        CCkDoc& doc = docOf(view);
+        while (doc.GetRowCount() <= row)
+            doc.AppendEmptyRow();
+        view->SetTextRowCount(doc.GetRowCount());
+        doc.m_rows[row][column] = text;
+        view->OnCellEdited(text, row, column, kText);
+    }
+    // Moves the voucher cursor onto a line cell.
+    static void go(CCkView* view, int row, int code) { view->SetCurrentCell(row, view->ColumnOf(code), 0, kText); }
+    static QString cell(CCkView* view, int row, int code) { return docOf(view).GetCell(row, view->ColumnOf(code)); }
+
+    // Types into a pane cell (appending rows as needed) and finishes the edit.
+    static void typePane(CCkKjView* pane, int row, int kind, const QString& text)
+    {
+        CCkDoc& doc = *pane->GetCkDoc();
+        const int column = doc.FindAttachedColumn(kind);
+        ASSERT_GE(column, 0) << kind;
+        while (doc.GetAttachedCount() <= row)
+            pane->ResizeRows(1);
+        pane->SetTextRowCount(doc.GetAttachedCount());
+        pane->SetCellValue(row, column, kText, text);
+        pane->OnCellEdited(text, row, column, kText);
+    }
+    static QString paneCell(CCkKjView* pane, int row, int kind)
+    {
+        CCkDoc& doc = *pane->GetCkDoc();
+        QString text, type;
+        int width = 0, decimals = 0;
+        doc.GetAttachedCell(row, doc.FindAttachedColumn(kind), text, type, width, decimals);
+        return text;
+    }
+    static QImage paint(CCkKjView* pane)
+    {
+        QImage image(pane->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        pane->viewport()->render(&image);
+        return image;
+    }
+};
+
+TEST_F(CkVoucherPaneTest, TheWindowSplitsIntoTheVoucherAndItsAttachedLines)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    auto* frame = dynamic_cast<CCkpzChild*>(doc.GetFrame());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->GetSplitter());
+    EXPECT_EQ(frame->GetSplitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(frame->GetUpperPane(), view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(frame->GetLowerPane(), pane);
+    EXPECT_EQ(doc.GetViews(), (QList<QWidget*>{view, pane}));
+
+    // The box sits after the context-help button; "0" to "9".
+    CCkFlagBox* box = frame->GetFlagBox();
+    ASSERT_TRUE(box);
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, QStringList({u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s}));
+    const QList<QAction*> actions = frame->GetFrameToolBar()->actions();
+    int help = -1, slot = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        if (CommandOf(actions[i]) == ID_CONTEXT_HELP)
+            help = i;
+        if (frame->GetFrameToolBar()->widgetForAction(actions[i]) == box)
+            slot = i;
+    }
+    ASSERT_GE(help, 0);
+    EXPECT_EQ(slot, help + 2);  // a gap between
+
+    // A close-up shows and sets the voucher's bz; without a pick it picks "0".
+    doc.m_current.bz = u"3"_s;
+    view->OnInitGrid();
+    EXPECT_EQ(box->currentIndex(), 3);
+    view->m_bModified = 0;
+    box->setCurrentIndex(5);
+    box->hidePopup();
+    EXPECT_EQ(doc.m_current.bz, u"5"_s);
+    EXPECT_EQ(view->m_bModified, 1);
+    view->m_bModified = 0;
+    box->setCurrentIndex(-1);
+    box->hidePopup();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(doc.m_current.bz, u"0"_s);
+    EXPECT_EQ(view->m_bModified, 1);
+
+    // F6 and Shift+F6 go to the other pane; 43805 of each pane too.
+    EXPECT_EQ(frame->GetActivePane(), view);
+    EXPECT_TRUE(frame->OnCmdMsg(ID_NEXT_PANE, nullptr));
+    EXPECT_EQ(frame->GetActivePane(), pane);
+    EXPECT_TRUE(frame->OnCmdMsg(ID_PREV_PANE, nullptr));
+    EXPECT_EQ(frame->GetActivePane(), view);
+    EXPECT_TRUE(view->OnCmdMsg(ID_CK_SWITCH_PANE, nullptr));
+    EXPECT_EQ(frame->GetActivePane(), pane);
+    // The pane forwards the box to the voucher grid.
+    CCmdUI ui(ID_CK_FLAG_BOX);
+    EXPECT_TRUE(frame->OnCmdMsg(ID_CK_FLAG_BOX, &ui));
+    EXPECT_TRUE(ui.m_bEnabled);
+}
+
+TEST_F(CkVoucherPaneTest, TheSideOfASplitLineAndTheSumPushedIntoIt)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+
+    // A first credit amount makes a credit line: 30 and 70 push 100 into its credit cell.
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1803"_s);
+    go(view, 0, VC_CREDIT);
+    EXPECT_EQ(doc.m_nSide, -1);
+    EXPECT_TRUE(pane->IsLinked());
+    EXPECT_TRUE(pane->isEnabled());
+    const struct {
+        int row;
+        const char* first;
+        const char* second;
+        const char* amount;
+    } lines[] = {{0, "0101", "0101", "30"}, {1, "0102", "0102", "70"}};
+    for (const auto& l : lines) {
+        typePane(pane, l.row, CCkDoc::AC_FIRST, QString::fromLatin1(l.first));
+        typePane(pane, l.row, CCkDoc::AC_SECOND, QString::fromLatin1(l.second));
+        typePane(pane, l.row, CCkDoc::AC_AMOUNT, QString::fromLatin1(l.amount));
+    }
+    EXPECT_EQ(g_beeps, 0);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"100"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QString());
+    EXPECT_EQ(doc.m_attached[doc.GetAttachedIndex(1)].KNOx[0], u"10102"_s);
+    EXPECT_EQ(doc.m_attached[doc.GetAttachedIndex(1)].KNOx[1], u"20102"_s);
+
+    // The next line of the subject takes the side left free, whatever the column; only the
+    // side's amount cell is linked.
+    type(view, 1, VC_SUBJECT, u"1803"_s);
+    go(view, 1, VC_CREDIT);
+    EXPECT_EQ(doc.m_nSide, 1);
+    EXPECT_FALSE(pane->IsLinked());
+    EXPECT_EQ(pane->GetTextRowCount(), 1);  // its own empty line
+    go(view, 1, VC_DEBIT);
+    EXPECT_TRUE(pane->IsLinked());
+    typePane(pane, 0, CCkDoc::AC_FIRST, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"100"_s);
+    EXPECT_EQ(cell(view, 1, VC_DEBIT), u"100"_s);
+
+    // Back on the first line the pane shows its two lines again.
+    go(view, 0, VC_SUMMARY);
+    EXPECT_EQ(doc.m_nSide, -1);
+    EXPECT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_FALSE(pane->IsLinked());
+
+    // A third line of the subject is refused by emptying its subject; another subject stays.
+    type(view, 2, VC_SUBJECT, u"1803"_s);
+    EXPECT_EQ(cell(view, 2, VC_SUBJECT), QString());
+    type(view, 2, VC_SUBJECT, u"1802"_s);
+    EXPECT_EQ(cell(view, 2, VC_SUBJECT), u"1802"_s);
+    // A plain subject leaves the pane disabled.
+    type(view, 3, VC_SUBJECT, u"1001"_s);
+    go(view, 3, VC_DEBIT);
+    EXPECT_FALSE(pane->isEnabled());
+    EXPECT_FALSE(pane->IsLinked());
+}
+
+TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_bShowSummary = doc.m_bShowCodes = 0;
+    type(view, 0, VC_SUBJECT, u"1801"_s);  // first project and unit
+    go(view, 0, VC_DEBIT);
+    ASSERT_TRUE(pane->IsLinked());
+    const int first = doc.FindAttachedColumn(CCkDoc::AC_FIRST), unit = doc.FindAttachedColumn(CCkDoc::AC_UNIT);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(unit, 0);
+    const struct {
+        const char* project;
+        const char* unit;
+        int beeps;        // sounded by this line's codes
+        bool projectBlue;
+        bool unitBlue;
+    } rows[] = {
+        {"0101", "0001", 0, false, false},  // both exist
+        {"0199", "0001", 1, true, false},   // no such project
+        {"0102", "0002", 1, false, true},   // no such unit
+        {"01", "0003", 1, true, false},     // a project with sub-projects
+        {"0", "0003", 0, true, false},      // one character: not looked up
+    };
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        const int before = g_beeps;
+        typePane(pane, r, CCkDoc::AC_FIRST, QString::fromLatin1(rows[r].project));
+        typePane(pane, r, CCkDoc::AC_UNIT, QString::fromLatin1(rows[r].unit));
+        typePane(pane, r, CCkDoc::AC_AMOUNT, u"10"_s);
+        EXPECT_EQ(g_beeps - before, rows[r].beeps) << r;
+        EXPECT_EQ(pane->GetFieldColor(first, r, kText) == COLORREF(0x00FF0000), rows[r].projectBlue) << r;
+        EXPECT_EQ(pane->GetFieldColor(unit, r, kText) == COLORREF(0x00FF0000), rows[r].unitBlue) << r;
+        EXPECT_NE(pane->GetFieldColor(doc.FindAttachedColumn(CCkDoc::AC_AMOUNT), r, kText), COLORREF(0x00FF0000));
+    }
+    // Only the first line's amount reaches the voucher line.
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"10"_s);
+    EXPECT_EQ(doc.m_firstNames[doc.GetAttachedIndex(0)], u"项目10101"_s);
+    EXPECT_EQ(doc.m_firstNames[doc.GetAttachedIndex(3)], u"项目101"_s);
+    EXPECT_EQ(doc.m_firstNames[doc.GetAttachedIndex(4)], QString());
+    EXPECT_EQ(doc.m_unitNames[doc.GetAttachedIndex(0)], u"甲"_s);
+    // A project name, or with the option its code in brackets first.
+    auto* probe = new CapturePane(&doc, nullptr);
+    std::unique_ptr<CapturePane> owned(probe);
+    probe->OnInitialUpdate();
+    probe->Refresh(0);
+    probe->resize(1000, 300);
+    paint(probe);
+    EXPECT_TRUE(probe->drawn.contains(u"TEXT|项目10101"_s)) << probe->drawn.join(u' ').toStdString();
+    EXPECT_TRUE(probe->drawn.contains(u"TEXT|10.00"_s));
+    EXPECT_TRUE(probe->drawn.contains(u"FORMFOOT|10.00"_s));  // the codes not found left out
+    EXPECT_TRUE(pane->OnCmdMsg(ID_CK_SHOW_CODES, nullptr));
+    EXPECT_EQ(doc.m_bShowCodes, 1);
+    CCmdUI check(ID_CK_SHOW_CODES);
+    pane->OnCmdMsg(ID_CK_SHOW_CODES, &check);
+    EXPECT_EQ(check.m_nCheck, 1);
+    probe->drawn.clear();
+    probe->Refresh(0);
+    paint(probe);
+    EXPECT_TRUE(probe->drawn.contains(u"TEXT|(0101)项目10101"_s)) << probe->drawn.join(u' ').toStdString();
+}
+
+TEST_F(CkVoucherPaneTest, QuantityAndPriceMakeTheAmount)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1804"_s);
+    go(view, 0, VC_DEBIT);
+    ASSERT_EQ(doc.m_bQuantityUsed, 1);
+    const struct {
+        QList<std::pair<int, const char*>> edits;
+        const char* amount;
+        const char* price;
+    } cases[] = {
+        {{{CCkDoc::AC_QUANTITY, "2"}, {CCkDoc::AC_PRICE, "15"}}, "30", "15"},
+        {{{CCkDoc::AC_PRICE, "15"}, {CCkDoc::AC_QUANTITY, "3"}}, "45", "15"},
+        {{{CCkDoc::AC_QUANTITY, "3"}}, "", ""},                              // no price: no amount
+        {{{CCkDoc::AC_QUANTITY, "4"}, {CCkDoc::AC_AMOUNT, "10"}}, "10", "2.5"},
+        {{{CCkDoc::AC_QUANTITY, "4"}, {CCkDoc::AC_AMOUNT, "-10"}}, "-10", ""},   // no negative price
+        {{{CCkDoc::AC_AMOUNT, "10"}, {CCkDoc::AC_PRICE, "-1"}}, "10", "-1"},     // nor amount from one
+    };
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        typePane(pane, r, CCkDoc::AC_FIRST, u"01"_s);
+        for (const auto& [kind, text] : cases[r].edits)
+            typePane(pane, r, kind, QString::fromLatin1(text));
+        EXPECT_EQ(paneCell(pane, r, CCkDoc::AC_AMOUNT), QString::fromLatin1(cases[r].amount)) << r;
+        EXPECT_EQ(paneCell(pane, r, CCkDoc::AC_PRICE), QString::fromLatin1(cases[r].price)) << r;
+    }
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"85"_s);
+}
+
+TEST_F(CkVoucherPaneTest, TheGreetingStandsInForTheGridOfAPlainLine)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    const QColor grey(192, 192, 192);
+    type(view, 0, VC_SUBJECT, u"1001"_s);
+    go(view, 0, VC_DEBIT);
+    const QImage plain = paint(pane);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.pixelColor(3, 3), grey);
+    EXPECT_EQ(plain.pixelColor(plain.width() - 4, plain.height() - 4), grey);
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_CREDIT);
+    EXPECT_NE(paint(pane).pixelColor(3, 3), grey);
+}
+
+TEST_F(CkVoucherPaneTest, TheTotalsRowLabelsTheFirstNameColumnOnly)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    type(view, 0, VC_SUBJECT, u"1805"_s);  // its only project needs no column
+    type(view, 1, VC_SUBJECT, u"1802"_s);
+    const struct {
+        int row;
+        int summary;
+        bool label;
+    } cases[] = {{0, 0, false}, {0, 1, true}, {1, 0, true}};
+    for (const auto& c : cases) {
+        doc.m_bShowSummary = c.summary;
+        CapturePane probe(&doc);
+        probe.OnInitialUpdate();
+        probe.Refresh(c.row);
+        probe.resize(800, 300);
+        paint(&probe);
+        EXPECT_EQ(probe.drawn.contains(u"FORMFOOT|合      计"_s), c.label) << c.row << c.summary;
+        EXPECT_TRUE(probe.drawn.contains(u"FORMFOOT|"_s)) << c.row;  // the total of no amount
+    }
+}
+
+TEST_F(CkVoucherPaneTest, ThePaneIsPrintedWithTheFormatOfItsLayout)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1802"_s);
+    type(view, 1, VC_SUBJECT, u"1803"_s);
+    go(view, 1, VC_DEBIT);
+    const int both = doc.GetLayoutNumber();
+    go(view, 0, VC_DEBIT);
+    const int second = doc.GetLayoutNumber();
+    ASSERT_NE(both, second);
+    CVkPrintFormat format;
+    format.ResetForView(100, QString::number(second));
+    format.PageWidth = 1500;
+    format.PageLength = 2400;
+    format.PageCopies = 1;
+    format.Save(db(), 100, QString::number(second));
+    TempDir dir;
+    for (int row : {0, 1}) {
+        go(view, row, VC_SUMMARY);
+        EXPECT_EQ(pane->m_printFormat.FieldMode, QString::number(row == 0 ? second : both));
+        PdfPrintHost host(dir.file(u"pane%1.pdf"_s.arg(row)), 100);
+        ASSERT_TRUE(pane->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr));
+        ASSERT_GE(host.paperRequests, 1);
+        if (row == 0)
+            EXPECT_EQ(host.lastPaper, std::make_pair(1500, 2400));
+        else
+            EXPECT_NE(host.lastPaper, std::make_pair(1500, 2400));
+    }
+}
+
+TEST_F(CkVoucherPaneTest, TheDetailLedgerOfTheAttachedLine)
+{
+    RegisterDocClass<BookProbeDoc>(u"CCkBookDoc"_s);
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    app.GetYearFile().m_strOperatorNo = u"201"_s;
+    app.GetYearFile().m_strRights = u"0101"_s;
+    const struct {
+        const char* subject;
+        const char* first;
+        const char* unit;
+        QStringList texts;
+    } cases[] = {
+        {"1801", "0102", "0003", {u"1801"_s, u"10102"_s, QString(), u"0003"_s}},
+        {"1802", "", "", {u"1802"_s, QString(), QString(), QString()}},
+        {"1805", "", "", {u"1805"_s, u"401"_s, QString(), QString()}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        type(view, row, VC_SUBJECT, QString::fromLatin1(c.subject));
+        go(view, row, VC_DEBIT);
+        if (*c.first)
+            typePane(pane, 0, CCkDoc::AC_FIRST, QString::fromLatin1(c.first));
+        if (*c.unit)
+            typePane(pane, 0, CCkDoc::AC_UNIT, QString::fromLatin1(c.unit));
+        g_bookParams.clear();
+        EXPECT_TRUE(pane->OnCmdMsg(ID_CK_DETAIL_BOOK, nullptr));
+        EXPECT_EQ(g_bookParams, c.texts) << c.subject;
+        ++row;
+    }
+    // Only with the ledger right.
+    app.GetYearFile().m_strRights = u"0114"_s;
+    CCmdUI ui(ID_CK_DETAIL_BOOK);
+    pane->OnCmdMsg(ID_CK_DETAIL_BOOK, &ui);
+    EXPECT_FALSE(ui.m_bEnabled);
+}
+
+TEST_F(CkVoucherPaneTest, PickersPutTheChosenCodeIntoTheLine)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1801"_s);
+    go(view, 0, VC_DEBIT);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"25"_s);
+    const int first = doc.FindAttachedColumn(CCkDoc::AC_FIRST), unit = doc.FindAttachedColumn(CCkDoc::AC_UNIT);
+    // Enter on an empty project opens the picker; F2 on the unit the unit list.
+    pane->SetCurrentCell(0, first, 0, kText);
+    VkModalScript modal;
+    modal.then([](CVkDlg& d) {
+        auto& list = static_cast<CCkKmListDlg&>(d);
+        list.GetCodeList().ClearSelection();
+        list.GetCodeList().SelectItemByText(u"02"_s);
+        d.SendCommand(IDOK);
+    });
+    EXPECT_EQ(pane->OnEnterKey(), 1);
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].templateId, 955u);
+    EXPECT_EQ(doc.m_attached[doc.GetAttachedIndex(0)].KNOx[0], u"102"_s);
+    EXPECT_EQ(doc.m_firstFlags[doc.GetAttachedIndex(0)], u'1');
+    // Now found: Enter moves on.
+    EXPECT_EQ(pane->OnEnterKey(), 0);
+    pane->SetCurrentCell(0, unit, 0, kText);
+    modal.then([](CVkDlg& d) {
+        auto& units = static_cast<CCkDwListDlg&>(d);
+        units.GetList()->SelectOnly(1);
+        d.SendCommand(IDOK);
+    });
+    EXPECT_TRUE(pane->OnCmdMsg(ID_CER_KEY_F2, nullptr));
+    ASSERT_EQ(modal.shown().size(), 2u);
+    EXPECT_EQ(modal.shown()[1].templateId, 957u);
+    EXPECT_EQ(doc.m_attached[doc.GetAttachedIndex(0)].DW, u"0003"_s);
+    EXPECT_EQ(doc.m_unitNames[doc.GetAttachedIndex(0)], u"乙"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"25"_s);
+    EXPECT_EQ(pane->m_bModified, 1);
+}
+
+} // namespace
