@@ -88,6 +88,25 @@ TEST_F(CkAutCerRunTest, ASplitRowMakesAnAttachedLinePerProjectAndTheirSum)
                                         QStringLiteral("1802\\\\20102\\|1|102|0|20102")}));
     EXPECT_EQ(doc->m_amountTexts.mid(before), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
     EXPECT_EQ(doc->m_secondFlags.mid(before), QStringLiteral("11"));
+
+    // The lines in the grid as the voucher view puts them, saved: the run's attached lines
+    // are the split line's.
+    doc->m_rows.clear();
+    doc->m_rowStates.clear();
+    for (const CZwP0& l : lines) {
+        doc->AppendEmptyRow();
+        const int r = doc->GetRowCount() - 1;
+        doc->SetRowCell(r, VC_SUMMARY, l.MRY.isEmpty() ? QStringLiteral("分摊") : l.MRY);
+        doc->SetRowCell(r, VC_SUBJECT, l.KNO);
+        doc->SetRowCell(r, l.F > 0 ? VC_DEBIT : VC_CREDIT, QString::number(l.MY));
+    }
+    VoucherNote(*doc, QStringLiteral("制证月")) = QStringLiteral("01");
+    VoucherNote(*doc, QStringLiteral("制证日")) = QStringLiteral("15");
+    PromptScript prompts;
+    ASSERT_TRUE(doc->SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(Column(db(), QStringLiteral("Select RN&':'&KNO1&':'&Mry From PM Order By RN")),
+              (QStringList{QStringLiteral("1:20101:20101"), QStringLiteral("2:20102:20102")}));
+    EXPECT_EQ(Column(db(), QStringLiteral("Select Sum(MY) From PM")), QStringList{QStringLiteral("203")});
 }
 
 TEST_F(CkAutCerRunTest, AFailingChildDropsItsRowsAttachedLinesAndTheRunGoesOn)

@@ -2,6 +2,8 @@
 
 #include "voucher/ZwCerView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace {
@@ -268,6 +270,14 @@ TEST_F(CkDocTest, TheDisplayOptionsComeFromAndGoBackToOptionTexts12And13)
     doc->OnInitDocument();
     EXPECT_EQ(doc->m_bShowSummary, 0);
     EXPECT_EQ(doc->m_bShowCodes, 1);
+
+    // Closing writes the options back for the template's next window.
+    doc->m_bShowSummary = 1;
+    doc->m_bShowCodes = 0;
+    CCkDoc* closing = doc.release();
+    closing->OnCloseDocument();  // without a frame the document deletes itself later
+    EXPECT_EQ(closing->Params().mid(12), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
