@@ -5,6 +5,8 @@
 #include "data/TextUtil.h"
 #include "formula/CaculateChild.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -44,6 +46,8 @@ void CCkSummaryRows::Clear()
         sums.clear();
     for (auto& order : m_order)
         order.clear();
+    for (auto& rank : m_rank)
+        rank.clear();
     m_indexed = false;
 }
 
@@ -64,13 +68,29 @@ void CCkSummaryRows::BuildIndex()
 {
     const qsizetype count = Count();
     for (int field = 0; field < 4; ++field) {
+        const QStringList& texts = m_texts[size_t(field)];
+        // The distinct texts in order give each row its rank; the rows then go by rank, each
+        // rank's rows in row order.
+        QHash<QString, int> ranks;
+        for (const QString& text : texts)
+            ranks.insert(text, 0);
+        QStringList distinct = ranks.keys();
+        std::sort(distinct.begin(), distinct.end());
+        for (int i = 0; i < distinct.size(); ++i)
+            ranks[distinct[i]] = i;
+        std::vector<int>& rank = m_rank[size_t(field)];
+        rank.resize(size_t(count));
+        std::vector<qsizetype> starts(size_t(distinct.size()) + 1, 0);
+        for (qsizetype i = 0; i < count; ++i) {
+            rank[size_t(i)] = ranks.value(texts[i]);
+            ++starts[size_t(rank[size_t(i)]) + 1];
+        }
+        for (size_t r = 1; r < starts.size(); ++r)
+            starts[r] += starts[r - 1];
         std::vector<qsizetype>& order = m_order[size_t(field)];
         order.resize(size_t(count));
         for (qsizetype i = 0; i < count; ++i)
-            order[size_t(i)] = i;
-        const QStringList& texts = m_texts[size_t(field)];
-        std::stable_sort(order.begin(), order.end(),
-                         [&texts](qsizetype a, qsizetype b) { return texts[a] < texts[b]; });
+            order[size_t(starts[size_t(rank[size_t(i)])]++)] = i;
     }
     m_indexed = true;
 }
@@ -112,6 +132,11 @@ std::vector<qsizetype> CCkSummaryRows::FindPath(const int fields[3], const QStri
     const qsizetype* first = nullptr;
     const qsizetype* last = nullptr;
     if (m_indexed) {
+        // Each key covers a run of its field's order, that is an interval of ranks; the rows
+        // of the narrowest run are checked against the other intervals.
+        int low[3] = {0, 0, 0};
+        int high[3] = {0, 0, 0};
+        bool used[3] = {false, false, false};
         for (int k = 0; k < 3; ++k) {
             if (fields[k] < 0 || keys[k].isEmpty())
                 continue;
@@ -124,24 +149,64 @@ std::vector<qsizetype> CCkSummaryRows::FindPath(const int fields[3], const QStri
             const auto to = std::partition_point(from, order.end(), [&](qsizetype i) {
                 return prefix ? texts[i].startsWith(key) : texts[i] == key;
             });
+            used[k] = true;
+            if (from != to) {
+                low[k] = m_rank[size_t(fields[k])][size_t(*from)];
+                high[k] = m_rank[size_t(fields[k])][size_t(*(to - 1))] + 1;
+            }
             if (to - from <= narrowest) {
                 narrowest = to - from;
                 first = order.data() + (from - order.begin());
                 last = order.data() + (to - order.begin());
             }
         }
-    }
-    if (first) {
-        for (const qsizetype* i = first; i != last; ++i)
-            if (onPath(*i))
+        for (const qsizetype* i = first; i != last; ++i) {
+            bool in = true;
+            for (int k = 0; k < 3 && in; ++k) {
+                if (!used[k])
+                    continue;
+                const int r = m_rank[size_t(fields[k])][size_t(*i)];
+                in = r >= low[k] && r < high[k];
+            }
+            if (in)
                 rows.push_back(*i);
-        std::sort(rows.begin(), rows.end());
-        return rows;
+        }
+        if (first) {
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        }
     }
     for (qsizetype i = 0; i < Count(); ++i)
         if (onPath(i))
             rows.push_back(i);
     return rows;
+}
+
+void CCkSummaryRows::SortBySubject(std::vector<qsizetype>& rows) const
+{
+    if (m_indexed) {
+        const std::vector<int>& rank = m_rank[Subject];
+        std::stable_sort(rows.begin(), rows.end(), [&rank](qsizetype a, qsizetype b) { return rank[a] < rank[b]; });
+        return;
+    }
+    const QStringList& texts = m_texts[Subject];
+    std::stable_sort(rows.begin(), rows.end(), [&texts](qsizetype a, qsizetype b) { return texts[a] < texts[b]; });
+}
+
+void CCkSummaryRows::AppendSubjectRows(const std::vector<qsizetype>& bySubject, const QString& code,
+                                       std::vector<qsizetype>& out) const
+{
+    const QStringList& texts = m_texts[Subject];
+    // The code itself, then its sub-codes: each a run of the subject order.
+    const auto first = std::partition_point(bySubject.begin(), bySubject.end(),
+                                            [&](qsizetype i) { return texts[i] < code; });
+    const auto last = std::partition_point(first, bySubject.end(), [&](qsizetype i) { return texts[i] == code; });
+    out.insert(out.end(), first, last);
+    const QString below = code + u'-';
+    const auto from = std::partition_point(bySubject.begin(), bySubject.end(),
+                                           [&](qsizetype i) { return texts[i] < below; });
+    const auto to = std::partition_point(from, bySubject.end(), [&](qsizetype i) { return texts[i].startsWith(below); });
+    out.insert(out.end(), from, to);
 }
 
 // ---------------------------------------------------------------- money unit
@@ -184,6 +249,7 @@ void CCkCaculate::CopyContextTo(CCaculate* child)
     other->m_pDoc = m_pDoc;
     other->m_rowKeys = m_rowKeys;
     other->m_pPathRows = m_pPathRows;
+    other->m_pPathRowsBySubject = m_pPathRowsBySubject;
 }
 
 bool CCkCaculate::EvaluateFunction(const QString& name, const QString& arguments, QString& result, int& type)
@@ -275,10 +341,25 @@ bool CCkCaculate::SumFunction(const QString& name, const QString& arguments, QSt
     double total = 0.0;
     if (m_pRows) {
         const CCkSummaryRows& rows = *m_pRows;
+        const std::vector<qsizetype>* walk = m_pPathRows;
         std::vector<qsizetype> found;
-        if (!m_pPathRows)
+        const QStringList& subjects = patterns[0];
+        const bool plainSubjects =
+            !subjects.isEmpty() && std::none_of(subjects.begin(), subjects.end(), [](const QString& p) {
+                return p.contains(u'*') || p.contains(u'?');
+            });
+        if (m_pPathRows && m_pPathRowsBySubject && plainSubjects) {
+            // Only the runs of the given subjects; each row once, in row order.
+            for (const QString& subject : subjects)
+                rows.AppendSubjectRows(*m_pPathRowsBySubject, subject, found);
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            walk = &found;
+        } else if (!m_pPathRows) {
             found = RowsOnPath();
-        for (const qsizetype row : m_pPathRows ? *m_pPathRows : found) {
+            walk = &found;
+        }
+        for (const qsizetype row : *walk) {
             bool skip = false;
             for (int f = 0; f < 4 && !skip; ++f) {
                 const QStringList& list = patterns[size_t(f)];

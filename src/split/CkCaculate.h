@@ -38,11 +38,20 @@ public:
     // (Subject..Unit, -1 none) and a key, the row's text equals keys[k] (a project field: begins
     // with it). Indexed, only the rows of the narrowest key are read.
     std::vector<qsizetype> FindPath(const int fields[3], const QString keys[3]) const;
+    // Orders rows by their subject text (rows of one subject keep their order).
+    void SortBySubject(std::vector<qsizetype>& rows) const;
+    // Appends the rows of `bySubject` (ordered by SortBySubject) whose subject is `code` or
+    // one of its sub-codes ("code-...").
+    void AppendSubjectRows(const std::vector<qsizetype>& bySubject, const QString& code,
+                           std::vector<qsizetype>& out) const;
 
 private:
     std::array<QStringList, FieldCount> m_texts;
     std::array<QList<double>, SumCount> m_sums;
     std::array<std::vector<qsizetype>, 4> m_order;  // row numbers sorted by each key text
+    // Per key and row: the rank of the row's text among the key's distinct texts, so that
+    // rows sort by integers (the texts repeat a few hundred times over many rows).
+    std::array<std::vector<int>, 4> m_rank;
     bool m_indexed = false;
 };
 
@@ -78,6 +87,9 @@ public:
     // row's cells (CCkSummaryRows::FindPath with the row keys); not owned. Null: each cell
     // finds them.
     const std::vector<qsizetype>* m_pPathRows = nullptr;
+    // The same rows ordered by SortBySubject, when the caller has them: a subject given by
+    // plain codes then reads only its own rows.
+    const std::vector<qsizetype>* m_pPathRowsBySubject = nullptr;
 
     // The summary field a row element's key is compared with (-1 for none).
     static int FieldOfElement(int element);

@@ -412,7 +412,8 @@ bool CCkRptDoc::RunSummaryQuery()
         sums += QString::fromLatin1(part).replace(QStringLiteral("%1"), month);
     const QString keys = QStringLiteral("Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(bz)");
 
-    QString condition = QStringLiteral("Where TT<=") + month;
+    // Most lines lie up to the month: read in file order, not through the month index.
+    QString condition = QStringLiteral("Where TT+''<=") + month;
     if (!(bOwnRecords && bReportedData)) {
         if (bOwnRecords)
             condition += QStringLiteral(" And JC='0'");
@@ -421,13 +422,21 @@ bool CCkRptDoc::RunSummaryQuery()
     }
     if (!bUnreviewed)
         condition += QStringLiteral(" And MK='4'");
+    // A category alone is a test on the line's first character: as a range over the project
+    // index it would read nearly every line through the index.
+    const auto category = [](int e, int digit) { return QStringLiteral(" And Left(KNO%1,1)='%2'").arg(e).arg(digit); };
     for (const int element : nRowElement)
         if ((element == 0 || element == 1) && nProjectNo[element] >= 0)
-            condition += QStringLiteral(" And KNO%1 Like '%2*'").arg(element).arg(nProjectNo[element]);
-    for (int e = 0; e < 2; ++e)
-        if (nProjectNo[e] >= 0)
+            condition += category(element, nProjectNo[element]);
+    for (int e = 0; e < 2; ++e) {
+        if (nProjectNo[e] < 0)
+            continue;
+        if (sProject[e].isEmpty())
+            condition += category(e, nProjectNo[e]);
+        else
             condition += QStringLiteral(" And KNO%1 Like '%2%3*'").arg(e).arg(nProjectNo[e]).arg(
                 TypedLikePattern(sProject[e]));
+    }
     if (!sUnit.isEmpty())
         condition += QStringLiteral(" And DW Like '%1*'").arg(TypedLikePattern(sUnit));
     if (!sSubject.isEmpty()) {
@@ -551,6 +560,7 @@ void CCkRptDoc::EvaluateFormulaCells()
     evaluator.m_pRows = &m_summary;
     evaluator.m_pDoc = this;
     std::vector<qsizetype> pathRows;
+    std::vector<qsizetype> bySubject;
     for (int r = 0; r < m_rows.size(); ++r) {
         QString keys[3];
         for (int k = 0; k < 3; ++k)
@@ -558,7 +568,10 @@ void CCkRptDoc::EvaluateFormulaCells()
         evaluator.m_rowKeys = {keys[0], keys[1], keys[2]};
         // Every cell of the row reads the same path: it is found once.
         pathRows = PathRows(keys);
+        bySubject = pathRows;
+        m_summary.SortBySubject(bySubject);
         evaluator.m_pPathRows = &pathRows;
+        evaluator.m_pPathRowsBySubject = &bySubject;
         for (const int column : columns) {
             QString result;
             int type = CCaculate::TypeNumber;

@@ -67,16 +67,27 @@ TEST_P(CkCaculateTable, EvaluatesOnTheRowPath)
     layout.nRowElement[2] = 2;  // unit
     layout.nMoneyUnit = c.moneyUnit;
 
-    // The walk over every row and the key index must give the same answers.
-    for (const bool indexed : {false, true}) {
-        SCOPED_TRACE(indexed ? "indexed" : "walked");
-        if (indexed)
+    // The walk over every row, the key index and the path found once by the caller (in row
+    // and in subject order) must give the same answers.
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode == 0 ? "walked" : mode == 1 ? "indexed" : "cached path");
+        if (mode == 1)
             rows.BuildIndex();
-        ASSERT_EQ(rows.IsIndexed(), indexed);
+        ASSERT_EQ(rows.IsIndexed(), mode > 0);
         CCkCaculate calc;
         calc.m_pRows = &rows;
         calc.m_pDoc = &layout;
         calc.m_rowKeys = {c.keys[0], c.keys[1], c.keys[2]};
+        const int fields[3] = {CCkCaculate::FieldOfElement(3), CCkCaculate::FieldOfElement(0),
+                               CCkCaculate::FieldOfElement(2)};
+        const QString keys[3] = {c.keys[0], c.keys[1], c.keys[2]};
+        const std::vector<qsizetype> path = rows.FindPath(fields, keys);
+        std::vector<qsizetype> bySubject = path;
+        rows.SortBySubject(bySubject);
+        if (mode == 2) {
+            calc.m_pPathRows = &path;
+            calc.m_pPathRowsBySubject = &bySubject;
+        }
         QString result;
         int type = 0;
         const bool ok = calc.Evaluate(result, type, QString::fromUtf8(c.formula));

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
+#include "voucher/ZwAutDirDlg.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -539,6 +540,84 @@ TEST_F(CkVoucherPaneTest, PickersPutTheChosenCodeIntoTheLine)
     EXPECT_EQ(doc.m_unitNames[doc.GetAttachedIndex(0)], u"乙"_s);
     EXPECT_EQ(cell(view, 0, VC_DEBIT), u"25"_s);
     EXPECT_EQ(pane->m_bModified, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
+{
+    app.GetYearFile().m_strOperatorNo = u"201"_s;
+    app.GetYearFile().m_strRights = u"011401160121"_s;
+    PromptScript prompts;
+    ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
+                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')",
+                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"结转\"','1001',-1,'p()','')"});
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    doc.m_current.T = u"20070115"_s;
+    ASSERT_EQ(doc.ValidateVoucherDate(), QString());
+    VkModalScript script;
+    script
+        .then([](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+            picker.SendCommand(IDOK);
+        })
+        .then([](CVkDlg& run) {
+            run.SendCommand(IDOK);
+            if (run.isVisible())
+                run.SendCommand(IDOK);
+        });
+    view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u' ').toStdString();
+    // The split line keeps its amount although the grid refuses typed amounts on it.
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1802"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"20"_s);
+    EXPECT_EQ(cell(view, 1, VC_CREDIT), u"20"_s);
+    EXPECT_EQ(doc.m_current.bz, u"4"_s);
+    auto* frame = dynamic_cast<CCkpzChild*>(doc.GetFrame());
+    ASSERT_TRUE(frame && frame->GetFlagBox());
+    EXPECT_EQ(frame->GetFlagBox()->currentIndex(), 4);
+    // The pane follows the cursor; on the split line it shows the two projects' lines.
+    EXPECT_EQ(doc.m_subject.Code(), cell(view, view->GetCurrentRow(), VC_SUBJECT));
+    go(view, 0, VC_DEBIT);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_SECOND), u"0101"_s);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"10"_s);
+    EXPECT_TRUE(pane->IsLinked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CkVoucherPaneTest, LinesWithoutASideTakeTheLinkedCellsSide)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_CREDIT);
+    ASSERT_TRUE(pane->IsLinked());
+    // An option toggled rebuilds the pane from the line's cells, which hold no side yet.
+    const int summary = doc.m_bShowSummary;
+    EXPECT_TRUE(pane->OnCmdMsg(ID_CK_SHOW_SUMMARY, nullptr));
+    EXPECT_EQ(doc.m_bShowSummary, summary ? 0 : 1);
+    ASSERT_EQ(doc.m_nSide, 0);
+    typePane(pane, 0, CCkDoc::AC_FIRST, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"40"_s);
+    EXPECT_EQ(doc.m_nSide, -1);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"40"_s);
+    for (const CCkPm& line : doc.m_attached)
+        if (line.KNO == u"1803"_s)
+            EXPECT_EQ(line.F, -1);
 }
 
 } // namespace
