@@ -17,6 +17,7 @@
 #include "voucher/ZwAutDirDlg.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolBar>
@@ -219,6 +220,20 @@ TEST_F(CkVoucherPaneTest, TheWindowSplitsIntoTheVoucherAndItsAttachedLines)
     EXPECT_EQ(frame->GetActivePane(), view);
     EXPECT_TRUE(view->OnCmdMsg(ID_CK_SWITCH_PANE, nullptr));
     EXPECT_EQ(frame->GetActivePane(), pane);
+    // Both context menus lead with the pane switch, the pane's with its own commands.
+    const auto before = [](QMenu* menu, int count) {
+        QStringList texts;
+        const QList<QAction*> items = menu ? menu->actions() : QList<QAction*>();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->data().toInt() == ID_GRID_CUT)
+                for (int j = std::max(0, i - count); j < i; ++j)
+                    texts << (items[j]->isSeparator() ? u"-"_s : items[j]->text());
+        return texts;
+    };
+    EXPECT_EQ(before(pane->PrepareContextMenu(), 8),
+              (QStringList{u"窗口切换\tF6"_s, u"-"_s, u"单位或部门...\tF2"_s,
+                           u"项目科目...\tF2"_s, u"查明细账"_s, u"显示摘要栏"_s, u"名称前显示代码"_s, u"-"_s}));
+    EXPECT_EQ(before(view->PrepareContextMenu(), 2), (QStringList{u"窗口切换\tF6"_s, u"-"_s}));
     // The pane forwards the box to the voucher grid.
     CCmdUI ui(ID_CK_FLAG_BOX);
     EXPECT_TRUE(frame->OnCmdMsg(ID_CK_FLAG_BOX, &ui));
