@@ -49,11 +49,6 @@ bool IsCodeKind(int kind)
     return kind == CCkDoc::AC_FIRST || kind == CCkDoc::AC_SECOND || kind == CCkDoc::AC_UNIT;
 }
 
-bool IsNumberKind(int kind)
-{
-    return kind == CCkDoc::AC_QUANTITY || kind == CCkDoc::AC_PRICE || kind == CCkDoc::AC_AMOUNT;
-}
-
 } // namespace
 
 void CCkKjView::SetBeepHook(void (*hook)())
@@ -633,14 +628,7 @@ void CCkKjView::OnPickProject()
     CCkKmListDlg dialog(*doc->m_pDatabase, selecting ? CVkCodeListDlg::PickLowestMode : 0, start, false, this);
     if (dialog.DoModal() != IDOK || !selecting || !hasLine || dialog.m_selectedCodes.isEmpty())
         return;
-    const QString chosen = dialog.m_selectedCodes.first().mid(1);
-    SetCellValue(row, column, kText, chosen);
-    OnCellEdited(chosen, row, column, kText);
-    OnCellChanged(row, column, kText);
-    SetCurrentCell(row, column, 0, kText);
-    ReloadCurrentCell();
-    m_bModified = 1;
-    viewport()->update();
+    PutPickedCode(row, column, dialog.m_selectedCodes.first().mid(1));
 }
 
 void CCkKjView::OnPickUnit()
@@ -655,9 +643,14 @@ void CCkKjView::OnPickUnit()
     CCkDwListDlg dialog(selecting ? 1 : 0, hasLine ? doc->m_attached[index].DW : QString(), *doc->m_pDatabase, this);
     if (dialog.DoModal() != IDOK || !selecting || !hasLine || dialog.unit.KNO.isEmpty())
         return;
-    const QString chosen = dialog.unit.KNO;
-    SetCellValue(row, column, kText, chosen);
-    OnCellEdited(chosen, row, column, kText);
+    PutPickedCode(row, column, dialog.unit.KNO);
+}
+
+// A picked code goes in as if typed, so the line's code, flags and total follow.
+void CCkKjView::PutPickedCode(int row, int column, const QString& code)
+{
+    SetCellValue(row, column, kText, code);
+    OnCellEdited(code, row, column, kText);
     OnCellChanged(row, column, kText);
     SetCurrentCell(row, column, 0, kText);
     ReloadCurrentCell();

@@ -82,6 +82,7 @@ public:
     // ---- commands
     void OnPickProject();
     void OnPickUnit();
+    void PutPickedCode(int row, int column, const QString& code);
     void OnKeyF2();
     void OnOpenDetailBook();
     // The four texts the detail ledger opens with: subject, first project, second project,

@@ -631,9 +631,11 @@ TEST_F(CkVoucherPaneTest, LinesWithoutASideTakeTheLinkedCellsSide)
     typePane(pane, 0, CCkDoc::AC_AMOUNT, u"40"_s);
     EXPECT_EQ(doc.m_nSide, -1);
     EXPECT_EQ(cell(view, 0, VC_CREDIT), u"40"_s);
-    for (const CCkPm& line : doc.m_attached)
-        if (line.KNO == u"1803"_s)
+    for (const CCkPm& line : doc.m_attached) {
+        if (line.KNO == u"1803"_s) {
             EXPECT_EQ(line.F, -1);
+        }
+    }
 }
 
 } // namespace
