@@ -106,16 +106,9 @@ void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes)
     }
 }
 
-void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<BookColumn>& columns)
+void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<CFormColumnDefault>& columns)
 {
-    form.m_formulas.clear();
-    for (const BookColumn& c : columns) {
-        if (!c.present)
-            continue;
-        CFormFormula f;
-        f.Set(c.type, c.fact, c.less, c.more, c.format);
-        form.m_formulas.append(f);
-    }
+    SetDefaultFormulas(form, std::span(columns.constData(), columns.size()));
     doc.FixStoredColumns(form);
 }
 

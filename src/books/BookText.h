@@ -1,12 +1,13 @@
 #pragma once
 
+#include "docview/FormTemplate.h"
+
 #include <QString>
 #include <QHash>
 #include <QStringList>
 
 #include <initializer_list>
 
-class CFormTemplate;
 class CVkDoc;
 class CVkYearFile;
 
@@ -52,14 +53,9 @@ struct BookNote {
     int tail, row, position;
 };
 void SetDefaultNotes(CFormTemplate& form, const QList<BookNote>& notes);
-// A default column; those not present are left out.
-struct BookColumn {
-    int type, fact, less, more;
-    QString format;
-    bool present = true;
-};
-// The document's default columns; then it fixes those of a stored template as it does.
-void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<BookColumn>& columns);
+// The document's default columns (those not present left out); then it fixes those of a
+// stored template as it does.
+void SetDefaultColumns(CVkDoc& doc, CFormTemplate& form, const QList<CFormColumnDefault>& columns);
 // A query window's default title: its caption, not opened at start, with that many header rows.
 void SetDefaultTitle(CFormTemplate& form, const QString& caption, int headerRows);
 // With one header row the document's plain header blocks are made and false is returned;

@@ -11,10 +11,7 @@ const QChar kFs(0x1C);
 
 } // namespace
 
-namespace {
-
-// The length of the in-cell code at `at` (an ESC).
-qsizetype CodeLength(QStringView text, qsizetype at)
+qsizetype CVkFontHelper::EscCodeLength(QStringView text, qsizetype at)
 {
     const QChar code = at + 1 < text.size() ? text[at + 1] : QChar();
     if (code >= u'A' && code <= u'I')
@@ -26,12 +23,10 @@ qsizetype CodeLength(QStringView text, qsizetype at)
     return 1;
 }
 
-qsizetype CharLength(QStringView text, qsizetype at)
+qsizetype CVkFontHelper::WholeCharLength(QStringView text, qsizetype at)
 {
     return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
 }
-
-} // namespace
 
 qsizetype CVkFontHelper::WalkEscCodedText(QStringView text, qint64 bytes, QString* plain, qint64* taken)
 {
@@ -45,14 +40,14 @@ qsizetype CVkFontHelper::WalkEscCodedText(QStringView text, qint64 bytes, QStrin
                 break;
             qsizetype end = at;
             while (end < text.size() && text[end] == kEsc)
-                end += CodeLength(text, end);
+                end += EscCodeLength(text, end);
             if (kept > 0 && end < text.size()
-                && kept + Gb18030Width(text.mid(end, CharLength(text, end))) > bytes)
+                && kept + Gb18030Width(text.mid(end, WholeCharLength(text, end))) > bytes)
                 break;
             at = end;
             continue;
         }
-        const qsizetype length = CharLength(text, at);
+        const qsizetype length = WholeCharLength(text, at);
         const int width = Gb18030Width(text.mid(at, length));
         // A character is taken whole or not at all.
         if (kept + width > bytes)

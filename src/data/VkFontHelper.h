@@ -30,6 +30,11 @@ public:
     // leading codes are passed. Returns the index just after the walk; `plain` (when given)
     // gets the characters taken appended, `taken` their bytes.
     static qsizetype WalkEscCodedText(QStringView text, qint64 bytes, QString* plain, qint64* taken);
+    // The length of the in-cell code at `at` (an ESC), as the walk reads it: 2 for a letter A
+    // to I, up to and including the next FS for O, P or Q, else 1 (the ESC alone).
+    static qsizetype EscCodeLength(QStringView text, qsizetype at);
+    // One whole character at `at`: 2 for a surrogate pair, else 1.
+    static qsizetype WholeCharLength(QStringView text, qsizetype at);
     // The cell of a block text: rows end at "\n", cells at "\t"; "" when it does not exist.
     static QString GetTextCell(const QString& text, int row, int column);
     // Printers have no ports here: the port is always "" and the answer TRUE, which is what

@@ -344,8 +344,10 @@ void SetDefaultFormulas(CFormTemplate& form, std::span<const CFormColumnDefault>
 {
     form.m_formulas.clear();
     for (const CFormColumnDefault& c : columns) {
+        if (!c.present)
+            continue;
         CFormFormula f;
-        f.Set(typeOf ? typeOf(c.type) : c.type, c.fact, c.less, c.more, QString::fromUtf16(c.format));
+        f.Set(typeOf ? typeOf(c.type) : c.type, c.fact, c.less, c.more, c.format.toString());
         form.m_formulas.append(f);
     }
 }

@@ -156,13 +156,15 @@ public:
 };
 
 // One default column of a document: formula type, fact, decimals below and above, and the
-// format text ("caption/TYPE/ALIGN").
+// format text ("caption/TYPE/ALIGN", viewed: its text must outlive the filling); one not
+// present is left out.
 struct CFormColumnDefault {
     int type, fact, less, more;
-    const char16_t* format;
+    QStringView format;
+    bool present = true;
 };
 
-// Replaces the template's formulas by the defaults, in order; `typeOf`, when given, gives the
-// stored type of each (a document marks its shown columns so).
+// Replaces the template's formulas by the present defaults, in order; `typeOf`, when given,
+// gives the stored type of each (a document marks its shown columns so).
 void SetDefaultFormulas(CFormTemplate& form, std::span<const CFormColumnDefault> columns,
                         const std::function<int(int type)>& typeOf = {});

@@ -160,6 +160,23 @@ void CVkAreaFontList::OnModify()
     m_dialog.EditAreaFont();
 }
 
+void AddSpinRow(CVkDlg* dialog, QGridLayout* grid, int line, const QString& label, int editId, int spinId,
+                const std::function<void(int delta)>& onSpin)
+{
+    auto* text = new QLabel(label, dialog);
+    auto* edit = new QLineEdit(dialog);
+    CVkDlg::SetControlId(edit, editId);
+    edit->setMaximumWidth(80);
+    edit->installEventFilter(dialog);
+    text->setBuddy(edit);
+    auto* spin = new CVkSpinButton(dialog);
+    CVkDlg::SetControlId(spin, spinId);
+    QObject::connect(spin, &CVkSpinButton::deltaPos, dialog, onSpin);
+    grid->addWidget(text, line, 0);
+    grid->addWidget(edit, line, 1);
+    grid->addWidget(spin, line, 2);
+}
+
 // ---------------------------------------------------------------- CVkPageSetupDlg
 
 CVkPageSetupDlg::CVkPageSetupDlg(CVkPrintFormat* format, int flag, int productNo, QWidget* parent)
@@ -169,18 +186,7 @@ CVkPageSetupDlg::CVkPageSetupDlg(CVkPrintFormat* format, int flag, int productNo
     auto* main = new QGridLayout(this);
 
     const auto row = [this](QGridLayout* grid, int line, const QString& label, int editId, int spinId) {
-        auto* text = new QLabel(label, this);
-        auto* edit = new QLineEdit(this);
-        SetControlId(edit, editId);
-        edit->setMaximumWidth(80);
-        edit->installEventFilter(this);
-        text->setBuddy(edit);
-        auto* spin = new CVkSpinButton(this);
-        SetControlId(spin, spinId);
-        QObject::connect(spin, &CVkSpinButton::deltaPos, this, [this, spinId](int delta) { OnSpin(spinId, delta); });
-        grid->addWidget(text, line, 0);
-        grid->addWidget(edit, line, 1);
-        grid->addWidget(spin, line, 2);
+        AddSpinRow(this, grid, line, label, editId, spinId, [this, spinId](int delta) { OnSpin(spinId, delta); });
     };
     auto* page = new QGroupBox(QStringLiteral("页面(毫米)"), this);
     auto* pageGrid = new QGridLayout(page);

@@ -6,7 +6,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CVkPageSetupDlg;
+class QGridLayout;
 class QLineEdit;
 class QRadioButton;
 
@@ -40,6 +43,11 @@ public:
 signals:
     void deltaPos(int delta);
 };
+
+// One line of `grid`: a caption, its edit (`editId`, at most 80 wide, watched by the
+// dialog's event filter) and a spin button (`spinId`) whose steps go to `onSpin`.
+void AddSpinRow(CVkDlg* dialog, QGridLayout* grid, int line, const QString& label, int editId, int spinId,
+                const std::function<void(int delta)>& onSpin);
 
 // Reads millimetres from an edit: an empty text gives 0 and a text with any character other
 // than a digit or "." gives -1, both invalid; otherwise the number read in the C locale.

@@ -299,13 +299,7 @@ CGdLibEditDlg::CGdLibEditDlg(JetDb& database, const CGdLibRec& warehouse, bool a
         m_attributeLabels << label;
         m_attributeEdits << edit;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutAboveConfirmCancel(grid);
 }
 
 bool CGdLibEditDlg::OnInitDialog()

@@ -166,13 +166,7 @@ void CInvCodeEditDlg::BuildLayout(QGridLayout* grid, int firstRow)
         m_attributeLabels << label;
         m_attributeEdits << edit;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutAboveConfirmCancel(grid);
 }
 
 void CInvCodeEditDlg::ShowAttributeRows(const QStringList& captions)

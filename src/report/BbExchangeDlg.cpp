@@ -62,6 +62,21 @@ bool IsValidKey(const QString& key)
     return fits && IsValidLevelText(key, -1, u'\\') == 1;
 }
 
+// Whether a row's target key (blanks around it dropped) may take its source: both named, the
+// target a valid key, and both a report or both a sub-table. The target's numbers are set.
+bool TargetMatchesSource(const QString& sourceKey, const QString& targetKey, std::int32_t& targetNumber,
+                         QString& targetSub)
+{
+    const QString target = targetKey.trimmed();
+    if (target.isEmpty() || sourceKey.isEmpty() || !IsValidKey(target))
+        return false;
+    std::int32_t sourceNumber = -1;
+    QString sourceSub;
+    SplitReportKey(sourceKey, sourceNumber, sourceSub);
+    SplitReportKey(target, targetNumber, targetSub);
+    return sourceSub.isEmpty() == targetSub.isEmpty();
+}
+
 int FindEntry(const QList<CBbInfo7>& list, std::int32_t number, const QString& subNumber)
 {
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -311,16 +326,9 @@ void CBbExchangeList::FillFromFile(JetDb& file)
 
 bool CBbExchangeList::CheckRow(const QString& sourceKey, const QString& targetKey) const
 {
-    const QString target = targetKey.trimmed();
-    if (target.isEmpty() || sourceKey.isEmpty() || !IsValidKey(target))
-        return false;
-    std::int32_t sourceNumber = -1;
     std::int32_t targetNumber = -1;
-    QString sourceSub;
     QString targetSub;
-    SplitReportKey(sourceKey, sourceNumber, sourceSub);
-    SplitReportKey(target, targetNumber, targetSub);
-    if (sourceSub.isEmpty() != targetSub.isEmpty())
+    if (!TargetMatchesSource(sourceKey, targetKey, targetNumber, targetSub))
         return false;
     if (targetSub.isEmpty())
         return true;
@@ -337,17 +345,10 @@ void CBbExchangeList::BuildLoadPlan(const QString& unitName, LoadPlan& plan) con
     CBbInfo7::LoadList(QStringLiteral("Order by nNo,sSubNo"), {}, catalogue, *m_pYear);
 
     for (int row = 0; row < GetItemCount(); ++row) {
-        const QString target = GetItemText(row, ReportingNumber).trimmed();
         const QString source = GetItemText(row, SourceKey);
-        if (target.isEmpty() || source.isEmpty() || !IsValidKey(target))
-            continue;
-        std::int32_t sourceNumber = -1;
         std::int32_t targetNumber = -1;
-        QString sourceSub;
         QString targetSub;
-        SplitReportKey(source, sourceNumber, sourceSub);
-        SplitReportKey(target, targetNumber, targetSub);
-        if (sourceSub.isEmpty() != targetSub.isEmpty())
+        if (!TargetMatchesSource(source, GetItemText(row, ReportingNumber), targetNumber, targetSub))
             continue;
         if (!targetSub.isEmpty() && FindEntry(catalogue, targetNumber, QString()) < 0)
             continue;

@@ -15,25 +15,6 @@ const QChar kEsc(0x1B);
 const QChar kFs(0x1C);
 constexpr std::int32_t kWholeText = std::numeric_limits<std::int32_t>::max();
 
-// Length of the code at `at` (an ESC), as the one walk over codes reads it.
-qsizetype CodeLength(QStringView text, qsizetype at)
-{
-    const QChar letter = at + 1 < text.size() ? text[at + 1] : QChar();
-    if (letter >= u'A' && letter <= u'I')
-        return 2;
-    if (letter == u'O' || letter == u'P' || letter == u'Q') {
-        const qsizetype fs = text.indexOf(kFs, at + 2);
-        return fs < 0 ? 1 : fs - at + 1;
-    }
-    return 1;
-}
-
-// One whole character: a surrogate pair or a single unit.
-qsizetype CharLength(QStringView text, qsizetype at)
-{
-    return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
-}
-
 // The leading digits of a value as "%d" reads them; false when there are none.
 bool ReadInt(QStringView value, std::int32_t& number)
 {
@@ -94,7 +75,7 @@ CVkbbFontState StateAfter(const QString& text, const CVkbbFontState* initial = n
 qsizetype SkipCodes(QStringView text, qsizetype at)
 {
     while (at < text.size() && text[at] == kEsc)
-        at += CodeLength(text, at);
+        at += CVkFontHelper::EscCodeLength(text, at);
     return at;
 }
 
@@ -129,14 +110,14 @@ void CVkbbDoc::GetFontStateAt(const QString& text, std::int32_t position, CVkbbF
         if (text[at] == kEsc) {
             if (consumed > 0 && consumed >= position)
                 return;
-            const qsizetype length = CodeLength(text, at);
+            const qsizetype length = CVkFontHelper::EscCodeLength(text, at);
             ApplyCode(QStringView(text).mid(at, length), state);
             at += length;
             continue;
         }
         if (consumed >= position)
             return;
-        const qsizetype length = CharLength(text, at);
+        const qsizetype length = CVkFontHelper::WholeCharLength(text, at);
         consumed += Gb18030Width(QStringView(text).mid(at, length));
         at += length;
     }
@@ -183,8 +164,8 @@ QString CVkbbDoc::NormalizeMarkup(const QString& text)
         }
         CVkbbFontState after = state;
         const qsizetype end = SkipCodes(text, at);
-        for (qsizetype c = at; c < end; c += CodeLength(text, c))
-            ApplyCode(QStringView(text).mid(c, CodeLength(text, c)), after);
+        for (qsizetype c = at; c < end; c += CVkFontHelper::EscCodeLength(text, c))
+            ApplyCode(QStringView(text).mid(c, CVkFontHelper::EscCodeLength(text, c)), after);
         // Codes at the end change the look of nothing, unless they are all the text holds.
         if (end < text.size() || at == 0)
             result += BuildStateCodes(state, after);
@@ -219,7 +200,7 @@ void CVkbbDoc::DeleteAtCaret(QString& text, std::int32_t& caret, int count)
     } else if (count > 0) {
         const qsizetype at = SkipCodes(text, r);
         if (at < text.size()) {
-            text.remove(at, CharLength(text, at));
+            text.remove(at, CVkFontHelper::WholeCharLength(text, at));
             deletedAt = at;
         }
     }
@@ -281,7 +262,7 @@ QString CVkbbDoc::DropOverriddenCodes(const QString& text, const QString& fontCo
     QString result;
     qsizetype at = 0;
     while (at < text.size()) {
-        const qsizetype length = text[at] == kEsc ? CodeLength(text, at) : 1;
+        const qsizetype length = text[at] == kEsc ? CVkFontHelper::EscCodeLength(text, at) : 1;
         const QStringView piece = QStringView(text).mid(at, length);
         if (text[at] != kEsc || !SpecOverrides(piece.toString(), fontCodes))
             result += piece;
@@ -389,8 +370,8 @@ void CVkbbDoc::CollectVaryingCodes(const QString& text, std::int32_t start, std:
             continue;
         }
         const qsizetype groupEnd = std::min(SkipCodes(text, at), to);
-        for (qsizetype c = at; c < groupEnd; c += CodeLength(text, c))
-            ApplyCode(QStringView(text).mid(c, CodeLength(text, c)), state);
+        for (qsizetype c = at; c < groupEnd; c += CVkFontHelper::EscCodeLength(text, c))
+            ApplyCode(QStringView(text).mid(c, CVkFontHelper::EscCodeLength(text, c)), state);
         AddCodeLetters(set, BuildStateCodes(reference, state));
         at = groupEnd;
     }

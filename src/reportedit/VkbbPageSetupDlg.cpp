@@ -48,18 +48,7 @@ CVkbbPageSetupDlg::CVkbbPageSetupDlg(QWidget* parent) : CVkDlg(831, parent)
 
     const auto sizeRow = [this](QGridLayout* grid, int line, const QString& label, int editId, int spinId,
                                 const QString& unit = QString()) {
-        auto* text = new QLabel(label, this);
-        auto* edit = new QLineEdit(this);
-        SetControlId(edit, editId);
-        edit->setMaximumWidth(80);
-        edit->installEventFilter(this);
-        text->setBuddy(edit);
-        auto* spin = new CVkSpinButton(this);
-        SetControlId(spin, spinId);
-        QObject::connect(spin, &CVkSpinButton::deltaPos, this, [this, spinId](int delta) { OnSpin(spinId, delta); });
-        grid->addWidget(text, line, 0);
-        grid->addWidget(edit, line, 1);
-        grid->addWidget(spin, line, 2);
+        AddSpinRow(this, grid, line, label, editId, spinId, [this, spinId](int delta) { OnSpin(spinId, delta); });
         if (!unit.isEmpty())
             grid->addWidget(new QLabel(unit, this), line, 3);
     };

@@ -49,91 +49,68 @@ void Rebuild(CVkbbData& d, qsizetype cells, qsizetype points, const IndexMap& lo
     d.arLineColor = Remap(d.arLineColor, points, kGreyLines, point, kGreyLines);
 }
 
+// Inserts `count` rows (`rows`) or columns before `start` (past the end: at the end). The
+// template line: its look goes to the new lines, inserted after it; the texts and number
+// formats make room at the start line, so the line that moves keeps its text and its look.
+void InsertLines(CVkbbData& d, bool rows, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const int W = std::max(d.nColNum, 0), H = std::max(d.nRowNum, 0);
+    const int size = rows ? H : W;
+    if (start < 0 || start > size)
+        start = size;
+    const int t = size == 0 ? -1 : start < size ? start : size - 1;
+    const int n = count;
+    // The half of a cell's pair that runs along the lines inserted.
+    std::int32_t CVkbbPair::*along = rows ? &CVkbbPair::second : &CVkbbPair::first;
+    if (t >= 0)
+        for (qsizetype i = 0; i < qsizetype(W) * H && i < d.arAlign.size(); ++i) {
+            if (d.arAlign[i].*along <= 3)
+                continue;
+            if (i < d.arSpanFrom.size() && d.arSpanFrom[i].*along > t)
+                d.arSpanFrom[i].*along += n;
+            if (i < d.arSpanTo.size() && d.arSpanTo[i].*along >= t)
+                d.arSpanTo[i].*along += n;
+        }
+    // Format lines: t + 1 .. t + n are copies of t (none without a template).
+    const auto formatLine = [t, n](int k) { return k <= t ? k : k <= t + n ? (t < 0 ? -1 : t) : k - n; };
+    const auto textLine = [start, n](int k) { return k < start ? k : k < start + n ? -1 : k - n; };
+    const int newW = rows ? W : W + n, newH = rows ? H + n : H;
+    // An index of the grown grid, `width` wide, to one of the old, `oldWidth` wide, the grown
+    // axis through `line`.
+    const auto grid = [rows](int width, int oldWidth, auto line) {
+        return [rows, width, oldWidth, line](qsizetype i) -> qsizetype {
+            const int r = int(i / std::max(width, 1)), c = int(i % std::max(width, 1));
+            const int from = line(rows ? r : c);
+            if (from < 0)
+                return -1;
+            return rows ? qsizetype(from) * oldWidth + c : qsizetype(r) * oldWidth + from;
+        };
+    };
+    const qsizetype cellCount = qsizetype(newW) * newH, pointCount = qsizetype(newW + 1) * (newH + 1);
+    Rebuild(d, cellCount, pointCount, grid(newW, W, formatLine), grid(newW, W, textLine),
+            grid(newW + 1, W + 1, formatLine));
+    QList<std::int32_t>& sizes = rows ? d.arRowHeight : d.arColWidth;
+    const std::int32_t fresh = rows ? kNewRowHeight : kNewColumnWidth;
+    const std::int32_t copied = t >= 0 && t < sizes.size() ? sizes[t] : fresh;
+    sizes.resize(size, fresh);
+    sizes.insert(start, n, copied);
+    (rows ? d.nRowNum : d.nColNum) = size + n;
+}
+
 } // namespace
 
 // ---- insertion ---------------------------------------------------------------------------
 
 void CVkbbDoc::InsertRows(int start, int count)
 {
-    CVkbbData& d = bbData;
-    if (count <= 0)
-        return;
-    const int W = std::max(d.nColNum, 0), H = std::max(d.nRowNum, 0);
-    if (start < 0 || start > H)
-        start = H;
-    // The template row: its look goes to the new rows, inserted after it; the texts and number
-    // formats make room at the start row, so the row that moves keeps its text and its look.
-    const int t = H == 0 ? -1 : start < H ? start : H - 1;
-    const int n = count;
-    if (t >= 0)
-        for (qsizetype i = 0; i < qsizetype(W) * H && i < d.arAlign.size(); ++i) {
-            if (d.arAlign[i].second <= 3)
-                continue;
-            if (i < d.arSpanFrom.size() && d.arSpanFrom[i].second > t)
-                d.arSpanFrom[i].second += n;
-            if (i < d.arSpanTo.size() && d.arSpanTo[i].second >= t)
-                d.arSpanTo[i].second += n;
-        }
-    const int rows = H + n;
-    // Format rows: t + 1 .. t + n are copies of t (none without a template).
-    const auto formatRow = [t, n](int r) { return r <= t ? r : r <= t + n ? (t < 0 ? -1 : t) : r - n; };
-    const auto textRow = [start, n](int r) { return r < start ? r : r < start + n ? -1 : r - n; };
-    const auto cells = [&](auto row) {
-        return [W, row](qsizetype i) -> qsizetype {
-            const int r = row(int(i / std::max(W, 1)));
-            return r < 0 ? -1 : qsizetype(r) * W + i % std::max(W, 1);
-        };
-    };
-    const auto points = [&](qsizetype i) -> qsizetype {
-        const int r = formatRow(int(i / (W + 1)));
-        return r < 0 ? -1 : qsizetype(r) * (W + 1) + i % (W + 1);
-    };
-    const qsizetype cellCount = qsizetype(W) * rows, pointCount = qsizetype(W + 1) * (rows + 1);
-    Rebuild(d, cellCount, pointCount, cells(formatRow), cells(textRow), points);
-    const std::int32_t height = t >= 0 && t < d.arRowHeight.size() ? d.arRowHeight[t] : kNewRowHeight;
-    d.arRowHeight.resize(H, kNewRowHeight);
-    d.arRowHeight.insert(start, n, height);
-    d.nRowNum = rows;
+    InsertLines(bbData, true, start, count);
 }
 
 void CVkbbDoc::InsertColumns(int start, int count)
 {
-    CVkbbData& d = bbData;
-    if (count <= 0)
-        return;
-    const int W = std::max(d.nColNum, 0), H = std::max(d.nRowNum, 0);
-    if (start < 0 || start > W)
-        start = W;
-    const int t = W == 0 ? -1 : start < W ? start : W - 1;
-    const int n = count;
-    if (t >= 0)
-        for (qsizetype i = 0; i < qsizetype(W) * H && i < d.arAlign.size(); ++i) {
-            if (d.arAlign[i].first <= 3)
-                continue;
-            if (i < d.arSpanFrom.size() && d.arSpanFrom[i].first > t)
-                d.arSpanFrom[i].first += n;
-            if (i < d.arSpanTo.size() && d.arSpanTo[i].first >= t)
-                d.arSpanTo[i].first += n;
-        }
-    const int columns = W + n;
-    const auto formatColumn = [t, n](int c) { return c <= t ? c : c <= t + n ? (t < 0 ? -1 : t) : c - n; };
-    const auto textColumn = [start, n](int c) { return c < start ? c : c < start + n ? -1 : c - n; };
-    const auto cells = [&](auto column) {
-        return [W, columns, column](qsizetype i) -> qsizetype {
-            const int c = column(int(i % columns));
-            return c < 0 ? -1 : (i / columns) * W + c;
-        };
-    };
-    const auto points = [&](qsizetype i) -> qsizetype {
-        const int c = formatColumn(int(i % (columns + 1)));
-        return c < 0 ? -1 : (i / (columns + 1)) * (W + 1) + c;
-    };
-    const qsizetype cellCount = qsizetype(columns) * H, pointCount = qsizetype(columns + 1) * (H + 1);
-    Rebuild(d, cellCount, pointCount, cells(formatColumn), cells(textColumn), points);
-    const std::int32_t width = t >= 0 && t < d.arColWidth.size() ? d.arColWidth[t] : kNewColumnWidth;
-    d.arColWidth.resize(W, kNewColumnWidth);
-    d.arColWidth.insert(start, n, width);
-    d.nColNum = columns;
+    InsertLines(bbData, false, start, count);
 }
 
 // ---- deletion ----------------------------------------------------------------------------

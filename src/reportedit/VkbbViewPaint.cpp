@@ -62,11 +62,6 @@ bool ReadDecimal(const QString& value, int& number)
     return true;
 }
 
-int CharLength(const QString& text, qsizetype i)
-{
-    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-}
-
 int CharBytes(const QString& text, qsizetype i, int length)
 {
     return length == 2 ? 4 : Gb18030CharWidth(text[i].unicode());
@@ -525,7 +520,7 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
         const int runStart = position;
         qsizetype j = i;
         while (j < n && text[j] != kEscChar) {
-            const int length = CharLength(text, j);
+            const int length = int(CVkFontHelper::WholeCharLength(text, j));
             position += CharBytes(text, j, length);
             j += length;
             if (hitting || position >= limit)

@@ -557,12 +557,12 @@ bool CVkxmDoc3::QueryBeforeLoad(bool)
     m_nOwnBook = dialog.m_nOwnBook;
     m_nDropZero = dialog.m_nDropZero;
     const auto n = [](int v) { return QString::number(v); };
-    Conditions() = {m_strStart.left(4),  m_strStart.mid(4, 2), m_strStart.right(2),
-                    m_strEnd.left(4),    m_strEnd.mid(4, 2),   m_strEnd.right(2),
-                    m_strCode,           FormatNumber(m_dRate, 0, 0, 6).remove(u','),
-                    n(m_nSide),          n(m_nDayCount),       n(m_nRateUnit),
-                    n(m_nScope),         n(m_nCounterpart),    n(m_nOwnBook),
-                    n(m_nDropZero)};
+    Conditions() = PeriodConditions(m_strStart, m_strEnd) +
+                   QStringList{m_strCode,      FormatNumber(m_dRate, 0, 0, 6).remove(u','),
+                               n(m_nSide),     n(m_nDayCount),
+                               n(m_nRateUnit), n(m_nScope),
+                               n(m_nCounterpart), n(m_nOwnBook),
+                               n(m_nDropZero)};
     return true;
 }
 
@@ -583,33 +583,15 @@ void CVkxmDoc3::LoadData()
     ComputeInterestRows(m_strCode, m_strStart, m_strEnd, m_dRate, m_nSide, m_nDayCount, m_nScope, m_nCounterpart,
                         m_nOwnBook, m_nDropZero, rows, *m_pDatabase,
                         ledger ? QStringLiteral("P0") : QStringLiteral("PX"));
-    m_strName.clear();
-    if (!m_strCode.isEmpty()) {
-        CZwSubt account(ledger ? 1 : 0);
-        account.Code() = m_strCode;
-        if (account.Find(*m_pDatabase, VK_FIND_SELF, false) > 0)
-            m_strName = account.Name();
-    }
+    m_strName = AccountName(ledger, m_strCode);
     for (const CXmInterestRow& line : rows) {
-        QStringList row;
-        QString state;
-        MakeEmptyRow(row, state);
-        const auto set = [&](int code, const QString& text) {
-            const int c = GetDataColumnIndex(code);
-            if (c >= 0)
-                row[c] = text;
-        };
         const QString product = BookCellNumber(line.m_dProduct, 2);
         const QString interest = BookCellNumber(line.m_dInterest, 2);
-        set(XI_CODE, line.m_strCode);
-        set(XI_NAME, line.m_strName);
-        set(XI_PRODUCT, product);
-        set(XI_INTEREST, interest);
+        QStringList& row = AppendCodedRow(
+            {{XI_CODE, line.m_strCode}, {XI_NAME, line.m_strName}, {XI_PRODUCT, product}, {XI_INTEREST, interest}});
         row[m_nDataCols + XI_EXTRA_NAME] = line.m_strName;
         row[m_nDataCols + XI_EXTRA_PRODUCT] = product;
         row[m_nDataCols + XI_EXTRA_INTEREST] = interest;
-        m_rows.append(row);
-        m_rowStates.append(state);
     }
     if (m_rows.isEmpty())
         AppendEmptyRow();

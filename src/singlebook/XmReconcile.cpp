@@ -187,6 +187,35 @@ QStringList& CXmQueryDoc::Conditions()
     return GetDocTemplate() ? GetDocTemplate()->m_conditions : m_ownConditions;
 }
 
+QStringList CXmQueryDoc::PeriodConditions(const QString& start, const QString& end)
+{
+    return {start.left(4), start.mid(4, 2), start.right(2), end.left(4), end.mid(4, 2), end.right(2)};
+}
+
+QString CXmQueryDoc::AccountName(bool ledger, const QString& code) const
+{
+    if (code.isEmpty() || !m_pDatabase)
+        return QString();
+    CZwSubt account(ledger ? 1 : 0);
+    account.Code() = code;
+    return account.Find(*m_pDatabase, VK_FIND_SELF, false) > 0 ? account.Name() : QString();
+}
+
+QStringList& CXmQueryDoc::AppendCodedRow(std::initializer_list<std::pair<int, QString>> cells)
+{
+    QStringList row;
+    QString state;
+    MakeEmptyRow(row, state);
+    for (const auto& [code, text] : cells) {
+        const int c = GetDataColumnIndex(code);
+        if (c >= 0)
+            row[c] = text;
+    }
+    m_rows.append(row);
+    m_rowStates.append(state);
+    return m_rows.last();
+}
+
 void CXmQueryDoc::HideOutBox()
 {
     CVkApp* app = GetVkApp();
@@ -446,9 +475,8 @@ bool CVkxmDoc4::QueryBeforeLoad(bool)
     CXmReconcileDlg dialog(*m_pDatabase, c);
     if (!dialog.Run(m_strStart, m_strEnd, m_strCode, m_dCounterpart))
         return false;
-    c = {m_strStart.left(4), m_strStart.mid(4, 2), m_strStart.right(2),
-         m_strEnd.left(4),   m_strEnd.mid(4, 2),   m_strEnd.right(2),
-         m_strCode,          FormatNumber(m_dCounterpart, 0, 0, 6).remove(u',')};
+    c = PeriodConditions(m_strStart, m_strEnd) +
+        QStringList{m_strCode, FormatNumber(m_dCounterpart, 0, 0, 6).remove(u',')};
     m_strPeriod = c[0] + QStringLiteral("年") + c[1] + QStringLiteral("月") + c[2] + QStringLiteral("日至") + c[3] +
                   QStringLiteral("年") + c[4] + QStringLiteral("月") + c[5] + QStringLiteral("日");
     return true;
@@ -468,31 +496,14 @@ void CVkxmDoc4::LoadData()
     m_rowStates.clear();
     CXmReconcileRowArray statement;
     CXmReconcileRow::BuildStatement(m_strStart, m_strEnd, m_strCode, m_dCounterpart, *m_pDatabase, statement);
-    m_strName.clear();
-    if (!m_strCode.isEmpty()) {
-        CZwSubt account;
-        account.Code() = m_strCode;
-        if (account.Find(*m_pDatabase, VK_FIND_SELF, false) > 0)
-            m_strName = account.Name();
-    }
-    for (const CXmReconcileRow& line : statement) {
-        QStringList row;
-        QString state;
-        MakeEmptyRow(row, state);
-        const auto set = [&](int code, const QString& text) {
-            const int c = GetDataColumnIndex(code);
-            if (c >= 0)
-                row[c] = text;
-        };
-        set(XR_OWN_DATE, line.m_strOwnDate);
-        set(XR_OWN_SUMMARY, line.m_strOwnSummary);
-        set(XR_OTHER_DATE, line.m_strOtherDate);
-        set(XR_OTHER_SUMMARY, line.m_strOtherSummary);
-        set(XR_OWN_AMOUNT, BookCellNumber(line.m_dOwnAmount, 2));
-        set(XR_OTHER_AMOUNT, BookCellNumber(line.m_dOtherAmount, 2));
-        m_rows.append(row);
-        m_rowStates.append(state);
-    }
+    m_strName = AccountName(false, m_strCode);
+    for (const CXmReconcileRow& line : statement)
+        AppendCodedRow({{XR_OWN_DATE, line.m_strOwnDate},
+                        {XR_OWN_SUMMARY, line.m_strOwnSummary},
+                        {XR_OTHER_DATE, line.m_strOtherDate},
+                        {XR_OTHER_SUMMARY, line.m_strOtherSummary},
+                        {XR_OWN_AMOUNT, BookCellNumber(line.m_dOwnAmount, 2)},
+                        {XR_OTHER_AMOUNT, BookCellNumber(line.m_dOtherAmount, 2)}});
 }
 
 // ---------------------------------------------------------------- the view

@@ -5,6 +5,8 @@
 #include "ui/VkDlg.h"
 
 #include <QList>
+#include <initializer_list>
+#include <utility>
 
 class CVkEdit;
 class JetDb;
@@ -16,6 +18,17 @@ class CXmQueryDoc : public CVkDoc {
 public:
     QStringList& Conditions();
     static void HideOutBox();
+
+protected:
+    // The period's condition fields: year, month and day of the start, then of the end
+    // (eight-digit dates).
+    static QStringList PeriodConditions(const QString& start, const QString& end);
+    // The name of the account of the ledger or of the single-entry books; "" without a code
+    // or when there is no such account.
+    QString AccountName(bool ledger, const QString& code) const;
+    // Appends a row with the texts given by field code in the columns shown (the others left
+    // out); the row is returned to be completed.
+    QStringList& AppendCodedRow(std::initializer_list<std::pair<int, QString>> cells);
 
 private:
     QStringList m_ownConditions;

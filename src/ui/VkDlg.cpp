@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,17 @@ QPushButton* CVkDlg::MakeButton(int id, const QString& text)
     SetControlId(button, id);
     connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
     return button;
+}
+
+void CVkDlg::LayOutAboveConfirmCancel(QLayout* form)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
+    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
 }
 
 bool CVkDlg::Create()

@@ -11,6 +11,7 @@
 
 class CVkDib;
 class CVkDlgPlacement;
+class QLayout;
 class QMenu;
 class QPushButton;
 
@@ -48,6 +49,8 @@ public:
     std::uint32_t GetTemplateId() const { return m_nTemplateId; }
     std::uint32_t GetIconId() const { return m_nIconId; }
 
+    // Gives a control its id (public for the helpers that build a dialog's controls).
+    static void SetControlId(QWidget* control, int id);
     // The control with that id (objectName), null when there is none.
     QWidget* GetDlgItem(int id) const;
     template <class T> T* GetDlgItemAs(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
@@ -114,8 +117,9 @@ protected:
 
     // A push button with that id whose click runs SendCommand(id).
     QPushButton* MakeButton(int id, const QString& text);
-    // Gives a control its id.
-    static void SetControlId(QWidget* control, int id);
+    // Lays the dialog out as `form` above a row of the confirm ("&S.确认", IDOK) and cancel
+    // ("&X.取消", IDCANCEL) buttons at the right.
+    void LayOutAboveConfirmCancel(QLayout* form);
 
     void accept() override;
     void reject() override;

@@ -641,13 +641,7 @@ CZwAutDirEditDlg::CZwAutDirEditDlg(JetDb* db, const CZwAutDir& record, bool add,
     grid->addWidget(m_pName, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("取数标志："), this), 2, 0);
     grid->addWidget(m_pFlag, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutAboveConfirmCancel(grid);
 }
 
 bool CZwAutDirEditDlg::OnInitDialog()
@@ -758,13 +752,7 @@ CZwAutCerEditDlg::CZwAutCerEditDlg(JetDb* db, const QString& templateNumber, con
     grid->addWidget(m_pAmount, 4, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("数量外币数公式："), this), 5, 0);
     grid->addWidget(m_pQuantity, 5, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutAboveConfirmCancel(grid);
     resize(520, 380);
 }
 

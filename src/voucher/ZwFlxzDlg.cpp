@@ -397,13 +397,7 @@ CZwFlxzEditDlg::CZwFlxzEditDlg(bool add, const QString& code, JetDb& database, Q
     grid->addWidget(m_pUse0, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("反向分录："), this), 5, 0);
     grid->addWidget(m_pUse1, 5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutAboveConfirmCancel(grid);
 }
 
 bool CZwFlxzEditDlg::OnInitDialog()

@@ -15,8 +15,10 @@
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
 #include "voucher/ZwAutDirDlg.h"
+#include "voucher/ZwCerDir.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolBar>
@@ -219,6 +221,20 @@ TEST_F(CkVoucherPaneTest, TheWindowSplitsIntoTheVoucherAndItsAttachedLines)
     EXPECT_EQ(frame->GetActivePane(), view);
     EXPECT_TRUE(view->OnCmdMsg(ID_CK_SWITCH_PANE, nullptr));
     EXPECT_EQ(frame->GetActivePane(), pane);
+    // Both context menus lead with the pane switch, the pane's with its own commands.
+    const auto before = [](QMenu* menu, int count) {
+        QStringList texts;
+        const QList<QAction*> items = menu ? menu->actions() : QList<QAction*>();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->data().toInt() == ID_GRID_CUT)
+                for (int j = std::max(0, i - count); j < i; ++j)
+                    texts << (items[j]->isSeparator() ? u"-"_s : items[j]->text());
+        return texts;
+    };
+    EXPECT_EQ(before(pane->PrepareContextMenu(), 8),
+              (QStringList{u"窗口切换\tF6"_s, u"-"_s, u"单位或部门...\tF2"_s,
+                           u"项目科目...\tF2"_s, u"查明细账"_s, u"显示摘要栏"_s, u"名称前显示代码"_s, u"-"_s}));
+    EXPECT_EQ(before(view->PrepareContextMenu(), 2), (QStringList{u"窗口切换\tF6"_s, u"-"_s}));
     // The pane forwards the box to the voucher grid.
     CCmdUI ui(ID_CK_FLAG_BOX);
     EXPECT_TRUE(frame->OnCmdMsg(ID_CK_FLAG_BOX, &ui));
@@ -618,6 +634,65 @@ TEST_F(CkVoucherPaneTest, LinesWithoutASideTakeTheLinkedCellsSide)
     for (const CCkPm& line : doc.m_attached)
         if (line.KNO == u"1803"_s)
             EXPECT_EQ(line.F, -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CkVoucherPaneTest, AfterPagingThePaneShowsTheVouchersFirstLine)
+{
+    // Stored: 01_0001 with a split line of 1802 (second project 20101, 30) and 01_0002 plain.
+    for (const char* number : {"0001", "0002"}) {
+        CZwCerDir header;
+        header.T = u"20070115"_s;
+        header.TT = u"01"_s;
+        header.CER = QString::fromLatin1(number);
+        header.OPP = u"101"_s;
+        header.LY = header.MK = header.bz = u"0"_s;
+        CZwP0Array lines;
+        CZwP0 debit, credit;
+        debit.KNO = QString::fromLatin1(number) == u"0001"_s ? u"1802"_s : u"1001"_s;
+        debit.F = 1;
+        credit.KNO = u"1001"_s;
+        credit.F = -1;
+        debit.MY = credit.MY = 30;
+        lines << debit << credit;
+        JetTransaction transaction(db());
+        ASSERT_TRUE(CZwCerDir::Insert(header, db()));
+        ASSERT_TRUE(InsertVoucherEntries(header, lines, db()));
+        transaction.commit();
+    }
+    Line attached;
+    attached.kno = u"1802"_s;
+    attached.kno1 = u"20101"_s;
+    attached.my = 30;
+    attached.mk = u"0"_s;
+    addLine(db(), attached);
+
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_DEBIT);
+    for (int r = 0; r < 3; ++r)
+        typePane(pane, r, CCkDoc::AC_AMOUNT, u"1"_s);
+    ASSERT_EQ(pane->GetTextRowCount(), 3);
+    // As the voucher directory leaves a chosen pair of vouchers, the second one shown.
+    doc.m_strChosen = u"01_000101_0002"_s;
+    doc.m_nPosition = 1;
+    ASSERT_TRUE(view->OnCmdMsg(ID_CER_NEXT_VOUCHER, nullptr));
+    ASSERT_EQ(doc.m_current.CER, u"0001"_s);
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1802"_s);
+    EXPECT_EQ(doc.m_subject.Code(), u"1802"_s);
+    EXPECT_EQ(pane->GetTextRowCount(), 1);
+    EXPECT_EQ(pane->GetTextColumnCount(), doc.GetAttachedColumnCount());
+    EXPECT_EQ(pane->m_printFormat.FieldMode, QString::number(doc.GetLayoutNumber()));
+    EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_SECOND), u"0101"_s);
+    EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"30"_s);
+    EXPECT_TRUE(pane->isEnabled());
 }
 
 } // namespace
