@@ -27,11 +27,14 @@ namespace {
 
 constexpr int kMaxProjectCodeLength = 15;  // without the category digit
 
-QLabel* Label(QWidget* parent, int id, const QString& text)
+// A label with a mnemonic needs its buddy, else it shows the "&" instead of underlining.
+QLabel* Label(QWidget* parent, int id, const QString& text, QWidget* buddy = nullptr)
 {
     auto* label = new QLabel(text, parent);
     if (id)
         label->setObjectName(QString::number(id));
+    if (buddy)
+        label->setBuddy(buddy);
     return label;
 }
 
@@ -58,9 +61,9 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     m_pLevelLength = new QComboBox(this);
     SetControlId(m_pLevelLength, IDC_LEVEL_LENGTH);
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, 0, QStringLiteral("&P.项  目：")));
+    top->addWidget(Label(this, 0, QStringLiteral("&P.项  目："), m_pCategory));
     top->addWidget(m_pCategory, 1);
-    top->addWidget(Label(this, 0, QStringLiteral("&L.当前项目科目级长：")));
+    top->addWidget(Label(this, 0, QStringLiteral("&L.当前项目科目级长："), m_pLevelLength));
     top->addWidget(m_pLevelLength);
     top->addWidget(Label(this, 0, QStringLiteral("位")));
 
@@ -68,7 +71,7 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     SetControlId(m_pParent, IDC_PARENT);
     m_pParent->setReadOnly(true);
     auto* parentRow = new QHBoxLayout;
-    parentRow->addWidget(Label(this, 0, QStringLiteral("&F.父科目：")));
+    parentRow->addWidget(Label(this, 0, QStringLiteral("&F.父科目："), m_pParent));
     parentRow->addWidget(m_pParent, 1);
 
     auto* buttons = new QVBoxLayout;

@@ -78,6 +78,9 @@ VkListWindow::VkListWindow(QWidget* parent) : QWidget(parent)
     m_iconView->setModel(m_model);
     m_iconView->setSelectionModel(m_details->selectionModel());
     m_iconView->setModelColumn(0);
+    // The views share one selection model and the list's rows are read as whole rows: an item
+    // picked in the icon view must select its row, not only its first cell.
+    m_iconView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_iconView->setMovement(QListView::Static);
     m_iconView->setResizeMode(QListView::Adjust);

@@ -359,3 +359,20 @@ TEST_F(CkKmListDlgTest, OpeningBalanceOfAProject)
 }
 
 } // namespace
+
+TEST_F(CkKmListDlgTest, MnemonicLabelsUnderlineTheirLetterInsteadOfShowingTheAmpersand)
+{
+    CCkKmListDlg list(db(), 0, u"0"_s, true);
+    list.Create();
+    CCkKmDlg project(db(), 1, QString(), u"01"_s, false);
+    for (QWidget* dialog : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&project)}) {
+        int mnemonics = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().contains(u'&'))
+                continue;
+            ++mnemonics;
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+        EXPECT_GE(mnemonics, 3);
+    }
+}

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTreeView>
@@ -419,6 +421,28 @@ TEST(VkListCtrlTest, ViewModeCommandsSwitchTheView)
         list.SendCommand(c.command);
         EXPECT_EQ(list.GetViewMode(), c.mode);
         EXPECT_EQ(list.GetSelectedItems(), QList<int>{2});  // the selection belongs to the rows
+    }
+}
+
+// The program's template box shows its lists as icons: an item clicked there must be the
+// selected row that opening and the other commands read.
+TEST(VkListCtrlTest, AClickInTheIconViewSelectsTheWholeRow)
+{
+    RecordingList list;
+    Fill(list, kSubjects);
+    list.SetViewMode(LVS_ICON);
+    list.resize(400, 300);
+    list.show();
+    QListView* icons = list.GetIconView();
+    for (int row : {2, 0}) {
+        const QPoint at = icons->visualRect(icons->model()->index(row, 0)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, icons->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(icons->viewport(), &click);
+        }
+        EXPECT_EQ(list.GetSelectedItems(), QList<int>{row});
+        EXPECT_EQ(list.GetSelectedCount(), 1);
     }
 }
 
