@@ -348,12 +348,16 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
 
 // Lets through what a query needs (and the layer's own reads of the schema and its
 // transactions), nothing else; a hidden table cannot be read at all.
-static int queryOnlyAuthorizer(void* data, int action, const char* a, const char*, const char*, const char*)
+static int queryOnlyAuthorizer(void* data, int action, const char* a, const char* b, const char*, const char*)
 {
     const auto* hidden = static_cast<const QStringList*>(data);
     switch (action) {
-    case SQLITE_READ:
-        return hidden->contains(QString::fromUtf8(a).toUpper()) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(a).toUpper();
+        return hidden->contains(table) || (b && hidden->contains(table + u'.' + QString::fromUtf8(b).toUpper()))
+                   ? SQLITE_DENY
+                   : SQLITE_OK;
+    }
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
