@@ -373,6 +373,7 @@ static int queryOnlyAuthorizer(void* data, int action, const char* a, const char
     }
 }
 
+// A hidden name may also be one column, "TABLE.COLUMN": the rest of the table stays readable.
 void JetDb::RestrictToQueries(const QStringList& hiddenTables)
 {
     requireOpen(*this, QString());

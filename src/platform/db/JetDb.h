@@ -106,9 +106,8 @@ public:
     void ExecuteNative(const QString& sqliteSql);
 
     // From now on this connection runs queries only (anything else fails with a JetError), and
-    // a query that reads one of the hidden tables (names ignoring case), or a hidden column
-    // given as "TABLE.COLUMN", fails too: for databases that formulas reach, which must neither
-    // write nor see the passwords kept in them.
+    // a query that reads one of the hidden tables (names ignoring case) fails too: for
+    // databases that formulas reach, which must neither write nor see the operators' passwords.
     void RestrictToQueries(const QStringList& hiddenTables);
 
     // Milliseconds a statement waits for another connection's lock before it fails with
