@@ -575,7 +575,7 @@ protected:
 TEST_F(PzMakerCrashTest, AKillAtAnyStepOfAGeneratedSaveLeavesBothFilesBeforeOrBothAfter)
 {
     const QStringList before = refs();
-    const QString cer = u"%1"_s.arg(lastNumber + 1, 4, 10, u'0');
+    const QString cer = u"%1"_s.arg(lastNumber + 1, 4, 10, QLatin1Char('0'));
     const QString key = u"01_"_s + cer;
     const QStringList after =
         With(kFixtureRefs, {u"GdDir 0/000007: "_s + key, u"P3 0/000007/1: "_s + key, u"P3 0/000007/2: "_s + key});
