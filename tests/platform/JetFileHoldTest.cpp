@@ -67,8 +67,9 @@ TEST(JetFileHoldChild, DISABLED_Run)
         QThread::msleep(300);
         hold.Release();
     }
-    if (mode != u"trywrite")
+    if (mode != u"trywrite") {
         ASSERT_TRUE(WaitForFile(path + QStringLiteral(".quit")));
+    }
 }
 
 // A child process on the file; its destructor tells it to quit and waits for it.
@@ -196,7 +197,8 @@ TEST_F(JetFileHoldTest, ThisProcesssOwnConnectionsNeitherBlockAHoldNorLoseTheirL
         passing.Open(file);
     }
     Child writer(file, "trywrite");
-    EXPECT_EQ(writer.quit().trimmed(), QStringLiteral("rc=%1").arg(SQLITE_BUSY));
+    const QString said = writer.quit();
+    EXPECT_TRUE(said.contains(QStringLiteral("\nrc=%1\n").arg(SQLITE_BUSY))) << said.toStdString();
     db.Rollback();
 }
 
