@@ -29,7 +29,8 @@ public:
         m_nPaperHeight = length;
         CVkPrintField field;
         field.m_nNumber = 1;
-        field.m_strName = u"收款人"_s;
+        field.m_strName = u"名称"_s;
+        field.m_strText = u"收款人"_s;
         field.m_nX = 300;
         field.m_nY = 400;
         m_fields << field;

@@ -235,7 +235,7 @@ TEST_F(GridLevelsTest, PrintedRulesAndFrameRunThroughTheFilledRows)
     ASSERT_TRUE(PageText(pdf, 1).contains(u"第05行"_s));
     // At 300 dpi a rule a quarter of a millimetre wide is about three pixels, the frame nine.
     constexpr int kDpi = 300;
-    const QString png = dir.file(u"rules"_s);
+    const QString png = dir.file(u"rules-page"_s);
     ASSERT_TRUE(RenderPdfPage(pdf, 1, png, kDpi));
     const QImage page(png + u".png"_s);
     ASSERT_FALSE(page.isNull());
