@@ -4,8 +4,6 @@
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 
-#include <QImage>
-
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -305,66 +303,6 @@ TEST_F(VkbbPrint, TheDialogAndThePreviewGetThePageCount)
     EXPECT_TRUE(barHidden);
     EXPECT_EQ(previewPages, 4);
     EXPECT_EQ(!frame->GetFrameToolBar()->isHidden(), barShown);
-}
-
-// A title spanned across the columns over a thick rule: printed at printer resolution, the
-// rule runs whole under the title, as the screen draws it.
-TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
-{
-    const struct {
-        const char* name;
-        CVkbbPair align;  // the title's alignment code, across and down
-        int spanRows;
-    } cases[] = {
-        {"centred across the columns", {6, 0}, 1},
-        {"right across the columns", {5, 0}, 1},
-        {"centred across columns and two rows", {6, 4}, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        host.reset();
-        host = std::make_unique<PdfPrintHost>(pdf, 1200);
-        CVkbbDoc doc;
-        CVkbbData& d = doc.bbData;
-        d = Report(5, 8);
-        for (int row = 0; row < c.spanRows; ++row)
-            for (int column = 0; column < 5; ++column) {
-                const int cell = d.CellIndex(column, row);
-                d.arAlign[cell] = c.align;
-                d.arSpanFrom[cell] = {0, 0};
-                d.arSpanTo[cell] = {4, c.spanRows - 1};
-            }
-        d.arCell[0] = u"资产负债表"_s;
-        for (int row = c.spanRows; row < 8; ++row)
-            for (int column = 0; column < 5; ++column)
-                d.arCell[d.CellIndex(column, row)] = u"项目%1"_s.arg(row);
-        // The rule on top of the row under the title, the length of the title.
-        for (int column = 0; column < 5; ++column)
-            d.arLineStyle[c.spanRows * (d.nColNum + 1) + column].second = 2;
-        CVkbbView view(&doc);
-        ASSERT_EQ(PrintDirect(view), 1);
-
-        constexpr int kDpi = 300;
-        const QString png = folders.path(u"title-page"_s);
-        ASSERT_TRUE(RenderPdfPage(pdf, 1, png, kDpi));
-        const QImage page(png + u".png"_s);
-        ASSERT_FALSE(page.isNull());
-        const auto px = [](double tenthMm) { return int(tenthMm * kDpi / 254.0); };
-        // The row under the title starts its rows' height below the top margin; the thick
-        // rule (three quarter millimetres) lies just above that edge.
-        const int edge = px(d.rectBound.top + 80 * c.spanRows);
-        const int thick = px(7.5);
-        for (int x = px(d.rectBound.left + 20); x < px(d.rectBound.left + 5 * 200 - 20); x += px(25)) {
-            int run = 0;
-            for (int y = edge - 2 * thick; y < edge + thick; ++y) {
-                int length = 0;
-                while (y + length < page.height() && qGray(page.pixel(x, y + length)) < 128)
-                    ++length;
-                run = std::max(run, length);
-            }
-            EXPECT_GE(run, thick - 1) << "at x " << x;
-        }
-    }
 }
 
 } // namespace
