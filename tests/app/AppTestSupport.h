@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <functional>
 #include <gtest/gtest.h>
@@ -226,4 +227,6 @@ protected:
             CVkApp::CreateSettingsTables(db);
     }
     void RefreshDesktopCaches(const QString&) override { ++desktopRefreshes; }
+    // The machine's printers never take part: the tests' application sees none.
+    QPrinterInfo FindSystemPrinter(const QString&) const override { return QPrinterInfo(); }
 };
