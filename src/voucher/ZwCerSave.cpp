@@ -193,6 +193,16 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
         Output(QStringLiteral("无有效记录！"));
     }
     Output(QStringLiteral("存盘成功！"));
+    // Saved as it stands, but the operator learns at once what review will refuse.
+    double difference = 0.0;
+    for (const CZwP0& line : std::as_const(lines))
+        difference += line.F * FormatNumberFixed(line.MY, 2);
+    if (std::fabs(difference) > 0.001) {
+        const QString unbalanced =
+            QStringLiteral("借贷不平：借-贷=%1，此凭证不能复核！").arg(QString::number(difference, 'f', 2));
+        Output(unbalanced);
+        VkMessageBox(unbalanced, MB_OK | MB_ICONEXCLAMATION);
+    }
 
     CZwFlxz type;
     if (!lines.isEmpty() && !type.CheckVoucher(lines, db))

@@ -203,8 +203,10 @@ public:
     // show its dialog): the closing steps that need no year file run instead. The login's
     // own tests set realLogin.
     bool realLogin = false;
+    int logins = 0;  // OpenYearFile calls, real or not
     bool OpenYearFile(const QString& path) override
     {
+        ++logins;
         if (realLogin)
             return CVkApp::OpenYearFile(path);
         if (GetMainFrame()) {
