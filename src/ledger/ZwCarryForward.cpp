@@ -5,8 +5,10 @@
 #include "data/TableCopy.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
+#include "data/NumberText.h"
 #include "data/VkData.h"
 #include "ledger/ZwDataType.h"
+#include "ledger/ZwOpenBal.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -95,6 +97,15 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
         return false;
     }
     const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
+    // The new year's opening balances are its month-1 figures.
+    try {
+        if (CZwOpenBal::IsClosed(target, ledger)) {
+            VkMessageBox(CZwOpenBal::ClosedMessage(), MB_ICONERROR);
+            return false;
+        }
+    } catch (const JetError&) {
+        return false;
+    }
 
     QList<ZwSkippedBalance> missed;
     const bool done = inTransaction(target, [&] {
@@ -117,7 +128,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
                 target.Execute(QStringLiteral("Insert Into %1(TT,T,CER,RN,MRY,KNO,OPNO,F,MY,NU,MK,LY,bz) "
                                               "Values('01',?,'',0,'上年结转',?,'',1,?,?,'4','0','0')")
                                    .arg(lines),
-                               {date, b.code, std::round(b.amount * 100) / 100, b.quantity}, dbFailOnError);
+                               {date, b.code, RoundAmount(b.amount), RoundDecimals(b.quantity, 6)}, dbFailOnError);
         }
         return true;
     });

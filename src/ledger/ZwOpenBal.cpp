@@ -3,6 +3,7 @@
 #include "admin/VkYearFile.h"
 #include "data/AccountCalendar.h"
 #include "data/AppServices.h"
+#include "data/NumberText.h"
 #include "data/VkData.h"
 #include "ledger/ZwSubt.h"
 #include "platform/db/JetDb.h"
@@ -64,6 +65,20 @@ void CZwOpenBal::SumChildren(const QString& parent, const CVkDataArray& children
     }
 }
 
+bool CZwOpenBal::IsClosed(JetDb& db, int ledger)
+{
+    // The single-entry books know no month closing.
+    if (!ledger)
+        return false;
+    JetRecordset rs = db.OpenRecordset(QStringLiteral("Select iif(Count(*)>0,Max(MM),0) From SYSTAB"));
+    return !rs.isEOF() && rs.getLong(0) >= 1;
+}
+
+QString CZwOpenBal::ClosedMessage()
+{
+    return QStringLiteral("本月已作月结，不能再修改年初余额！");
+}
+
 bool CZwOpenBal::Save(const QString& code, int direction, double quantity, double amount, JetDb& db) const
 {
     const QString start = FormatMonthBoundary(db, 1, false);
@@ -79,6 +94,9 @@ bool CZwOpenBal::Save(const QString& code, int direction, double quantity, doubl
         }
     const QString remove = QStringLiteral("Delete From %1 Where KNO=? And %2").arg(Table(), kOpeningRow);
     JetTransaction transaction(db);
+    // Asked inside the write's transaction, so a month closed meanwhile is seen.
+    if (IsClosed(db, m_nLedger))
+        return false;
     db.Execute(remove, {code}, dbFailOnError);
     const int cut = int(code.lastIndexOf(u'-'));
     if (cut > 0)
@@ -87,8 +105,8 @@ bool CZwOpenBal::Save(const QString& code, int direction, double quantity, doubl
         db.Execute(QStringLiteral("Insert Into %1(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                                   "Values(?,'    ',0,?,?,?,?,?,'4','01',?,'0','0')")
                        .arg(Table()),
-                   {start, summary, code, std::int64_t(direction), QString::number(amount, 'f', 2).toDouble(),
-                    QString::number(quantity, 'f', 4).toDouble(), operatorNo},
+                   {start, summary, code, std::int64_t(direction), RoundAmount(amount),
+                    RoundQuantity(quantity), operatorNo},
                    dbFailOnError);
     transaction.commit();
     return true;

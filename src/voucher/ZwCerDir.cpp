@@ -17,10 +17,6 @@
 
 namespace {
 
-// A voucher balances when its lines' signed sum is within 0.001; the epsilon only absorbs
-// the binary rounding of the sum itself.
-constexpr double kBalanceTolerance = 0.001 + 1e-9;
-
 const QString kHeaderColumns = QStringLiteral("Select trim(T),trim(TT),trim(CER),trim(OPP),trim(OPN),"
                                               "trim(LY),Rtrim(MK),Rtrim(bz),PN From CerDir");
 
@@ -44,12 +40,6 @@ void ReadHeader(const VK_Dbset& set, CZwCerDir& header)
     header.MK = set.m_textValues[6];
     header.bz = set.m_textValues[7];
     header.PN = set.m_longValues[0];
-}
-
-// Amounts are kept to the cent and quantities to four places, as "%.2lf" and "%.4lf" give them.
-double Rounded(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals).toDouble();
 }
 
 QString ReviewPrefix(const QString& tt, const QString& cer)
@@ -240,7 +230,7 @@ bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetD
         db.Execute(QStringLiteral("Insert Into P0(T,TT,CER,MK,RN,MRY,KNO,OPNO,LY,bz,F,MY,NU) "
                                   "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                    {header.T, header.TT, header.CER, header.MK, std::int64_t(++rn), line.MRY, line.KNO, header.OPP,
-                    header.LY, header.bz, std::int64_t(line.F), Rounded(line.MY, 2), Rounded(line.NU, 4)},
+                    header.LY, header.bz, std::int64_t(line.F), RoundAmount(line.MY), RoundQuantity(line.NU)},
                    dbFailOnError);
     }
     transaction.commit();
@@ -252,11 +242,15 @@ bool CZwCerDir::Delete(const QString& tt, const QString& cer, JetDb& db, bool cl
     // An empty number would name the month's opening-balance rows, which belong to no voucher.
     if (cer.trimmed().isEmpty())
         return false;
+    GeneratorSourceScope sources(db);
+    CZwCerDir header;
+    if (clearReferences && Load(tt, cer, header, db))
+        sources.Attach(header.LY);
     JetTransaction transaction(db);
     if (IsMonthClosed(tt, db))
         return false;
-    CZwCerDir header;
-    if (Load(tt, cer, header, db)) {
+    const bool stored = Load(tt, cer, header, db);
+    if (stored) {
         const QString op = CurrentOperatorNo();
         if (op != header.OPP || !header.OPN.isEmpty())
             return false;
@@ -269,8 +263,12 @@ bool CZwCerDir::Delete(const QString& tt, const QString& cer, JetDb& db, bool cl
     }
     db.Execute(QStringLiteral("Delete From P0 Where TT=? And CER=?"), {tt, cer}, dbFailOnError);
     NotifyVoucherModules(db, kCerdirDelete, tt, cer);
-    if (clearReferences)
+    if (clearReferences) {
         NotifyVoucherModules(db, kCerdirUpdateCer, tt, cer);
+        // The generator's source documents forget the voucher in the same commit.
+        if (stored)
+            FollowGeneratedVoucher(db, header.LY, tt, cer);
+    }
     transaction.commit();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ledger/ZwOpenBal.h"
 #include "ledger/ZwSubt.h"
 #include "LedgerTestSupport.h"
+#include "support/RoundingCases.h"
 
 #include <QFile>
 
@@ -50,6 +51,23 @@ TEST_F(ZwOpenBalTest, SaveWritesOneRoundedRowAndReadsItBack)
     EXPECT_EQ(rows("PX"), QStringList{u"20070101||期 初 余 额|11|1|20|0|4|01|007"_s});
 }
 
+TEST_F(ZwOpenBalTest, SaveStoresAmountAndQuantityByTheRoundingRule)
+{
+    CZwOpenBal balance;
+    for (const auto& c : kStoredAmountCases) {
+        ASSERT_TRUE(balance.Save(u"1001"_s, 1, 1, c.typed, db())) << c.typed;
+        CZwOpenBal read;
+        read.Read(u"1001"_s, db());
+        EXPECT_EQ(read.m_dAmount, c.stored) << c.typed;
+    }
+    for (const auto& c : kStoredQuantityCases) {
+        ASSERT_TRUE(balance.Save(u"1001"_s, 1, c.typed, 1, db())) << c.typed;
+        CZwOpenBal read;
+        read.Read(u"1001"_s, db());
+        EXPECT_EQ(read.m_dQuantity, c.stored) << c.typed;
+    }
+}
+
 TEST_F(ZwOpenBalTest, TinyOrZeroBalanceRemovesTheRowAndAChildRemovesItsParents)
 {
     ExecAll(db(), {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'期 初 余 额','1001',1,5,0,'4','01')",
@@ -92,6 +110,24 @@ TEST_F(ZwOpenBalTest, SaveWithoutCalendarFails)
     ExecAll(db(), {"Delete From SysCsTab Where Cs=4"});
     EXPECT_FALSE(CZwOpenBal().Save(u"1001"_s, 1, 0, 10, db()));
     EXPECT_TRUE(Column(db(), u"Select KNO From P0"_s).isEmpty());
+}
+
+// The last guard for every caller: the ledger's rows stay once month 1 is closed, also
+// when the month was closed after the caller last looked; the single-entry books have no
+// month closing.
+TEST_F(ZwOpenBalTest, AClosedMonthOneRefusesTheLedgersSave)
+{
+    ASSERT_TRUE(CZwOpenBal().Save(u"1001"_s, 1, 0, 10, db()));
+    ExecAll(db(), {"Update SYSTAB Set MM=1"});
+    EXPECT_TRUE(CZwOpenBal::IsClosed(db()));
+    EXPECT_FALSE(CZwOpenBal().Save(u"1001"_s, 1, 0, 99, db()));
+    EXPECT_FALSE(CZwOpenBal().Save(u"1002"_s, -1, 0, 5, db()));
+    EXPECT_EQ(Column(db(), u"Select KNO+':'+Trim(Str(F*MY)) From P0"_s), QStringList{u"1001:10"_s});
+    EXPECT_FALSE(CZwOpenBal::IsClosed(db(), 0));
+    EXPECT_TRUE(CZwOpenBal(0).Save(u"11"_s, 1, 0, 20, db()));
+    ExecAll(db(), {"Update SYSTAB Set MM=0"});
+    EXPECT_FALSE(CZwOpenBal::IsClosed(db()));
+    EXPECT_TRUE(CZwOpenBal().Save(u"1001"_s, 1, 0, 99, db()));
 }
 
 TEST_F(ZwOpenBalTest, ChildrenSumTheirSubtreesSigned)
