@@ -145,7 +145,8 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     EXPECT_EQ(report.balanceLines, 8);
     EXPECT_EQ(report.otherPeriods, 1);
     EXPECT_EQ(report.openingRemoved, 2);
-    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：科目9999不存在"_s,
+                                           u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
 }
 
 TEST_F(CerTextTest, VoucherImportGroupsRenumbersAndPostsOnlyWhatReviewAccepts)

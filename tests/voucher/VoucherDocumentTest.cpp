@@ -355,7 +355,8 @@ TEST_F(VoucherDocumentTest, AnUnbalancedVoucherIsSavedAndTheDifferenceIsShownAtO
         const QString message = u"借贷不平：借-贷=%1，此凭证不能复核！"_s.arg(c.difference);
         EXPECT_EQ(script.messages(), c.difference.isEmpty() ? QStringList() : QStringList{message}) << c.what;
         if (!c.difference.isEmpty()) {
-            EXPECT_EQ(script.shown().value(0).style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.what;
+            ASSERT_FALSE(script.shown().empty()) << c.what;
+            EXPECT_EQ(script.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.what;
         }
         EXPECT_TRUE(doc->OutputLines().contains(QStringLiteral("存盘成功！"))) << c.what;
         EXPECT_EQ(doc->OutputLines().contains(message), !c.difference.isEmpty()) << c.what;
