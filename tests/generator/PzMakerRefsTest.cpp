@@ -295,8 +295,7 @@ TEST_F(PzMakerRefsTest, EachKindMarksItsOwnRowsAndDeleteClearsOnlyThose)
     }
 }
 
-// Off until mended: the delete rows show a message other than the one this table expects.
-TEST_F(PzMakerRefsTest, DISABLED_AFailureInEitherFileLeavesBothAsTheyWere)
+TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
 {
     // A stored generated voucher to renumber, and a document still free to generate from.
     auto first = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
@@ -342,13 +341,6 @@ TEST_F(PzMakerRefsTest, DISABLED_AFailureInEitherFileLeavesBothAsTheyWere)
              sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
          },
          saveFrom7, saveFailed + u"database is locked"_s},
-        {"cost slot missing on delete",
-         [&] { inv.Execute(u"Update SysCsTab Set CsNa='' Where Cs=6"_s, dbFailOnError); },
-         [&] {
-             deleteVouchers({QStringLiteral("01_0005")});
-             return deleteMessages.isEmpty();
-         },
-         deleteFailed + u"在存货数据文件中找不到成本凭证记录！"_s},
         // The year file is written first at the commit; the inventory file's lock fails it.
         {"inventory file read by another program at the commit of a save", readInventory, saveFrom7,
          saveFailed + u"database is locked"_s},
@@ -365,6 +357,14 @@ TEST_F(PzMakerRefsTest, DISABLED_AFailureInEitherFileLeavesBothAsTheyWere)
              return deleteMessages.isEmpty();
          },
          deleteFailed + u"database is locked"_s},
+        // Last: the cleared cost slot stays for the rest of the test.
+        {"cost slot missing on delete",
+         [&] { inv.Execute(u"Update SysCsTab Set CsNa='' Where Cs=6"_s, dbFailOnError); },
+         [&] {
+             deleteVouchers({QStringLiteral("01_0005")});
+             return deleteMessages.isEmpty();
+         },
+         deleteFailed + u"在存货数据文件中找不到成本凭证记录！"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
