@@ -351,7 +351,8 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
 
 // Damaged copies of a year file: what the engine cannot open, and what it opens but finds
 // broken. Login refuses each without writing a byte; zwtool says why and fails.
-// Off until mended: a file that is no database at all is still refused as "无法打开此文件！".
+// Off until mended: a damaged file is refused at login as "无法打开此文件！", not as damaged, and
+// zwtool does not name the damage.
 TEST_F(YearFileSharingTest, DISABLED_DamagedAndBusyFilesAreRefusedWithAMessage)
 {
     save(header(u"01"_s, u"0001"_s), simpleLines(5));
