@@ -106,13 +106,19 @@ protected:
     }
     static std::unique_ptr<CVkzwpzDoc> opened(const QString& key) { return OpenVoucherDoc(key); }
     static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
-    void deleteVouchers(const QStringList& keys)
+    // The voucher directory's conditions: every voucher of the year.
+    static QStringList directoryParams()
     {
         QStringList params(14, QString());
         for (int i : {3, 4, 9, 10})
             params[i] = QStringLiteral("0");
+        return params;
+    }
+    void deleteVouchers(const QStringList& keys)
+    {
         PromptScript prompts;
         prompts.answer(IDYES);
+        QStringList params = directoryParams();
         CZwCerDirDlg dialog(params, ledger(), 0);
         dialog.Create();
         dialog.GetList()->ClearSelection();
@@ -474,11 +480,9 @@ TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIs
             sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
         }
-        QStringList params(14, QString());
-        for (int i : {3, 4, 9, 10})
-            params[i] = QStringLiteral("0");
         PromptScript prompts;
         prompts.answer(IDYES);
+        QStringList params = directoryParams();
         CZwCerDirDlg dialog(params, ledger(), 0);
         dialog.Create();
         CZwCerDirList* list = dialog.GetList();
