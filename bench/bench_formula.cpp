@@ -43,7 +43,8 @@ const char* const kTemplates[] = {
     "#base*#rate+round(#base/%3, 2)",
 };
 
-QStringList MakeFormulas(int count)
+// `only` >= 0 keeps the formulas of that template alone (to see what one kind costs).
+QStringList MakeFormulas(int count, int only)
 {
     const int templates = int(sizeof(kTemplates) / sizeof(kTemplates[0]));
     QStringList formulas;
@@ -51,7 +52,7 @@ QStringList MakeFormulas(int count)
     unsigned state = 12345u;
     auto next = [&state] { return state = state * 1103515245u + 12345u; };
     for (int i = 0; i < count; ++i) {
-        QString f = QString::fromUtf8(kTemplates[i % templates]);
+        QString f = QString::fromUtf8(kTemplates[only >= 0 ? only % templates : i % templates]);
         f.replace(QStringLiteral("%1"), QString::number((next() >> 8) % 100000 / 100.0, 'f', 2));
         f.replace(QStringLiteral("%2"), QString::number((next() >> 8) % 100000 / 100.0, 'f', 2));
         f.replace(QStringLiteral("%3"), QString::number(1 + (next() >> 8) % 9));
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
 {
     const int count = ArgInt(argc, argv, "--formulas", 100000);
     const int rounds = ArgInt(argc, argv, "--rounds", 5);
-    const QStringList formulas = MakeFormulas(count);
+    const int only = ArgInt(argc, argv, "--template", 0) - 1;
+    const QStringList formulas = MakeFormulas(count, only);
 
     CCaculateChild calc;
     calc.m_bComments = true;

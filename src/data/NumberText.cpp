@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -152,6 +153,27 @@ double RoundDecimals(double value, int decimals)
         return value;
     if (value == 0.0)
         return 0.0;
+    // Most figures lie far from a half at the last kept place. Then rounding the value as
+    // written (15 digits) and that to the decimals is rounding the value itself, and the count
+    // of the last place divided by its power of ten is what reading "count e-decimals" gives:
+    // the same figure without making texts. The margin covers the 15-digit rounding and the
+    // error of the product.
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < int(std::size(kScales))) {
+        const double scale = kScales[decimals];
+        const double m = std::fabs(value) * scale;
+        if (m < 1e12) {
+            const double whole = std::floor(m);
+            const double fraction = m - whole;
+            if (std::fabs(fraction - 0.5) > m * 1e-13) {
+                const double count = fraction > 0.5 ? whole + 1.0 : whole;
+                if (count == 0.0)
+                    return 0.0;
+                return value < 0 ? -(count / scale) : count / scale;
+            }
+        }
+    }
     // The value as written: "d.dddddddddddddde±x" to 15 significant digits, or the shortest
     // form that reads back exactly where 15 digits would reach into the integer part.
     char buffer[64];
@@ -206,7 +228,8 @@ QString FormatNumber(double value, int width, int minDecimals, int maxDecimals)
     // The sign of the rounded figure as written (a text that is no number, "inf" or "nan",
     // counts as zero).
     std::string digits = Fixed(rounded, maxDecimals);
-    const int sign = std::isfinite(rounded) ? SignOf(ReadDouble(digits)) : 0;
+    // (Reading the digits back gives `rounded` itself.)
+    const int sign = std::isfinite(rounded) ? SignOf(rounded) : 0;
     if (sign == 0)
         return QString(w, u' ');
     if (digits[0] == '-')

@@ -19,7 +19,7 @@ QString FirstText(JetDb& db, const QString& sql)
 
 } // namespace
 
-double ScanDecimalDouble(const QString& text)
+double ScanDecimalDouble(QStringView text)
 {
     // The Latin-1 bytes ("?" for any other character), on the stack for the usual lengths:
     // formulas read numbers by the million.

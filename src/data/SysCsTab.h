@@ -81,4 +81,4 @@ private:
 
 // The number at the start of a text as "%lf" reads it (leading white space, sign, digits,
 // point, exponent); 0.0 when there is none.
-double ScanDecimalDouble(const QString& text);
+double ScanDecimalDouble(QStringView text);

@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -61,7 +62,7 @@ bool IsNameChars(QStringView text)
     return true;
 }
 
-bool IsAscii(const QString& text)
+bool IsAscii(QStringView text)
 {
     for (QChar c : text)
         if (c.unicode() >= 0x80)
@@ -70,10 +71,10 @@ bool IsAscii(const QString& text)
 }
 
 // Texts compare as their GBK bytes, unsigned, as the formulas' users expect of Chinese texts.
-int CompareBytes(const QString& a, const QString& b)
+int CompareBytes(QStringView a, QStringView b)
 {
     if (IsAscii(a) && IsAscii(b))
-        return QString::compare(a, b, Qt::CaseSensitive);
+        return a.compare(b, Qt::CaseSensitive);
     const QByteArray x = ToGb18030(a);
     const QByteArray y = ToGb18030(b);
     return x < y ? -1 : (y < x ? 1 : 0);
@@ -91,7 +92,76 @@ QString CCaculate::NumberText(double value)
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    return FormatNumber(value, 0, 0, 6).remove(u',');
+    return PlainNumber(value, 0, 6);
+}
+
+QString CCaculate::PlainNumber(double value, int minDecimals, int maxDecimals)
+{
+    minDecimals = qMax(minDecimals, 0);
+    maxDecimals = qMax(maxDecimals, minDecimals);
+    if (maxDecimals > 20 || !std::isfinite(value))
+        return FormatNumber(value, 0, minDecimals, maxDecimals).remove(u',');
+    // FormatNumber's figure without its grouping, written straight into one text.
+    const double rounded = RoundDecimals(value, maxDecimals);
+    if (SignOf(rounded) == 0)
+        return QString();
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, maxDecimals);
+    const char* end = written.ptr;
+    if (maxDecimals > 0) {
+        const char* point = end - maxDecimals - 1;
+        while (end - point - 1 > minDecimals && end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+double CCaculate::ReadBack(double value)
+{
+    // The number text is the value rounded to six places (read back exactly as that double),
+    // or "inf", "-inf", "nan" and "" (zero), which read as 0.
+    if (!std::isfinite(value))
+        return 0.0;
+    const double rounded = RoundDecimals(value, 6);
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+qsizetype CCaculate::Value::size() const
+{
+    return kind == Token ? token.size() : (kind == Text ? text.size() : NumberText(number).size());
+}
+
+double CCaculate::NumberOf(const Value& value)
+{
+    switch (value.kind) {
+    case Value::Token:
+        return ScanDecimalDouble(value.token);
+    case Value::Number:
+        return ReadBack(value.number);
+    default:
+        return ScanDecimalDouble(value.text);
+    }
+}
+
+QString CCaculate::TextOf(const Value& value)
+{
+    switch (value.kind) {
+    case Value::Token:
+        return value.token.toString();
+    case Value::Number:
+        return NumberText(value.number);
+    default:
+        return value.text;
+    }
+}
+
+QStringView CCaculate::ViewOf(Value& value)
+{
+    if (value.kind == Value::Number)
+        value.SetText(NumberText(value.number), TypeNumber);
+    return value.kind == Value::Token ? value.token : QStringView(value.text);
 }
 
 QString CCaculate::FixedText(double value)
@@ -260,8 +330,15 @@ bool CCaculate::EvaluateNumberIn(CCaculate& child, const QString& text, double* 
 
 bool CCaculate::Evaluate(QString& result, int& type, QString formula)
 {
-    type = TypeNumber;
-    result.clear();
+    Value value;
+    const bool ok = EvaluateValue(value, std::move(formula));
+    result = TextOf(value);
+    type = value.type;
+    return ok;
+}
+
+bool CCaculate::EvaluateValue(Value& result, QString formula)
+{
     m_strRemark.clear();
     m_nFormulaPass = 0;
     m_nError = 0;
@@ -298,19 +375,18 @@ bool CCaculate::Evaluate(QString& result, int& type, QString formula)
             self->m_pToken = QStringView();
         }
     } scanEnd{this};
-    return NextToken() && ParseNested(result, type);
+    return NextToken() && ParseNested(result);
 }
 
 bool CCaculate::EvaluateNumber(double* value, const QString& formula)
 {
     *value = 0.0;
-    QString result;
-    int type = TypeNumber;
-    if (!Evaluate(result, type, formula))
+    Value result;
+    if (!EvaluateValue(result, formula))
         return false;
-    if (type == TypeText)
+    if (result.type == TypeText)
         return Fail(-14);
-    *value = ReadNumber(result);
+    *value = NumberOf(result);
     return true;
 }
 
@@ -318,6 +394,14 @@ bool CCaculate::EvaluateNumber(double* value, const QString& formula)
 
 bool CCaculate::StripComments(QString& formula)
 {
+    // Most formulas have no comment: one look at each character settles it.
+    bool marker = false;
+    const qsizetype size = formula.size();
+    const QChar* text = formula.constData();
+    for (qsizetype i = 0; i < size && !marker; ++i)
+        marker = text[i] == u'{' || (text[i] == u'/' && i + 1 < size && (text[i + 1] == u'/' || text[i + 1] == u'*'));
+    if (!marker)
+        return true;
     return StripLineComments(formula) && StripBlockComments(formula, u"/*", u"*/", false)
            && StripBlockComments(formula, u"{", u"}", true);
 }
@@ -326,7 +410,9 @@ bool CCaculate::StripLineComments(QString& formula)
 {
     qsizetype from = 0;
     for (;;) {
-        const qsizetype at = formula.indexOf(QStringLiteral("//"), from);
+        qsizetype at = formula.indexOf(u'/', from);
+        while (at >= 0 && (at + 1 >= formula.size() || formula.at(at + 1) != u'/'))
+            at = formula.indexOf(u'/', at + 1);
         if (at < 0)
             return true;
         if (QStringView(formula).left(at).count(u'"') % 2 == 0) {
@@ -378,16 +464,20 @@ bool CCaculate::StripBlockComments(QString& formula, QStringView open, QStringVi
 
 void CCaculate::TakePassPrefix(QString& formula)
 {
+    // Read through a view: indexing the text itself would copy a shared one.
+    QStringView text(formula);
     qsizetype first = 0;
-    while (first < formula.size()
-           && (formula[first] == u' ' || (formula[first] >= u'\t' && formula[first] <= u'\r')))
+    while (first < text.size() && (text[first] == u' ' || (text[first] >= u'\t' && text[first] <= u'\r')))
         ++first;
-    formula.remove(0, first);
-    const qsizetype colon = formula.indexOf(u':');
+    if (first > 0) {
+        formula.remove(0, first);
+        text = QStringView(formula);
+    }
+    const qsizetype colon = text.indexOf(u':');
     if (colon != 1 && colon != 2)
         return;
     for (qsizetype i = 0; i < colon; ++i)
-        if (formula[i] < u'0' || formula[i] > u'9')
+        if (text[i] < u'0' || text[i] > u'9')
             return;
     m_nFormulaPass = ScanDecimalInt(QStringView(formula).left(colon));
     formula.remove(0, colon + 1);
@@ -475,18 +565,18 @@ bool CCaculate::NextToken()
 
 // ---------------------------------------------------------------- grammar
 
-bool CCaculate::ParseNested(QString& value, int& type)
+bool CCaculate::ParseNested(Value& value)
 {
     if (!Enter())
         return false;
-    const bool ok = ParseOrAnd(value, type);
+    const bool ok = ParseOrAnd(value);
     Leave();
     return ok;
 }
 
-bool CCaculate::ParseOrAnd(QString& value, int& type)
+bool CCaculate::ParseOrAnd(Value& value)
 {
-    if (!ParseComparison(value, type))
+    if (!ParseComparison(value))
         return false;
     for (;;) {
         int op;
@@ -496,16 +586,15 @@ bool CCaculate::ParseOrAnd(QString& value, int& type)
             op = OpAnd;
         else
             return true;
-        QString right;
-        int rightType = TypeNumber;
-        if (!NextToken() || !ParseComparison(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+        Value right;
+        if (!NextToken() || !ParseComparison(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
 
-bool CCaculate::ParseComparison(QString& value, int& type)
+bool CCaculate::ParseComparison(Value& value)
 {
-    if (!ParseSum(value, type))
+    if (!ParseSum(value))
         return false;
     for (;;) {
         int op;
@@ -523,16 +612,15 @@ bool CCaculate::ParseComparison(QString& value, int& type)
             op = OpNe;
         else
             return true;
-        QString right;
-        int rightType = TypeNumber;
-        if (!NextToken() || !ParseSum(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+        Value right;
+        if (!NextToken() || !ParseSum(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
 
-bool CCaculate::ParseSum(QString& value, int& type)
+bool CCaculate::ParseSum(Value& value)
 {
-    if (!ParseProduct(value, type))
+    if (!ParseProduct(value))
         return false;
     for (;;) {
         int op;
@@ -542,16 +630,15 @@ bool CCaculate::ParseSum(QString& value, int& type)
             op = OpSub;
         else
             return true;
-        QString right;
-        int rightType = TypeNumber;
-        if (!NextToken() || !ParseProduct(right, rightType) || !ApplyBinary(op, value, type, std::move(right), rightType))
+        Value right;
+        if (!NextToken() || !ParseProduct(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
 
-bool CCaculate::ParseProduct(QString& value, int& type)
+bool CCaculate::ParseProduct(Value& value)
 {
-    if (!ParsePower(value, type))
+    if (!ParsePower(value))
         return false;
     for (;;) {
         int op;
@@ -561,53 +648,50 @@ bool CCaculate::ParseProduct(QString& value, int& type)
             op = OpDiv;
         else
             return true;
-        QString right;
-        int rightType = TypeNumber;
-        if (!NextToken() || !ParsePower(right, rightType))
+        Value right;
+        if (!NextToken() || !ParsePower(right))
             return false;
-        if (op == OpDiv && !NonZero(ReadNumber(right)))
+        if (op == OpDiv && !NonZero(NumberOf(right)))
             return Fail(-2);
-        if (!ApplyBinary(op, value, type, std::move(right), rightType))
+        if (!ApplyBinary(op, value, right))
             return false;
     }
 }
 
-bool CCaculate::ParsePower(QString& value, int& type)
+bool CCaculate::ParsePower(Value& value)
 {
-    if (!ParseUnary(value, type))
+    if (!ParseUnary(value))
         return false;
     if (!m_pToken.startsWith(u'^'))
         return true;
-    QString right;
-    int rightType = TypeNumber;
+    Value right;
     if (!Enter())
         return false;
-    const bool ok = NextToken() && ParsePower(right, rightType);
+    const bool ok = NextToken() && ParsePower(right);
     Leave();
     if (!ok)
         return false;
-    if (!NonZero(ReadNumber(value)) && !NonZero(ReadNumber(right)))
+    if (!NonZero(NumberOf(value)) && !NonZero(NumberOf(right)))
         return Fail(-10);
-    return ApplyBinary(OpPow, value, type, std::move(right), rightType);
+    return ApplyBinary(OpPow, value, right);
 }
 
-bool CCaculate::ParseUnary(QString& value, int& type)
+bool CCaculate::ParseUnary(Value& value)
 {
     if (m_nTokenType == 1 && (m_pToken == u"+" || m_pToken == u"-" || m_pToken == u"!")) {
         const QChar op = m_pToken[0];
-        return NextToken() && ParsePrimary(value, type) && ApplyUnary(op, value, type);
+        return NextToken() && ParsePrimary(value) && ApplyUnary(op, value);
     }
-    return ParsePrimary(value, type);
+    return ParsePrimary(value);
 }
 
-bool CCaculate::ParsePrimary(QString& value, int& type)
+bool CCaculate::ParsePrimary(Value& value)
 {
-    value.clear();
-    type = TypeNumber;
+    value.SetText(QString(), TypeNumber);
     if (m_nTokenType == 1) {
         if (m_pToken != u"(" && m_pToken != u"[")
             return Fail(-8);
-        if (!NextToken() || !ParseNested(value, type))
+        if (!NextToken() || !ParseNested(value))
             return false;
         if (!m_pToken.startsWith(u')') && !m_pToken.startsWith(u']'))
             return Fail(-1);
@@ -617,41 +701,44 @@ bool CCaculate::ParsePrimary(QString& value, int& type)
     // token is not consumed, so nothing after it is read.
     if (m_pToken.isEmpty())
         return true;
-    return ParseAtom(value, type);
+    return ParseAtom(value);
 }
 
-bool CCaculate::ParseAtom(QString& value, int& type)
+bool CCaculate::ParseAtom(Value& value)
 {
     switch (m_nTokenType) {
-    case 2:
-        if (!EvaluateVariableToken(m_pToken.toString(), value, type))
+    case 2: {
+        QString text;
+        int type = TypeNumber;
+        if (!EvaluateVariableToken(m_pToken.toString(), text, type))
             return false;
+        value.SetText(std::move(text), type);
         break;
-    case 3:
-        if (!EvaluateFunctionToken(m_pToken, value, type))
+    }
+    case 3: {
+        QString text;
+        int type = TypeNumber;
+        if (!EvaluateFunctionToken(m_pToken, text, type))
             return false;
+        value.SetText(std::move(text), type);
         break;
+    }
     default:
-        value = m_pToken.toString();
-        type = m_nTokenType;
+        value.kind = Value::Token;
+        value.token = m_pToken;
+        value.type = m_nTokenType;
         break;
     }
     return CheckTextLength(value.size()) && NextToken();
 }
 
-bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right, int rightType)
+bool CCaculate::ApplyBinary(int op, Value& left, Value& right)
 {
-    const bool leftText = leftType == TypeText;
-    const bool rightText = rightType == TypeText;
-    if (leftText != rightText) {
-        if (leftText)
-            right = NumberText(ReadNumber(right));
-        else
-            left = NumberText(ReadNumber(left));
-    }
+    const bool leftText = left.type == TypeText;
+    const bool rightText = right.type == TypeText;
     if (!leftText && !rightText) {
-        const double a = ReadNumber(left);
-        const double b = ReadNumber(right);
+        const double a = NumberOf(left);
+        const double b = NumberOf(right);
         double r = 0.0;
         switch (op) {
         case OpAdd: r = a + b; break;
@@ -668,30 +755,35 @@ bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right,
         case OpAnd: r = NonZero(a) && NonZero(b); break;
         case OpOr: r = NonZero(a) || NonZero(b); break;
         }
-        left = NumberText(r);
-        leftType = TypeNumber;
+        left.SetNumber(r);
         return true;
+    }
+    // A number meeting a text takes part as its number text.
+    if (leftText != rightText) {
+        Value& number = leftText ? right : left;
+        number.SetText(NumberText(NumberOf(number)), TypeNumber);
     }
     switch (op) {
     case OpMul: case OpDiv: case OpPow: case OpAnd: case OpOr:
         return Fail(-14);
     case OpAdd:
-        if (!CheckTextLength(qint64(left.size()) + right.size()))
+    case OpSub: {
+        const QStringView tail = ViewOf(right);
+        const qsizetype joint = op == OpSub ? 1 : 0;
+        if (!CheckTextLength(qint64(left.size()) + tail.size() + joint))
             return false;
-        left += right;
-        leftType = TypeText;
+        if (left.kind != Value::Text)
+            left.SetText(TextOf(left), left.type);
+        if (op == OpSub)
+            left.text += u'-';
+        left.text += tail;
+        left.type = TypeText;
         return true;
-    case OpSub:
-        if (!CheckTextLength(qint64(left.size()) + right.size() + 1))
-            return false;
-        left += u'-';
-        left += right;
-        leftType = TypeText;
-        return true;
+    }
     default:
         break;
     }
-    const int c = CompareBytes(left, right);
+    const int c = CompareBytes(ViewOf(left), ViewOf(right));
     bool r = false;
     switch (op) {
     case OpEq: r = c == 0; break;
@@ -701,22 +793,20 @@ bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right,
     case OpGe: r = c >= 0; break;
     case OpLe: r = c <= 0; break;
     }
-    left = r ? QStringLiteral("1") : QStringLiteral("0");
-    leftType = TypeNumber;
+    left.SetText(r ? QStringLiteral("1") : QStringLiteral("0"), TypeNumber);
     return true;
 }
 
-bool CCaculate::ApplyUnary(QChar op, QString& value, int& type)
+bool CCaculate::ApplyUnary(QChar op, Value& value)
 {
-    if (type == TypeText)
+    if (value.type == TypeText)
         return Fail(-14);
-    double v = ReadNumber(value);
+    double v = NumberOf(value);
     if (op == u'-')
         v = -v;
     else if (op == u'!')
         v = NonZero(v) ? 0.0 : 1.0;
-    value = NumberText(v);
-    type = TypeNumber;
+    value.SetNumber(v);
     return true;
 }
 
@@ -759,6 +849,26 @@ int CCaculate::CountArguments(QStringView arguments)
 
 QString CCaculate::GetArgument(const QString& arguments, int index, int* start, int* end)
 {
+    int first = -1;
+    int last = -1;
+    FindArgument(arguments, index, &first, &last);
+    if (start)
+        *start = first;
+    if (end)
+        *end = last;
+    return first < 0 ? QString() : arguments.mid(first, last - first);
+}
+
+QString CCaculate::ArgumentOf(const QString& arguments, int index)
+{
+    int first = -1;
+    int last = -1;
+    FindArgument(arguments, index, &first, &last);
+    return first < 0 ? QString() : QString::fromRawData(arguments.constData() + first, last - first);
+}
+
+void CCaculate::FindArgument(QStringView arguments, int index, int* start, int* end)
+{
     int current = 0;
     int depth = 0;
     bool quoted = false;
@@ -779,21 +889,16 @@ QString CCaculate::GetArgument(const QString& arguments, int index, int* start, 
             --depth;
         else if (last || (u == u',' && depth == 0)) {
             if (current == index) {
-                if (start)
-                    *start = int(begin);
-                if (end)
-                    *end = int(i);
-                return arguments.mid(begin, i - begin);
+                *start = int(begin);
+                *end = int(i);
+                return;
             }
             ++current;
             begin = i + 1;
         }
     }
-    if (start)
-        *start = -1;
-    if (end)
-        *end = -1;
-    return QString();
+    *start = -1;
+    *end = -1;
 }
 
 bool CCaculate::CheckArgumentCount(const QString& arguments, int count)

@@ -88,6 +88,8 @@ public:
     // The number text form: rounded to 6 decimals, trailing zeros and point dropped, zero
     // as "". Values outside the real numbers give "inf", "-inf" or "nan".
     static QString NumberText(double value);
+    // FormatNumber(value, 0, minDecimals, maxDecimals) without the thousands separators.
+    static QString PlainNumber(double value, int minDecimals, int maxDecimals);
     // "%lf": always six decimals.
     static QString FixedText(double value);
     // The numeric reading of a value's text ("%lf"; 0 when it does not scan).
@@ -128,21 +130,60 @@ private:
     bool StripBlockComments(QString& formula, QStringView open, QStringView close, bool keepRemark);
     void TakePassPrefix(QString& formula);
 
+    // A value on its way through the grammar: a text, a token of the working copy not yet
+    // copied, or a computed number not yet written. Reading it as a number or a text gives
+    // exactly what the written form would give (a computed number is read back from its
+    // number text), so keeping numbers between operators changes no result.
+    struct Value {
+        enum Kind { Text, Token, Number };
+        Kind kind = Text;
+        int type = TypeNumber;
+        QString text;       // Text
+        QStringView token;  // Token: valid while the working copy is
+        double number = 0;  // Number: as computed, before its text form
+        void SetText(QString value, int valueType)
+        {
+            kind = Text;
+            text = std::move(value);
+            type = valueType;
+        }
+        void SetNumber(double value)
+        {
+            kind = Number;
+            number = value;
+            type = TypeNumber;
+        }
+        qsizetype size() const;
+    };
+    static double NumberOf(const Value& value);
+    static QString TextOf(const Value& value);
+    // The text, made only when the value is a computed number.
+    static QStringView ViewOf(Value& value);
+    // What ReadNumber(NumberText(value)) gives, without the text.
+    static double ReadBack(double value);
+    // Evaluates the formula into a value (Evaluate without writing the result).
+    bool EvaluateValue(Value& result, QString formula);
+    // Where argument `index` stands (-1, -1 beyond the last).
+    static void FindArgument(QStringView arguments, int index, int* start, int* end);
+    // GetArgument without a copy: the text refers to `arguments`, so it serves only while
+    // that lives and must not be kept (the built-in functions hand it to their children).
+    static QString ArgumentOf(const QString& arguments, int index);
+
     bool NextToken();
     // Counts a nesting level entered (Leave when it is left); false past the limit.
     bool Enter();
     void Leave() { --m_nNesting; }
-    bool ParseOrAnd(QString& value, int& type);
-    bool ParseNested(QString& value, int& type);
-    bool ParseComparison(QString& value, int& type);
-    bool ParseSum(QString& value, int& type);
-    bool ParseProduct(QString& value, int& type);
-    bool ParsePower(QString& value, int& type);
-    bool ParseUnary(QString& value, int& type);
-    bool ParsePrimary(QString& value, int& type);
-    bool ParseAtom(QString& value, int& type);
-    bool ApplyBinary(int op, QString& left, int& leftType, QString right, int rightType);
-    bool ApplyUnary(QChar op, QString& value, int& type);
+    bool ParseOrAnd(Value& value);
+    bool ParseNested(Value& value);
+    bool ParseComparison(Value& value);
+    bool ParseSum(Value& value);
+    bool ParseProduct(Value& value);
+    bool ParsePower(Value& value);
+    bool ParseUnary(Value& value);
+    bool ParsePrimary(Value& value);
+    bool ParseAtom(Value& value);
+    bool ApplyBinary(int op, Value& left, Value& right);
+    bool ApplyUnary(QChar op, Value& value);
     bool EvaluateVariableToken(const QString& name, QString& result, int& type);
     bool EvaluateFunctionToken(QStringView call, QString& result, int& type);
 

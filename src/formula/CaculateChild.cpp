@@ -84,16 +84,26 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
     target->m_varTab = m_varTab;
     target->m_variableChain = m_variableChain;
     target->m_pFetchBatch = m_pFetchBatch;
-    target->m_defaultReport.CopyFrom(m_defaultReport);
-    target->m_curReport.CopyFrom(m_curReport);
-    for (int i = 0; i < 5; ++i)
-        target->m_refReports[i].CopyFrom(m_refReports[i]);
+    target->m_reports = m_reports;
+}
+
+const CBbRefReportSet& CCaculateChild::Reports() const
+{
+    static const CBbRefReportSet none;
+    return m_reports ? *m_reports.constData() : none;
+}
+
+CBbRefReportSet& CCaculateChild::EditReports()
+{
+    if (!m_reports)
+        m_reports = new CBbRefReportSet;
+    return *m_reports.data();
 }
 
 bool CCaculateChild::Prepare()
 {
     CCaculate::Prepare();
-    if (m_defaultReport.m_bOpen)
+    if (DefaultReport().m_bOpen)
         return true;
     const std::unique_ptr<CCaculate> child = CreateChild();
     QString name;
@@ -106,52 +116,57 @@ bool CCaculateChild::Prepare()
         }
         return Fail(-211);
     }
-    if (!m_defaultReport.Open(name))
+    if (!EditDefaultReport().Open(name))
         return Fail(-211);
     return true;
 }
 
 bool CCaculateChild::OpenReferencedReport(QString name)
 {
-    if (name == m_curReport.m_strReportName) {
-        if (name == m_defaultReport.m_strReportName)
-            m_curReport.Set(m_defaultReport.m_strReportName, m_defaultReport.m_nRows, m_defaultReport.m_nCols,
-                            m_defaultReport.m_cells);
-    } else if (name == m_defaultReport.m_strReportName) {
-        m_curReport.Set(name, m_defaultReport.m_nRows, m_defaultReport.m_nCols, m_defaultReport.m_cells);
+    CBbRefReportSet& reports = EditReports();
+    CBbRefReport& primary = reports.defaultReport;
+    CBbRefReport& current = reports.curReport;
+    CBbRefReport* const cache = reports.refReports;
+    if (name == current.m_strReportName) {
+        if (name == primary.m_strReportName)
+            current.Set(primary.m_strReportName, primary.m_nRows, primary.m_nCols, primary.m_cells);
+    } else if (name == primary.m_strReportName) {
+        current.Set(name, primary.m_nRows, primary.m_nCols, primary.m_cells);
     } else {
         int slot = 0;
         for (; slot < 5; ++slot)
-            if (!m_refReports[slot].m_bOpen || m_refReports[slot].m_strReportName == name)
+            if (!cache[slot].m_bOpen || cache[slot].m_strReportName == name)
                 break;
-        if (slot < 5 && m_refReports[slot].m_bOpen) {
-            const CBbRefReport& cached = m_refReports[slot];
-            m_curReport.Set(cached.m_strReportName, cached.m_nRows, cached.m_nCols, cached.m_cells);
+        if (slot < 5 && cache[slot].m_bOpen) {
+            const CBbRefReport& cached = cache[slot];
+            current.Set(cached.m_strReportName, cached.m_nRows, cached.m_nCols, cached.m_cells);
         } else {
             if (slot == 5)
                 slot = 0;
-            const CBbRefReport previous = m_curReport;
-            CVkFontHelper::BuildReportPath(name, m_defaultReport.m_strReportName);
-            if (!m_curReport.Open(name))
+            const CBbRefReport previous = current;
+            CVkFontHelper::BuildReportPath(name, primary.m_strReportName);
+            if (!current.Open(name))
                 return Fail(-202);
             if (previous.m_bOpen)
-                m_refReports[slot].Set(previous.m_strReportName, previous.m_nRows, previous.m_nCols, previous.m_cells);
+                cache[slot].Set(previous.m_strReportName, previous.m_nRows, previous.m_nCols, previous.m_cells);
         }
     }
-    if (!m_defaultReport.m_bOpen)
-        m_defaultReport.Set(m_curReport.m_strReportName, m_curReport.m_nRows, m_curReport.m_nCols,
-                            m_curReport.m_cells);
+    if (!primary.m_bOpen)
+        primary.Set(current.m_strReportName, current.m_nRows, current.m_nCols, current.m_cells);
     return true;
 }
 
 void CCaculateChild::SetDefaultReportCell(int index, const QString& text)
 {
-    if (!m_defaultReport.m_bOpen || index < 0 || index >= m_defaultReport.m_cells.size())
+    if (!DefaultReport().m_bOpen || index < 0 || index >= DefaultReport().m_cells.size())
         return;
-    const QString& name = m_defaultReport.m_strReportName;
-    m_defaultReport.m_cells[index] = text;
-    for (CBbRefReport* entry : {&m_curReport, &m_refReports[0], &m_refReports[1], &m_refReports[2],
-                                &m_refReports[3], &m_refReports[4]})
+    CBbRefReportSet& reports = EditReports();
+    CBbRefReport& primary = reports.defaultReport;
+    CBbRefReport& current = reports.curReport;
+    CBbRefReport* const cache = reports.refReports;
+    const QString& name = primary.m_strReportName;
+    primary.m_cells[index] = text;
+    for (CBbRefReport* entry : {&current, &cache[0], &cache[1], &cache[2], &cache[3], &cache[4]})
         if (entry->m_bOpen && entry->m_strReportName == name && index < entry->m_cells.size())
             entry->m_cells[index] = text;
 }
@@ -161,7 +176,7 @@ bool CCaculateChild::ReportFunction(const QString& name, const QString& argument
 {
     if (!CheckArgumentRange(arguments, 0, 1))
         return false;
-    QString report = m_defaultReport.m_strReportName;
+    QString report = DefaultReport().m_strReportName;
     if (!IsBlank(arguments)) {
         if (CountFields(arguments, u';', u'"') != 1)
             return Fail(-203);
@@ -172,12 +187,13 @@ bool CCaculateChild::ReportFunction(const QString& name, const QString& argument
     }
     if (!OpenReferencedReport(report))
         return false;
-    const QString& entryName = m_curReport.m_strReportName;
+    const CBbRefReport& current = CurrentReport();
+    const QString& entryName = current.m_strReportName;
     const QString extension = CVkFontHelper::GetFileExtension(entryName);
     const bool reportFile = extension == u"QRX";
     const bool subTableFile = extension == u"QRS";
     if (name == u"rownum" || name == u"colnum") {
-        result = QString::number(name == u"rownum" ? m_curReport.m_nRows : m_curReport.m_nCols);
+        result = QString::number(name == u"rownum" ? current.m_nRows : current.m_nCols);
         type = TypeNumber;
         return true;
     }

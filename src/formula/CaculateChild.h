@@ -4,6 +4,7 @@
 #include "formula/Caculate.h"
 #include "formula/VkVarTab.h"
 
+#include <QSharedData>
 #include <QStringList>
 #include <map>
 #include <memory>
@@ -23,6 +24,14 @@ public:
 struct CFetchBatch {
     bool m_bCollecting = false;
     std::map<QString, std::unique_ptr<CFetchBatchPart>> m_parts;
+};
+
+// The report entries of an evaluator: the report named by #d (or the one being computed), five
+// reports formulas referred to, and the one most recently referred to.
+struct CBbRefReportSet : QSharedData {
+    CBbRefReport defaultReport;
+    CBbRefReport refReports[5];
+    CBbRefReport curReport;
 };
 
 // The evaluator that knows where it stands: "#" variables from its variable table, the data
@@ -101,10 +110,15 @@ public:
     int m_nCurRow = 0;
     int m_nGroupCol = 0;             // the cell sum and count are examining, 0-based
     int m_nGroupRow = 0;
-    CBbRefReport m_defaultReport;    // the report named by #d, or the one being computed
-    CBbRefReport m_refReports[5];    // reports formulas referred to
-    CBbRefReport m_curReport;        // the report most recently referred to
     std::shared_ptr<CFetchBatch> m_pFetchBatch;  // the calculation's batch, when it keeps one
+
+    // The report entries. A child evaluator shares its parent's until either changes one, so
+    // that making a child for every argument copies none; read through these, change only
+    // through EditDefaultReport.
+    const CBbRefReport& DefaultReport() const { return Reports().defaultReport; }
+    const CBbRefReport& CurrentReport() const { return Reports().curReport; }
+    const CBbRefReport& CachedReport(int index) const { return Reports().refReports[index]; }
+    CBbRefReport& EditDefaultReport() { return EditReports().defaultReport; }
 
 private:
     bool DayFunction(const QString& arguments, QString& result, int& type);
@@ -112,6 +126,10 @@ private:
     bool ReportFunction(const QString& name, const QString& arguments, QString& result, int& type);
     bool SqlFunction(const QString& arguments, QString& result, int& type);
     void OpenRestricted(std::unique_ptr<JetDb>& db, const QString& path);
+    const CBbRefReportSet& Reports() const;
+    CBbRefReportSet& EditReports();
+
+    QSharedDataPointer<CBbRefReportSet> m_reports;  // none until an entry is set
 
     std::unique_ptr<JetDb> m_dbDefaultFile;  // the file #z names, when it is not the year file
     std::unique_ptr<JetDb> m_dbOtherFile;    // any other file a formula names

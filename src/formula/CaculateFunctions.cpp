@@ -98,10 +98,12 @@ bool CCaculate::EvaluateFunctionToken(QStringView call, QString& result, int& ty
     const QStringView name = call.left(bracket);
     if (!IsFunctionNameChars(name))
         return Fail(-4);
-    const QString arguments = call.mid(bracket + 1, call.size() - bracket - 2).toString();
+    const QStringView inside = call.mid(bracket + 1, call.size() - bracket - 2);
     const int id = BuiltInFunction(name);
     if (id < 0)
-        return EvaluateFunction(name.toString(), arguments, result, type);
+        return EvaluateFunction(name.toString(), inside.toString(), result, type);
+    // The built-ins only read their arguments while the working copy lives: no copy of them.
+    const QString arguments = QString::fromRawData(inside.data(), inside.size());
     switch (id) {
     case FIif:
         return IifFunction(arguments, result, type);
@@ -171,7 +173,7 @@ bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type
 {
     if (!CheckArgumentCount(arguments, 3))
         return false;
-    const QString condition = GetArgument(arguments, 0);
+    const QString condition = ArgumentOf(arguments, 0);
     if (IsBlank(condition))
         return Fail(-11);
     const std::unique_ptr<CCaculate> child = CreateChild();
@@ -181,7 +183,7 @@ bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type
         return false;
     if (valueType == TypeText)
         return Fail(-14);
-    const QString chosen = GetArgument(arguments, std::fabs(ReadNumber(value)) > 1e-7 ? 1 : 2);
+    const QString chosen = ArgumentOf(arguments, std::fabs(ReadNumber(value)) > 1e-7 ? 1 : 2);
     if (IsBlank(chosen))
         return Fail(-11);
     return EvaluateIn(*child, chosen, result, type);
@@ -205,7 +207,7 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
     for (int i = 0; i < n; ++i) {
         QString value;
         int valueType = TypeNumber;
-        if (!EvaluateIn(*child, GetArgument(arguments, i), value, valueType))
+        if (!EvaluateIn(*child, ArgumentOf(arguments, i), value, valueType))
             return false;
         if (valueType == TypeText)
             return Fail(-14);
@@ -240,13 +242,13 @@ bool CCaculate::StrreplFunction(const QString& arguments, QString& result, int& 
 {
     if (!CheckArgumentCount(arguments, 3))
         return false;
-    if (IsBlank(GetArgument(arguments, 1)))
+    if (IsBlank(ArgumentOf(arguments, 1)))
         return Fail(-11);
     QString values[3];
     for (int i = 0; i < 3; ++i) {
         const std::unique_ptr<CCaculate> child = CreateChild();
         int valueType = TypeNumber;
-        if (!EvaluateIn(*child, GetArgument(arguments, i), values[i], valueType))
+        if (!EvaluateIn(*child, ArgumentOf(arguments, i), values[i], valueType))
             return false;
     }
     // Nested replacements grow a text geometrically: its length is known before it is made.
@@ -264,8 +266,8 @@ bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, in
     if (!CheckArgumentRange(arguments, 2, 3))
         return false;
     const int n = CountArguments(arguments);
-    const QString widthText = GetArgument(arguments, 1);
-    const QString fillText = n == 3 ? GetArgument(arguments, 2) : QString();
+    const QString widthText = ArgumentOf(arguments, 1);
+    const QString fillText = n == 3 ? ArgumentOf(arguments, 2) : QString();
     if (IsBlank(widthText) || (n == 3 && IsBlank(fillText)))
         return Fail(-11);
     QString value;
@@ -274,7 +276,7 @@ bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, in
     int valueType = TypeNumber;
     {
         const std::unique_ptr<CCaculate> child = CreateChild();
-        if (!EvaluateIn(*child, GetArgument(arguments, 0), value, valueType))
+        if (!EvaluateIn(*child, ArgumentOf(arguments, 0), value, valueType))
             return false;
     }
     {
@@ -309,11 +311,11 @@ bool CCaculate::RoundFunction(const QString& arguments, QString& result, int& ty
     const std::unique_ptr<CCaculate> child = CreateChild();
     double values[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < n; ++i)
-        if (!EvaluateNumberIn(*child, GetArgument(arguments, i), &values[i]))
+        if (!EvaluateNumberIn(*child, ArgumentOf(arguments, i), &values[i]))
             return false;
     const int minimum = n >= 2 ? TruncateToInt(values[1]) : 0;
     const int maximum = n == 3 ? TruncateToInt(values[2]) : minimum;
-    result = std::isfinite(values[0]) ? FormatNumber(values[0], 0, minimum, maximum).remove(u',') : NumberText(values[0]);
+    result = std::isfinite(values[0]) ? PlainNumber(values[0], minimum, maximum) : NumberText(values[0]);
     type = TypeNumber;
     return true;
 }
@@ -343,7 +345,7 @@ bool CCaculate::TextFunction(int id, const QString& arguments, QString& result, 
     const std::unique_ptr<CCaculate> child = CreateChild();
     QString text;
     int textType = TypeNumber;
-    if (!EvaluateIn(*child, GetArgument(arguments, 0), text, textType))
+    if (!EvaluateIn(*child, ArgumentOf(arguments, 0), text, textType))
         return false;
     if (textType != TypeText)
         text = NumberText(ReadNumber(text));
@@ -371,7 +373,7 @@ bool CCaculate::TextFunction(int id, const QString& arguments, QString& result, 
     for (int i = 1; i < n; ++i) {
         QString value;
         int valueType = TypeNumber;
-        if (!EvaluateIn(*child, GetArgument(arguments, i), value, valueType))
+        if (!EvaluateIn(*child, ArgumentOf(arguments, i), value, valueType))
             return false;
         if (valueType == TypeText)
             return Fail(-14);

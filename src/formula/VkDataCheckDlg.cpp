@@ -318,10 +318,10 @@ bool CVkDataCheckDlg::ValidateInput()
         // The month reaches the ledger's functions as the default report's date (the year
         // file's year, that month, day 1).
         if (db->TableExists(QStringLiteral("SYSTAB")) && db->TableHasField(QStringLiteral("SYSTAB"), QStringLiteral("PY")))
-            evaluator.m_defaultReport.m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select Max(PY) From SYSTAB")));
+            evaluator.EditDefaultReport().m_nYear = int(ExecScalarLong(*db, QStringLiteral("Select Max(PY) From SYSTAB")));
     }
-    evaluator.m_defaultReport.m_nMonth = month;
-    evaluator.m_defaultReport.m_nDay = 1;
+    evaluator.EditDefaultReport().m_nMonth = month;
+    evaluator.EditDefaultReport().m_nDay = 1;
     evaluator.m_bComments = true;
     evaluator.m_bPassFilter = false;
     evaluator.Prepare();

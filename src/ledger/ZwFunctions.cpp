@@ -30,7 +30,7 @@ struct ReportEntry {
 ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
 {
     ReportEntry entry;
-    const CBbRefReport& report = evaluator->m_defaultReport;
+    const CBbRefReport& report = evaluator->DefaultReport();
     const QDate today = CCaculate::Today();
     entry.year = report.m_nYear ? report.m_nYear : today.year();
     entry.month = report.m_nMonth ? report.m_nMonth : today.month();

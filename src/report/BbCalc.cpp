@@ -98,7 +98,7 @@ QString CBbAreaWalk::CellLabel() const
 
 void CBbAreaWalk::PrepareEvaluator(const CVkbbData& model)
 {
-    m_evaluator.m_defaultReport.Set(m_strTableName, m_nRows, m_nCols, m_values);
+    m_evaluator.EditDefaultReport().Set(m_strTableName, m_nRows, m_nCols, m_values);
     m_evaluator.m_varTab = model.varTab;
     m_evaluator.m_bComments = true;
     m_evaluator.m_nPass = 0;

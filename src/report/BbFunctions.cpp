@@ -92,7 +92,7 @@ bool DirFunction(CCaculateChild* evaluator, const QString& arguments, QString& r
         }
         levels = CCaculate::TruncateToInt(CCaculate::ReadNumber(value));
     }
-    QString reference = evaluator->m_defaultReport.m_strReportName;
+    QString reference = evaluator->DefaultReport().m_strReportName;
     const QString second = CCaculate::GetArgument(arguments, 1);
     if (CCaculate::CountArguments(arguments) == 2 && !CCaculate::IsBlank(second)) {
         int type = 0;
@@ -124,15 +124,15 @@ bool CBbDataType::SumRange(CCaculateChild* evaluator, QString report, const int*
                            const QString& condition, bool isSum, double& total)
 {
     if (report.isEmpty()) {
-        if (!evaluator->m_defaultReport.m_bOpen)
+        if (!evaluator->DefaultReport().m_bOpen)
             return Failed(evaluator, -201), false;
-        report = evaluator->m_defaultReport.m_strReportName;
+        report = evaluator->DefaultReport().m_strReportName;
     }
     const bool always = CCaculate::IsBlank(condition) || condition == u"1";
     if (!evaluator->OpenReferencedReport(report))
         return false;
     // A snapshot: the condition's evaluations may refer to other reports.
-    const CBbRefReport entry = evaluator->m_curReport;
+    const CBbRefReport entry = evaluator->CurrentReport();
     int left = std::max(0, std::min(from[0], to[0]));
     int top = std::max(0, std::min(from[1], to[1]));
     const int right = std::min(entry.m_nCols - 1, std::max(from[0], to[0]));
@@ -280,12 +280,12 @@ int CBbDataType::EvaluateFunction(CCaculateChild* evaluator, const QString& name
         const QString reportArgument = CCaculate::GetArgument(arguments, 1);
         if (CountFields(reportArgument, u';', u'"') > 1)
             return Failed(evaluator, -203);
-        QString report = evaluator->m_defaultReport.m_strReportName;
+        QString report = evaluator->DefaultReport().m_strReportName;
         if (!CCaculate::IsBlank(reportArgument) && !EvaluateArgument(evaluator, reportArgument, report, valueType))
             return -1;
         if (!evaluator->OpenReferencedReport(report))
             return -1;
-        const CBbRefReport& entry = evaluator->m_curReport;
+        const CBbRefReport& entry = evaluator->CurrentReport();
         if (first[0] >= entry.m_nCols || first[1] >= entry.m_nRows)
             return Failed(evaluator, -200);
         QString text = entry.GetCell(first[0], first[1]);

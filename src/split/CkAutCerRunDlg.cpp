@@ -73,7 +73,7 @@ int CCkAutCerRunDlg::RunLine(const CZwAutCer& line, bool child, double& childSum
     evaluator.m_context.subject = line.KNO;
     const QStringList fields = SplitPatternFields(line.KNO);
     for (int i = 0; i < 4; ++i)
-        evaluator.m_defaultReport.m_strTexts[i] = fields.value(i);
+        evaluator.EditDefaultReport().m_strTexts[i] = fields.value(i);
 
     evaluator.m_bPassFilter = true;
     double amount = 0.0;

@@ -4,6 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -136,6 +142,71 @@ TEST(NumberText, RoundDecimalsRoundsTheWrittenValueHalfAwayFromZero)
     EXPECT_EQ(FormatNumberFixed(2345678.675, 2), 2345678.68);
     EXPECT_EQ(FormatNumber(2345678.675, 0, 2, 2), QStringLiteral("2,345,678.68"));
     EXPECT_EQ(FormatNumber(-1.005, 0, 2, 2), QStringLiteral("-1.01"));
+}
+
+// The rule spelled out on the decimal text: the value written to 15 significant digits, then
+// cut at the decimals and carried half away from zero, read back as a double.
+double RoundWrittenText(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    std::string digits;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits.push_back(*p);
+    const int exponent = std::atoi(p + 1);
+    const long keep = long(exponent) + decimals + 1;
+    if (keep >= long(digits.size())) // the 15 digits end above the decimals
+        return value < 0 ? -std::strtod(buffer, nullptr) : std::strtod(buffer, nullptr);
+    std::string kept = keep > 0 ? digits.substr(0, size_t(keep)) : std::string();
+    if (keep >= 0 && digits[size_t(keep)] >= '5') {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    if (kept.find_first_not_of('0') == std::string::npos)
+        return 0.0;
+    const double rounded = std::strtod((kept + "e-" + std::to_string(decimals)).c_str(), nullptr);
+    return value < 0 ? -rounded : rounded;
+}
+
+// Figures near and far from a half at the last place, of every size a ledger meets, agree with
+// the rule worked on the written text, to the last bit.
+TEST(NumberText, RoundDecimalsAgreesWithTheRuleOnTheWrittenText)
+{
+    std::mt19937_64 random(75);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int decimals = 0; decimals <= 8; ++decimals) {
+        const double place = std::pow(10.0, -decimals);
+        for (int i = 0; i < 20000; ++i) {
+            const double magnitude = std::pow(10.0, -9.0 + 22.0 * unit(random));
+            double value = magnitude * unit(random);
+            switch (i % 4) {
+            case 0: // a half at the last place, written with few digits
+                value = (std::floor(value / place) + 0.5) * place;
+                break;
+            case 1: // a few units of the last bit beside such a half
+                value = std::nextafter((std::floor(value / place) + 0.5) * place, i % 8 == 1 ? 0.0 : HUGE_VAL);
+                break;
+            case 2: // the sum of two amounts in cents
+                value = double(random() % 10000000) / 100.0 + double(random() % 1000) / 100.0;
+                break;
+            default:
+                break;
+            }
+            if (i % 3 == 0)
+                value = -value;
+            const double expected = RoundWrittenText(value, decimals);
+            const double rounded = RoundDecimals(value, decimals);
+            ASSERT_EQ(std::memcmp(&rounded, &expected, sizeof rounded), 0)
+                << std::setprecision(17) << value << " to " << decimals << ": " << rounded << " against " << expected;
+        }
+    }
 }
 
 TEST(NumberText, FormatNumberDisplayTexts)

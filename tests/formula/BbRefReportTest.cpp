@@ -52,24 +52,24 @@ TEST_F(BbRefReportTest, SevenReportsGoThroughTheFiveCacheEntriesInOrder)
     // Reports 2..6 pushed 1..5 into the entries; the seventh pushed 6 into the first entry.
     const QStringList expected = {Ref(6), Ref(2), Ref(3), Ref(4), Ref(5)};
     QStringList cached;
-    for (const CBbRefReport& entry : e.m_refReports)
-        cached << entry.m_strReportName;
+    for (int i = 0; i < 5; ++i)
+        cached << e.CachedReport(i).m_strReportName;
     EXPECT_EQ(cached, expected);
-    EXPECT_EQ(e.m_curReport.m_strReportName, Ref(7));
+    EXPECT_EQ(e.CurrentReport().m_strReportName, Ref(7));
     // The first report referred to became the default one.
-    EXPECT_EQ(e.m_defaultReport.m_strReportName, Ref(1));
+    EXPECT_EQ(e.DefaultReport().m_strReportName, Ref(1));
     EXPECT_EQ(loader.loads.size(), 7);
 
     // A cached, the current and the default report are found without loading.
     for (int n : {3, 3, 1, 6})
         ASSERT_TRUE(e.OpenReferencedReport(Ref(n)));
     EXPECT_EQ(loader.loads.size(), 7);
-    EXPECT_EQ(e.m_curReport.m_strReportName, Ref(6));
+    EXPECT_EQ(e.CurrentReport().m_strReportName, Ref(6));
 
     // A report that does not load: -202, the current entry keeps its report.
     EXPECT_FALSE(e.OpenReferencedReport(QStringLiteral("/books/2007.rwd/missing")));
     EXPECT_EQ(e.m_nError, -202);
-    EXPECT_EQ(e.m_curReport.m_strReportName, Ref(6));
+    EXPECT_EQ(e.CurrentReport().m_strReportName, Ref(6));
 }
 
 TEST_F(BbRefReportTest, NothingOpenGivesAnEmptyOpenReport)
@@ -79,14 +79,14 @@ TEST_F(BbRefReportTest, NothingOpenGivesAnEmptyOpenReport)
     EXPECT_EQ(eval(e, QStringLiteral("bb()"), &code), QString());
     EXPECT_EQ(code, 1);
     EXPECT_EQ(eval(e, QStringLiteral("rownum()"), &code), QStringLiteral("0"));
-    EXPECT_TRUE(e.m_defaultReport.m_bOpen);
+    EXPECT_TRUE(e.DefaultReport().m_bOpen);
     EXPECT_TRUE(loader.loads.isEmpty());
 
     CCaculateChild fresh;
     ASSERT_TRUE(fresh.OpenReferencedReport(QString()));
-    EXPECT_TRUE(fresh.m_curReport.m_bOpen);
-    EXPECT_TRUE(fresh.m_defaultReport.m_bOpen);
-    EXPECT_EQ(fresh.m_defaultReport.m_nRows, 0);
+    EXPECT_TRUE(fresh.CurrentReport().m_bOpen);
+    EXPECT_TRUE(fresh.DefaultReport().m_bOpen);
+    EXPECT_EQ(fresh.DefaultReport().m_nRows, 0);
 }
 
 TEST_F(BbRefReportTest, ReportFunctions)
@@ -98,7 +98,7 @@ TEST_F(BbRefReportTest, ReportFunctions)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     CCaculateChild e;
-    e.m_defaultReport.Set(QStringLiteral("/books/2007.rwd\\5\\3"), 4, 2, QStringList(8));
+    e.EditDefaultReport().Set(QStringLiteral("/books/2007.rwd\\5\\3"), 4, 2, QStringList(8));
     const struct {
         QString formula;
         QString result;
@@ -132,12 +132,12 @@ TEST_F(BbRefReportTest, PrepareOpensTheReportNamedByHashD)
 {
     CCaculateChild none;
     EXPECT_TRUE(none.Prepare());
-    EXPECT_FALSE(none.m_defaultReport.m_bOpen);
+    EXPECT_FALSE(none.DefaultReport().m_bOpen);
 
     CCaculateChild named;
     named.m_varTab.vars << CVkVar(QStringLiteral("#d"), QStringLiteral("\"/books/2007.rwd/4\""), 5, QString());
     EXPECT_TRUE(named.Prepare());
-    EXPECT_EQ(named.m_defaultReport.m_strReportName, QStringLiteral("/books/2007.rwd/4"));
+    EXPECT_EQ(named.DefaultReport().m_strReportName, QStringLiteral("/books/2007.rwd/4"));
 
     for (const char* formula : {"\"/books/2007.rwd/missing\"", "1/"}) {
         CCaculateChild bad;
@@ -150,16 +150,16 @@ TEST_F(BbRefReportTest, PrepareOpensTheReportNamedByHashD)
 TEST_F(BbRefReportTest, AValueSetDuringARunReachesTheCopiesOfTheDefaultReport)
 {
     CCaculateChild e;
-    e.m_defaultReport.Set(Ref(1), 1, 2, {QString(), QString()});
+    e.EditDefaultReport().Set(Ref(1), 1, 2, {QString(), QString()});
     ASSERT_TRUE(e.OpenReferencedReport(Ref(1)));
     ASSERT_TRUE(e.OpenReferencedReport(Ref(2)));  // Ref(1) now in the first cache entry too
     e.SetDefaultReportCell(1, QStringLiteral("7"));
-    EXPECT_EQ(e.m_defaultReport.m_cells[1], QStringLiteral("7"));
-    EXPECT_EQ(e.m_refReports[0].m_cells[1], QStringLiteral("7"));
-    EXPECT_EQ(e.m_curReport.m_cells[1], Ref(2));
+    EXPECT_EQ(e.DefaultReport().m_cells[1], QStringLiteral("7"));
+    EXPECT_EQ(e.CachedReport(0).m_cells[1], QStringLiteral("7"));
+    EXPECT_EQ(e.CurrentReport().m_cells[1], Ref(2));
     // A child sees all seven entries.
     const std::unique_ptr<CCaculate> child = e.CreateChild();
-    EXPECT_EQ(static_cast<CCaculateChild*>(child.get())->m_refReports[0].m_cells[1], QStringLiteral("7"));
+    EXPECT_EQ(static_cast<CCaculateChild*>(child.get())->CachedReport(0).m_cells[1], QStringLiteral("7"));
 }
 
 TEST(BbRefReportEntry, PlainTextOfAReportFileCellAndAddedValues)

@@ -369,7 +369,7 @@ TEST_F(VkDataCheckDlgTest, TheChosenMonthIsTheDefaultReportsDate)
     app->modules.push_back([](CCaculateChild* e, const QString& name, const QString&, QString& result, int& type) {
         if (name != u"period")
             return 0;
-        const CBbRefReport& r = e->m_defaultReport;
+        const CBbRefReport& r = e->DefaultReport();
         result = QString::number(r.m_nYear * 10000 + r.m_nMonth * 100 + r.m_nDay);
         type = CCaculate::TypeNumber;
         return 1;

@@ -14,7 +14,7 @@ protected:
     {
         ReportTest::SetUp();
         CBbDataType().GetTemplateVariables(e.m_varTab);
-        e.m_defaultReport.Set(yearFile() + u"\\5\\3"_s, 3, 3,
+        e.EditDefaultReport().Set(yearFile() + u"\\5\\3"_s, 3, 3,
                               {u"1"_s, u"1,234.50"_s, u"x"_s, u"2"_s, u"1234.50"_s, QString(), u"3"_s, QString(), QString()});
         e.m_nCurCol = 1;
         e.m_nCurRow = 1;
@@ -81,10 +81,10 @@ TEST_F(BbFunctionsTest, TheFunctionsAndVariablesOnASubTableOfTheYearFile)
     EXPECT_EQ(Eval(none, u"sum(A1)"_s), u"error -201"_s);
     CCaculateChild deeper;
     CBbDataType().GetTemplateVariables(deeper.m_varTab);
-    deeper.m_defaultReport.Set(yearFile() + u"\\5\\3\\1"_s, 1, 1, {QString()});
+    deeper.EditDefaultReport().Set(yearFile() + u"\\5\\3\\1"_s, 1, 1, {QString()});
     EXPECT_EQ(Eval(deeper, u"#jc"_s), u"2"_s);
     CCaculateChild file;
-    file.m_defaultReport.Set(u"/r/x.QRS"_s, 1, 1, {QString()});
+    file.EditDefaultReport().Set(u"/r/x.QRS"_s, 1, 1, {QString()});
     EXPECT_EQ(Eval(file, u"dirn()"_s), u"error -14"_s);
 }
 

@@ -111,7 +111,7 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
     model.nSelMode = 0;
     CBbCalcRun run(model, CBbTableId::Stored(path, nNo, sSubNo));
     if (month > 0)
-        run.m_evaluator.m_defaultReport.m_nMonth = month;
+        run.m_evaluator.EditDefaultReport().m_nMonth = month;
     run.Run();
     for (int row = 0; row < model.nRowNum; ++row)
         printLine(stdout, run.m_values.mid(row * model.nColNum, model.nColNum).join(u'\t'));
