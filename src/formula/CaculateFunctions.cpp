@@ -34,12 +34,21 @@ constexpr BuiltIn kBuiltIns[] = {
     {u"trim", FTrim},     {u"triml", FTriml},       {u"trimr", FTrimr},   {u"val", FVal},
 };
 
-// The built-in function's id, or -1.
+// The built-in function's id, or -1. (Names are short: compared in place, code unit by code unit.)
 int BuiltInFunction(QStringView name)
 {
-    const auto less = [](const BuiltIn& entry, QStringView key) { return entry.name.compare(key) < 0; };
+    const auto less = [](const BuiltIn& entry, QStringView key) {
+        const qsizetype n = std::min(entry.name.size(), key.size());
+        for (qsizetype i = 0; i < n; ++i)
+            if (entry.name[i] != key[i])
+                return entry.name[i] < key[i];
+        return entry.name.size() < key.size();
+    };
     const auto* found = std::lower_bound(std::begin(kBuiltIns), std::end(kBuiltIns), name, less);
-    return found != std::end(kBuiltIns) && found->name == name ? found->id : -1;
+    return found != std::end(kBuiltIns) && found->name.size() == name.size()
+                   && std::equal(name.begin(), name.end(), found->name.begin())
+               ? found->id
+               : -1;
 }
 
 bool IsFunctionNameChars(QStringView text)
@@ -136,13 +145,15 @@ bool CCaculate::MathFunction(int id, const QString& arguments, QString& result, 
     if (!CheckArgumentCount(arguments, 1))
         return false;
     const std::unique_ptr<CCaculate> child = CreateChild();
-    QString value;
-    int valueType = TypeNumber;
-    if (!EvaluateIn(*child, arguments, value, valueType))
+    // The argument's value is read as a number without writing it as a text first.
+    Value value;
+    if (!child->EvaluateValue(value, arguments)) {
+        CopyErrorFrom(child.get());
         return false;
-    if (valueType == TypeText)
+    }
+    if (value.type == TypeText)
         return Fail(-14);
-    const double x = ReadNumber(value);
+    const double x = NumberOf(value);
     if ((id == FSqrt || id == FLn || id == FLog) && x < -1e-6)
         return Fail(-15);
     double r = 0.0;
@@ -177,13 +188,14 @@ bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type
     if (IsBlank(condition))
         return Fail(-11);
     const std::unique_ptr<CCaculate> child = CreateChild();
-    QString value;
-    int valueType = TypeNumber;
-    if (!EvaluateIn(*child, condition, value, valueType))
+    Value value;
+    if (!child->EvaluateValue(value, condition)) {
+        CopyErrorFrom(child.get());
         return false;
-    if (valueType == TypeText)
+    }
+    if (value.type == TypeText)
         return Fail(-14);
-    const QString chosen = ArgumentOf(arguments, std::fabs(ReadNumber(value)) > 1e-7 ? 1 : 2);
+    const QString chosen = ArgumentOf(arguments, std::fabs(NumberOf(value)) > 1e-7 ? 1 : 2);
     if (IsBlank(chosen))
         return Fail(-11);
     return EvaluateIn(*child, chosen, result, type);
@@ -205,18 +217,19 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
     std::vector<double> values;
     values.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        QString value;
-        int valueType = TypeNumber;
-        if (!EvaluateIn(*child, ArgumentOf(arguments, i), value, valueType))
+        Value value;
+        if (!child->EvaluateValue(value, ArgumentOf(arguments, i))) {
+            CopyErrorFrom(child.get());
             return false;
-        if (valueType == TypeText)
+        }
+        if (value.type == TypeText)
             return Fail(-14);
         if (n == 1) {
-            result = value;
+            result = TextOf(value);
             type = TypeNumber;
             return true;
         }
-        values.push_back(ReadNumber(value));
+        values.push_back(NumberOf(value));
     }
     const int k = (n - 1) / 2;
     const double x = values[0];
@@ -325,12 +338,12 @@ bool CCaculate::LenValFunction(bool isVal, const QString& arguments, QString& re
     if (!CheckArgumentCount(arguments, 1))
         return false;
     const std::unique_ptr<CCaculate> child = CreateChild();
-    QString value;
-    int valueType = TypeNumber;
-    if (!EvaluateIn(*child, arguments, value, valueType))
+    Value argument;
+    if (!child->EvaluateValue(argument, arguments)) {
+        CopyErrorFrom(child.get());
         return false;
-    if (valueType != TypeText || isVal)
-        value = NumberText(ReadNumber(value));
+    }
+    const QString value = argument.type != TypeText || isVal ? NumberText(NumberOf(argument)) : TextOf(argument);
     result = isVal ? value : QString::number(Gb18030Width(value));
     type = TypeNumber;
     return true;
