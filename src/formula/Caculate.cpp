@@ -52,6 +52,19 @@ bool EndsName(QChar c)
     }
 }
 
+// IsValidNumber of a token that starts with a digit or a point: digits and at most one point.
+bool IsNumberToken(QStringView token)
+{
+    int points = 0;
+    for (QChar c : token) {
+        if (c == u'.')
+            ++points;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    return points <= 1;
+}
+
 bool IsNameChars(QStringView text)
 {
     for (QChar c : text) {
@@ -531,7 +544,7 @@ bool CCaculate::NextToken()
         while (m_pCursor < m_pEnd && !EndsNumber(*m_pCursor))
             ++m_pCursor;
         m_pToken = QStringView(start, m_pCursor);
-        m_nTokenType = IsValidNumber(m_pToken, -1, -1) ? 4 : 5;
+        m_nTokenType = IsNumberToken(m_pToken) ? 4 : 5;
         return true;
     }
     while (m_pCursor < m_pEnd) {
