@@ -159,7 +159,16 @@ TEST_F(BbRefReportTest, AValueSetDuringARunReachesTheCopiesOfTheDefaultReport)
     EXPECT_EQ(e.CurrentReport().m_cells[1], Ref(2));
     // A child sees all seven entries.
     const std::unique_ptr<CCaculate> child = e.CreateChild();
-    EXPECT_EQ(static_cast<CCaculateChild*>(child.get())->CachedReport(0).m_cells[1], QStringLiteral("7"));
+    auto* inner = static_cast<CCaculateChild*>(child.get());
+    EXPECT_EQ(inner->CachedReport(0).m_cells[1], QStringLiteral("7"));
+    // Parent and child share the entries only until either changes one.
+    e.SetDefaultReportCell(1, QStringLiteral("8"));
+    EXPECT_EQ(inner->DefaultReport().m_cells[1], QStringLiteral("7"));
+    ASSERT_TRUE(inner->OpenReferencedReport(Ref(3)));
+    EXPECT_EQ(inner->CurrentReport().m_strReportName, Ref(3));
+    EXPECT_EQ(e.CurrentReport().m_strReportName, Ref(2));
+    EXPECT_EQ(e.DefaultReport().m_cells[1], QStringLiteral("8"));
+    EXPECT_EQ(e.CachedReport(0).m_cells[1], QStringLiteral("8"));
 }
 
 TEST(BbRefReportEntry, PlainTextOfAReportFileCellAndAddedValues)
