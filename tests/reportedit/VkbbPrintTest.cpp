@@ -347,9 +347,12 @@ TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
         for (int row = c.spanRows; row < 8; ++row)
             for (int column = 0; column < 5; ++column)
                 d.arCell[d.CellIndex(column, row)] = u"项目%1"_s.arg(row);
-        // The rule on top of the row under the title, the length of the title.
-        for (int column = 0; column < 5; ++column)
+        // The rule on top of the row under the title, the length of the title, in black (the
+        // other lines keep their light grey).
+        for (int column = 0; column < 5; ++column) {
             d.arLineStyle[c.spanRows * (d.nColNum + 1) + column].second = 2;
+            d.arLineColor[c.spanRows * (d.nColNum + 1) + column].second = 0;
+        }
         CVkbbView view(&doc);
         ASSERT_EQ(PrintDirect(view), 1);
 
@@ -363,7 +366,8 @@ TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
         // under the title.
         const int edge = area.top() + view.GetDeviceCellOrigin(0, c.spanRows).y();
         const int middle = at(edge - 1.5 * u);
-        const int left = at(area.left()), right = at(area.left() + view.GetDeviceCellOrigin(5, 0).x());
+        // The span's right edge less the grey line down it, which crosses the rule's end.
+        const int left = at(area.left()), right = at(area.left() + view.GetDeviceCellOrigin(5, 0).x() - u);
         int missing = 0, first = -1;
         for (int x = left + 1; x < right - 1; ++x)
             if (DarkRun(page, x, middle, false) < at(3 * u) - 1) {
