@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -105,6 +107,9 @@ const struct {
     {"F1", ID_HELP},           {"Shift+F1", ID_CONTEXT_HELP},  {"F12", ID_CALCULATOR},
     {"F6", ID_NEXT_PANE},      {"Shift+F6", ID_PREV_PANE},
 };
+
+// The key an accelerator of the frame stands for while a document window claims it.
+constexpr const char* kAccelKeys = "vkAccelKeys";
 
 // Tool-bar resource 128: command ids, 0 a separator; the images in button order.
 const int kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_CALCULATOR, 0,
@@ -305,11 +310,39 @@ void CVkMainFrm::LoadAccelerators()
         QAction* action = MakeAction(this, accel.id, QString());
         action->setObjectName(QStringLiteral("accel_") + QString::fromLatin1(accel.keys));
         action->setShortcut(QKeySequence(QString::fromLatin1(accel.keys)));
+        action->setProperty(kAccelKeys, action->shortcut());
         action->setShortcutContext(Qt::WindowShortcut);
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
         addAction(action);
+        m_accelerators << action;
     }
+}
+
+void CVkMainFrm::YieldAcceleratorsToChild()
+{
+    // The active document's keys come first, as its own table is searched before the frame's:
+    // a key both claim would otherwise be ambiguous and do nothing at all.
+    QSet<QKeySequence> claimed;
+    if (m_pWatchedChild)
+        for (QAction* action : m_pWatchedChild->findChildren<QAction*>())
+            for (const QKeySequence& keys : action->shortcuts())
+                claimed.insert(keys);
+    for (QAction* action : std::as_const(m_accelerators)) {
+        const QKeySequence keys = action->property(kAccelKeys).value<QKeySequence>();
+        const QKeySequence wanted = claimed.contains(keys) ? QKeySequence() : keys;
+        if (action->shortcut() != wanted)
+            action->setShortcut(wanted);
+    }
+}
+
+bool CVkMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A document window that gains or changes a key after it was activated.
+    if (watched == m_pWatchedChild && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged ||
+                                       event->type() == QEvent::ActionRemoved))
+        QTimer::singleShot(0, this, [this] { YieldAcceleratorsToChild(); });
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CVkMainFrm::HookMenu(QMenu* menu)
@@ -695,6 +728,15 @@ void CVkMainFrm::OnUpdateFrameMenu()
                 connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
             }
     }
+
+    if (m_pWatchedChild != child) {
+        if (m_pWatchedChild)
+            m_pWatchedChild->removeEventFilter(this);
+        m_pWatchedChild = child;
+        if (child)
+            child->installEventFilter(this);
+    }
+    YieldAcceleratorsToChild();
 
     m_pMenuOwner = child;
     if (child)
