@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QLabel>
@@ -110,6 +111,69 @@ const struct {
 
 // The key an accelerator of the frame stands for while a document window claims it.
 constexpr const char* kAccelKeys = "vkAccelKeys";
+
+// The active document's keys come first, as its own table is searched before the frame's: a
+// key both claim would otherwise be ambiguous and do nothing at all. While a document window
+// is active, each frame accelerator whose key one of the window's actions carries gives it up;
+// it comes back when the window goes or drops the key.
+class AcceleratorYield : public QObject {
+public:
+    explicit AcceleratorYield(QMainWindow* frame) : QObject(frame), m_frame(frame)
+    {
+        setObjectName(QStringLiteral("acceleratorYield"));
+    }
+
+    static AcceleratorYield* Of(QMainWindow* frame)
+    {
+        QObject* found = frame->findChild<QObject*>(QStringLiteral("acceleratorYield"), Qt::FindDirectChildrenOnly);
+        auto* yield = dynamic_cast<AcceleratorYield*>(found);
+        return yield ? yield : new AcceleratorYield(frame);
+    }
+
+    void Watch(QWidget* child)
+    {
+        if (m_child != child) {
+            if (m_child)
+                m_child->removeEventFilter(this);
+            m_child = child;
+            if (child)
+                child->installEventFilter(this);
+        }
+        Apply();
+    }
+
+    void Apply()
+    {
+        QSet<QKeySequence> claimed;
+        if (m_child)
+            for (QAction* action : m_child->findChildren<QAction*>())
+                for (const QKeySequence& keys : action->shortcuts())
+                    claimed.insert(keys);
+        for (QAction* action : m_frame->actions()) {
+            const QVariant stored = action->property(kAccelKeys);
+            if (!stored.isValid())
+                continue;
+            const QKeySequence keys = stored.value<QKeySequence>();
+            const QKeySequence wanted = claimed.contains(keys) ? QKeySequence() : keys;
+            if (action->shortcut() != wanted)
+                action->setShortcut(wanted);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A document window that gains, changes or drops a key after it was activated.
+        if (watched == m_child && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged ||
+                                   event->type() == QEvent::ActionRemoved))
+            QTimer::singleShot(0, this, [this] { Apply(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMainWindow* m_frame;
+    QPointer<QWidget> m_child;
+};
 
 // Tool-bar resource 128: command ids, 0 a separator; the images in button order.
 const int kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_CALCULATOR, 0,
@@ -315,34 +379,7 @@ void CVkMainFrm::LoadAccelerators()
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
         addAction(action);
-        m_accelerators << action;
     }
-}
-
-void CVkMainFrm::YieldAcceleratorsToChild()
-{
-    // The active document's keys come first, as its own table is searched before the frame's:
-    // a key both claim would otherwise be ambiguous and do nothing at all.
-    QSet<QKeySequence> claimed;
-    if (m_pWatchedChild)
-        for (QAction* action : m_pWatchedChild->findChildren<QAction*>())
-            for (const QKeySequence& keys : action->shortcuts())
-                claimed.insert(keys);
-    for (QAction* action : std::as_const(m_accelerators)) {
-        const QKeySequence keys = action->property(kAccelKeys).value<QKeySequence>();
-        const QKeySequence wanted = claimed.contains(keys) ? QKeySequence() : keys;
-        if (action->shortcut() != wanted)
-            action->setShortcut(wanted);
-    }
-}
-
-bool CVkMainFrm::eventFilter(QObject* watched, QEvent* event)
-{
-    // A document window that gains or changes a key after it was activated.
-    if (watched == m_pWatchedChild && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged ||
-                                       event->type() == QEvent::ActionRemoved))
-        QTimer::singleShot(0, this, [this] { YieldAcceleratorsToChild(); });
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void CVkMainFrm::HookMenu(QMenu* menu)
@@ -729,14 +766,7 @@ void CVkMainFrm::OnUpdateFrameMenu()
             }
     }
 
-    if (m_pWatchedChild != child) {
-        if (m_pWatchedChild)
-            m_pWatchedChild->removeEventFilter(this);
-        m_pWatchedChild = child;
-        if (child)
-            child->installEventFilter(this);
-    }
-    YieldAcceleratorsToChild();
+    AcceleratorYield::Of(this)->Watch(child);
 
     m_pMenuOwner = child;
     if (child)

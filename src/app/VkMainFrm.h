@@ -144,7 +144,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool OnCreateClient();
@@ -154,8 +153,6 @@ private:
     bool CreateInfoBox();
     void LoadMenu();
     void LoadAccelerators();
-    // The frame's accelerators step back from every key the active document window claims.
-    void YieldAcceleratorsToChild();
     void OnUpdateFrameMenu();
     void RedrawMenuBar();
     void UpdateMenu(QMenu* menu);
@@ -174,8 +171,6 @@ private:
     QList<QMenu*> m_mainMenus;
     std::vector<std::unique_ptr<CVkDockBar>> m_dockBars;
     QPointer<CVkChildFrm> m_pMenuOwner;
-    QPointer<CVkChildFrm> m_pWatchedChild;
-    QList<QAction*> m_accelerators;
     QPointer<QToolBar> m_pShownChildToolBar;
     bool m_bMainToolBarVisible = true;
     QTimer m_idleUpdate;

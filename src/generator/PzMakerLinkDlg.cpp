@@ -279,7 +279,8 @@ void CPzMakerLinkDlg::OnSourceChanged(int index)
         m_pCategories->AddRow({category.name}, 0);
     // Every category's whole name shows: the column and the list grow to the longest.
     QTreeView* view = m_pCategories->GetDetailsView();
-    const int column = qMax(180, view->sizeHintForColumn(0));
+    view->resizeColumnToContents(0);
+    const int column = qMax(180, view->columnWidth(0));
     view->setColumnWidth(0, column);
     const QStyle* style = view->style();
     m_pCategories->setMinimumWidth(column + style->pixelMetric(QStyle::PM_ScrollBarExtent) +

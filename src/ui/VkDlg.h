@@ -124,7 +124,6 @@ protected:
     void accept() override;
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -184,9 +183,6 @@ CVkDlgPlacement& GetDialogPlacement();
 // there is no main window); false when there is neither.
 bool PlaceDialog(CVkDlgPlacement& placement, std::uint32_t templateId, QWidget* window, int rule, bool useParent,
                  QWidget* reference = nullptr);
-// Moves a top-level window, its frame included (estimated before the window is framed), into
-// the available area of the screen it stands on.
-void KeepOnScreen(QWidget* window);
 // The application's main window: the one set here, else the first top-level main window.
 QWidget* GetMainWindow();
 void SetMainWindow(QWidget* window);

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QRadioButton>
-#include <QTest>
+#include "support/KeyPress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -153,7 +153,7 @@ TEST_F(ZwSubtEditDlgTest, EnterGoesDownTheFormToConfirm)
         if (!c.start)
             path << QApplication::focusWidget()->objectName();
         for (int presses = 0; presses < 10 && path.value(path.size() - 1) != u"1"_s; ++presses) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            PressUserKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, u"\r"_s);
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
             ASSERT_TRUE(dialog.isVisible()) << "Enter confirmed before the form's end";

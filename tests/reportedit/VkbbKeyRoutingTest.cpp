@@ -5,7 +5,7 @@
 #include "reportedit/VkbbView.h"
 
 #include <QAction>
-#include <QTest>
+#include "support/KeyPress.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(ReportEditTest, CtrlSSavesTheReportWindowAndTheFrameTakesTheKeyBackAfterw
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(Collect);
     PromptScript prompts;
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
     Settle();
     qInstallMessageHandler(previous);
 

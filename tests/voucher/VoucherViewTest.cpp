@@ -22,7 +22,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTest>
+#include "support/KeyPress.h"
 #include <functional>
 #include <QRegularExpression>
 
@@ -338,7 +338,7 @@ TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
     ASSERT_EQ(count(QStringLiteral("Select Count(*) From P0 Where CER=?"), {number}), 0);
 
     PromptScript script;
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=?"), {doc.m_current.TT, number}), 2)
         << script.messages().join(u'|').toStdString();
