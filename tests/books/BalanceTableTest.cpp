@@ -3,6 +3,7 @@
 
 #include "books/ZwFaShengEDlg.h"
 #include "books/ZwFaShengEDoc.h"
+#include "data/NumberText.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 
@@ -248,7 +249,7 @@ TEST_F(BalanceTableTest, TheSumRowKeepsSeparatorsExceptBesideTheSides)
     view.viewport()->render(&image);
     double debits = 0;
     for (int r = 0; r < doc->GetRowCount(); ++r)
-        debits += StrToDouble(doc->GetCell(r, doc->GetDataColumnIndex(BT_DEBIT)).remove(u','));
+        debits += StrToDouble(QString(doc->GetCell(r, doc->GetDataColumnIndex(BT_DEBIT))).remove(u','));
     ASSERT_GE(debits, 1000.0) << "the fixture's turnover must need a separator";
     const int debit = doc->GetDataColumnIndex(BT_DEBIT);
     ASSERT_TRUE(view.sums.contains(debit)) << QStringList(view.sums.values()).join(u' ').toStdString();
@@ -257,8 +258,9 @@ TEST_F(BalanceTableTest, TheSumRowKeepsSeparatorsExceptBesideTheSides)
     // The balances beside their side are written without separators.
     for (int code : {BT_OPEN, BT_CLOSE}) {
         const int c = doc->GetDataColumnIndex(code);
-        if (view.sums.contains(c))
+        if (view.sums.contains(c)) {
             EXPECT_FALSE(view.sums[c].contains(u',')) << code;
+        }
     }
 }
 

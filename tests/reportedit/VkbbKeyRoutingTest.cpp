@@ -36,7 +36,7 @@ TEST_F(ReportEditTest, CtrlSSavesTheReportWindowAndTheFrameTakesTheKeyBackAfterw
     EXPECT_EQ(frameSave->shortcut(), QKeySequence(u"Ctrl+S"_s));
 
     const QString path = writeReport(u"资产.QRX"_s, 3, 3, {u"甲"_s, u"乙"_s, u"丙"_s});
-    CVkbbDoc* doc = reportTemplate()->OpenReport(path, 0, -1, QString(), false, false);
+    CVkbbDoc* doc = reportTemplate()->OpenReport(path, 0, -1, QString(), false, true);
     ASSERT_NE(doc, nullptr);
     Settle();
     ASSERT_EQ(frame->GetActiveChildFrame(), doc->GetFrame());

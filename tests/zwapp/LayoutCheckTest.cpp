@@ -5,6 +5,7 @@
 // claimed twice, and tool-bar buttons with pictures.
 #include "ZwApp.h"
 #include "app/VkChildFrm.h"
+#include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
 #include "docview/FormChildFrm.h"
