@@ -7,9 +7,29 @@
 
 #include <QApplication>
 
+namespace {
+
+// An event whose handler the engine stopped ends with a message: the error must not unwind
+// through the event loop and take the program down with the operator's other windows.
+class ZelquinApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const JetError& error) {
+            VkDatabaseErrorBox(error);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication qapp(argc, argv);
+    ZelquinApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
     QCoreApplication::setApplicationName(CZwApp::InternalName());
     InstallFontSubstitutions();

@@ -6,6 +6,7 @@
 #include "data/TableCopy.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetFileHold.h"
 #include "ui/VkWaitBox.h"
 
 #include <QFile>
@@ -74,11 +75,22 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         message = QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
         ok = false;
     }
+    // The file is this process's alone from before the first row is read until the copy has
+    // taken its place: nobody writes rows the copy would miss, nor keeps the old file open.
+    JetFileHold hold;
+    if (ok) {
+        message = HoldForReplacement(hold, path);
+        ok = message.isEmpty();
+    }
     const QString copy = path + QStringLiteral("_vkCopy");
     if (ok && QFileInfo::exists(copy)) {
         message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
         ok = false;
     }
+    // A journal without its copy is a killed run's too; left, the engine would play it
+    // back into the new copy.
+    if (hold.IsHeld())
+        QFile::remove(copy + QStringLiteral("-journal"));
     if (ok) {
         const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
         JetDb fresh;
@@ -122,8 +134,8 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         }
     }
     // Whatever happened, a copy left here (also one an earlier run left) goes, so the next
-    // run can work.
-    QFile::remove(copy);
+    // run can work; only while held, for then no other run can be making it.
+    RemoveLeftovers(path, QStringLiteral("_vkCopy"));
 
     if (!db.IsOpen() && !path.isEmpty()) {
         try {

@@ -1,5 +1,7 @@
 #include "admin/VkFileSwap.h"
 
+#include "platform/db/JetFileHold.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -61,6 +63,14 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, cons
 {
     const QString aside = target + QStringLiteral("_vkPrevious");
     const bool existed = QFileInfo::exists(target);
+    // Never over a file another process may still use; and the new file stays this
+    // process's alone until it is known to open, so nobody starts on it and then loses it
+    // when the old one has to come back.
+    JetFileHold newFile;
+    if ((existed && !JetFileHold::IsHeldHere(target)) || newFile.Acquire(replacement, 0) != JetFileHold::Held) {
+        QFile::remove(replacement);
+        return false;
+    }
     if (existed && !KeepAside(target, aside)) {
         QFile::remove(aside);
         QFile::remove(replacement);
@@ -84,4 +94,24 @@ qint64 FileSizeOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
+}
+
+QString HoldForReplacement(JetFileHold& hold, const QString& path)
+{
+    switch (hold.Acquire(path, JetFileHold::kReplaceWaitMs)) {
+    case JetFileHold::Held: return QString();
+    case JetFileHold::Missing: return QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
+    case JetFileHold::OtherReplacing:
+    case JetFileHold::OtherUsers: break;
+    }
+    return QStringLiteral("其他操作员正在使用此数据文件，请稍后再试！");
+}
+
+void RemoveLeftovers(const QString& path, const QString& suffix)
+{
+    if (!JetFileHold::IsHeldHere(path))
+        return;
+    const QString temporary = path + suffix;
+    QFile::remove(temporary + QStringLiteral("-journal"));
+    QFile::remove(temporary);
 }

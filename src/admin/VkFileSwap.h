@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class JetFileHold;
 #include <functional>
 
 // Whole-file writes of the backup, the restore and the compaction. A file is never written
@@ -13,11 +15,21 @@
 bool CopyFileComplete(const QString& from, const QString& to);
 
 // Puts the complete file `replacement` in place of `target` (a database that the caller has
-// closed) and asks `opens` whether the new file can be used. When it cannot, the old file
+// closed and holds alone: see HoldForReplacement) and asks `opens` whether the new file can be used. When it cannot, the old file
 // goes back in its place and `opens` is asked again. The old content is kept aside until
 // then, so no step leaves `target` without a whole file. True when the replacement is in
 // place and opened; `replacement` is gone either way.
 bool ReplaceFileVerified(const QString& replacement, const QString& target, const std::function<bool()>& opens);
+
+// Holds the database file `path` alone for a whole-file replacement (JetFileHold). Empty
+// when held; else the message for the operator: another replacement runs, or other operators
+// have the file open.
+QString HoldForReplacement(JetFileHold& hold, const QString& path);
+
+// Removes what a replacement of `path` killed half-way left beside it: the temporary file
+// named by `suffix` and its journal. Only while the caller holds `path` alone, so no other
+// replacement can be writing them.
+void RemoveLeftovers(const QString& path, const QString& suffix);
 
 // The size of a file in bytes; 0 when it does not exist.
 qint64 FileSizeOf(const QString& path);

@@ -1,5 +1,7 @@
 #include "admin/VkMDBBak.h"
 
+#include "platform/db/JetFileHold.h"
+
 #include "admin/VkArchive.h"
 
 #include "admin/VkFileSwap.h"
@@ -8,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetFileHold.h"
 #include "platform/db/JetQuote.h"
 
 #include <QDateTime>
@@ -330,6 +333,14 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
         return false;
     };
 
+    // The file is this process's alone until the restored one has taken its place: no
+    // operator keeps writing into a file about to be replaced.
+    JetFileHold hold;
+    if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty()) {
+        Ask(busy, MB_ICONERROR, m_pParent);
+        return false;
+    }
+
     // The new database is built complete beside the open one, which stays as it is until
     // the new one takes its name.
     struct Fresh {
@@ -344,7 +355,7 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
                 QFile::remove(path);
         }
     } fresh{m_strTempPath, {}, false};
-    QFile::remove(fresh.path);
+    RemoveLeftovers(path, QStringLiteral("_vkRestore"));
     try {
         fresh.db.Create(fresh.path, kLocale);
     } catch (const JetError&) {
@@ -373,6 +384,8 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
 
     m_pDatabase->Close();
     JetDb* database = m_pDatabase;
+    // Gone after the swap either way; afterwards the name may be another run's.
+    fresh.keep = true;
     const bool replaced = ReplaceFileVerified(fresh.path, path, [database, path] {
         try {
             database->Open(path);

@@ -60,7 +60,22 @@ void CVkYearFile::Close()
         m_database.Close();
 }
 
-int CVkYearFile::Open(const QString& pathIn, const QString& operatorNo, int showMessages, const QString& extension)
+int CVkYearFile::CodeOf(const JetError& error, int otherwise)
+{
+    return error.kind() == JetErrorClass::Locked ? -14 : otherwise;
+}
+
+int CVkYearFile::Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension)
+{
+    for (;;) {
+        m_bRetry = false;
+        const int opened = OpenOnce(path, operatorNo, showMessages, extension);
+        if (opened || !m_bRetry)
+            return opened;
+    }
+}
+
+int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int showMessages, const QString& extension)
 {
     m_strExt = extension;
     m_nOpened = 0;
@@ -74,8 +89,14 @@ int CVkYearFile::Open(const QString& pathIn, const QString& operatorNo, int show
     Close();
     try {
         m_database.Open(path);
-    } catch (const JetError&) {
-        return ShowOpenError(-13, showMessages);
+        // A damaged file is refused before anything reads or upgrades it.
+        if (!m_database.QuickCheck().isEmpty()) {
+            m_database.Close();
+            return ShowOpenError(-15, showMessages);
+        }
+    } catch (const JetError& error) {
+        m_database.Close();
+        return ShowOpenError(CodeOf(error, -13), showMessages);
     }
     m_strFolder = folder;
     m_nYear = year;
@@ -119,8 +140,8 @@ int CVkYearFile::ResolveOperator(const QString& operatorNo, int showMessages)
         m_strOperatorName = set.m_textValues[1];
         m_strPassword = set.m_textValues[2];
         return 1;
-    } catch (const JetError&) {
-        return ShowOpenError(-11, showMessages);
+    } catch (const JetError& error) {
+        return ShowOpenError(CodeOf(error, -11), showMessages);
     }
 }
 
@@ -170,8 +191,8 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
         probe.Open(path);
         if (!probe.IsOpen())
             return ShowOpenError(-13, showMessages);
-    } catch (const JetError&) {
-        return ShowOpenError(-13, showMessages);
+    } catch (const JetError& error) {
+        return ShowOpenError(CodeOf(error, -13), showMessages);
     }
     return 1;
 }
@@ -198,9 +219,9 @@ int CVkYearFile::ReadSystemInfo(int showMessages)
             t1 = set.m_textValues[3];
             t13 = set.m_textValues[4];
         }
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
         // A database without the unit table is no year file.
-        return ShowOpenError(-9, showMessages);
+        return ShowOpenError(CodeOf(error, -9), showMessages);
     }
     if (!found)
         return ShowOpenError(-9, showMessages);
@@ -234,6 +255,8 @@ QString CVkYearFile::GetOpenErrorText(int code) const
     case -11: return QStringLiteral("本账套无操作员！");
     case -12: return QStringLiteral("无此操作员！");
     case -13: return QStringLiteral("无法打开此文件！");
+    case -14: return QStringLiteral("数据文件正忙，请稍后再试！");
+    case -15: return QStringLiteral("数据文件已损坏，不能使用！");
     default: return QString();
     }
 }
@@ -241,7 +264,12 @@ QString CVkYearFile::GetOpenErrorText(int code) const
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
     m_nLastCode = code;
-    if (showMessages)
+    if (!showMessages)
+        return 0;
+    // A busy file is worth another try once the other operator's work is done.
+    if (code == -14)
+        m_bRetry = VkMessageBox(GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+    else
         VkMessageBox(GetOpenErrorText(code), MB_OK);
     return 0;
 }

@@ -23,7 +23,9 @@ public:
     // Validates the path (CheckPath), opens the database shared and writable, reads SYSTAB
     // and resolves the operator (the given one, else the lowest number other than "101",
     // "101" only when alone). 1 on success, 0 on failure; with showMessages every failure
-    // shows its message. The extension is the one a path without its own gets.
+    // shows its message. The extension is the one a path without its own gets. A file that
+    // another operator holds is reported busy (-14, with a retry when shown); one that fails
+    // the engine's check is refused as damaged (-15) before anything reads or upgrades it.
     int Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension);
     // Closes the database when it is open; every other field stays.
     void Close();
@@ -108,8 +110,13 @@ public:
 
 private:
     void CopyFields(const CVkYearFile& other);
+    int OpenOnce(const QString& path, const QString& operatorNo, int showMessages, const QString& extension);
+    // The code of a database error met while opening: a file another operator holds is
+    // busy (-14), never missing or damaged; anything else gives `otherwise`.
+    static int CodeOf(const JetError& error, int otherwise);
     void Refresh(bool refresh);
     int ResolveOperator(const QString& operatorNo, int showMessages);
 
     int m_nLastCode = 0;
+    bool m_bRetry = false;  // the operator asked to try a busy file again
 };

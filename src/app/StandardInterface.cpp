@@ -1,5 +1,6 @@
 #include "app/StandardInterface.h"
 
+#include "admin/VkFileSwap.h"
 #include "app/VkApp.h"
 #include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
@@ -11,6 +12,7 @@
 #include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
+#include "platform/db/JetFileHold.h"
 #include "platform/db/JetQuote.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
@@ -248,7 +250,12 @@ bool CVkApp::ImportStandard(const QString& folder)
         return false;
     };
 
-    QFile::remove(tempPath);
+    // The year file is this process's alone from here until the new one is in place: one
+    // import at a time, and no operator writes into a file about to be replaced.
+    JetFileHold hold;
+    if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty())
+        return refuse(busy);
+    RemoveLeftovers(path, QStringLiteral("_vkImport"));
     {
         JetDb fresh;
         try {
@@ -317,7 +324,10 @@ bool CVkApp::ImportStandard(const QString& folder)
         }
     };
     QFile::remove(backupPath);
-    if (!QFile::copy(path, backupPath) || !RenameFile(tempPath, path)) {
+    // The new file stays this process's alone until it is known to open.
+    JetFileHold newFile;
+    if (newFile.Acquire(tempPath, 0) != JetFileHold::Held || !QFile::copy(path, backupPath)
+        || !RenameFile(tempPath, path)) {
         QFile::remove(tempPath);
         reopen();
         return refuse(QStringLiteral("删除当前数据文件失败！"));

@@ -889,7 +889,17 @@ bool CVkMainFrm::SendCommand(int id)
     const CCmdUI ui = QueryCommand(id, &handled);
     if (!handled || !ui.m_bEnabled)
         return false;
-    RouteCmdMsg(id, nullptr);
+    // A command the engine stops (a file another operator holds, say) ends with a message,
+    // never by taking the program down; a busy file may be tried again.
+    for (;;) {
+        try {
+            RouteCmdMsg(id, nullptr);
+            break;
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error, this))
+                break;
+        }
+    }
     UpdateCommandUI();
     return true;
 }

@@ -133,10 +133,7 @@ int CZwColBookRow::LoadColumnBook(int isDoubleEntry, int firstOption, int second
     return int(rows.size());
 }
 
-namespace {
-
-// The year-to-date accumulator of both row builders: the opening row, or a zero row.
-CZwColBookRow StartYearToDate(const CZwColBookRowArray& rows, int columns)
+CZwColBookRow CZwColBookRow::StartYearToDate(const CZwColBookRowArray& rows, int columns)
 {
     if (!rows.isEmpty())
         return rows.first();
@@ -145,10 +142,8 @@ CZwColBookRow StartYearToDate(const CZwColBookRowArray& rows, int columns)
     return zero;
 }
 
-// The end of a month in both row builders: the month total (when shown) and the year-to-date
-// row, which takes the total's date.
-void CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& lastDay, bool showTotal,
-                CZwColBookRowArray& rows)
+void CZwColBookRow::CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& lastDay,
+                               bool showTotal, CZwColBookRowArray& rows)
 {
     month.SetDate(lastDay);
     month.m_strCer.clear();
@@ -159,8 +154,6 @@ void CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& 
     yearToDate.m_strMry = QStringLiteral("本 年 累 计");
     rows.append(yearToDate);
 }
-
-} // namespace
 
 void CZwColBookRow::LoadColumnRowsByVoucher(const QString& table, const QString& filter, const QString& key,
                                             const QList<int>& signs, const QStringList& columnCodes,

@@ -47,6 +47,13 @@ public:
                                       const QList<int>& signs, const QStringList& columnCodes,
                                       const QString& startMonth, const QString& endMonth,
                                       CZwColBookRowArray& rows, JetDb& db);
+    // The year-to-date accumulator of a column book's row builders: the opening row (the first
+    // of rows), or a zero row of that many columns.
+    static CZwColBookRow StartYearToDate(const CZwColBookRowArray& rows, int columns);
+    // The end of a month in a column book: the month total (when shown) and the year-to-date
+    // row, which takes the total's date.
+    static void CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& lastDay, bool showTotal,
+                           CZwColBookRowArray& rows);
     // The expression that maps a line's KNO to the direct sub-account of code it lies under.
     static QString SubAccountKey(const QString& code);
 

@@ -138,12 +138,54 @@ int IsAllDigits(QStringView text)
     return 1;
 }
 
+double RoundDecimals(double value, int decimals)
+{
+    if (decimals < 0 || !std::isfinite(value))
+        return value;
+    if (value == 0.0)
+        return 0.0;
+    // The value as written: "d.dddddddddddddde±x" to 15 significant digits, or the shortest
+    // form that reads back exactly where 15 digits would reach into the integer part.
+    char buffer[64];
+    const double magnitude = std::fabs(value);
+    const auto written = magnitude < 1e15
+        ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14)
+        : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    std::string digits;
+    const char* p = buffer;
+    for (; p < written.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    int exponent = 0;
+    if (p < written.ptr)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), written.ptr, exponent);
+
+    // digits[i] stands at the place 10^(exponent - i); the kept ones reach down to 10^-decimals.
+    decimals = std::min(decimals, 400);
+    const long keep = long(exponent) + decimals + 1;
+    if (keep >= long(digits.size()))
+        return ReadDouble(std::string(buffer, written.ptr)) * (value < 0 ? -1.0 : 1.0);
+    std::string kept = keep > 0 ? digits.substr(0, size_t(keep)) : std::string();
+    if (keep >= 0 && digits[size_t(keep)] >= '5') {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    if (kept.find_first_not_of('0') == std::string::npos)
+        return 0.0;
+    const std::string text = kept + "e-" + std::to_string(decimals);
+    double rounded = 0.0;  // only a result below the smallest double misses, and reads as 0
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return value < 0 ? -rounded : rounded;
+}
+
 double FormatNumberFixed(double value, int decimals)
 {
-    if (decimals < 0)
-        return value;
-    const double nudged = value >= 0 ? value + 0.0000000001 : value - 0.0000000001;
-    return ReadDouble(Fixed(nudged, decimals));
+    return RoundDecimals(value, decimals);
 }
 
 QString FormatNumber(double value, int width, int minDecimals, int maxDecimals)

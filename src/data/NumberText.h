@@ -31,8 +31,17 @@ double StrToDouble(QStringView text);
 // 1 when every character is a digit 0 to 9 (the empty text too).
 int IsAllDigits(QStringView text);
 
-// The value rounded to `decimals` places, a hair away from zero first (2.675 gives 2.68);
-// a negative count returns the value unchanged.
+// Money's one rounding rule: the value rounded to `decimals` places, half away from zero, on
+// the decimal value as written rather than on its binary approximation, so 1.005 gives 1.01
+// and 2.675 gives 2.68. "As written" is the value read to 15 significant digits (the shortest
+// form beyond that): every number typed with up to 15 digits survives it exactly, and the
+// noise binary sums leave below it does not tip a tie either way. A negative count, infinity
+// and NaN return the value unchanged; a result of zero is +0.
+double RoundDecimals(double value, int decimals);
+// Amounts are kept to the cent and quantities (or foreign amounts) to four places.
+inline double RoundAmount(double value) { return RoundDecimals(value, 2); }
+inline double RoundQuantity(double value) { return RoundDecimals(value, 4); }
+// The rounding of the number helpers and the display: the same rule.
 double FormatNumberFixed(double value, int decimals);
 // The display text of an amount or quantity: rounded to maxDecimals, trailing zeros dropped
 // down to minDecimals, "," between thousands when the width allows, right-aligned in

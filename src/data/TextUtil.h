@@ -20,6 +20,11 @@ int TrimText(QString& text, int mode);
 int CountFields(QStringView text, QChar separator, QChar quote);
 // Field n (0-based) by the same rule; "" when it does not exist. Quotes stay in the field.
 QString GetField(QStringView text, int n, QChar separator, QChar quote);
+// The character between the layers of a report cell string (parent text, fetch formula,
+// audit formula, sub-table text). It lives here so every folder that meets a cell string
+// knows it; the report's data owns reading and writing the layers.
+inline constexpr QChar kCellLayerSeparator{u'\x01'};
+
 // The text without the leading and trailing characters that are in `set`.
 QString TrimCharSet(const QString& text, QStringView set);
 // The text without any character that is in `set`.

@@ -1,6 +1,7 @@
 #include "formula/BbRefReport.h"
 
 #include "data/NumberText.h"
+#include "data/TextUtil.h"
 #include "data/VkFontHelper.h"
 #include "platform/TextCodec.h"
 
@@ -95,7 +96,7 @@ void CBbRefReport::GetPlainCellText(QString& text) const
 {
     if (ReportKind(m_strReportName) != 2)
         return;
-    const qsizetype layerEnd = text.indexOf(QChar(0x01));
+    const qsizetype layerEnd = text.indexOf(kCellLayerSeparator);
     if (layerEnd >= 0)
         text.truncate(layerEnd);
     std::int32_t width = Gb18030Width(text);

@@ -52,19 +52,12 @@ CChSubtDlg::CChSubtDlg(JetDb& database, int mode, const QString& code, QWidget* 
     connect(m_pSearch, &QLineEdit::textChanged, this, [this] { FillList(); });
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(MakeButton(1005, QStringLiteral("&O.打开")));
-    buttons->addWidget(MakeButton(1011, QStringLiteral("&I.进下级")));
-    m_pClose = MakeButton(1006, QStringLiteral("&X.关闭"));
-    buttons->addWidget(m_pClose);
-    const struct {
-        int id;
-        const char16_t* text;
-    } changing[] = {{1007, u"&Z.增类组"}, {1008, u"&N.增存货"}, {1009, u"&M.修改"}, {1003, u"&D.删除"}};
-    for (const auto& b : changing) {
-        m_changeButtons << MakeButton(b.id, QString::fromUtf16(b.text));
-        buttons->addWidget(m_changeButtons.last());
-    }
-    buttons->addStretch();
+    const QList<QPushButton*> made = MakeButtonColumn(
+        buttons, {{1005, QStringLiteral("&O.打开")}, {1011, QStringLiteral("&I.进下级")}, {1006, QStringLiteral("&X.关闭")},
+                  {1007, QStringLiteral("&Z.增类组")}, {1008, QStringLiteral("&N.增存货")}, {1009, QStringLiteral("&M.修改")},
+                  {1003, QStringLiteral("&D.删除")}});
+    m_pClose = made[2];
+    m_changeButtons = made.mid(3);
 
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("名称中包含："), this));
@@ -280,11 +273,7 @@ bool CChSubtDlg::CanDelete(const QString& code)
         return false;
     CChSubt record;
     record.Code() = code;
-    QString message;
-    if (record.CheckDelete(m_db, message) > 0)
-        return true;
-    VkMessageBox(message, MB_OK | MB_ICONEXCLAMATION, QString(), this);
-    return false;
+    return CheckDeletable(record, m_db, this);
 }
 
 void CChSubtDlg::DeleteItem(const QString& code)
@@ -319,38 +308,9 @@ JetDb* CChSubtDlg::OpenPasteSource(const QString& path, std::unique_ptr<JetDb>& 
 
 bool CChSubtDlg::OnCommand(int id)
 {
-    CVkCodeList& list = GetCodeList();
-    switch (id) {
-    case 1005:
-        OnOK();
-        return true;
-    case 1011:
-        if (list.IsCommandEnabled(VkCmd::MoveDown))
-            list.GoForward();
-        return true;
-    case 1006:
-        if (m_strLevelCode.isEmpty())
-            EndDialog(IDCANCEL);
-        else
-            list.GoBack();
-        return true;
-    case 1007:
-        OnAddGroup();
-        return true;
-    case 1008:
-        OnAddItem();
-        return true;
-    case 1009:
-        if (list.IsCommandEnabled(VkCmd::Modify))
-            list.OnModify();
-        return true;
-    case 1003:
-        if (list.IsCommandEnabled(VkCmd::Delete))
-            list.OnDelete();
-        return true;
-    default:
-        return CVkCodeListDlg::OnCommand(id);
-    }
+    return OnListButton(id, {1005, 1011, 1006, 1009, 1003},
+                        {{1007, [this] { OnAddGroup(); }}, {1008, [this] { OnAddItem(); }}}) ||
+           CVkCodeListDlg::OnCommand(id);
 }
 
 // ---------------------------------------------------------------- CChSubtEditDlg
@@ -360,9 +320,6 @@ CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QSt
     : CInvCodeEditDlg(918, parentWindow), m_db(database), m_strParent(parent), m_strCode(code), m_bNew(isNew),
       m_bItem(isItem)
 {
-    m_pPrefix = new QLabel(this);
-    SetControlId(m_pPrefix, 1024);
-    m_pPrefix->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pCostLabel = new QLabel(QStringLiteral("参考成本:"), this);
     SetControlId(m_pCostLabel, 1025);
     m_pCost = new CVkEdit(this);
@@ -370,12 +327,7 @@ CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QSt
     m_pRate = new CVkEdit(this);
     SetControlId(m_pRate, 1094);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("代码:"), this), 0, 0);
-    grid->addWidget(m_pPrefix, 0, 1);
-    grid->addWidget(m_pLevel, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("名称:"), this), 0, 3);
-    grid->addWidget(m_pName, 0, 4);
+    QGridLayout* grid = NewCodeGrid(1024);
     grid->addWidget(m_pCostLabel, 1, 0);
     grid->addWidget(m_pCost, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("税率％:"), this), 1, 3);
@@ -386,22 +338,13 @@ CChSubtEditDlg::CChSubtEditDlg(JetDb& database, const QString& parent, const QSt
 bool CChSubtEditDlg::OnInitDialog()
 {
     m_record.Code() = m_strCode;
-    if (!m_strCode.isEmpty())
-        m_record.Find(m_db, VK_FIND_SELF, false);
-    m_strPrefix = m_strParent.isEmpty() ? QString() : m_strParent + u'-';
-    if (m_bNew) {
-        m_nMaxLevel = 14 - int(m_strPrefix.size());
-        CChSubt parent;
-        parent.Code() = m_strParent;
-        m_strLevel = parent.GetNextCode(m_db).mid(m_strPrefix.size()).right(m_nMaxLevel);
+    CChSubt parent;
+    parent.Code() = m_strParent;
+    StartEditing(m_strParent, m_strCode, m_bNew, parent, m_record, m_captions, m_db);
+    if (m_bNew)
         m_record.IsGoods() = m_bItem ? QStringLiteral("1") : QStringLiteral("0");
-    } else {
+    else
         m_old = m_record;
-        m_strLevel = m_strCode.mid(m_strPrefix.size());
-        m_nMaxLevel = int(m_strLevel.size()) - m_record.GetMaxCodeLength(m_db) + 14;
-    }
-    m_pPrefix->setText(m_strPrefix);
-    ShowAttributeRows(m_captions);
     m_pCostLabel->setVisible(m_bItem);
     m_pCost->setVisible(m_bItem);
     m_pCost->setEnabled(m_bItem);

@@ -85,12 +85,9 @@ private:
     QString m_strCode;
     bool m_bNew;
     bool m_bItem;
-    QString m_strPrefix;
-    int m_nMaxLevel = 14;
     CChSubt m_record;
     CChSubt m_old;
     QString m_strCost, m_strRate, m_strShownRate;
-    QLabel* m_pPrefix;
     QLabel* m_pCostLabel;
     CVkEdit* m_pCost;
     CVkEdit* m_pRate;

@@ -47,21 +47,13 @@ CFrdDlg::CFrdDlg(JetDb& database, int mode, int type, const QString& code, QWidg
     SetControlId(m_pParentLine, 1010);
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(MakeButton(1053, QStringLiteral("&O.打开")));
-    m_pOpenAll = MakeButton(1055, QStringLiteral("打开全部"));
-    buttons->addWidget(m_pOpenAll);
-    buttons->addWidget(MakeButton(1054, QStringLiteral("&I.进子目")));
-    m_pClose = MakeButton(1066, QStringLiteral("&X.关闭"));
-    buttons->addWidget(m_pClose);
-    const struct {
-        int id;
-        const char16_t* text;
-    } changing[] = {{1007, u"&Z.增类组"}, {1008, u"&N.增客户"}, {1009, u"&M.修改"}, {1003, u"&D.删除"}};
-    for (const auto& b : changing) {
-        m_changeButtons << MakeButton(b.id, QString::fromUtf16(b.text));
-        buttons->addWidget(m_changeButtons.last());
-    }
-    buttons->addStretch();
+    const QList<QPushButton*> made = MakeButtonColumn(
+        buttons, {{1053, QStringLiteral("&O.打开")}, {1055, QStringLiteral("打开全部")}, {1054, QStringLiteral("&I.进子目")},
+                  {1066, QStringLiteral("&X.关闭")}, {1007, QStringLiteral("&Z.增类组")}, {1008, QStringLiteral("&N.增客户")},
+                  {1009, QStringLiteral("&M.修改")}, {1003, QStringLiteral("&D.删除")}});
+    m_pOpenAll = made[1];
+    m_pClose = made[3];
+    m_changeButtons = made.mid(4);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("客户类型："), this));
@@ -264,11 +256,7 @@ bool CFrdDlg::CanDelete(const QString& code)
     if (!m_bMaintain)
         return false;
     CFrd record(m_nType, code);
-    QString message;
-    if (record.CheckDelete(m_db, message) > 0)
-        return true;
-    VkMessageBox(message, MB_OK | MB_ICONEXCLAMATION, QString(), this);
-    return false;
+    return CheckDeletable(record, m_db, this);
 }
 
 void CFrdDlg::DeleteItem(const QString& code)
@@ -334,42 +322,13 @@ bool CFrdDlg::PasteItem(JetDb& source, const QString& code, QString& newCode, bo
 
 bool CFrdDlg::OnCommand(int id)
 {
-    CVkCodeList& list = GetCodeList();
-    switch (id) {
-    case 1053:
-        OnOK();
-        return true;
-    case 1055:
-        OnOpenAll();
-        return true;
-    case 1054:
-        if (list.IsCommandEnabled(VkCmd::MoveDown))
-            list.GoForward();
-        return true;
-    case 1066:
-        if (m_strLevelCode.isEmpty())
-            EndDialog(IDCANCEL);
-        else
-            list.GoBack();
-        return true;
-    case 1007:
+    const auto addGroup = [this] {
         if (m_bMaintain)
             OnAddGroup();
-        return true;
-    case 1008:
-        OnAddPartner();
-        return true;
-    case 1009:
-        if (list.IsCommandEnabled(VkCmd::Modify))
-            list.OnModify();
-        return true;
-    case 1003:
-        if (list.IsCommandEnabled(VkCmd::Delete))
-            list.OnDelete();
-        return true;
-    default:
-        return CVkCodeListDlg::OnCommand(id);
-    }
+    };
+    return OnListButton(id, {1053, 1054, 1066, 1009, 1003},
+                        {{1055, [this] { OnOpenAll(); }}, {1007, addGroup}, {1008, [this] { OnAddPartner(); }}}) ||
+           CVkCodeListDlg::OnCommand(id);
 }
 
 // ---------------------------------------------------------------- CFrdEditDlg
@@ -382,36 +341,18 @@ CFrdEditDlg::CFrdEditDlg(JetDb& database, int type, const QString& parent, const
     m_position = kUnset;
     m_nPlacement = 10;
     m_bRememberOnCancel = false;
-    m_pPrefix = new QLabel(this);
-    SetControlId(m_pPrefix, 1052);
-    m_pPrefix->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("代码:"), this), 0, 0);
-    grid->addWidget(m_pPrefix, 0, 1);
-    grid->addWidget(m_pLevel, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("名称:"), this), 0, 3);
-    grid->addWidget(m_pName, 0, 4);
-    BuildLayout(grid, 1);
+    BuildLayout(NewCodeGrid(1052), 1);
 }
 
 bool CFrdEditDlg::OnInitDialog()
 {
     m_record = CFrd(m_nType, m_strCode);
-    if (!m_strCode.isEmpty())
-        m_record.Find(m_db, VK_FIND_SELF, false);
-    m_strPrefix = m_strParent.isEmpty() ? QString() : m_strParent + u'-';
-    if (m_bNew) {
-        m_nMaxLevel = 14 - int(m_strPrefix.size());
-        m_strLevel = CFrd(m_nType, m_strParent).GetNextCode(m_db).mid(m_strPrefix.size()).right(m_nMaxLevel);
+    CFrd parent(m_nType, m_strParent);
+    StartEditing(m_strParent, m_strCode, m_bNew, parent, m_record, m_captions, m_db);
+    if (m_bNew)
         m_record.IsPartner() = m_bPartner ? QStringLiteral("1") : QStringLiteral("0");
-    } else {
+    else
         m_old = m_record;
-        m_strLevel = m_strCode.mid(m_strPrefix.size());
-        m_nMaxLevel = int(m_strLevel.size()) - m_record.GetMaxCodeLength(m_db) + 14;
-    }
-    m_pPrefix->setText(m_strPrefix);
-    ShowAttributeRows(m_captions);
     m_attributes.clear();
     for (int i = 0; i < 10; ++i)
         m_attributes << m_record.m_textValues.value(CFrd::NT0 + i);

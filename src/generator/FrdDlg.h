@@ -100,9 +100,6 @@ private:
     QString m_strCode;
     bool m_bNew;
     bool m_bPartner;
-    QString m_strPrefix;
-    int m_nMaxLevel = 14;
     CFrd m_record;
     CFrd m_old;
-    QLabel* m_pPrefix;
 };

@@ -20,12 +20,6 @@ const QString kMoneySheetDirColumns =
     QStringLiteral("Select RTrim(Yw),RTrim(JTT),RTrim(JT),RTrim(JNo),RTrim(FNo),RTrim(Op2),\t\tRTrim(TT),RTrim(Cer),"
                    "RTrim(Op3) From MoneySheetDir");
 
-// What "%.2lf" or "%lf" would have written, read back.
-double Printed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals).toDouble();
-}
-
 QString TypeText(int type)
 {
     return QString::number(type);
@@ -391,7 +385,7 @@ void P3SaveOpening(const QString& warehouse, const QString& date, const QString&
         db.Execute(QStringLiteral("Insert Into P3(YW,GNO,PTT,PT,TT,T,CER,FNO,OP0,OP1,OP2,OP3,CNO,KNO,MRY,NU,F,MY,MYM,"
                                   "MyPercent,MYS,TAX,RN) Values('','','01',?,'01',?,'','',?,?,?,?,?,?,?,?,1,?,0,0,0,0,0)"),
                    {date, text, operatorNo, operatorNo, operatorNo, operatorNo, warehouse, goods, summary,
-                    Printed(quantity, 6), Printed(amount, 2)},
+                    RoundDecimals(quantity, 6), RoundAmount(amount)},
                    dbFailOnError);
     }
     transaction.commit();

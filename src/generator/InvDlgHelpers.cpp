@@ -1,6 +1,7 @@
 #include "generator/InvDlgHelpers.h"
 
 #include "data/NumberText.h"
+#include "data/VkData.h"
 #include "generator/FrdDlg.h"
 #include "generator/InvData.h"
 #include "platform/db/JetDb.h"
@@ -129,6 +130,15 @@ QString PickedNumbers(const VkListWindow& list, int voucherColumn)
     return picked;
 }
 
+bool CheckDeletable(CVkData& record, JetDb& db, QWidget* parent)
+{
+    QString message;
+    if (record.CheckDelete(db, message) > 0)
+        return true;
+    VkMessageBox(message, MB_OK | MB_ICONEXCLAMATION, QString(), parent);
+    return false;
+}
+
 CInvCodeEditDlg::CInvCodeEditDlg(std::uint32_t templateId, QWidget* parent) : CVkPosDlg(templateId, parent)
 {
     m_pLevel = new CVkEdit(this);
@@ -152,6 +162,37 @@ bool CInvCodeEditDlg::DoDataExchange(bool saveAndValidate)
             m_attributeEdits[i]->setText(m_attributes.value(i));
     }
     return true;
+}
+
+QGridLayout* CInvCodeEditDlg::NewCodeGrid(int prefixId)
+{
+    m_pPrefix = new QLabel(this);
+    SetControlId(m_pPrefix, prefixId);
+    m_pPrefix->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("代码:"), this), 0, 0);
+    grid->addWidget(m_pPrefix, 0, 1);
+    grid->addWidget(m_pLevel, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("名称:"), this), 0, 3);
+    grid->addWidget(m_pName, 0, 4);
+    return grid;
+}
+
+void CInvCodeEditDlg::StartEditing(const QString& parent, const QString& code, bool isNew, CVkData& parentRecord,
+                                   CVkData& record, const QStringList& captions, JetDb& db)
+{
+    if (!code.isEmpty())
+        record.Find(db, VK_FIND_SELF, false);
+    m_strPrefix = parent.isEmpty() ? QString() : parent + u'-';
+    if (isNew) {
+        m_nMaxLevel = 14 - int(m_strPrefix.size());
+        m_strLevel = parentRecord.GetNextCode(db).mid(m_strPrefix.size()).right(m_nMaxLevel);
+    } else {
+        m_strLevel = code.mid(m_strPrefix.size());
+        m_nMaxLevel = int(m_strLevel.size()) - record.GetMaxCodeLength(db) + 14;
+    }
+    m_pPrefix->setText(m_strPrefix);
+    ShowAttributeRows(captions);
 }
 
 void CInvCodeEditDlg::BuildLayout(QGridLayout* grid, int firstRow)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CVkData;
 class CVkEdit;
 class JetDb;
 class QComboBox;
@@ -43,6 +44,9 @@ inline void FitToShownControls(QWidget* dialog)
 // used; `opened` owns the database.
 JetDb* OpenInventoryPasteSource(const QString& path, std::unique_ptr<JetDb>& opened, const QStringList& tables,
                                 QWidget* parent);
+
+// True when the record may be deleted; otherwise shows why (CheckDelete's message) and is false.
+bool CheckDeletable(CVkData& record, JetDb& db, QWidget* parent);
 
 // What the directories of documents and settlements share.
 
@@ -82,13 +86,26 @@ public:
 protected:
     // Level, name and the ten attribute texts between the controls and the members.
     bool DoDataExchange(bool saveAndValidate) override;
+    // A grid whose first row is "代码:", the code prefix (made here with control id
+    // `prefixId`), the level edit, "名称:" and the name edit.
+    QGridLayout* NewCodeGrid(int prefixId);
+    // The start of both edit dialogs: reads the record (named by its code) when it is one to
+    // change, shows the prefix (the parent and "-") and the attribute rows of the captions,
+    // and sets the level and how long it may be: a new level starts at the next free code
+    // under the parent and may have 14 characters less the prefix; a changed one whatever
+    // keeps the longest code of the record's subtree at 14.
+    void StartEditing(const QString& parent, const QString& code, bool isNew, CVkData& parentRecord,
+                      CVkData& record, const QStringList& captions, JetDb& db);
     // Adds the attribute rows to the grid from `firstRow` on, and lays out the dialog.
     void BuildLayout(QGridLayout* grid, int firstRow);
     // Shows a row for each caption (at most ten) and hides the others.
     void ShowAttributeRows(const QStringList& captions);
 
     QString m_strLevel, m_strName;
+    QString m_strPrefix;
+    int m_nMaxLevel = 14;
     QStringList m_attributes;
+    QLabel* m_pPrefix = nullptr;
     CVkEdit* m_pLevel;
     CVkEdit* m_pName;
     QList<QLabel*> m_attributeLabels;

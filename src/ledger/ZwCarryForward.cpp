@@ -5,6 +5,7 @@
 #include "data/TableCopy.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
+#include "data/NumberText.h"
 #include "data/VkData.h"
 #include "ledger/ZwDataType.h"
 #include "ledger/ZwSubt.h"
@@ -117,7 +118,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
                 target.Execute(QStringLiteral("Insert Into %1(TT,T,CER,RN,MRY,KNO,OPNO,F,MY,NU,MK,LY,bz) "
                                               "Values('01',?,'',0,'上年结转',?,'',1,?,?,'4','0','0')")
                                    .arg(lines),
-                               {date, b.code, std::round(b.amount * 100) / 100, b.quantity}, dbFailOnError);
+                               {date, b.code, RoundAmount(b.amount), RoundDecimals(b.quantity, 6)}, dbFailOnError);
         }
         return true;
     });

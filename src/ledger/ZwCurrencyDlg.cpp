@@ -726,7 +726,7 @@ bool CZwRateEditDlg::ValidateInput()
         return false;
     }
     transaction.commit();
-    m_rate = CZwWbr(date, QString::number(foreign, 'f', 2).toDouble(), QString::number(base, 'f', 2).toDouble());
+    m_rate = CZwWbr(date, RoundAmount(foreign), RoundAmount(base));
     CVkLogDb(kLogCode, (m_nAdd ? QStringLiteral("设置外币(") : QStringLiteral("修改外币(")) + m_strCurrency +
                            QStringLiteral(")的汇率，时间：") + date);
     return true;

@@ -3,6 +3,7 @@
 #include "admin/VkYearFile.h"
 #include "data/AccountCalendar.h"
 #include "data/AppServices.h"
+#include "data/NumberText.h"
 #include "data/VkData.h"
 #include "ledger/ZwSubt.h"
 #include "platform/db/JetDb.h"
@@ -87,8 +88,8 @@ bool CZwOpenBal::Save(const QString& code, int direction, double quantity, doubl
         db.Execute(QStringLiteral("Insert Into %1(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                                   "Values(?,'    ',0,?,?,?,?,?,'4','01',?,'0','0')")
                        .arg(Table()),
-                   {start, summary, code, std::int64_t(direction), QString::number(amount, 'f', 2).toDouble(),
-                    QString::number(quantity, 'f', 4).toDouble(), operatorNo},
+                   {start, summary, code, std::int64_t(direction), RoundAmount(amount),
+                    RoundQuantity(quantity), operatorNo},
                    dbFailOnError);
     transaction.commit();
     return true;

@@ -1,5 +1,6 @@
 #include "ledger/ZwWbt.h"
 
+#include "data/NumberText.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
@@ -11,12 +12,6 @@ std::int64_t CountOf(JetDb& db, const QString& sql, const JetValues& params)
 {
     JetRecordset rs = db.OpenRecordset(sql, params);
     return rs.isEOF() ? 0 : rs.getLong(0);
-}
-
-// Amounts of a rate are kept to the cent, as the rate dialog shows them.
-double Cents(double value)
-{
-    return QString::number(value, 'f', 2).toDouble();
 }
 
 // Inserts one currency inside its own transaction and keeps it only when its code is new.
@@ -151,7 +146,7 @@ int InsertRate(const QString& code, const CZwWbr& rate, JetDb& db)
 {
     JetTransaction transaction(db);
     db.Execute(QStringLiteral("Insert Into Wbr(WNO,T,MY1,MY2) Values(?,?,?,?)"),
-               {code, rate.T, Cents(rate.MY1), Cents(rate.MY2)}, dbDenyWrite);
+               {code, rate.T, RoundAmount(rate.MY1), RoundAmount(rate.MY2)}, dbDenyWrite);
     if (CountOf(db, QStringLiteral("Select Count(*) From Wbr Where WNO=? And T=?"), {code, rate.T}) >= 2)
         return 0;
     transaction.commit();

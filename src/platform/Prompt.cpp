@@ -1,5 +1,7 @@
 #include "platform/Prompt.h"
 
+#include "platform/db/JetError.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -194,4 +196,14 @@ QStringList PromptScript::messages() const
         if (r.kind == PromptRecord::Message)
             out << r.text;
     return out;
+}
+
+bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
+{
+    if (error.kind() == JetErrorClass::Locked)
+        return VkMessageBox(QStringLiteral("数据文件正忙，请稍后再试！"), MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(),
+                            parent)
+               == IDRETRY;
+    VkMessageBox(error.describe(), MB_ICONERROR, QString(), parent);
+    return false;
 }

@@ -41,6 +41,12 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& caption = QString(),
                  QWidget* parent = nullptr);
 
+class JetError;
+// Tells the operator about a database error that ended a command: a file another operator
+// holds is "数据文件正忙" with a retry (true when the operator asks for it); anything else is
+// the engine's message (false).
+bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
+
 // The caption of message boxes shown without one; the application sets its title here.
 void SetPromptCaption(const QString& caption);
 QString GetPromptCaption();

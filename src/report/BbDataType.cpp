@@ -93,6 +93,12 @@ void CBbDataType::CreateTables(JetDb& db)
 {
     const bool upgrade = db.TableExists(QStringLiteral("bbInfo1")) && !db.TableExists(QStringLiteral("bbInfo7"))
                          && db.TableExists(QStringLiteral("bbInfo6"));
+    // Opening a file that has every table takes no write lock: other operators may be saving.
+    bool missing = false;
+    for (const ReportTable& table : kTables)
+        missing = missing || !db.TableExists(QString::fromUtf8(table.name));
+    if (!upgrade && !missing)
+        return;
     if (upgrade)
         VkMessageBox(QStringLiteral("需要为“报表的多级化”而升级本年度数据"), MB_ICONINFORMATION);
     JetTransaction transaction(db);

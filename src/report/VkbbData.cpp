@@ -1,5 +1,6 @@
 #include "report/VkbbData.h"
 
+#include "data/TextUtil.h"
 #include "data/VkFontHelper.h"
 #include "platform/TextCodec.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-const QChar kLayerSeparator(0x01);
 const QChar kUnchanged(0x03);
 
 // The element at index, or the fallback when the list is shorter.
@@ -229,12 +229,25 @@ QString CVkbbData::StripCodes(const QString& text)
     return plain;
 }
 
+QString CVkbbData::GetLayer(const QString& cell, int layer)
+{
+    return GetField(cell, layer, kLayerSeparator, QChar());
+}
+
+bool CVkbbData::HasLayer(const QString& cell, int layer)
+{
+    return layer >= 0 && cell.count(kLayerSeparator) >= layer;
+}
+
+void CVkbbData::DropEmptyTrailingLayers(QString& cell)
+{
+    while (cell.endsWith(kLayerSeparator))
+        cell.chop(1);
+}
+
 QString CVkbbData::GetPlainLayer(const QString& cell, int layer)
 {
-    if (layer < 0)
-        return QString();
-    const QStringList fields = cell.split(kLayerSeparator);
-    return layer < fields.size() ? StripCodes(fields[layer]) : QString();
+    return StripCodes(GetLayer(cell, layer));
 }
 
 void CVkbbData::SetCellLayer(QString& cell, const QString& text, int layer)
@@ -248,7 +261,7 @@ void CVkbbData::SetCellLayer(QString& cell, const QString& text, int layer)
         const bool hasParentText = !QString(parent).remove(u',').isEmpty();
         if (layer == 3 && hasParentText)
             value.clear();
-        if (layer == 0 && hasParentText && old.count(kLayerSeparator) >= 3)
+        if (layer == 0 && hasParentText && HasLayer(old, 3))
             old.truncate(old.lastIndexOf(kLayerSeparator));
     }
     if (layer > 0)

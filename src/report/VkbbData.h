@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/TextUtil.h"
 #include "formula/VkVarTab.h"
 #include "platform/GdiTypes.h"
 
@@ -76,6 +77,15 @@ public:
     static void MeasureBlockText(const QString& text, int& rows, int& columns);
 
     // Layers.
+    static constexpr QChar kLayerSeparator = kCellLayerSeparator;
+    // Field `layer` of a cell string as stored, font markup and all; "" when it has fewer.
+    static QString GetLayer(const QString& cell, int layer);
+    // True when the cell string has a field `layer` (that many separators or more).
+    static bool HasLayer(const QString& cell, int layer);
+    // Starts the next layer of a cell string (an empty one until text is appended).
+    static void AppendLayerSeparator(QString& cell) { cell += kLayerSeparator; }
+    // Drops empty layers at the end: a file keeps such a cell as one with those layers missing.
+    static void DropEmptyTrailingLayers(QString& cell);
     // Field `layer` of a cell string with the font markup removed; "" when it has fewer.
     static QString GetPlainLayer(const QString& cell, int layer);
     // Replaces one layer of a cell string. A cell whose parent text (markup and "," aside)

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QChar kLayerSeparator(0x01);
 const QChar kQuoteMark(0x0F);
 // What closes every stored piece of the consolidation program, so its blanks survive.
 const QString kPieceEnd = QStringLiteral(" \x0f");
@@ -51,21 +50,14 @@ CVkbbRect ScanRect(const QString& text)
     return {v[0], v[1], v[2], v[3]};
 }
 
-// Layer n of a cell string as stored in the parent tables (the text before the n+1-th 0x01).
-QString StoredLayer(const QString& cell, int layer)
-{
-    const QStringList fields = cell.split(kLayerSeparator);
-    return layer < fields.size() ? fields[layer] : QString();
-}
-
-// The sub-table text of a cell string: what follows its third 0x01, "" with fewer.
+// The sub-table text of a cell string: what follows its third separator, "" with fewer.
 QString SubTableText(const QString& cell, bool wholeText)
 {
     if (wholeText)
         return cell;
     qsizetype at = -1;
     for (int i = 0; i < 3; ++i) {
-        at = cell.indexOf(kLayerSeparator, at + 1);
+        at = cell.indexOf(CVkbbData::kLayerSeparator, at + 1);
         if (at < 0)
             return QString();
     }
@@ -272,7 +264,7 @@ void CVkbbData::LoadCellsFromDb(std::int32_t nNo, JetDb& db)
     for (int layer = 0; layer < 3; ++layer) {
         if (layer > 0)
             for (QString& cell : arCell)
-                cell += kLayerSeparator;
+                AppendLayerSeparator(cell);
         for (JetRecordset rs = db.OpenRecordset(
                  QStringLiteral("Select rtrim(sValue),nx,ny From bbInfo5 Where nNo=? And sFlg=?"),
                  {std::int64_t(nNo), QString::number(layer)});
@@ -294,7 +286,7 @@ void CVkbbData::LoadSubTableFromDb(std::int32_t nNo, const QString& sSubNo, bool
         if (replace)
             cell.clear();
         else
-            cell += kLayerSeparator;
+            AppendLayerSeparator(cell);
     }
     for (JetRecordset rs = db.OpenRecordset(
              QStringLiteral("Select rtrim(sValue),nx,ny From bbInfo6 Where nNo=? And sSubNo=?"),
@@ -405,7 +397,7 @@ bool CVkbbData::CheckStoredLengths(bool parentLayers, bool subTable, bool wholeT
             const QString cell = GetCell(c, r);
             bool fits = !subTable || SubTableText(cell, wholeText).size() <= kLayerColumnWidth;
             for (int layer = 0; parentLayers && layer < 3; ++layer)
-                fits = fits && StoredLayer(cell, layer).size() <= kLayerColumnWidth;
+                fits = fits && GetLayer(cell, layer).size() <= kLayerColumnWidth;
             if (!fits) {
                 VkMessageBox(QStringLiteral("单元格%1%2的内容超过%3个字符，报表不能保存！")
                                  .arg(ColumnNumberToLetters(c))
@@ -513,7 +505,7 @@ void CVkbbData::WriteCells(std::int32_t nNo, JetDb& db) const
         for (int c = 0; c < nColNum; ++c) {
             const QString cell = GetCell(c, r);
             for (int layer = 0; layer < 3; ++layer) {
-                const QString text = StoredLayer(cell, layer);
+                const QString text = GetLayer(cell, layer);
                 if (!text.isEmpty())
                     Exec(db, insert,
                          {std::int64_t(nNo), QString::number(layer), std::int64_t(c + 1), std::int64_t(r + 1),

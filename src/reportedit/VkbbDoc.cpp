@@ -18,7 +18,6 @@
 
 namespace {
 
-const QChar kLayerSeparator(0x01);
 
 void ShowWriteFailure(const QString& path, QWidget* parent)
 {
@@ -292,10 +291,10 @@ bool CVkbbDoc::WriteTexts(const QString& path) const
             QString line;
             for (int c = 0; c < columns; ++c) {
                 const QString cell = bbData.GetCell(c, r);
-                QString text = StripCodes(GetField(cell, 0, kLayerSeparator, QChar()));
+                QString text = CVkbbData::GetPlainLayer(cell, 0);
                 QString blank = text;
                 if (TrimText(blank, 0))
-                    text = GetField(cell, 3, kLayerSeparator, QChar());
+                    text = CVkbbData::GetLayer(cell, 3);
                 if (c > 0)
                     line += u'\t';
                 line += text;

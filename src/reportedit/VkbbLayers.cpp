@@ -8,21 +8,10 @@
 
 #include <algorithm>
 
-namespace {
-
-const QChar kLayerSeparator(0x01);
-
-QString Field(const QString& cell, int n)
-{
-    return GetField(cell, n, kLayerSeparator, QChar());
-}
-
-} // namespace
-
 QString CVkbbDoc::GetCellLayer(const QString& cell, int layer, bool formatted)
 {
-    const QString parent = Field(cell, 0);
-    const QString own = layer > 0 ? Field(cell, layer) : QString();
+    const QString parent = CVkbbData::GetLayer(cell, 0);
+    const QString own = layer > 0 ? CVkbbData::GetLayer(cell, layer) : QString();
     if (!formatted)
         return layer > 0 && !own.isEmpty() ? own : StripCodes(parent);
     if (layer == 0 || own.isEmpty())
@@ -78,10 +67,10 @@ QString CVkbbDoc::GetDisplayText(int column, int row, bool formatted, bool forma
 QString CVkbbDoc::GetCellText(int column, int row, int layer) const
 {
     const QString cell = bbData.GetCell(column, row);
-    const QString parent = Field(cell, 0);
+    const QString parent = CVkbbData::GetLayer(cell, 0);
     if (layer == 0)
         return parent;
-    return PrefixLeadingCodes(parent, Field(cell, layer));
+    return PrefixLeadingCodes(parent, CVkbbData::GetLayer(cell, layer));
 }
 
 void CVkbbDoc::SetCellText(int column, int row, const QString& text)

@@ -29,7 +29,6 @@
 
 namespace {
 
-const QChar kLayerSeparator(0x01);
 
 // The largest grid a row or column change may make, as the report files allow.
 constexpr qint64 kMaxColumns = 16384;
@@ -355,7 +354,7 @@ bool CVkbbDoc::SaveFileForm(bool parentToo)
     if (bSubTable) {
         CVkbbData sub = bbData;
         for (QString& cell : sub.arCell)
-            cell = GetField(cell, 3, kLayerSeparator, QChar());
+            cell = CVkbbData::GetLayer(cell, 3);
         QDir().mkpath(CVkFontHelper::GetFolderOfPath(sSubFilePath));
         if (!sub.SaveFile(sSubFilePath, parent))
             return false;
@@ -366,11 +365,9 @@ bool CVkbbDoc::SaveFileForm(bool parentToo)
         CVkbbData report = bbData;
         report.varTab = bbData.varTab;
         for (QString& cell : report.arCell) {
-            if (cell.count(kLayerSeparator) >= 3)
+            if (CVkbbData::HasLayer(cell, 3))
                 SetCellLayer(cell, QString(), 3);
-            // Empty layers at the end read as missing ones: the file keeps the cell as it was.
-            while (cell.endsWith(kLayerSeparator))
-                cell.chop(1);
+            CVkbbData::DropEmptyTrailingLayers(cell);
         }
         if (!report.SaveFile(sFilePath, parent))
             return false;

@@ -25,6 +25,7 @@
 #include "ui/VkWaitBox.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDate>
 #include <QGridLayout>
@@ -60,6 +61,17 @@ bool IsBookDay(int day, const QString& month, JetDb& db)
 }
 
 } // namespace
+
+void ExchangeEditTexts(bool save, const QList<std::pair<CVkEdit*, QString*>>& fields)
+{
+    for (const auto& [edit, text] : fields) {
+        const QSignalBlocker quiet(edit);
+        if (save)
+            *text = edit->text().trimmed();
+        else
+            edit->setText(*text);
+    }
+}
 
 QString BookBalanceText(double value)
 {
@@ -126,17 +138,9 @@ bool CXmAccountMonthDlg::OnInitDialog()
 
 bool CXmAccountMonthDlg::DoDataExchange(bool saveAndValidate)
 {
-    const QSignalBlocker y(m_year), m(m_month), c(m_code);
-    if (saveAndValidate) {
-        m_strYear = m_year->text().trimmed();
-        m_strMonth = m_month->text().trimmed();
-        m_strCode = m_code->text().trimmed();
+    ExchangeEditTexts(saveAndValidate, {{m_year, &m_strYear}, {m_month, &m_strMonth}, {m_code, &m_strCode}});
+    if (saveAndValidate)
         m_bReadOnly = m_readOnly->isChecked();
-    } else {
-        m_year->setText(m_strYear);
-        m_month->setText(m_strMonth);
-        m_code->setText(m_strCode);
-    }
     m_open->setEnabled(!m_strYear.isEmpty() && !m_strMonth.isEmpty() && !m_strCode.isEmpty());
     return true;
 }
@@ -266,16 +270,53 @@ bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, i
     return true;
 }
 
+bool CXmEntryDoc::IsReadOnly()
+{
+    return Params().value(3) == u"1" || !HasRight(QStringLiteral("0213"));
+}
+
+QStringList& CXmEntryDoc::StartInit(int extraCells, int& auxiliary)
+{
+    if (m_bFirstInit) {
+        auxiliary = 0;
+        m_bFirstInit = false;
+    }
+    m_nExtraCells = extraCells;
+    return Params();
+}
+
+bool CXmEntryDoc::QueryBeforeLoad(bool bOpen)
+{
+    if (!bOpen)
+        return true;
+    return m_pDatabase && AskForPeriod(*m_pDatabase, Params());
+}
+
+int CXmEntryDoc::BindEntryColumn(const CFormTemplate& form, int column, std::initializer_list<int> bound,
+                                 bool auxiliary)
+{
+    if (column < 0 || column >= form.m_formulas.size())
+        return 2;
+    const int type = form.m_formulas[column].nType % 100;
+    if (std::find(bound.begin(), bound.end(), type) != bound.end())
+        return 1;
+    if (type == XC_QUANTITY || type == XC_RATE)
+        return auxiliary ? 1 : 0;
+    return 2;
+}
+
+QList<books::BookNote> CXmEntryDoc::SignatureNotes(int bookkeeperAt, int cashierAt)
+{
+    return {{u"会计主管：", u"主管前导", 1, 0, 0},           {u"系统生成", u"主管名", 1, 0, 10},
+            {u"记账：", u"记账员前导", 1, 0, bookkeeperAt}, {u"", u"操作员(记账)", 1, 0, bookkeeperAt + 6},
+            {u"出纳：", u"出纳员前导", 1, 0, cashierAt},    {u"", u"操作员(出纳)", 1, 0, cashierAt + 6}};
+}
+
 CVkxmDoc1::CVkxmDoc1() = default;
 
 void CVkxmDoc1::OnInitDocument()
 {
-    if (m_bFirstInit) {
-        m_nAuxKind = 0;
-        m_bFirstInit = false;
-    }
-    m_nExtraCells = 2;
-    QStringList& params = Params();
+    QStringList& params = StartInit(2, m_nAuxKind);
     if (params.size() != 4) {
         params = {QString::number(BookOpenYear()), TwoDigits(QDate::currentDate().month()), QString(), QStringLiteral("0")};
     }
@@ -303,54 +344,24 @@ void CVkxmDoc1::GetDefaultColumns(CFormTemplate& form)
 
 int CVkxmDoc1::BindColumn(CFormTemplate& form, int column)
 {
-    if (column < 0 || column >= form.m_formulas.size())
-        return 2;
-    switch (form.m_formulas[column].nType % 100) {
-    case XC_DAY:
-    case XC_SUMMARY:
-    case XC_SIDE:
-    case XC_DEBIT:
-    case XC_CREDIT: return 1;
-    case XC_QUANTITY:
-    case XC_RATE: return m_nAuxKind != 0 ? 1 : 0;
-    default: return 2;
-    }
+    return BindEntryColumn(form, column, {XC_DAY, XC_SUMMARY, XC_SIDE, XC_DEBIT, XC_CREDIT}, m_nAuxKind != 0);
 }
 
 void CVkxmDoc1::GetDefaultNotes(CFormTemplate& form)
 {
-    books::SetDefaultNotes(form, {{u"账户代码：", u"账户代码前导", 0, 0, 1},
-                                  {u"系统生成", u"账户代码", 0, 0, 10},
-                                  {u"账户名称：", u"账户名称前导", 0, 1, 1},
-                                  {u"系统生成", u"账户名称", 0, 1, 10},
-                                  {u"辅助核算：", u"辅助核算前导", 0, 2, 1},
-                                  {u"系统生成", u"辅助核算", 0, 2, 10},
-                                  {u"系统生成", u"时间", 0, 2, 44},
-                                  {u"第 #pp 页", u"页码", 0, 2, 90},
-                                  {u"#pp", u"套打页码", 0, 2, 91},
-                                  {u"会计主管：", u"主管前导", 1, 0, 0},
-                                  {u"系统生成", u"主管名", 1, 0, 10},
-                                  {u"记账：", u"记账员前导", 1, 0, 20},
-                                  {u"", u"操作员(记账)", 1, 0, 26},
-                                  {u"出纳：", u"出纳员前导", 1, 0, 40},
-                                  {u"", u"操作员(出纳)", 1, 0, 46},
-                                  {u"系统生成", u"月初余额", 1, 0, 60},
-                                  {u"系统生成", u"月末余额", 1, 0, 80}});
+    QList<books::BookNote> notes{{u"账户代码：", u"账户代码前导", 0, 0, 1}, {u"系统生成", u"账户代码", 0, 0, 10},
+                                 {u"账户名称：", u"账户名称前导", 0, 1, 1}, {u"系统生成", u"账户名称", 0, 1, 10},
+                                 {u"辅助核算：", u"辅助核算前导", 0, 2, 1}, {u"系统生成", u"辅助核算", 0, 2, 10},
+                                 {u"系统生成", u"时间", 0, 2, 44},          {u"第 #pp 页", u"页码", 0, 2, 90},
+                                 {u"#pp", u"套打页码", 0, 2, 91}};
+    notes << SignatureNotes(20, 40);
+    notes << books::BookNote{u"系统生成", u"月初余额", 1, 0, 60} << books::BookNote{u"系统生成", u"月末余额", 1, 0, 80};
+    books::SetDefaultNotes(form, notes);
 }
 
-bool CVkxmDoc1::IsReadOnly()
+bool CVkxmDoc1::AskForPeriod(JetDb& db, QStringList& params)
 {
-    return Params().value(3) == u"1" || !HasRight(QStringLiteral("0213"));
-}
-
-bool CVkxmDoc1::QueryBeforeLoad(bool bOpen)
-{
-    if (!bOpen)
-        return true;
-    if (!m_pDatabase)
-        return false;
-    QStringList& params = Params();
-    CXmAccountMonthDlg dialog(*m_pDatabase, params);
+    CXmAccountMonthDlg dialog(db, params);
     if (dialog.DoModal() != IDOK)
         return false;
     m_strCode = dialog.m_strCode;
@@ -408,11 +419,7 @@ void CVkxmDoc1::OnOpenFrame()
     const QString me = BookOperatorNo();
     const int dayColumn = GetDataColumnIndex(XC_DAY);
     for (const CXmBookEntry& entry : entries) {
-        QStringList row;
-        QString state;
-        MakeEmptyRow(row, state);
-        m_rows.append(row);
-        m_rowStates.append(state);
+        AppendEmptyRow();
         const int r = int(m_rows.size()) - 1;
         if (entry.OPNO != me)
             m_rows[r][m_nDataCols + 1] = entry.OPNO;
@@ -529,6 +536,32 @@ void CXmEntryView::WriteCell(int row, int column, const QString& text)
         m_strLoadedText = text;
     if (row < GetTextRowCount() && column < GetTextColumnCount())
         InvalidateLogical(GetCellRect(row, column, kText));
+}
+
+void CXmEntryView::WriteRateOfDay(int row, int column, const QString& date, const QString& account, JetDb& db)
+{
+    const double rate = GetExchangeRate(date, account, db, 0);
+    if (std::fabs(rate) < 0.000001)
+        return;
+    const QString text = BookCellNumber(rate, 6);
+    WriteCell(row, column, text);
+    OnCellEdited(text, row, column, kText);
+}
+
+int CXmEntryView::OutBoxFieldOf(int row, int column, const QString& area) const
+{
+    const CVkDoc* doc = GetDocument();
+    if (!doc || area != kText || !IsOutBoxShown() || row < 0 || row >= doc->GetRowCount())
+        return -1;
+    return ColumnCode(column);
+}
+
+QAction* CXmEntryView::InsertionPoint(QMenu* popup)
+{
+    for (QAction* action : popup->actions())
+        if (action->data().toInt() == ID_GRID_CUT)
+            return action;
+    return nullptr;
 }
 
 int CXmEntryView::DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code)
@@ -648,9 +681,9 @@ void CVkxmView1::CheckDayCell(int row, int column)
 void CVkxmView1::OnCellChanged(int row, int column, const QString& area)
 {
     CVkxmDoc1* doc = GetBookDoc();
-    if (!doc || area != kText || !IsOutBoxShown() || row < 0 || row >= doc->GetRowCount())
+    const int code = OutBoxFieldOf(row, column, area);
+    if (!doc || code < 0)
         return;
-    const int code = ColumnCode(column);
     if (code == XC_DAY || code == XC_SUMMARY) {
         QListWidget* list = GetOutBoxList();
         list->clear();
@@ -678,12 +711,7 @@ void CVkxmView1::FillExchangeRate(int row, int column)
     const int day = StrToInt(doc->RowCell(row, XC_DAY));
     if (day < 1 || day > 31)
         return;
-    const double rate = GetExchangeRate(doc->m_strMonth + TwoDigits(day), doc->m_strCode, *doc->m_pDatabase, 0);
-    if (std::fabs(rate) < 0.000001)
-        return;
-    const QString text = BookCellNumber(rate, 6);
-    WriteCell(row, column, text);
-    OnCellEdited(text, row, column, kText);
+    WriteRateOfDay(row, column, doc->m_strMonth + TwoDigits(day), doc->m_strCode, *doc->m_pDatabase);
 }
 
 COLORREF CVkxmView1::GetFieldColor(int column, int row, const QString& area)
@@ -769,12 +797,7 @@ void CVkxmView1::OnPrepareContextMenu(QMenu* popup)
     CForthView::OnPrepareContextMenu(popup);
     if (!popup)
         return;
-    QAction* before = nullptr;
-    for (QAction* action : popup->actions())
-        if (action->data().toInt() == ID_GRID_CUT) {
-            before = action;
-            break;
-        }
+    QAction* before = InsertionPoint(popup);
     auto* action = new QAction(QStringLiteral("查账"), popup);
     action->setData(int(ID_XM_OPEN_BOOK));
     QObject::connect(action, &QAction::triggered, this, [this] { OnCmdMsg(ID_XM_OPEN_BOOK, nullptr); });

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "books/BookText.h"
 #include "docview/ForthView.h"
 #include "docview/VkDoc.h"
 #include "singlebook/XmBookEntry.h"
 #include "ui/VkDlg.h"
 
+#include <initializer_list>
+
 class CVkEdit;
+class QAction;
+class QMenu;
 class QCheckBox;
 class QPushButton;
 
@@ -71,10 +76,29 @@ public:
     const QStringList& OutputLines() const { return m_outLines; }
     void Output(const QString& line);
     void ClearOutput();
+    // The read-only parameter, or an operator without the data-entry right.
+    bool IsReadOnly() override;
+    // True until the first OnInitDocument has run.
+    bool m_bFirstInit = true;
+    // On opening: the document's period dialog (AskForPeriod) decides; without a year file
+    // nothing opens.
+    bool QueryBeforeLoad(bool bOpen) override;
 
 protected:
+    // The start of OnInitDocument: the first time the auxiliary state is cleared; sets the
+    // hidden cells of a row and returns the parameters, for the caller to default.
+    QStringList& StartInit(int extraCells, int& auxiliary);
+    // Runs the document's period dialog over the parameters; false when it was cancelled.
+    virtual bool AskForPeriod(JetDb& db, QStringList& params) = 0;
     // Collects, refuses on problems, stores with SaveBookEntries and writes log 202.
     bool SaveCollected(const QString& account, const QString& period, int mode, const QString& logNote);
+    // The binding of a column of an entry form: 1 for the types always bound, 1 or 0 for the
+    // quantity and rate columns by whether auxiliary columns are wanted, 2 for the others.
+    static int BindEntryColumn(const CFormTemplate& form, int column, std::initializer_list<int> bound,
+                               bool auxiliary);
+    // The tail fields of both entry forms: supervisor, bookkeeper and cashier, the last two
+    // with their words at the given positions and the operator six places after.
+    static QList<books::BookNote> SignatureNotes(int bookkeeperAt, int cashierAt);
 
 private:
     QStringList m_ownParams;
@@ -96,9 +120,6 @@ public:
     // account has an auxiliary kind; others as stored.
     int BindColumn(CFormTemplate& form, int column) override;
     void GetDefaultNotes(CFormTemplate& form) override;
-    // The read-only parameter, or an operator without the data-entry right.
-    bool IsReadOnly() override;
-    bool QueryBeforeLoad(bool bOpen) override;
     void OnNewFrame() override;
     // Reads the account, its records of the month and the opening balance, and fills the grid.
     void OnOpenFrame() override;
@@ -121,7 +142,10 @@ public:
     int m_nSignCheck = 0;     // 2: quantities and amounts must share their sign
     int m_nAuxKind = 0;       // 0 none, 1 quantity, 2 foreign currency
     QString m_strCurrency;    // FZN of the account
-    bool m_bFirstInit = true;
+
+protected:
+    // The condition dialog: year, month, account and the read-only box.
+    bool AskForPeriod(JetDb& db, QStringList& params) override;
 };
 
 // What the two entry views share: columns by field code, amounts following quantity and
@@ -139,6 +163,14 @@ public:
 
 protected:
     void WriteCell(int row, int column, const QString& text);
+    // Writes the account's rate of the date into an empty rate cell, as if typed; nothing
+    // when the currency table has none.
+    void WriteRateOfDay(int row, int column, const QString& date, const QString& account, JetDb& db);
+    // The field code of a changed text cell of a row while the output box is shown; -1
+    // otherwise, when the output box has nothing to follow.
+    int OutBoxFieldOf(int row, int column, const QString& area) const;
+    // The menu entry before which the entry views insert their own (the grid's 剪切).
+    static QAction* InsertionPoint(QMenu* popup);
     // The side code of the column of `code` drawn as 本账达/对方达/双方达; 0 elsewhere.
     int DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code);
 };
@@ -178,6 +210,10 @@ public:
 
     QString m_strMonthEnd;
 };
+
+// Exchanges the texts of a condition dialog's edits with their members (read trimmed),
+// with each edit's change signal held while its text is set.
+void ExchangeEditTexts(bool save, const QList<std::pair<CVkEdit*, QString*>>& fields);
 
 // The balance text of the notes: |value| with two decimals and separators, "" at zero,
 // followed by "(借)" or "(贷)".

@@ -96,16 +96,7 @@ bool CXmDateDlg::OnInitDialog()
 
 bool CXmDateDlg::DoDataExchange(bool saveAndValidate)
 {
-    const QSignalBlocker y(m_year), m(m_month), d(m_day);
-    if (saveAndValidate) {
-        m_strYear = m_year->text().trimmed();
-        m_strMonth = m_month->text().trimmed();
-        m_strDay = m_day->text().trimmed();
-    } else {
-        m_year->setText(m_strYear);
-        m_month->setText(m_strMonth);
-        m_day->setText(m_strDay);
-    }
+    ExchangeEditTexts(saveAndValidate, {{m_year, &m_strYear}, {m_month, &m_strMonth}, {m_day, &m_strDay}});
     return true;
 }
 
@@ -151,12 +142,7 @@ CVkxmDoc2::CVkxmDoc2() = default;
 
 void CVkxmDoc2::OnInitDocument()
 {
-    if (m_bFirstInit) {
-        m_nAuxFlag = 0;
-        m_bFirstInit = false;
-    }
-    m_nExtraCells = 3;
-    QStringList& params = Params();
+    QStringList& params = StartInit(3, m_nAuxFlag);
     if (params.size() != 4) {
         const QDate today = QDate::currentDate();
         params = {QString(), TwoDigits(today.month()), TwoDigits(today.day()), QStringLiteral("0")};
@@ -188,48 +174,22 @@ void CVkxmDoc2::GetDefaultColumns(CFormTemplate& form)
 
 int CVkxmDoc2::BindColumn(CFormTemplate& form, int column)
 {
-    if (column < 0 || column >= form.m_formulas.size())
-        return 2;
-    switch (form.m_formulas[column].nType % 100) {
-    case XD_SUMMARY:
-    case XD_CODE:
-    case XD_SIDE:
-    case XC_DEBIT:
-    case XC_CREDIT: return 1;
-    case XC_QUANTITY:
-    case XC_RATE: return m_nAuxFlag != 0 ? 1 : 0;
-    default: return 2;
-    }
+    return BindEntryColumn(form, column, {XD_SUMMARY, XD_CODE, XD_SIDE, XC_DEBIT, XC_CREDIT}, m_nAuxFlag != 0);
 }
 
 void CVkxmDoc2::GetDefaultNotes(CFormTemplate& form)
 {
-    books::SetDefaultNotes(form, {{u"系统生成", u"主体名", 0, 0, 0},
-                                  {u"系统生成", u"时间", 0, 0, 42},
-                                  {u"第 #pp 页", u"页码", 0, 0, 90},
-                                  {u"#pp", u"套打页码", 0, 0, 91},
-                                  {u"会计主管：", u"主管前导", 1, 0, 0},
-                                  {u"系统生成", u"主管名", 1, 0, 10},
-                                  {u"记账：", u"记账员前导", 1, 0, 50},
-                                  {u"", u"操作员(记账)", 1, 0, 56},
-                                  {u"出纳：", u"出纳员前导", 1, 0, 82},
-                                  {u"", u"操作员(出纳)", 1, 0, 88}});
+    QList<books::BookNote> notes{{u"系统生成", u"主体名", 0, 0, 0},
+                                 {u"系统生成", u"时间", 0, 0, 42},
+                                 {u"第 #pp 页", u"页码", 0, 0, 90},
+                                 {u"#pp", u"套打页码", 0, 0, 91}};
+    books::SetDefaultNotes(form, notes << SignatureNotes(50, 82));
     form.m_headNotes[0].bIsUse = 0;
 }
 
-bool CVkxmDoc2::IsReadOnly()
+bool CVkxmDoc2::AskForPeriod(JetDb& db, QStringList& params)
 {
-    return Params().value(3) == u"1" || !HasRight(QStringLiteral("0213"));
-}
-
-bool CVkxmDoc2::QueryBeforeLoad(bool bOpen)
-{
-    if (!bOpen)
-        return true;
-    if (!m_pDatabase)
-        return false;
-    QStringList& params = Params();
-    CXmDateDlg dialog(*m_pDatabase, params);
+    CXmDateDlg dialog(db, params);
     if (dialog.DoModal() != IDOK)
         return false;
     m_strDate = dialog.m_strDate;
@@ -293,11 +253,7 @@ int CVkxmDoc2::LookUpAccount(const QString& code, QString& fullName, QStringList
 
 void CVkxmDoc2::AppendEntryRow(const CXmBookEntry& entry, const QString* name, const QString* kind, QChar codeState)
 {
-    QStringList row;
-    QString state;
-    MakeEmptyRow(row, state);
-    m_rows.append(row);
-    m_rowStates.append(state);
+    AppendEmptyRow();
     const int r = int(m_rows.size()) - 1;
     SetExtra(r, XD_EXTRA_KIND, QStringLiteral("0"));
     SetRowCell(r, XD_SUMMARY, entry.MRY);
@@ -595,15 +551,12 @@ void CVkxmView2::ShowAccountInfo(const QString& code)
 
 void CVkxmView2::OnCellChanged(int row, int column, const QString& area)
 {
-    CVkxmDoc2* doc = GetDateDoc();
-    if (!doc || area != kText || !IsOutBoxShown() || row < 0 || row >= doc->GetRowCount())
-        return;
-    const int code = ColumnCode(column);
-    if (code == XD_CODE || code == XD_NAME) {
-        if (ColumnOf(XD_CODE) >= 0)
-            ShowAccountInfo(doc->RowCell(row, XD_CODE).trimmed());
-    } else if (code == XC_RATE) {
+    const int code = OutBoxFieldOf(row, column, area);
+    if (code == XC_RATE) {
         FillExchangeRate(row, column);
+    } else if ((code == XD_CODE || code == XD_NAME) && ColumnOf(XD_CODE) >= 0) {
+        if (const CVkxmDoc2* doc = GetDateDoc())
+            ShowAccountInfo(doc->RowCell(row, XD_CODE).trimmed());
     }
 }
 
@@ -648,13 +601,7 @@ void CVkxmView2::FillExchangeRate(int row, int column)
     if (!doc || !doc->m_pDatabase || doc->m_bReadOnly || ColumnOf(XD_CODE) < 0 || row < 0 ||
         row >= doc->GetRowCount() || doc->Extra(row, XD_EXTRA_KIND) != u"2" || !doc->GetCell(row, column).isEmpty())
         return;
-    const double rate =
-        GetExchangeRate(doc->m_strDate, doc->RowCell(row, XD_CODE).trimmed(), *doc->m_pDatabase, 0);
-    if (std::fabs(rate) < 0.000001)
-        return;
-    const QString text = BookCellNumber(rate, 6);
-    WriteCell(row, column, text);
-    OnCellEdited(text, row, column, kText);
+    WriteRateOfDay(row, column, doc->m_strDate, doc->RowCell(row, XD_CODE).trimmed(), *doc->m_pDatabase);
 }
 
 COLORREF CVkxmView2::GetFieldColor(int column, int row, const QString& area)
@@ -695,12 +642,7 @@ void CVkxmView2::OnPrepareContextMenu(QMenu* popup)
     CXmEntryView::OnPrepareContextMenu(popup);
     if (!popup)
         return;
-    QAction* before = nullptr;
-    for (QAction* action : popup->actions())
-        if (action->data().toInt() == ID_GRID_CUT) {
-            before = action;
-            break;
-        }
+    QAction* before = InsertionPoint(popup);
     const struct {
         int id;
         const char16_t* text;

@@ -64,8 +64,6 @@ public:
     void GetDefaultColumns(CFormTemplate& form) override;
     int BindColumn(CFormTemplate& form, int column) override;
     void GetDefaultNotes(CFormTemplate& form) override;
-    bool IsReadOnly() override;
-    bool QueryBeforeLoad(bool bOpen) override;
     void OnNewFrame() override;
     void OnOpenFrame() override;
     bool SaveData(bool bSaveAs) override;
@@ -94,8 +92,11 @@ public:
     QString m_strDate;         // "yyyymmdd"
     QString m_strDisplayDate;  // "yyyy 年 mm 月 dd 日"
     int m_nAuxFlag = 0;
-    bool m_bFirstInit = true;
     bool m_bSaveTried = false;
+
+protected:
+    // The date dialog: year, month, day and the read-only box.
+    bool AskForPeriod(JetDb& db, QStringList& params) override;
 
 private:
     // One row from an entry; name and kind as given (null: looked up), the code cell's state.

@@ -2,6 +2,7 @@
 
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
+#include "data/NumberText.h"
 #include "data/TableCopy.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -23,12 +24,6 @@ long Count(JetDb& db, const QString& sql, const JetValues& values = {})
 bool IsZero(double amount, double quantity)
 {
     return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
-}
-
-double Rounded(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
 }
 
 struct Group {
@@ -131,7 +126,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
             continue;
         target.Execute(QStringLiteral("Insert Into PM(TT,T,CER,RN,MRY,KNO,KNO0,KNO1,DW,JC,OPNO,F,MY,NU,MK,LY,bz) "
                                       "Values('01',?,'',0,'上年结转',?,?,?,?,?,'',1,?,?,'4','0','0')"),
-                       {date, g.kno, g.kno0, g.kno1, g.dw, g.jc, Rounded(g.amount, 2), Rounded(g.quantity, 4)},
+                       {date, g.kno, g.kno0, g.kno1, g.dw, g.jc, RoundAmount(g.amount), RoundQuantity(g.quantity)},
                        dbFailOnError);
     }
 
@@ -154,7 +149,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
             continue;
         target.Execute(QStringLiteral("Insert Into P0(RN,F,MY,NU,T,TT,Cer,Mry,KNO,Mk,Opno,LY,bz) "
                                       "Values(0,1,?,?,?,'01','','上年结转',?,?,'','0','0')"),
-                       {Rounded(amount, 2), Rounded(quantity, 4), date, subject, rs.getText(3)}, dbFailOnError);
+                       {RoundAmount(amount), RoundQuantity(quantity), date, subject, rs.getText(3)}, dbFailOnError);
     }
 }
 

@@ -23,8 +23,3 @@ public:
 // The first popup of menu 316: the ledger's settings popup with the split-accounting popup
 // after the opening balances. Newly made; the caller owns it.
 QMenu* NewSplitSetupMenu();
-
-// The voucher window: its frame (CCkpzChild), voucher view (CCkView) and attached-lines pane.
-#include "split/CkKjView.h"
-#include "split/CkView.h"
-#include "split/CkpzChild.h"

@@ -47,28 +47,6 @@ void AddGroup(CZwColBookRow& row, CZwColBookRow* month, const QString& value, do
     row.m_dBalance += sum;
 }
 
-CZwColBookRow StartYearToDate(const CZwColBookRowArray& rows, int columns)
-{
-    if (!rows.isEmpty())
-        return rows.first();
-    CZwColBookRow zero;
-    zero.SetColumnCount(columns);
-    return zero;
-}
-
-void CloseMonth(CZwColBookRow& month, CZwColBookRow& yearToDate, const QString& lastDay, bool showTotal,
-                CZwColBookRowArray& rows)
-{
-    month.SetDate(lastDay);
-    month.m_strCer.clear();
-    month.m_strMry = QStringLiteral("本 月 合 计");
-    if (showTotal)
-        rows.append(month);
-    yearToDate.Accumulate(month);
-    yearToDate.m_strMry = QStringLiteral("本 年 累 计");
-    rows.append(yearToDate);
-}
-
 } // namespace
 
 int LoadCkProjectColumns(const QString& parent, QStringList& codes, QStringList& names, QList<int>& widths,
@@ -159,7 +137,7 @@ void AddCkColumnVoucherRows(const QString& condition, const QString& group, int 
                             const QString& firstMonth, const QString& lastMonth, CZwColBookRowArray& rows, JetDb& db)
 {
     const int columns = int(columnCodes.size());
-    CZwColBookRow yearToDate = StartYearToDate(rows, columns);
+    CZwColBookRow yearToDate = CZwColBookRow::StartYearToDate(rows, columns);
     CZwColBookRow voucher = yearToDate;
     voucher.ZeroColumns();
     yearToDate.m_dBalance = 0;
@@ -193,7 +171,7 @@ void AddCkColumnVoucherRows(const QString& condition, const QString& group, int 
         }
         if ((ended || lineMonth != currentMonth) && vouchers > 0) {
             month.m_dBalance = voucher.m_dBalance;
-            CloseMonth(month, yearToDate, ends(currentMonth), vouchers > 1, rows);
+            CZwColBookRow::CloseMonth(month, yearToDate, ends(currentMonth), vouchers > 1, rows);
             if (ended)
                 break;
             month.ZeroColumns();
@@ -215,7 +193,7 @@ void AddCkColumnMonthRows(const QString& condition, const QString& group, int si
                           const QString& firstMonth, const QString& lastMonth, CZwColBookRowArray& rows, JetDb& db)
 {
     const int columns = int(columnCodes.size());
-    CZwColBookRow yearToDate = StartYearToDate(rows, columns);
+    CZwColBookRow yearToDate = CZwColBookRow::StartYearToDate(rows, columns);
     CZwColBookRow month = yearToDate;
     month.ZeroColumns();
     yearToDate.m_dBalance = 0;
@@ -232,7 +210,7 @@ void AddCkColumnMonthRows(const QString& condition, const QString& group, int si
     for (;;) {
         const bool ended = set.IsEOF();
         if (open && (ended || set.m_textValues[0] != currentMonth)) {
-            CloseMonth(month, yearToDate, ends(currentMonth), true, rows);
+            CZwColBookRow::CloseMonth(month, yearToDate, ends(currentMonth), true, rows);
             month.ZeroColumns();
         }
         if (ended)

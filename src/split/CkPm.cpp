@@ -48,11 +48,6 @@ int ReadLines(CCkPm& record, VK_Dbset& set, CCkPmArray& list)
     return int(list.size());
 }
 
-double Rounded(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals).toDouble();
-}
-
 const QString kOwnOpening = QStringLiteral("KNO=? And KNO0=? And KNO1=? And DW=? And JC='0' And Cer=''");
 
 } // namespace
@@ -122,7 +117,7 @@ bool CCkPm::Insert(int jc, int rn, JetDb& db) const
         return false;
     db.Execute(QStringLiteral("Insert Into PM(JC,RN,F,MY,NU,T,TT,Cer,Mry,KNO,KNO0,KNO1,DW,Mk,Opno,LY,bz) "
                               "\t\tValues(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {QString::number(jc), std::int64_t(rn), std::int64_t(F), Rounded(MY, 2), Rounded(NU, 4), T, TT, Cer, Mry,
+               {QString::number(jc), std::int64_t(rn), std::int64_t(F), RoundAmount(MY), RoundQuantity(NU), T, TT, Cer, Mry,
                 KNO, KNOx[0], KNOx[1], DW, QString::number(Mk), Opno, LY, bz},
                dbFailOnError);
     return true;

@@ -7,6 +7,8 @@
 #include "platform/db/JetDb.h"
 #include "split/CkBookDoc.h"
 #include "split/CkChild.h"
+#include "split/CkView.h"
+#include "split/CkpzChild.h"
 #include "split/CkKmListDlg.h"
 #include "split/CkRptDoc.h"
 #include "split/CkSelectDlg.h"

@@ -8,6 +8,7 @@
 #include "ui/VkWaitBox.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -333,6 +334,48 @@ void CVkCodeListDlg::OnOK()
 {
     if (FilterCommand(VkCmd::Open))
         m_pList->OnOpen();
+}
+
+QList<QPushButton*> CVkCodeListDlg::MakeButtonColumn(QVBoxLayout* column,
+                                                     const QList<std::pair<int, QString>>& buttons)
+{
+    QList<QPushButton*> made;
+    for (const auto& [id, text] : buttons) {
+        made << MakeButton(id, text);
+        column->addWidget(made.last());
+    }
+    column->addStretch();
+    return made;
+}
+
+bool CVkCodeListDlg::OnListButton(int id, const ListButtonIds& ids,
+                                  const QList<std::pair<int, std::function<void()>>>& ownButtons)
+{
+    for (const auto& [ownId, run] : ownButtons)
+        if (id == ownId) {
+            run();
+            return true;
+        }
+    if (id == ids.open) {
+        OnOK();
+    } else if (id == ids.forward) {
+        if (m_pList->IsCommandEnabled(VkCmd::MoveDown))
+            m_pList->GoForward();
+    } else if (id == ids.back) {
+        if (m_strLevelCode.isEmpty())
+            EndDialog(IDCANCEL);
+        else
+            m_pList->GoBack();
+    } else if (id == ids.modify) {
+        if (m_pList->IsCommandEnabled(VkCmd::Modify))
+            m_pList->OnModify();
+    } else if (id == ids.remove) {
+        if (m_pList->IsCommandEnabled(VkCmd::Delete))
+            m_pList->OnDelete();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool CVkCodeListDlg::FilterCommand(int)

@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class CVkCodeListDlg;
 class JetDb;
+class QVBoxLayout;
 
 // The list of a code-list dialog: the list base with back (43012, Left) and forward (43013,
 // Right) through the code levels; every command it receives passes the dialog's
@@ -132,6 +135,19 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+
+    // The button column of a code-list dialog: each button made with MakeButton and added in
+    // order, then a stretch. Returns the buttons in that order.
+    QList<QPushButton*> MakeButtonColumn(QVBoxLayout* column, const QList<std::pair<int, QString>>& buttons);
+    // The ids, in one dialog, of the buttons every code-list dialog has.
+    struct ListButtonIds {
+        int open, forward, back, modify, remove;
+    };
+    // Runs one of those buttons: open is OK, forward enters the level under the cursor, back
+    // leaves the level (closing the dialog at the top one), modify and delete act when the
+    // list allows them; or one of the dialog's own buttons. False when `id` is none of them.
+    bool OnListButton(int id, const ListButtonIds& ids,
+                      const QList<std::pair<int, std::function<void()>>>& ownButtons = {});
 
 private:
     CVkCodeList* m_pList;

@@ -27,6 +27,10 @@ struct VoucherReference {
     QString valueField;
 };
 
+// A voucher's lines balance when their signed sum is within a thousandth, as review requires;
+// the epsilon only absorbs the binary rounding of the sum itself.
+inline constexpr double kBalanceTolerance = 0.001 + 1e-9;
+
 // The tables every module object names for the event, in module list order. A field list
 // is split at its first comma (and, when a value field is wanted, at its second, the value
 // field being the rest); an entry lacking a needed comma or whose second name is empty is

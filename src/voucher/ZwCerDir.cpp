@@ -17,10 +17,6 @@
 
 namespace {
 
-// A voucher balances when its lines' signed sum is within 0.001; the epsilon only absorbs
-// the binary rounding of the sum itself.
-constexpr double kBalanceTolerance = 0.001 + 1e-9;
-
 const QString kHeaderColumns = QStringLiteral("Select trim(T),trim(TT),trim(CER),trim(OPP),trim(OPN),"
                                               "trim(LY),Rtrim(MK),Rtrim(bz),PN From CerDir");
 
@@ -44,12 +40,6 @@ void ReadHeader(const VK_Dbset& set, CZwCerDir& header)
     header.MK = set.m_textValues[6];
     header.bz = set.m_textValues[7];
     header.PN = set.m_longValues[0];
-}
-
-// Amounts are kept to the cent and quantities to four places, as "%.2lf" and "%.4lf" give them.
-double Rounded(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals).toDouble();
 }
 
 QString ReviewPrefix(const QString& tt, const QString& cer)
@@ -240,7 +230,7 @@ bool InsertVoucherEntries(const CZwCerDir& header, const CZwP0Array& lines, JetD
         db.Execute(QStringLiteral("Insert Into P0(T,TT,CER,MK,RN,MRY,KNO,OPNO,LY,bz,F,MY,NU) "
                                   "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                    {header.T, header.TT, header.CER, header.MK, std::int64_t(++rn), line.MRY, line.KNO, header.OPP,
-                    header.LY, header.bz, std::int64_t(line.F), Rounded(line.MY, 2), Rounded(line.NU, 4)},
+                    header.LY, header.bz, std::int64_t(line.F), RoundAmount(line.MY), RoundQuantity(line.NU)},
                    dbFailOnError);
     }
     transaction.commit();

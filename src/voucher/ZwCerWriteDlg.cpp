@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int kMaxNumberButton = 1006;
-// A set of lines balances within a thousandth, as review requires.
-constexpr double kBalanceTolerance = 0.001 + 1e-9;
 
 QString UpperAlphanumerics()
 {

@@ -36,6 +36,23 @@ public:
     int copies = 0;
 };
 
+// A document's view whose copy the engine stops: the first `failures` runs raise `kind`.
+class FailingView : public QWidget, public CVkCmdTarget {
+public:
+    bool OnCmdMsg(int id, CCmdUI* ui) override
+    {
+        if (id != ID_EDIT_COPY)
+            return false;
+        if (!ui && ++runs <= failures)
+            throw JetError(kind, kind == JetErrorClass::Locked ? u"database is locked"_s : u"Overflow."_s,
+                           u"Update P0 Set MK='1'"_s);
+        return true;
+    }
+    JetErrorClass kind = JetErrorClass::Locked;
+    int failures = 0;
+    int runs = 0;
+};
+
 CVkChildFrm* MakeDocument(const QString& title, bool withToolBar)
 {
     auto* child = new CVkChildFrm;
@@ -194,6 +211,46 @@ TEST_F(ChildFrmTest, ContextHelpInADocumentIsTheProgramsContextHelp)
     app.helpRequests.clear();
     frame->SendCommand(ID_HELP);
     EXPECT_EQ(app.helpRequests.size(), 1);
+}
+
+// A command the engine stops ends with a message, not with the program: a busy file may be
+// tried again at once, any other error is shown as the engine gave it.
+TEST_F(ChildFrmTest, ACommandTheEngineStopsEndsWithAMessageAndABusyFileIsTriedAgain)
+{
+    const struct {
+        const char* name;
+        JetErrorClass kind;
+        int failures;
+        std::vector<int> answers;
+        QStringList messages;
+        int runs;
+    } cases[] = {
+        {"busy, tried again until it runs", JetErrorClass::Locked, 2, {IDRETRY, IDRETRY},
+         {u"数据文件正忙，请稍后再试！"_s, u"数据文件正忙，请稍后再试！"_s}, 3},
+        {"busy, given up", JetErrorClass::Locked, 5, {IDCANCEL}, {u"数据文件正忙，请稍后再试！"_s}, 1},
+        {"another error", JetErrorClass::Runtime, 1, {}, {u"Overflow.\nUpdate P0 Set MK='1'"_s}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* child = new CVkChildFrm;
+        child->setWindowTitle(u"记账凭证"_s);
+        auto* view = new FailingView;
+        view->kind = c.kind;
+        view->failures = c.failures;
+        child->setWidget(view);
+        frame->AddChildFrame(child);
+        Settle();
+        PromptScript prompts;
+        for (int answer : c.answers)
+            prompts.answer(answer);
+        EXPECT_TRUE(frame->SendCommand(ID_EDIT_COPY));
+        EXPECT_EQ(view->runs, c.runs);
+        EXPECT_EQ(prompts.messages(), c.messages);
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_TRUE(frame->isVisible());
+        child->close();
+        Settle();
+    }
 }
 
 } // namespace

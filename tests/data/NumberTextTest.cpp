@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -83,6 +84,58 @@ TEST(NumberText, FormatNumberFixedRoundsHalfAwayFromZero)
     EXPECT_DOUBLE_EQ(FormatNumberFixed(2.5, 0), 3.0);
     EXPECT_DOUBLE_EQ(FormatNumberFixed(1.23456, 4), 1.2346);
     EXPECT_DOUBLE_EQ(FormatNumberFixed(1.23456, -1), 1.23456);
+}
+
+// Money's one rule: half away from zero on the decimal value as written, whichever side of
+// the tie its binary approximation falls.
+TEST(NumberText, RoundDecimalsRoundsTheWrittenValueHalfAwayFromZero)
+{
+    const struct { double value; int decimals; double expected; } cases[] = {
+        {1.005, 2, 1.01},               // binary 1.00499999...
+        {2.675, 2, 2.68},               // binary 2.67499999...
+        {1.015, 2, 1.02},               // binary 1.01499999...
+        {0.125, 2, 0.13},               // an exact binary tie
+        {-1.005, 2, -1.01},
+        {-2.675, 2, -2.68},
+        {-0.005, 2, -0.01},
+        {1.0049999, 2, 1.0},            // just below a tie
+        {1.0050001, 2, 1.01},           // just above
+        {-1.0049999, 2, -1.0},
+        {0.0049999999, 2, 0.0},         // written below the tie: no nudge carries it over
+        {0.0005, 4, 0.0005},            // quantities keep four places
+        {0.00005, 4, 0.0001},
+        {-0.00005, 4, -0.0001},
+        {3.00065, 4, 3.0007},           // binary 3.000649999...
+        {0.00015, 4, 0.0002},           // binary 0.000149999...
+        {0.000049999, 4, 0.0},
+        {1.23456, 4, 1.2346},
+        {999.995, 2, 1000.0},           // the carry runs into the integer part
+        {9999999999.995, 2, 10000000000.0},
+        {2345678.675, 2, 2345678.68},   // binary below the tie by more than any fixed nudge
+        {123456789012.345, 2, 123456789012.35},
+        {-98765432109.125, 2, -98765432109.13},
+        {1.015 - 0.01, 2, 1.01},        // a difference a hair below 1.005 in binary
+        {0.1 + 0.2, 2, 0.3},
+        {2.5, 0, 3.0},
+        {-2.5, 0, -3.0},
+        {1234567890123456.0, 2, 1234567890123456.0}, // beyond the cent: unchanged
+        {12.3456789, 6, 12.345679},
+        {1.23456, -1, 1.23456},         // no rounding asked
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundDecimals(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+    EXPECT_EQ(RoundAmount(1.005), 1.01);
+    EXPECT_EQ(RoundAmount(-2.675), -2.68);
+    EXPECT_EQ(RoundQuantity(0.00005), 0.0001);
+    EXPECT_EQ(RoundQuantity(-1.23455), -1.2346);
+    // Zero comes back as +0, so no "-0" reaches a text or a sum's sign.
+    EXPECT_FALSE(std::signbit(RoundAmount(-0.004)));
+    EXPECT_TRUE(std::isnan(RoundAmount(std::nan(""))));
+    EXPECT_EQ(RoundAmount(INFINITY), INFINITY);
+    // The display rounds by the same rule.
+    EXPECT_EQ(FormatNumberFixed(2345678.675, 2), 2345678.68);
+    EXPECT_EQ(FormatNumber(2345678.675, 0, 2, 2), QStringLiteral("2,345,678.68"));
+    EXPECT_EQ(FormatNumber(-1.005, 0, 2, 2), QStringLiteral("-1.01"));
 }
 
 TEST(NumberText, FormatNumberDisplayTexts)

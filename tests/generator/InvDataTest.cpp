@@ -2,6 +2,7 @@
 // opening stock rows.
 #include "generator/InvData.h"
 #include "support/InventoryFixture.h"
+#include "support/RoundingCases.h"
 
 using namespace Qt::StringLiterals;
 
@@ -163,6 +164,24 @@ TEST_F(InvDataTest, OpeningRows)
     previous.Create(folder + u"/2006.rwd"_s);
     P3SaveOpening(u"01"_s, u"20070101"_s, QString(), u"201"_s, u"3"_s, 1, 5, inv);
     EXPECT_EQ(column(inv, u"Select MRY From P3 Where CNO='01' And KNO='3'"_s), QStringList{u"上 年 结 转"_s});
+}
+
+// Opening stock keeps its amount to the cent and its quantity to six places by money's one
+// rounding rule.
+TEST_F(InvDataTest, OpeningRowsStoreFiguresByTheRoundingRule)
+{
+    CQtyAmount pair;
+    for (const auto& c : kStoredAmountCases) {
+        P3SaveOpening(u"02"_s, u"20070101"_s, QString(), u"201"_s, u"1-2"_s, 1, c.typed, inv);
+        ASSERT_EQ(P3ReadOpening(u"02"_s, u"1-2"_s, pair, inv), 1) << c.typed;
+        EXPECT_EQ(pair.amount, c.stored) << c.typed;
+    }
+    const StoredFigureCase quantities[] = {{3.0000025, 3.000003}, {-3.0000025, -3.000003}, {1.0000004999, 1.0}};
+    for (const auto& c : quantities) {
+        P3SaveOpening(u"02"_s, u"20070101"_s, QString(), u"201"_s, u"1-2"_s, c.typed, 1, inv);
+        ASSERT_EQ(P3ReadOpening(u"02"_s, u"1-2"_s, pair, inv), 1) << c.typed;
+        EXPECT_EQ(pair.qty, c.stored) << c.typed;
+    }
 }
 
 TEST_F(InvDataTest, OpeningOfAListGoesToEachItemOrItsClass)

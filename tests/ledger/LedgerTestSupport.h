@@ -14,6 +14,14 @@ inline void ExecAll(JetDb& db, std::initializer_list<const char*> statements)
         db.Execute(QString::fromUtf8(sql), dbFailOnError);
 }
 
+// One statement on a database file that is not open, for rows a read-only copy then reads.
+inline void ExecOnFile(const QString& path, const QString& sql, const JetValues& values)
+{
+    JetDb db;
+    db.Open(path);
+    db.Execute(sql, values, dbFailOnError);
+}
+
 // The first column of every row of a query, as text.
 inline QStringList Column(JetDb& db, const QString& sql)
 {

@@ -3,6 +3,7 @@
 #include "ledger/ZwCarryForward.h"
 #include "ledger/ZwDataType.h"
 #include "LedgerTestSupport.h"
+#include "support/RoundingCases.h"
 #include "platform/Prompt.h"
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,31 @@ TEST_F(ZwCarryForwardTest, BalancesBecomeOneOpeningRowPerLowestSubjectOfTheNewYe
     // Carrying again replaces rather than adds.
     ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
     EXPECT_EQ(openingRows().size(), 2);
+}
+
+// Each balance, one subject apiece, is carried with its amount by money's one rounding rule.
+TEST_F(ZwCarryForwardTest, BalancesAreCarriedByTheRoundingRule)
+{
+    makeSource({});
+    source.Close();
+    QStringList codes;
+    for (const auto& c : kStoredAmountCases) {
+        codes << u"10%1"_s.arg(codes.size(), 2, 10, QLatin1Char('0'));
+        ExecOnFile(dir.file(u"2006.rwd"_s),
+                   u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a',?,1,?,0,'4','01')"_s,
+                   {codes.last(), c.typed});
+    }
+    source.Open(dir.file(u"2006.rwd"_s), true);
+    makeYearFile([&](JetDb& db) {
+        for (const QString& code : std::as_const(codes))
+            db.Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values(?,'科目',1,'0','0')"_s, {code}, dbFailOnError);
+    });
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        JetRecordset rs = db().OpenRecordset(u"Select MY From P0 Where CER='' And KNO=?"_s, {codes[i]});
+        ASSERT_FALSE(rs.isEOF()) << codes[i].toStdString();
+        EXPECT_EQ(rs.getDouble(0), kStoredAmountCases[i].stored) << kStoredAmountCases[i].typed;
+    }
 }
 
 TEST_F(ZwCarryForwardTest, OpeningDateComesFromTheTargetCalendarThenTheSourceThenTheYear)

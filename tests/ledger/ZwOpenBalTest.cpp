@@ -3,6 +3,7 @@
 #include "ledger/ZwOpenBal.h"
 #include "ledger/ZwSubt.h"
 #include "LedgerTestSupport.h"
+#include "support/RoundingCases.h"
 
 #include <QFile>
 
@@ -48,6 +49,23 @@ TEST_F(ZwOpenBalTest, SaveWritesOneRoundedRowAndReadsItBack)
     // The single-entry books keep theirs in PX.
     ASSERT_TRUE(CZwOpenBal(0).Save(u"11"_s, 1, 0, 20, db()));
     EXPECT_EQ(rows("PX"), QStringList{u"20070101||期 初 余 额|11|1|20|0|4|01|007"_s});
+}
+
+TEST_F(ZwOpenBalTest, SaveStoresAmountAndQuantityByTheRoundingRule)
+{
+    CZwOpenBal balance;
+    for (const auto& c : kStoredAmountCases) {
+        ASSERT_TRUE(balance.Save(u"1001"_s, 1, 1, c.typed, db())) << c.typed;
+        CZwOpenBal read;
+        read.Read(u"1001"_s, db());
+        EXPECT_EQ(read.m_dAmount, c.stored) << c.typed;
+    }
+    for (const auto& c : kStoredQuantityCases) {
+        ASSERT_TRUE(balance.Save(u"1001"_s, 1, c.typed, 1, db())) << c.typed;
+        CZwOpenBal read;
+        read.Read(u"1001"_s, db());
+        EXPECT_EQ(read.m_dQuantity, c.stored) << c.typed;
+    }
 }
 
 TEST_F(ZwOpenBalTest, TinyOrZeroBalanceRemovesTheRowAndAChildRemovesItsParents)

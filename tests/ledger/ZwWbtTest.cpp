@@ -3,6 +3,7 @@
 #include "ledger/ZwDataType.h"
 #include "ledger/ZwWbt.h"
 #include "LedgerTestSupport.h"
+#include "support/RoundingCases.h"
 #include "singlebook/XmDataType.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,22 @@ TEST_F(ZwWbtTest, RatesKeepTwoDecimalsAndRefuseADateTwice)
     DeleteRate(u"0001"_s, u"20070101"_s, db);
     ASSERT_EQ(LoadRates(u"0001"_s, rates, db), 1);
     EXPECT_EQ(rates[0].T, u"20070301"_s);
+}
+
+TEST_F(ZwWbtTest, RatesStoreTheirAmountsByTheRoundingRule)
+{
+    CZwWbrArray expected;
+    for (const auto& c : kStoredAmountCases) {
+        const QString date = u"200701%1"_s.arg(expected.size() + 1, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(InsertRate(u"0001"_s, {date, c.typed, c.typed}, db), 1) << c.typed;
+        expected.append({date, c.stored, c.stored});
+    }
+    CZwWbrArray rates;
+    ASSERT_EQ(LoadRates(u"0001"_s, rates, db), expected.size());
+    for (qsizetype i = 0; i < rates.size(); ++i) {
+        EXPECT_EQ(rates[i].MY1, expected[i].MY1) << kStoredAmountCases[i].typed;
+        EXPECT_EQ(rates[i].MY2, expected[i].MY2) << kStoredAmountCases[i].typed;
+    }
 }
 
 TEST_F(ZwWbtTest, RateOfADayIsTheLatestOnOrBeforeIt)

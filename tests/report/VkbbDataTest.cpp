@@ -194,6 +194,33 @@ TEST(VkbbDataLayers, PlainLayerIsTheFieldWithoutMarkup)
     EXPECT_EQ(CVkbbData::StripCodes(kBold + QStringLiteral("甲") + kFont + QStringLiteral("乙")), QStringLiteral("甲乙"));
 }
 
+TEST(VkbbDataLayers, RawLayersCountsAndTrailingEmptyLayers)
+{
+    const QString cell = kFont + QStringLiteral("合计") + kSep + QStringLiteral("=A1") + kSep + kSep;
+    EXPECT_EQ(CVkbbData::GetLayer(cell, 0), kFont + QStringLiteral("合计"));  // markup stays
+    EXPECT_EQ(CVkbbData::GetLayer(cell, 1), QStringLiteral("=A1"));
+    EXPECT_EQ(CVkbbData::GetLayer(cell, 3), QString());
+    EXPECT_EQ(CVkbbData::GetLayer(cell, 4), QString());
+    EXPECT_EQ(CVkbbData::GetLayer(cell, -1), QString());
+    const struct {
+        int layer;
+        bool present;
+    } layers[] = {{-1, false}, {0, true}, {1, true}, {3, true}, {4, false}};
+    for (const auto& c : layers)
+        EXPECT_EQ(CVkbbData::HasLayer(cell, c.layer), c.present) << c.layer;
+    EXPECT_FALSE(CVkbbData::HasLayer(QStringLiteral("项目"), 1));
+
+    QString trimmed = cell;
+    CVkbbData::DropEmptyTrailingLayers(trimmed);
+    EXPECT_EQ(trimmed, kFont + QStringLiteral("合计") + kSep + QStringLiteral("=A1"));
+    QString grown = QStringLiteral("甲");
+    CVkbbData::AppendLayerSeparator(grown);
+    grown += QStringLiteral("=B2");
+    EXPECT_EQ(CVkbbData::GetLayer(grown, 1), QStringLiteral("=B2"));
+    // Report files and tables hold 0x01 between layers; every folder uses that one constant.
+    EXPECT_EQ(kCellLayerSeparator, kSep);
+}
+
 TEST(VkbbDataLayers, SetCellLayerKeepsTheOtherLayers)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "platform/Prompt.h"
 #include "split/CkType.h"
+#include "support/RoundingCases.h"
 
 #include <QFile>
 
@@ -109,6 +110,49 @@ TEST_F(CkCarryForwardTest, SplitBalancesFollowTheLedgerBalances)
     }
     EXPECT_EQ(rows(u"Select KNO+'|'+CER+'|'+Trim(Str(MY)) From P0 Where CER='0001'"_s), QStringList{u"1803|0001|9"_s});
     EXPECT_EQ(rows(u"Select Count(*) From PM Where CER='0001'"_s), QStringList{u"1"_s});
+}
+
+// Each balance, one unit apiece, is carried by money's one rounding rule, and so is the
+// ledger's opening line built from them.
+TEST_F(CkCarryForwardTest, BalancesAreCarriedByTheRoundingRule)
+{
+    makeSource({"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,K0,K1,DW) Values('1801','甲',1,'a','0','0','','1')"});
+    struct Balance {
+        QString unit;
+        StoredFigureCase amount, quantity;
+    };
+    QList<Balance> expected;
+    for (const auto& c : kStoredAmountCases)
+        expected.append({u"A%1"_s.arg(expected.size()), c, {0.0, 0.0}});
+    for (const auto& c : kStoredQuantityCases)
+        expected.append({u"Q%1"_s.arg(expected.size()), {1.0, 1.0}, c});
+    source.Close();
+    for (const auto& [unit, amount, quantity] : std::as_const(expected))
+        ExecOnFile(dir.file(u"2006.rwd"_s), u"Insert Into PM(T,CER,RN,MRY,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,JC) "
+                                                u"Values('20060101','',0,'','1801','001','',?,1,?,?,'4','01','0')"_s,
+                   {unit, amount.typed, quantity.typed});
+    source.Open(dir.file(u"2006.rwd"_s), true);
+    makeYearFile([&](JetDb& db) {
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,K0,K1,DW) Values('1801','甲',1,'a','0','0','','1')",
+                     "Insert Into PRG(KNO,NA,UN) Values('001','一','')"});
+        for (const auto& [unit, amount, quantity] : std::as_const(expected))
+            db.Execute(u"Insert Into CKDW(KNO,NA,Path) Values(?,'单位','')"_s, {unit}, dbFailOnError);
+    });
+    PromptScript script;
+    ASSERT_TRUE(carry(4));
+    double amounts = 0, quantities = 0;
+    for (const auto& [unit, amount, quantity] : std::as_const(expected)) {
+        JetRecordset rs = db().OpenRecordset(u"Select MY,NU From PM Where CER='' And DW=?"_s, {unit});
+        ASSERT_FALSE(rs.isEOF()) << unit.toStdString();
+        EXPECT_EQ(rs.getDouble(0), amount.stored) << amount.typed;
+        EXPECT_EQ(rs.getDouble(1), quantity.stored) << quantity.typed;
+        amounts += rs.getDouble(0);
+        quantities += rs.getDouble(1);
+    }
+    JetRecordset ledger = db().OpenRecordset(u"Select MY,NU From P0 Where CER='' And KNO='1801'"_s);
+    ASSERT_FALSE(ledger.isEOF());
+    EXPECT_EQ(ledger.getDouble(0), RoundAmount(amounts));
+    EXPECT_EQ(ledger.getDouble(1), RoundQuantity(quantities));
 }
 
 TEST_F(CkCarryForwardTest, ProjectsAndUnitsWithTheSubjects)

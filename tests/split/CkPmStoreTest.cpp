@@ -3,6 +3,7 @@
 
 #include "platform/Prompt.h"
 #include "split/CkPm.h"
+#include "support/RoundingCases.h"
 #include "support/VoucherInvariants.h"
 
 #include <QFile>
@@ -94,6 +95,28 @@ TEST_F(CkPmStoreTest, InsertListNumbersTheWrittenLinesAndLoadReadsThemBack)
     EXPECT_EQ(lines[2].KNOx[0], u"10102"_s);
     EXPECT_EQ(reader.KNOx[0], u"10102"_s);  // the last line read
     EXPECT_EQ(reader.LoadVoucherLines(lines, u"03"_s, u"0008"_s, db()), 3);
+}
+
+TEST_F(CkPmStoreTest, InsertListStoresAmountsAndQuantitiesByTheRoundingRule)
+{
+    CCkPmArray lines;
+    QList<std::pair<double, double>> expected;
+    for (const auto& c : kStoredAmountCases) {
+        lines << pm(u"1801"_s, u"10101"_s, u""_s, u"0001"_s, 1, c.typed);
+        expected.append({c.stored, 0.0});
+    }
+    for (const auto& c : kStoredQuantityCases) {
+        lines << pm(u"1801"_s, u"10101"_s, u""_s, u"0001"_s, 1, 0.0, c.typed);
+        expected.append({0.0, c.stored});
+    }
+    ASSERT_EQ(CCkPm::InsertList(0, lines, db()), lines.size());
+    JetRecordset rs = db().OpenRecordset(u"Select MY,NU From PM Order By RN"_s);
+    for (qsizetype i = 0; i < lines.size(); ++i, rs.moveNext()) {
+        ASSERT_FALSE(rs.isEOF()) << i;
+        EXPECT_EQ(rs.getDouble(0), expected[i].first) << lines[i].MY;
+        EXPECT_EQ(rs.getDouble(1), expected[i].second) << lines[i].NU;
+    }
+    EXPECT_TRUE(rs.isEOF());
 }
 
 TEST_F(CkPmStoreTest, TotalsOfAYear)

@@ -9,6 +9,8 @@
 #include "docview/VkDocTemplate.h"
 #include "platform/Prompt.h"
 #include "split/CkChild.h"
+#include "split/CkView.h"
+#include "split/CkpzChild.h"
 #include "split/CkType.h"
 #include "split/SplitSetupCommands.h"
 #include "app/CmdTarget.h"

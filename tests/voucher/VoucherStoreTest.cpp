@@ -1,4 +1,5 @@
 #include "VoucherTestSupport.h"
+#include "support/RoundingCases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,6 +137,29 @@ TEST_F(VoucherStoreTest, LinesNumberedWithoutGapsAndStoredAsTyped)
         EXPECT_EQ(rs.getText(9), QStringLiteral("3"));
         EXPECT_EQ(rs.getText(10), QStringLiteral("20070215"));
         rs.moveNext();
+    }
+    EXPECT_TRUE(rs.isEOF());
+}
+
+// Lines keep their amounts and quantities by money's one rounding rule.
+TEST_F(VoucherStoreTest, LinesStoreAmountsAndQuantitiesByTheRoundingRule)
+{
+    CZwP0Array lines;
+    QList<std::pair<double, double>> expected;
+    for (const auto& c : kStoredAmountCases) {
+        lines << line(kSummary, QStringLiteral("1001"), 1, c.typed);
+        expected.append({c.stored, 0.0});
+    }
+    for (const auto& c : kStoredQuantityCases) {
+        lines << line(kSummary, QStringLiteral("1001"), 1, 0.0, c.typed);
+        expected.append({0.0, c.stored});
+    }
+    ASSERT_TRUE(save(header(QStringLiteral("04"), QStringLiteral("0001")), lines));
+    JetRecordset rs = db().OpenRecordset(QStringLiteral("Select MY,NU From P0 Where TT='04' Order By RN"));
+    for (int i = 0; i < lines.size(); ++i, rs.moveNext()) {
+        ASSERT_FALSE(rs.isEOF()) << i;
+        EXPECT_EQ(rs.getDouble(0), expected[i].first) << lines[i].MY;
+        EXPECT_EQ(rs.getDouble(1), expected[i].second) << lines[i].NU;
     }
     EXPECT_TRUE(rs.isEOF());
 }

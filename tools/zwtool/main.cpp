@@ -49,7 +49,10 @@ const char kUsage[] =
     "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
     "name, opening side and amount, debit, credit, closing side and amount, tab-separated.\n"
     "book prints the detail book of CODE for the months FROM to TO (01 to 12) as the book\n"
-    "window lays it out: date, voucher number, summary, debit, credit, side, balance.\n";
+    "window lays it out: date, voucher number, summary, debit, credit, side, balance.\n"
+    "A year file another operator holds is waited for (ZWTOOL_BUSY_WAIT_MS milliseconds,\n"
+    "30000 by default); a busy, damaged or unsuitable file ends the command with a message\n"
+    "and exit status 1.\n";
 
 void printLine(FILE* stream, const QString& text)
 {
@@ -270,16 +273,10 @@ int BookCommand(const QStringList& args)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int RunCommand(const QStringList& args)
 {
-    // Headless whatever the session: the tool never shows a window.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
-    QCoreApplication::setApplicationName(CZwApp::InternalName());
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (const int wait = qEnvironmentVariableIntValue("ZWTOOL_BUSY_WAIT_MS"); wait > 0)
+        JetDb::SetDefaultBusyTimeout(wait);
     const bool exporting = !args.isEmpty() && args[0] == u"export-standard";
     if (exporting || (!args.isEmpty() && args[0] == u"import-standard")) {
         if (args.size() != 3)
@@ -349,4 +346,25 @@ int main(int argc, char* argv[])
     for (const QString& message : prompts.messages())
         printLine(stderr, QStringLiteral("zwtool: message: ") + message);
     return allEvaluated ? 0 : kExitFailed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Headless whatever the session: the tool never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
+    QCoreApplication::setApplicationName(CZwApp::InternalName());
+    // Whatever the engine refuses (a busy or damaged file, a table the file lacks) ends the
+    // command with its message and the failure status.
+    try {
+        return RunCommand(QCoreApplication::arguments().mid(1));
+    } catch (const JetError& error) {
+        printLine(stderr, QStringLiteral("zwtool: ") + error.describe());
+    } catch (const std::exception& error) {
+        printLine(stderr, QStringLiteral("zwtool: ") + QString::fromLocal8Bit(error.what()));
+    }
+    return kExitFailed;
 }

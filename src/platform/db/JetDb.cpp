@@ -1,5 +1,6 @@
 #include "platform/db/JetDb.h"
 
+#include "platform/db/JetFileHold.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/db/JetText.h"
 #include "platform/db/JetTranslator.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-int g_defaultBusyTimeout = 5000;
+// Long enough for another operator's ordinary save (or a posting of many vouchers) to end.
+int g_defaultBusyTimeout = 30000;
 
 // Enough for every statement text the program repeats; a full cache starts over, which
 // costs one translation per text.
@@ -66,6 +68,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
     QHash<QByteArray, sqlite3_stmt*> statements;             // key: SQLite text
     QHash<QString, jetsql::TableInfoPtr> tables;             // key: upper-case table name
     QStringList hiddenTables;                                // upper case; set by RestrictToQueries
+    JetFileShare share;                                      // the file is in use while open
 
     ~Impl() override { close(); }
 
@@ -79,6 +82,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
             sqlite3_close_v2(db);
             db = nullptr;
         }
+        share.Release();
     }
 
     void clearStatements()
@@ -289,12 +293,15 @@ void JetDb::Open(const QString& path, bool readOnly)
     // An empty file would pass for an empty database; the layer never leaves one behind.
     if (info.size() == 0)
         throw JetError(JetErrorClass::NotADatabase, QStringLiteral("Unrecognized database format '%1'.").arg(absolute));
+    // Shared before the engine opens it: a replacement cannot swap the file in between.
+    d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
+        d->share.Release();
         throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
     }
     configure(db);
@@ -303,6 +310,7 @@ void JetDb::Open(const QString& path, bool readOnly)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
+        d->share.Release();
         const JetErrorClass kind = classify(rc, message, false);
         throw JetError(kind, kind == JetErrorClass::NotADatabase
                                  ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
@@ -327,6 +335,7 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
         throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
+    d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -337,6 +346,7 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
+        d->share.Release();
         QFile::remove(absolute);
         throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, message));
     }
@@ -382,6 +392,24 @@ void JetDb::RestrictToQueries(const QStringList& hiddenTables)
     d->exec("SELECT count(*) FROM pragma_table_info('sqlite_schema'), pragma_index_list('sqlite_schema'), "
             "pragma_index_info('sqlite_schema')");
     sqlite3_set_authorizer(d->db, queryOnlyAuthorizer, &d->hiddenTables);
+}
+
+QString JetDb::QuickCheck()
+{
+    requireOpen(*this, QString());
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    QString answer;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
+        if (classify(rc, message, false) == JetErrorClass::Locked)
+            d->raise(rc, QString(), "PRAGMA quick_check(1)", false);
+        return message.isEmpty() ? QStringLiteral("damaged") : message;
+    }
+    return answer == QLatin1String("ok") ? QString() : answer;
 }
 
 void JetDb::Analyze()

@@ -94,6 +94,11 @@ public:
     void AddField(const QString& table, const QString& field, int type, int size = 0);
     void DropField(const QString& table, const QString& field);
 
+    // Reads the whole file for damage the engine can see without the data's meaning. Empty
+    // when it is sound, else the first problem found; raises Locked while another connection
+    // writes for longer than the busy timeout.
+    QString QuickCheck();
+
     // Refreshes the statistics the engine chooses indexes by (a sample of each index, so it
     // stays quick on a year of lines). Call after loading many rows; Close does it by itself
     // when the tables have grown much since the last time.

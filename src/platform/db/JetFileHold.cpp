@@ -1,0 +1,254 @@
+#include "platform/db/JetFileHold.h"
+
+#include "platform/db/JetError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The engine locks the first 512 bytes after 1 GiB (its lock page, never part of the data);
+// these two lie further into that page, where the engine never comes.
+constexpr off_t kLockPage = 0x40000000;
+constexpr off_t kUsersByte = kLockPage + 0x800;    // shared by every open connection
+constexpr off_t kReplaceByte = kLockPage + 0x801;  // taken by the one replacement running
+
+struct Entry {
+    std::uint64_t id = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int fd = -1;
+    bool locking = true;  // false where the file system has no such locks: nothing to tell
+    int shares = 0;
+    int holds = 0;
+};
+
+std::mutex g_mutex;
+std::vector<Entry> g_entries;
+std::uint64_t g_nextId = 1;
+
+enum class LockAnswer { Done, Conflict, Unsupported };
+
+LockAnswer setLock(int fd, short type, off_t byte)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return LockAnswer::Done;
+    return errno == EAGAIN || errno == EACCES ? LockAnswer::Conflict : LockAnswer::Unsupported;
+}
+
+Entry* findEntry(dev_t dev, ino_t ino)
+{
+    for (Entry& e : g_entries)
+        if (e.dev == dev && e.ino == ino)
+            return &e;
+    return nullptr;
+}
+
+Entry* findEntry(std::uint64_t id)
+{
+    for (Entry& e : g_entries)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+bool statPath(const QString& path, struct stat& st)
+{
+    return ::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) == 0;
+}
+
+// Opens a descriptor on the file now at `path` and takes the users byte in `type`; the
+// descriptor must still name the file at `path` afterwards (it may have been replaced in
+// between), else the caller tries again.
+enum class OpenAnswer { Done, Conflict, Missing, Replaced };
+OpenAnswer openLocked(const QString& path, short type, Entry& out)
+{
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && type == F_RDLCK)
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return OpenAnswer::Missing;
+    const LockAnswer answer = setLock(fd, type, kUsersByte);
+    if (answer == LockAnswer::Conflict) {
+        ::close(fd);
+        return OpenAnswer::Conflict;
+    }
+    struct stat byFd = {};
+    struct stat byPath = {};
+    if (::fstat(fd, &byFd) != 0 || !statPath(path, byPath) || byFd.st_dev != byPath.st_dev
+        || byFd.st_ino != byPath.st_ino) {
+        ::close(fd);
+        return OpenAnswer::Replaced;
+    }
+    out.fd = fd;
+    out.dev = byFd.st_dev;
+    out.ino = byFd.st_ino;
+    out.locking = answer == LockAnswer::Done;
+    return OpenAnswer::Done;
+}
+
+// Gives up one share or hold of an entry; the descriptor goes with the last one, when no
+// connection of this process uses the file any more.
+void releaseEntry(std::uint64_t id, bool hold)
+{
+    std::lock_guard lock(g_mutex);
+    Entry* e = findEntry(id);
+    if (!e)
+        return;
+    (hold ? e->holds : e->shares) -= 1;
+    if (e->shares <= 0 && e->holds <= 0) {
+        ::close(e->fd);
+        std::erase_if(g_entries, [id](const Entry& x) { return x.id == id; });
+        return;
+    }
+    if (hold && e->holds == 0 && e->locking) {
+        setLock(e->fd, F_RDLCK, kUsersByte);
+        setLock(e->fd, F_UNLCK, kReplaceByte);
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+bool timeLeft(Clock::time_point deadline)
+{
+    if (Clock::now() >= deadline)
+        return false;
+    QThread::msleep(10);
+    return true;
+}
+
+} // namespace
+
+void JetFileShare::Acquire(const QString& path, int waitMs)
+{
+    Release();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        {
+            std::lock_guard lock(g_mutex);
+            struct stat st = {};
+            if (!statPath(path, st))
+                throw JetError(JetErrorClass::IO, QStringLiteral("Could not find file '%1'.").arg(path));
+            if (Entry* e = findEntry(st.st_dev, st.st_ino)) {
+                ++e->shares;
+                m_key = e->id;
+                return;
+            }
+            Entry fresh;
+            const OpenAnswer answer = openLocked(path, F_RDLCK, fresh);
+            if (answer == OpenAnswer::Missing)
+                throw JetError(JetErrorClass::IO, QStringLiteral("Could not find file '%1'.").arg(path));
+            if (answer == OpenAnswer::Done) {
+                fresh.id = g_nextId++;
+                fresh.shares = 1;
+                g_entries.push_back(fresh);
+                m_key = fresh.id;
+                return;
+            }
+            if (answer == OpenAnswer::Replaced)
+                continue;
+        }
+        if (!timeLeft(deadline))
+            throw JetError(JetErrorClass::Locked,
+                           QStringLiteral("The database '%1' is held by another operator's compaction, restore or import.")
+                               .arg(path));
+    }
+}
+
+void JetFileShare::Release()
+{
+    if (m_key)
+        releaseEntry(m_key, false);
+    m_key = 0;
+}
+
+JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
+{
+    Release();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        for (;;) {
+            struct stat st = {};
+            if (!statPath(path, st))
+                return Missing;
+            if (Entry* e = findEntry(st.st_dev, st.st_ino)) {
+                if (e->holds > 0) {
+                    ++e->holds;
+                    m_key = e->id;
+                    return Held;
+                }
+                if (e->locking && setLock(e->fd, F_WRLCK, kReplaceByte) == LockAnswer::Conflict)
+                    return OtherReplacing;
+                ++e->holds;
+                id = e->id;
+                break;
+            }
+            Entry fresh;
+            const OpenAnswer answer = openLocked(path, F_RDLCK, fresh);
+            if (answer == OpenAnswer::Missing)
+                return Missing;
+            if (answer == OpenAnswer::Conflict)
+                return OtherReplacing;
+            if (answer == OpenAnswer::Replaced)
+                continue;
+            if (fresh.locking && setLock(fresh.fd, F_WRLCK, kReplaceByte) == LockAnswer::Conflict) {
+                ::close(fresh.fd);
+                return OtherReplacing;
+            }
+            fresh.id = g_nextId++;
+            fresh.holds = 1;
+            g_entries.push_back(fresh);
+            id = fresh.id;
+            break;
+        }
+    }
+    // The replacement's own turn is taken; now every other user must have closed the file.
+    for (;;) {
+        {
+            std::lock_guard lock(g_mutex);
+            Entry* e = findEntry(id);
+            if (!e->locking || setLock(e->fd, F_WRLCK, kUsersByte) == LockAnswer::Done) {
+                m_key = id;
+                return Held;
+            }
+        }
+        if (!timeLeft(deadline)) {
+            releaseEntry(id, true);
+            return OtherUsers;
+        }
+    }
+}
+
+void JetFileHold::Release()
+{
+    if (m_key)
+        releaseEntry(m_key, true);
+    m_key = 0;
+}
+
+bool JetFileHold::IsHeldHere(const QString& path)
+{
+    std::lock_guard lock(g_mutex);
+    struct stat st = {};
+    if (!statPath(path, st))
+        return false;
+    const Entry* e = findEntry(st.st_dev, st.st_ino);
+    return e && e->holds > 0;
+}

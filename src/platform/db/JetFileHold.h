@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Who has a database file open, across processes. Every JetDb shares the file it opens for
+// as long as it stays open; a whole-file replacement (compaction, restore, import) holds the
+// file alone, so it never renames over a file another operator still uses, and nobody opens
+// the file while the replacement is built and put in place.
+//
+// The locks are open-file-description locks on two bytes of the engine's lock page, which
+// the engine itself never reads, writes or locks. One descriptor per file and process: the
+// connections of one process never conflict among themselves, and closing a descriptor never
+// drops the engine's own locks while a connection of the process still uses the file.
+
+// A share of one file, kept by an open connection. Acquire waits up to `waitMs` while
+// another process holds the file alone and then raises JetError (Locked); it raises IO when
+// the file cannot be found.
+class JetFileShare {
+public:
+    JetFileShare() = default;
+    ~JetFileShare() { Release(); }
+    JetFileShare(const JetFileShare&) = delete;
+    JetFileShare& operator=(const JetFileShare&) = delete;
+
+    void Acquire(const QString& path, int waitMs);
+    void Release();
+    bool IsHeld() const { return m_key != 0; }
+
+private:
+    std::uint64_t m_key = 0;
+};
+
+// The sole hold of one file by this process. Only one replacement of a file runs at a time:
+// a second one is refused at once. The first then waits up to `waitMs` for the other
+// processes that have the file open to close it; when they do not, it is refused too.
+class JetFileHold {
+public:
+    enum Result { Held, OtherReplacing, OtherUsers, Missing };
+
+    JetFileHold() = default;
+    ~JetFileHold() { Release(); }
+    JetFileHold(const JetFileHold&) = delete;
+    JetFileHold& operator=(const JetFileHold&) = delete;
+
+    Result Acquire(const QString& path, int waitMs);
+    void Release();
+    bool IsHeld() const { return m_key != 0; }
+
+    // Whether this process holds the file now at `path` alone (through any JetFileHold).
+    static bool IsHeldHere(const QString& path);
+    // How long a replacement waits for the other users of a file to close it.
+    static constexpr int kReplaceWaitMs = 3000;
+
+private:
+    std::uint64_t m_key = 0;
+};
