@@ -1,5 +1,6 @@
 #include "LedgerCells.h"
 
+#include "Offscreen.h"
 #include "app/LowerFolderHooks.h"
 #include "platform/PasswordHash.h"
 #include "platform/db/JetDb.h"
@@ -255,7 +256,7 @@ namespace {
 // The platform the application object is to take, set before it is made.
 int& Offscreen(int& argc)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessChosen();
     return argc;
 }
 

@@ -1,7 +1,8 @@
 // The balance and turnover table of the whole account tree (level "0") as the program
-// computes it -- the engine's account sums and the table's rows -- against one hand-written
-// aggregate SQLite statement that yields the same figures (parents including their
-// children). Prints how many figures agree and the time ratio.
+// computes it -- the engine's account sums and the table's rows -- against the least a
+// hand-written program must do for the same figures: one grouped SQLite statement over the
+// posted lines, the chart's quantity flags, and the sums rolled up the code hierarchy in
+// memory (parents including their children). Prints how many figures agree and the time ratio.
 #include "LedgerCells.h"
 #include "books/ZwFaShengEDoc.h"
 #include "platform/db/JetDb.h"
@@ -28,32 +29,47 @@ const char kEnd[] = "20071231";
 // accounts kept with quantities or foreign amounts.
 using Figures = std::array<double, 6>;
 
-QHash<QString, Figures> Aggregate(sqlite3* db)
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
 {
-    const QByteArray sql = QByteArray(
-                               "WITH L AS (SELECT KNO,"
-                               " SUM(CASE WHEN F>0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN MY ELSE 0 END) dm,"
-                               " SUM(CASE WHEN F>0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN NU ELSE 0 END) dq,"
-                               " SUM(CASE WHEN F<0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN MY ELSE 0 END) cm,"
-                               " SUM(CASE WHEN F<0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN NU ELSE 0 END) cq,"
-                               " SUM(F*MY) b, SUM(F*NU) bq FROM P0 WHERE T<=?2 AND MK='4' GROUP BY KNO) "
-                               "SELECT S.KNO,SUM(dm),SUM(dq)*q,SUM(cm),SUM(cq)*q,SUM(b),SUM(bq)*q FROM (SELECT KNO,"
-                               " CAST(COALESCE(FZ,'0') AS INTEGER)<>0 q FROM SUBT) S JOIN L"
-                               " ON L.KNO=S.KNO OR substr(L.KNO,1,length(S.KNO)+1)=S.KNO||'-' GROUP BY S.KNO");
-    QHash<QString, Figures> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "bench_balance_table: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }
+    return st;
+}
+
+QHash<QString, Figures> Aggregate(sqlite3* db)
+{
+    sqlite3_stmt* st = Prepare(db, "SELECT KNO,"
+                                   " SUM(CASE WHEN F>0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN MY ELSE 0 END),"
+                                   " SUM(CASE WHEN F>0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN NU ELSE 0 END),"
+                                   " SUM(CASE WHEN F<0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN MY ELSE 0 END),"
+                                   " SUM(CASE WHEN F<0 AND T>=?1 AND COALESCE(CER,'')<>'' THEN NU ELSE 0 END),"
+                                   " SUM(F*MY), SUM(F*NU) FROM P0 WHERE T<=?2 AND MK='4' GROUP BY KNO");
     sqlite3_bind_text(st, 1, kStart, -1, SQLITE_STATIC);
     sqlite3_bind_text(st, 2, kEnd, -1, SQLITE_STATIC);
+    QHash<QString, Figures> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
         Figures f{};
         for (int k = 0; k < 6; ++k)
             f[k] = sqlite3_column_double(st, k + 1);
-        out.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), f);
+        const QString code = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        // The code and every code above it.
+        for (qsizetype end = code.size(); end > 0; end = code.lastIndexOf(u'-', end - 1)) {
+            Figures& sum = out[code.left(end)];
+            for (int k = 0; k < 6; ++k)
+                sum[k] += f[k];
+        }
     }
+    sqlite3_finalize(st);
+    st = Prepare(db, "SELECT KNO, CAST(COALESCE(FZ,'0') AS INTEGER) FROM SUBT");
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_column_int(st, 1) == 0) {
+            const auto hit = out.find(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+            if (hit != out.end())
+                (*hit)[1] = (*hit)[3] = (*hit)[5] = 0.0;
+        }
     sqlite3_finalize(st);
     return out;
 }

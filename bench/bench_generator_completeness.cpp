@@ -1,6 +1,7 @@
 // The voucher generator's completeness check of the warehouse-goods category on an inventory
 // file of 20 warehouses and 5,000 goods (100,000 tuples), against merely reading those
 // tuples. Prints the times of each round and `ratio check/read: X`, the median.
+#include "Offscreen.h"
 #include "data/VkDbset.h"
 #include "generator/PzMaker.h"
 #include "platform/Prompt.h"
@@ -56,6 +57,7 @@ void MakeFiles(JetDb& ledger, JetDb& inventory, int warehouses, int classes)
 
 int main(int argc, char** argv)
 {
+    UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i)

@@ -1,6 +1,7 @@
 // What a screen of a grid view costs to paint on a book of 100,000 rows against one of 100,
 // and what moving the current cell one row down repaints; then the same for a view bound to
 // its document with a sum row.
+#include "Offscreen.h"
 #include "GridTestView.h"
 
 #include "docview/ForthView.h"
@@ -158,8 +159,7 @@ double MedianRatio(View& small, View& large, int rounds, int renders, const char
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     int rounds = 7, renders = 20;

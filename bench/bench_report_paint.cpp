@@ -3,6 +3,7 @@
 // and rows of the same size, large enough that the small one fills the 1280 x 800 screen, so
 // that both screens show the same number of cells and the ratio shows what the report's size
 // costs. The big one is scrolled to the middle.
+#include "Offscreen.h"
 #include "reportedit/VkbbDoc.h"
 #include "reportedit/VkbbView.h"
 
@@ -89,8 +90,7 @@ double Milliseconds(CVkbbView& view, int renders)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     int rounds = 7, renders = 10;

@@ -2,6 +2,7 @@
 // temporary settings rows joined to the lines, grouped by first code segment and direction --
 // against the best hand-written SQLite query for the same figures. Prints whether the figures
 // agree and the time ratio.
+#include "Offscreen.h"
 #include "LedgerYear.h"
 #include "ZwApp.h"
 #include "app/LowerFolderHooks.h"
@@ -124,7 +125,7 @@ bool SameTotals(const CZwP0Array& a, const CZwP0Array& b)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessChosen();
     QApplication qapp(argc, argv);
     const Options opt = parseOptions(QCoreApplication::arguments());
     QTemporaryDir tmp;

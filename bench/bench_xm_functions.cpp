@@ -2,6 +2,7 @@
 // formulas of every class, month form and level evaluated through the program's module
 // objects -- against one hand-written grouped SQL pass over the same records. Prints how
 // many figures agree and the time ratio.
+#include "Offscreen.h"
 #include "LedgerCells.h"
 #include "ZwApp.h"
 #include "data/VkDbset.h"
@@ -37,7 +38,7 @@ QString XmFormula(const LedgerCell& cell)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessChosen();
     QApplication qapp(argc, argv);
     const LedgerBenchOptions opt = ParseLedgerBenchOptions("bench_xm_functions", QCoreApplication::arguments());
     QTemporaryDir tmp;

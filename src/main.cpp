@@ -1,4 +1,5 @@
 #include "ZwApp.h"
+#include "app/QtTranslations.h"
 #include "app/VkMainFrm.h"
 #include "platform/Fonts.h"
 #include "platform/Prompt.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(CZwApp::OrganisationName());
     QCoreApplication::setApplicationName(CZwApp::InternalName());
     InstallFontSubstitutions();
+    InstallQtTranslations(&qapp);
     // Messages shown before the identity is set carry the product's name.
     SetPromptCaption(CZwApp::ProductName());
 

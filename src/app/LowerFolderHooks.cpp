@@ -26,6 +26,15 @@ public:
     }
     int GetMinPrintMarginX() const override { return GetVkApp() ? GetVkApp()->GetMinPrintMarginX() : 0; }
     int GetMinPrintMarginY() const override { return GetVkApp() ? GetVkApp()->GetMinPrintMarginY() : 0; }
+    bool ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget* parent) override
+    {
+        if (!CVkPrintHost::ShowPrintDialog(printer, info, parent))
+            return false;
+        if (CVkApp* app = GetVkApp())
+            app->RememberPrinterChoice(printer);
+        return true;
+    }
+    bool PrintsToFileOnly() const override { return GetVkApp() && GetVkApp()->PrintsToFileOnly(); }
 };
 
 class AppFormulaHost : public CFormulaHost {

@@ -1,6 +1,7 @@
 #include "app/StandardInterface.h"
 
 #include "admin/VkFileSwap.h"
+#include "admin/VkNewYearFileDlg.h"
 #include "app/VkApp.h"
 #include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
@@ -128,6 +129,71 @@ QString GetIniValue(const QString& text, const QString& key, int n)
     return end < 0 ? plain.mid(from) : plain.mid(from, end - from);
 }
 
+QString StandardDataFilePath(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return QString();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return QString();
+    const QString path = QDir(folder).filePath(name);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(root + u'/') || !QFileInfo(real).isFile())
+        return QString();
+    return path;
+}
+
+QString StandardDataFileRefusal(const QString& name)
+{
+    return QStringLiteral("格式文件中的数据文件“%1”不存在，或不是接口文件夹中的文件！").arg(name);
+}
+
+namespace {
+
+// The lines of a section's text that start with "key=".
+int CountKeyLines(const QString& section, const QString& key)
+{
+    int count = 0;
+    const QString head = key + u'=';
+    for (const QString& line : section.split(u'\n'))
+        if (line.startsWith(head))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+QString StandardDescriptionRefusal(const QString& description, const QString& folder)
+{
+    const QString plain = WithoutBlanks(description);
+    const QString cut = QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！");
+    for (qsizetype open = plain.indexOf(u'['); open >= 0; open = plain.indexOf(u'[', open + 1)) {
+        const qsizetype close = plain.indexOf(u']', open);
+        if (close < 0)
+            return QStringLiteral("格式文件不完整：\n") + plain.mid(open);
+        const QString name = plain.mid(open + 1, close - open - 1);
+        const QString section = GetIniSection(plain, name);
+        const struct {
+            const char16_t* count;
+            const char16_t* line;
+        } declared[] = {{u"字段数", u"字段"}, {u"期间数", u"期间"}, {u"报表数", u"报表名"}};
+        for (const auto& d : declared) {
+            const QString countKey = QString::fromUtf16(d.count), lineKey = QString::fromUtf16(d.line);
+            const QString value = GetIniValue(section, countKey, 0);
+            const int wanted = StrToInt(value.left(3));
+            const int found = CountKeyLines(section, lineKey);
+            if (wanted > 0 && found < wanted)
+                return cut.arg(name, countKey, value).arg(lineKey).arg(found);
+        }
+        for (int n = 0; n < CountKeyLines(section, QStringLiteral("文件名")); ++n) {
+            const QString file = GetIniValue(section, QStringLiteral("文件名"), n);
+            if (StandardDataFilePath(folder, file).isEmpty())
+                return QStringLiteral("[%1]段：").arg(name) + StandardDataFileRefusal(file);
+        }
+    }
+    return QString();
+}
+
 QString CVkApp::GetStandardFileName()
 {
     return QStringLiteral("Format.int");
@@ -171,15 +237,22 @@ void CVkApp::OnExportStandard()
 
 bool CVkApp::ExportStandard(const QString& folder)
 {
-    CVkTextFile file;
-    if (!file.OpenWrite(QDir(folder).filePath(GetStandardFileName())))
-        return false;
-    WriteText(file, ExportStandardHeader(), QString());
-    if (!file.Close())
+    // The description goes in last, and only when every data file it names is there: a
+    // folder without it holds no export, whatever stopped the writing. An older export's
+    // description goes first, so that it cannot describe the new data files.
+    const QString descriptionPath = QDir(folder).filePath(GetStandardFileName());
+    const QString header = ExportStandardHeader();
+    if (QFileInfo(descriptionPath).isDir() || (QFileInfo::exists(descriptionPath) && !QFile::remove(descriptionPath)))
         return false;
     for (CVkDataType* module : std::as_const(m_modules))
         module->ExportStandardData(folder);
-    return true;
+    if (!StandardDescriptionRefusal(header, folder).isEmpty())
+        return false;
+    CVkTextFile file;
+    if (!file.OpenWrite(descriptionPath))
+        return false;
+    WriteText(file, header, QString());
+    return file.Close();
 }
 
 void CVkApp::OnImportStandard()
@@ -187,7 +260,10 @@ void CVkApp::OnImportStandard()
     CVkFolderDlg dlg(QString(), m_pMainFrame.get());
     if (dlg.DoModal() != IDOK)
         return;
-    ImportStandard(dlg.GetFolder());
+    // The operator goes on in the rebuilt file through a login of its own: the title, the
+    // rights and the modules' panes all come from the new file.
+    if (ImportStandard(dlg.GetFolder()))
+        OnLoginAgain();
 }
 
 bool CVkApp::ImportStandard(const QString& folder)
@@ -228,6 +304,10 @@ bool CVkApp::ImportStandard(const QString& folder)
                      QString(), parent);
         return false;
     }
+    if (const QString refusal = StandardDescriptionRefusal(description, folder); !refusal.isEmpty()) {
+        VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
+        return false;
+    }
     const QString unitName = GetIniValue(account, QStringLiteral("单位名称"), 0);
     const QString software = GetIniValue(account, QStringLiteral("软件名称"), 0);
     const QString version = GetIniValue(account, QStringLiteral("软件版本"), 0);
@@ -264,8 +344,10 @@ bool CVkApp::ImportStandard(const QString& folder)
             return refuse(QStringLiteral("创建当前年度数据文件失败！"));
         }
         try {
+            // Made as a new year file of this version is, so that its first login has
+            // nothing to upgrade.
             CreateSystemTables(fresh);
-            InsertSystemDefaults(fresh, year);
+            InsertDefaultYearRows(fresh, year);
 
             const QString calendar = GetIniSection(description, QStringLiteral("会计月历"));
             const int count = StrToInt(GetIniValue(calendar, QStringLiteral("期间数"), 0).left(2));

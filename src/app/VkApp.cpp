@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -45,14 +47,46 @@ void CRootApp::SetPrintOrientation(bool landscape)
 void CRootApp::OnFilePrintSetup(QWidget* parent)
 {
     if (!m_printer) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        m_printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                  : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        const QPrinterInfo info = FindSystemPrinter(m_strPrinterName);
+        m_printer = info.isNull() || m_bPrintToFile ? MakeFilePrinter(2100, 2970)
+                                                    : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     }
     QPrintDialog dialog(m_printer.get(), parent);
     dialog.setWindowTitle(QStringLiteral("打印设置"));
     if (dialog.exec() == QDialog::Accepted)
-        m_strPrinterName = m_printer->printerName();
+        RememberPrinterChoice(*m_printer);
+}
+
+void CRootApp::RememberPrinterChoice(const QPrinter& printer)
+{
+    m_bPrintToFile = printer.outputFormat() == QPrinter::PdfFormat;
+    if (m_bPrintToFile)
+        m_strPrintFile = printer.outputFileName();
+    else
+        m_strPrinterName = printer.printerName();
+}
+
+bool CRootApp::PrintsToFileOnly() const
+{
+    return m_strPrinterName.isEmpty() && FindSystemPrinter(QString()).isNull();
+}
+
+QPrinterInfo CRootApp::FindSystemPrinter(const QString& name) const
+{
+    return name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+}
+
+std::unique_ptr<QPrinter> CRootApp::MakeFilePrinter(int width, int length) const
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The format first: naming no file would turn the printer back to the system's own.
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    if (m_bPrintToFile && !m_strPrintFile.isEmpty())
+        printer->setOutputFileName(m_strPrintFile);
+    const QPageSize size(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+    return printer;
 }
 
 // ---------------------------------------------------------------- paper
@@ -337,12 +371,19 @@ void CVkApp::AddModuleTemplate(CVkDataType* module, CMultiDocTemplate* docTempla
 
 bool CVkApp::SetPaperSize(int width, int length, int* resolution)
 {
-    if (m_strPrinterName.isEmpty()) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return false;
-        m_strPrinterName = info.printerName();
-        m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (m_strPrinterName.isEmpty() && !m_bPrintToFile) {
+        const QPrinterInfo info = FindSystemPrinter(QString());
+        if (!info.isNull()) {
+            m_strPrinterName = info.printerName();
+            m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        }
+    }
+    if (m_bPrintToFile || m_strPrinterName.isEmpty()) {
+        m_printer = MakeFilePrinter(width, length);
+        m_nMinPrintMarginX = m_nMinPrintMarginY = 0;
+        if (resolution)
+            resolution[0] = resolution[1] = m_printer->resolution();
+        return true;
     }
     m_printer = SelectPaper(m_strPrinterName, width, length, resolution);
     return true;
@@ -354,7 +395,7 @@ std::unique_ptr<QPrinter> CVkApp::SelectPaper(const QString& device, int width, 
         resolution[0] = resolution[1] = 0;
     QString port;
     CVkFontHelper::GetPrinterPort(device, port);
-    const QPrinterInfo info = QPrinterInfo::printerInfo(device);
+    const QPrinterInfo info = FindSystemPrinter(device);
     if (info.isNull())
         return nullptr;
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);

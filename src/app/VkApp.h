@@ -19,6 +19,7 @@ class CSplashDlg;
 class CVkDataType;
 class CVkMainFrm;
 class QPrinter;
+class QPrinterInfo;
 
 // The framework level of the application object: the printer settings the print setup
 // command and the print jobs share. There is one application object; it is reachable
@@ -43,9 +44,23 @@ public:
     QPrinter* GetPrinter() const { return m_printer.get(); }
     QString GetPrinterName() const { return m_strPrinterName; }
 
+    // Keeps the printer a print dialog was accepted on until the program ends: a printer of
+    // the system by its name, or printing to a PDF file (with the file named there).
+    void RememberPrinterChoice(const QPrinter& printer);
+    // No printer chosen and none in the system: every document goes to a PDF file of its own.
+    bool PrintsToFileOnly() const;
+
 protected:
+    // The system's printer of a name, its default printer for an empty name; null when it has
+    // none. Tests pin the printers they expect here.
+    virtual QPrinterInfo FindSystemPrinter(const QString& name) const;
+    // A PDF printer (Qt's own) of a paper size in 0.1 mm, upright, without unprintable margins.
+    std::unique_ptr<QPrinter> MakeFilePrinter(int width, int length) const;
+
     std::unique_ptr<QPrinter> m_printer;
     QString m_strPrinterName;
+    bool m_bPrintToFile = false;
+    QString m_strPrintFile;
 };
 
 // One paper a printer offers: its identifier (the Windows paper number, 256 for a size the
@@ -183,7 +198,8 @@ public:
     // not set.
     void SetCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
 
-    // Printer paper: chooses the printer's paper for a size (0.1 mm); false without any printer.
+    // Printer paper: chooses the printer's paper for a size (0.1 mm). Without a printer of the
+    // system, or when printing to a file was chosen, the paper of a PDF printer.
     bool SetPaperSize(int width, int length, int* resolution = nullptr);
     std::unique_ptr<QPrinter> SelectPaper(const QString& device, int width, int length, int* resolution);
     int GetMinPrintMarginX() const { return m_nMinPrintMarginX; }

@@ -81,9 +81,17 @@ bool CAstCard::Load(bool withLedgerFigures, const QString& code, JetDb& db)
     QString* texts[] = {&KNO, &ggtz, &cfdd, &sybm, &dw, &MO, &ZO, &BT, &gb, &bz};
     for (int i = 0; i < 10; ++i)
         *texts[i] = rs.getText(8 + i);
-    if (!withLedgerFigures)
-        return true;
+    if (withLedgerFigures)
+        LoadLedgerFigures(db);
+    return true;
+}
 
+void CAstCard::LoadLedgerFigures(JetDb& db)
+{
+    m_strSubjectName.clear();
+    m_strDepreciationName.clear();
+    m_strExpenseName.clear();
+    m_dCost = m_dDepreciation = 0.0;
     if (!KNO.isEmpty())
         m_strSubjectName = AstSubjectFullName(db, KNO);
     if (!MO.isEmpty())
@@ -96,7 +104,6 @@ bool CAstCard::Load(bool withLedgerFigures, const QString& code, JetDb& db)
     if (!MO.isEmpty())
         m_dDepreciation = LedgerBalance(
             db, QStringLiteral("Select iif(Count(*)>0,-sum(f*my),0) From P0 Where KNO=? And Mk='4'"), MO);
-    return true;
 }
 
 int CAstCard::ListCodes(const QString& group, QStringList& codes, QStringList& names, JetDb& db)

@@ -19,6 +19,8 @@ public:
 
     // Clears, then reads the card of `code`; false (cleared) when there is none.
     bool Load(bool withLedgerFigures, const QString& code, JetDb& db);
+    // The three subjects' full names and the two ledger figures of the card's codes, read afresh.
+    void LoadLedgerFigures(JetDb& db);
     // The cards below the group subject (all cards for an empty group), by code, with the
     // subjects' own names (empty when the subject is missing). Returns their number.
     static int ListCodes(const QString& group, QStringList& codes, QStringList& names, JetDb& db);

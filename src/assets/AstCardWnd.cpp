@@ -798,8 +798,16 @@ bool CAstCardFrmView::SaveCard()
             list->SelectQuietly(row);
         }
     doc->m_strCardCode = c.KNO;
+    // The sheet shows what the ledger holds for the codes just saved.
+    try {
+        c.LoadLedgerFigures(db);
+    } catch (const JetError& error) {
+        VkMessageBox(error.describe(), MB_ICONERROR);
+    }
     doc->m_saved = c;
     ShowValues();
+    doc->BuildSheet(false);
+    GetForm()->update();
     return true;
 }
 

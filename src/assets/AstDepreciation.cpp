@@ -127,24 +127,18 @@ int CAstDepreciationDlg::BuildEntries()
     const QString summary = QStringLiteral("计提%1月折旧").arg(month);
 
     // A month already charged is only charged again when the operator says so.
-    QStringList subjects;
+    m_depreciationSubjects.clear();
+    m_acceptedVouchers.clear();
     for (const Card& card : cards)
-        if (!subjects.contains(card.MO))
-            subjects << card.MO;
-    QStringList vouchers;
-    for (const QString& subject : subjects)
-        for (JetRecordset rs = m_database.OpenRecordset(
-                 QStringLiteral("Select Distinct CER From P0 Where TT=? And MRY=? And KNO=? And CER<>'' Order By CER"),
-                 {month, summary, subject});
-             !rs.isEOF(); rs.moveNext())
-            if (!vouchers.contains(rs.getText(0)))
-                vouchers << rs.getText(0);
+        if (!m_depreciationSubjects.contains(card.MO))
+            m_depreciationSubjects << card.MO;
+    const QStringList vouchers = ChargedVouchers();
     if (!vouchers.isEmpty()) {
-        vouchers.sort();
         const QString question = QStringLiteral("本月已计提过折旧（%1月凭证：%2），是否再次计提？")
                                      .arg(month, vouchers.join(QStringLiteral("、")));
         if (VkMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QString(), this) != IDYES)
             return 0;
+        m_acceptedVouchers = vouchers;
     }
 
     CVkAppServices* services = GetAppServices();
@@ -202,4 +196,30 @@ int CAstDepreciationDlg::BuildEntries()
                          .arg(skipped.join(QStringLiteral("\n"))),
                      MB_OK | MB_ICONWARNING, QString(), this);
     return 1;
+}
+
+QStringList CAstDepreciationDlg::ChargedVouchers()
+{
+    const QString month = m_header.TT;
+    const QString summary = QStringLiteral("计提%1月折旧").arg(month);
+    QStringList vouchers;
+    for (const QString& subject : std::as_const(m_depreciationSubjects))
+        for (JetRecordset rs = m_database.OpenRecordset(
+                 QStringLiteral("Select Distinct CER From P0 Where TT=? And MRY=? And KNO=? And CER<>'' Order By CER"),
+                 {month, summary, subject});
+             !rs.isEOF(); rs.moveNext())
+            if (!vouchers.contains(rs.getText(0)))
+                vouchers << rs.getText(0);
+    vouchers.sort();
+    return vouchers;
+}
+
+QString CAstDepreciationDlg::CheckBeforeWrite()
+{
+    const QStringList vouchers = ChargedVouchers();
+    for (const QString& voucher : vouchers)
+        if (!m_acceptedVouchers.contains(voucher))
+            return QStringLiteral("本月已计提过折旧（%1月凭证：%2），不能再次计提！")
+                .arg(m_header.TT, vouchers.join(QStringLiteral("、")));
+    return QString();
 }

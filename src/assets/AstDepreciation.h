@@ -2,6 +2,8 @@
 
 #include "voucher/ZwCerWriteDlg.h"
 
+#include <QStringList>
+
 // The unrounded depreciation of one card for one run. V cost, W residual value, H life in
 // years (or the total workload), method 0 straight line, 1 units of production, 2 sum of the
 // years' digits, 3 double-declining (4 is straight line below a life of 3, otherwise nothing;
@@ -19,4 +21,14 @@ public:
 
     // 0 (nothing written) when the operator declines to charge a month again.
     int BuildEntries() override;
+    // Refuses the write when the month was charged by a voucher the operator was not asked
+    // about: another run got in between the question and the write.
+    QString CheckBeforeWrite() override;
+
+private:
+    // The depreciation vouchers of the run month on the accumulated-depreciation subjects.
+    QStringList ChargedVouchers();
+
+    QStringList m_depreciationSubjects;
+    QStringList m_acceptedVouchers;  // those the operator agreed to charge again after
 };

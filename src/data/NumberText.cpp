@@ -15,10 +15,18 @@ bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 std::string Fixed(double value, int decimals)
 {
     decimals = qBound(0, decimals, 1000);
-    std::vector<char> buffer(size_t(decimals) + 340);
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return std::string(buffer.data(), result.ptr);
+    // Formulas and books format numbers by the million: the usual sizes stay off the heap.
+    char local[400];
+    std::vector<char> large;
+    char* buffer = local;
+    size_t size = sizeof local;
+    if (size_t(decimals) + 340 > size) {
+        large.resize(size_t(decimals) + 340);
+        buffer = large.data();
+        size = large.size();
+    }
+    const auto result = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
 }
 
 // "%lf" of a text already known to be a plain number (or "inf" / "nan" from Fixed).
@@ -195,11 +203,14 @@ QString FormatNumber(double value, int width, int minDecimals, int maxDecimals)
     maxDecimals = qMax(maxDecimals, minDecimals);
 
     const double rounded = FormatNumberFixed(value, maxDecimals);
-    const int sign = SignOf(StrToDouble(QString::fromLatin1(Fixed(rounded, maxDecimals))));
+    // The sign of the rounded figure as written (a text that is no number, "inf" or "nan",
+    // counts as zero).
+    std::string digits = Fixed(rounded, maxDecimals);
+    const int sign = std::isfinite(rounded) ? SignOf(ReadDouble(digits)) : 0;
     if (sign == 0)
         return QString(w, u' ');
-
-    std::string digits = Fixed(std::fabs(rounded), maxDecimals);
+    if (digits[0] == '-')
+        digits.erase(0, 1);
     const auto point = digits.find('.');
     const qsizetype intDigits = point == std::string::npos ? qsizetype(digits.size()) : qsizetype(point);
     if (point != std::string::npos) {

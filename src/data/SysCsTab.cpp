@@ -21,9 +21,22 @@ QString FirstText(JetDb& db, const QString& sql)
 
 double ScanDecimalDouble(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
+    // The Latin-1 bytes ("?" for any other character), on the stack for the usual lengths:
+    // formulas read numbers by the million.
+    char local[64];
+    QByteArray large;
+    const char* p = local;
+    const char* end = local;
+    if (text.size() <= qsizetype(sizeof local)) {
+        char* out = local;
+        for (const QChar c : text)
+            *out++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+        end = out;
+    } else {
+        large = text.toLatin1();
+        p = large.constData();
+        end = p + large.size();
+    }
     while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
         ++p;
     bool negative = false;

@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 CVkTextFile::~CVkTextFile()
 {
@@ -12,6 +13,9 @@ CVkTextFile::~CVkTextFile()
 bool CVkTextFile::OpenRead(const QString& path)
 {
     Close();
+    // Only a plain file has an end: a device or a pipe could be read without one.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -2,6 +2,7 @@
 // hit test.
 #include "docview/VkFormView.h"
 
+#include "data/VkFontHelper.h"
 #include "ui/VkPrintDraw.h"
 
 #include <QFontMetrics>
@@ -259,14 +260,30 @@ QRect CVkFormView::GetCellRect(int row, int column, const QString& area, const C
 {
     const bool printing = dc && dc->printing;
     const int c = GetCharUnit(NormalArea(area), printing);
-    const int left = GetColumnLeft(column, printing, area, row) + 1;
-    int top = GetCellTop(row, dc, area) + 1;
-    const int right = left - 1 + GetItemWidth(column, printing, area, row) + c;
-    int bottom = GetCellTop(row + 1, dc, area);
+    // The cell lies inside the rules DrawGrid paints around it: a rule of width w at p covers
+    // p - w/2 .. p - w/2 + w, the frame is three rules wide. On the screen w is one pixel; on
+    // a printer it is a quarter millimetre of device pixels, which a cell's fill must not cover.
+    const int w = dc ? PixelsPerQuarterMm(dc->device()) : 1;
+    const int frame = 3 * w;
+    const int columnLeft = GetColumnLeft(column, printing, area, row);
+    const int left = columnLeft + w - w / 2;
+    int right = columnLeft + GetItemWidth(column, printing, area, row) + c - w / 2;
+    const int cellTop = GetCellTop(row, dc, area);
+    const int nextTop = GetCellTop(row + 1, dc, area);
+    int top = cellTop + w - w / 2;
+    int bottom = nextTop - w / 2;
+    const bool grid = area == QLatin1String("TEXT") || area == QLatin1String("FORMHEAD")
+        || area == QLatin1String("FORMFOOT");
+    const int footTop = GetCellTop(0, dc, QStringLiteral("FOOT"));
+    if (grid && column == int(m_columnWidths.size()) - 1)
+        right = std::min(right, GetColumnLeft(column + 1, printing, QStringLiteral("TEXT"), 0) + 1 - frame / 2);
+    if (grid && nextTop == footTop)
+        bottom = std::min(bottom, footTop + 1 - frame / 2);
+    // The frame's top rule lies at the form head's top less w, its bottom rule at the foot's top plus one.
     if (area == QLatin1String("HEAD") && row == m_nHeadLines - 1)
-        bottom -= 2;
+        bottom = nextTop - w - frame / 2;
     if ((area == QLatin1String("FOOT") || area == QLatin1String("TAIL")) && row == 0)
-        top += 2;
+        top = cellTop + 1 - frame / 2 + frame;
     return WinRect(left, top, right, bottom);
 }
 

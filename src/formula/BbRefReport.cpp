@@ -5,7 +5,6 @@
 #include "data/VkFontHelper.h"
 #include "platform/TextCodec.h"
 
-#include <QDate>
 #include <QFileInfo>
 #include <cmath>
 
@@ -52,10 +51,6 @@ CBbReportLoader* GetReportLoader()
 
 CBbRefReport::CBbRefReport()
 {
-    const QDate today = QDate::currentDate();
-    m_nYear = today.year();
-    m_nMonth = today.month();
-    m_nDay = today.day();
     Reset();
 }
 

@@ -20,7 +20,8 @@ CBbReportLoader* GetReportLoader();
 
 // A snapshot of one report for the evaluator: its name, size and cell texts (row by row), plus
 // the date and context fields the owners of the default entry set and the ledger's functions
-// read. The name decides the kind: extension QRX a report file, QRS a sub-table file, none a
+// read (a date field left 0 stands for today's, which the reader supplies: entries are made
+// for every child evaluator, and asking the clock each time cost more than the formulas). The name decides the kind: extension QRX a report file, QRS a sub-table file, none a
 // database reference ("year file\number\sub-table levels").
 class CBbRefReport {
 public:

@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -124,6 +125,20 @@ bool CCaculate::IsBlank(QStringView text)
     return true;
 }
 
+QDate CCaculate::Today()
+{
+    // The monotonic clock is read without entering the kernel; the local date is not (time
+    // zone file).
+    thread_local std::chrono::steady_clock::time_point read;
+    thread_local QDate today;
+    const auto now = std::chrono::steady_clock::now();
+    if (!today.isValid() || now - read >= std::chrono::seconds(1)) {
+        today = QDate::currentDate();
+        read = now;
+    }
+    return today;
+}
+
 // ---------------------------------------------------------------- object
 
 CCaculate::CCaculate() = default;
@@ -132,6 +147,24 @@ CCaculate::~CCaculate() = default;
 bool CCaculate::Fail(int code)
 {
     m_nError = code;
+    return false;
+}
+
+bool CCaculate::CheckTextLength(qint64 length)
+{
+    if (length <= kMaxTextLength)
+        return true;
+    m_nError = 0;
+    m_strMessage = QStringLiteral("文本结果超过 %1 个字符！").arg(kMaxTextLength);
+    return false;
+}
+
+bool CCaculate::Enter()
+{
+    if (m_nLevel + ++m_nNesting <= kMaxNesting)
+        return true;
+    m_nError = 0;
+    m_strMessage = QStringLiteral("公式嵌套超过 %1 层！").arg(kMaxNesting);
     return false;
 }
 
@@ -203,6 +236,7 @@ std::unique_ptr<CCaculate> CCaculate::CreateChild()
 {
     std::unique_ptr<CCaculate> child = CreateInstance();
     CopyContextTo(child.get());
+    child->m_nLevel = m_nLevel + 1;
     return child;
 }
 
@@ -252,6 +286,7 @@ bool CCaculate::Evaluate(QString& result, int& type, QString formula)
     m_pToken = QStringView();
     m_nTokenType = 0;
     m_nDepth = 0;
+    m_nNesting = 0;
 
     // The scan pointers die with the evaluation, also when a data function throws.
     struct ScanEnd {
@@ -263,7 +298,7 @@ bool CCaculate::Evaluate(QString& result, int& type, QString formula)
             self->m_pToken = QStringView();
         }
     } scanEnd{this};
-    return NextToken() && ParseOrAnd(result, type);
+    return NextToken() && ParseNested(result, type);
 }
 
 bool CCaculate::EvaluateNumber(double* value, const QString& formula)
@@ -307,6 +342,8 @@ bool CCaculate::StripLineComments(QString& formula)
 
 bool CCaculate::StripBlockComments(QString& formula, QStringView open, QStringView close, bool keepRemark)
 {
+    if (!formula.contains(open))
+        return true;
     QString out;
     qsizetype pos = 0;
     for (;;) {
@@ -438,6 +475,15 @@ bool CCaculate::NextToken()
 
 // ---------------------------------------------------------------- grammar
 
+bool CCaculate::ParseNested(QString& value, int& type)
+{
+    if (!Enter())
+        return false;
+    const bool ok = ParseOrAnd(value, type);
+    Leave();
+    return ok;
+}
+
 bool CCaculate::ParseOrAnd(QString& value, int& type)
 {
     if (!ParseComparison(value, type))
@@ -534,7 +580,11 @@ bool CCaculate::ParsePower(QString& value, int& type)
         return true;
     QString right;
     int rightType = TypeNumber;
-    if (!NextToken() || !ParsePower(right, rightType))
+    if (!Enter())
+        return false;
+    const bool ok = NextToken() && ParsePower(right, rightType);
+    Leave();
+    if (!ok)
         return false;
     if (!NonZero(ReadNumber(value)) && !NonZero(ReadNumber(right)))
         return Fail(-10);
@@ -557,7 +607,7 @@ bool CCaculate::ParsePrimary(QString& value, int& type)
     if (m_nTokenType == 1) {
         if (m_pToken != u"(" && m_pToken != u"[")
             return Fail(-8);
-        if (!NextToken() || !ParseOrAnd(value, type))
+        if (!NextToken() || !ParseNested(value, type))
             return false;
         if (!m_pToken.startsWith(u')') && !m_pToken.startsWith(u']'))
             return Fail(-1);
@@ -586,7 +636,7 @@ bool CCaculate::ParseAtom(QString& value, int& type)
         type = m_nTokenType;
         break;
     }
-    return NextToken();
+    return CheckTextLength(value.size()) && NextToken();
 }
 
 bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right, int rightType)
@@ -626,10 +676,14 @@ bool CCaculate::ApplyBinary(int op, QString& left, int& leftType, QString right,
     case OpMul: case OpDiv: case OpPow: case OpAnd: case OpOr:
         return Fail(-14);
     case OpAdd:
+        if (!CheckTextLength(qint64(left.size()) + right.size()))
+            return false;
         left += right;
         leftType = TypeText;
         return true;
     case OpSub:
+        if (!CheckTextLength(qint64(left.size()) + right.size() + 1))
+            return false;
         left += u'-';
         left += right;
         leftType = TypeText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -95,6 +96,16 @@ public:
     static int TruncateToInt(double value);
     // Empty or only blanks, tabs, carriage returns and line feeds.
     static bool IsBlank(QStringView text);
+    // The operator's calendar day (local time), read from the system at most once a second
+    // per thread: formulas ask for it far more often than it can change.
+    static QDate Today();
+
+    // How deep a formula may nest (brackets, right-associated powers and function arguments
+    // or variables evaluated by child evaluators, counted together), and how long a text
+    // value may grow: beyond either the evaluation fails with code 0 and a message, instead
+    // of overflowing the stack or running out of time and memory.
+    static constexpr int kMaxNesting = 256;
+    static constexpr qsizetype kMaxTextLength = 1000000;
 
     // --- state (set and read by owners and by the function providers) ---
     int m_nError = 0;           // 0 none, -1..-15 here, -200 and below in subclasses
@@ -108,6 +119,8 @@ public:
 protected:
     // Sets the error code and answers false.
     bool Fail(int code);
+    // False, with the message of a text too long, when a text of that length may not be made.
+    bool CheckTextLength(qint64 length);
 
 private:
     bool StripComments(QString& formula);
@@ -116,7 +129,11 @@ private:
     void TakePassPrefix(QString& formula);
 
     bool NextToken();
+    // Counts a nesting level entered (Leave when it is left); false past the limit.
+    bool Enter();
+    void Leave() { --m_nNesting; }
     bool ParseOrAnd(QString& value, int& type);
+    bool ParseNested(QString& value, int& type);
     bool ParseComparison(QString& value, int& type);
     bool ParseSum(QString& value, int& type);
     bool ParseProduct(QString& value, int& type);
@@ -150,5 +167,7 @@ private:
     QStringView m_pToken;    // the current token's text, a view into the working copy
     int m_nTokenType = 0;    // 0 none, 1 operator, 2 name, 3 function call, 4 number, 5 text
     int m_nDepth = 0;        // bracket depth counted by the tokeniser
+    int m_nLevel = 0;        // evaluators above this one (CreateChild)
+    int m_nNesting = 0;      // grammar levels entered in this evaluation
     qsizetype m_nScanEnd = 0; // characters of the working copy scanned when the evaluation ended
 };

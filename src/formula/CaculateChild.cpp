@@ -14,10 +14,12 @@
 
 namespace {
 
-// The tables a formula's query may never read: the operators with their passwords, and the rights.
+// What a formula's query may never read: the operators with their passwords, the rights, and
+// the reports' modify and read-only passwords.
 const QStringList& HiddenTables()
 {
-    static const QStringList tables = {QStringLiteral("OPR"), QStringLiteral("PWR")};
+    static const QStringList tables = {QStringLiteral("OPR"), QStringLiteral("PWR"),
+                                       QStringLiteral("BBINFO.SWRITEPSD"), QStringLiteral("BBINFO.SREADPSD")};
     return tables;
 }
 

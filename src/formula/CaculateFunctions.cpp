@@ -5,7 +5,7 @@
 #include "platform/TextCodec.h"
 
 #include <QDate>
-#include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,23 +17,29 @@ enum FunctionId {
     FStr, FLeft, FRight, FTrim, FTriml, FTrimr, FDate, FMoney, FNum,
 };
 
-// The built-in names, exact and case-sensitive: IIF or Abs are not among them.
-const QHash<QString, int>& BuiltInFunctions()
+// The built-in names, exact and case-sensitive: IIF or Abs are not among them. Sorted, so a
+// name is found without making a text of it.
+struct BuiltIn {
+    QStringView name;
+    int id;
+};
+constexpr BuiltIn kBuiltIns[] = {
+    {u"abs", FAbs},       {u"absf", FAbsf},         {u"absz", FAbsz},     {u"arccos", FArccos},
+    {u"arcsin", FArcsin}, {u"arctg", FArctg},       {u"caseif", FCaseif}, {u"caseone", FCaseone},
+    {u"cos", FCos},       {u"ctg", FCtg},           {u"date", FDate},     {u"exp", FExp},
+    {u"formatcode", FFormatcode}, {u"iif", FIif},   {u"left", FLeft},     {u"len", FLen},
+    {u"ln", FLn},         {u"log", FLog},           {u"money", FMoney},   {u"num", FNum},
+    {u"right", FRight},   {u"round", FRound},       {u"sign", FSign},     {u"sin", FSin},
+    {u"sqrt", FSqrt},     {u"str", FStr},           {u"strrepl", FStrrepl}, {u"tg", FTg},
+    {u"trim", FTrim},     {u"triml", FTriml},       {u"trimr", FTrimr},   {u"val", FVal},
+};
+
+// The built-in function's id, or -1.
+int BuiltInFunction(QStringView name)
 {
-    static const QHash<QString, int> names = {
-        {QStringLiteral("abs"), FAbs},         {QStringLiteral("absz"), FAbsz},     {QStringLiteral("absf"), FAbsf},
-        {QStringLiteral("sign"), FSign},       {QStringLiteral("sqrt"), FSqrt},     {QStringLiteral("exp"), FExp},
-        {QStringLiteral("ln"), FLn},           {QStringLiteral("log"), FLog},       {QStringLiteral("sin"), FSin},
-        {QStringLiteral("cos"), FCos},         {QStringLiteral("tg"), FTg},         {QStringLiteral("ctg"), FCtg},
-        {QStringLiteral("arcsin"), FArcsin},   {QStringLiteral("arccos"), FArccos}, {QStringLiteral("arctg"), FArctg},
-        {QStringLiteral("iif"), FIif},         {QStringLiteral("caseif"), FCaseif}, {QStringLiteral("caseone"), FCaseone},
-        {QStringLiteral("strrepl"), FStrrepl}, {QStringLiteral("formatcode"), FFormatcode},
-        {QStringLiteral("round"), FRound},     {QStringLiteral("len"), FLen},       {QStringLiteral("val"), FVal},
-        {QStringLiteral("str"), FStr},         {QStringLiteral("left"), FLeft},     {QStringLiteral("right"), FRight},
-        {QStringLiteral("trim"), FTrim},       {QStringLiteral("triml"), FTriml},   {QStringLiteral("trimr"), FTrimr},
-        {QStringLiteral("date"), FDate},       {QStringLiteral("money"), FMoney},   {QStringLiteral("num"), FNum},
-    };
-    return names;
+    const auto less = [](const BuiltIn& entry, QStringView key) { return entry.name.compare(key) < 0; };
+    const auto* found = std::lower_bound(std::begin(kBuiltIns), std::end(kBuiltIns), name, less);
+    return found != std::end(kBuiltIns) && found->name == name ? found->id : -1;
 }
 
 bool IsFunctionNameChars(QStringView text)
@@ -93,11 +99,9 @@ bool CCaculate::EvaluateFunctionToken(QStringView call, QString& result, int& ty
     if (!IsFunctionNameChars(name))
         return Fail(-4);
     const QString arguments = call.mid(bracket + 1, call.size() - bracket - 2).toString();
-    const QString nameText = name.toString();
-    const auto found = BuiltInFunctions().constFind(nameText);
-    if (found == BuiltInFunctions().constEnd())
-        return EvaluateFunction(nameText, arguments, result, type);
-    const int id = found.value();
+    const int id = BuiltInFunction(name);
+    if (id < 0)
+        return EvaluateFunction(name.toString(), arguments, result, type);
     switch (id) {
     case FIif:
         return IifFunction(arguments, result, type);
@@ -245,6 +249,11 @@ bool CCaculate::StrreplFunction(const QString& arguments, QString& result, int& 
         if (!EvaluateIn(*child, GetArgument(arguments, i), values[i], valueType))
             return false;
     }
+    // Nested replacements grow a text geometrically: its length is known before it is made.
+    if (!values[1].isEmpty() && values[2].size() > values[1].size()
+        && !CheckTextLength(values[0].size()
+                            + qint64(values[0].count(values[1])) * (values[2].size() - values[1].size())))
+        return false;
     result = ReplaceAll(values[0], values[1], values[2]);
     type = TypeText;
     return true;
@@ -284,6 +293,8 @@ bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, in
     const int wanted = StrToInt(width);
     // Refused without an error code of its own: GetError then reports code 0 and the message.
     if (Gb18030Width(fill) != 1 || wanted < length)
+        return false;
+    if (!CheckTextLength(wanted))
         return false;
     result = QString(wanted - length, fill[0]) + value;
     type = TypeText;
@@ -389,7 +400,7 @@ bool CCaculate::DateFunction(const QString& arguments, QString& result, int& typ
     if (!CheckArgumentRange(arguments, 0, 1))
         return false;
     // The operator's calendar day: local time, not the clock's universal time.
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     if (IsBlank(arguments)) {
         result = QString::number(today.year() * 10000 + today.month() * 100 + today.day());
         type = TypeText;

@@ -199,7 +199,7 @@ bool CPzMaker::OpenCurrentSource(JetDb& db)
     return false;
 }
 
-bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given)
+bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)
 {
     if (sourceIndex < 0 || sourceIndex >= m_sources.size())
         return false;
@@ -216,7 +216,10 @@ bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given)
     if (!found.isEmpty()) {
         source.pattern = found;
         try {
-            db.Open(found);
+            if (host)
+                db.OpenAttached(*host, found);
+            else
+                db.Open(found);
             if (db.TableExists(source.table))
                 return true;
         } catch (const JetError&) {

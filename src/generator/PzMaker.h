@@ -62,9 +62,10 @@ public:
     bool OpenCurrentSource(JetDb& db);
     // Finds the source file of the open year (title = the year, any letter case) with the
     // source's pattern, resolved against the year file's folder, and opens it read-write into
-    // db (a temporary database when null). False, with the path emptied, when it is missing,
-    // cannot be opened or lacks the identifying table. Shows nothing.
-    bool OpenSourceFile(int source, JetDb* db);
+    // db (a temporary database when null), attached to host's connection when one is given.
+    // False, with the path emptied, when it is missing, cannot be opened (an attach inside a
+    // transaction cannot) or lacks the identifying table. Shows nothing.
+    bool OpenSourceFile(int source, JetDb* db, JetDb* host = nullptr);
     // An empty association code matches every code; otherwise the code equals it or begins
     // with it followed by the separator (case-sensitive: 01 covers 01-003, not 013).
     static bool MatchCode(const QString& code, const QString& linkCode, const QString& separator = QStringLiteral("-"));
@@ -86,11 +87,13 @@ public:
     // source but 0 or an unknown category. The codes enter quoted.
     static QString GetRelatedBalanceSql(int fn, int rn, const QString& m, const CPzMakerLink& row);
 
-    // References of generated vouchers in the source file (the voucher save's hooks). `source`
-    // is the database object the source file is opened into; it must stay open until the
-    // voucher's transaction ends, so that the writes join it. What runs before the save's
-    // transaction shows its message and answers false; what runs inside raises a JetError
-    // carrying the message, so the voucher and the source file stay as they were.
+    // References of generated vouchers in the source file (the voucher store's hooks).
+    // `source` is the database object the source file is opened into, attached to the ledger
+    // database's connection before the voucher's transaction begins (CheckBeforeSave and
+    // AttachSourceOf do it), so that one commit writes both files or neither. What runs before
+    // the transaction shows its message and answers false (AttachSourceOf raises); what runs
+    // inside raises a JetError carrying the message, so both files stay as they were.
+    void AttachSourceOf(const QString& ly, JetDb& source);
     // The kind character of kind k ('0' for an unknown kind).
     char KindChar(int kind) const;
     bool CheckBeforeSave(int kind, const QString& list, QString& ly, JetDb& source);

@@ -94,13 +94,20 @@ void CPzMaker::RequireSource(int sourceIndex, JetDb& source)
 {
     if (source.IsOpen())
         return;
-    if (!OpenSourceFile(sourceIndex, &source))
+    // Inside a transaction the file can no longer join it: this refuses.
+    if (!OpenSourceFile(sourceIndex, &source, m_pDatabase))
         Refuse(OpenFailed());
+}
+
+void CPzMaker::AttachSourceOf(const QString& ly, JetDb& source)
+{
+    if (const CPzMakerRefDesc* desc = FindRefDesc(ly))
+        RequireSource(desc->source, source);
 }
 
 bool CPzMaker::CheckBeforeSave(int kind, const QString& list, QString& ly, JetDb& source)
 {
-    if (kind < 0 || kind >= m_kinds.size() || !OpenSourceFile(m_kinds[kind].source, &source)) {
+    if (kind < 0 || kind >= m_kinds.size() || !OpenSourceFile(m_kinds[kind].source, &source, m_pDatabase)) {
         VkMessageBox(OpenFailed(), MB_ICONERROR);
         return false;
     }

@@ -15,10 +15,9 @@ CPzMakerService::~CPzMakerService()
 
 JetDb& CPzMakerService::SourceFor(JetDb& ledger)
 {
-    // A file left open by an earlier save is let go once no transaction needs it, and
-    // never reused for another year file.
+    // The attached file is never reused for another year file.
     const QString path = ledger.GetName();
-    if (m_source->IsOpen() && (JetWorkspace::Instance().depth() == 0 || path != m_ledgerPath))
+    if (m_source->IsOpen() && path != m_ledgerPath)
         m_source->Close();
     m_ledgerPath = path;
     return *m_source;
@@ -55,6 +54,22 @@ void CPzMakerService::ClearSourceRefs(const QString& ly, const QString& tt, cons
     CPzMaker maker;
     maker.Load(db);
     maker.ClearSourceRefs(ly, tt, cer, SourceFor(db));
+}
+
+void CPzMakerService::AttachSource(const QString& ly, JetDb& db)
+{
+    JetDb& source = SourceFor(db);
+    if (source.IsOpen())
+        return;
+    CPzMaker maker;
+    maker.Load(db);
+    maker.AttachSourceOf(ly, source);
+}
+
+void CPzMakerService::ReleaseSource()
+{
+    if (m_source->IsOpen() && JetWorkspace::Instance().depth() == 0)
+        m_source->Close();
 }
 
 bool CPzMakerService::OpenSource(const QString&, const QString&, const QString&)

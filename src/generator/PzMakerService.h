@@ -6,11 +6,12 @@
 
 class JetDb;
 
-// The voucher generator as the voucher windows see it: each call builds a CPzMaker on the
-// ledger database for the occasion. The source file opened for a save stays open until the
-// save's transaction has ended, so its writes join that transaction: a failure in either
-// file leaves both as they were. It is closed at the next call outside a transaction (or
-// when the object goes); an idle connection holds no lock.
+// The voucher generator as the voucher store sees it: each call builds a CPzMaker on the
+// ledger database for the occasion. The source file is attached to the ledger database's
+// connection by CheckBeforeSave or AttachSource, before the store's transaction begins, so
+// that the engine commits both files in one step: a failure or a crash in either file
+// leaves both as they were. ReleaseSource (or the object's end) detaches it, so that the
+// year file's later transactions do not lock it.
 class CPzMakerService : public CPzMakerHooks {
 public:
     CPzMakerService();
@@ -21,6 +22,8 @@ public:
     void RenumberSourceRefs(const QString& ly, const QString& oldTT, const QString& oldCer, const QString& newTT,
                             const QString& newCer, JetDb& db) override;
     void ClearSourceRefs(const QString& ly, const QString& tt, const QString& cer, JetDb& db) override;
+    void AttachSource(const QString& ly, JetDb& db) override;
+    void ReleaseSource() override;
     // Opening a source document from its voucher is not offered: always false.
     bool OpenSource(const QString& ly, const QString& tt, const QString& cer) override;
     bool Run(JetDb& db, CPzMakerRun& run) override;

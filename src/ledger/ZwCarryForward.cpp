@@ -8,6 +8,7 @@
 #include "data/NumberText.h"
 #include "data/VkData.h"
 #include "ledger/ZwDataType.h"
+#include "ledger/ZwOpenBal.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -96,6 +97,15 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
         return false;
     }
     const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
+    // The new year's opening balances are its month-1 figures.
+    try {
+        if (CZwOpenBal::IsClosed(target, ledger)) {
+            VkMessageBox(CZwOpenBal::ClosedMessage(), MB_ICONERROR);
+            return false;
+        }
+    } catch (const JetError&) {
+        return false;
+    }
 
     QList<ZwSkippedBalance> missed;
     const bool done = inTransaction(target, [&] {

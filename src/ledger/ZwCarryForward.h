@@ -24,7 +24,8 @@ struct ZwSkippedBalance {
 bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* progress);
 // Closing balances become one "上年结转" opening row per lowest-level subject of the target,
 // dated at the start of the target's year (else the source's, else January 1 of
-// fallbackYear). Balances the target cannot take are appended to skipped.
+// fallbackYear). Balances the target cannot take are appended to skipped. A target whose
+// month 1 is closed takes none: the message says so and the answer is false.
 bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                           QList<ZwSkippedBalance>* skipped = nullptr);
 // The date of carried opening rows: the start of the target's month 1, else the source's,

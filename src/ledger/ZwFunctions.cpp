@@ -31,9 +31,10 @@ ReportEntry DefaultReportEntry(CCaculateChild* evaluator)
 {
     ReportEntry entry;
     const CBbRefReport& report = evaluator->m_defaultReport;
-    entry.year = report.m_nYear;
-    entry.month = report.m_nMonth;
-    entry.day = report.m_nDay;
+    const QDate today = CCaculate::Today();
+    entry.year = report.m_nYear ? report.m_nYear : today.year();
+    entry.month = report.m_nMonth ? report.m_nMonth : today.month();
+    entry.day = report.m_nDay ? report.m_nDay : today.day();
     entry.mainText = report.m_strText;
     for (int i = 0; i < 4; ++i)
         entry.texts[i] = report.m_strTexts[i];

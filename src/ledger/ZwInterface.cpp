@@ -93,6 +93,9 @@ int ReadInterfaceCodeStructure(const QString& description, QList<int>& widths)
 
 QString InterfaceCodeToSubjectCode(const QString& code, const QList<int>& widths)
 {
+    // Letters would read as segment 0 and make another subject's code.
+    if (!IsAllDigits(code))
+        return QString();
     QStringList segments;
     QString rest = code;
     for (int j = 0; j < widths.size() && !rest.isEmpty(); ++j) {
@@ -114,14 +117,13 @@ QString SubjectCodeToInterfaceCode(const QString& code, const QList<int>& widths
     return out;
 }
 
-QString InterfaceDataFile(const QString& section, const QString& folder)
+QString InterfaceDataFile(const QString& section, const QString& folder, QString* refusal)
 {
     const QString name = GetIniValue(section, QStringLiteral("文件名"), 0);
-    if (name.isEmpty())
-        return QString();
-    const QString path = QDir(folder).filePath(name);
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir() ? path : QString();
+    const QString path = StandardDataFilePath(folder, name);
+    if (path.isEmpty() && refusal && !section.isEmpty())
+        *refusal = StandardDataFileRefusal(name);
+    return path;
 }
 
 int InterfaceFieldCount(const QString& section)
@@ -256,9 +258,13 @@ bool ImportCurrenciesText(const QString& description, const QString& folder, Jet
                           QString& error)
 {
     const QString section = GetIniSection(description, QStringLiteral("货币"));
-    const QString path = InterfaceDataFile(section, folder);
+    if (section.isEmpty())
+        return true;
+    const QString path = InterfaceDataFile(section, folder, &error);
     const int count = InterfaceFieldCount(section);
-    if (section.isEmpty() || path.isEmpty() || count <= 0)
+    if (path.isEmpty())
+        return false;
+    if (count <= 0)
         return true;
     const QString codeName = QStringLiteral("货币代码"), nameName = QStringLiteral("货币名称"),
                   baseName = QStringLiteral("是否本位币");
@@ -308,9 +314,13 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
                         QString& error)
 {
     const QString section = GetIniSection(description, QStringLiteral("科目"));
-    const QString path = InterfaceDataFile(section, folder);
+    if (section.isEmpty())
+        return true;
+    const QString path = InterfaceDataFile(section, folder, &error);
     const int count = InterfaceFieldCount(section);
-    if (section.isEmpty() || path.isEmpty() || count <= 0)
+    if (path.isEmpty())
+        return false;
+    if (count <= 0)
         return true;
     QList<int> widths;
     if (ReadInterfaceCodeStructure(description, widths) == 0) {

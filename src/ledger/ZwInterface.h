@@ -16,16 +16,18 @@ int GetSubjectLevelWidths(QList<int>& widths, JetDb& db);
 // The widths of "科目结构" in section "科目" appended to widths; the number of levels, 0
 // when a width is not 1 to 10 (or there is none).
 int ReadInterfaceCodeStructure(const QString& description, QList<int>& widths);
-// 0102 with widths 2,2 gives 1-2. "" for an empty code, or one longer than the widths hold.
+// 0102 with widths 2,2 gives 1-2. "" for an empty code, one with anything but digits, or
+// one longer than the widths hold.
 QString InterfaceCodeToSubjectCode(const QString& code, const QList<int>& widths);
 // 1-2 with widths 2,2 gives 0102; segments beyond the widths are dropped.
 QString SubjectCodeToInterfaceCode(const QString& code, const QList<int>& widths);
 
 // Reading a section of the description: the data file named by "文件名" in the folder
-// ("" when it is missing or a folder), the field count (first three characters of
+// ("" when it is missing or no regular file inside the folder, with the reason in refusal
+// when the section is there), the field count (first three characters of
 // "字段数"), and the column of each wanted field name (a "字段=" entry whose position lies
 // in 0 to count - 1; a later entry of a name replaces an earlier one).
-QString InterfaceDataFile(const QString& section, const QString& folder);
+QString InterfaceDataFile(const QString& section, const QString& folder, QString* refusal = nullptr);
 int InterfaceFieldCount(const QString& section);
 QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, const QStringList& wanted);
 // The non-empty lines of a data file (GB18030; a line ends at CR, LF or CR LF) with their

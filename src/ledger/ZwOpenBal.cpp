@@ -65,6 +65,20 @@ void CZwOpenBal::SumChildren(const QString& parent, const CVkDataArray& children
     }
 }
 
+bool CZwOpenBal::IsClosed(JetDb& db, int ledger)
+{
+    // The single-entry books know no month closing.
+    if (!ledger)
+        return false;
+    JetRecordset rs = db.OpenRecordset(QStringLiteral("Select iif(Count(*)>0,Max(MM),0) From SYSTAB"));
+    return !rs.isEOF() && rs.getLong(0) >= 1;
+}
+
+QString CZwOpenBal::ClosedMessage()
+{
+    return QStringLiteral("本月已作月结，不能再修改年初余额！");
+}
+
 bool CZwOpenBal::Save(const QString& code, int direction, double quantity, double amount, JetDb& db) const
 {
     const QString start = FormatMonthBoundary(db, 1, false);
@@ -80,6 +94,9 @@ bool CZwOpenBal::Save(const QString& code, int direction, double quantity, doubl
         }
     const QString remove = QStringLiteral("Delete From %1 Where KNO=? And %2").arg(Table(), kOpeningRow);
     JetTransaction transaction(db);
+    // Asked inside the write's transaction, so a month closed meanwhile is seen.
+    if (IsClosed(db, m_nLedger))
+        return false;
     db.Execute(remove, {code}, dbFailOnError);
     const int cut = int(code.lastIndexOf(u'-'));
     if (cut > 0)

@@ -27,7 +27,13 @@ public:
     // Replaces the opening row of the subject (and removes its parent's) in one
     // transaction; nothing is written below 0.0001 in all. False when the accounting
     // calendar gives no first day of the year.
+    // Nothing is written, and the answer is false, once month 1 of the ledger is closed.
     bool Save(const QString& code, int direction, double quantity, double amount, JetDb& db) const;
+
+    // Opening balances are month-1 figures: once the ledger's month 1 is closed they stay
+    // as they are. Read from the file, since another operator may close the month.
+    static bool IsClosed(JetDb& db, int ledger = 1);
+    static QString ClosedMessage();
 
     std::int32_t m_nLedger = 1;
     double m_dQuantity = 0;  // quantity, or the foreign amount of a foreign-currency subject

@@ -297,10 +297,31 @@ void CZwSubtEditDlg::OnPriceKillFocus()
     m_pAmount->setText(NumberField(NumberOf(m_pQuantity->text()) * NumberOf(m_pPrice->text()), 2, 2));
 }
 
+bool CZwSubtEditDlg::OpeningWouldChange()
+{
+    const double quantity = m_strFZ == QLatin1String("0") || m_nAdd ? 0 : NumberOf(m_strQuantity);
+    const double amount = NumberOf(m_strAmount);
+    if (m_nAdd)
+        return m_pAmount->isVisible() && std::fabs(amount) > 0.0001;
+    if (!(m_nOpenBalance && m_nAmountLayout > 0))
+        return false;
+    CZwOpenBal stored(m_nLedger);
+    const int side = stored.Read(m_strPassedCode, m_db);
+    const bool empty = std::fabs(quantity) + std::fabs(amount) <= 0.0001;
+    if (side == 0)
+        return !empty;
+    return empty || side != m_nDirection || std::fabs(stored.m_dAmount - amount) >= 0.005 ||
+           std::fabs(stored.m_dQuantity - quantity) >= 0.00005;
+}
+
 bool CZwSubtEditDlg::SaveOpening(const QString& note)
 {
     const double quantity = m_strFZ == QLatin1String("0") || m_nAdd ? 0 : NumberOf(m_strQuantity);
     const double amount = NumberOf(m_strAmount);
+    if (CZwOpenBal::IsClosed(m_db, m_nLedger)) {
+        VkMessageBox(CZwOpenBal::ClosedMessage(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (!CZwOpenBal(m_nLedger).Save(m_strParent, m_nDirection, quantity, amount, m_db)) {
         VkMessageBox(QStringLiteral("请先设置业务月，否则不能保存期初余额。"), MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -324,6 +345,14 @@ bool CZwSubtEditDlg::ValidateInput()
     const QString full = parent + m_strCode;
     m_nDirection = m_pDebit->isChecked() ? 1 : -1;
     const int module = m_nLedger ? 1 : 2;
+    // Refused before the code or name is touched, so a refusal leaves everything stored.
+    const bool openingClosed = CZwOpenBal::IsClosed(m_db, m_nLedger);
+    if (openingClosed && OpeningWouldChange()) {
+        VkMessageBox(CZwOpenBal::ClosedMessage(), MB_OK | MB_ICONEXCLAMATION);
+        if (QWidget* first = m_nAmountLayout == 2 ? m_pQuantity : m_pAmount; first->isEnabled())
+            first->setFocus();
+        return false;
+    }
 
     if (m_nAdd) {
         CZwSubt subject(m_nLedger);
@@ -357,7 +386,7 @@ bool CZwSubtEditDlg::ValidateInput()
              QStringLiteral("修改科目：") + m_strOldName + u'(' + m_strPassedCode + QStringLiteral(")成") + m_strName +
                  u'(' + full + u')');
     m_strParent = full;
-    if (m_nOpenBalance && m_nAmountLayout > 0)
+    if (m_nOpenBalance && m_nAmountLayout > 0 && !openingClosed)
         SaveOpening(QStringLiteral("将(") + full + QStringLiteral(")的期初余额修改成："));
     return true;
 }

@@ -44,6 +44,8 @@ private:
     void ProposeSegment();
     void HideAmountPart();
     bool SaveOpening(const QString& note);
+    // Whether OK would store an opening balance other than the one stored now.
+    bool OpeningWouldChange();
 
     CVkEdit* m_pName;
     CVkEdit* m_pAmount;

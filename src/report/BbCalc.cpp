@@ -113,6 +113,7 @@ void CBbAreaWalk::LoadCell()
 
 void CBbAreaWalk::Run(const std::function<void()>& refresh)
 {
+    m_bStop = false;
     while (AreasRemain()) {
         LoadCell();
         const bool ok = EvaluateCell();
@@ -122,6 +123,11 @@ void CBbAreaWalk::Run(const std::function<void()>& refresh)
             return;
         if (!NextCell())
             break;
+        if (m_bStop) {
+            m_bStop = false;
+            LoadCell();
+            return;
+        }
     }
 }
 

@@ -47,9 +47,11 @@ public:
     virtual bool EvaluateCell() = 0;
     // The next cell; false when the run is complete.
     virtual bool NextCell() = 0;
-    // Runs from the current cell until the end, or until a failure with the pause switch on.
-    // `refresh` is called after each cell.
+    // Runs from the current cell until the end, until a failure with the pause switch on, or
+    // until `refresh`, called after each cell, asks to stop (Stop): the run then stands on the
+    // cell after the last one evaluated, ready to continue.
     void Run(const std::function<void()>& refresh = {});
+    void Stop() { m_bStop = true; }
 
     QList<CVkbbRect> m_areas;  // left, top, right, bottom, in visiting order
     QString m_strAreaText;     // the description of the areas
@@ -66,6 +68,7 @@ public:
     bool m_bPauseOnError = false;
 
 protected:
+    bool m_bStop = false;
     // Sets the evaluator up for a run over this report (default report, variables).
     void PrepareEvaluator(const CVkbbData& model);
     // One column right, or the next row's first column; false past the area's bottom row.

@@ -61,6 +61,11 @@ bool CBbCalcDlg::OnInitDialog()
 
 bool CBbCalcDlg::OnCommand(int id)
 {
+    if (m_bRunning) {
+        if (id == IDCANCEL)
+            m_run->Stop();
+        return true;
+    }
     switch (id) {
     case 1049: OnOK(); return true;
     case 1052: OnNext(); return true;
@@ -94,10 +99,14 @@ bool CBbCalcDlg::ValidateInput()
     if (!m_run->AreasRemain())
         return true;
     m_run->SetCurrentFormula(m_pFormula->text());
+    // The operator may stop a long run between cells (取消 or Esc), and continue it later.
+    m_bRunning = true;
     m_run->Run([this] {
         ShowState();
         repaint();
+        QCoreApplication::processEvents();
     });
+    m_bRunning = false;
     ShowState();
     UpdateButtons();
     return false;

@@ -12,7 +12,8 @@ class QPushButton;
 
 // Dialog 834: report calculation of one open table. It works on the report model and the
 // table's identity; after OK the caller writes GetValueArray into the value layer and
-// GetFormulaArray into layer 1 (CVkbbData::MergeLayerArray). Cancel changes nothing.
+// GetFormulaArray into layer 1 (CVkbbData::MergeLayerArray). Cancel changes nothing; during
+// a run it stops the run after the cell being calculated.
 class CBbCalcDlg : public CVkDlg {
 public:
     CBbCalcDlg(const CVkbbData& model, const CBbTableId& table, QWidget* parent = nullptr);
@@ -45,4 +46,5 @@ private:
     QLabel* m_pHint = nullptr;
     QLabel* m_pArea = nullptr;
     QCheckBox* m_pPause = nullptr;
+    bool m_bRunning = false;  // inside Run: commands wait, Cancel stops the run
 };

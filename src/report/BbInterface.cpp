@@ -156,10 +156,20 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         const std::int32_t number = k + 1;
         const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
         const QString name = CutToGb18030Width(TrimLine(GetField(entry, 0, u',', QChar())), 60);
-        const QString path = QDir(folder).filePath(TrimLine(GetField(entry, 1, u',', QChar())));
-        const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
-            continue;
+        const QString fileName = TrimLine(GetField(entry, 1, u',', QChar()));
+        const QString path = StandardDataFilePath(folder, fileName);
+        if (path.isEmpty()) {
+            // A report without its file is left out; a name that leads out of the folder, or
+            // to something that is no plain file, refuses the import.
+            const QString named = QDir(folder).filePath(fileName);
+            const bool missing = fileName.isEmpty() ||
+                                 (!QDir::isAbsolutePath(fileName) && !fileName.contains(QStringLiteral("..")) &&
+                                  !QFileInfo::exists(named) && !QFileInfo(named).isSymLink());
+            if (missing)
+                continue;
+            VkMessageBox(StandardDataFileRefusal(fileName), MB_ICONERROR, QString(), parent);
+            return false;
+        }
         CVkTextFile file;
         if (!file.OpenRead(path)) {
             // What was imported is dropped with the year file being rebuilt; the open one stays.

@@ -33,6 +33,15 @@ QString Label(const QString& category, const QStringList& labels)
     return category.size() == 1 && n >= 0 && n < labels.size() ? labels[n] : category;
 }
 
+// OK and Cancel in the dialogs' own words, whatever Qt's translations say.
+QDialogButtonBox* MakeOkCancel(QWidget* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    return buttons;
+}
+
 } // namespace
 
 QString SplitModeText(const CZwSubt& subject, const QStringList& labels)
@@ -189,7 +198,7 @@ CCkModeListDlg::CCkModeListDlg(int mode, const QString& code, JetDb& database, Q
     SetControlId(m_pList, IDC_LIST);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = MakeOkCancel(this);
     SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { SendCommand(IDOK); });
@@ -266,7 +275,7 @@ CCkModeDlg::CCkModeDlg(int mode, const QString& code, JetDb& database, QWidget* 
     sides->addWidget(m_pDebit);
     sides->addWidget(m_pCredit);
     grid->addLayout(sides, 5, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = MakeOkCancel(this);
     SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { SendCommand(IDOK); });

@@ -163,6 +163,10 @@ bool CCkPm::SaveOpening(JetDb& db)
         return false;
     }
     // Checked before anything is deleted, so a refusal leaves the stored balance.
+    if (CZwOpenBal::IsClosed(db)) {
+        VkMessageBox(CZwOpenBal::ClosedMessage(), MB_ICONERROR);
+        return false;
+    }
     const QString start = FormatMonthBoundary(db, 1, false);
     if (start.size() != 8) {
         VkMessageBox(QStringLiteral("年初时间异常！"), MB_ICONERROR);

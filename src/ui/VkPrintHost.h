@@ -7,8 +7,9 @@ class QWidget;
 
 // The printer the print jobs print on, as the application keeps it: the paper chosen for a
 // size, the orientation, the printer's minimum margins and the print dialog. The application
-// installs its own (over its printer settings and paper selection); without one there is no
-// printer and the jobs say "未安装打印机！". Tests install one that prints to a PDF file.
+// installs its own (over its printer settings and paper selection; without a printer in the
+// system it prints to PDF files); without a host there is no printer and the jobs say
+// "未安装打印机！". Tests install one that prints to a PDF file.
 class CVkPrintHost {
 public:
     virtual ~CVkPrintHost();
@@ -30,6 +31,9 @@ public:
     virtual bool ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget* parent);
     // Runs a prepared preview dialog. The base runs it modally.
     virtual void RunPreview(QPrintPreviewDialog& dialog);
+    // True when there is no printer to choose, only PDF files: printing then asks for the
+    // file instead of showing the print dialog. The base has a printer.
+    virtual bool PrintsToFileOnly() const { return false; }
 };
 
 // Installs the printer the jobs use (null: none). The caller keeps it alive while installed.

@@ -128,7 +128,7 @@ bool CVkPrintJob::DoPreparePrinting(CPrintInfo& info)
     QPrinter* printer = host ? host->GetPrinter() : nullptr;
     if (!printer)
         return false;
-    if (info.m_bDirect || info.m_bPreview) {
+    if (info.m_bDirect || info.m_bPreview || host->PrintsToFileOnly()) {
         info.m_nFromPage = info.GetMinPage();
         info.m_nToPage = info.GetMaxPage();
         return true;
@@ -184,9 +184,12 @@ bool CVkPrintJob::Print(unsigned commandId)
     QPrinter* printer = host ? host->GetPrinter() : nullptr;
     if (!printer)
         return false;
-    // "Print to file": the output is a PDF document; ask for its name when the dialog did not.
-    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
-        const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"), QStringLiteral("Output.pdf"),
+    // "Print to file": the output is a PDF document; ask for its name when no dialog named it.
+    if (printer->outputFormat() == QPrinter::PdfFormat
+        && (printer->outputFileName().isEmpty() || host->PrintsToFileOnly())) {
+        const QString named = printer->outputFileName();
+        const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"),
+                                           named.isEmpty() ? QStringLiteral("Output.pdf") : named,
                                            QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"));
         if (file.isEmpty())
             return false;

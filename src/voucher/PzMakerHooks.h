@@ -17,14 +17,25 @@ struct CPzMakerRun {
 // What the voucher windows ask of the voucher generator (the folder that turns source
 // documents of other modules into vouchers). The generator installs one object; without one
 // there is no generator: no lines are ever marked as generated and every voucher keeps LY "0".
-// The year-file calls run inside the voucher's transaction: a hook that fails raises a
-// JetError and the voucher is left as it was.
+// The reference calls run inside the voucher's transaction: a hook that fails raises a
+// JetError and the voucher is left as it was. The generator's own file takes part in that
+// transaction only when it joined before it began: CheckBeforeSave and AttachSource, called
+// outside any transaction, attach it to the year file's connection, and ReleaseSource lets
+// it go after the transaction has ended (the voucher store does this, GeneratorSourceScope).
 class CPzMakerHooks {
 public:
     virtual ~CPzMakerHooks() = default;
-    // Before the header is written: writes the kind's mark character into `ly` and checks
-    // that the marked source documents were not used yet; false (with its own message) refuses.
+    // Before the header is written and before the save's transaction: writes the kind's mark
+    // character into `ly`, attaches the source file and checks that the marked source
+    // documents were not used yet; false (with its own message) refuses.
     virtual bool CheckBeforeSave(int kind, const QString& mark, QString& ly, JetDb& db) = 0;
+    // Before the transaction of an operation that renumbers or deletes vouchers generated
+    // with mark `ly`: attaches their source file to db's connection. Raises a JetError with
+    // the generator's message when it cannot. A generator without a file of its own does nothing.
+    virtual void AttachSource(const QString& /*ly*/, JetDb& /*db*/) {}
+    // After the transaction has ended: detaches the source file again, so that later
+    // transactions of the year file do not lock it.
+    virtual void ReleaseSource() {}
     // After the lines were written: records the voucher in the marked source documents.
     virtual void MarkSourceAfterSave(int kind, const QString& mark, const QString& tt, const QString& cer,
                                      JetDb& db) = 0;

@@ -6,6 +6,7 @@
 #include "data/AppServices.h"
 #include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
+#include "voucher/PzMakerHooks.h"
 
 QString CurrentOperatorNo()
 {
@@ -78,4 +79,33 @@ void NotifyVoucherModules(JetDb& db, const QString& event, const QString& tt, co
                        {value, tt, cer}, dbFailOnError);
         }
     }
+}
+
+GeneratorSourceScope::GeneratorSourceScope(JetDb& db)
+    : m_db(db), m_generator(GetVoucherGenerator()), m_outermost(JetWorkspace::Instance().depth() == 0)
+{
+}
+
+GeneratorSourceScope::~GeneratorSourceScope()
+{
+    if (m_generator && m_outermost)
+        m_generator->ReleaseSource();
+}
+
+void GeneratorSourceScope::Attach(const QString& ly)
+{
+    if (m_generator && m_outermost && !ly.isEmpty() && ly != u"0")
+        m_generator->AttachSource(ly, m_db);
+}
+
+void FollowGeneratedVoucher(JetDb& db, const QString& ly, const QString& tt, const QString& cer, const QString& newTT,
+                            const QString& newCer)
+{
+    CPzMakerHooks* generator = GetVoucherGenerator();
+    if (!generator || ly.isEmpty() || ly == u"0")
+        return;
+    if (newCer.isEmpty())
+        generator->ClearSourceRefs(ly, tt, cer, db);
+    else if (newTT != tt || newCer != cer)
+        generator->RenumberSourceRefs(ly, tt, cer, newTT, newCer, db);
 }

@@ -48,3 +48,32 @@ inline const QString kCerdirUpdateMk = QStringLiteral("CERDIR_UPDATE_MK");
 // value field to `value` (the two other events). Engine errors raise.
 void NotifyVoucherModules(JetDb& db, const QString& event, const QString& tt, const QString& cer,
                           const QString& value = QString());
+
+class CPzMakerHooks;
+
+// A store operation that changes generated vouchers (LY other than "0") keeps the references
+// in the generator's source file in step within its own transaction. The file can join that
+// transaction only from its start, so the operation makes this scope first and attaches the
+// file for each LY it will touch; the scope lets the file go when it ends, after the
+// transaction. Inside a caller's transaction it does nothing: the caller attached it.
+// Without a generator it does nothing either.
+class GeneratorSourceScope {
+public:
+    explicit GeneratorSourceScope(JetDb& db);
+    ~GeneratorSourceScope();
+    GeneratorSourceScope(const GeneratorSourceScope&) = delete;
+    GeneratorSourceScope& operator=(const GeneratorSourceScope&) = delete;
+    // Raises the generator's JetError when the file cannot be opened.
+    void Attach(const QString& ly);
+
+private:
+    JetDb& m_db;
+    CPzMakerHooks* m_generator;
+    bool m_outermost;
+};
+
+// Inside the operation's transaction: the source documents of the generated voucher (ly, tt,
+// cer) follow it to (newTT, newCer), or forget it when newCer is empty. Nothing for LY "0" or
+// without a generator; the generator's failure raises a JetError.
+void FollowGeneratedVoucher(JetDb& db, const QString& ly, const QString& tt, const QString& cer,
+                            const QString& newTT = QString(), const QString& newCer = QString());

@@ -69,8 +69,35 @@ bool CZwCerCls::Insert(const CZwCerCls& cls, JetDb& db)
     return true;
 }
 
+namespace {
+
+struct GeneratedVoucher {
+    QString tt, cer, ly;
+};
+
+// The generated vouchers (LY other than "0") whose number begins with the class code.
+QList<GeneratedVoucher> GeneratedVouchersOfClass(const QString& ofClass, JetDb& db)
+{
+    QList<GeneratedVoucher> vouchers;
+    for (JetRecordset rs = db.OpenRecordset(
+             QStringLiteral("Select TT,CER,LY From CerDir Where LY<>'0' And %1 Order By TT,CER").arg(ofClass));
+         !rs.isEOF(); rs.moveNext())
+        vouchers.append({rs.getText(0), rs.getText(1), rs.getText(2)});
+    return vouchers;
+}
+
+} // namespace
+
 bool CZwCerCls::Rename(const QString& oldCode, const CZwCerCls& cls, JetDb& db)
 {
+    const QString length = QString::number(oldCode.size());
+    const QString ofClass = QStringLiteral("Left(Trim(CER),%1)=%2").arg(length, JetQuote(oldCode));
+    // Generated vouchers are renumbered with their source documents, whose file must join
+    // the transaction from its start.
+    GeneratorSourceScope sources(db);
+    if (cls.CNO != oldCode)
+        for (const GeneratedVoucher& v : GeneratedVouchersOfClass(ofClass, db))
+            sources.Attach(v.ly);
     JetTransaction transaction(db);
     const long changed = db.Execute(QStringLiteral("Update CerCls Set CNO=?,NA=? Where Trim(CNO)=?"),
                                     {cls.CNO, cls.NA, oldCode}, dbDenyWrite);
@@ -83,13 +110,12 @@ bool CZwCerCls::Rename(const QString& oldCode, const CZwCerCls& cls, JetDb& db)
         return true;
     }
 
-    const QString length = QString::number(oldCode.size());
-    const QString ofClass = QStringLiteral("Left(Trim(CER),%1)=%2").arg(length, JetQuote(oldCode));
     // A closed month keeps its numbers.
     if (ExecScalarLong(db, QStringLiteral("Select Count(*) From CerDir Where TT<=%1 And %2")
                                .arg(JetQuote(ClosedMonthCode(db)), ofClass))
         > 0)
         return false;
+    const QList<GeneratedVoucher> generated = GeneratedVouchersOfClass(ofClass, db);
     const QString renumber = QStringLiteral("Update %1 Set CER=%2+Right(CER,Len(CER)-%3) Where %4");
     db.Execute(renumber.arg(QStringLiteral("CerDir"), JetQuote(cls.CNO), length, ofClass), dbFailOnError);
     db.Execute(renumber.arg(QStringLiteral("P0"), JetQuote(cls.CNO), length, ofClass), dbFailOnError);
@@ -100,6 +126,8 @@ bool CZwCerCls::Rename(const QString& oldCode, const CZwCerCls& cls, JetDb& db)
                        .arg(ref.table, field, JetQuote(cls.CNO), length, JetQuote(oldCode)),
                    dbFailOnError);
     }
+    for (const GeneratedVoucher& v : generated)
+        FollowGeneratedVoucher(db, v.ly, v.tt, v.cer, v.tt, cls.CNO + v.cer.mid(oldCode.size()));
     transaction.commit();
     return true;
 }

@@ -20,7 +20,9 @@ public:
     // Gives the class of the old code the record's code and name. A new code is refused when
     // another class has it or when the class has a voucher in a closed month; otherwise the
     // numbers of the class's vouchers in CERDIR, P0 and the modules' tables take the new
-    // prefix in the same transaction.
+    // prefix in the same transaction, and so do the references of generated vouchers in the
+    // generator's source file (one commit for both files). An engine or generator failure
+    // raises, with nothing changed in either file.
     static bool Rename(const QString& oldCode, const CZwCerCls& cls, JetDb& db);
 
     QString CNO;

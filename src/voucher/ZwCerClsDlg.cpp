@@ -354,7 +354,14 @@ bool CZwCerClsEditDlg::ValidateInput()
     CZwCerCls cls;
     cls.CNO = m_strCode;
     cls.NA = m_strName;
-    if (m_bAdd ? !CZwCerCls::Insert(cls, m_database) : !CZwCerCls::Rename(m_strOldCode, cls, m_database)) {
+    bool stored = false;
+    try {
+        stored = m_bAdd ? CZwCerCls::Insert(cls, m_database) : CZwCerCls::Rename(m_strOldCode, cls, m_database);
+    } catch (const JetError& error) {
+        // A locked file, or the generator's file refusing the renumbered references.
+        return Refuse(QStringLiteral("凭证类别没有保存，凭证和相关数据文件都没有改动：\n") + error.message(), m_pCode);
+    }
+    if (!stored) {
         // A new code is also refused while the class has vouchers in a closed month.
         const bool closedVouchers =
             !m_bAdd && cls.CNO != m_strOldCode

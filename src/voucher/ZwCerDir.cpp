@@ -242,11 +242,15 @@ bool CZwCerDir::Delete(const QString& tt, const QString& cer, JetDb& db, bool cl
     // An empty number would name the month's opening-balance rows, which belong to no voucher.
     if (cer.trimmed().isEmpty())
         return false;
+    GeneratorSourceScope sources(db);
+    CZwCerDir header;
+    if (clearReferences && Load(tt, cer, header, db))
+        sources.Attach(header.LY);
     JetTransaction transaction(db);
     if (IsMonthClosed(tt, db))
         return false;
-    CZwCerDir header;
-    if (Load(tt, cer, header, db)) {
+    const bool stored = Load(tt, cer, header, db);
+    if (stored) {
         const QString op = CurrentOperatorNo();
         if (op != header.OPP || !header.OPN.isEmpty())
             return false;
@@ -259,8 +263,12 @@ bool CZwCerDir::Delete(const QString& tt, const QString& cer, JetDb& db, bool cl
     }
     db.Execute(QStringLiteral("Delete From P0 Where TT=? And CER=?"), {tt, cer}, dbFailOnError);
     NotifyVoucherModules(db, kCerdirDelete, tt, cer);
-    if (clearReferences)
+    if (clearReferences) {
         NotifyVoucherModules(db, kCerdirUpdateCer, tt, cer);
+        // The generator's source documents forget the voucher in the same commit.
+        if (stored)
+            FollowGeneratedVoucher(db, header.LY, tt, cer);
+    }
     transaction.commit();
     return true;
 }

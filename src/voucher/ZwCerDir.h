@@ -64,8 +64,11 @@ public:
 
     // Deletes the voucher: only its preparer may, and only while it is unreviewed. The lines
     // and the modules' rows go only with the header; when no header exists they are still
-    // cleared. With clearReferences the modules' references to the voucher are emptied too.
-    // False, with nothing changed, when refused or the month is closed. One transaction.
+    // cleared. With clearReferences the modules' references to the voucher are emptied too,
+    // and so are those in the generator's source file for a generated voucher (LY not "0"),
+    // which the same commit writes. False, with nothing changed, when refused or the month is
+    // closed; an engine or generator failure raises, with nothing changed in either file.
+    // One transaction.
     static bool Delete(const QString& tt, const QString& cer, JetDb& db, bool clearReferences);
 
     // Reviews and posts the voucher (MK "4" in the header, its lines and the modules' rows)

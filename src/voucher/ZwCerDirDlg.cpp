@@ -13,7 +13,6 @@
 #include "ui/VkProgressDlg.h"
 #include "ui/VkWaitBox.h"
 #include "voucher/MenuCommand.h"
-#include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
 #include "voucher/ZwCerDoc.h"
@@ -210,23 +209,15 @@ void CZwCerDirList::DeleteSelected()
                 refusal = name + QStringLiteral("已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。");
             else if (header.OPP != op)
                 refusal = name + QStringLiteral("不能被") + op + u'(' + opName + QStringLiteral(")操作员删除！");
-            else {
-                // The source documents forget the voucher in the same transaction, so a
-                // failing generator leaves the voucher as it was.
-                JetTransaction transaction(m_database);
-                if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
-                    refusal = name + QStringLiteral("无法被删除！");
-                } else {
-                    if (header.LY != u"0")
-                        if (CPzMakerHooks* generator = GetVoucherGenerator())
-                            generator->ClearSourceRefs(header.LY, tt, cer, m_database);
-                    transaction.commit();
-                    ++deleted;
-                    note += VoucherRowText(tt, cer) + u' ';
-                }
+            // The store clears the generator's references in the voucher's own commit.
+            else if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
+                refusal = name + QStringLiteral("无法被删除！");
+            } else {
+                ++deleted;
+                note += VoucherRowText(tt, cer) + u' ';
             }
         } catch (const JetError& error) {
-            refusal = name + QStringLiteral("无法被删除！\n") + error.message();
+            refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + error.message();
         }
         if (!refusal.isEmpty())
             VkMessageBox(refusal, MB_OK, QString(), this);

@@ -131,20 +131,27 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
     CPzMakerHooks* generator = GetVoucherGenerator();
     if (!generator)
         m_strGeneratorMark.clear();
+    // The generator's file joins the save's transaction only when attached before it begins
+    // (the check below attaches it too); the scope lets it go after the transaction.
+    GeneratorSourceScope sources(db);
     if (!m_strGeneratorMark.isEmpty() && !generator->CheckBeforeSave(m_nGeneratorKind, m_strGeneratorMark, m_current.LY, db)) {
         m_current.LY = QStringLiteral("0");
         return false;
     }
 
-    // Everything that can refuse was asked above; the stored version is replaced in one go.
+    // Everything that can refuse was asked above; the stored version is replaced in one go,
+    // and the source documents of a generated voucher follow it in the same commit.
     try {
+        if (storedExists && (moved || lines.isEmpty()))
+            sources.Attach(storedVersion.LY);
         JetTransaction transaction(db);
-        if (storedExists) {
-            if (!CZwCerDir::Delete(m_loaded.TT, m_loaded.CER, db, false))
-                return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
-            if (moved && m_loaded.LY != u"0" && generator)
-                generator->RenumberSourceRefs(m_loaded.LY, m_loaded.TT, m_loaded.CER, m_current.TT, m_current.CER, db);
-        }
+        if (storedExists && !CZwCerDir::Delete(m_loaded.TT, m_loaded.CER, db, false))
+            return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
+        // The source documents of a generated voucher follow its new number, or are free
+        // again when it keeps no line.
+        if (storedExists)
+            FollowGeneratedVoucher(db, storedVersion.LY, m_loaded.TT, m_loaded.CER,
+                                   lines.isEmpty() ? QString() : m_current.TT, lines.isEmpty() ? QString() : m_current.CER);
         if (!lines.isEmpty()) {
             if (!CZwCerDir::Insert(m_current, db))
                 return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
@@ -154,6 +161,8 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
                 // The derived document left no line: like a voucher saved empty, it is not stored.
                 if (!CZwCerDir::Delete(m_current.TT, m_current.CER, db, false))
                     return Refuse(QStringLiteral("原凭证已被复核，不能存盘！"), false);
+                if (storedExists)
+                    FollowGeneratedVoucher(db, storedVersion.LY, m_current.TT, m_current.CER);
             } else {
                 if (!InsertVoucherEntries(m_current, lines, db))
                     return Refuse(QStringLiteral("该凭证号已存在，不能存盘！"), false);
@@ -164,7 +173,7 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
         }
         transaction.commit();
     } catch (const JetError& error) {
-        return Refuse(error.message(), false);
+        return Refuse(QStringLiteral("存盘失败，凭证和相关数据文件都没有改动：\n") + error.message(), false);
     }
 
     m_loaded = m_current;
@@ -184,6 +193,16 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
         Output(QStringLiteral("无有效记录！"));
     }
     Output(QStringLiteral("存盘成功！"));
+    // Saved as it stands, but the operator learns at once what review will refuse.
+    double difference = 0.0;
+    for (const CZwP0& line : std::as_const(lines))
+        difference += line.F * FormatNumberFixed(line.MY, 2);
+    if (std::fabs(difference) > 0.001) {
+        const QString unbalanced =
+            QStringLiteral("借贷不平：借-贷=%1，此凭证不能复核！").arg(QString::number(difference, 'f', 2));
+        Output(unbalanced);
+        VkMessageBox(unbalanced, MB_OK | MB_ICONEXCLAMATION);
+    }
 
     CZwFlxz type;
     if (!lines.isEmpty() && !type.CheckVoucher(lines, db))

@@ -3,6 +3,7 @@
 #include "admin/VkOpr.h"
 #include "app/StandardInterface.h"
 #include "data/AccountCalendar.h"
+#include "data/DateText.h"
 #include "data/NumberText.h"
 #include "data/TextFile.h"
 #include "data/TextUtil.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -205,6 +207,9 @@ bool ExportBalancesText(JetDb& db, const QString& folder)
 
 namespace {
 
+// The months of a year file hold voucher numbers 0001 to 9999.
+constexpr int kMaxVouchersPerMonth = 9999;
+
 // What every import reads of its section: the data file, field count, code structure and
 // the columns of the names it knows.
 struct TextSection {
@@ -223,31 +228,86 @@ struct TextSection {
     {
         return columns.contains(name) ? StrToDouble(field(line, name)) : 0.0;
     }
+    // The first of the named fields that holds no number (an empty one reads as 0), as the
+    // reason to name; "" when all are numbers.
+    QString notNumber(const QString& line, const QStringList& names) const
+    {
+        for (const QString& name : names) {
+            const QString text = field(line, name);
+            if (!text.isEmpty() && !IsValidNumber(text, 0, 0))
+                return QStringLiteral("%1“%2”不是数值").arg(name, text);
+        }
+        return QString();
+    }
 };
 
+// False when the section is not there (error stays empty) or cannot be read: its data file,
+// code structure, field count or a required column is missing or wrong (the reason in error).
 bool ReadSection(const QString& description, const QString& folder, const QString& name, int minimumCount,
-                 const QStringList& known, const QStringList& required, TextSection& section)
+                 const QStringList& known, const QStringList& required, TextSection& section, QString& error)
 {
     const QString text = GetIniSection(description, name);
     if (text.isEmpty())
         return false;
-    section.path = InterfaceDataFile(text, folder);
-    if (section.path.isEmpty() || ReadInterfaceCodeStructure(description, section.widths) < 1)
+    section.path = InterfaceDataFile(text, folder, &error);
+    if (section.path.isEmpty())
         return false;
+    if (ReadInterfaceCodeStructure(description, section.widths) < 1) {
+        error = QStringLiteral("格式文件中的科目结构有误：\n科目结构=") +
+                GetIniValue(GetIniSection(description, QStringLiteral("科目")), QStringLiteral("科目结构"), 0);
+        return false;
+    }
     section.count = InterfaceFieldCount(text);
-    if (section.count < minimumCount)
+    if (section.count < minimumCount) {
+        error = QStringLiteral("格式文件中[%1]段的字段数有误：\n字段数=%2")
+                    .arg(name, GetIniValue(text, QStringLiteral("字段数"), 0));
         return false;
+    }
     section.columns = InterfaceFieldColumns(text, section.count, known);
     for (const QString& needed : required)
-        if (!section.columns.contains(needed))
+        if (!section.columns.contains(needed)) {
+            error = QStringLiteral("格式文件中[%1]段缺少字段“%2”！").arg(name, needed);
             return false;
-    return ReadInterfaceLines(section.path, section.lines, &section.numbers);
+        }
+    if (!ReadInterfaceLines(section.path, section.lines, &section.numbers)) {
+        error = QStringLiteral("读文件“%1”失败！").arg(section.path);
+        return false;
+    }
+    return true;
 }
 
 QString SkippedLine(const QString& file, int number, const QString& reason)
 {
     return QStringLiteral("%1 第%2行：%3").arg(file).arg(number).arg(reason);
 }
+
+// The subjects of the year file being filled, to name lines whose code is none of them.
+struct SubjectCodes {
+    QSet<QString> codes;
+    QSet<QString> parents;
+
+    explicit SubjectCodes(JetDb& db)
+    {
+        for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Rtrim(KNO) From SUBT")); !rs.isEOF();
+             rs.moveNext()) {
+            const QString code = rs.getText(0).toCaseFolded();
+            codes.insert(code);
+            const QString parent = TextBeforeLastChar(code, u'-');
+            if (!parent.isEmpty())
+                parents.insert(parent);
+        }
+    }
+    // "" for a lowest-level subject, else why the code takes no lines.
+    QString refusal(const QString& code) const
+    {
+        const QString key = code.toCaseFolded();
+        if (!codes.contains(key))
+            return QStringLiteral("科目%1不存在").arg(code);
+        if (parents.contains(key))
+            return QStringLiteral("科目%1非最低级").arg(code);
+        return QString();
+    }
+};
 
 } // namespace
 
@@ -263,9 +323,13 @@ QString ZwTextImportReport::Text() const
     if (voucherLines > 0)
         text << QStringLiteral("凭证.txt：读入%1行，导入凭证%2张、分录%3行。").arg(voucherLines).arg(vouchers).arg(linesImported);
     if (!skipped.isEmpty())
-        text << QStringLiteral("跳过的行：") << skipped;
+        text << QStringLiteral("跳过的行（%1行）：").arg(skipped.size()) << skipped;
+    if (!dropped.isEmpty())
+        text << QStringLiteral("以下凭证含有误的行，整张未导入（%1张）：").arg(droppedVouchers) << dropped;
     if (!unposted.isEmpty())
         text << QStringLiteral("以下凭证未能通过复核，以未过账导入：") << unposted;
+    if (!warnings.isEmpty())
+        text << QStringLiteral("警告：") << warnings;
     return text.join(u'\n');
 }
 
@@ -280,11 +344,15 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
     if (!ReadSection(description, folder, QStringLiteral("余额"), 2,
                      {yearName, periodName, codeName, foreignDebit, amountDebit, quantityDebit, foreignCredit,
                       amountCredit, quantityCredit},
-                     {periodName, codeName}, section))
-        return true;
+                     {periodName, codeName}, section, report.refusal)) {
+        if (report.refusal.isEmpty())
+            report.warnings << QStringLiteral("格式文件中无[余额]段，未导入年初余额。");
+        return report.refusal.isEmpty();
+    }
     const QString file = QStringLiteral("余额.txt");
     const QString firstDay = FormatMonthBoundary(db, 1, false);
     const int year = YearOf(db);
+    const SubjectCodes subjects(db);
     JetTransaction transaction(db);
     for (int i = 0; i < section.lines.size(); ++i) {
         const QString& line = section.lines[i];
@@ -307,6 +375,17 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
             report.skipped << SkippedLine(file, number, QStringLiteral("科目代码为空或不合科目结构"));
             continue;
         }
+        const QString bad = section.notNumber(
+            line, {amountDebit, amountCredit, quantityDebit, quantityCredit, foreignDebit, foreignCredit});
+        if (!bad.isEmpty()) {
+            report.skipped << SkippedLine(file, number, bad);
+            continue;
+        }
+        if (const QString refused = subjects.refusal(code); !refused.isEmpty()) {
+            report.skipped << SkippedLine(file, number, refused);
+            ++report.openingRemoved;
+            continue;
+        }
         const double net = section.number(line, amountDebit) - section.number(line, amountCredit);
         const int f = net >= -0.00001 ? 1 : -1;
         const double my = f * net;
@@ -327,6 +406,11 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
                    dbFailOnError);
     report.openingRemoved +=
         db.Execute(QStringLiteral("Delete From P0 Where KNO Not In (Select KNO From Subt)"), dbFailOnError);
+    JetRecordset sum = db.OpenRecordset(
+        QStringLiteral("Select iif(Count(*)>0,Sum(F*MY),0) From P0 Where (CER='' Or CER=NULL) And TT='01'"));
+    const double difference = sum.isEOF() ? 0.0 : sum.getDouble(0);
+    if (std::fabs(difference) > 0.005)
+        report.warnings << QStringLiteral("年初余额借贷不平：借-贷=%1").arg(Two(difference));
     transaction.commit();
     return true;
 }
@@ -345,8 +429,11 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
                      {periodName, dateName, className, numberName, summaryName, codeName, foreignName, debitName,
                       creditName, quantityName, QStringLiteral("制单人"), QStringLiteral("审核人"), attachName,
                       postedName},
-                     {periodName, numberName, codeName}, section))
+                     {periodName, numberName, codeName}, section, report.refusal)) {
+        if (report.refusal.isEmpty())
+            report.warnings << QStringLiteral("格式文件中无[凭证]段，未导入凭证。");
         return false;
+    }
     const QString file = QStringLiteral("凭证.txt");
     // Vouchers by month, class word and number as the year file compares texts (no case).
     QHash<QString, int> index;
@@ -368,8 +455,22 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
             report.skipped << SkippedLine(file, lineNumber, QStringLiteral("科目代码为空或不合科目结构"));
             continue;
         }
+        // A value that cannot be what its field claims spoils the whole voucher: it is named,
+        // and the voucher stays out rather than arrive without the line or with a guess.
+        QString bad = section.notNumber(line, {debitName, creditName, quantityName, foreignName});
+        const QString date = section.field(line, dateName);
+        if (bad.isEmpty() && section.columns.contains(dateName) && (date.size() != 8 || CheckDateString(date) != 0))
+            bad = QStringLiteral("凭证日期“%1”不是有效日期").arg(date);
+        const QString attachments = section.field(line, attachName);
+        if (bad.isEmpty() && !IsAllDigits(attachments))
+            bad = QStringLiteral("附单据数“%1”不是整数").arg(attachments);
+        const QString posted = section.field(line, postedName);
+        if (bad.isEmpty() && !posted.isEmpty() && posted != u"0" && posted != u"1")
+            bad = QStringLiteral("是否已过账“%1”应为0或1").arg(posted);
+
         ZwTextVoucher::Line entry;
         entry.KNO = code;
+        entry.lineNumber = lineNumber;
         entry.MRY = CutBytes(section.field(line, summaryName), 40);
         const double credit = section.number(line, creditName);
         if (std::fabs(credit) > 0.00001) {
@@ -385,7 +486,7 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
         entry.NU = section.number(line, quantityName);
         if (std::fabs(entry.NU) < 1e-7)
             entry.NU = section.number(line, foreignName);
-        if (std::fabs(entry.MY) < 0.00001 && std::fabs(entry.NU) < 1e-7) {
+        if (bad.isEmpty() && std::fabs(entry.MY) < 0.00001 && std::fabs(entry.NU) < 1e-7) {
             report.skipped << SkippedLine(file, lineNumber, QStringLiteral("金额与数量均为零"));
             continue;
         }
@@ -397,13 +498,19 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
         if (found == index.cend()) {
             ZwTextVoucher voucher;
             voucher.TT = tt;
-            voucher.T = section.field(line, dateName).left(8);
+            voucher.T = date.left(8);
             voucher.classWord = classWord;
             voucher.number = number;
-            voucher.PN = section.columns.contains(attachName) ? StrToInt(section.field(line, attachName)) : 0;
-            voucher.posted = !section.columns.contains(postedName) || StrToInt(section.field(line, postedName)) != 0;
+            voucher.PN = StrToInt(attachments);
+            voucher.posted = !section.columns.contains(postedName) || posted == u"1";
             found = index.insert(key, int(vouchers.size()));
             vouchers.append(voucher);
+        }
+        if (!bad.isEmpty()) {
+            const QString reason = SkippedLine(file, lineNumber, bad);
+            report.skipped << reason;
+            vouchers[*found].problems << reason;
+            continue;
         }
         vouchers[*found].lines.append(entry);
     }
@@ -423,14 +530,56 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
 {
     QList<ZwTextVoucher> vouchers;
     if (!ReadVouchersText(description, folder, vouchers, report))
-        return true;
+        return report.refusal.isEmpty();
+    const QString file = QStringLiteral("凭证.txt");
+    const SubjectCodes subjects(db);
+    // Each voucher's lines against the year file: its subjects and its date.
+    for (ZwTextVoucher& voucher : vouchers) {
+        for (const ZwTextVoucher::Line& entry : std::as_const(voucher.lines))
+            if (const QString refused = subjects.refusal(entry.KNO); !refused.isEmpty()) {
+                const QString reason = SkippedLine(file, entry.lineNumber, refused);
+                report.skipped << reason;
+                voucher.problems << reason;
+            }
+        // Without a date column the voucher is dated at the start of its month.
+        if (voucher.T.isEmpty())
+            voucher.T = FormatMonthBoundary(db, voucher.TT.toInt(), false);
+        else if (const int period = PeriodOfDate(voucher.T, db); period < 1 || period > 12)
+            voucher.problems << QStringLiteral("凭证日期%1不在本年度内").arg(voucher.T);
+    }
+    const auto name = [](const ZwTextVoucher& voucher) {
+        return QStringLiteral("%1月 %2%3").arg(voucher.TT, voucher.classWord, voucher.number);
+    };
     JetTransaction transaction(db);
     QString month;
     int serial = 0;
+    int overflow = 0;
+    const auto noteOverflow = [&] {
+        if (overflow > 0)
+            report.dropped << QStringLiteral("%1月第%2张起的%3张：每月凭证不能超过%4张")
+                                  .arg(month)
+                                  .arg(kMaxVouchersPerMonth + 1)
+                                  .arg(overflow)
+                                  .arg(kMaxVouchersPerMonth);
+        report.droppedVouchers += overflow;
+        overflow = 0;
+    };
     for (const ZwTextVoucher& voucher : std::as_const(vouchers)) {
         if (voucher.TT != month) {
+            noteOverflow();
             month = voucher.TT;
             serial = 0;
+        }
+        if (!voucher.problems.isEmpty() || voucher.lines.isEmpty()) {
+            if (!voucher.problems.isEmpty()) {
+                report.dropped << name(voucher) + QStringLiteral("：") + voucher.problems.join(QStringLiteral("；"));
+                ++report.droppedVouchers;
+            }
+            continue;
+        }
+        if (serial >= kMaxVouchersPerMonth) {
+            ++overflow;
+            continue;
         }
         const QString cer = QStringLiteral("%1").arg(++serial, 4, 10, QChar(u'0'));
         CZwP0Array lines;
@@ -473,6 +622,7 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
         ++report.vouchers;
         report.linesImported += int(voucher.lines.size());
     }
+    noteOverflow();
     CVkOpr reviewer;
     if (report.postedArrived && !LoadOperator(QStringLiteral("103"), reviewer, db))
         db.Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES('103','复核员',?)"), {HashPassword(QString())},
@@ -497,8 +647,10 @@ public:
     {
         ZwTextImportReport read;
         try {
-            ImportBalancesText(description, folder, db, read);
-            ImportVouchersText(description, folder, db, read);
+            if (!ImportBalancesText(description, folder, db, read) || !ImportVouchersText(description, folder, db, read)) {
+                error = read.refusal;
+                return false;
+            }
         } catch (const JetError& failure) {
             error = failure.describe();
             return false;

@@ -25,21 +25,29 @@ struct ZwTextImportReport {
     int linesImported = 0;
     int vouchers = 0;
     QStringList skipped;       // "余额.txt 第n行：reason"
+    QStringList dropped;       // vouchers left out whole: "TT月 字号：reasons"
+    int droppedVouchers = 0;
     QStringList unposted;      // vouchers marked posted that review refuses: "TT_CER：reason"
+    QStringList warnings;      // unbalanced opening balances, sections the description lacks
     bool postedArrived = false;
+    QString refusal;           // why a section could not be read at all: the import stops
 
     QString Text() const;
 };
 
 // Reads the section "余额" into opening rows "年初余额" of P0 on the first day of month 1 (a
-// later row of a subject replaces an earlier one); rows of subjects with children or
-// unknown subjects are removed afterwards. One transaction. A missing section, file, code
-// structure or required column reads nothing.
+// later row of a subject replaces an earlier one). Lines of unknown or non-lowest subjects,
+// or with an amount that is no number, are skipped and named; opening balances that do not
+// balance draw a warning. One transaction. A missing section reads nothing; a section whose
+// file, code structure or required columns are missing gives false with report.refusal.
 bool ImportBalancesText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report);
 // Reads the section "凭证" (ReadVouchersText) and writes the vouchers: lines of one month,
 // class word and number form one voucher, numbered 0001... per month in the text order of
 // (class word, number), lines 1..n in file order. A voucher marked posted is posted only
-// when review would accept it. One transaction.
+// when review would accept it. A voucher with a line that cannot be what it claims (no date,
+// no number, an unknown or non-lowest subject, a flag other than 0 or 1) is left out whole
+// and named, as are the vouchers of a month past number 9999. One transaction. False only
+// with report.refusal (as ImportBalancesText).
 bool ImportVouchersText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report);
 
 // One voucher as read from the file.
@@ -56,11 +64,13 @@ struct ZwTextVoucher {
         int F = 1;
         double MY = 0;
         double NU = 0;
+        int lineNumber = 0;  // in the file
     };
     QList<Line> lines;
+    QStringList problems;  // the named lines that keep the voucher out
 };
 // The vouchers of the section "凭证" in the order they are numbered; false when there is
-// nothing to read (missing section, file, structure or required column).
+// nothing to read (no section, or report.refusal says why it cannot be read).
 bool ReadVouchersText(const QString& description, const QString& folder, QList<ZwTextVoucher>& vouchers,
                       ZwTextImportReport& report);
 

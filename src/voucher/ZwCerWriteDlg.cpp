@@ -224,14 +224,18 @@ bool CZwCerWriteDlg::WriteVoucher()
         return refuse(QStringLiteral("没有生成有效的分录行！"), nullptr);
     bool inserted = false;
     bool written = false;
+    QString refusal;
     {
         JetTransaction transaction(m_database);
-        inserted = CZwCerDir::Insert(m_header, m_database);
+        refusal = CheckBeforeWrite();
+        inserted = refusal.isEmpty() && CZwCerDir::Insert(m_header, m_database);
         written = inserted && InsertVoucherEntries(m_header, m_entries, m_database);
         if (written)
             transaction.commit();
     }
     // The messages come after the rollback, so nobody waits on the lock while they show.
+    if (!refusal.isEmpty())
+        return refuse(refusal, nullptr);
     if (!inserted)
         return refuse(QStringLiteral("该凭证号已存在，不能存盘！"), m_pNumberEdit);
     if (!written)
@@ -240,6 +244,11 @@ bool CZwCerWriteDlg::WriteVoucher()
     AfterWrite();
     VkMessageBox(QStringLiteral("凭证生成完毕！"), MB_OK | MB_ICONINFORMATION, QString(), this);
     return true;
+}
+
+QString CZwCerWriteDlg::CheckBeforeWrite()
+{
+    return QString();
 }
 
 bool CZwCerWriteDlg::CheckEntries()

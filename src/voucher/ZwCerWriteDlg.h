@@ -32,6 +32,9 @@ public:
     // Fills m_entries (MRY, KNO, F, MY, NU); 0 writes nothing. The header already holds T,
     // TT, PN, OPP and the typed CER.
     virtual int BuildEntries();
+    // Asked inside the write's transaction, after the file is held for writing: a refusal
+    // text writes nothing and is shown after the rollback; "" writes the voucher.
+    virtual QString CheckBeforeWrite();
     // After a voucher with lines was written.
     virtual void AfterWrite();
 

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <functional>
 #include <gtest/gtest.h>
@@ -202,8 +203,10 @@ public:
     // show its dialog): the closing steps that need no year file run instead. The login's
     // own tests set realLogin.
     bool realLogin = false;
+    int logins = 0;  // OpenYearFile calls, real or not
     bool OpenYearFile(const QString& path) override
     {
+        ++logins;
         if (realLogin)
             return CVkApp::OpenYearFile(path);
         if (GetMainFrame()) {
@@ -226,4 +229,6 @@ protected:
             CVkApp::CreateSettingsTables(db);
     }
     void RefreshDesktopCaches(const QString&) override { ++desktopRefreshes; }
+    // The machine's printers never take part: the tests' application sees none.
+    QPrinterInfo FindSystemPrinter(const QString&) const override { return QPrinterInfo(); }
 };

@@ -4,6 +4,7 @@
 #include "admin/VkzwFileDlg.h"
 #include "app/VkMainFrm.h"
 #include "data/AccountCalendar.h"
+#include "platform/TextCodec.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -214,6 +215,42 @@ TEST_F(LoginTest, LoggingInAgainAsAnotherOperatorAndToAnotherYear)
     EXPECT_EQ(logNotes(a2007), (QStringList{u"操作员：管理员(101) 开始工作"_s, u"操作员：管理员(101) 结束工作"_s,
                                             u"操作员：张三(102) 开始工作"_s, u"操作员：张三(102) 结束工作"_s}));
     EXPECT_EQ(logNotes(b2008), QStringList{u"操作员：管理员(101) 开始工作"_s});
+    EXPECT_TRUE(app.terminations.isEmpty());
+}
+
+// The standard interface import ends with a login on the rebuilt file: its unit name is in
+// the title at once, and the file, made as a new one of this version, asks nothing.
+TEST_F(LoginTest, AnImportedYearFileIsLoggedInAgainWithoutAnUpgradeQuestion)
+{
+    VkModalScript script;
+    script.then(logIn(u"101"_s, QString()));
+    ASSERT_TRUE(app.OpenYearFile(a2007));
+    const QString exchange = folders.path(u"exchange"_s);
+    ASSERT_TRUE(QDir().mkpath(exchange));
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    {
+        QFile description(QDir(exchange).filePath(u"Format.int"_s));
+        ASSERT_TRUE(description.open(QIODevice::ReadWrite));
+        QByteArray text = description.readAll();
+        text.replace(ToGb18030(u"甲公司"_s), ToGb18030(u"丙公司"_s));
+        description.resize(0);
+        description.write(text);
+    }
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    script.then([&](CVkDlg& d) {
+        d.GetDlgItemAs<QLineEdit>(1013)->setText(exchange);
+        d.SendCommand(IDOK);
+    });
+    script.then(logIn(u"101"_s, QString()));
+    app.OnImportStandard();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"单位名称：丙公司\n"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(app.GetYearFile().GetPathName(), a2007);
+    EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"101"_s);
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(测试)：丙公司("_s + a2007 + u')');
+    EXPECT_EQ(column(a2007, u"SELECT CsNa & '/' & CsVal FROM SysCsTab WHERE Cs=9133 AND CsN=1"_s), QStringList{u"0/5"_s});
     EXPECT_TRUE(app.terminations.isEmpty());
 }
 

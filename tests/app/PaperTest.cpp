@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -34,20 +36,41 @@ TEST(ChoosePaperTest, PapersAreChosenInThreePasses)
         EXPECT_EQ(Chosen(c.papers, c.width, c.length), c.chosen) << c.width << "x" << c.length;
 }
 
-// Paper selection needs a printer; on a machine without one it reports that and keeps
-// the application's printer settings.
-TEST(SetPaperSizeTest, WithoutAPrinterNothingChanges)
+// Without a printer in the system the paper is a PDF printer's: the size asked, upright,
+// no unprintable margins, the printer's resolution; the orientation turns it.
+TEST(SetPaperSizeTest, WithoutAPrinterThePaperIsAPdfPrintersOfTheSizeAsked)
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "a printer is installed";
     UserFolders folders;
     TestApp app;
-    int resolution[2] = {-1, -1};
-    EXPECT_FALSE(app.SetPaperSize(2100, 2970, resolution));
-    EXPECT_EQ(app.GetPrinter(), nullptr);
-    EXPECT_EQ(app.GetMinPrintMarginX(), 0);
-    app.SetPrintOrientation(true);  // no settings held: nothing to change
-    EXPECT_EQ(app.GetPrinter(), nullptr);
+    EXPECT_TRUE(app.PrintsToFileOnly());
+    const struct {
+        int width, length;
+        QPageSize::PageSizeId id;
+    } cases[] = {
+        {2100, 2970, QPageSize::A4},
+        {1480, 2100, QPageSize::A5},
+        {2410, 2794, QPageSize::Custom},  // continuous paper: exactly that, not the nearest standard
+    };
+    for (const auto& c : cases) {
+        int resolution[2] = {-1, -1};
+        ASSERT_TRUE(app.SetPaperSize(c.width, c.length, resolution)) << c.width;
+        QPrinter* printer = app.GetPrinter();
+        ASSERT_NE(printer, nullptr);
+        EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+        EXPECT_TRUE(printer->outputFileName().isEmpty());
+        EXPECT_EQ(resolution[0], printer->resolution());
+        EXPECT_EQ(resolution[1], printer->resolution());
+        EXPECT_GE(resolution[0], 600);
+        const QPageLayout layout = printer->pageLayout();
+        EXPECT_EQ(layout.pageSize().id(), c.id) << c.width;
+        const QSizeF mm = layout.fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(mm.width(), c.width / 10.0, 0.05);
+        EXPECT_NEAR(mm.height(), c.length / 10.0, 0.05);
+        EXPECT_EQ(app.GetMinPrintMarginX(), 0);
+        EXPECT_EQ(app.GetMinPrintMarginY(), 0);
+        app.SetPrintOrientation(true);
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "admin/VkLoginCheck.h"
+#include "admin/VkNewYearFileDlg.h"
 #include "app/StandardInterface.h"
 #include "data/AccountCalendar.h"
 #include "data/TextFile.h"
@@ -32,6 +34,9 @@ public:
     void ExportStandardData(const QString& folder) override
     {
         exportedTo = folder;
+        descriptionWhileExporting = QFile::exists(QDir(folder).filePath(u"Format.int"_s));
+        if (failsToWrite)
+            return;
         CVkTextFile file;
         if (!file.OpenWrite(QDir(folder).filePath(fileName())))
             return;
@@ -65,6 +70,8 @@ public:
     }
 
     QString exportedTo, importedFrom, importedDescription;
+    bool descriptionWhileExporting = false;
+    bool failsToWrite = false;  // as a full disk or a killed export would leave it
 
 private:
     QString m_name;
@@ -222,6 +229,68 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     EXPECT_TRUE(first->exportedTo.isEmpty());
 }
 
+// The description is the export's last file: while the modules write theirs there is none
+// (an older one included), and when one of them is missing there is none at all.
+TEST_F(StandardInterfaceTest, TheDescriptionIsWrittenLastAndOnlyOverAWholeExport)
+{
+    writeDescription(u"[帐套]\n会计年度=2007\n"_s);  // an older export's
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    EXPECT_FALSE(first->descriptionWhileExporting);
+    EXPECT_FALSE(second->descriptionWhileExporting);
+    EXPECT_TRUE(bytes(QDir(exchange).filePath(u"Format.int"_s)).contains(ToGb18030(u"[乙]\r\n文件名=乙.txt"_s)));
+
+    QFile::remove(QDir(exchange).filePath(u"乙.txt"_s));
+    second->failsToWrite = true;
+    EXPECT_FALSE(app.ExportStandard(exchange));
+    EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+    // What such a folder holds is no export: the import says so and changes nothing.
+    const QByteArray before = bytes(path);
+    PromptScript prompts;
+    EXPECT_FALSE(app.ImportStandard(exchange));
+    EXPECT_EQ(prompts.messages(), QStringList{u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange)});
+    EXPECT_TRUE(bytes(path) == before);
+}
+
+// The rebuilt file is made as a new year file of this version is: its settings rows are those
+// of a new file (the calendar aside, which the description gives), so its next login has
+// nothing to upgrade; the command then logs the operator in on it.
+TEST_F(StandardInterfaceTest, TheRebuiltFileIsANewYearFileOfThisVersion)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    const QString reference = folders.path(u"帐套/reference.rwd"_s);
+    {
+        JetDb db;
+        db.Create(reference);
+        app.CreateSystemTables(db);
+        InsertDefaultYearRows(db, 2007);
+    }
+    const QString settings = u"Select Cs,CsN,CsNa,CsVal From SysCsTab Where Cs<>4 Order By Cs,CsN"_s;
+    QStringList expected;
+    {
+        JetDb db;
+        db.Open(reference, true);
+        for (JetRecordset rs = db.OpenRecordset(settings); !rs.isEOF(); rs.moveNext())
+            expected << rs.getText(0) + u'|' + rs.getText(1) + u'|' + rs.getText(2) + u'|' + rs.getText(3);
+    }
+    ASSERT_TRUE(expected.contains(u"9133|1|0|%1"_s.arg(kDataVersion)));
+
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    const int loginsBefore = app.logins;
+    {
+        VkModalScript script;
+        script.then(ChooseFolder(exchange));
+        app.OnImportStandard();
+    }
+    EXPECT_EQ(prompts.messages().size(), 1);  // the question only
+    EXPECT_EQ(app.logins, loginsBefore + 1);
+    EXPECT_EQ(rows(settings), expected);
+    // What the next login asks of the file: nothing.
+    PromptScript login;
+    EXPECT_TRUE(AcceptDataVersion(year()));
+    EXPECT_TRUE(login.messages().isEmpty()) << login.messages().join(u'|').toStdString();
+}
+
 TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedMonths)
 {
     const QStringList unitBefore = systab();
@@ -287,10 +356,30 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         {"another year", u"[帐套]\n会计年度=2006\n"_s, QString(), {},
          {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
         {"answered no", account, QString(), {IDNO}, {question}},
-        {"a calendar line that is no date", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
+        {"a calendar line that is no date", account + u"[会计月历]\n期间数=2\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
          QString(), {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=4,2007X401,20070430,0"_s}},
-        {"a year end that is no date", account + u"[会计月历]\n期间数=12\n期间=12,20071201,20071399,1\n"_s, QString(),
+        {"a year end that is no date", account + u"[会计月历]\n期间数=1\n期间=12,20071201,20071399,1\n"_s, QString(),
          {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=12,20071201,20071399,1"_s}},
+        // A description cut short, or naming a data file the folder does not hold as a plain
+        // file of its own, is refused before the question.
+        {"a calendar cut short", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=2,2007"_s, QString(),
+         {}, {u"格式文件不完整：\n[会计月历]段期间数=12，而“期间=”只有2行！"_s}},
+        {"fields cut short", account + u"[甲]\n文件名=甲.txt\n字段数=3\n字段=K,0,2\n"_s, u"1001\t1\n"_s, {},
+         {u"格式文件不完整：\n[甲]段字段数=3，而“字段=”只有1行！"_s}},
+        {"a missing data file", account + u"[甲]\n文件名=缺.txt\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“缺.txt”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a file name cut off", account + u"[甲]\n文件名=\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a device", account + u"[甲]\n文件名=/dev/zero\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“/dev/zero”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a file elsewhere", account + u"[甲]\n文件名=/etc/passwd\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“/etc/passwd”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a file beside the folder", account + u"[甲]\n文件名=../beside.txt\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“../beside.txt”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a link out of the folder", account + u"[甲]\n文件名=link.txt\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“link.txt”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a folder named as the file", account + u"[甲]\n文件名=sub\n"_s, QString(), {},
+         {u"[甲]段：格式文件中的数据文件“sub”不存在，或不是接口文件夹中的文件！"_s}},
         {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, u"1001\t1\n坏行\n"_s, {IDYES},
          {question, u"甲数据有误：坏行"_s}},
     };
@@ -308,6 +397,14 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
             data.Write(c.data);
             ASSERT_TRUE(data.Close());
         }
+        // Files a hostile description might name: beside the folder, and reached by a link.
+        {
+            QFile beside(QDir(exchange).filePath(u"../beside.txt"_s));
+            ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+            beside.write("1001\t1\r\n");
+        }
+        ASSERT_TRUE(QFile::link(QDir(exchange).filePath(u"../beside.txt"_s), QDir(exchange).filePath(u"link.txt"_s)));
+        ASSERT_TRUE(QDir(exchange).mkdir(u"sub"_s));
         const QByteArray before = bytes(path);
         ASSERT_FALSE(before.isEmpty());
 

@@ -278,6 +278,37 @@ TEST_F(CardWindowTest, AcquisitionMonthMethodAndUnchangedSaves)
     EXPECT_EQ(storedText(u"bz"_s, u"1601-1"_s), u"第一行\r\n第二行"_s);
 }
 
+// The cost and accumulated depreciation on the sheet follow the codes just saved, without
+// reopening the window.
+TEST_F(CardWindowTest, ASavedCardShowsItsLedgerFiguresAtOnce)
+{
+    exec(u"Delete From AST Where KNO='1601-3'"_s);
+    ledgerLine(u"01"_s, QString(), u"1601-3"_s, 1, 5000);
+    ledgerLine(u"02"_s, u"0001"_s, u"1602-2"_s, -1, 120);
+    ledgerLine(u"02"_s, u"0002"_s, u"1602-2"_s, -1, 999, u"0"_s);  // not reviewed: no figure
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    doc->GetListView()->SelectOnly(0);
+    const auto figure = [doc](const QString& caption) {
+        const QList<CVkCardCell>& cells = doc->m_sheet.m_cells;
+        for (int i = 0; i + 1 < cells.size(); ++i)
+            if (cells[i].m_strText == caption)
+                return cells[i + 1].m_strText;
+        return u"(no cell)"_s;
+    };
+    EXPECT_EQ(figure(u"原值"_s), QString());
+    // The operator types a card of its own for the car and saves it.
+    set(doc, 1012, u"1601-3"_s);
+    set(doc, 1020, u"1602-2"_s);
+    ASSERT_TRUE(doc->GetFormView()->SaveCard());
+    EXPECT_EQ(figure(u"原值"_s), u"5,000.00"_s);
+    EXPECT_EQ(figure(u"已提折旧"_s), u"120.00"_s);
+    EXPECT_EQ(figure(u"名称"_s), u"固定资产/汽车"_s);
+    EXPECT_EQ(rows(doc->GetListView()), (QStringList{u"1601-1 车床"_s, u"1601-2 厂房"_s, u"1601-3 汽车"_s}));
+    QString prompt;
+    EXPECT_FALSE(doc->IsDataModified(prompt));
+}
+
 TEST_F(CardWindowTest, EnterMovesOnFromALowestSubjectAndPicksOtherwise)
 {
     CAstCardDoc* doc = open(u"1601"_s);

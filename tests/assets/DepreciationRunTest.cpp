@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 namespace {
 
 const QString kMonth = QStringLiteral("03");
@@ -172,6 +174,56 @@ TEST_F(DepreciationRunTest, ASecondRunOfTheMonthAsksFirst)
         EXPECT_EQ(voucher(QStringLiteral("0002")),
                   (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
     }
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+// A run whose other operator's run, on a connection of its own, gets in between this run's
+// check and its write.
+class InterruptedRun : public CAstDepreciationDlg {
+public:
+    using CAstDepreciationDlg::CAstDepreciationDlg;
+    int BuildEntries() override
+    {
+        const int built = CAstDepreciationDlg::BuildEntries();
+        if (built && between)
+            between();
+        return built;
+    }
+    std::function<void()> between;
+};
+
+TEST_F(DepreciationRunTest, TwoRunsOfOneMonthOnTwoConnectionsChargeItOnce)
+{
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 10, 1).Save(db());
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 1200);
+    VoucherInvariants invariants(db());
+    const auto fill = [](const QString& number) {
+        return [number](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("31"));
+            d.GetDlgItemAs<CVkEdit>(1004)->setText(number);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+            d.SendCommand(IDOK);
+        };
+    };
+    JetDb other;
+    other.Open(db().GetName());
+    PromptScript prompts;
+    VkModalScript modal;
+    modal.then(fill(QStringLiteral("0001"))).then(fill(QStringLiteral("0002")));
+    InterruptedRun dialog(db(), kMonth);
+    dialog.between = [&] {
+        CAstDepreciationDlg second(other, kMonth);
+        EXPECT_EQ(second.DoModal(), IDOK);
+    };
+    // Refused, the dialog stays open and is cancelled.
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("凭证生成完毕！"),
+                                               QStringLiteral("本月已计提过折旧（03月凭证：0002），不能再次计提！")}));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From CERDIR Where TT='03'")), 1);
+    EXPECT_EQ(voucher(QStringLiteral("0002")),
+              (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
+    EXPECT_TRUE(voucher(QStringLiteral("0001")).isEmpty());
+    other.Close();
     EXPECT_VOUCHER_INVARIANTS(invariants);
 }
 

@@ -2,6 +2,7 @@
 // whole cents and ten-thousandths: the figures must agree exactly.
 #include "BookFixture.h"
 #include "books/ZwColBookRow.h"
+#include "books/ZwFaShengEDoc.h"
 #include "books/ZwQtyBookRow.h"
 #include "data/NumberText.h"
 #include "formula/CaculateChild.h"
@@ -347,3 +348,51 @@ TEST_F(GeneratedYearTest, BookFiguresAreThoseOfTheReportCells)
 }
 
 } // namespace
+
+// The balance and turnover table of the whole tree: each row's figures are what plain SQL
+// sums over the posted lines of its subject and of the subjects below it.
+TEST_F(GeneratedYearTest, BalanceTableIsPlainSqlPerSubject)
+{
+    CZwFaShengEDoc table;
+    table.m_nFlag = 106;
+    table.m_nModule = 1;
+    table.m_bInMemoryTemplate = 1;
+    table.InitDocument();
+    table.m_strCode.clear();
+    table.m_strLevel = u"0"_s;
+    table.m_strStart = u"20070215"_s;
+    table.m_strEnd = u"20071120"_s;
+    table.m_nOption1 = 0;
+    table.m_nDropZeroBalance = table.m_nDropZeroTurnover = 0;
+    table.m_nWithTurnover = 1;
+    table.m_nLayout = -1;
+    table.LoadData();
+
+    const QStringList codes = column(u"Select KNO From SUBT Order By KNO"_s);
+    ASSERT_EQ(table.GetRowCount(), codes.size());
+    const int codeColumn = table.GetDataColumnIndex(BT_CODE);
+    const auto cents = [&](int row, int field) {
+        const int c = table.GetDataColumnIndex(field);
+        return c < 0 ? -1 : Cents(table.GetCell(row, c).toDouble());
+    };
+    for (int r = 0; r < table.GetRowCount(); ++r) {
+        const QString code = table.GetCell(r, codeColumn);
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(code, codes[r]);
+        const QString under = QStringLiteral("(KNO='%1' Or KNO Like '%1-*') And MK='4' And T<='20071120'").arg(code);
+        const QString turnover = QStringLiteral("T>='20070215' And Trim(CER)<>''");
+        JetRecordset rs = db.OpenRecordset(
+            QStringLiteral("Select Sum(iif(F>0 And %2,MY,0)),Sum(iif(F<0 And %2,MY,0)),Sum(F*MY),Sum(F*NU) From P0 Where %1")
+                .arg(under, turnover));
+        ASSERT_FALSE(rs.isEOF());
+        const long long debit = Cents(rs.getDouble(0));
+        const long long credit = Cents(rs.getDouble(1));
+        const long long closing = Cents(rs.getDouble(2));
+        const bool quantities = column(QStringLiteral("Select FZ From SUBT Where KNO='%1'").arg(code)).value(0) != u"0"_s;
+        EXPECT_EQ(cents(r, BT_DEBIT), debit);
+        EXPECT_EQ(cents(r, BT_CREDIT), credit);
+        EXPECT_EQ(Cents(table.Extra(r, BX_CLOSE).toDouble()), closing);
+        EXPECT_EQ(Cents(table.Extra(r, BX_OPEN).toDouble()), closing + credit - debit);
+        EXPECT_EQ(Units(table.Extra(r, BX_CLOSE_QTY).toDouble()), quantities ? Units(rs.getDouble(3)) : 0);
+    }
+}

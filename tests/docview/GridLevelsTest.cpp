@@ -61,6 +61,24 @@ int InkBands(const QImage& image, int x0, int x1, int y0, int y1)
     return bands;
 }
 
+// The length of the run of dark pixels through (x, y), across (horizontal) or down; 0 when
+// that pixel is light.
+int DarkRun(const QImage& image, int x, int y, bool horizontal)
+{
+    const auto dark = [&image](int px, int py) {
+        return px >= 0 && py >= 0 && px < image.width() && py < image.height() && qGray(image.pixel(px, py)) < 128;
+    };
+    if (!dark(x, y))
+        return 0;
+    const int dx = horizontal ? 1 : 0, dy = horizontal ? 0 : 1;
+    int run = 1;
+    for (int k = 1; dark(x - k * dx, y - k * dy); ++k)
+        ++run;
+    for (int k = 1; dark(x + k * dx, y + k * dy); ++k)
+        ++run;
+    return run;
+}
+
 } // namespace
 
 TEST(GridLevelsRules, BlockWordsSplitAtOneBackslashAndKeepADoubledOne)
@@ -201,6 +219,51 @@ TEST_F(GridLevelsTest, PrintedPagesCarryCumulativeOrPerPageSumsAndTheFixedFields
         EXPECT_TRUE(page2.contains(u"比率\\%"_s));
         EXPECT_TRUE(PageText(pdf, 1).contains(u"1/7"_s));
     }
+}
+
+TEST_F(GridLevelsTest, PrintedRulesAndFrameRunThroughTheFilledRows)
+{
+    TempDir dir;
+    CLevelsView* view = openLevels();
+    ASSERT_TRUE(view);
+    view->printRows = 5;
+    const QString pdf = dir.file(u"rules.pdf"_s);
+    PdfPrintHost host(pdf, 1200);
+    host.fromPage = host.toPage = 1;
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_PRINT, nullptr));
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    ASSERT_TRUE(PageText(pdf, 1).contains(u"第05行"_s));
+    // At 300 dpi a rule a quarter of a millimetre wide is about three pixels, the frame nine.
+    constexpr int kDpi = 300;
+    const QString png = dir.file(u"rules-page"_s);
+    ASSERT_TRUE(RenderPdfPage(pdf, 1, png, kDpi));
+    const QImage page(png + u".png"_s);
+    ASSERT_FALSE(page.isNull());
+    const auto at = [](double device) { return int(std::lround(device * kDpi / 1200.0)); };
+    const double w = 1200 / 25.4 / 4;
+
+    CVkGridDC dc;
+    dc.printing = true;
+    const QString text = u"TEXT"_s;
+    const int columns = view->GetTextColumnCount();
+    std::vector<int> x(columns + 1);
+    for (int i = 0; i <= columns; ++i)
+        x[i] = view->GetColumnLeft(i, true, text, 0);
+    for (int r = 0; r < 5; ++r) {
+        const int top = view->GetCellTop(r, &dc, text), bottom = view->GetCellTop(r + 1, &dc, text);
+        const int y = at((top + bottom) / 2.0);
+        for (int i = 0; i <= columns; ++i)
+            EXPECT_GE(DarkRun(page, at(x[i]), y, true), 2) << "row " << r << " rule " << i;
+        // The frame's thick sides beside the row, whole.
+        EXPECT_GE(DarkRun(page, at(x[0] - w), y, true), at(3 * w) - 1) << "row " << r;
+        EXPECT_GE(DarkRun(page, at(x[columns] + 1), y, true), at(3 * w) - 1) << "row " << r;
+        // The rule above the row, under every column's text.
+        for (int i = 0; i < columns; ++i)
+            EXPECT_GE(DarkRun(page, at((x[i] + x[i + 1]) / 2.0), at(top), false), 2) << "row " << r << " col " << i;
+    }
+    const int footTop = view->GetCellTop(0, &dc, u"FOOT"_s);
+    for (int i = 0; i < columns; ++i)
+        EXPECT_GE(DarkRun(page, at((x[i] + x[i + 1]) / 2.0), at(footTop + 1), false), at(3 * w) - 1) << i;
 }
 
 TEST_F(GridLevelsTest, OddAndEvenPagesFollowTheRangeAndStopBeforePassingIt)

@@ -262,6 +262,38 @@ TEST_F(ChildEvaluatorTest, SqlRunsOneQueryAndNeverSeesOperatorsOrWrites)
     EXPECT_EQ(Evaluated(calc, u"sql(\"SELECT Max(NA) FROM SUBT\", 2)"_s).text, u"库存现金"_s);
 }
 
+// The reports' modify and read-only passwords stay out of reach of sql(), however the
+// statement names them; the rest of the report header stays readable.
+TEST_F(ChildEvaluatorTest, SqlNeverReadsReportPasswords)
+{
+    exec(u"Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
+         "Values(1,'资产负债表','','改写密码','只读密码',20,6)"_s);
+    CCaculateChild calc;
+    withDefaults(calc);
+    const char16_t* refused[] = {
+        u"sql(\"Select Rtrim(sWritePsd) From bbInfo Where nNo=1\",2)",
+        u"sql(\"Select Rtrim(sReadPsd) From bbInfo Where nNo=1\",2)",
+        u"sql(\"SELECT SWRITEPSD FROM BBINFO\",2)",
+        u"sql(\"Select Max(b.sReadPsd) From bbInfo As b\",2)",
+        u"sql(\"Select Count(*) From bbInfo Where sWritePsd Like '改*'\")",
+        u"sql(\"Select Rtrim(sNa) From bbInfo Where nNo In (Select nNo From bbInfo Where sReadPsd<>'')\",2)",
+        u"sql(\"Select * From bbInfo\",2)",
+    };
+    for (const char16_t* formula : refused) {
+        QString result;
+        int type = 0;
+        try {
+            calc.Evaluate(result, type, QString::fromUtf16(formula));
+            ADD_FAILURE() << "read: " << QString::fromUtf16(formula).toStdString() << " -> " << result.toStdString();
+        } catch (const JetError&) {
+        }
+    }
+    EXPECT_EQ(Evaluated(calc, u"sql(\"Select Rtrim(sNa) From bbInfo Where nNo=1\",2)"_s).text, u"资产负债表"_s);
+    EXPECT_EQ(Evaluated(calc, u"sql(\"Select nRowNum*100+nColNum From bbInfo\")"_s).text, u"2006"_s);
+    // The report folder's own connection still reads them to check a typed password.
+    EXPECT_EQ(text(u"Select Rtrim(sWritePsd) From bbInfo"_s), u"改写密码"_s);
+}
+
 TEST_F(ChildEvaluatorTest, SqlInsideTheApplicationsTransactionLetsItCommit)
 {
     exec(u"INSERT INTO SUBT(KNO,NA,CLAS) VALUES('1001','现金',1)"_s);

@@ -382,3 +382,97 @@ TEST(CaculateTest, SplitNameNumberAndCellReferences)
 }
 
 } // namespace
+
+namespace {
+
+QString Repeated(const QString& part, int times)
+{
+    QString out;
+    out.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+// A formula built by wrapping the innermost text `times` times in open ... close.
+QString Nested(const QString& open, const QString& inner, const QString& close, int times)
+{
+    return Repeated(open, times) + inner + Repeated(close, times);
+}
+
+} // namespace
+
+// Formulas nested deeper than the evaluator allows, or growing a text without bound, fail
+// with a message instead of overflowing the stack or running for minutes; formulas just
+// inside the bounds still give their value.
+TEST(CaculateTest, DeepNestingAndHugeTextsFailWithAMessage)
+{
+    const int deep = CCaculate::kMaxNesting;
+    // Nine nested strrepl, each multiplying the text by 100: past the bound at the third.
+    const QString grow = u"strrepl(%1, \"x\", \""_s + QString(100, u'x') + u"\")"_s;
+    QString strrepl9 = u"\"xxxxxxxxxx\""_s;
+    for (int i = 0; i < 9; ++i)
+        strrepl9 = grow.arg(strrepl9);
+    const struct {
+        QString formula;
+        bool ok;
+        QString text;  // the value, or what the message mentions
+    } cases[] = {
+        {Nested(u"("_s, u"1"_s, u")"_s, 20000), false, u"嵌套"_s},
+        {Nested(u"abs("_s, u"-1"_s, u")"_s, 10000), false, u"嵌套"_s},
+        {Nested(u"iif(1,"_s, u"2"_s, u",0)"_s, 5000), false, u"嵌套"_s},
+        {Repeated(u"2^"_s, 50000) + u"1"_s, false, u"嵌套"_s},
+        {Nested(u"(["_s, u"\"a\""_s, u"])"_s, deep), false, u"嵌套"_s},
+        {strrepl9, false, u"1000000"_s},
+        {u"formatcode(1, 2000000000)"_s, false, u"1000000"_s},
+        {Nested(u"("_s, u"7"_s, u")"_s, deep - 1), true, u"7"_s},
+        {Nested(u"abs("_s, u"-3"_s, u")"_s, deep - 1), true, u"3.000000"_s},
+        {Nested(u"strrepl("_s, u"\"ab\""_s, u", \"a\", \"aa\")"_s, 10), true, QString(1024, u'a') + u'b'},
+        {Nested(u"strrepl("_s, u"\"x\""_s, u", \"x\", \"xxxxxxxxxx\")"_s, 6), true, QString(1000000, u'x')},
+    };
+    for (const auto& c : cases) {
+        CCaculate calc;
+        QString result;
+        int type = 0;
+        const bool ok = calc.Evaluate(result, type, c.formula);
+        EXPECT_EQ(ok, c.ok) << c.formula.left(60).toStdString();
+        int code = 99;
+        int position = 0;
+        QString message;
+        calc.GetError(&code, message, &position);
+        if (c.ok) {
+            EXPECT_EQ(result, c.text) << c.formula.left(60).toStdString();
+        } else {
+            EXPECT_EQ(code, 0) << c.formula.left(60).toStdString();
+            EXPECT_TRUE(message.contains(c.text)) << message.toStdString();
+        }
+    }
+}
+
+// A child evaluator knows how deep it stands, also when it is made by a subclass hook.
+TEST(CaculateTest, NestingCountsAcrossChildEvaluatorsAndVariables)
+{
+    struct Looping : CCaculate {
+        std::unique_ptr<CCaculate> CreateInstance() const override { return std::make_unique<Looping>(); }
+        // "#again" is "#again+1": a variable that never ends unless the depth stops it.
+        bool EvaluateVariable(const QString& name, QString& result, int& type) override
+        {
+            if (name != u"#again")
+                return CCaculate::EvaluateVariable(name, result, type);
+            const std::unique_ptr<CCaculate> child = CreateChild();
+            return EvaluateIn(*child, u"#again+1"_s, result, type);
+        }
+    };
+    Looping calc;
+    QString result;
+    int type = 0;
+    EXPECT_FALSE(calc.Evaluate(result, type, u"#again"_s));
+    int code = 99, position = 0;
+    QString message;
+    calc.GetError(&code, message, &position);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(message.contains(u"嵌套"_s)) << message.toStdString();
+    // The same evaluator works again afterwards.
+    ASSERT_TRUE(calc.Evaluate(result, type, u"abs(abs(-2))+(1)"_s));
+    EXPECT_EQ(result, u"3"_s);
+}

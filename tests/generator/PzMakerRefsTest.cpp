@@ -2,9 +2,13 @@
 // voucher directory's delete with the generator installed.
 #include "generator/PzMakerService.h"
 #include "platform/Prompt.h"
+#include "support/CrashingVfs.h"
 #include "support/InventoryFixture.h"
 #include "support/VoucherDocSupport.h"
 #include "support/VoucherInvariants.h"
+#include "ui/VkEdit.h"
+#include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerClsDlg.h"
 #include "voucher/ZwCerDir.h"
 #include "voucher/ZwCerDirDlg.h"
 #include "voucher/ZwCerDoc.h"
@@ -102,13 +106,19 @@ protected:
     }
     static std::unique_ptr<CVkzwpzDoc> opened(const QString& key) { return OpenVoucherDoc(key); }
     static QString& note(CVkzwpzDoc& doc, const QString& name) { return VoucherNote(doc, name); }
-    void deleteVouchers(const QStringList& keys)
+    // The voucher directory's conditions: every voucher of the year.
+    static QStringList directoryParams()
     {
         QStringList params(14, QString());
         for (int i : {3, 4, 9, 10})
             params[i] = QStringLiteral("0");
+        return params;
+    }
+    void deleteVouchers(const QStringList& keys)
+    {
         PromptScript prompts;
         prompts.answer(IDYES);
+        QStringList params = directoryParams();
         CZwCerDirDlg dialog(params, ledger(), 0);
         dialog.Create();
         dialog.GetList()->ClearSelection();
@@ -299,18 +309,27 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
     ASSERT_TRUE(first->SaveData(false));
     const QString key = first->m_current.TT + u'_' + first->m_current.CER;
     sqlite3* holder = nullptr;
+    // Another program's connection to the inventory file, reading it until the case ends.
+    const auto readInventory = [&] {
+        sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
+    };
+    const auto saveFrom7 = [&] {
+        return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+    };
+    const QString saveFailed = u"存盘失败，凭证和相关数据文件都没有改动：\n"_s;
+    const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
     const struct {
         const char* name;
         std::function<void()> inject;
         std::function<bool()> run;
+        QString message;  // what the window shows
     } cases[] = {
         {"inventory lines refuse the mark",
          [&] {
              inv.ExecuteNative(u"CREATE TRIGGER t_fail BEFORE UPDATE ON P3 BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
          },
-         [&] {
-             return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
-         }},
+         saveFrom7, saveFailed + u"refused by test"_s},
         {"ledger refuses the renumbered header after the references moved",
          [&] {
              ledger().ExecuteNative(
@@ -320,21 +339,38 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
              auto doc = opened(key);
              note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0099");
              return doc->SaveData(false);
-         }},
+         },
+         saveFailed + u"refused by test"_s},
         {"inventory file held by another program at the mark",
          [&] {
              sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
              sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
          },
+         saveFrom7, saveFailed + u"database is locked"_s},
+        // The year file is written first at the commit; the inventory file's lock fails it.
+        {"inventory file read by another program at the commit of a save", readInventory, saveFrom7,
+         saveFailed + u"database is locked"_s},
+        {"inventory file read by another program at the commit of a renumbering", readInventory,
          [&] {
-             return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
-         }},
+             auto doc = opened(key);
+             note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0098");
+             return doc->SaveData(false);
+         },
+         saveFailed + u"database is locked"_s},
+        {"inventory file read by another program at the commit of a delete", readInventory,
+         [&] {
+             deleteVouchers({QStringLiteral("01_0005")});
+             return deleteMessages.isEmpty();
+         },
+         deleteFailed + u"database is locked"_s},
+        // Last: the cleared cost slot stays for the rest of the test.
         {"cost slot missing on delete",
          [&] { inv.Execute(u"Update SysCsTab Set CsNa='' Where Cs=6"_s, dbFailOnError); },
          [&] {
              deleteVouchers({QStringLiteral("01_0005")});
              return deleteMessages.isEmpty();
-         }},
+         },
+         deleteFailed + u"在存货数据文件中找不到成本凭证记录！"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +381,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         PromptScript script;
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(script.messages().isEmpty() && deleteMessages.isEmpty());
+        EXPECT_EQ(deleteMessages.isEmpty() ? script.messages() : deleteMessages, QStringList{c.message});
         EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
         EXPECT_EQ(FileBytes(inventoryPath), invBefore);
         EXPECT_EQ(refs(), refsBefore);
@@ -385,10 +422,199 @@ TEST_F(PzMakerRefsTest, ASourceMarkedByAnotherSaveMeanwhileRefusesThisOne)
     auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
     PromptScript script;
     EXPECT_FALSE(doc->SaveData(false));
-    EXPECT_EQ(script.messages(), QStringList{u"单据：“000001”已生成凭证！,"_s});
+    EXPECT_EQ(script.messages(), QStringList{u"存盘失败，凭证和相关数据文件都没有改动：\n单据：“000001”已生成凭证！,"_s});
     EXPECT_EQ(DumpVoucherTables(ledger()), ledgerBefore);
     EXPECT_EQ(column(inv, u"Select TT+'_'+Cer From P3 Where Yw='0' And GNo='000001'"_s), QStringList{u"_"_s});
     EXPECT_VOUCHER_INVARIANTS(checker);
+}
+
+TEST_F(PzMakerRefsTest, AGeneratedVoucherSavedWithoutLinesFreesItsSourceDocuments)
+{
+    const struct {
+        const char* name;
+        const char* number;  // the number it is saved under, "" for its own
+    } cases[] = {{"same number", ""}, {"renumbered as it is emptied", "0077"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoucherInvariants checker(ledger());
+        auto doc = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+        PromptScript script;
+        ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+        const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+        ASSERT_NE(refs(), kFixtureRefs);
+        auto reopened = opened(key);
+        ASSERT_TRUE(reopened);
+        reopened->m_rows.clear();
+        reopened->m_rowStates.clear();
+        if (*c.number)
+            note(*reopened, QStringLiteral("凭证号")) = QString::fromLatin1(c.number);
+        ASSERT_TRUE(reopened->SaveData(false)) << script.messages().join(u'|').toStdString();
+        EXPECT_EQ(column(ledger(), u"Select Count(*) From CerDir Where LY<>'0' And CER<>'0005'"_s), QStringList{u"0"_s});
+        EXPECT_EQ(refs(), kFixtureRefs);
+        EXPECT_EQ(disagreements(), QStringList());
+        EXPECT_VOUCHER_INVARIANTS(checker);
+        // The documents can be generated again.
+        auto again = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+        ASSERT_TRUE(again->SaveData(false)) << script.messages().join(u'|').toStdString();
+        deleteVouchers({again->m_current.TT + u'_' + again->m_current.CER});
+        EXPECT_EQ(deleteMessages, QStringList());
+        EXPECT_EQ(refs(), kFixtureRefs);
+    }
+}
+
+TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIsLoggedOnlyWhenDone)
+{
+    sqlite3* holder = nullptr;
+    const struct {
+        const char* name;
+        bool readAtCommit;  // another program reads the inventory file while the delete commits
+    } cases[] = {{"inventory file read at the commit", true}, {"done", false}};
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    PromptScript script;
+    ASSERT_TRUE(doc->SaveData(false));
+    const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    const QStringList withVoucher = refs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readAtCommit) {
+            sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
+        }
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        QStringList params = directoryParams();
+        CZwCerDirDlg dialog(params, ledger(), 0);
+        dialog.Create();
+        CZwCerDirList* list = dialog.GetList();
+        const auto rows = [list] {
+            QStringList texts;
+            for (int r = 0; r < list->GetItemCount(); ++r)
+                texts << list->GetItemText(r, 0);
+            return texts;
+        };
+        ASSERT_TRUE(rows().contains(key));
+        list->ClearSelection();
+        list->SelectItemsByText({key});
+        list->SendCommand(VkCmd::Delete);
+        const QStringList shown = prompts.messages().mid(1);
+        const QStringList logged = logNotes(105).filter(u"删除凭证："_s);
+        if (c.readAtCommit) {
+            EXPECT_EQ(shown, QStringList{doc->m_current.TT + u"月份 "_s + doc->m_current.CER
+                                         + u"号凭证无法被删除！\n凭证和相关数据文件都没有改动：database is locked"_s});
+            EXPECT_EQ(refs(), withVoucher);
+            EXPECT_TRUE(rows().contains(key));
+            EXPECT_EQ(logged, QStringList());
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        } else {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(refs(), kFixtureRefs);
+            EXPECT_FALSE(rows().contains(key));
+            EXPECT_EQ(logged, QStringList{u"删除凭证："_s + key});
+        }
+        EXPECT_EQ(disagreements(), QStringList());
+    }
+}
+
+TEST_F(PzMakerRefsTest, AClassRenameMovesTheReferencesOfGeneratedVouchersInTheSameCommit)
+{
+    // One class "0", so that the fixture's numbers belong to it.
+    ledger().Execute(u"Delete From CerCls"_s, dbFailOnError);
+    ledger().Execute(u"Insert Into CerCls(CNO,NA) Values('0','记账')"_s, dbFailOnError);
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    PromptScript script;
+    ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+    const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    const auto rename = [&] {
+        VkModalScript modal;
+        modal.then([](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1011)->setText(u"A"_s);
+            d.SendCommand(1010);
+        });
+        CZwCerCls cls;
+        cls.CNO = u"0"_s;
+        cls.NA = u"记账"_s;
+        CZwCerClsEditDlg dialog(ledger(), cls, false);
+        return dialog.DoModal();
+    };
+
+    // Refused at the commit: neither file changes, and the window says so.
+    sqlite3* holder = nullptr;
+    sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
+    const QByteArray ledgerBefore = FileBytes(yearPath), invBefore = FileBytes(inventoryPath);
+    const QStringList refsBefore = refs();
+    {
+        PromptScript refused;
+        EXPECT_EQ(rename(), IDCANCEL);
+        EXPECT_EQ(refused.messages(),
+                  QStringList{u"凭证类别没有保存，凭证和相关数据文件都没有改动：\ndatabase is locked"_s});
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
+    EXPECT_EQ(FileBytes(inventoryPath), invBefore);
+    EXPECT_EQ(refs(), refsBefore);
+
+    VoucherInvariants checker(ledger());
+    EXPECT_EQ(rename(), IDOK);
+    const QString moved = key.left(3) + u'A' + key.mid(4);
+    EXPECT_EQ(refs(), With({u"GdDir 1/000002: 01_A005"_s, u"P3 1/000002/1: 01_A005"_s, u"slot 1/1: 01_A005"_s},
+                           {u"GdDir 0/000001: "_s + moved, u"P3 0/000001/1: "_s + moved}));
+    EXPECT_EQ(disagreements(), QStringList());
+    EXPECT_VOUCHER_INVARIANTS(checker);
+    // The renumbered cost voucher can be deleted and its month generated again.
+    deleteVouchers({u"01_A005"_s, moved});
+    EXPECT_EQ(deleteMessages, QStringList());
+    EXPECT_EQ(refs(), QStringList());
+    EXPECT_EQ(disagreements(), QStringList());
+}
+
+// The files are opened through the crashing layer, so a child can be killed at each step.
+class PzMakerCrashTest : public PzMakerRefsTest {
+protected:
+    static void SetUpTestSuite() { crashing_vfs::Install(); }
+    static void TearDownTestSuite() { crashing_vfs::Uninstall(); }
+};
+
+TEST_F(PzMakerCrashTest, AKillAtAnyStepOfAGeneratedSaveLeavesBothFilesBeforeOrBothAfter)
+{
+    const QStringList before = refs();
+    const QString cer = u"%1"_s.arg(lastNumber + 1, 4, 10, QLatin1Char('0'));
+    const QString key = u"01_"_s + cer;
+    const QStringList after =
+        With(kFixtureRefs, {u"GdDir 0/000007: "_s + key, u"P3 0/000007/1: "_s + key, u"P3 0/000007/2: "_s + key});
+    int killedBefore = 0, killedAfter = 0;
+    bool finished = false;
+    for (int step = 1; step < 2000 && !finished; ++step) {
+        const crashing_vfs::Outcome outcome = crashing_vfs::RunKilledAt(step, [&] {
+            PromptScript quiet;
+            return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+        });
+        ASSERT_NE(outcome, crashing_vfs::Outcome::Failed) << "step " << step;
+        finished = outcome == crashing_vfs::Outcome::Finished;
+        // Reading each file as the next run would rolls back what the kill left half done.
+        const QStringList now = refs();
+        EXPECT_EQ(disagreements(), QStringList()) << "step " << step;
+        CZwCerDir header;
+        const bool stored = CZwCerDir::Load(u"01"_s, cer, header, ledger());
+        if (now == before) {
+            EXPECT_FALSE(stored) << "step " << step;
+            EXPECT_FALSE(finished);
+            ++killedBefore;
+        } else if (now == after) {
+            EXPECT_TRUE(stored) << "step " << step;
+            killedAfter += finished ? 0 : 1;
+            PromptScript quiet;
+            ASSERT_TRUE(CZwCerDir::Delete(u"01"_s, cer, ledger(), true));
+            ASSERT_EQ(refs(), before);
+        } else {
+            ADD_FAILURE() << "step " << step << ": " << now.join(u'|').toStdString();
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(killedBefore, 0);
+    EXPECT_GT(killedAfter, 0);
 }
 
 } // namespace

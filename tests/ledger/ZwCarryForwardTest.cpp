@@ -95,6 +95,20 @@ TEST_F(ZwCarryForwardTest, BalancesAreCarriedByTheRoundingRule)
     }
 }
 
+TEST_F(ZwCarryForwardTest, ANewYearWithMonthOneClosedKeepsItsOpeningBalances)
+{
+    makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')"});
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                     "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','',0,'期初','1001',1,5,0,'4','01')",
+                     "Update SYSTAB Set MM=1"});
+    });
+    PromptScript prompts;
+    EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(prompts.messages(), QStringList{u"本月已作月结，不能再修改年初余额！"_s});
+    EXPECT_EQ(openingRows(), QStringList{u"20070101||期初|1001|1|5|0"_s});
+}
+
 TEST_F(ZwCarryForwardTest, OpeningDateComesFromTheTargetCalendarThenTheSourceThenTheYear)
 {
     makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,10,0,'4','01')",

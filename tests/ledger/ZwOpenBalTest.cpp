@@ -112,6 +112,24 @@ TEST_F(ZwOpenBalTest, SaveWithoutCalendarFails)
     EXPECT_TRUE(Column(db(), u"Select KNO From P0"_s).isEmpty());
 }
 
+// The last guard for every caller: the ledger's rows stay once month 1 is closed, also
+// when the month was closed after the caller last looked; the single-entry books have no
+// month closing.
+TEST_F(ZwOpenBalTest, AClosedMonthOneRefusesTheLedgersSave)
+{
+    ASSERT_TRUE(CZwOpenBal().Save(u"1001"_s, 1, 0, 10, db()));
+    ExecAll(db(), {"Update SYSTAB Set MM=1"});
+    EXPECT_TRUE(CZwOpenBal::IsClosed(db()));
+    EXPECT_FALSE(CZwOpenBal().Save(u"1001"_s, 1, 0, 99, db()));
+    EXPECT_FALSE(CZwOpenBal().Save(u"1002"_s, -1, 0, 5, db()));
+    EXPECT_EQ(Column(db(), u"Select KNO+':'+Trim(Str(F*MY)) From P0"_s), QStringList{u"1001:10"_s});
+    EXPECT_FALSE(CZwOpenBal::IsClosed(db(), 0));
+    EXPECT_TRUE(CZwOpenBal(0).Save(u"11"_s, 1, 0, 20, db()));
+    ExecAll(db(), {"Update SYSTAB Set MM=0"});
+    EXPECT_FALSE(CZwOpenBal::IsClosed(db()));
+    EXPECT_TRUE(CZwOpenBal().Save(u"1001"_s, 1, 0, 99, db()));
+}
+
 TEST_F(ZwOpenBalTest, ChildrenSumTheirSubtreesSigned)
 {
     struct Row {

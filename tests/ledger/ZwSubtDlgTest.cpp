@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace Qt::StringLiterals;
 
@@ -147,6 +148,45 @@ TEST_F(ZwSubtDlgTest, OpeningBalanceColumnsAndTotals)
     dialog.SendCommand(1021);
     EXPECT_EQ(dialog.m_nDirection, -1);
     EXPECT_EQ(rows(dialog).last(), u"1001-4|丁|||贷|80.00"_s);
+}
+
+TEST_F(ZwSubtDlgTest, OpeningBalancesChangeOnlyWhileMonthOneIsOpen)
+{
+    db().Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1001-4',-1,50,0,'4','01')"_s,
+                 dbFailOnError);
+    const QString refused = u"本月已作月结，不能再修改年初余额！"_s;
+    const struct {
+        int closedMonths;
+        const char* amount;
+        bool credit;
+        QStringList messages;
+        const char* shown;  // the leaf's row afterwards
+        const char* stored;
+    } cases[] = {
+        {0, "80", true, {}, "1001-4|丁|||贷|80.00", "-1:80"},
+        {1, "90", true, {refused}, "1001-4|丁|||贷|80.00", "-1:80"},
+        {3, "80", false, {refused}, "1001-4|丁|||贷|80.00", "-1:80"},  // the side alone is a change too
+        {3, "80", true, {}, "1001-4|丁|||贷|80.00", "-1:80"},          // unchanged: nothing to refuse
+    };
+    for (const auto& c : cases) {
+        db().Execute(u"Update SYSTAB Set MM=?"_s, {std::int64_t(c.closedMonths)}, dbFailOnError);
+        CZwSubtDlg dialog(1, db(), 0, u"1001-4"_s, 0, 1, 0, 1, 0, 0);
+        dialog.Create();
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            setText(d, 1029, QString::fromLatin1(c.amount));
+            d.GetDlgItemAs<QRadioButton>(c.credit ? 1026 : 1025)->setChecked(true);
+            d.SendCommand(IDOK);
+        });
+        select(dialog, u"1001-4"_s);
+        dialog.SendCommand(1021);
+        EXPECT_EQ(prompts.messages(), c.messages) << c.closedMonths << ' ' << c.amount;
+        EXPECT_EQ(rows(dialog).last(), QString::fromUtf8(c.shown)) << c.closedMonths << ' ' << c.amount;
+        EXPECT_EQ(column(u"Select Trim(Str(F))+':'+Trim(Str(MY)) From P0 Where KNO='1001-4'"_s),
+                  QStringList{QString::fromLatin1(c.stored)})
+            << c.closedMonths << ' ' << c.amount;
+    }
 }
 
 TEST_F(ZwSubtDlgTest, QueryMonths)

@@ -287,6 +287,60 @@ TEST_F(ZwSubtEditDlgTest, ModifyReplacesOrRemovesTheOpeningRow)
     EXPECT_EQ(column(u"Select KNO From P0"_s), QStringList{u"1008"_s});
 }
 
+// Once month 1 is closed an opening balance stays as it is, whatever the dialog is asked:
+// a refused OK leaves subject and balance untouched, a plain rename still goes through.
+TEST_F(ZwSubtEditDlgTest, AClosedMonthOneKeepsTheOpeningBalances)
+{
+    ExecAll(db(), {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1003',1,250,5,'4','01')",
+                   "Update SYSTAB Set MM=1"});
+    const QString refused = u"本月已作月结，不能再修改年初余额！"_s;
+    const struct {
+        const char* what;
+        const char* parent;
+        const char* code;  // "" adds under the parent
+        const char* segment;
+        const char* name;
+        const char* quantity;
+        const char* amount;
+        int result;
+        QStringList messages;
+        const char* subjects;  // codes and names under the parent, or the subject itself
+    } cases[] = {
+        {"amount changed", "", "1003", "1003", "新名", "5", "300", IDCANCEL, {refused}, "1003:材料"},
+        {"quantity changed", "", "1003", "1003", "材料", "6", "250", IDCANCEL, {refused}, "1003:材料"},
+        {"balance cleared", "", "1003", "1003", "材料", "", "", IDCANCEL, {refused}, "1003:材料"},
+        {"renamed only", "", "1003", "1003", "原料", "5", "250", IDOK, {}, "1003:原料"},
+        {"added with a balance", "1001", "", "7", "新户", "", "10", IDCANCEL, {refused}, ""},
+        {"added without one", "1001", "", "8", "新户", "", "", IDOK, {}, "1001-8:新户"},
+    };
+    for (const auto& c : cases) {
+        const QString parent = QString::fromLatin1(c.parent);
+        CZwSubtEditDlg dialog(1, db(), parent, QString::fromLatin1(c.code), c.code[0] ? 0 : 1);
+        dialog.m_nOpenBalance = 1;
+        PromptScript prompts;
+        const int result = run(dialog, [&](CVkDlg& d) {
+            setText(d, 1023, QString::fromLatin1(c.segment));
+            setText(d, 1024, QString::fromUtf8(c.name));
+            if (d.GetDlgItem(1027)->isVisible())
+                setText(d, 1027, QString::fromLatin1(c.quantity));
+            setText(d, 1029, QString::fromLatin1(c.amount));
+            d.SendCommand(IDOK);
+        });
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(prompts.messages(), c.messages) << c.what;
+        const QString full = parent.isEmpty() ? QString::fromLatin1(c.code) : parent + u'-' + QString::fromLatin1(c.segment);
+        EXPECT_EQ(column(u"Select KNO+':'+NA From Subt Where KNO='%1'"_s.arg(full)).join(u','), QString::fromUtf8(c.subjects))
+            << c.what;
+        EXPECT_EQ(openingRows(), QStringList{u"1003:1:250:5"_s}) << c.what;
+    }
+    // Open again, the same change goes through.
+    ExecAll(db(), {"Update SYSTAB Set MM=0"});
+    CZwSubtEditDlg dialog(1, db(), QString(), u"1003"_s, 0);
+    dialog.m_nOpenBalance = 1;
+    ASSERT_EQ(run(dialog, [&](CVkDlg& d) { setText(d, 1029, u"300"_s); d.SendCommand(IDOK); }), IDOK);
+    EXPECT_EQ(openingRows(), QStringList{u"1003:1:300:5"_s});
+}
+
 TEST_F(ZwSubtEditDlgTest, OpeningWithoutCalendarSavesTheSubjectAndSaysSo)
 {
     ExecAll(db(), {"Delete From SysCsTab Where Cs=4"});

@@ -363,3 +363,53 @@ TEST_F(JetFileTest, ExecuteCountsTheRowsItChanged)
 }
 
 } // namespace
+
+namespace {
+
+QString Repeat(const char* part, int times)
+{
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += QString::fromUtf8(part);
+    return out;
+}
+
+} // namespace
+
+// Statements nested or chained beyond what the layer parses safely are refused as too
+// complex, before anything recurses that deep (the engine behind refuses far less deep ones
+// with its own error); moderately nested ones still run.
+TEST_F(JetFileTest, TooDeeplyNestedStatementsAreRefusedAsTooComplex)
+{
+    exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('A','x')"));
+    const QString refused[] = {
+        QStringLiteral("Select ") + Repeat("(", 5000) + u'1' + Repeat(")", 5000) + QStringLiteral(" From CerCls"),
+        QStringLiteral("Select 1") + Repeat("+1", 4999) + QStringLiteral(" From CerCls"),
+        QStringLiteral("Select Count(*) From CerCls Where ") + Repeat("Not ", 5000) + QStringLiteral("CNO='A'"),
+        QStringLiteral("Select ") + Repeat("-", 5000) + QStringLiteral("1 From CerCls"),
+        QStringLiteral("Select NA From CerCls Where CNO='A'") + Repeat(" Or CNO='B'", 5000),
+        QStringLiteral("Select ") + Repeat("Abs(", 3000) + u'1' + Repeat(")", 3000) + QStringLiteral(" From CerCls"),
+        QStringLiteral("Select ") + Repeat("(Select ", 1000) + u'1' + Repeat(")", 1000) + QStringLiteral(" From CerCls"),
+        QStringLiteral("Select Count(*) From ") + Repeat("(", 2000) + QStringLiteral("CerCls") + Repeat(")", 2000),
+        QStringLiteral("Update CerCls Set NA=NA") + Repeat("&'y'", 5000),
+    };
+    for (const QString& sql : refused) {
+        try {
+            if (sql.startsWith(u"Update"))
+                db.Execute(sql, dbFailOnError);
+            else
+                db.OpenRecordset(sql);
+            ADD_FAILURE() << "accepted: " << sql.left(60).toStdString();
+        } catch (const JetError& e) {
+            EXPECT_EQ(e.kind(), JetErrorClass::Syntax) << sql.left(60).toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("too complex"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(text(QStringLiteral("Select ") + Repeat("(", 60) + u'7' + Repeat(")", 60) + QStringLiteral(" From CerCls")),
+              QStringLiteral("7"));
+    EXPECT_EQ(text(QStringLiteral("Select 1") + Repeat("+1", 59) + QStringLiteral(" From CerCls")), QStringLiteral("60"));
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls Where CNO='A'") + Repeat(" Or CNO='B'", 60)),
+              QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls Where ") + Repeat("Not ", 20) + QStringLiteral("CNO='A'")),
+              QStringLiteral("1"));
+}

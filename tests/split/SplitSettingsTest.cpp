@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace Qt::StringLiterals;
@@ -219,6 +220,31 @@ TEST_F(SplitSettingsTest, ModifyModeShowsTheStoredSettings)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(settings(u"1805"_s), u"a|0|2|1|1"_s);
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(SplitSettingsTest, ModeDialogsAnswerWithTheirOwnChineseButtons)
+{
+    PromptScript prompts;
+    const auto checkButtons = [](CVkDlg& dlg) {
+        for (const auto& [id, text] : {std::pair{int(IDOK), u"确定"_s}, std::pair{int(IDCANCEL), u"取消"_s}}) {
+            auto* button = dlg.GetDlgItemAs<QPushButton>(id);
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_EQ(button->text(), text);
+            EXPECT_TRUE(button->isVisible()) << id;
+            EXPECT_GT(button->width(), 0) << id;
+        }
+        dlg.SendCommand(IDCANCEL);
+    };
+    {
+        VkModalScript modal;
+        modal.then(checkButtons);
+        CCkModeDlg dialog(1, u"1801"_s, db());
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    VkModalScript modal;
+    modal.then(checkButtons);
+    CCkModeListDlg dialog(0, QString(), db());
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST_F(SplitSettingsTest, TheListOfSplitSubjects)

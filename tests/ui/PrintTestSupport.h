@@ -19,7 +19,9 @@
 #include <memory>
 
 // A printer for tests: every document goes to a PDF file, at a chosen resolution, with
-// chosen minimum margins (0.1 mm); the print dialog is answered from the test.
+// chosen minimum margins (0.1 mm); the print dialog is answered from the test. The printers
+// of the machine (a running CUPS or none) never take part; noPrinter stands for a machine
+// without any.
 class PdfPrintHost : public CVkPrintHost {
 public:
     explicit PdfPrintHost(const QString& file, int dpi = 600, int minMarginX = 0, int minMarginY = 0)
@@ -37,9 +39,12 @@ public:
         if (noPrinter)
             return false;
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Always PDF, whatever printers the machine has: naming no file would hand the printer
+        // back to the system's default one.
         m_printer->setOutputFormat(QPrinter::PdfFormat);
+        if (!m_file.isEmpty())
+            m_printer->setOutputFileName(m_file);
         m_printer->setResolution(m_dpi);
-        m_printer->setOutputFileName(m_file);
         const QMarginsF minimum(m_minX / 10.0, m_minY / 10.0, m_minX / 10.0, m_minY / 10.0);
         m_printer->setPageLayout(QPageLayout(QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter,
                                                        QString(), QPageSize::ExactMatch),

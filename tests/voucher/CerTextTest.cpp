@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <array>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -144,7 +145,8 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     EXPECT_EQ(report.balanceLines, 8);
     EXPECT_EQ(report.otherPeriods, 1);
     EXPECT_EQ(report.openingRemoved, 2);
-    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：科目9999不存在"_s,
+                                           u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
 }
 
 TEST_F(CerTextTest, VoucherImportGroupsRenumbersAndPostsOnlyWhatReviewAccepts)
@@ -275,6 +277,169 @@ TEST_F(CerTextRoundTripTest, ClassesAndGapsAreRenumberedAndCodesComeBackPlain)
               (QStringList{u"0001|5101|付"_s, u"0001|1001|付"_s, u"0002|1002-1|收"_s, u"0002|5101|收"_s}));
     EXPECT_EQ(rows(copy, u"Select KNO From SUBT Where KNO Like '1002-*' Order By KNO"_s),
               (QStringList{u"1002-1"_s, u"1002-2"_s}));
+}
+
+// Interface folders gone wrong in the ways an export killed midway, a cut description, a
+// hostile name or another program's odd values leave them: each is refused with its reason
+// before the year file changes, or imported with every bad value counted and named in the
+// summary instead of stored.
+TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirReasons)
+{
+    exec(u"Update SUBT Set KNO='1002-1' Where KNO='1002-01'"_s);
+    exec(u"Update SUBT Set KNO='1002-2' Where KNO='1002-02'"_s);
+    exec(u"Insert Into OPR(OPNO,NA,PSD) Values('102','制单','')"_s);
+    exec(u"Insert Into OPR(OPNO,NA,PSD) Values('103','复核员','')"_s);
+    opening("1001", 1, 500);
+    opening("5101", -1, 500);
+    voucher(u"01"_s, u"0001"_s, u"20070110"_s, u"102"_s, u"103"_s, 0, true,
+            {{u"付款", "5101", 1, 80}, {u"付款", "1001", -1, 80}});
+    const QString source = db().GetName();
+    db().Close();
+    const QString good = folders.path(u"good"_s);
+    QDir().mkpath(good);
+    ASSERT_EQ(tool({u"export-standard"_s, source, good}), 0) << errors.toStdString();
+    const QString target = folders.path(u"target/2007.rwd"_s);
+    QDir().mkpath(folders.path(u"target"_s));
+    ASSERT_TRUE(QFile::copy(source, target));
+
+    // One line of 凭证.txt in the exporter's field order.
+    const auto line = [](const QString& month, const QString& date, const QString& number, const QString& code,
+                         const QString& debit, const QString& credit, const QString& posted) {
+        return QStringList{month, date, QString(), number, u"摘要"_s, code, QString(), u"0"_s, u"0"_s, debit, credit,
+                           u"0"_s, u"0"_s, u"102"_s, QString(), QString(), u"0"_s, posted}
+            .join(u'\t');
+    };
+    const auto append = [](const QString& file, const QStringList& lines) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        for (const QString& l : lines)
+            out.write(ToGb18030(l) + "\r\n");
+    };
+    const auto rewriteDescription = [](const QString& folder, const std::function<QString(QString)>& change) {
+        const QString path = folder + u"/Format.int"_s;
+        const QString text = FromGb18030(ReadBytes(path));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(ToGb18030(change(text)));
+    };
+    const auto rename = [&](const QString& name) {
+        return [&, name](const QString& folder) {
+            rewriteDescription(folder, [&](QString text) {
+                return text.replace(u"文件名=凭证.txt"_s, u"文件名="_s + name);
+            });
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> spoil;
+        bool refused;
+        QStringList reasons;  // each in the messages
+        int vouchers;         // stored after a summarised import
+    } cases[] = {
+        {"an export killed before its description", [](const QString& f) { QFile::remove(f + u"/Format.int"_s); },
+         true, {u"下无格式文件"_s}, 0},
+        {"a description over a partial export", [](const QString& f) { QFile::remove(f + u"/凭证.txt"_s); }, true,
+         {u"数据文件“凭证.txt”不存在"_s}, 0},
+        {"a description cut in a section",
+         [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"字段=摘要"_s) + 4); }); },
+         true, {u"格式文件不完整：\n[凭证]段字段数=18，而“字段=”只有5行！"_s}, 0},
+        {"a name beside the folder",
+         [&](const QString& f) {
+             QFile::copy(f + u"/凭证.txt"_s, f + u"/../凭证.txt"_s);
+             rename(u"../凭证.txt"_s)(f);
+         },
+         true, {u"数据文件“../凭证.txt”不存在，或不是接口文件夹中的文件！"_s}, 0},
+        {"a device", rename(u"/dev/zero"_s), true, {u"数据文件“/dev/zero”不存在"_s}, 0},
+        {"a file of the system", rename(u"/etc/passwd"_s), true, {u"数据文件“/etc/passwd”不存在"_s}, 0},
+        {"a description cut between sections",
+         [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
+         false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0},
+        {"dates that are no dates",
+         [&](const QString& f) {
+             append(f + u"/凭证.txt"_s,
+                    {line(u"1"_s, u"abcdefgh"_s, u"50"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
+                     line(u"1"_s, u"abcdefgh"_s, u"50"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
+                     line(u"1"_s, u"20251399"_s, u"51"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
+                     line(u"1"_s, u"20251399"_s, u"51"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
+                     line(u"1"_s, u"20080115"_s, u"52"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
+         },
+         false,
+         {u"凭证.txt 第3行：凭证日期“abcdefgh”不是有效日期"_s, u"凭证.txt 第5行：凭证日期“20251399”不是有效日期"_s,
+          u"凭证日期20080115不在本年度内"_s, u"以下凭证含有误的行，整张未导入（3张）"_s},
+         1},
+        {"amounts that are text",
+         [&](const QString& f) {
+             QString balances = FromGb18030(ReadBytes(f + u"/余额.txt"_s));
+             const qsizetype at = balances.indexOf(u"2007\t1\t1001\t"_s);
+             ASSERT_GE(at, 0);
+             const qsizetype end = balances.indexOf(u"\r\n"_s, at);
+             QStringList fields = balances.mid(at, end - at).split(u'\t');
+             fields[17] = u"五百"_s;  // 本位币期初借方余额
+             balances.replace(at, end - at, fields.join(u'\t'));
+             QFile out(f + u"/余额.txt"_s);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write(ToGb18030(balances));
+             append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"60"_s, u"1001"_s, u"十元"_s, u"0.00"_s, u"0"_s),
+                                          line(u"1"_s, u"20070120"_s, u"60"_s, u"5101"_s, u"0.00"_s, u"10.00"_s, u"0"_s)});
+         },
+         false,
+         {u"本位币期初借方余额“五百”不是数值"_s, u"凭证.txt 第3行：借方金额“十元”不是数值"_s,
+          u"年初余额借贷不平：借-贷=-500.00"_s},
+         1},
+        {"codes that name no subject",
+         [&](const QString& f) {
+             append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"70"_s, u"ABCD"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
+                                          line(u"1"_s, u"20070120"_s, u"71"_s, u"9999"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
+                                          line(u"1"_s, u"20070120"_s, u"71"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
+                                          line(u"1"_s, u"20070120"_s, u"72"_s, u"1002"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
+         },
+         false,
+         {u"凭证.txt 第3行：科目代码为空或不合科目结构"_s, u"凭证.txt 第4行：科目9999不存在"_s,
+          u"凭证.txt 第6行：科目1002非最低级"_s},
+         1},
+        {"a yes for a flag",
+         [&](const QString& f) {
+             append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"80"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"yes"_s),
+                                          line(u"1"_s, u"20070120"_s, u"80"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"yes"_s)});
+         },
+         false, {u"凭证.txt 第3行：是否已过账“yes”应为0或1"_s, u"凭证.txt 第4行：是否已过账“yes”应为0或1"_s}, 1},
+        {"ten thousand vouchers in a month",
+         [&](const QString& f) {
+             QStringList lines;
+             for (int n = 1; n <= 10000; ++n) {
+                 lines << line(u"2"_s, u"20070210"_s, QString::number(n), u"1001"_s, u"1.00"_s, u"0.00"_s, u"0"_s);
+                 lines << line(u"2"_s, u"20070210"_s, QString::number(n), u"5101"_s, u"0.00"_s, u"1.00"_s, u"0"_s);
+             }
+             append(f + u"/凭证.txt"_s, lines);
+         },
+         false, {u"02月第10000张起的1张：每月凭证不能超过9999张"_s}, 1 + 9999},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString folder = folders.path(u"bad%1/in"_s.arg(++n));
+        QDir().mkpath(folder);
+        for (const QString& name : QDir(good).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(good + u'/' + name, folder + u'/' + name));
+        c.spoil(folder);
+        const QByteArray before = ReadBytes(target);
+        EXPECT_EQ(tool({u"import-standard"_s, folder, target}), c.refused ? 1 : 0) << c.what << errors.toStdString();
+        for (const QString& reason : c.reasons)
+            EXPECT_TRUE(errors.contains(reason)) << c.what << ": " << reason.toStdString() << "\n" << errors.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(ReadBytes(target) == before) << c.what;
+            continue;
+        }
+        JetDb imported;
+        imported.Open(target, true);
+        EXPECT_EQ(rows(imported, u"Select Count(*) From CERDIR"_s), QStringList{QString::number(c.vouchers)}) << c.what;
+        // Nothing stored under a date or a subject that is none.
+        EXPECT_EQ(rows(imported, u"Select Count(*) From P0 Where KNO Not In (Select KNO From SUBT)"_s),
+                  QStringList{u"0"_s})
+            << c.what;
+        EXPECT_EQ(rows(imported, u"Select Count(*) From CERDIR Where T<'20070101' Or T>'20071231' Or Len(T)<>8"_s),
+                  QStringList{u"0"_s})
+            << c.what;
+    }
 }
 
 } // namespace

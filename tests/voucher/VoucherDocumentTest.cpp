@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Row = VoucherRow;
@@ -325,6 +327,42 @@ TEST_F(VoucherDocumentTest, RowsAreCheckedAndAnEmptiedVoucherIsDeleted)
     EXPECT_TRUE(doc->OutputLines().contains(QStringLiteral("无有效记录！")));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), 0);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where CER<>''")), 0);
+}
+
+// A voucher that does not balance is saved as before, but the operator is told at once, in a
+// message and in the information box, by how much it is out.
+TEST_F(VoucherDocumentTest, AnUnbalancedVoucherIsSavedAndTheDifferenceIsShownAtOnce)
+{
+    const struct {
+        const char* what;
+        std::initializer_list<Row> rows;
+        QString difference;  // "" balanced: no word
+    } cases[] = {
+        {"debit over", {{u"差", "1001", "300", ""}, {u"差", "5101", "", "200"}}, u"100.00"_s},
+        {"credit over", {{u"差", "1001", "0.1", ""}, {u"差", "5101", "", "0.35"}}, u"-0.25"_s},
+        {"one side only", {{u"差", "1001", "12.5", ""}}, u"12.50"_s},
+        {"balanced to the cent", {{u"平", "1001", "0.1", ""}, {u"平", "1001", "0.2", ""}, {u"平", "5101", "", "0.3"}},
+         QString()},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        auto doc = newDoc();
+        ASSERT_TRUE(doc);
+        note(*doc, QStringLiteral("凭证号")) = QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0'));
+        setRows(*doc, c.rows);
+        PromptScript script;
+        ASSERT_TRUE(doc->SaveData(false)) << c.what;
+        const QString message = u"借贷不平：借-贷=%1，此凭证不能复核！"_s.arg(c.difference);
+        EXPECT_EQ(script.messages(), c.difference.isEmpty() ? QStringList() : QStringList{message}) << c.what;
+        if (!c.difference.isEmpty()) {
+            ASSERT_FALSE(script.shown().empty()) << c.what;
+            EXPECT_EQ(script.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.what;
+        }
+        EXPECT_TRUE(doc->OutputLines().contains(QStringLiteral("存盘成功！"))) << c.what;
+        EXPECT_EQ(doc->OutputLines().contains(message), !c.difference.isEmpty()) << c.what;
+        // Stored all the same, for review to refuse later.
+        EXPECT_EQ(count(u"Select Count(*) From CerDir Where CER='%1'"_s.arg(doc->m_current.CER)), 1) << c.what;
+    }
 }
 
 TEST_F(VoucherDocumentTest, ReadOnlyVouchersAreNotSavedAndChangesAreDetected)

@@ -40,6 +40,7 @@ struct Expr {
     bool negated = false;
     std::vector<ExprPtr> args;
     std::unique_ptr<Select> sub;
+    int height = 1;     // levels of the tree from here down, sub-selects included (parser)
 
     explicit Expr(Kind k) : kind(k) {}
 };
@@ -76,6 +77,7 @@ struct Select {
     std::unique_ptr<Select> unionNext;           // the next SELECT of a UNION chain
     bool unionAll = false;
     std::vector<OrderItem> orderBy;              // of the whole chain, on its first SELECT
+    int height = 1;                              // of its tallest expression, plus one (parser)
 };
 
 struct ColumnDef {

@@ -70,6 +70,13 @@ struct JetDb::Impl : jetsql::SchemaSource {
     QStringList hiddenTables;                                // upper case; set by RestrictToQueries
     JetFileShare share;                                      // the file is in use while open
 
+    // A file opened on another file's connection: that file, and the schema name its tables
+    // are found under ("main" for a connection's own file).
+    JetDb* host = nullptr;
+    QByteArray schema = "main";
+    std::vector<JetDb*> guests;          // files attached to this connection
+    std::vector<QByteArray> lateDetach;  // guests closed inside a transaction
+
     ~Impl() override { close(); }
 
     void close()
@@ -78,11 +85,43 @@ struct JetDb::Impl : jetsql::SchemaSource {
         hiddenTables.clear();
         translations.clear();
         tables.clear();
-        if (db) {
+        if (host) {
+            leaveHost();
+        } else if (db) {
             sqlite3_close_v2(db);
             db = nullptr;
         }
         share.Release();
+    }
+
+    QString schemaName() const override { return host ? QString::fromUtf8(schema) : QString(); }
+
+    // Detaches a guest from its host's connection; inside a transaction the engine keeps the
+    // file until the transaction ends, so the host detaches it then.
+    void leaveHost()
+    {
+        Impl& h = *host->d;
+        const QByteArray sql = "DETACH DATABASE " + schema;
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            h.lateDetach.push_back(schema);
+        std::erase_if(h.guests, [this](const JetDb* guest) { return guest->d.get() == this; });
+        host = nullptr;
+        schema = "main";
+        db = nullptr;
+    }
+
+    // This file and the files attached to its connection.
+    std::vector<JetDb*> withGuests(JetDb* self) const
+    {
+        std::vector<JetDb*> files{self};
+        files.insert(files.end(), guests.begin(), guests.end());
+        return files;
+    }
+
+    void detachLate()
+    {
+        for (const QByteArray& name : std::exchange(lateDetach, {}))
+            sqlite3_exec(db, ("DETACH DATABASE " + name).constData(), nullptr, nullptr, nullptr);
     }
 
     void clearStatements()
@@ -122,11 +161,12 @@ struct JetDb::Impl : jetsql::SchemaSource {
         }
         auto info = std::make_shared<jetsql::TableInfo>();
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = "SELECT name, type FROM pragma_table_info(?1)";
+        const QByteArray sql = "SELECT name, type FROM pragma_table_info(?1, ?2)";
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             raise(sqlite3_errcode(db), name, sql, true);
         const QByteArray utf8 = name.toUtf8();
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, schema.constData(), int(schema.size()), SQLITE_STATIC);
         while (sqlite3_step(st) == SQLITE_ROW) {
             jetsql::ColumnInfo c;
             c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -138,11 +178,12 @@ struct JetDb::Impl : jetsql::SchemaSource {
             info->columns.push_back(c);
         }
         sqlite3_finalize(st);
-        const QByteArray leads = "SELECT ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
-                                 "WHERE ii.seqno=0 AND (SELECT count(*) FROM pragma_index_info(il.name))>1";
+        const QByteArray leads = "SELECT ii.name FROM pragma_index_list(?1, ?2) AS il, pragma_index_info(il.name, ?2) AS ii "
+                                 "WHERE ii.seqno=0 AND (SELECT count(*) FROM pragma_index_info(il.name, ?2))>1";
         if (sqlite3_prepare_v2(db, leads.constData(), -1, &st, nullptr) != SQLITE_OK)
             raise(sqlite3_errcode(db), name, leads, true);
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, schema.constData(), int(schema.size()), SQLITE_STATIC);
         while (sqlite3_step(st) == SQLITE_ROW)
             info->leadingIndexColumns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
@@ -253,6 +294,7 @@ JetDb::~JetDb()
 bool JetDb::IsOpen() const { return d->db != nullptr; }
 QString JetDb::GetName() const { return d->path; }
 bool JetDb::IsReadOnly() const { return d->readOnly; }
+bool JetDb::IsAttached() const { return d->host != nullptr; }
 sqlite3* JetDb::handle() const { return d->db; }
 
 void JetDb::SetDefaultBusyTimeout(int ms) { g_defaultBusyTimeout = ms; }
@@ -283,9 +325,9 @@ static void requireOpen(const JetDb& db, const QString& jetSql)
         throw JetError(JetErrorClass::IO, QStringLiteral("The database is not open."), jetSql);
 }
 
-void JetDb::Open(const QString& path, bool readOnly)
+// The absolute path of a file Open may try; raises for a missing file or an empty one.
+static QString requireDatabaseFile(const QString& path)
 {
-    Close();
     const QFileInfo info(path);
     const QString absolute = info.absoluteFilePath();
     if (!info.exists() || info.isDir())
@@ -293,6 +335,13 @@ void JetDb::Open(const QString& path, bool readOnly)
     // An empty file would pass for an empty database; the layer never leaves one behind.
     if (info.size() == 0)
         throw JetError(JetErrorClass::NotADatabase, QStringLiteral("Unrecognized database format '%1'.").arg(absolute));
+    return absolute;
+}
+
+void JetDb::Open(const QString& path, bool readOnly)
+{
+    Close();
+    const QString absolute = requireDatabaseFile(path);
     // Shared before the engine opens it: a replacement cannot swap the file in between.
     d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
@@ -320,6 +369,75 @@ void JetDb::Open(const QString& path, bool readOnly)
     d->path = absolute;
     d->readOnly = readOnly;
     JetWorkspace::Instance().attach(this);
+}
+
+static bool IsRollbackJournal(sqlite3* db, const QByteArray& schema)
+{
+    const QByteArray sql = "PRAGMA " + schema + ".journal_mode";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool rollback = sqlite3_step(st) == SQLITE_ROW
+        && QByteArrayList{"delete", "truncate", "persist"}.contains(
+            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
+    sqlite3_finalize(st);
+    return rollback;
+}
+
+void JetDb::OpenAttached(JetDb& host, const QString& path)
+{
+    Close();
+    requireOpen(host, QString());
+    if (host.d->host)
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("Cannot attach to an attached database."));
+    sqlite3* db = host.d->db;
+    if (!sqlite3_get_autocommit(db))
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("Cannot attach a database inside a transaction."));
+    const QString absolute = requireDatabaseFile(path);
+    // In use like any open file, so a replacement waits for it.
+    d->share.Acquire(absolute, g_defaultBusyTimeout);
+    static int serial = 0;
+    const QByteArray schema = "jet_attached_" + QByteArray::number(++serial);
+    const QByteArray attach = "ATTACH DATABASE ?1 AS " + schema;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, attach.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray native = QFile::encodeName(absolute);
+        sqlite3_bind_text(st, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+        rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+        d->share.Release();
+        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+    }
+    const QByteArray detach = "DETACH DATABASE " + schema;
+    // Read the file now, as Open does, so a foreign file fails here.
+    rc = sqlite3_exec(db, ("SELECT count(*) FROM " + schema + ".sqlite_schema").constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
+        d->share.Release();
+        const JetErrorClass kind = classify(rc, message, false);
+        throw JetError(kind, kind == JetErrorClass::NotADatabase
+                                 ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                                 : QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+    }
+    // The engine commits two files as one only when both keep a rollback journal.
+    if (!IsRollbackJournal(db, "main") || !IsRollbackJournal(db, schema)) {
+        sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
+        d->share.Release();
+        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot open '%1' with '%2': both files need a rollback journal.")
+                                              .arg(absolute, host.GetName()));
+    }
+    d->db = db;
+    d->host = &host;
+    d->schema = schema;
+    d->path = absolute;
+    d->readOnly = host.d->readOnly;
+    host.d->guests.push_back(this);
 }
 
 void JetDb::Create(const QString& path, const QString& /*locale*/)
@@ -358,12 +476,16 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
 
 // Lets through what a query needs (and the layer's own reads of the schema and its
 // transactions), nothing else; a hidden table cannot be read at all.
-static int queryOnlyAuthorizer(void* data, int action, const char* a, const char*, const char*, const char*)
+static int queryOnlyAuthorizer(void* data, int action, const char* a, const char* b, const char*, const char*)
 {
     const auto* hidden = static_cast<const QStringList*>(data);
     switch (action) {
-    case SQLITE_READ:
-        return hidden->contains(QString::fromUtf8(a).toUpper()) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(a).toUpper();
+        return hidden->contains(table) || (b && hidden->contains(table + u'.' + QString::fromUtf8(b).toUpper()))
+                   ? SQLITE_DENY
+                   : SQLITE_OK;
+    }
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
@@ -379,9 +501,13 @@ static int queryOnlyAuthorizer(void* data, int action, const char* a, const char
     }
 }
 
+// A hidden name may also be one column, "TABLE.COLUMN": the rest of the table stays readable.
 void JetDb::RestrictToQueries(const QStringList& hiddenTables)
 {
     requireOpen(*this, QString());
+    // The rule would hold for the whole connection, the host's file included.
+    if (d->host)
+        throw JetError(JetErrorClass::Runtime, QStringLiteral("An attached database cannot be restricted."));
     d->hiddenTables.clear();
     for (const QString& t : hiddenTables)
         d->hiddenTables << t.toUpper();
@@ -415,13 +541,20 @@ QString JetDb::QuickCheck()
 void JetDb::Analyze()
 {
     requireOpen(*this, QString());
-    d->exec("PRAGMA analysis_limit=1000; ANALYZE");
+    d->exec(("PRAGMA analysis_limit=1000; ANALYZE " + d->schema).constData());
 }
 
 void JetDb::Close()
 {
     if (!d->db)
         return;
+    if (d->host) {
+        d->close();
+        d->path.clear();
+        return;
+    }
+    while (!d->guests.empty())
+        d->guests.back()->Close();
     // Keeps the index statistics in step with the data as the year's lines grow; skipped,
     // not waited for, while another operator writes to the file.
     if (!d->readOnly) {
@@ -535,8 +668,8 @@ std::vector<JetTableInfo> JetDb::Tables()
     requireOpen(*this, QString());
     std::vector<JetTableInfo> out;
     sqlite3_stmt* st = nullptr;
-    const char* sql = "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY rowid";
-    if (sqlite3_prepare_v2(d->db, sql, -1, &st, nullptr) != SQLITE_OK)
+    const QByteArray sql = "SELECT name FROM " + d->schema + ".sqlite_schema WHERE type='table' ORDER BY rowid";
+    if (sqlite3_prepare_v2(d->db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         d->raise(sqlite3_errcode(d->db), QString(), sql, true);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -571,12 +704,13 @@ std::vector<JetIndexInfo> JetDb::Indexes(const QString& table)
     requireOpen(*this, QString());
     std::vector<JetIndexInfo> out;
     sqlite3_stmt* list = nullptr;
-    const char* sql = "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+    const char* sql = "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1, ?2) AS il, pragma_index_info(il.name, ?2) AS ii "
                       "WHERE il.origin='c' ORDER BY il.seq DESC, ii.seqno";
     if (sqlite3_prepare_v2(d->db, sql, -1, &list, nullptr) != SQLITE_OK)
         d->raise(sqlite3_errcode(d->db), table, sql, true);
     const QByteArray utf8 = table.toUtf8();
     sqlite3_bind_text(list, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    sqlite3_bind_text(list, 2, d->schema.constData(), int(d->schema.size()), SQLITE_STATIC);
     QString current;
     while (sqlite3_step(list) == SQLITE_ROW) {
         const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
@@ -775,8 +909,9 @@ void JetWorkspace::BeginTrans(JetDb& named)
         throw JetError(classify(rc, message, false), message, QString(), QStringLiteral("BEGIN IMMEDIATE"),
                        sqlite3_extended_errcode(named.handle()));
     }
+    // A file attached to another's connection is in that connection's transaction already.
     for (JetDb* db : m_open)
-        if (db != &named)
+        if (db->handle() != named.handle())
             sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr);
     m_depth = 1;
 }
@@ -813,9 +948,12 @@ void JetWorkspace::CommitTrans()
     }
     m_depth = 0;
     for (JetDb* db : m_open) {
-        if (failure && db->d->ddlInTransaction)
-            db->d->schemaChanged();
-        db->d->ddlInTransaction = false;
+        for (JetDb* file : db->d->withGuests(db)) {
+            if (failure && file->d->ddlInTransaction)
+                file->d->schemaChanged();
+            file->d->ddlInTransaction = false;
+        }
+        db->d->detachLate();
     }
     if (failure)
         throw *failure;
@@ -837,8 +975,12 @@ void JetWorkspace::Rollback()
     }
     // Tables made or dropped inside the transaction are gone again.
     for (JetDb* db : m_open) {
-        if (db->d->ddlInTransaction)
-            db->d->schemaChanged();
-        db->d->ddlInTransaction = m_depth > 0 && db->d->ddlInTransaction;
+        for (JetDb* file : db->d->withGuests(db)) {
+            if (file->d->ddlInTransaction)
+                file->d->schemaChanged();
+            file->d->ddlInTransaction = m_depth > 0 && file->d->ddlInTransaction;
+        }
+        if (m_depth == 0)
+            db->d->detachLate();
     }
 }

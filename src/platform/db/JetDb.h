@@ -66,11 +66,23 @@ public:
     // Makes a new database file; refuses (IO) a path that already exists. The locale text
     // of the original engine is accepted and has no effect: JETTEXT is the sort order.
     void Create(const QString& path, const QString& locale = QString());
+    // Opens the database file at `path` on the connection of `host` instead of a connection
+    // of its own (attached under a schema name the layer picks; statements here name its
+    // tables through it). Its reads and writes belong to host's transactions, and a commit
+    // that wrote both files is one step of the engine's (a super-journal over the two
+    // rollback journals): an error or a crash at any point leaves both files as they were or
+    // both changed. Only outside a transaction (the engine attaches only then); raises like
+    // Open. Close detaches it, at the end of the running transaction when called inside one;
+    // closing host closes it first. While attached, a transaction named by host also takes
+    // this file's write lock at its start: attach for the transactions that need it only.
+    void OpenAttached(JetDb& host, const QString& path);
     void Close();
     bool IsOpen() const;
     // The path as opened, made absolute.
     QString GetName() const;
     bool IsReadOnly() const;
+    // True for a file opened by OpenAttached.
+    bool IsAttached() const;
 
     // Runs one statement that returns no rows. Returns the number of rows it changed.
     long Execute(const QString& jetSql, int options = 0);

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace jetsql {
 namespace {
 
@@ -19,6 +22,12 @@ struct Token {
 {
     throw JetError(JetErrorClass::Syntax, message, sql);
 }
+
+// Bounds on a statement's shape, so that the recursive parse, translation and destruction of
+// its tree stay well inside a thread's stack (the engine behind refuses expressions deeper
+// than 1,000 levels as well).
+constexpr int kMaxNesting = 200;   // brackets, sub-selects and repeated signs or Not within each other
+constexpr int kMaxHeight = 1000;   // levels of an expression tree, operator chains included
 
 QString unsupported(const QString& what)
 {
@@ -148,6 +157,22 @@ class Parser {
 public:
     explicit Parser(const QString& sql) : m_sql(sql), m_toks(lex(sql)) {}
 
+    // One level of recursion of the parse, for as long as it lives.
+    class Nest {
+    public:
+        explicit Nest(Parser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nest > kMaxNesting)
+                m_parser.tooComplex(kMaxNesting);
+        }
+        ~Nest() { --m_parser.m_nest; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
     Statement statement()
     {
         Statement st;
@@ -227,6 +252,24 @@ private:
         fail(m_sql, QStringLiteral("Syntax error near %1 (position %2): %3.").arg(near, QString::number(t.pos + 1), what));
     }
 
+    [[noreturn]] void tooComplex(int limit) const
+    {
+        fail(m_sql, QStringLiteral("Query is too complex: it nests deeper than %1 levels.").arg(limit));
+    }
+
+    // A node whose children are complete: its height, checked against the bound.
+    ExprPtr grown(ExprPtr e)
+    {
+        int height = e->sub ? e->sub->height : 0;
+        for (const ExprPtr& a : e->args)
+            height = std::max(height, a->height);
+        e->height = height + 1;
+        if (e->height > kMaxHeight)
+            tooComplex(kMaxHeight);
+        m_tallest = std::max(m_tallest, e->height);
+        return e;
+    }
+
     bool isReserved(const Token& t) const
     {
         return t.kind == Token::Ident && !t.bracketed && reservedWords().contains(t.text.toUpper());
@@ -243,6 +286,16 @@ private:
     // ---- SELECT ----------------------------------------------------------------------
 
     std::unique_ptr<Select> selectChain()
+    {
+        const Nest nest(*this);
+        const int outerTallest = std::exchange(m_tallest, 0);
+        auto first = selectChainBody();
+        first->height = m_tallest + 1;
+        m_tallest = std::max(outerTallest, first->height);
+        return first;
+    }
+
+    std::unique_ptr<Select> selectChainBody()
     {
         auto first = selectCore();
         Select* last = first.get();
@@ -348,6 +401,7 @@ private:
 
     std::unique_ptr<TableRef> tableRef()
     {
+        const Nest nest(*this);
         auto left = tablePrimary();
         for (;;) {
             QString type;
@@ -377,15 +431,19 @@ private:
 
     // ---- expressions, VBA precedence ---------------------------------------------------
 
-    ExprPtr expr() { return orExpr(); }
+    ExprPtr expr()
+    {
+        const Nest nest(*this);
+        return orExpr();
+    }
 
-    static ExprPtr binary(const QString& op, ExprPtr a, ExprPtr b)
+    ExprPtr binary(const QString& op, ExprPtr a, ExprPtr b)
     {
         auto e = std::make_unique<Expr>(Expr::Binary);
         e->op = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
-        return e;
+        return grown(std::move(e));
     }
 
     ExprPtr orExpr()
@@ -412,10 +470,11 @@ private:
     ExprPtr notExpr()
     {
         if (acceptWord("NOT")) {
+            const Nest nest(*this);
             auto e = std::make_unique<Expr>(Expr::Unary);
             e->op = QStringLiteral("NOT");
             e->args.push_back(notExpr());
-            return e;
+            return grown(std::move(e));
         }
         return comparison();
     }
@@ -427,7 +486,7 @@ private:
             auto e = std::make_unique<Expr>(Expr::Exists);
             e->sub = selectChain();
             expectOp(")");
-            return e;
+            return grown(std::move(e));
         }
         auto e = concat();
         for (;;) {
@@ -450,7 +509,7 @@ private:
                 like->negated = negated;
                 like->args.push_back(std::move(e));
                 like->args.push_back(concat());
-                e = std::move(like);
+                e = grown(std::move(like));
             } else if (acceptWord("IN")) {
                 auto in = std::make_unique<Expr>(Expr::In);
                 in->negated = negated;
@@ -464,7 +523,7 @@ private:
                     while (acceptOp(","));
                 }
                 expectOp(")");
-                e = std::move(in);
+                e = grown(std::move(in));
             } else if (acceptWord("BETWEEN")) {
                 auto between = std::make_unique<Expr>(Expr::Between);
                 between->negated = negated;
@@ -472,13 +531,13 @@ private:
                 between->args.push_back(concat());
                 expectWord("AND");
                 between->args.push_back(concat());
-                e = std::move(between);
+                e = grown(std::move(between));
             } else if (acceptWord("IS")) {
                 auto isNull = std::make_unique<Expr>(Expr::IsNull);
                 isNull->negated = acceptWord("NOT");
                 expectWord("NULL");
                 isNull->args.push_back(std::move(e));
-                e = std::move(isNull);
+                e = grown(std::move(isNull));
             } else {
                 return e;
             }
@@ -538,10 +597,11 @@ private:
     ExprPtr unary()
     {
         if (isOp("-") || isOp("+")) {
+            const Nest nest(*this);
             auto e = std::make_unique<Expr>(Expr::Unary);
             e->op = next().text;
             e->args.push_back(unary());
-            return e;
+            return grown(std::move(e));
         }
         return power();
     }
@@ -556,6 +616,7 @@ private:
                 rhs = std::make_unique<Expr>(Expr::Unary);
                 rhs->op = next().text;
                 rhs->args.push_back(primary());
+                rhs = grown(std::move(rhs));
             } else {
                 rhs = primary();
             }
@@ -589,7 +650,7 @@ private:
                     auto e = std::make_unique<Expr>(Expr::Subquery);
                     e->sub = selectChain();
                     expectOp(")");
-                    return e;
+                    return grown(std::move(e));
                 }
                 auto e = expr();
                 expectOp(")");
@@ -652,7 +713,7 @@ private:
             while (acceptOp(","));
         }
         expectOp(")");
-        return e;
+        return grown(std::move(e));
     }
 
     // ---- other statements -------------------------------------------------------------
@@ -826,6 +887,8 @@ private:
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     int m_params = 0;
+    int m_nest = 0;      // levels of recursion entered (Nest)
+    int m_tallest = 0;   // the tallest expression of the select being read
 };
 
 } // namespace

@@ -205,13 +205,13 @@ public:
         case Statement::Delete: out = del(st); break;
         case Statement::CreateTable: out = createTable(st); break;
         case Statement::CreateIndex: out = createIndex(st); break;
-        case Statement::DropTable: out = QStringLiteral("DROP TABLE ") + br(st.table); break;
-        case Statement::DropIndex: out = QStringLiteral("DROP INDEX ") + br(StoredIndexName(st.table, st.index)); break;
+        case Statement::DropTable: out = QStringLiteral("DROP TABLE ") + tableName(st.table); break;
+        case Statement::DropIndex: out = QStringLiteral("DROP INDEX ") + tableName(StoredIndexName(st.table, st.index)); break;
         case Statement::AddColumn:
-            out = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(br(st.table), columnDef(st.columnDefs.front()));
+            out = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(tableName(st.table), columnDef(st.columnDefs.front()));
             break;
         case Statement::DropColumn:
-            out = QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(br(st.table), br(st.columns.front()));
+            out = QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(tableName(st.table), br(st.columns.front()));
             break;
         }
         t.sql = out.toUtf8();
@@ -225,6 +225,14 @@ private:
     }
 
     // ---- names -----------------------------------------------------------------------
+
+    // A table (or index) as the statement names it: through its schema when the file is
+    // attached to another file's connection, where a bare name would find that file's table.
+    QString tableName(const QString& name) const
+    {
+        const QString schema = m_schema.schemaName();
+        return schema.isEmpty() ? br(name) : br(schema) + QLatin1Char('.') + br(name);
+    }
 
     Resolved resolve(const Expr& e, Scope* scope)
     {
@@ -592,7 +600,7 @@ private:
             const QString alias = QStringLiteral("[jet_codes%1]").arg(++m_subqueries);
             const QString inner = alias + QLatin1Char('.') + br(set.column.columnName);
             parts << QStringLiteral("SELECT DISTINCT %1 FROM %2 AS %3 WHERE %4")
-                         .arg(inner, br(set.column.table->name), alias, rangeSql(inner, prefix, upper));
+                         .arg(inner, tableName(set.column.table->name), alias, rangeSql(inner, prefix, upper));
         }
         return QStringLiteral("(%1 IN (%2))").arg(set.column.sql, parts.join(QStringLiteral(" UNION ALL ")));
     }
@@ -727,7 +735,7 @@ private:
         QString s;
         switch (ref.kind) {
         case TableRef::Table:
-            s = br(ref.name);
+            s = tableName(ref.name);
             break;
         case TableRef::Derived:
             s = m_derived.value(&ref);
@@ -880,7 +888,7 @@ private:
         }
         const std::vector<bool> text = textFlags(st.table, names);
         QString sql = orIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
-        sql += br(st.table);
+        sql += tableName(st.table);
         if (!st.columns.isEmpty()) {
             QStringList cols;
             for (const QString& c : st.columns)
@@ -912,7 +920,7 @@ private:
         scope.tables.push_back({st.table, st.alias, m_schema.table(st.table, false)});
         const std::vector<bool> text = textFlags(st.table, st.columns);
         QString sql = orIgnore ? QStringLiteral("UPDATE OR IGNORE ") : QStringLiteral("UPDATE ");
-        sql += br(st.table);
+        sql += tableName(st.table);
         if (!st.alias.isEmpty())
             sql += QStringLiteral(" AS ") + br(st.alias);
         sql += QStringLiteral(" SET ");
@@ -931,7 +939,7 @@ private:
     {
         Scope scope;
         scope.tables.push_back({st.table, st.alias, m_schema.table(st.table, false)});
-        QString sql = QStringLiteral("DELETE FROM ") + br(st.table);
+        QString sql = QStringLiteral("DELETE FROM ") + tableName(st.table);
         if (!st.alias.isEmpty())
             sql += QStringLiteral(" AS ") + br(st.alias);
         if (st.where)
@@ -959,7 +967,7 @@ private:
         QStringList defs;
         for (const ColumnDef& def : st.columnDefs)
             defs << columnDef(def);
-        return QStringLiteral("CREATE TABLE %1 (%2)").arg(br(st.table), defs.join(QStringLiteral(", ")));
+        return QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(st.table), defs.join(QStringLiteral(", ")));
     }
 
     QString createIndex(const Statement& st)
@@ -968,7 +976,7 @@ private:
         for (int i = 0; i < st.columns.size(); ++i)
             cols << br(st.columns[i]) + (st.descending[i] ? QStringLiteral(" DESC") : QString());
         return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-            .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), br(StoredIndexName(st.table, st.index)), br(st.table),
+            .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), tableName(StoredIndexName(st.table, st.index)), br(st.table),
                  cols.join(QLatin1Char(',')));
     }
 

@@ -34,6 +34,9 @@ class SchemaSource {
 public:
     virtual ~SchemaSource() = default;
     virtual TableInfoPtr table(const QString& name, bool refresh) = 0;
+    // The schema the tables live in on the connection ("" for the connection's own file):
+    // a file attached to another file's connection has its tables named through it.
+    virtual QString schemaName() const { return QString(); }
 };
 
 struct Translation {

@@ -1,0 +1,190 @@
+// Printing and preview on a machine without any printer: the application's own PDF printer,
+// the file asked with the program's prompt, and Qt's dialogs in Chinese.
+#include "AppTestSupport.h"
+
+#include "app/LowerFolderHooks.h"
+#include "app/QtTranslations.h"
+#include "platform/Prompt.h"
+#include "ui/PrintTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A one-field job on the paper and orientation its document asks for, as the windows' jobs
+// ask the printer for them.
+class PaperJob : public CVkPrintJob {
+public:
+    PaperJob(int width, int length, bool landscape) : m_landscape(landscape)
+    {
+        m_nPaperWidth = width;
+        m_nPaperHeight = length;
+        CVkPrintField field;
+        field.m_nNumber = 1;
+        field.m_strName = u"名称"_s;
+        field.m_strText = u"收款人"_s;
+        field.m_nX = 300;
+        field.m_nY = 400;
+        m_fields << field;
+    }
+    bool OnPreparePrinting(CPrintInfo& info) override
+    {
+        if (!CVkPrintJob::OnPreparePrinting(info))
+            return false;
+        GetPrintHost()->SetPrintOrientation(m_landscape);
+        return true;
+    }
+
+private:
+    bool m_landscape;
+};
+
+// Modal windows that open while a test runs: each is handed to the test's look and closed,
+// so a dialog nobody expected fails the test instead of waiting for a person.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget&)> look = {}) : m_look(std::move(look))
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            titles << modal->windowTitle();
+            if (m_look)
+                m_look(*modal);
+            modal->close();
+        });
+        m_timer.start();
+    }
+    QStringList titles;
+
+private:
+    std::function<void(QWidget&)> m_look;
+    QTimer m_timer;
+};
+
+class NoPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallLowerFolderHooks(); }
+    void TearDown() override { SetPrintHost(nullptr); }
+    UserFolders folders;
+    TestApp app;  // sees no printer in the system
+    TempDir dir;
+};
+
+TEST_F(NoPrinterTest, PrintAsksForTheFileAndWritesThePagesOnTheDocumentsPaper)
+{
+    const struct {
+        int width, length;
+        bool landscape;
+    } cases[] = {{2100, 2970, false}, {1480, 2100, true}, {2410, 2794, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString pdf = dir.file(u"印出%1.pdf"_s.arg(c.width));
+        ASSERT_TRUE(GetPrintHost()->PrintsToFileOnly());
+        ModalWatch modals;
+        PromptScript prompts;
+        prompts.answerFile(pdf);
+        PaperJob job(c.width, c.length, c.landscape);
+        EXPECT_TRUE(job.Print(ID_FILE_PRINT));
+        // No print dialog: there is no printer to choose; the program's own prompt names the file.
+        EXPECT_EQ(modals.titles, QStringList());
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown().front().kind, PromptRecord::File);
+        EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
+        EXPECT_EQ(prompts.messages(), QStringList());
+
+        ASSERT_EQ(PdfPageCount(pdf), 1);
+        const QSizeF page = PdfPageSize(pdf);
+        const int across = c.landscape ? c.length : c.width, down = c.landscape ? c.width : c.length;
+        EXPECT_NEAR(page.width(), across * kPointsPerTenthMm, 1);
+        EXPECT_NEAR(page.height(), down * kPointsPerTenthMm, 1);
+        const QList<PdfWord> words = PdfPageWords(pdf, 1);
+        ASSERT_EQ(words.size(), 1);
+        EXPECT_EQ(words[0].text, u"收款人"_s);
+        // No unprintable border: the field sits 30 mm from the paper's left edge.
+        EXPECT_NEAR(words[0].box.left(), 300 * kPointsPerTenthMm, 1.5);
+    }
+    // The prompt cancelled: nothing printed, nothing said.
+    ModalWatch modals;
+    PromptScript prompts;
+    PaperJob job(2100, 2970, false);
+    EXPECT_FALSE(job.Print(ID_FILE_PRINT_DIRECT));
+    EXPECT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.messages(), QStringList());
+    EXPECT_EQ(modals.titles, QStringList());
+}
+
+TEST_F(NoPrinterTest, PreviewShowsThePagesWithoutWritingAFile)
+{
+    int pages = -1;
+    ModalWatch modals([&pages](QWidget& modal) {
+        if (auto* widget = modal.findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+    });
+    PromptScript prompts;
+    PaperJob job(2100, 2970, true);
+    EXPECT_TRUE(job.PrintPreview());
+    ASSERT_EQ(modals.titles.size(), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(NoPrinterTest, AFileChosenForPrintingIsOfferedAgainUntilTheProgramEnds)
+{
+    const QString chosen = dir.file(u"月报.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(chosen);
+    app.RememberPrinterChoice(printer);
+    for (int run = 0; run < 2; ++run) {
+        ModalWatch modals;
+        PromptScript prompts;
+        prompts.answerFile(chosen);
+        PaperJob job(2100, 2970, false);
+        EXPECT_TRUE(job.Print(ID_FILE_PRINT));
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown().front().text, chosen);
+        EXPECT_EQ(PdfPageCount(chosen), 1);
+    }
+}
+
+// Qt's standard texts follow the program's language; without the translations they are Qt's
+// English ones.
+TEST(QtTranslationsTest, ThePrintDialogsButtonsReadPrintAndCancelInChinese)
+{
+    const auto buttonTexts = [] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        QApplication::processEvents();
+        QStringList texts;
+        if (auto* box = dialog.findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons())
+                if (button->isVisible())
+                    texts << button->text().remove(QRegularExpression(u"\\(&.\\)|&"_s));
+        dialog.close();
+        return texts;
+    };
+    {
+        QObject owner;
+        ASSERT_EQ(InstallQtTranslations(&owner), 2);
+        const QStringList texts = buttonTexts();
+        EXPECT_TRUE(texts.contains(u"打印"_s)) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(u"取消"_s)) << texts.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(buttonTexts().contains(u"Cancel"_s));
+}
+
+} // namespace
