@@ -302,9 +302,17 @@ TEST_F(ReportEditTest, TheFormatBarFillsOnceAndItsListsApplyWhenTheyClose)
     EXPECT_EQ(frame->GetStatusPane(2)->text(), u"C栏,2行"_s);
 }
 
-// A mouse event on a widget at a point of it, as the window system delivers it.
+// A mouse event on a widget at a point of it, as the window system delivers it: a press
+// gives the focus to the first widget from the target outwards that takes it by click.
 void SendMouse(QWidget* target, QEvent::Type type, QPoint point)
 {
+    if (type == QEvent::MouseButtonPress) {
+        QWidget* taker = target;
+        while (taker && !(taker->focusPolicy() & Qt::ClickFocus) && !taker->isWindow())
+            taker = taker->parentWidget();
+        if (taker && (taker->focusPolicy() & Qt::ClickFocus))
+            taker->setFocus(Qt::MouseFocusReason);
+    }
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, held, Qt::NoModifier);
@@ -329,7 +337,9 @@ TEST_F(ReportEditTest, ASizePickedFromTheFormatBarListChangesTheSelectedCells)
     for (int i = 0; i < 9; ++i)
         doc->bbData.arCell[i] = u"x"_s;
     CVkbbChildFrm* frame = doc->GetFrame();
-    QApplication::setActiveWindow(frame);
+    // The program's window is active, so focus moves as the mouse and the lists move it.
+    frame->window()->activateWindow();
+    QApplication::setActiveWindow(frame->window());
     CVkbbView* view = frame->GetActiveView();
     QComboBox* size = frame->GetFormatBar()->GetSizeCombo();
     ASSERT_TRUE(view && size);
@@ -388,6 +398,8 @@ TEST_F(ReportEditTest, ASizePickedFromTheFormatBarListChangesTheSelectedCells)
         }
         Settle();
         EXPECT_FALSE(size->view()->isVisible());
+        // The pane has the focus back, and taking it showed the cells' look in the lists.
+        EXPECT_TRUE(view->hasFocus());
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column) {
                 const bool inside = column >= 1 && row <= 1;
