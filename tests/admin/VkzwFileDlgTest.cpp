@@ -68,9 +68,11 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
             EXPECT_TRUE(label->buddy() && label->buddy()->isEnabled()) << qPrintable(label->text());
         }
         EXPECT_EQ(mnemonics.size(), 3);
-        for (QLabel* label : d.findChildren<QLabel*>())
-            if (label->text() == u"文件名(&N):"_s)
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text() == u"文件名(&N):"_s) {
                 EXPECT_EQ(label->buddy(), d.GetDlgItem(1152));
+            }
+        }
 
         // The chosen file's folder is listed; "上一级" and a double-click move between folders.
         EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/A"_s);
