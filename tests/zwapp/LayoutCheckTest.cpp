@@ -6,6 +6,7 @@
 #include "ZwApp.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
+#include "app/QtTranslations.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
 #include "docview/FormChildFrm.h"
@@ -433,6 +434,10 @@ protected:
     void SetUp() override
     {
         InventoryFixture::SetUp();
+        // Qt's own dialogs speak Chinese through Qt's catalogues, which the program loads at
+        // start; once for the whole run.
+        static const int catalogues = InstallQtTranslations(qApp);
+        ASSERT_EQ(catalogues, 2);
         ASSERT_TRUE(app.OpenSettingsDatabase());
         ASSERT_TRUE(app.CreateMainFrame());
         frame = app.GetMainFrame();
