@@ -73,12 +73,18 @@ CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defau
     SetControlId(m_pSetDialog, 1056);
 
     auto* fileGrid = new QGridLayout;
-    fileGrid->addWidget(new QLabel(QStringLiteral("文件名(&N):"), this), 0, 0);
+    // The mnemonic labels lead to their fields (without a buddy the "&" would show).
+    const auto labelFor = [this](const QString& text, QWidget* field) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        return label;
+    };
+    fileGrid->addWidget(labelFor(QStringLiteral("文件名(&N):"), m_pFileName), 0, 0);
     fileGrid->addWidget(m_pFileName, 0, 1);
     QPushButton* ok = MakeButton(IDOK, QStringLiteral("确定"));
     ok->setDefault(true);
     fileGrid->addWidget(ok, 0, 2);
-    fileGrid->addWidget(new QLabel(QStringLiteral("文件类型(&T):"), this), 1, 0);
+    fileGrid->addWidget(labelFor(QStringLiteral("文件类型(&T):"), m_pFileTypes), 1, 0);
     fileGrid->addWidget(m_pFileTypes, 1, 1);
     fileGrid->addWidget(MakeButton(IDCANCEL, QStringLiteral("放弃")), 1, 2);
 
@@ -103,7 +109,7 @@ CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defau
     panel->setColumnStretch(3, 1);
 
     auto* lookIn = new QHBoxLayout;
-    lookIn->addWidget(new QLabel(QStringLiteral("查找范围(&I):"), this));
+    lookIn->addWidget(labelFor(QStringLiteral("查找范围(&I):"), m_pFolder));
     lookIn->addWidget(m_pFolder, 1);
     lookIn->addWidget(MakeButton(kUpOneLevel, QStringLiteral("上一级")));
     auto* layout = new QVBoxLayout(this);

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -104,6 +107,72 @@ const struct {
     {"Ctrl+N", ID_FILE_NEW},   {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+S", ID_FILE_SAVE},
     {"F1", ID_HELP},           {"Shift+F1", ID_CONTEXT_HELP},  {"F12", ID_CALCULATOR},
     {"F6", ID_NEXT_PANE},      {"Shift+F6", ID_PREV_PANE},
+};
+
+// The key an accelerator of the frame stands for while a document window claims it.
+constexpr const char* kAccelKeys = "vkAccelKeys";
+
+// The active document's keys come first, as its own table is searched before the frame's: a
+// key both claim would otherwise be ambiguous and do nothing at all. While a document window
+// is active, each frame accelerator whose key one of the window's actions carries gives it up;
+// it comes back when the window goes or drops the key.
+class AcceleratorYield : public QObject {
+public:
+    explicit AcceleratorYield(QMainWindow* frame) : QObject(frame), m_frame(frame)
+    {
+        setObjectName(QStringLiteral("acceleratorYield"));
+    }
+
+    static AcceleratorYield* Of(QMainWindow* frame)
+    {
+        QObject* found = frame->findChild<QObject*>(QStringLiteral("acceleratorYield"), Qt::FindDirectChildrenOnly);
+        auto* yield = dynamic_cast<AcceleratorYield*>(found);
+        return yield ? yield : new AcceleratorYield(frame);
+    }
+
+    void Watch(QWidget* child)
+    {
+        if (m_child != child) {
+            if (m_child)
+                m_child->removeEventFilter(this);
+            m_child = child;
+            if (child)
+                child->installEventFilter(this);
+        }
+        Apply();
+    }
+
+    void Apply()
+    {
+        QSet<QKeySequence> claimed;
+        if (m_child)
+            for (QAction* action : m_child->findChildren<QAction*>())
+                for (const QKeySequence& keys : action->shortcuts())
+                    claimed.insert(keys);
+        for (QAction* action : m_frame->actions()) {
+            const QVariant stored = action->property(kAccelKeys);
+            if (!stored.isValid())
+                continue;
+            const QKeySequence keys = stored.value<QKeySequence>();
+            const QKeySequence wanted = claimed.contains(keys) ? QKeySequence() : keys;
+            if (action->shortcut() != wanted)
+                action->setShortcut(wanted);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A document window that gains, changes or drops a key after it was activated.
+        if (watched == m_child && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged ||
+                                   event->type() == QEvent::ActionRemoved))
+            QTimer::singleShot(0, this, [this] { Apply(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMainWindow* m_frame;
+    QPointer<QWidget> m_child;
 };
 
 // Tool-bar resource 128: command ids, 0 a separator; the images in button order.
@@ -305,6 +374,7 @@ void CVkMainFrm::LoadAccelerators()
         QAction* action = MakeAction(this, accel.id, QString());
         action->setObjectName(QStringLiteral("accel_") + QString::fromLatin1(accel.keys));
         action->setShortcut(QKeySequence(QString::fromLatin1(accel.keys)));
+        action->setProperty(kAccelKeys, action->shortcut());
         action->setShortcutContext(Qt::WindowShortcut);
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
@@ -695,6 +765,8 @@ void CVkMainFrm::OnUpdateFrameMenu()
                 connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
             }
     }
+
+    AcceleratorYield::Of(this)->Watch(child);
 
     m_pMenuOwner = child;
     if (child)

@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
+#include "ui/ToolIcons.h"
 #include "ui/VkDlg.h"
 #include "ui/VkEdit.h"
 #include "ui/VkPhraseCombo.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QValidator>
@@ -947,7 +949,12 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
     auto* form = new CAstCardFrmView(doc);
     m_pSplitter->addWidget(view);
     m_pSplitter->addWidget(form);
-    m_pSplitter->setSizes({120, 662});
+    // The list starts narrow, but wide enough to show the code column and the name's whole heading.
+    const QStyle* style = view->style();
+    const int listWidth = 100 + view->fontMetrics().horizontalAdvance(u"名称"_s) +
+                          2 * style->pixelMetric(QStyle::PM_HeaderMargin) + style->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+    m_pSplitter->setSizes({qMax(120, listWidth), 662});
     m_pSplitter->setStretchFactor(1, 1);
     document->AddView(form);
     m_pActive = view;
@@ -965,6 +972,7 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
                                        std::pair{int(ID_CARD_OVERLAY_PRINT), u"套打(&T)"_s}}) {
             QAction* action = MakeCommandAction(bar, id, text);
             action->setToolTip(text);
+            action->setIcon(ToolIcon(id == ID_CARD_OVERLAY_PRINT ? u"document-print"_s : u"document-print-preview"_s));
             const int command = id;
             connect(action, &QAction::triggered, this, [this, command] { RunFrameCommand(this, command); });
             bar->addAction(action);

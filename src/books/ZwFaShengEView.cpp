@@ -237,12 +237,16 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
         const int c = doc->GetDataColumnIndex(code);
         return c >= 0 ? StrToDouble(texts.value(c)) : 0.0;
     };
-    const auto draw = [&](int code, double value, int least, int most, const QString& align) {
+    // Only the balances beside their side lose the thousands separators; the turnover sums
+    // keep them, as every other sum row does.
+    const auto draw = [&](int code, double value, int least, int most, bool separators) {
         const int c = doc->GetDataColumnIndex(code);
         if (c < 0 || c >= GetTextColumnCount())
             return;
-        DrawFieldText(0, c, dc, FormatNumber(value, 0, least, most).remove(u',').trimmed(), align,
-                      QStringLiteral("FORMFOOT"), 0);
+        QString shown = FormatNumber(value, 0, least, most);
+        if (!separators)
+            shown.remove(u',');
+        DrawFieldText(0, c, dc, shown.trimmed(), QStringLiteral("RIGHT"), QStringLiteral("FORMFOOT"), 0);
     };
     const struct {
         int side, amount, quantity;
@@ -258,13 +262,12 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
                       QStringLiteral("MID"), QStringLiteral("FORMFOOT"), 0);
         if (side == 0)
             continue;
-        draw(g.amount, std::fabs(amount), 0, 6, QStringLiteral("RIGHT"));
-        draw(g.quantity, std::fabs(quantity), 0, 6, QStringLiteral("RIGHT"));
+        draw(g.amount, std::fabs(amount), 0, 6, false);
+        draw(g.quantity, std::fabs(quantity), 0, 6, false);
     }
     for (int code : {BT_DEBIT, BT_CREDIT}) {
         const int c = doc->GetDataColumnIndex(code);
         if (c >= 0)
-            draw(code, text(code), doc->GetDataColumn(c).minDecimals, doc->GetDataColumn(c).maxDecimals,
-                 QStringLiteral("RIGHT"));
+            draw(code, text(code), doc->GetDataColumn(c).minDecimals, doc->GetDataColumn(c).maxDecimals, true);
     }
 }

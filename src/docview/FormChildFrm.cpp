@@ -3,6 +3,7 @@
 #include "app/VkApp.h"
 #include "app/VkMainFrm.h"
 #include "docview/VkDoc.h"
+#include "ui/ToolIcons.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -216,6 +217,7 @@ bool CFormChildFrm::CreateToolBar()
         QAction* action = MakeCommandAction(m_pFrameToolBar, button.id, button.tip);
         action->setToolTip(button.tip);
         action->setStatusTip(button.tip);
+        action->setIcon(ToolIcon(StandardCommandIconName(button.id)));
         const int id = button.id;
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         m_pFrameToolBar->addAction(action);

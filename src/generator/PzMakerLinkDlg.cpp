@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyle>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
@@ -276,6 +277,14 @@ void CPzMakerLinkDlg::OnSourceChanged(int index)
         return;
     for (const CPzMakerCategory& category : std::as_const(m_maker.m_sources[index].categories))
         m_pCategories->AddRow({category.name}, 0);
+    // Every category's whole name shows: the column and the list grow to the longest.
+    QTreeView* view = m_pCategories->GetDetailsView();
+    view->resizeColumnToContents(0);
+    const int column = qMax(180, view->columnWidth(0));
+    view->setColumnWidth(0, column);
+    const QStyle* style = view->style();
+    m_pCategories->setMinimumWidth(column + style->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                   2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4);
     if (m_pCategories->GetItemCount() > 0)
         m_pCategories->SelectOnly(0);
 }

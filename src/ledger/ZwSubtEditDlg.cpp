@@ -102,6 +102,11 @@ CZwSubtEditDlg::CZwSubtEditDlg(int ledger, JetDb& db, const QString& parent, con
     layout->addLayout(m_pGrid);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab and Enter go down the form as it reads, not in the order the fields were made.
+    QWidget* order[] = {m_pCode,  m_pName, m_pDebit, m_pCredit, m_pQuantity, m_pPrice, m_pAmount,
+                        GetDlgItem(1), GetDlgItem(2)};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     for (CVkEdit* edit : {m_pQuantity, m_pPrice, m_pAmount})
         edit->installEventFilter(this);

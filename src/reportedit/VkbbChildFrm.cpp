@@ -5,6 +5,7 @@
 #include "docview/FormChildFrm.h"
 #include "reportedit/VkbbDoc.h"
 #include "reportedit/VkbbView.h"
+#include "ui/ToolIcons.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,7 +15,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
-#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -123,20 +123,14 @@ const struct {
     {"F12", 43002},
 };
 
-// A button picture drawn at run time: the picture's number on a plain face.
-QIcon ButtonIcon(int image)
-{
-    QPixmap pixmap(16, 15);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, 15, 14);
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(image));
-    return QIcon(pixmap);
-}
+// The format bar's pictures in the order of its images.
+const char* const kFormatPictures[18] = {
+    "format-text-bold",  "format-text-italic", "format-text-underline", "format-justify-left",
+    "format-justify-center", "format-justify-right", "format-justify-fill", "zq-span-left",
+    "zq-span-center",    "zq-span-right",      "zq-span-fill",          "zq-rows-top",
+    "zq-cell-middle",    "zq-rows-bottom",     "zq-rows-middle",        "zq-lines-frame-thick-grid-thin",
+    "zq-lines-frame-thick-no-grid", "zq-lines-all-thin",
+};
 
 } // namespace
 
@@ -158,7 +152,7 @@ bool CVkbbFormatBar::Create()
             QAction* action = MakeCommandAction(this, item.id, QString::fromUtf16(item.tip));
             action->setToolTip(QString::fromUtf16(item.tip));
             action->setStatusTip(QString::fromUtf16(item.tip));
-            action->setIcon(ButtonIcon(item.image));
+            action->setIcon(ToolIcon(QString::fromLatin1(kFormatPictures[item.image])));
             action->setCheckable(item.kind == 1);
             addAction(action);
             continue;
@@ -295,7 +289,7 @@ bool CVkbbChildFrm::CreateToolBar()
         }
         QAction* action = MakeCommandAction(m_pToolBar, item.id, QString::fromUtf16(item.tip));
         action->setToolTip(QString::fromUtf16(item.tip));
-        action->setIcon(ButtonIcon(item.image));
+        action->setIcon(ToolIcon(StandardCommandIconName(item.id)));
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { RunFrameCommand(this, id); });
         m_pToolBar->addAction(action);

@@ -262,28 +262,38 @@ bool CVkbbView::TakeComboChoice()
     return true;
 }
 
+// The lists' entries are read before TakeComboChoice gives the pane its focus back: the pane
+// taking the focus shows the current cell's look in the lists, which would undo the choice.
 void CVkbbView::OnFontNameCloseUp()
 {
     CVkbbFormatBar* bar = FormatBarOf(m_pDocument);
     CVkbbFontState state;
-    if (TakeComboChoice() && bar && ListFont(m_pDocument, bar->GetFaceCombo(), false, state))
+    const bool listed = !IsEmptyReport() && bar && ListFont(m_pDocument, bar->GetFaceCombo(), false, state);
+    if (TakeComboChoice() && listed) {
         ApplyFont(state.font, state.color, FontSpecCode(FontSpec::Face));
+        // The caret takes the new height and the lists show the look the cells now have.
+        SetCurrentCell(m_pDocument->bbData.ptCur.first, m_pDocument->bbData.ptCur.second, kRepaintFocus);
+    }
 }
 
 void CVkbbView::OnFontSizeCloseUp()
 {
     CVkbbFormatBar* bar = FormatBarOf(m_pDocument);
     CVkbbFontState state;
-    if (TakeComboChoice() && bar && ListFont(m_pDocument, bar->GetSizeCombo(), true, state))
+    const bool listed = !IsEmptyReport() && bar && ListFont(m_pDocument, bar->GetSizeCombo(), true, state);
+    if (TakeComboChoice() && listed) {
         ApplyFont(state.font, state.color, FontSpecCode(FontSpec::Size));
+        // The caret takes the new height and the lists show the look the cells now have.
+        SetCurrentCell(m_pDocument->bbData.ptCur.first, m_pDocument->bbData.ptCur.second, kRepaintFocus);
+    }
 }
 
 void CVkbbView::OnZoomCloseUp()
 {
     CVkbbFormatBar* bar = FormatBarOf(m_pDocument);
+    const int entry = bar ? bar->GetZoomCombo()->currentIndex() : -1;
     if (!TakeComboChoice() || !bar)
         return;
-    const int entry = bar->GetZoomCombo()->currentIndex();
     if (entry < 0)
         return;
     CVkbbDoc& doc = *m_pDocument;

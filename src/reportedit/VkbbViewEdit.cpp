@@ -174,20 +174,28 @@ void CVkbbView::ScrollCellText(int column, int row, const QRect& rect)
     }
     CVkbbDC dc;
     dc.target = viewport();
-    const int width = d.nEditCaret > d.nEditFirst
-                          ? RenderMarkupText(dc, column, row, nullptr, nullptr, text, 0, d.nEditFirst, d.nEditCaret)
-                                .width()
-                          : 0;
+    const auto widthFrom = [&](std::int32_t from) {
+        return d.nEditCaret > from
+                   ? RenderMarkupText(dc, column, row, nullptr, nullptr, text, 0, from, d.nEditCaret).width()
+                   : 0;
+    };
+    const auto nextCharacter = [&plain](std::int32_t position) {
+        const qsizetype index = CVkbbDoc::PlainIndex(plain, position);
+        return CVkbbDoc::PlainPosition(plain, index + std::max(1, CVkFormView::CharLengthAt(plain, int(index))));
+    };
+    const int width = widthFrom(d.nEditFirst);
     if (width < areaWidth || areaWidth <= 0)
         return;
     CVkbbHit hit;
     hit.x = width - areaWidth;
     RenderMarkupText(dc, column, row, nullptr, nullptr, text, 0, d.nEditFirst, -1, &hit);
     std::int32_t first = hit.position;
-    if (first < d.nEditCaret) {
-        const qsizetype index = CVkbbDoc::PlainIndex(plain, first);
-        first = CVkbbDoc::PlainPosition(plain, index + std::max(1, CVkFormView::CharLengthAt(plain, int(index))));
-    }
+    if (first < d.nEditCaret)
+        first = nextCharacter(first);
+    // The hit test adds characters measured one by one, which with fractional advances comes
+    // out wider than the run they make: step on until the text before the caret fits.
+    while (first < d.nEditCaret && widthFrom(first) >= areaWidth)
+        first = nextCharacter(first);
     d.nEditFirst = first;
 }
 

@@ -85,6 +85,10 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     buttons->addStretch();
     auto* middle = new QHBoxLayout;
     middle->addWidget(&GetCodeList(), 1);
+    // Tab reads the form from the project lists at the top down to the codes, which the base
+    // dialog made first.
+    setTabOrder(m_pLevelLength, m_pParent);
+    setTabOrder(m_pParent, &GetCodeList());
     middle->addLayout(buttons);
 
     m_pTotals = new QWidget(this);

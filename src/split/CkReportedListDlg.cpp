@@ -135,6 +135,8 @@ CCkReportedDataDlg::CCkReportedDataDlg(JetDb& db, QWidget* parent) : CVkDlg(IDD,
     row->addStretch();
     layout->addLayout(row);
     layout->addWidget(m_pList);
+    // Tab goes from the month above down to the list.
+    setTabOrder(m_pMonth, m_pList);
     connect(m_pMonth, &QComboBox::activated, this, [this] { OnMonthChosen(); });
     resize(640, 380);
 }

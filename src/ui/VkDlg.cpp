@@ -21,6 +21,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -54,6 +58,58 @@ bool LabelIsTransparent(const QLabel* label)
     const Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
     return !(h & Qt::AlignRight);
 }
+
+// Moves a top-level window, its frame included (estimated before the window manager framed
+// it), into the available area of the screen it stands on.
+void KeepOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QRect frame = window->frameGeometry();
+    // Platforms without a window manager draw no frame at all.
+    const QString platform = QGuiApplication::platformName();
+    const bool framed = platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+    if (framed && frame == window->geometry() && window->windowType() != Qt::Popup &&
+        !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        // Before the window manager has framed it: a title bar and a border of the style's size.
+        const QStyle* style = window->style();
+        const int border = qMax(style->pixelMetric(QStyle::PM_DefaultFrameWidth), 4);
+        const int title = qMax(style->pixelMetric(QStyle::PM_TitleBarHeight), 24);
+        frame.adjust(-border, -title - border, border, border);
+    }
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QPoint shift;
+    if (frame.right() > area.right())
+        shift.rx() = area.right() - frame.right();
+    if (frame.left() + shift.x() < area.left())
+        shift.rx() = area.left() - frame.left();
+    if (frame.bottom() > area.bottom())
+        shift.ry() = area.bottom() - frame.bottom();
+    if (frame.top() + shift.y() < area.top())
+        shift.ry() = area.top() - frame.top();
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
+}
+
+// Checks the place again when the dialog shows: by then the frame may be known.
+class ShowPlacer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && event->type() == QEvent::Show && !event->spontaneous() && window->testAttribute(Qt::WA_Moved))
+            KeepOnScreen(window);
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -124,6 +180,21 @@ bool CVkDlg::Create()
     m_nDefId = ID_VK_ENTERKEY;
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
+    if (layout()) {
+        // What the initialisation put in (tabs, texts, rows) is measured again: a control of a
+        // dialog not yet shown keeps the size it had when empty until it asks anew.
+        for (QWidget* child : findChildren<QWidget*>())
+            if (!child->isWindow())
+                child->updateGeometry();
+        layout()->activate();
+    }
+    // Where nothing placed it, showing centres it over its owner, inside the screen.
+    if (testAttribute(Qt::WA_Moved))
+        KeepOnScreen(this);
+    if (!property("vkShowPlacer").toBool()) {
+        setProperty("vkShowPlacer", true);
+        installEventFilter(new ShowPlacer(this));
+    }
     if (focusFirst) {
         // The first control in tab order takes the focus when the dialog appears.
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -120,6 +121,12 @@ int VkListWindow::InsertColumn(int column, const QString& heading, int format, i
     auto* header = new QStandardItem(heading);
     header->setTextAlignment(AlignmentOf(format));
     m_model->setHorizontalHeaderItem(column, header);
+    // A shown column is never narrower than its heading, whatever width it was given.
+    if (width > 0) {
+        const QHeaderView* bar = m_details->header();
+        const int margins = 2 * bar->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, bar) + 2;
+        width = qMax(width, bar->fontMetrics().horizontalAdvance(heading.trimmed()) + margins);
+    }
     m_details->setColumnWidth(column, width);
     return column;
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,19 @@ QFont FontFromLogFont(const LOGFONT& logFont, const QPaintDevice* device)
         const QFontMetricsF metrics(font, device);
         const double cell = metrics.ascent() + metrics.descent();
         pixels = cell > 0 ? int(std::lround(logFont.lfHeight * kReferencePixels / cell)) : logFont.lfHeight;
+        // Faces with bitmap sizes (the Ming faces at 12 to 16 pixels) do not scale in
+        // proportion: of the sizes near the estimate, take the one whose cell is nearest the
+        // asked height, so that a cell of 16 measures 16, not 15.
+        const int estimate = pixels;
+        int bestMiss = INT_MAX;
+        for (int candidate = std::max(1, estimate - 2); candidate <= estimate + 2; ++candidate) {
+            font.setPixelSize(candidate);
+            const int miss = std::abs(FontCellHeight(font, device) - logFont.lfHeight);
+            if (miss < bestMiss || (miss == bestMiss && candidate == estimate)) {
+                bestMiss = miss;
+                pixels = candidate;
+            }
+        }
     } else {
         const int dpi = device ? device->logicalDpiY() : 96;
         pixels = dpi * 12 / 72;

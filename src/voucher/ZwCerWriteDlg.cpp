@@ -67,15 +67,20 @@ CZwCerWriteDlg::CZwCerWriteDlg(JetDb& database, const QString& month, const QStr
     date->addWidget(m_pDayEdit);
     date->addWidget(new QLabel(QStringLiteral("日"), this));
     date->addStretch();
-    grid->addWidget(new QLabel(QStringLiteral("&1.制作时间："), this), 0, 0);
+    const auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    grid->addWidget(labelFor(QStringLiteral("&1.制作时间："), m_pYearEdit), 0, 0);
     grid->addLayout(date, 0, 1);
     auto* number = new QHBoxLayout;
     number->addWidget(m_pNumberEdit);
     number->addWidget(maxNumber);
     number->addStretch();
-    grid->addWidget(new QLabel(QStringLiteral("&2.凭 证 号："), this), 1, 0);
+    grid->addWidget(labelFor(QStringLiteral("&2.凭 证 号："), m_pNumberEdit), 1, 0);
     grid->addLayout(number, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&3.附 件 数："), this), 2, 0);
+    grid->addWidget(labelFor(QStringLiteral("&3.附 件 数："), m_pAttachmentsEdit), 2, 0);
     grid->addWidget(m_pAttachmentsEdit, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -138,6 +138,34 @@ TEST_F(VkOperatorDlgTest, TheSupervisorShowsOneFixedRightAndOthersTheirsPerTab)
         EXPECT_FALSE(menu.contains(gone));
 }
 
+TEST_F(VkOperatorDlgTest, TheModuleTabsAreShownAboveTheRightsWithTheirWholeLabels)
+{
+    // As the operator meets it: made, then shown; a remembered size changes nothing.
+    for (bool sized : {false, true}) {
+        SCOPED_TRACE(sized ? "a size given before" : "its own size");
+        CVkOperatorDlg dialog(db());
+        if (sized)
+            dialog.resize(400, 300);
+        dialog.Create();
+        dialog.show();
+        QCoreApplication::processEvents();
+        QTabBar* tabs = dialog.GetDlgItemAs<QTabBar>(1045);
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_TRUE(tabs->isVisible());
+        EXPECT_GE(tabs->height(), tabs->fontMetrics().height());
+        const QRect bar(tabs->mapTo(&dialog, QPoint(0, 0)), tabs->size());
+        EXPECT_TRUE(dialog.rect().contains(bar));
+        const QWidget* rights = dialog.GetDlgItem(1046);
+        EXPECT_LE(bar.bottom(), rights->mapTo(&dialog, QPoint(0, 0)).y());
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            EXPECT_GT(tab.height(), 0) << i;
+            EXPECT_LE(tab.right(), tabs->width()) << i;
+            EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+        }
+    }
+}
+
 TEST_F(VkOperatorDlgTest, NewOperatorsInASeriesUntilCancel)
 {
     CVkOperatorDlg dialog(db());

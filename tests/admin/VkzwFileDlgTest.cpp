@@ -59,6 +59,21 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
         EXPECT_EQ(d.GetDlgItemAs<QLabel>(1136)->text(),
                   QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day()));
 
+        // A mnemonic label shows no "&": it leads to its field.
+        QStringList mnemonics;
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (!label->text().contains(u'&'))
+                continue;
+            mnemonics << label->text();
+            EXPECT_TRUE(label->buddy() && label->buddy()->isEnabled()) << qPrintable(label->text());
+        }
+        EXPECT_EQ(mnemonics.size(), 3);
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text() == u"文件名(&N):"_s) {
+                EXPECT_EQ(label->buddy(), d.GetDlgItem(1152));
+            }
+        }
+
         // The chosen file's folder is listed; "上一级" and a double-click move between folders.
         EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/A"_s);
         EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1137)->text(), setsRoot() + u"/A"_s);

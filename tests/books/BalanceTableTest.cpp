@@ -3,10 +3,13 @@
 
 #include "books/ZwFaShengEDlg.h"
 #include "books/ZwFaShengEDoc.h"
+#include "data/NumberText.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRadioButton>
 
@@ -219,6 +222,46 @@ TEST_F(BalanceTableTest, WalkingDownAndBackAndThePageSums)
     EXPECT_NEAR(sums[doc->GetDataColumnIndex(BT_CLOSE)], closing, 0.001);
     // The signed closings of the top level add up to every posted line of the year.
     EXPECT_NEAR(closing, number(u"Select Sum(F*MY) From P0 Where MK='4'"_s), 0.001);
+}
+
+// The view with the texts of its sum row recorded as drawn.
+class SumProbeView : public CZwFaShengEView {
+public:
+    using CZwFaShengEView::CZwFaShengEView;
+    void DrawFieldText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                       const QString& area, int yOffset) override
+    {
+        if (area == u"FORMFOOT"_s)
+            sums[position] = text;
+        CZwFaShengEView::DrawFieldText(row, position, dc, text, alignment, area, yOffset);
+    }
+    QMap<int, QString> sums;
+};
+
+TEST_F(BalanceTableTest, TheSumRowKeepsSeparatorsExceptBesideTheSides)
+{
+    auto doc = openTable(QString(), u"20070101"_s, u"20071231"_s);
+    SumProbeView view(doc.get());
+    view.ResetView();
+    view.resize(1400, 700);
+    view.OnInitialUpdate();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    view.viewport()->render(&image);
+    double debits = 0;
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        debits += StrToDouble(QString(doc->GetCell(r, doc->GetDataColumnIndex(BT_DEBIT))).remove(u','));
+    ASSERT_GE(debits, 1000.0) << "the fixture's turnover must need a separator";
+    const int debit = doc->GetDataColumnIndex(BT_DEBIT);
+    ASSERT_TRUE(view.sums.contains(debit)) << QStringList(view.sums.values()).join(u' ').toStdString();
+    EXPECT_EQ(view.sums[debit], FormatNumber(debits, 0, 2, 2).trimmed());
+    EXPECT_TRUE(view.sums[debit].contains(u','));
+    // The balances beside their side are written without separators.
+    for (int code : {BT_OPEN, BT_CLOSE}) {
+        const int c = doc->GetDataColumnIndex(code);
+        if (view.sums.contains(c)) {
+            EXPECT_FALSE(view.sums[c].contains(u',')) << code;
+        }
+    }
 }
 
 TEST_F(BalanceTableTest, ConditionsAreResetOrMovedToTheOpenYear)

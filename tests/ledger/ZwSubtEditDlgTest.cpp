@@ -3,7 +3,9 @@
 #include "ledger/ZwSubtEditDlg.h"
 #include "LedgerDlgTestSupport.h"
 
+#include <QApplication>
 #include <QRadioButton>
+#include "support/KeyPress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -120,6 +122,46 @@ TEST_F(ZwSubtEditDlgTest, AmountLayoutsByAuxiliaryKind)
     EXPECT_EQ(text(dialog, 1027), u"1.2346"_s);
     EXPECT_EQ(text(dialog, 1029), u"250.00"_s);
     EXPECT_EQ(text(dialog, 1028), u"202.4947"_s);
+}
+
+TEST_F(ZwSubtEditDlgTest, EnterGoesDownTheFormToConfirm)
+{
+    const struct {
+        const char* code;
+        int add;
+        int openBalance;
+        int start;  // the field that has the focus first, 0 the one the dialog gives it
+        const char* path;  // ids focused by each Enter, radio buttons left out, to the confirm button "1"
+    } cases[] = {
+        {"1001", 1, 0, 0, "1023 1024 1"},            // a new subject: code, then the name it needs
+        {"1001-1", 0, 0, 0, "1023 1024 1"},          // renaming
+        {"1001-1", 0, 1, 0, "1029 1"},               // the opening amount comes first and ends the form
+        {"1001-1", 0, 1, 1023, "1024 1029 1"},       // from the code down through the amount
+        {"1003", 0, 1, 1024, "1027 1028 1029 1"},    // quantity, price, amount in the order shown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.openBalance ? " with the opening balance" : ""));
+        CZwSubtEditDlg dialog(1, db(), c.add ? u"1001"_s : QString(), QString::fromLatin1(c.code), c.add);
+        dialog.m_nOpenBalance = c.openBalance;
+        dialog.Create();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QCoreApplication::processEvents();
+        if (c.start)
+            dialog.GetDlgItem(c.start)->setFocus();
+        QStringList path;
+        if (!c.start)
+            path << QApplication::focusWidget()->objectName();
+        for (int presses = 0; presses < 10 && path.value(path.size() - 1) != u"1"_s; ++presses) {
+            PressUserKey(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            ASSERT_TRUE(dialog.isVisible()) << "Enter confirmed before the form's end";
+            if (!qobject_cast<QRadioButton*>(focus))
+                path << focus->objectName();
+        }
+        EXPECT_EQ(path.join(u' '), QString::fromLatin1(c.path));
+    }
 }
 
 TEST_F(ZwSubtEditDlgTest, DependentAmounts)

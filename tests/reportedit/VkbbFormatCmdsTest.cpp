@@ -7,14 +7,21 @@
 #include "ui/VkDlg.h"
 #include "ui/VkFontDlg.h"
 
+#include "support/KeyPress.h"
+
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -293,6 +300,114 @@ TEST_F(ReportEditTest, TheFormatBarFillsOnceAndItsListsApplyWhenTheyClose)
     EXPECT_EQ(face->currentText(), u"黑体"_s);
     EXPECT_EQ(size->currentText(), u"20"_s);
     EXPECT_EQ(frame->GetStatusPane(2)->text(), u"C栏,2行"_s);
+}
+
+// A mouse event on a widget at a point of it, as the window system delivers it: a press
+// gives the focus to the first widget from the target outwards that takes it by click.
+void SendMouse(QWidget* target, QEvent::Type type, QPoint point)
+{
+    if (type == QEvent::MouseButtonPress) {
+        QWidget* taker = target;
+        while (taker && !(taker->focusPolicy() & Qt::ClickFocus) && !taker->isWindow())
+            taker = taker->parentWidget();
+        if (taker && (taker->focusPolicy() & Qt::ClickFocus))
+            taker->setFocus(Qt::MouseFocusReason);
+    }
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void Wait(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The operator selects cells with the mouse, opens the size list by its arrow and picks a size
+// with the mouse or the keys, or types one into the list's field: the selected cells take it,
+// the others do not, and the list's entries are as large as the program's other texts.
+TEST_F(ReportEditTest, ASizePickedFromTheFormatBarListChangesTheSelectedCells)
+{
+    CVkbbDoc* doc = openShownReport(3, 3);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 9; ++i)
+        doc->bbData.arCell[i] = u"x"_s;
+    CVkbbChildFrm* frame = doc->GetFrame();
+    // The program's window is active, so focus moves as the mouse and the lists move it.
+    frame->window()->activateWindow();
+    QApplication::setActiveWindow(frame->window());
+    CVkbbView* view = frame->GetActiveView();
+    QComboBox* size = frame->GetFormatBar()->GetSizeCombo();
+    ASSERT_TRUE(view && size);
+    ASSERT_TRUE(size->isVisible());
+    EXPECT_GE(QFontInfo(size->view()->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+
+    const struct {
+        const char* how;
+        int size;
+    } picks[] = {{"mouse", 20}, {"keys", 24}, {"typed", 15}};
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.how);
+        // Cells B1..C2 dragged over with the mouse.
+        const QPoint scroll = view->GetScrollPosition();
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, view->GetCellRect(1, 0).center() - scroll);
+        SendMouse(view->viewport(), QEvent::MouseMove, view->GetCellRect(2, 1).center() - scroll);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, view->GetCellRect(2, 1).center() - scroll);
+        Settle();
+        ASSERT_EQ(doc->bbData.nSelMode, 2);
+        const CVkbbRect range = doc->NormalizedRange();
+        ASSERT_EQ(QList<int>({range.left, range.top, range.right, range.bottom}), QList<int>({1, 0, 2, 1}));
+
+        const QString entry = QString::number(pick.size);
+        if (std::string_view(pick.how) == "typed") {
+            QLineEdit* field = size->lineEdit();
+            ASSERT_NE(field, nullptr);
+            SendMouse(field, QEvent::MouseButtonPress, field->rect().center());
+            SendMouse(field, QEvent::MouseButtonRelease, field->rect().center());
+            field->selectAll();
+            for (QChar c : entry)
+                PressUserKey(field, Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, QString(c));
+            PressUserKey(field, Qt::Key_Return);
+        } else {
+            const QPoint arrow(size->width() - 4, size->height() / 2);
+            SendMouse(size, QEvent::MouseButtonPress, arrow);
+            SendMouse(size, QEvent::MouseButtonRelease, arrow);
+            Settle();
+            QAbstractItemView* list = size->view();
+            ASSERT_TRUE(list->isVisible());
+            const int row = size->findText(entry);
+            ASSERT_GE(row, 0);
+            if (std::string_view(pick.how) == "mouse") {
+                const QModelIndex index = list->model()->index(row, 0);
+                list->scrollTo(index);
+                const QPoint at = list->visualRect(index).center();
+                SendMouse(list->viewport(), QEvent::MouseMove, at);
+                Wait(QApplication::doubleClickInterval() + 100);
+                SendMouse(list->viewport(), QEvent::MouseButtonPress, at);
+                SendMouse(list->viewport(), QEvent::MouseButtonRelease, at);
+            } else {
+                const int from = list->currentIndex().row();
+                for (int r = from; r != row; r += row > from ? 1 : -1)
+                    PressUserKey(list, row > from ? Qt::Key_Down : Qt::Key_Up);
+                PressUserKey(list, Qt::Key_Return);
+            }
+        }
+        Settle();
+        EXPECT_FALSE(size->view()->isVisible());
+        // The pane has the focus back, and taking it showed the cells' look in the lists.
+        EXPECT_TRUE(view->hasFocus());
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const bool inside = column >= 1 && row <= 1;
+                EXPECT_EQ(doc->bbData.GetCell(column, row).contains(Coded(u"~P"_s + entry)), inside)
+                    << column << ',' << row << ' ' << qPrintable(doc->bbData.GetCell(column, row));
+            }
+        EXPECT_EQ(size->currentText(), entry);
+    }
 }
 
 // The line dialog keeps what the operator leaves alone.

@@ -519,6 +519,40 @@ TEST_F(PlacementTest, ACornerOutsideTheMainWindowOpensAtHalfItsSize)
     EXPECT_EQ(Run(dlg, IDCANCEL), QPoint(main.frameGeometry().width() / 2, main.frameGeometry().height() / 2));
 }
 
+TEST_F(PlacementTest, ARememberedOrComputedPlaceIsKeptInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(area);
+    const struct {
+        const char* name;
+        CVkDlgPlacement::Rect remembered;  // left < 0: none
+        int rule;
+    } cases[] = {
+        {"remembered past the right and bottom edges", {area.right() - 50, area.bottom() - 30, 0, 0}, 0},
+        {"remembered above the top edge", {100, area.top() - 60, 0, 0}, 0},
+        {"at the main window's bottom right", {-1, 0, 0, 0}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetDialogPlacement() = CVkDlgPlacement();
+        if (c.remembered.left >= 0)
+            GetDialogPlacement().Remember(720, CVkDlgPlacement::Rect{c.remembered.left, c.remembered.top,
+                                                                     c.remembered.left + 200, c.remembered.top + 120});
+        PosDlg dlg;
+        dlg.m_nPlacement = c.rule;
+        QRect opened;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            opened = d.frameGeometry();
+            d.EndDialog(IDCANCEL);
+        });
+        dlg.DoModal();
+        EXPECT_TRUE(area.contains(opened)) << opened.x() << ',' << opened.y() << ' ' << opened.width() << 'x'
+                                           << opened.height();
+        EXPECT_GE(opened.width(), 200);  // the whole frame was measured, not a shrunk window
+    }
+}
+
 TEST_F(PlacementTest, RulesPlaceANewDialogByTheMainWindow)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

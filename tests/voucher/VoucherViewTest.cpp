@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include "support/KeyPress.h"
 #include <functional>
 #include <QRegularExpression>
 
@@ -312,6 +313,36 @@ TEST_F(VoucherViewTest, TheLayoutSwitchKeepsEveryTypedLine)
     EXPECT_EQ(cell(view, 2, VC_PRICE), QStringLiteral("6.5432"));
     type(view, 2, VC_QUANTITY, QStringLiteral("100"));
     EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("654.32"));
+}
+
+TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
+{
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
+    type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+    type(view, 0, VC_DEBIT, QStringLiteral("80"));
+    type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
+    type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
+    type(view, 1, VC_CREDIT, QStringLiteral("80"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->GetActiveChildFrame(), doc.GetFrame());
+    view->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+    const QString number = doc.m_current.CER;
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From P0 Where CER=?"), {number}), 0);
+
+    PromptScript script;
+    PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=?"), {doc.m_current.TT, number}), 2)
+        << script.messages().join(u'|').toStdString();
+    EXPECT_EQ(doc.OutputLines().value(doc.OutputLines().size() - 1), QStringLiteral("存盘成功！"));
 }
 
 TEST_F(VoucherViewTest, TheTotalLineShowsTheDifferenceOnlyAboveATenthOfACent)
