@@ -4,6 +4,7 @@
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetDamage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +63,12 @@ void CVkYearFile::Close()
 
 int CVkYearFile::CodeOf(const JetError& error, int otherwise)
 {
-    return error.kind() == JetErrorClass::Locked ? -14 : otherwise;
+    if (error.kind() == JetErrorClass::Locked)
+        return -14;
+    // Broken pages may already stop the engine from opening the file, before any check.
+    if (IsDamagedDatabase(error))
+        return -15;
+    return otherwise;
 }
 
 int CVkYearFile::Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension)

@@ -112,7 +112,8 @@ private:
     void CopyFields(const CVkYearFile& other);
     int OpenOnce(const QString& path, const QString& operatorNo, int showMessages, const QString& extension);
     // The code of a database error met while opening: a file another operator holds is
-    // busy (-14), never missing or damaged; anything else gives `otherwise`.
+    // busy (-14), never missing or damaged; one with broken pages is damaged (-15);
+    // anything else gives `otherwise`.
     static int CodeOf(const JetError& error, int otherwise);
     void Refresh(bool refresh);
     int ResolveOperator(const QString& operatorNo, int showMessages);

@@ -68,7 +68,8 @@ void CRootApp::RememberPrinterChoice(const QPrinter& printer)
 
 bool CRootApp::PrintsToFileOnly() const
 {
-    return m_strPrinterName.isEmpty() && FindSystemPrinter(QString()).isNull();
+    return (m_strPrinterName.isEmpty() || FindSystemPrinter(m_strPrinterName).isNull())
+           && FindSystemPrinter(QString()).isNull();
 }
 
 QPrinterInfo CRootApp::FindSystemPrinter(const QString& name) const
@@ -371,6 +372,10 @@ void CVkApp::AddModuleTemplate(CVkDataType* module, CMultiDocTemplate* docTempla
 
 bool CVkApp::SetPaperSize(int width, int length, int* resolution)
 {
+    // A printer chosen before that has gone since (unplugged, its queue removed) is forgotten:
+    // the system's default printer, or the PDF printer, takes its place.
+    if (!m_bPrintToFile && !m_strPrinterName.isEmpty() && FindSystemPrinter(m_strPrinterName).isNull())
+        m_strPrinterName.clear();
     if (m_strPrinterName.isEmpty() && !m_bPrintToFile) {
         const QPrinterInfo info = FindSystemPrinter(QString());
         if (!info.isNull()) {
@@ -386,7 +391,8 @@ bool CVkApp::SetPaperSize(int width, int length, int* resolution)
         return true;
     }
     m_printer = SelectPaper(m_strPrinterName, width, length, resolution);
-    return true;
+    // A printer that cannot be opened is no printer (it used to pass as one with no page at all).
+    return m_printer != nullptr;
 }
 
 std::unique_ptr<QPrinter> CVkApp::SelectPaper(const QString& device, int width, int length, int* resolution)

@@ -439,9 +439,12 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
     const int u = PixelsPerQuarterMm(dc.device());
     if (drawing) {
         clip = *clipIn;
+        // The fills before and after the text stay inside the clip: a cell of a span starts or
+        // ends its text outside itself, and filling from there would paint over the cells and
+        // lines drawn before it (on paper, those of the page's blocks printed earlier).
         if (pen.x() > clip.x()) {
             clip = RectFromEdges(clip.x() - u, clip.y() - u, Right(clip) + 2 * u, Bottom(clip) + u);
-            Fill(dc, RectFromEdges(clip.x(), clip.y(), pen.x(), Bottom(clip)), dc.background);
+            Fill(dc, RectFromEdges(clip.x(), clip.y(), pen.x(), Bottom(clip)).intersected(clip), dc.background);
         }
     }
 
@@ -551,7 +554,7 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
             break;
     }
     if (drawing && pen.x() <= Right(clip))
-        Fill(dc, RectFromEdges(pen.x(), clip.y(), Right(clip), Bottom(clip)), dc.background);
+        Fill(dc, RectFromEdges(pen.x(), clip.y(), Right(clip), Bottom(clip)).intersected(clip), dc.background);
     if (hitting && !found)
         hit->position = position;
     if (fontOut)

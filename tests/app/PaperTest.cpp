@@ -73,4 +73,24 @@ TEST(SetPaperSizeTest, WithoutAPrinterThePaperIsAPdfPrintersOfTheSizeAsked)
     }
 }
 
+// A printer chosen earlier that the system no longer has: printing goes on, on the PDF printer
+// (the machine here has no other), instead of failing as if no page fitted.
+TEST(SetPaperSizeTest, APrinterThatHasGoneIsForgotten)
+{
+    struct App : TestApp {
+        void Choose(const QString& name) { m_strPrinterName = name; }
+    };
+    UserFolders folders;
+    App app;
+    app.Choose(QStringLiteral("办公室打印机"));
+    EXPECT_TRUE(app.PrintsToFileOnly());
+    int resolution[2] = {0, 0};
+    ASSERT_TRUE(app.SetPaperSize(2100, 2970, resolution));
+    QPrinter* printer = app.GetPrinter();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+    EXPECT_GE(resolution[0], 600);
+    EXPECT_TRUE(app.GetPrinterName().isEmpty());
+}
+
 } // namespace

@@ -56,24 +56,6 @@ int InkBands(const QImage& image, int x0, int x1, int y0, int y1)
     return bands;
 }
 
-// The length of the run of dark pixels through (x, y), across (horizontal) or down; 0 when
-// that pixel is light.
-int DarkRun(const QImage& image, int x, int y, bool horizontal)
-{
-    const auto dark = [&image](int px, int py) {
-        return px >= 0 && py >= 0 && px < image.width() && py < image.height() && qGray(image.pixel(px, py)) < 128;
-    };
-    if (!dark(x, y))
-        return 0;
-    const int dx = horizontal ? 1 : 0, dy = horizontal ? 0 : 1;
-    int run = 1;
-    for (int k = 1; dark(x - k * dx, y - k * dy); ++k)
-        ++run;
-    for (int k = 1; dark(x + k * dx, y + k * dy); ++k)
-        ++run;
-    return run;
-}
-
 } // namespace
 
 TEST(GridLevelsRules, BlockWordsSplitAtOneBackslashAndKeepADoubledOne)

@@ -5,6 +5,7 @@
 #include "ui/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -303,6 +304,81 @@ TEST_F(VkbbPrint, TheDialogAndThePreviewGetThePageCount)
     EXPECT_TRUE(barHidden);
     EXPECT_EQ(previewPages, 4);
     EXPECT_EQ(!frame->GetFrameToolBar()->isHidden(), barShown);
+}
+
+// A title spanned across the columns over a thick rule, printed at printer resolution: the
+// rule runs under the whole title, as the screen draws it, whichever way the title is aligned
+// and whether or not the fixed columns and rows split the title among the page's blocks.
+TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
+{
+    const struct {
+        const char* name;
+        CVkbbPair align;  // the title's alignment code, across and down
+        int spanRows;
+        bool fixedAreas;  // the default fixed column left and right, two rows on top
+    } cases[] = {
+        {"left across the columns", {4, 0}, 1, true},
+        {"centred across the columns", {6, 0}, 1, true},
+        {"right across the columns", {5, 0}, 1, true},
+        {"distributed across the columns", {7, 0}, 1, true},
+        {"centred across columns and two rows", {6, 4}, 2, true},
+        {"centred, nothing fixed", {6, 0}, 1, false},
+    };
+    constexpr int kDevice = 1200, kDpi = 300;
+    const auto at = [](double device) { return int(std::lround(device * kDpi / kDevice)); };
+    const double u = kDevice / 25.4 / 4;  // a quarter millimetre in printer pixels
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        host = std::make_unique<PdfPrintHost>(pdf, kDevice);
+        CVkbbDoc doc;
+        CVkbbData& d = doc.bbData;
+        d = Report(5, 8);
+        if (!c.fixedAreas)
+            d.rectStatic = {};
+        for (int row = 0; row < c.spanRows; ++row)
+            for (int column = 0; column < 5; ++column) {
+                const int cell = d.CellIndex(column, row);
+                d.arAlign[cell] = c.align;
+                d.arSpanFrom[cell] = {0, 0};
+                d.arSpanTo[cell] = {4, c.spanRows - 1};
+            }
+        d.arCell[0] = u"资产负债表"_s;
+        for (int row = c.spanRows; row < 8; ++row)
+            for (int column = 0; column < 5; ++column)
+                d.arCell[d.CellIndex(column, row)] = u"项目%1"_s.arg(row);
+        // The rule on top of the row under the title, the length of the title, in black (the
+        // other lines keep their light grey).
+        for (int column = 0; column < 5; ++column) {
+            d.arLineStyle[c.spanRows * (d.nColNum + 1) + column].second = 2;
+            d.arLineColor[c.spanRows * (d.nColNum + 1) + column].second = 0;
+        }
+        CVkbbView view(&doc);
+        ASSERT_EQ(PrintDirect(view), 1);
+
+        const QString png = RenderFolder() + u"/report-title-%1%2"_s.arg(c.align.first).arg(c.align.second);
+        ASSERT_TRUE(RenderPdfPage(pdf, 1, png, kDpi));
+        const QImage page(png + u".png"_s);
+        ASSERT_FALSE(page.isNull());
+        QRect area;
+        ASSERT_TRUE(view.GetPrintAreaRect(area));
+        // The thick rule (three quarter millimetres) lies just above the edge of the row
+        // under the title.
+        const int edge = area.top() + view.GetDeviceCellOrigin(0, c.spanRows).y();
+        const int middle = at(edge - 1.5 * u);
+        // The span's right edge less the grey line down it, which crosses the rule's end.
+        const int left = at(area.left()), right = at(area.left() + view.GetDeviceCellOrigin(5, 0).x() - u);
+        int missing = 0, first = -1;
+        for (int x = left + 1; x < right - 1; ++x)
+            if (DarkRun(page, x, middle, false) < at(3 * u) - 1) {
+                ++missing;
+                if (first < 0)
+                    first = x;
+            }
+        EXPECT_EQ(missing, 0) << "of " << right - left << " pixels across, from " << first - left;
+        // It is the rule, not a dark band: the rows under it are light between the rules.
+        EXPECT_LT(DarkRun(page, (left + right) / 2, middle, false), at(6 * u));
+    }
 }
 
 } // namespace

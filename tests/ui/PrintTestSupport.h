@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -194,3 +195,21 @@ inline QString RenderFolder()
 }
 
 constexpr double kPointsPerTenthMm = 72.0 / 254.0;
+
+// The length of the dark run through a pixel of a rendered page, across or down (0 when the
+// pixel is light).
+inline int DarkRun(const QImage& image, int x, int y, bool horizontal)
+{
+    const auto dark = [&image](int px, int py) {
+        return px >= 0 && py >= 0 && px < image.width() && py < image.height() && qGray(image.pixel(px, py)) < 128;
+    };
+    if (!dark(x, y))
+        return 0;
+    const int dx = horizontal ? 1 : 0, dy = horizontal ? 0 : 1;
+    int run = 1;
+    for (int k = 1; dark(x - k * dx, y - k * dy); ++k)
+        ++run;
+    for (int k = 1; dark(x + k * dx, y + k * dy); ++k)
+        ++run;
+    return run;
+}

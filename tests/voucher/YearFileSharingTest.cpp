@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +100,9 @@ public:
     // Whether every process has saved all it was to save (it may still keep the file open).
     bool allDone()
     {
+        // QProcess reads the pipes only while events are processed: without this the output
+        // never arrives, and a process kept waiting for `finish` gives up and fails.
+        QCoreApplication::processEvents();
         for (size_t i = 0; i < m_children.size(); ++i) {
             m_output[i] += QString::fromUtf8(m_children[i].readAllStandardOutput());
             if (!m_output[i].contains(u"done\n"_s))
@@ -258,8 +262,7 @@ TEST_F(YearFileSharingTest, CompactionRunsOnlyWhenNoOtherOperatorHasTheFileOpen)
     EXPECT_EQ(leftovers(), QStringList());
 }
 
-// Off until mended: a saver child ends with exit code 1 while the restore is refused.
-TEST_F(YearFileSharingTest, DISABLED_RestoreAndImportAreRefusedWhileAnotherOperatorSaves)
+TEST_F(YearFileSharingTest, RestoreAndImportAreRefusedWhileAnotherOperatorSaves)
 {
     const QString set = folders.path(u"2007.bak"_s);
     {
@@ -351,9 +354,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
 
 // Damaged copies of a year file: what the engine cannot open, and what it opens but finds
 // broken. Login refuses each without writing a byte; zwtool says why and fails.
-// Off until mended: a damaged file is refused at login as "无法打开此文件！", not as damaged, and
-// zwtool does not name the damage.
-TEST_F(YearFileSharingTest, DISABLED_DamagedAndBusyFilesAreRefusedWithAMessage)
+TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
 {
     save(header(u"01"_s, u"0001"_s), simpleLines(5));
     db().Close();
@@ -427,6 +428,21 @@ TEST_F(YearFileSharingTest, DISABLED_DamagedAndBusyFilesAreRefusedWithAMessage)
         const QString err = QString::fromUtf8(tool.readAllStandardError());
         EXPECT_TRUE(err.contains(u"数据文件正忙"_s)) << err.toStdString();
     }
+    // At login the file is busy while another connection writes it (the hold above is this
+    // process's own, which its own connections pass): Retry or Cancel, never a lost file.
+    hold.Release();
+    JetDb::SetDefaultBusyTimeout(300);
+    JetDb writer;
+    writer.Open(path);
+    ASSERT_EQ(sqlite3_exec(writer.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PromptScript prompts;
+    prompts.answer(IDCANCEL);
+    CVkYearFile year;
+    EXPECT_EQ(year.Open(path, u"101"_s, 1, u"rwd"_s), 0);
+    EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+    EXPECT_EQ(prompts.pending(), 0);
+    EXPECT_FALSE(year.m_database.IsOpen());
+    sqlite3_exec(writer.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace

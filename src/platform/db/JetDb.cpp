@@ -349,21 +349,27 @@ void JetDb::Open(const QString& path, bool readOnly)
     int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
         d->share.Release();
-        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                       QString(), QString(), code);
     }
     configure(db);
     // SQLite reads the file only when first asked; ask now so a foreign file fails here.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        // The code tells a damaged file from a foreign one (both "not a database" here).
+        const int code = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
         d->share.Release();
         const JetErrorClass kind = classify(rc, message, false);
-        throw JetError(kind, kind == JetErrorClass::NotADatabase
-                                 ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
-                                 : QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+        throw JetError(kind,
+                       kind == JetErrorClass::NotADatabase
+                           ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                           : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                       QString(), QString(), code);
     }
     d->db = db;
     d->path = absolute;

@@ -1,4 +1,7 @@
 #include "platform/db/JetError.h"
+#include "platform/db/JetDamage.h"
+
+#include <sqlite3.h>
 
 JetError::JetError(JetErrorClass kind, const QString& message, const QString& jetSql,
                    const QString& nativeSql, int engineCode)
@@ -24,4 +27,9 @@ const char* JetError::className(JetErrorClass kind)
     case JetErrorClass::Runtime: return "runtime";
     }
     return "unknown";
+}
+
+bool IsDamagedDatabase(const JetError& error)
+{
+    return error.kind() == JetErrorClass::NotADatabase && (error.engineCode() & 0xff) == SQLITE_CORRUPT;
 }
