@@ -6,6 +6,7 @@
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
+#include "data/VkPath.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "ui/VkEdit.h"
@@ -25,21 +26,6 @@
 namespace {
 
 constexpr int kFolderSetting = 9006;
-
-CVkYearFile* AppYearFile()
-{
-    CVkAppServices* services = GetAppServices();
-    return services ? services->GetYearFilePtr() : nullptr;
-}
-
-QString DataFileExtension()
-{
-    CVkAppServices* services = GetAppServices();
-    QString ext = services ? services->GetDataFileExtension() : QString();
-    if (ext.startsWith(u'.'))
-        ext.remove(0, 1);
-    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
-}
 
 QString HomeFolder()
 {
@@ -73,19 +59,13 @@ void WriteLog(int code, const QString& note)
     }
 }
 
-bool SameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 } // namespace
 
 CVkBackupDlg::CVkBackupDlg(int mode, QWidget* parent) : CVkDlg(817, parent, 128), m_nMode(mode), m_nStep(10 * mode)
 {
-    CVkYearFile* yearFile = AppYearFile();
+    CVkYearFile* yearFile = GetAppYearFile();
     m_strDefaultName = DefaultBackupName(yearFile ? yearFile->GetUnitName() : QString(), QDate::currentDate(),
-                                         yearFile ? yearFile->GetYear() : 0, DataFileExtension());
+                                         yearFile ? yearFile->GetYear() : 0, GetAppDataFileExtension());
 
     m_pHint = new QPlainTextEdit(this);
     SetControlId(m_pHint, 1058);
@@ -336,7 +316,7 @@ void CVkBackupDlg::OnCopy()
     {
         CVkWaitBox wait;
         // A copy onto the work file itself has nothing to do.
-        copied = SameFile(m_strWorkFile, m_strFileName) || CopyFileComplete(m_strWorkFile, m_strFileName);
+        copied = SameExistingFile(m_strWorkFile, m_strFileName) || CopyFileComplete(m_strWorkFile, m_strFileName);
     }
     if (copied) {
         WriteLog(22, QStringLiteral("成功地进行了数据备份。"));
@@ -361,7 +341,7 @@ void CVkBackupDlg::OnBrowse()
     if (m_nMode == 1 && m_nStep == 10) {
         CVkWaitBox wait;
         m_pSources->clear();
-        for (const QString& path : FindBackupFiles(folder, DataFileExtension()))
+        for (const QString& path : FindBackupFiles(folder, GetAppDataFileExtension()))
             if (IsUsableSet(path))
                 m_pSources->addItem(path);
         if (m_pSources->count() > 0) {
@@ -416,14 +396,14 @@ void CVkBackupDlg::OnRestore()
         return;
     }
     JetDb* db = GetYearDatabase();
-    CVkYearFile* yearFile = AppYearFile();
+    CVkYearFile* yearFile = GetAppYearFile();
     if (!db || !db->IsOpen())
         return;
 
     CVkWaitBox wait;
     const QString yearPath = db->GetName();
     const QString safety = SafetyCopyPath(yearPath);
-    bool saved = !SameFile(safety, source);
+    bool saved = !SameExistingFile(safety, source);
     if (saved) {
         try {
             // Nobody writes to the file while it is copied, so the copy is one state of it.
@@ -500,7 +480,7 @@ void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety)
                      MB_ICONERROR, QString(), this);
         return;
     }
-    if (CVkYearFile* file = AppYearFile())
+    if (CVkYearFile* file = GetAppYearFile())
         file->GetAccountSetNo(true);
 }
 

@@ -67,12 +67,6 @@ bool IsNullDouble(double value)
 }
 
 // The open year file of the application, when there is one.
-CVkYearFile* AppYearFile()
-{
-    CVkAppServices* services = GetAppServices();
-    return services ? services->GetYearFilePtr() : nullptr;
-}
-
 struct Column {
     QString name;
     int group;  // 0 long, 1 double, 2 text
@@ -90,7 +84,7 @@ CVkMDBBak::CVkMDBBak(JetDb* database) : CVkMDBBak()
     m_pDatabase = database;
     if (database && database->IsOpen())
         m_strSourcePath = database->GetName();
-    if (CVkYearFile* yearFile = AppYearFile()) {
+    if (CVkYearFile* yearFile = GetAppYearFile()) {
         const bool open = yearFile->m_database.IsOpen();
         m_nYear = yearFile->GetYear(open);
         m_strUnit = yearFile->GetUnitName();

@@ -23,13 +23,6 @@
 
 namespace {
 
-QString DataFileExtension()
-{
-    CVkAppServices* services = GetAppServices();
-    const QString ext = services ? services->GetDataFileExtension() : QString();
-    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
-}
-
 // Mount table fields escape blanks and the like as octal ("\040").
 QString UnescapeMountField(const QString& field)
 {
@@ -232,7 +225,7 @@ void CVkNewAccountSetDlg::OnCancel()
 bool CVkNewAccountSetDlg::IsYearFileOf(const QFileInfo& file) const
 {
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    const QString ext = DataFileExtension();
+    const QString ext = GetAppDataFileExtension();
     if (file.isDir() || file.isHidden() || !(file.permissions() & anyWrite) || !file.isWritable())
         return false;
     if (file.completeBaseName().size() != 4 || file.suffix().compare(ext, Qt::CaseInsensitive) != 0)
@@ -246,7 +239,7 @@ bool CVkNewAccountSetDlg::IsYearFileOf(const QFileInfo& file) const
 void CVkNewAccountSetDlg::FillYears(const QString& folder)
 {
     m_pYears->clear();
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.") + DataFileExtension()},
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.") + GetAppDataFileExtension()},
                                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& file : files) {
         const QString title = file.completeBaseName();
@@ -371,7 +364,7 @@ bool CVkNewAccountSetDlg::ValidateInput()
     QListWidgetItem* folder = m_pFolders->currentItem();
     QListWidgetItem* year = m_pYears->currentItem();
     if (m_nOpenButton && folder && year) {
-        m_strResult = folder->text() + u'/' + year->text() + u'.' + DataFileExtension();
+        m_strResult = folder->text() + u'/' + year->text() + u'.' + GetAppDataFileExtension();
         return true;
     }
     m_strResult.clear();

@@ -28,24 +28,11 @@
 
 namespace {
 
-QString DataFileExtension()
-{
-    CVkAppServices* services = GetAppServices();
-    const QString ext = services ? services->GetDataFileExtension() : QString();
-    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
-}
-
 CVkYearFile* OpenYearFile()
 {
     CVkAppServices* services = GetAppServices();
     CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
     return yearFile && yearFile->m_database.IsOpen() ? yearFile : nullptr;
-}
-
-bool SameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
 int CountRows(JetDb& db, const char* table)
@@ -164,7 +151,7 @@ void CVkNewYearFileDlg::OnPathChanged()
 void CVkNewYearFileDlg::FillYearList()
 {
     m_pList->clear();
-    const QString ext = DataFileExtension();
+    const QString ext = GetAppDataFileExtension();
     const QString folder = QDir::fromNativeSeparators(m_strPath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
@@ -280,7 +267,7 @@ void CVkNewYearFileDlg::CreateYearFile()
         VkMessageBox(QStringLiteral("账套文件夹名无效！"), MB_ICONERROR);
         return;
     }
-    const QString ext = DataFileExtension();
+    const QString ext = GetAppDataFileExtension();
     const QString finalPath = folder + m_strYear + u'.' + ext;
     const QString createFailed = QStringLiteral("创建年度文件“%1%2.%3” 失败！").arg(folder, m_strYear, ext);
 
@@ -383,8 +370,8 @@ void CVkNewYearFileDlg::OnDeleteYearFile()
     if (!item || !item->isSelected())
         return;
     const QString year = item->text();
-    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(m_strPath)) + u'/' + year + u'.' + DataFileExtension();
-    if (const CVkYearFile* open = OpenYearFile(); open && SameFile(open->GetPathName(), path)) {
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(m_strPath)) + u'/' + year + u'.' + GetAppDataFileExtension();
+    if (const CVkYearFile* open = OpenYearFile(); open && SameExistingFile(open->GetPathName(), path)) {
         VkMessageBox(QStringLiteral("%1\n此年度数据文件正在使用，不能删除！").arg(path), MB_ICONERROR);
         return;
     }

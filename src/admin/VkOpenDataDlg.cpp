@@ -25,13 +25,6 @@
 
 namespace {
 
-QString DataFileExtension()
-{
-    CVkAppServices* services = GetAppServices();
-    const QString ext = services ? services->GetDataFileExtension() : QString();
-    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
-}
-
 QLabel* MakeLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -179,7 +172,7 @@ bool CVkOpenDataDlg::OnInitDialog()
     OnClock();
 
     m_strPassword.clear();
-    if (m_yearFile.Open(m_strPath, m_strOperatorNo, 0, DataFileExtension())) {
+    if (m_yearFile.Open(m_strPath, m_strOperatorNo, 0, GetAppDataFileExtension())) {
         m_strYear = QString::number(m_yearFile.GetYear());
         m_yearFile.Close();
     } else {
@@ -232,7 +225,7 @@ void CVkOpenDataDlg::FillYears()
     m_pYear->clear();
     int first = 0;
     int last = 0;
-    if (!ScanYearRange(m_strRoot, DataFileExtension(), first, last)) {
+    if (!ScanYearRange(m_strRoot, GetAppDataFileExtension(), first, last)) {
         m_strYear.clear();
         FillAccountSets();
         return;
@@ -264,7 +257,7 @@ void CVkOpenDataDlg::FillAccountSets()
         return;
     }
     m_strYear = m_pYear->currentText();
-    const QString ext = DataFileExtension();
+    const QString ext = GetAppDataFileExtension();
     m_bFilling = true;
     for (const QString& file : FindYearFiles(m_strRoot, m_strYear.toInt(), ext)) {
         CVkYearFile probe;
@@ -297,7 +290,7 @@ void CVkOpenDataDlg::FillOperators()
     if (row < 0)
         return;
     CVkYearFile probe;
-    if (!probe.Open(m_pList->GetItemText(row, 2), QStringLiteral("101"), 0, DataFileExtension()))
+    if (!probe.Open(m_pList->GetItemText(row, 2), QStringLiteral("101"), 0, GetAppDataFileExtension()))
         return;
     CVkOprArray oprs;
     try {
@@ -408,7 +401,7 @@ bool CVkOpenDataDlg::ValidateInput()
     const QString entry = m_pOperator->currentText();
     const QString operatorNo = entry.left(entry.indexOf(u' ') < 0 ? entry.size() : entry.indexOf(u' '));
 
-    if (!m_yearFile.Open(m_strPath, operatorNo, 1, DataFileExtension())) {
+    if (!m_yearFile.Open(m_strPath, operatorNo, 1, GetAppDataFileExtension())) {
         m_yearFile.Close();
         m_pList->setFocus();
         return false;

@@ -14,16 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-CVkYearFile* AppYearFile()
-{
-    CVkAppServices* services = GetAppServices();
-    return services ? services->GetYearFilePtr() : nullptr;
-}
-
-} // namespace
-
 CVkPasswordDlg::CVkPasswordDlg(JetDb& database, const QString& operatorNo, QWidget* parent)
     : CVkDlg(812, parent), m_database(database), m_strOperatorNo(operatorNo)
 {
@@ -88,7 +78,7 @@ bool CVkPasswordDlg::DoDataExchange(bool saveAndValidate)
 
 bool CVkPasswordDlg::ValidateInput()
 {
-    CVkYearFile* yearFile = AppYearFile();
+    CVkYearFile* yearFile = GetAppYearFile();
     const QString stored = yearFile ? yearFile->GetPassword() : QString();
     if (m_nStage == 0) {
         if (!IsOperatorPassword(stored, m_strFirst)) {

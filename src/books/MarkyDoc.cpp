@@ -7,6 +7,7 @@
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "admin/VkYearFile.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "ui/VkEdit.h"
@@ -36,7 +37,6 @@ enum MarkyField : int {
     MF_AMOUNT = 20,
 };
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 
 // "%.2lf" in the C locale.
 QString Fixed2(double value) { return QString::asprintf("%.2f", value); }
@@ -234,7 +234,7 @@ void CMarkyDlg::OnBrowse()
 
 bool CMarkyDlg::Refuse(const QString& message, int focusId)
 {
-    VkMessageBox(message, MB_ICONWARNING, kCaption);
+    VkMessageBox(message, MB_ICONWARNING, kProgramCaption);
     if (QWidget* w = GetDlgItem(focusId))
         w->setFocus();
     return false;

@@ -16,8 +16,6 @@
 
 namespace {
 
-int Number(const QString& text) { return ScanDecimalInt(text); }
-
 // The display text of a table value: at least and at most so many decimals, no thousands
 // separators, zero empty.
 QString Shown(double value, int least, int most)
@@ -75,11 +73,11 @@ void CZwFaShengEDoc::OnInitDocument()
     m_strEnd = m_strYear + c[1].mid(4, 4);
     m_strCode = c[2];
     m_strLevel = c[3];
-    m_nOption1 = Number(c[4]);
-    m_nOption2 = Number(c[5]);
-    m_nDropZeroBalance = Number(c[6]);
-    m_nDropZeroTurnover = Number(c[7]);
-    m_nWithTurnover = Number(c[8]);
+    m_nOption1 = ScanDecimalInt(c[4]);
+    m_nOption2 = ScanDecimalInt(c[5]);
+    m_nDropZeroBalance = ScanDecimalInt(c[6]);
+    m_nDropZeroTurnover = ScanDecimalInt(c[7]);
+    m_nWithTurnover = ScanDecimalInt(c[8]);
     m_nLayout = LayoutNumber();
 }
 

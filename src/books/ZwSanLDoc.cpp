@@ -20,8 +20,6 @@ const QStringList kDefaultConditions = {QStringLiteral("01"), QStringLiteral("12
                                         QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
                                         QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")};
 
-int Number(const QString& text) { return ScanDecimalInt(text); }
-
 } // namespace
 
 CZwSanLDoc::CZwSanLDoc() = default;
@@ -72,12 +70,12 @@ void CZwSanLDoc::OnInitDocument()
     m_strStart = c[0];
     m_strEnd = c[1];
     m_strCode = c[2];
-    m_nOutputMode = Number(c[3]);
-    m_nDetail = Number(c[4]);
-    m_nOption1 = Number(c[5]);
-    m_nOption2 = Number(c[6]);
-    m_nMultiWish = Number(c[7]);
-    m_nHideEmpty = Number(c[8]);
+    m_nOutputMode = ScanDecimalInt(c[3]);
+    m_nDetail = ScanDecimalInt(c[4]);
+    m_nOption1 = ScanDecimalInt(c[5]);
+    m_nOption2 = ScanDecimalInt(c[6]);
+    m_nMultiWish = ScanDecimalInt(c[7]);
+    m_nHideEmpty = ScanDecimalInt(c[8]);
 }
 
 bool CZwSanLDoc::OpenWithParams(QStringList params)

@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 // Runs at the end of a scope whatever way it is left.
 template <class F>

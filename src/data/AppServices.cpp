@@ -27,6 +27,19 @@ CVkAppServices* GetAppServices()
     return g_services;
 }
 
+CVkYearFile* GetAppYearFile()
+{
+    return g_services ? g_services->GetYearFilePtr() : nullptr;
+}
+
+QString GetAppDataFileExtension()
+{
+    QString ext = g_services ? g_services->GetDataFileExtension() : QString();
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    return ext.isEmpty() ? QStringLiteral("rwd") : ext;
+}
+
 JetDb* GetYearDatabase()
 {
     return g_services ? g_services->GetYearDatabasePtr() : &ClosedDatabase(0);

@@ -82,6 +82,11 @@ void SetAppServices(CVkAppServices* services);
 // The installed application; null when there is none (tests of the lower folders).
 CVkAppServices* GetAppServices();
 
+// The open year file of the login, null without an application; the data files' extension
+// ("rwd" unless the application names another).
+CVkYearFile* GetAppYearFile();
+QString GetAppDataFileExtension();
+
 // The global accessors. Without an application the two databases are closed objects that
 // stay the same for the whole run, the program path is Qt's, and no right is held except
 // the empty code.

@@ -103,3 +103,8 @@ QString FormatPeriodText(const QString& start, const QString& end)
         return QStringLiteral("%1年%2月%3日～%4月%5日").arg(y1, m1, d1, m2, d2);
     return QStringLiteral("%1年%2月%3日～%4年%5月%6日").arg(y1, m1, d1, y2, m2, d2);
 }
+
+QString TwoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}

@@ -18,3 +18,6 @@ int DaysBetweenYmd(int startYear, int startMonth, int startDay, int endYear, int
 // The Chinese text of a period for report and book headings: "2007年01月", "2007年01月～03月",
 // "2007年01月05日～20日" and so on, the shortest form that states it.
 QString FormatPeriodText(const QString& start, const QString& end);
+
+// A month, day or code of two digits with a leading zero ("07").
+QString TwoDigits(int n);

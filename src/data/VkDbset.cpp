@@ -102,6 +102,31 @@ std::int32_t ExecScalarLong(JetDb& db, const QString& sql)
     return rs.IsEOF() ? 0 : rs.m_longValues[0];
 }
 
+std::int32_t CountOf(JetDb& db, const QString& sql, const JetValues& params)
+{
+    JetRecordset rs = db.OpenRecordset(sql, params);
+    return rs.isEOF() ? 0 : rs.getLong(0);
+}
+
+JetValues TextValues(const QStringList& texts)
+{
+    JetValues out;
+    for (const QString& t : texts)
+        out.emplace_back(t);
+    return out;
+}
+
+void ExecuteAll(JetDb& db, std::initializer_list<const char*> statements)
+{
+    for (const char* sql : statements)
+        db.Execute(QString::fromUtf8(sql), dbFailOnError);
+}
+
+void ExecOrThrow(JetDb& db, const QString& sql, const JetValues& params)
+{
+    db.Execute(sql, params, dbFailOnError);
+}
+
 double ExecScalarDouble(JetDb& db, const QString& sql)
 {
     VK_Dbset rs(0, 1, 0, db);

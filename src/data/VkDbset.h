@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 
 // The recordset every reader of stored data uses: the caller says how many long, double
 // and text columns it wants and names each one; after every move the current row's values
@@ -58,6 +59,15 @@ private:
 std::int32_t ExecScalarLong(JetDb& db, const QString& sql);
 double ExecScalarDouble(JetDb& db, const QString& sql);
 QString ExecScalarString(JetDb& db, const QString& sql);
+
+// A count with parameters: the first column of the first row; 0 when there is no row.
+std::int32_t CountOf(JetDb& db, const QString& sql, const JetValues& params = {});
+// Texts as statement parameters.
+JetValues TextValues(const QStringList& texts);
+// Runs statements that must succeed, one after the other.
+void ExecuteAll(JetDb& db, std::initializer_list<const char*> statements);
+// Runs a statement that must succeed: the engine's error is thrown.
+void ExecOrThrow(JetDb& db, const QString& sql, const JetValues& params = {});
 
 // 1 when the database has the table (names compared ignoring case), else 0.
 int TableExists(JetDb& db, const QString& table);

@@ -185,3 +185,9 @@ QString GetDataRootFolder()
 {
     return QDir::homePath() + QStringLiteral("/Zelquin数据/");
 }
+
+bool SameExistingFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}

@@ -34,3 +34,6 @@ public:
 // The folder under which the account sets are kept: "Zelquin数据" in the user's home folder,
 // with a trailing "/".
 QString GetDataRootFolder();
+
+// True when both paths name one existing file (links and "." resolved).
+bool SameExistingFile(const QString& a, const QString& b);

@@ -8,8 +8,6 @@ namespace {
 
 JetValue Long(std::int32_t v) { return std::int64_t(v); }
 
-bool IsNumberType(const QString& type) { return type.startsWith(QLatin1String("NUMBER")); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- records

@@ -8,6 +8,12 @@
 
 class JetDb;
 
+// True for a column type that holds numbers ("NUMBER" and its scaled forms).
+inline bool IsNumberType(const QString& type)
+{
+    return type.startsWith(QLatin1String("NUMBER"));
+}
+
 // One column of a form template (a VkFormFormula row). nType: hundreds digit 1 shown, 0
 // hidden; last two digits the document field code (0 for formula and computed columns).
 // nFact: display width * 100 + edit width. sFormula: the column-format string

@@ -21,13 +21,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
-
-bool IsNumberType(const QString& type)
-{
-    return type.startsWith(QStringLiteral("NUMBER"));
-}
 
 QString SumText(double sum)
 {

@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kColumnsCs = 1358;
 
-bool IsNumberType(const QString& type)
-{
-    return type.startsWith(QLatin1String("NUMBER"));
-}
-
 QString RememberedKey(const CVkDoc& doc)
 {
     return QString::number(doc.m_entry.nForm);

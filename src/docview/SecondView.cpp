@@ -29,7 +29,6 @@ bool RunFindDialog(CSecondView& view, int findMode)
 
 CSecondView::FindDialogRunner g_findRunner = &RunFindDialog;
 
-const QString kText = QStringLiteral("TEXT");
 
 } // namespace
 

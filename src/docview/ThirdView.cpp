@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 Qt::KeyboardModifiers ExactModifiers(Qt::KeyboardModifiers modifiers)
 {

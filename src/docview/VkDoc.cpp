@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kConditionCs = 9000;
 
-bool IsNumberType(const QString& type) { return type.startsWith(QLatin1String("NUMBER")); }
-
 // The value a "#c" variable takes from a cell: numbers without their separators, texts quoted.
 QString VariableFormula(const QString& cell, bool number)
 {

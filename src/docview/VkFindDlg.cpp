@@ -15,15 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-JetValue Long(std::int32_t v)
-{
-    return std::int64_t(v);
-}
-
-} // namespace
-
 CVkFindDlg::CVkFindDlg(CSecondView* view, int mode, QWidget* parent)
     : CVkDlg(851, parent, 128), m_pView(view), m_nMode(mode)
 {
@@ -125,10 +116,10 @@ bool CVkFindDlg::AddToHistory(int cs, const QString& text, QComboBox* combo)
         return false;
     try {
         JetTransaction trans(*db);
-        db->Execute(QStringLiteral("Update SysCsTab Set CsN=CsN+1 Where Cs=?"), {Long(cs)}, dbFailOnError);
-        db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=? And CsN>?"), {Long(cs), Long(kHistoryRows - 1)},
+        db->Execute(QStringLiteral("Update SysCsTab Set CsN=CsN+1 Where Cs=?"), {std::int64_t(cs)}, dbFailOnError);
+        db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=? And CsN>?"), {std::int64_t(cs), std::int64_t(kHistoryRows - 1)},
                     dbFailOnError);
-        db->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(?,0,'',?)"), {Long(cs), text},
+        db->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(?,0,'',?)"), {std::int64_t(cs), text},
                     dbFailOnError);
         trans.commit();
     } catch (const JetError&) {
@@ -156,10 +147,10 @@ bool CVkFindDlg::ValidateInput()
     if (JetDb* db = m_pView->m_pYearDb; db && db->IsOpen()) {
         try {
             JetTransaction trans(*db);
-            db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=? And CsN=0"), {Long(kWholeCellOption)},
+            db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=? And CsN=0"), {std::int64_t(kWholeCellOption)},
                         dbFailOnError);
             db->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(?,0,'',?)"),
-                        {Long(kWholeCellOption), m_pView->m_bWholeCell ? QStringLiteral("1") : QStringLiteral("0")},
+                        {std::int64_t(kWholeCellOption), m_pView->m_bWholeCell ? QStringLiteral("1") : QStringLiteral("0")},
                         dbFailOnError);
             trans.commit();
         } catch (const JetError&) {

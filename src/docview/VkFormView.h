@@ -69,6 +69,20 @@ enum : int {
     ID_GRID_REDO = 57644,
 };
 
+// The names of a grid window's areas, as the views and their documents spell them.
+inline const QString kTopic = QStringLiteral("TOPIC");
+inline const QString kHead = QStringLiteral("HEAD");
+inline const QString kFormHead = QStringLiteral("FORMHEAD");
+inline const QString kText = QStringLiteral("TEXT");
+inline const QString kFormFoot = QStringLiteral("FORMFOOT");
+inline const QString kFoot = QStringLiteral("FOOT");
+
+// A rectangle from its edges with right and bottom outside it, as the layout computes them.
+inline QRect WinRect(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 // The base of every grid window: a printed form (title, head items, column headers, data
 // rows, footer rows, foot items) laid out alike on the screen and on paper, with a current
 // cell, a selection, an own caret, keys, mouse, resizing, in-cell editing, the clipboard

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 } // namespace
 

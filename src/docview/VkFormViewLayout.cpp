@@ -14,11 +14,6 @@
 
 namespace {
 
-QRect WinRect(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 int RightOf(const QRect& r)
 {
     return r.left() + r.width();

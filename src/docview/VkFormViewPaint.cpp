@@ -16,11 +16,6 @@
 
 namespace {
 
-QRect WinRect(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 QColor WindowColor()
 {
     return QColor(Qt::white);

@@ -11,7 +11,7 @@ QString Subtree(const QString& code)
     return QStringLiteral("KNO='%1' Or KNO Like '%2-*'").arg(JetEscape(code), JetEscape(JetLikeLiteral(code)));
 }
 
-const char* const kReferringTables[] = {"P3", "GdPrice", "GdNum"};
+const char* const kSubjectReferrers[] = {"P3", "GdPrice", "GdNum"};
 
 }  // namespace
 
@@ -43,14 +43,14 @@ void CChSubt::AllocateFields()
 
 void CChSubt::GetReferenceQueries(QStringList& queries)
 {
-    for (const char* table : kReferringTables)
+    for (const char* table : kSubjectReferrers)
         queries << QString::fromLatin1(table) + QStringLiteral(" Where (") + Subtree(Code()) + u')';
 }
 
 void CChSubt::RecodeReferences(JetDb& db, const CVkData& old)
 {
     const QString oldCode = old.m_textValues.value(KNO);
-    for (const char* table : kReferringTables)
+    for (const char* table : kSubjectReferrers)
         db.Execute(QStringLiteral("Update %1 Set KNO='%2'+Mid(KNO,%3) Where ")
                            .arg(QString::fromLatin1(table), JetEscape(Code()))
                            .arg(oldCode.size() + 1)

@@ -21,11 +21,6 @@
 
 namespace {
 
-bool In(int command, std::initializer_list<int> commands)
-{
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 // A stored number as the list shows it: blank for zero.
 QString ListNumber(double value, int minDecimals, int maxDecimals)
 {
@@ -93,7 +88,7 @@ void CChSubtDlg::InitControls()
 
 bool CChSubtDlg::FilterCommand(int command)
 {
-    if (IsSearching() && In(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, kAddItem, VkCmd::Copy, VkCmd::Cut,
+    if (IsSearching() && VkCmd::IsOneOf(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, kAddItem, VkCmd::Copy, VkCmd::Cut,
                                       VkCmd::Paste}))
         return false;
     if (command == kAddItem) {
@@ -176,10 +171,10 @@ void CChSubtDlg::PrepareListMenu(QMenu* popup)
 
 bool CChSubtDlg::IsListCommandAllowed(int command)
 {
-    if (IsSearching() && In(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, VkCmd::MoveUp, VkCmd::MoveDown,
+    if (IsSearching() && VkCmd::IsOneOf(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, VkCmd::MoveUp, VkCmd::MoveDown,
                                       kAddItem, VkCmd::Copy, VkCmd::Cut, VkCmd::Paste}))
         return false;
-    if (!m_bMaintain && In(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, kAddItem, VkCmd::Cut, VkCmd::Paste}))
+    if (!m_bMaintain && VkCmd::IsOneOf(command, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, kAddItem, VkCmd::Cut, VkCmd::Paste}))
         return false;
     if (command == VkCmd::Open || command == VkCmd::Modify)
         return GetCodeList().GetSelectedCount() == 1;

@@ -12,7 +12,7 @@ QString NamingRows(const QString& code, const QString& type)
         .arg(JetEscape(code), JetEscape(JetLikeLiteral(code)), JetEscape(type));
 }
 
-const char* const kReferringTables[] = {"P3", "GdDir", "MoneySheetDir", "MoneySheet"};
+const char* const kPartnerReferrers[] = {"P3", "GdDir", "MoneySheetDir", "MoneySheet"};
 
 }  // namespace
 
@@ -51,14 +51,14 @@ void CFrd::AllocateFields()
 
 void CFrd::GetReferenceQueries(QStringList& queries)
 {
-    for (const char* table : kReferringTables)
+    for (const char* table : kPartnerReferrers)
         queries << QString::fromLatin1(table) + QStringLiteral(" Where ") + NamingRows(Code(), m_textValues[YW]);
 }
 
 void CFrd::RecodeReferences(JetDb& db, const CVkData& old)
 {
     const QString oldCode = old.m_textValues.value(KNO);
-    for (const char* table : kReferringTables)
+    for (const char* table : kPartnerReferrers)
         db.Execute(QStringLiteral("Update %1 Set FNO='%2'+Mid(FNO,%3) Where ")
                            .arg(QString::fromLatin1(table), JetEscape(Code()))
                            .arg(oldCode.size() + 1)

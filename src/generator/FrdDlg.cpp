@@ -23,11 +23,6 @@ namespace {
 
 const QPoint kUnset(-1000, -1000);
 
-bool In(int command, std::initializer_list<int> commands)
-{
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- CFrdDlg
@@ -165,7 +160,7 @@ void CFrdDlg::PrepareListMenu(QMenu* popup)
 
 bool CFrdDlg::IsListCommandAllowed(int command)
 {
-    if (In(command, {VkCmd::New, kAddPartner, VkCmd::Modify, VkCmd::Delete, VkCmd::Cut, VkCmd::Paste}))
+    if (VkCmd::IsOneOf(command, {VkCmd::New, kAddPartner, VkCmd::Modify, VkCmd::Delete, VkCmd::Cut, VkCmd::Paste}))
         return m_bMaintain;
     if (command == VkCmd::Open)
         return GetCodeList().GetSelectedCount() == 1;

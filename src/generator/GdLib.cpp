@@ -1,17 +1,12 @@
 #include "generator/GdLib.h"
 
 #include "data/SysCsTab.h"
+#include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
 
 #include <algorithm>
 
 namespace {
-
-long Count(JetDb& db, const QString& sql, const QString& value)
-{
-    JetRecordset rs = db.OpenRecordset(sql, {value});
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
 
 QString AttributeColumns(int n)
 {
@@ -75,7 +70,7 @@ bool GdLibInsert(const CGdLibRec& rec, JetDb& db)
     JetTransaction transaction(db);
     db.Execute(columns + values + u')', params);
     // The row must be there, and alone: a refused or a second row is no insert.
-    if (Count(db, QStringLiteral("Select Count(*) From GdLib Where KNo=?"), rec.KNo) != 1)
+    if (CountOf(db, QStringLiteral("Select Count(*) From GdLib Where KNo=?"), {rec.KNo}) != 1)
         return false;
     transaction.commit();
     return true;
@@ -83,8 +78,8 @@ bool GdLibInsert(const CGdLibRec& rec, JetDb& db)
 
 bool GdLibDelete(const QString& code, JetDb& db)
 {
-    if (Count(db, QStringLiteral("Select Count(*) From P3 Where CNo=?"), code) > 0
-        || Count(db, QStringLiteral("Select Count(*) From BenToZw Where CNo=?"), code) > 0)
+    if (CountOf(db, QStringLiteral("Select Count(*) From P3 Where CNo=?"), {code}) > 0
+        || CountOf(db, QStringLiteral("Select Count(*) From BenToZw Where CNo=?"), {code}) > 0)
         return false;
     db.Execute(QStringLiteral("Delete From GdLib Where KNo=?"), {code}, dbFailOnError);
     return true;
@@ -101,7 +96,7 @@ bool GdLibUpdate(const CGdLibRec& oldRec, const CGdLibRec& newRec, JetDb& db)
         db.Execute(QStringLiteral("Update BenToZw Set CNo=? Where CNo=?"), codes, dbFailOnError);
         db.Execute(QStringLiteral("Update GdLib Set KNo=? Where KNo=?"), codes, dbFailOnError);
     }
-    if (Count(db, QStringLiteral("Select Count(*) From GdLib Where KNo=?"), newRec.KNo) != 1)
+    if (CountOf(db, QStringLiteral("Select Count(*) From GdLib Where KNo=?"), {newRec.KNo}) != 1)
         return false;
     QString sql = QStringLiteral("Update GdLib Set Na=?");
     JetValues params{newRec.Na};
@@ -117,6 +112,6 @@ bool GdLibUpdate(const CGdLibRec& oldRec, const CGdLibRec& newRec, JetDb& db)
 
 int GdLibIndexOf(const QString& code, JetDb& db)
 {
-    const long count = Count(db, QStringLiteral("Select Count(*) From GdLib Where KNo<=?"), code);
+    const long count = CountOf(db, QStringLiteral("Select Count(*) From GdLib Where KNo<=?"), {code});
     return count < 1 ? -1 : int(count - 1);
 }

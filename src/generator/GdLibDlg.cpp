@@ -2,6 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "data/AppServices.h"
+#include "data/DateText.h"
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
 #include "generator/InvDlgHelpers.h"
@@ -21,11 +22,6 @@
 namespace {
 
 const QString kUsedMessage = QStringLiteral("：该代码对应的仓库本年度内已发生业务或有余额，不能删除！");
-
-QString TwoDigits(int code)
-{
-    return QString::number(code).rightJustified(2, u'0');
-}
 
 }  // namespace
 

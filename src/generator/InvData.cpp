@@ -25,12 +25,6 @@ QString TypeText(int type)
     return QString::number(type);
 }
 
-long Count(JetDb& db, const QString& sql, const JetValues& params)
-{
-    JetRecordset rs = db.OpenRecordset(sql, params);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
-
 CVkYearFile* OpenYearFile()
 {
     CVkAppServices* services = GetAppServices();
@@ -301,7 +295,7 @@ bool MoneyDirInsert(const CVkStringTriple& account, JetDb& db)
     JetTransaction transaction(db);
     db.Execute(QStringLiteral("Insert Into MoneyDir(KNo,Na,MNo) Values(?,?,?)"), {account.s1, account.s2, account.s3},
                dbDenyWrite);
-    if (Count(db, QStringLiteral("Select Count(*) From MoneyDir Where KNO=?"), {account.s1}) != 1)
+    if (CountOf(db, QStringLiteral("Select Count(*) From MoneyDir Where KNO=?"), {account.s1}) != 1)
         return false;
     transaction.commit();
     return true;
@@ -314,7 +308,7 @@ bool MoneyDirUpdate(const QString& oldCode, const CVkStringTriple& account, JetD
                {account.s1, account.s2, account.s3, oldCode}, dbDenyWrite);
     if (account.s1 != oldCode) {
         db.Execute(QStringLiteral("Update MoneySheet Set KNo=? Where KNo=?"), {account.s1, oldCode}, dbDenyWrite);
-        if (Count(db, QStringLiteral("Select Count(*) From MoneyDir Where KNO=?"), {account.s1}) != 1)
+        if (CountOf(db, QStringLiteral("Select Count(*) From MoneyDir Where KNO=?"), {account.s1}) != 1)
             return false;
     }
     transaction.commit();
@@ -323,7 +317,7 @@ bool MoneyDirUpdate(const QString& oldCode, const CVkStringTriple& account, JetD
 
 bool MoneyDirDelete(const QString& code, JetDb& db)
 {
-    if (Count(db, QStringLiteral("Select Count(*) From MoneySheet Where KNO=?"), {code}) > 0)
+    if (CountOf(db, QStringLiteral("Select Count(*) From MoneySheet Where KNO=?"), {code}) > 0)
         return false;
     db.Execute(QStringLiteral("Delete From MoneyDir Where KNO=?"), {code}, dbFailOnError);
     return true;

@@ -42,7 +42,7 @@ const CategoryRow kCategories[] = {
 const struct {
     const char16_t* name;
     int descriptor;
-} kKinds[] = {
+} kKindNames[] = {
     {u"存货购进", 0},     {u"存货销售成本", 1}, {u"内部调拨成本", 2},
     {u"存货领用", 3},     {u"存货移库", 4},     {u"存货损溢", 0},
     {u"存货销售收入", 5}, {u"付存货货款", 6},   {u"收存货货款", 6},
@@ -174,7 +174,7 @@ void CPzMaker::Load(JetDb& ledger)
             m_sources[i].pattern = value;
     }
 
-    for (const auto& kind : kKinds)
+    for (const auto& kind : kKindNames)
         m_kinds.append({QString::fromUtf16(kind.name), kind.descriptor, 0});
 }
 

@@ -1,5 +1,6 @@
 #include "generator/PzMakerContext.h"
 
+#include "data/DateText.h"
 #include "data/SysCsTab.h"
 #include "docview/VkDocEntry.h"
 #include "generator/CostSheetDlg.h"
@@ -47,11 +48,6 @@ constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 QString Link(const CPzMakerLink& row, int i)
 {
     return i < row.size() ? row[i] : QString();
-}
-
-QString TwoDigits(int month)
-{
-    return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
 // The entry named "ZW" opens a directory in its picking role.

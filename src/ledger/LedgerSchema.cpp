@@ -5,12 +5,6 @@
 
 namespace {
 
-void ExecuteAll(JetDb& db, std::initializer_list<const char*> statements)
-{
-    for (const char* sql : statements)
-        db.Execute(QString::fromUtf8(sql), dbFailOnError);
-}
-
 } // namespace
 
 void CreateSplitAccountingTables(JetDb& db)

@@ -5,6 +5,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/VkDbset.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "ui/ListClipboard.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 constexpr int kLogCode = 20;
 
 // The active-list marker: an arrow towards the active list (bitmaps 413 and 414).
@@ -168,7 +168,7 @@ void CZwCurrencyList::OnDelete()
         CVkLogDb(kLogCode, note);
     if (!kept.isEmpty())
         VkMessageBox(QStringLiteral("下列外币已被科目或账户使用，没有删除：\n") + kept.join(u'\n'),
-                     MB_OK | MB_ICONEXCLAMATION, kCaption);
+                     MB_OK | MB_ICONEXCLAMATION, kProgramCaption);
 }
 
 void CZwCurrencyList::OnPaste()
@@ -552,14 +552,14 @@ bool CZwCurrencyEditDlg::ValidateInput()
     bool number = false;
     const int code = m_strCode.toInt(&number);
     if (!number || code < 1 || code > 9999) {
-        VkMessageBox(QStringLiteral("币种代码不能小于1或大于9999，请重输！"), MB_OK | MB_ICONEXCLAMATION, kCaption);
+        VkMessageBox(QStringLiteral("币种代码不能小于1或大于9999，请重输！"), MB_OK | MB_ICONEXCLAMATION, kProgramCaption);
         m_pCode->setFocus();
         return false;
     }
     m_strCode = QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
     m_pCode->setText(m_strCode);
     if (m_strName.isEmpty()) {
-        VkMessageBox(QStringLiteral("币名不能为空，请重输!"), MB_OK | MB_ICONEXCLAMATION, kCaption);
+        VkMessageBox(QStringLiteral("币名不能为空，请重输!"), MB_OK | MB_ICONEXCLAMATION, kProgramCaption);
         m_pName->setFocus();
         return false;
     }
@@ -570,7 +570,7 @@ bool CZwCurrencyEditDlg::ValidateInput()
                           .arg(JetQuote(m_strSubject), JetEscape(JetLikeLiteral(m_strSubject))));
             if (count != 1) {
                 VkMessageBox(QStringLiteral("汇兑损益科目不存在或非最低明细科目，请重输！"), MB_OK | MB_ICONEXCLAMATION,
-                             kCaption);
+                             kProgramCaption);
                 m_pSubject->setFocus();
                 return false;
             }
@@ -695,7 +695,7 @@ bool CZwRateEditDlg::DoDataExchange(bool saveAndValidate)
 bool CZwRateEditDlg::ValidateInput()
 {
     auto refuse = [](const QString& message, QWidget* field) {
-        VkMessageBox(message, MB_OK | MB_ICONSTOP, kCaption);
+        VkMessageBox(message, MB_OK | MB_ICONSTOP, kProgramCaption);
         field->setFocus();
         return false;
     };

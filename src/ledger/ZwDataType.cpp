@@ -14,12 +14,6 @@
 
 namespace {
 
-void ExecuteAll(JetDb& db, std::initializer_list<const char*> statements)
-{
-    for (const char* sql : statements)
-        db.Execute(QString::fromUtf8(sql), dbFailOnError);
-}
-
 // A field an upgrade adds, unless an earlier, interrupted version of the step left it.
 void AddMissingField(JetDb& db, const QString& table, const QString& field, int type, int size = 0)
 {

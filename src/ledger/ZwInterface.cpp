@@ -5,6 +5,7 @@
 #include "data/NumberText.h"
 #include "data/TextFile.h"
 #include "data/TextUtil.h"
+#include "data/VkDbset.h"
 #include "ledger/ZwDataType.h"
 #include "ledger/ZwSubt.h"
 #include "ledger/ZwWbt.h"
@@ -39,12 +40,6 @@ bool WriteLines(const QString& path, const QStringList& lines)
     for (const QString& line : lines)
         WriteText(file, line, QStringLiteral("\n"));
     return file.Close();
-}
-
-long CountOf(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : rs.getLong(0);
 }
 
 } // namespace

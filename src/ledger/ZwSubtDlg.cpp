@@ -2,6 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "data/AppServices.h"
+#include "data/DateText.h"
 #include "data/NumberText.h"
 #include "data/VkDbset.h"
 #include "ledger/ZwOpenBal.h"
@@ -35,11 +36,6 @@ QLabel* Label(QWidget* parent, int id, const QString& text)
     if (id)
         label->setObjectName(QString::number(id));
     return label;
-}
-
-QString TwoDigits(int month)
-{
-    return month <= 9 ? QStringLiteral("0%1").arg(month) : QString::number(month);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ledger/ZwSubt.h"
 
+#include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
@@ -7,15 +8,9 @@ namespace {
 
 const QString kHasLines = QStringLiteral("此科目已有余额或发生额！");
 
-long Count(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : long(rs.getDouble(0));
-}
-
 long SplitLineCount(JetDb& db, const QString& code)
 {
-    return Count(db, QStringLiteral("Select Count(*) From PM Where KNO=?"), {code});
+    return CountOf(db, QStringLiteral("Select Count(*) From PM Where KNO=?"), {code});
 }
 
 } // namespace
@@ -66,7 +61,7 @@ int CZwSubt::CheckSplitCandidate(QString& message, JetDb& db)
         {"Select Count(*) From PM Where KNO=?", {code}, false, u"此科目已有余额或发生额！"},
     };
     for (const auto& check : checks) {
-        const long n = Count(db, QString::fromLatin1(check.sql), check.values);
+        const long n = CountOf(db, QString::fromLatin1(check.sql), check.values);
         if (check.wantOne ? n != 1 : n >= 1) {
             message = QString::fromUtf16(check.message);
             return 0;

@@ -1,18 +1,13 @@
 #include "ledger/ZwWbt.h"
 
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
 #include <cmath>
 
 namespace {
-
-std::int64_t CountOf(JetDb& db, const QString& sql, const JetValues& params)
-{
-    JetRecordset rs = db.OpenRecordset(sql, params);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
 
 // Inserts one currency inside its own transaction and keeps it only when its code is new.
 int InsertCurrencyRow(JetDb& db, const QString& code, const QString& name, const QString& subject)

@@ -47,6 +47,10 @@ class JetError;
 // the engine's message (false).
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
 
+// The program's own name, the caption that many dialogs and messages carry whatever the
+// application's title.
+inline const QString kProgramCaption = QStringLiteral("Zelquin软件");
+
 // The caption of message boxes shown without one; the application sets its title here.
 void SetPromptCaption(const QString& caption);
 QString GetPromptCaption();

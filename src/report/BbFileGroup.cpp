@@ -4,6 +4,7 @@
 #include "app/VkApp.h"
 #include "app/VkMainFrm.h"
 #include "data/AppServices.h"
+#include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
 #include "report/BbDataType.h"
 #include "ui/VkEdit.h"
@@ -27,17 +28,6 @@ constexpr int kFormatOperation = 0;  // log code 300
 
 // The path format takes "/" as a folder separator; "\" stays one as well.
 const QString kPathType = QStringLiteral("STRING NOT *?\"'|");
-
-std::int32_t CountOf(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
-
-void Exec(JetDb& db, const QString& sql, const JetValues& values)
-{
-    db.Execute(sql, values, dbFailOnError);
-}
 
 void Log(int operation, const QString& note)
 {
@@ -224,7 +214,7 @@ void CBbGroupList::OnDelete()
     if (row < 0)
         return;
     const int number = GetItemText(row, 0).toInt();
-    Exec(m_db, QStringLiteral("Delete From SheetTab Where N1=?"), {std::int64_t(number)});
+    ExecOrThrow(m_db, QStringLiteral("Delete From SheetTab Where N1=?"), {std::int64_t(number)});
     Log(kGroupOperation, QStringLiteral("删除报表组定义：(%1)").arg(number));
     Fill();
     SelectAfterDelete(*this, row);
@@ -313,10 +303,10 @@ bool CBbGroupEntryDlg::ValidateInput()
     {
         JetTransaction transaction(m_db);
         if (m_bAdd)
-            Exec(m_db, QStringLiteral("Insert Into SheetTab(N1,N2,Na,Pth) Values(?,?,?,?)"),
+            ExecOrThrow(m_db, QStringLiteral("Insert Into SheetTab(N1,N2,Na,Pth) Values(?,?,?,?)"),
                  {std::int64_t(number), std::int64_t(m_nFormat), m_strName, m_strPath});
         else
-            Exec(m_db, QStringLiteral("Update SheetTab Set N1=?,N2=?,Na=?,Pth=? Where N1=?"),
+            ExecOrThrow(m_db, QStringLiteral("Update SheetTab Set N1=?,N2=?,Na=?,Pth=? Where N1=?"),
                  {std::int64_t(number), std::int64_t(m_nFormat), m_strName, m_strPath, std::int64_t(m_nOldNumber)});
         unique = CountOf(m_db, QStringLiteral("Select Count(*) From SheetTab Where N1=?"), {std::int64_t(number)}) == 1;
         if (unique)
@@ -454,16 +444,16 @@ void CBbGroupFormatList::OnDelete()
                 VkMessageBox(QStringLiteral("该报表组格式已被引用！"), MB_OK, QString(), this);
                 return;
             }
-            Exec(m_db, QStringLiteral("Delete From Fmt1 Where N1=?"), {number});
-            Exec(m_db, QStringLiteral("Delete From Fmt2 Where N1=?"), {number});
-            Exec(m_db, QStringLiteral("Delete From Fmt3 Where N1=?"), {number});
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt1 Where N1=?"), {number});
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt2 Where N1=?"), {number});
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt3 Where N1=?"), {number});
             note = QStringLiteral("删除组格式：(%1)").arg(number);
         } else if (m_nLevel == 1) {
-            Exec(m_db, QStringLiteral("Delete From Fmt2 Where N1=? And N2=?"), {std::int64_t(format), number});
-            Exec(m_db, QStringLiteral("Delete From Fmt3 Where N1=? And N2=?"), {std::int64_t(format), number});
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt2 Where N1=? And N2=?"), {std::int64_t(format), number});
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt3 Where N1=? And N2=?"), {std::int64_t(format), number});
             note = QStringLiteral("删除组格式：(%1)的关键字(%2)").arg(format).arg(number);
         } else {
-            Exec(m_db, QStringLiteral("Delete From Fmt3 Where N1=? And N2=? And N3=?"),
+            ExecOrThrow(m_db, QStringLiteral("Delete From Fmt3 Where N1=? And N2=? And N3=?"),
                  {std::int64_t(format), std::int64_t(key), number});
             note = QStringLiteral("删除组格式：(%1)的关键字(%2)的值(%3)").arg(format).arg(key).arg(number);
         }
@@ -524,21 +514,21 @@ bool CBbGroupFormatEntryDlg::ValidateInput()
         JetTransaction transaction(m_db);
         if (m_nLevel == 0) {
             if (m_bAdd)
-                Exec(m_db, QStringLiteral("Insert Into Fmt1(N1,Na) Values(?,?)"), {n, m_strName});
+                ExecOrThrow(m_db, QStringLiteral("Insert Into Fmt1(N1,Na) Values(?,?)"), {n, m_strName});
             else
-                Exec(m_db, QStringLiteral("Update Fmt1 Set N1=?,Na=? Where N1=?"), {n, m_strName, old});
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt1 Set N1=?,Na=? Where N1=?"), {n, m_strName, old});
             count = CountOf(m_db, QStringLiteral("Select Count(*) From Fmt1 Where N1=?"), {n});
         } else if (m_nLevel == 1) {
             if (m_bAdd)
-                Exec(m_db, QStringLiteral("Insert Into Fmt2(N1,N2,Na) Values(?,?,?)"), {f, n, m_strName});
+                ExecOrThrow(m_db, QStringLiteral("Insert Into Fmt2(N1,N2,Na) Values(?,?,?)"), {f, n, m_strName});
             else
-                Exec(m_db, QStringLiteral("Update Fmt2 Set N2=?,Na=? Where N1=? And N2=?"), {n, m_strName, f, old});
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt2 Set N2=?,Na=? Where N1=? And N2=?"), {n, m_strName, f, old});
             count = CountOf(m_db, QStringLiteral("Select Count(*) From Fmt2 Where N1=? And N2=?"), {f, n});
         } else {
             if (m_bAdd)
-                Exec(m_db, QStringLiteral("Insert Into Fmt3(N1,N2,N3,Na) Values(?,?,?,?)"), {f, k, n, m_strName});
+                ExecOrThrow(m_db, QStringLiteral("Insert Into Fmt3(N1,N2,N3,Na) Values(?,?,?,?)"), {f, k, n, m_strName});
             else
-                Exec(m_db, QStringLiteral("Update Fmt3 Set N3=?,Na=? Where N1=? And N2=? And N3=?"),
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt3 Set N3=?,Na=? Where N1=? And N2=? And N3=?"),
                      {n, m_strName, f, k, old});
             count = CountOf(m_db, QStringLiteral("Select Count(*) From Fmt3 Where N1=? And N2=? And N3=?"), {f, k, n});
         }
@@ -546,11 +536,11 @@ bool CBbGroupFormatEntryDlg::ValidateInput()
         // transaction, so nothing is left pointing at the old number.
         if (count == 1 && !m_bAdd && n != old) {
             if (m_nLevel == 0) {
-                Exec(m_db, QStringLiteral("Update Fmt2 Set N1=? Where N1=?"), {n, old});
-                Exec(m_db, QStringLiteral("Update Fmt3 Set N1=? Where N1=?"), {n, old});
-                Exec(m_db, QStringLiteral("Update SheetTab Set N2=? Where N2=?"), {n, old});
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt2 Set N1=? Where N1=?"), {n, old});
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt3 Set N1=? Where N1=?"), {n, old});
+                ExecOrThrow(m_db, QStringLiteral("Update SheetTab Set N2=? Where N2=?"), {n, old});
             } else if (m_nLevel == 1) {
-                Exec(m_db, QStringLiteral("Update Fmt3 Set N2=? Where N1=? And N2=?"), {n, f, old});
+                ExecOrThrow(m_db, QStringLiteral("Update Fmt3 Set N2=? Where N1=? And N2=?"), {n, f, old});
             }
         }
         if (count == 1)

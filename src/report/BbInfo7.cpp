@@ -1,6 +1,7 @@
 #include "report/BbInfo7.h"
 
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
@@ -8,24 +9,11 @@
 
 namespace {
 
-constexpr int kMaxSubNumber = 15;
-
 // "sSubNo Like 'n\*'": the number, one backslash and anything; the number's own
 // characters match only themselves.
 QString ChildrenPattern(const QString& subNumber)
 {
     return QStringLiteral("sSubNo Like '%1\\*'").arg(JetEscape(JetLikeLiteral(subNumber)));
-}
-
-std::int32_t CountOf(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
-
-void Exec(JetDb& db, const QString& sql, const JetValues& values)
-{
-    db.Execute(sql, values, dbFailOnError);
 }
 
 void Refuse(const char* text, QWidget* parent)
@@ -85,19 +73,19 @@ bool CBbInfo7::Update(const CBbInfo7& old, JetDb& db, QWidget* parent) const
     if (sSubNo.isEmpty()) {
         if (!old.sSubNo.isEmpty())
             return false;
-        Exec(db, QStringLiteral("Update bbInfo Set nNo=?,sNa=? Where nNo=?"),
+        ExecOrThrow(db, QStringLiteral("Update bbInfo Set nNo=?,sNa=? Where nNo=?"),
              {std::int64_t(nNo), sNa, std::int64_t(old.nNo)});
         if (CountOf(db, QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), {std::int64_t(nNo)}) != 1) {
             Refuse("该报表已存在！", parent);
             return false;
         }
-        Exec(db, QStringLiteral("Update bbInfo7 Set sNa=?,srptNo=? Where nNo=? And sSubNo=''"),
+        ExecOrThrow(db, QStringLiteral("Update bbInfo7 Set sNa=?,srptNo=? Where nNo=? And sSubNo=''"),
              {sNa, srptNo, std::int64_t(old.nNo)});
         if (nNo != old.nNo) {
             for (int n = 1; n <= 7; ++n)
-                Exec(db, QStringLiteral("Update bbInfo%1 Set nNo=? Where nNo=?").arg(n),
+                ExecOrThrow(db, QStringLiteral("Update bbInfo%1 Set nNo=? Where nNo=?").arg(n),
                      {std::int64_t(nNo), std::int64_t(old.nNo)});
-            Exec(db, QStringLiteral("Update VKVAR Set nNo=? Where nSoft=3 And nNo=?"),
+            ExecOrThrow(db, QStringLiteral("Update VKVAR Set nNo=? Where nSoft=3 And nNo=?"),
                  {std::int64_t(nNo), std::int64_t(old.nNo)});
         }
         transaction.commit();
@@ -106,7 +94,7 @@ bool CBbInfo7::Update(const CBbInfo7& old, JetDb& db, QWidget* parent) const
 
     if (nNo != old.nNo || old.sSubNo.isEmpty())
         return false;
-    Exec(db, QStringLiteral("Update bbInfo7 Set sSubNo=?,sNa=?,srptNo=? \t\t\tWhere nNo=? And sSubNo=?"),
+    ExecOrThrow(db, QStringLiteral("Update bbInfo7 Set sSubNo=?,sNa=?,srptNo=? \t\t\tWhere nNo=? And sSubNo=?"),
          {sSubNo, sNa, srptNo, std::int64_t(nNo), old.sSubNo});
     if (CountOf(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"), {std::int64_t(nNo), sSubNo})
         != 1) {
@@ -128,10 +116,10 @@ bool CBbInfo7::Update(const CBbInfo7& old, JetDb& db, QWidget* parent) const
     }
     if (sSubNo != old.sSubNo) {
         const QString tail = QStringLiteral("?+Mid(sSubNo,%1,15)").arg(old.sSubNo.size() + 1);
-        Exec(db,
+        ExecOrThrow(db,
              QStringLiteral("Update bbInfo6 Set sSubNo=%1 Where nNo=? And (sSubNo=? Or %2)").arg(tail, ChildrenPattern(old.sSubNo)),
              {sSubNo, std::int64_t(nNo), old.sSubNo});
-        Exec(db, QStringLiteral("Update bbInfo7 Set sSubNo=%1 Where nNo=? And %2").arg(tail, ChildrenPattern(old.sSubNo)),
+        ExecOrThrow(db, QStringLiteral("Update bbInfo7 Set sSubNo=%1 Where nNo=? And %2").arg(tail, ChildrenPattern(old.sSubNo)),
              {sSubNo, std::int64_t(nNo)});
     }
     transaction.commit();
@@ -143,15 +131,15 @@ void CBbInfo7::Delete(std::int32_t number, const QString& subNumber, JetDb& db)
     JetTransaction transaction(db);
     if (!subNumber.isEmpty()) {
         for (const char* table : {"bbInfo6", "bbInfo7"})
-            Exec(db,
+            ExecOrThrow(db,
                  QStringLiteral("Delete From %1 Where nNo=? And (sSubNo=? Or %2)")
                      .arg(QString::fromUtf8(table), ChildrenPattern(subNumber)),
                  {std::int64_t(number), subNumber});
     } else {
         for (const char* suffix : {"", "1", "2", "3", "4", "5", "6", "7"})
-            Exec(db, QStringLiteral("Delete From bbInfo%1 Where nNo=?").arg(QString::fromUtf8(suffix)),
+            ExecOrThrow(db, QStringLiteral("Delete From bbInfo%1 Where nNo=?").arg(QString::fromUtf8(suffix)),
                  {std::int64_t(number)});
-        Exec(db, QStringLiteral("Delete From VKVAR Where nSoft=3 And nNo=?"), {std::int64_t(number)});
+        ExecOrThrow(db, QStringLiteral("Delete From VKVAR Where nSoft=3 And nNo=?"), {std::int64_t(number)});
     }
     transaction.commit();
 }
@@ -212,7 +200,7 @@ bool CBbInfo7::CopySubTables(std::int32_t sourceNumber, const QString& sourceSub
         if (existing.Load(targetNumber, number, target))
             copy.Update(existing, target);
         else
-            Exec(target, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\t\t\tValues(?,?,?,?)"),
+            ExecOrThrow(target, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\t\t\tValues(?,?,?,?)"),
                  {std::int64_t(targetNumber), number, entry.sNa, entry.srptNo});
     }
     transaction.commit();

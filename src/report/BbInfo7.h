@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <cstdint>
 
+// The longest sub-table number a report may have.
+inline constexpr int kMaxSubNumber = 15;
+
 class JetDb;
 class QWidget;
 

@@ -8,6 +8,7 @@
 #include "data/NumberText.h"
 #include "data/TextFile.h"
 #include "data/TextUtil.h"
+#include "data/VkDbset.h"
 #include "formula/Caculate.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
@@ -44,11 +45,6 @@ int LeadingNumber(const QString& text, int digits)
 QString TrimLine(const QString& text)
 {
     return TrimCharSet(text, u" \t\r\n");
-}
-
-void Exec(JetDb& db, const QString& sql, const JetValues& values)
-{
-    db.Execute(sql, values, dbFailOnError);
 }
 
 long Scalar(JetDb& db, const QString& sql, const JetValues& values)
@@ -191,11 +187,11 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
                 if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 &&
                     column <= 26 && !value.isEmpty()) {
                     const QString subTable = QString::number(period);
-                    Exec(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
+                    ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
                          {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
                     if (Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"),
                                {std::int64_t(number), subTable}) == 0)
-                        Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
+                        ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
                              {std::int64_t(number), subTable});
                 }
             }
@@ -203,21 +199,21 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
                 break;
         }
         file.Close();
-        Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
+        ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
              {std::int64_t(number), name});
         const long columns = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(nx),4) From bbInfo6 Where nNo=?"),
                                     {std::int64_t(number)});
         const long rows = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(ny),10) From bbInfo6 Where nNo=?"),
                                  {std::int64_t(number)});
-        Exec(db,
+        ExecOrThrow(db,
              QStringLiteral("Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
                             "Values(?,?,'','','',?,?)"),
              {std::int64_t(number), name, std::int64_t(rows), std::int64_t(columns)});
         for (long r = 1; r <= rows; ++r)
-            Exec(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'1',?,70)"),
+            ExecOrThrow(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'1',?,70)"),
                  {std::int64_t(number), std::int64_t(r)});
         for (long c = 1; c <= columns; ++c)
-            Exec(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'0',?,400)"),
+            ExecOrThrow(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'0',?,400)"),
                  {std::int64_t(number), std::int64_t(c)});
     }
     transaction.commit();

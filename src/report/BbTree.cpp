@@ -6,6 +6,7 @@
 #include "app/VkTemplateBox.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "ui/ListClipboard.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr int kMaxSubNumber = 15;
-
 QString LikeLiteral(const QString& text)
 {
     return JetEscape(JetLikeLiteral(text));
@@ -36,12 +35,6 @@ CBbDataType& Module()
         return *module;
     static CBbDataType standalone;
     return standalone;
-}
-
-std::int32_t CountOf(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : rs.getLong(0);
 }
 
 }  // namespace

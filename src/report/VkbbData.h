@@ -28,6 +28,12 @@ struct CVkbbRect {
     bool operator==(const CVkbbRect&) const = default;
 };
 
+// The most cells a report may have; a file or a stored report claiming more is refused.
+inline constexpr qint64 kMaxCells = 4194304;
+// The editor's font markup in a cell text: ESC opens a code, FS closes it.
+inline constexpr QChar kEscChar(0x1B);
+inline constexpr QChar kFsChar(0x1C);
+
 // One report in memory: the grid of layered cell strings, the formats of every cell and of
 // every grid point, sizes, print settings, the editor's cursor and selection, and the report
 // variables. Cell (c, r) is element r * nColNum + c of every per-cell array; grid point (c, r)

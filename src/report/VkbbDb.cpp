@@ -2,6 +2,7 @@
 
 #include "data/CodeText.h"
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "data/VkFontHelper.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
@@ -16,8 +17,6 @@ const QChar kQuoteMark(0x0F);
 // What closes every stored piece of the consolidation program, so its blanks survive.
 const QString kPieceEnd = QStringLiteral(" \x0f");
 constexpr int kLayerColumnWidth = 250;
-constexpr qint64 kMaxCells = 4194304;
-
 // Whole numbers of a text as "%d%d..." reads them; missing ones are 0.
 QList<std::int32_t> ScanInts(const QString& text, int count)
 {
@@ -67,11 +66,6 @@ QString SubTableText(const QString& cell, bool wholeText)
 QString StoredSubTableNumber(const QString& sSubNo)
 {
     return QString(sSubNo).replace(u'/', u'\\');
-}
-
-void Exec(JetDb& db, const QString& sql, const JetValues& values)
-{
-    db.Execute(sql, values, dbFailOnError);
 }
 
 template <typename Write>
@@ -413,8 +407,8 @@ bool CVkbbData::CheckStoredLengths(bool parentLayers, bool subTable, bool wholeT
 
 void CVkbbData::WriteHeader(std::int32_t nNo, JetDb& db, bool parentEntry) const
 {
-    Exec(db, QStringLiteral("Delete From bbInfo Where nNo=?"), {std::int64_t(nNo)});
-    Exec(db,
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db,
          QStringLiteral("Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,\t\tsReadPsd,nRowNum,nColNum) "
                         "Values(?,?,?,?,?,?,?)"),
          {std::int64_t(nNo), sNa, sCopyRight, sWritePsd, sReadPsd, std::int64_t(nRowNum), std::int64_t(nColNum)});
@@ -427,15 +421,15 @@ void CVkbbData::WriteHeader(std::int32_t nNo, JetDb& db, bool parentEntry) const
     if (db.Execute(QStringLiteral("Update bbInfo7 Set sNa=? Where nNo=? And sSubNo=''"), {sNa, std::int64_t(nNo)},
                    dbFailOnError)
         == 0)
-        Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\tValues(?,'',?,'')"),
+        ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\tValues(?,'',?,'')"),
              {std::int64_t(nNo), sNa});
 }
 
 void CVkbbData::WriteLayout(std::int32_t nNo, JetDb& db) const
 {
     const CVkbbPair paper = IsLandscapeFlag(bIsRowFirst) ? CVkbbPair(sizePaper.second, sizePaper.first) : sizePaper;
-    Exec(db, QStringLiteral("Delete From bbInfo1 Where nNo=?"), {std::int64_t(nNo)});
-    Exec(db,
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo1 Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db,
          QStringLiteral("Insert into bbInfo1(nNo,bIsRowFirst,nScrFact,nLpFact,\t\trectBound,rectStatic,sizePaper) "
                         "Values(?,?,?,?,?,?,?)"),
          {std::int64_t(nNo), std::int64_t(bIsRowFirst), std::int64_t(nScrFact), std::int64_t(nLpFact),
@@ -444,30 +438,30 @@ void CVkbbData::WriteLayout(std::int32_t nNo, JetDb& db) const
 
 void CVkbbData::WritePageBreaks(std::int32_t nNo, JetDb& db) const
 {
-    Exec(db, QStringLiteral("Delete From bbInfo2 Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo2 Where nNo=?"), {std::int64_t(nNo)});
     const QString insert = QStringLiteral("Insert into bbInfo2(nNo,sFlg,sValue) Values(?,?,?)");
     for (const std::int32_t at : arColBreak)
-        Exec(db, insert, {std::int64_t(nNo), QStringLiteral("0"), QString::number(at)});
+        ExecOrThrow(db, insert, {std::int64_t(nNo), QStringLiteral("0"), QString::number(at)});
     for (const std::int32_t at : arRowBreak)
-        Exec(db, insert, {std::int64_t(nNo), QStringLiteral("1"), QString::number(at)});
+        ExecOrThrow(db, insert, {std::int64_t(nNo), QStringLiteral("1"), QString::number(at)});
 }
 
 void CVkbbData::WriteSizes(std::int32_t nNo, JetDb& db) const
 {
-    Exec(db, QStringLiteral("Delete From bbInfo3 Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo3 Where nNo=?"), {std::int64_t(nNo)});
     const QString insert = QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)");
     for (qsizetype i = 0; i < arRowHeight.size(); ++i)
-        Exec(db, insert, {std::int64_t(nNo), QStringLiteral("1"), std::int64_t(i + 1), std::int64_t(arRowHeight[i])});
+        ExecOrThrow(db, insert, {std::int64_t(nNo), QStringLiteral("1"), std::int64_t(i + 1), std::int64_t(arRowHeight[i])});
     for (qsizetype i = 0; i < arColWidth.size(); ++i)
-        Exec(db, insert, {std::int64_t(nNo), QStringLiteral("0"), std::int64_t(i + 1), std::int64_t(arColWidth[i])});
+        ExecOrThrow(db, insert, {std::int64_t(nNo), QStringLiteral("0"), std::int64_t(i + 1), std::int64_t(arColWidth[i])});
 }
 
 void CVkbbData::WriteFormats(std::int32_t nNo, JetDb& db) const
 {
-    Exec(db, QStringLiteral("Delete From bbInfo4 Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo4 Where nNo=?"), {std::int64_t(nNo)});
     const QString insert = QStringLiteral("Insert into bbInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
     auto row = [&](const char* kind, int c, int r, const QString& value) {
-        Exec(db, insert, {std::int64_t(nNo), QString::fromLatin1(kind), std::int64_t(c), std::int64_t(r), value});
+        ExecOrThrow(db, insert, {std::int64_t(nNo), QString::fromLatin1(kind), std::int64_t(c), std::int64_t(r), value});
     };
     const CVkbbPair zero(0, 0);
     for (int r = 0; r <= std::max(nRowNum, 0); ++r) {
@@ -499,7 +493,7 @@ void CVkbbData::WriteFormats(std::int32_t nNo, JetDb& db) const
 
 void CVkbbData::WriteCells(std::int32_t nNo, JetDb& db) const
 {
-    Exec(db, QStringLiteral("Delete From bbInfo5 Where nNo=?"), {std::int64_t(nNo)});
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo5 Where nNo=?"), {std::int64_t(nNo)});
     const QString insert = QStringLiteral("Insert into bbInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
     for (int r = 0; r < nRowNum; ++r) {
         for (int c = 0; c < nColNum; ++c) {
@@ -507,7 +501,7 @@ void CVkbbData::WriteCells(std::int32_t nNo, JetDb& db) const
             for (int layer = 0; layer < 3; ++layer) {
                 const QString text = GetLayer(cell, layer);
                 if (!text.isEmpty())
-                    Exec(db, insert,
+                    ExecOrThrow(db, insert,
                          {std::int64_t(nNo), QString::number(layer), std::int64_t(c + 1), std::int64_t(r + 1),
                           QString(text).replace(u'\'', kQuoteMark)});
             }
@@ -518,13 +512,13 @@ void CVkbbData::WriteCells(std::int32_t nNo, JetDb& db) const
 void CVkbbData::WriteSubTable(std::int32_t nNo, const QString& sSubNo, bool wholeText, JetDb& db) const
 {
     const QString number = StoredSubTableNumber(sSubNo);
-    Exec(db, QStringLiteral("Delete From bbInfo6 Where nNo=? And sSubNo=?"), {std::int64_t(nNo), number});
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo6 Where nNo=? And sSubNo=?"), {std::int64_t(nNo), number});
     const QString insert = QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)");
     for (int r = 0; r < nRowNum; ++r) {
         for (int c = 0; c < nColNum; ++c) {
             const QString text = SubTableText(GetCell(c, r), wholeText);
             if (!text.isEmpty())
-                Exec(db, insert, {std::int64_t(nNo), number, std::int64_t(c + 1), std::int64_t(r + 1), text});
+                ExecOrThrow(db, insert, {std::int64_t(nNo), number, std::int64_t(c + 1), std::int64_t(r + 1), text});
         }
     }
     SaveCatalogueEntry(nNo, number, db);
@@ -542,8 +536,8 @@ void CVkbbData::SaveCatalogueEntry(std::int32_t nNo, const QString& sSubNo, JetD
 {
     const QString number = StoredSubTableNumber(sSubNo);
     JetTransaction transaction(db);
-    Exec(db, QStringLiteral("Delete From bbInfo7 Where nNo=? And sSubNo=?"), {std::int64_t(nNo), number});
-    Exec(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\tValues(?,?,?,?)"),
+    ExecOrThrow(db, QStringLiteral("Delete From bbInfo7 Where nNo=? And sSubNo=?"), {std::int64_t(nNo), number});
+    ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) \t\tValues(?,?,?,?)"),
          {std::int64_t(nNo), number, number.isEmpty() ? sNa : sTabNa, srptNo});
     transaction.commit();
 }

@@ -18,8 +18,6 @@ namespace {
 // load take the machine's memory.
 constexpr qint64 kMaxColumns = 16384;
 constexpr qint64 kMaxRows = 1048576;
-constexpr qint64 kMaxCells = 4194304;
-
 // Bytes that every cell and grid point of a report file takes at the least after its text.
 constexpr qint64 kCellFormatBytes = 24 + 4 + 8;  // align and span pairs, background, number format
 constexpr qint64 kPointBytes = 8 + 8;            // line styles, line colours

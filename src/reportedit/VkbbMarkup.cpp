@@ -85,7 +85,7 @@ qsizetype RawIndex(const QString& text, std::int32_t position)
     return CVkbbDoc::PlainPrefix(copy, position);
 }
 
-std::int32_t PlainLength(const QString& text)
+std::int32_t PlainWidth(const QString& text)
 {
     return Gb18030Width(CVkbbDoc::StripCodes(text));
 }
@@ -181,7 +181,7 @@ void CVkbbDoc::InsertAtCaret(QString& text, const QString& insertion, std::int32
     QString copy = text;
     const qsizetype at = PlainPrefix(copy, taken);
     text.insert(at, insertion);
-    caret = taken + PlainLength(insertion);
+    caret = taken + PlainWidth(insertion);
 }
 
 void CVkbbDoc::DeleteAtCaret(QString& text, std::int32_t& caret, int count)
@@ -204,7 +204,7 @@ void CVkbbDoc::DeleteAtCaret(QString& text, std::int32_t& caret, int count)
             deletedAt = at;
         }
     }
-    const std::int32_t length = PlainLength(text);
+    const std::int32_t length = PlainWidth(text);
     if (caret >= length) {
         caret = length;
         text.truncate(deletedAt >= 0 ? deletedAt : RawIndex(text, length));
@@ -329,7 +329,7 @@ bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString&
             for (int row = std::max(0, std::min(r.top, r.bottom)); row <= bottom; ++row)
                 for (int column = std::max(0, std::min(r.left, r.right)); column <= right; ++column) {
                     const QString text = GetCellText(column, row, nLayer);
-                    SetCellText(column, row, ApplyFontSpecToRange(text, 0, PlainLength(text), font, color, fontCodes));
+                    SetCellText(column, row, ApplyFontSpecToRange(text, 0, PlainWidth(text), font, color, fontCodes));
                 }
         }
         return true;
@@ -406,7 +406,7 @@ void CVkbbDoc::GetSelectionFontState(CVkbbFontState& state, QString& varying)
             for (int column = std::max(0, std::min(r.left, r.right)); column <= right; ++column) {
                 const QString text = GetDisplayText(column, row, true, false);
                 if (!StripCodes(text).isEmpty())
-                    CollectVaryingCodes(text, 0, PlainLength(text), state, varying);
+                    CollectVaryingCodes(text, 0, PlainWidth(text), state, varying);
             }
     }
 }

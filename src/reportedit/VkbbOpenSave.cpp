@@ -33,8 +33,6 @@ namespace {
 // The largest grid a row or column change may make, as the report files allow.
 constexpr qint64 kMaxColumns = 16384;
 constexpr qint64 kMaxRows = 1048576;
-constexpr qint64 kMaxCells = 4194304;
-
 bool AskPassword(const QString& name, const QString& password, QWidget* parent)
 {
     CVkbbPasswordDlg dialog(name, password, parent);

@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 
 // Spin control, its edit.
 struct SpinEdit {
@@ -454,7 +453,7 @@ void CVkbbPageSetupDlg::PaintOrderPicture(QWidget& area)
 
 bool CVkbbPageSetupDlg::Refuse(const QString& message, int controlId)
 {
-    VkMessageBox(message, MB_ICONWARNING, kCaption);
+    VkMessageBox(message, MB_ICONWARNING, kProgramCaption);
     if (QWidget* control = GetDlgItem(controlId))
         control->setFocus();
     return false;

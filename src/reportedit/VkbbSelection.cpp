@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr QChar kEscChar(0x1B);
-constexpr QChar kFsChar(0x1C);
-
 template <class T>
 T ValueAt(const QList<T>& list, qsizetype index, T fallback)
 {

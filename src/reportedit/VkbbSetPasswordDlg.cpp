@@ -14,7 +14,6 @@ namespace {
 
 const QString kPasswordType =
     QStringLiteral("STRING 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-const QString kCaption = QStringLiteral("Zelquin软件");
 
 CVkEdit* PasswordEdit(QWidget* parent)
 {
@@ -128,7 +127,7 @@ void CVkbbSetPasswordDlg::OnConfirm()
             EndDialog(IDOK);
             return;
         }
-        VkMessageBox(QStringLiteral("没有输入的密码。"), MB_OK | MB_ICONERROR, kCaption, this);
+        VkMessageBox(QStringLiteral("没有输入的密码。"), MB_OK | MB_ICONERROR, kProgramCaption, this);
         m_pWrite->setFocus();
         return;
     }
@@ -148,7 +147,7 @@ void CVkbbSetPasswordDlg::OnConfirm()
         return;
     VkMessageBox(QStringLiteral("请牢记密码。存盘时，系统将提示“其他设置”已改变，\r\r")
                      + QStringLiteral("您应确保其他设置被选中并存盘，否则设置无效。"),
-                 MB_OK | MB_ICONINFORMATION, kCaption, this);
+                 MB_OK | MB_ICONINFORMATION, kProgramCaption, this);
     if (m_strNewWrite.isEmpty())
         m_strNewWrite = m_strNewRead;
     EndDialog(IDOK);
@@ -217,7 +216,7 @@ bool CVkbbConfirmPasswordDlg::ValidateInput()
                               : QStringLiteral("确认的修改密码与先前输入的不一致。");
         focus = m_pWrite;
     }
-    VkMessageBox(message, MB_OK | MB_ICONERROR, kCaption, this);
+    VkMessageBox(message, MB_OK | MB_ICONERROR, kProgramCaption, this);
     focus->setFocus();
     return false;
 }

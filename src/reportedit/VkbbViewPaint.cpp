@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr QChar kEscChar(0x1B);
-constexpr QChar kFsChar(0x1C);
-
 int Right(const QRect& r)
 {
     return r.x() + r.width();
@@ -29,7 +26,7 @@ int Bottom(const QRect& r)
     return r.y() + r.height();
 }
 
-QRect WinRect(int left, int top, int right, int bottom)
+QRect RectFromEdges(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
 }
@@ -214,9 +211,9 @@ void CVkbbView::DrawHeaderCell(CVkbbDC& dc, int column, int row, const QRect& re
         light = GetContrastColor(light, 0);
     }
     const int left = rect.x(), top = rect.y(), right = Right(rect), bottom = Bottom(rect);
-    Fill(dc, WinRect(left, top, left + 2, bottom), light);
-    Fill(dc, WinRect(left, top, right, top + 2), light);
-    const QRect textRect = WinRect(left + 2, top + 2, right - 1, bottom - 1);
+    Fill(dc, RectFromEdges(left, top, left + 2, bottom), light);
+    Fill(dc, RectFromEdges(left, top, right, top + 2), light);
+    const QRect textRect = RectFromEdges(left + 2, top + 2, right - 1, bottom - 1);
     Fill(dc, textRect, face);
 
     const int zoom = m_pDocument->bbData.nScrFact;
@@ -242,8 +239,8 @@ void CVkbbView::DrawHeaderCell(CVkbbDC& dc, int column, int row, const QRect& re
         p.drawText(QPoint(textRect.x() + textRect.width() / 2 - width / 2, Bottom(textRect) - 3), label);
         p.restore();
     }
-    Fill(dc, WinRect(left, bottom - 1, right, bottom), text);
-    Fill(dc, WinRect(right - 1, top, right, bottom), text);
+    Fill(dc, RectFromEdges(left, bottom - 1, right, bottom), text);
+    Fill(dc, RectFromEdges(right - 1, top, right, bottom), text);
 }
 
 void CVkbbView::DrawCells(CVkbbDC& dc)
@@ -287,9 +284,9 @@ void CVkbbView::DrawCellBorders(CVkbbDC& dc, int column, int row, const QRect& r
     const int left = rect.x(), top = rect.y(), right = Right(rect), bottom = Bottom(rect);
     // Clears what a thick border drew outside the grid before.
     if (row == lastRow)
-        Fill(dc, WinRect(left, bottom, right + 3, bottom + 3), WindowColor());
+        Fill(dc, RectFromEdges(left, bottom, right + 3, bottom + 3), WindowColor());
     else if (column == lastColumn)
-        Fill(dc, WinRect(right, top, right + 3, bottom), WindowColor());
+        Fill(dc, RectFromEdges(right, top, right + 3, bottom), WindowColor());
     if (!(align.first >= 4 && align.first <= 7 && column != spanFrom.first))
         DrawBorderLine(dc, column, row, QPoint(left, top), QPoint(left, bottom), styles[0], colors[0], 0);
     if (!(align.second == 4 && row != spanFrom.second))
@@ -395,7 +392,7 @@ QSize CVkbbView::RenderRun(const LOGFONT& font, CVkbbDC& dc, QPoint* pen, const 
     if (!pen)
         return size;
     QPainter& p = *dc.painter;
-    QRect box = WinRect(pen->x(), clip ? clip->y() : pen->y() - size.height(), pen->x() + size.width(),
+    QRect box = RectFromEdges(pen->x(), clip ? clip->y() : pen->y() - size.height(), pen->x() + size.width(),
                         clip ? Bottom(*clip) : pen->y());
     if (clip)
         box = box.intersected(*clip);
@@ -446,8 +443,8 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
         // ends its text outside itself, and filling from there would paint over the cells and
         // lines drawn before it (on paper, those of the page's blocks printed earlier).
         if (pen.x() > clip.x()) {
-            clip = WinRect(clip.x() - u, clip.y() - u, Right(clip) + 2 * u, Bottom(clip) + u);
-            Fill(dc, WinRect(clip.x(), clip.y(), pen.x(), Bottom(clip)).intersected(clip), dc.background);
+            clip = RectFromEdges(clip.x() - u, clip.y() - u, Right(clip) + 2 * u, Bottom(clip) + u);
+            Fill(dc, RectFromEdges(clip.x(), clip.y(), pen.x(), Bottom(clip)).intersected(clip), dc.background);
         }
     }
 
@@ -473,7 +470,7 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
             case 'H': font.lfWeight = 400; break;
             case 'I':
                 if (drawing) {
-                    Fill(dc, WinRect(pen.x(), clip.y(), pen.x() + gap, Bottom(clip)).intersected(clip),
+                    Fill(dc, RectFromEdges(pen.x(), clip.y(), pen.x() + gap, Bottom(clip)).intersected(clip),
                          dc.background);
                     pen.rx() += gap;
                 }
@@ -557,7 +554,7 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
             break;
     }
     if (drawing && pen.x() <= Right(clip))
-        Fill(dc, WinRect(pen.x(), clip.y(), Right(clip), Bottom(clip)).intersected(clip), dc.background);
+        Fill(dc, RectFromEdges(pen.x(), clip.y(), Right(clip), Bottom(clip)).intersected(clip), dc.background);
     if (hitting && !found)
         hit->position = position;
     if (fontOut)
@@ -590,7 +587,7 @@ void CVkbbView::DrawCellText(CVkbbDC& dc, int column, int row, const QRect& rect
     if (text.isEmpty())
         return;
     const int u = PixelsPerQuarterMm(dc.device());
-    const QRect area = WinRect(rect.x() + 5 * u, rect.y() + u + 2, Right(rect) - 5 * u, Bottom(rect) - u - 2);
+    const QRect area = RectFromEdges(rect.x() + 5 * u, rect.y() + u + 2, Right(rect) - 5 * u, Bottom(rect) - u - 2);
     if (area.width() <= 0 || area.height() <= 0)
         return;
     QString shown = text;
@@ -653,7 +650,7 @@ void CVkbbView::DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rect
     if (clip.isEmpty())
         return;
     const int u = PixelsPerQuarterMm(dc.device());
-    const QRect textArea = WinRect(span.x() + 5 * u, span.y() + u + 2, Right(span) - 5 * u, Bottom(span) - u - 2);
+    const QRect textArea = RectFromEdges(span.x() + 5 * u, span.y() + u + 2, Right(span) - 5 * u, Bottom(span) - u - 2);
     const int code = align.first % 4;
     const COLORREF saved = dc.background;
     dc.background = back;
@@ -731,7 +728,7 @@ void CVkbbView::DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rect
                 pen.rx() += gap;
             }
         }
-        const QRect lineClip = WinRect(textArea.x() - 3, previous, Right(textArea) + 3, y).intersected(clip);
+        const QRect lineClip = RectFromEdges(textArea.x() - 3, previous, Right(textArea) + 3, y).intersected(clip);
         if (!lineClip.isEmpty())
             RenderMarkupText(dc, column, row, &pen, &lineClip, line.text, gap, 0, -1);
         if (int(i) != r1 - r0)

@@ -38,15 +38,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kHead = QStringLiteral("HEAD");
-
-QString TwoDigits(int value)
-{
-    QString text;
-    IntToFixedWidth(value, text, 2, true);
-    return text;
-}
 
 // The day of a month "yyyymm" as the store dates it, valid when it lies in the month and
 // inside the accounting year.

@@ -17,12 +17,6 @@
 
 namespace {
 
-void ExecuteAll(JetDb& db, std::initializer_list<const char*> statements)
-{
-    for (const char* sql : statements)
-        db.Execute(QString::fromUtf8(sql), dbFailOnError);
-}
-
 // The "设置(&S)" popup, tool bar and keys of the module's windows.
 void RegisterModuleResource(int resourceId)
 {

@@ -33,13 +33,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kCaption = QStringLiteral("Zelquin软件");
-
-QString TwoDigits(int value)
-{
-    return BookDateText(0, value, 1).mid(4, 2);
-}
 
 } // namespace
 
@@ -84,7 +77,7 @@ bool CXmDateDlg::OnInitDialog()
 {
     const bool result = CVkDlg::OnInitDialog();
     if (ExecScalarLong(m_db, QStringLiteral("Select Count(*) From XM")) == 0) {
-        VkMessageBox(QStringLiteral("本年度尚未设置任何账户"), MB_OK | MB_ICONWARNING, kCaption);
+        VkMessageBox(QStringLiteral("本年度尚未设置任何账户"), MB_OK | MB_ICONWARNING, kProgramCaption);
         EndDialog(IDCANCEL);
         return false;
     }
@@ -111,7 +104,7 @@ bool CXmDateDlg::OnCommand(int id)
 
 bool CXmDateDlg::Refuse(const QString& message, QWidget* focus)
 {
-    VkMessageBox(message, MB_OK | MB_ICONWARNING, kCaption);
+    VkMessageBox(message, MB_OK | MB_ICONWARNING, kProgramCaption);
     focus->setFocus();
     return false;
 }

@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
-const QString kText = QStringLiteral("TEXT");
 
 bool IsLedgerTable(const QString& table)
 {
@@ -165,7 +163,7 @@ bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, co
         }
         transaction.commit();
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_OK | MB_ICONERROR, kCaption);
+        VkMessageBox(error.describe(), MB_OK | MB_ICONERROR, kProgramCaption);
         return false;
     }
     return true;
@@ -274,13 +272,13 @@ bool CXmInterestDlg::OnInitDialog()
     }
     const QString accounts = m_nLedger ? QStringLiteral("Subt") : QStringLiteral("XM");
     if (ExecScalarLong(m_db, QStringLiteral("Select Count(*) From ") + accounts) == 0) {
-        VkMessageBox(QStringLiteral("本年度未建立账户无需计息！"), MB_OK | MB_ICONERROR, kCaption);
+        VkMessageBox(QStringLiteral("本年度未建立账户无需计息！"), MB_OK | MB_ICONERROR, kProgramCaption);
         EndDialog(IDCANCEL);
         return false;
     }
     const QString lines = m_nLedger ? QStringLiteral("P0") : QStringLiteral("PX");
     if (ExecScalarLong(m_db, QStringLiteral("Select Count(*) From ") + lines + QStringLiteral(" Where MK='4'")) == 0) {
-        VkMessageBox(QStringLiteral("本年度无任何数据，无需计息！"), MB_OK | MB_ICONERROR, kCaption);
+        VkMessageBox(QStringLiteral("本年度无任何数据，无需计息！"), MB_OK | MB_ICONERROR, kProgramCaption);
         EndDialog(IDCANCEL);
         return false;
     }
@@ -863,7 +861,7 @@ void CVkxmView3::OnPostInterest()
     // A parent's interest goes nowhere: say which were passed over rather than claim them booked.
     if (!skipped.isEmpty())
         message += QStringLiteral("\n\n以下账户有下级账户，未记账：") + skipped.join(QStringLiteral("、"));
-    VkMessageBox(message, MB_OK, kCaption);
+    VkMessageBox(message, MB_OK, kProgramCaption);
     m_bCanPost = 0;
 }
 

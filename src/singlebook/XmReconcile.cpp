@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 
 // "yyyy.mm.dd" of an eight-digit date.
 QString DottedDate(const QString& date)
@@ -176,7 +175,7 @@ bool CXmPeriodDlg::CheckDates(const char16_t* const messages[])
 
 bool CXmPeriodDlg::Refuse(const QString& message, int focusId)
 {
-    VkMessageBox(message, MB_OK | MB_ICONERROR, kCaption);
+    VkMessageBox(message, MB_OK | MB_ICONERROR, kProgramCaption);
     if (QWidget* w = GetDlgItem(focusId))
         w->setFocus();
     return false;
@@ -314,7 +313,7 @@ bool CXmReconcileDlg::OnInitDialog()
 {
     const bool result = CVkDlg::OnInitDialog();
     if (ExecScalarLong(m_db, QStringLiteral("Select Count(*) From XM")) == 0) {
-        VkMessageBox(QStringLiteral("本年度尚未设置账户"), MB_OK | MB_ICONWARNING, kCaption);
+        VkMessageBox(QStringLiteral("本年度尚未设置账户"), MB_OK | MB_ICONWARNING, kProgramCaption);
         EndDialog(IDCANCEL);
         return false;
     }

@@ -17,8 +17,6 @@ const QStringList kDefaultConditions = {
     QStringLiteral("0"),  QStringLiteral("1"),  QString(),          QString(),          QString(),
     QString(),            QStringLiteral("0"),  QStringLiteral("0"), QStringLiteral("1")};
 
-int Number(const QString& text) { return ScanDecimalInt(text); }
-
 CZwSubt::TextField CategoryField(int column) { return column == 0 ? CZwSubt::K0 : CZwSubt::K1; }
 
 } // namespace
@@ -39,18 +37,18 @@ void CCkBookDoc::OnInitDocument()
     m_strStart = c[0];
     m_strEnd = c[1];
     m_strCode = c[2];
-    m_nOutputMode = Number(c[3]);
-    m_nDetail = Number(c[4]);
-    m_nOption1 = Number(c[5]);
-    m_nOption2 = Number(c[6]);
+    m_nOutputMode = ScanDecimalInt(c[3]);
+    m_nDetail = ScanDecimalInt(c[4]);
+    m_nOption1 = ScanDecimalInt(c[5]);
+    m_nOption2 = ScanDecimalInt(c[6]);
     m_subject.ClearValues();
     m_subject.SetLedger(1);
     m_subject.Code() = c[7];
     m_projects = {CCkKm(c[8]), CCkKm(c[9])};
     m_unit = CCkDw(c[10]);
-    m_nColumnBook = Number(c[11]);
-    m_nColumnDimension = Number(c[12]);
-    m_nHideEmptyColumns = Number(c[13]);
+    m_nColumnBook = ScanDecimalInt(c[11]);
+    m_nColumnDimension = ScanDecimalInt(c[12]);
+    m_nHideEmptyColumns = ScanDecimalInt(c[13]);
 }
 
 void CCkBookDoc::GetDefaultTitle(CFormTemplate& form)

@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/TableCopy.h"
+#include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkDw.h"
@@ -14,12 +15,6 @@
 #include <cmath>
 
 namespace {
-
-long Count(JetDb& db, const QString& sql, const JetValues& values = {})
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : long(rs.getDouble(0));
-}
 
 bool IsZero(double amount, double quantity)
 {
@@ -36,18 +31,18 @@ struct Group {
 // of the lowest level, a known unit.
 bool Fits(JetDb& target, const Group& g)
 {
-    if (Count(target, QStringLiteral("Select Count(*) From Subt Where KNO=? And OP='a'"), {g.kno}) != 1)
+    if (CountOf(target, QStringLiteral("Select Count(*) From Subt Where KNO=? And OP='a'"), {g.kno}) != 1)
         return false;
-    if (Count(target, QStringLiteral("Select Count(*) From Subt Where KNO Like ?"), {g.kno + QStringLiteral("-*")}) != 0)
+    if (CountOf(target, QStringLiteral("Select Count(*) From Subt Where KNO Like ?"), {g.kno + QStringLiteral("-*")}) != 0)
         return false;
     for (const QString& project : {g.kno0, g.kno1}) {
         if (project.isEmpty())
             continue;
-        if (Count(target, QStringLiteral("Select Count(*) From PRG Where KNO=?"), {project}) != 1 ||
-            Count(target, QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {project + u'*'}) != 1)
+        if (CountOf(target, QStringLiteral("Select Count(*) From PRG Where KNO=?"), {project}) != 1 ||
+            CountOf(target, QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {project + u'*'}) != 1)
             return false;
     }
-    return g.dw.isEmpty() || Count(target, QStringLiteral("Select Count(*) From CKDW Where KNO=?"), {g.dw}) == 1;
+    return g.dw.isEmpty() || CountOf(target, QStringLiteral("Select Count(*) From CKDW Where KNO=?"), {g.dw}) == 1;
 }
 
 } // namespace
@@ -57,7 +52,7 @@ void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress)
     CCkType* type = GetCkType();
     if (!type || !(type->CompareCodeStructure(source) & 1))
         return;
-    if (Count(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
+    if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
         if (CopyTableRows(source, target, QStringLiteral("PRG"), progress, {QStringLiteral("KNO")}) != 1)
             throw JetError(JetErrorClass::Runtime, QStringLiteral("PRG"));
         return;
@@ -78,7 +73,7 @@ void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress)
     CCkType* type = GetCkType();
     if (!type || type->CompareCodeStructure(source) != 3)
         return;
-    if (Count(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
+    if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
         if (CopyTableRows(source, target, QStringLiteral("CkDw"), progress, {QStringLiteral("KNO")}) != 1)
             throw JetError(JetErrorClass::Runtime, QStringLiteral("CkDw"));
         return;

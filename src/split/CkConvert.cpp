@@ -1,5 +1,6 @@
 #include "split/CkConvert.h"
 
+#include "data/VkDbset.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr int kSubjectCodeLimit = 25;
-
-long Count(JetDb& db, const QString& sql, const JetValues& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, values);
-    return rs.isEOF() ? 0 : long(rs.getDouble(0));
-}
 
 // The number a code field stands for, written without leading zeros.
 QString FieldNumber(const QString& field)
@@ -118,7 +113,7 @@ using Refusal = std::optional<QString>;
 
 Refusal PreCheck(const QString& subject, JetDb& db)
 {
-    if (Count(db, QStringLiteral("Select Count(*) from Subt where KNO Like ? And OP<>'0' And OP<>'a'"),
+    if (CountOf(db, QStringLiteral("Select Count(*) from Subt where KNO Like ? And OP<>'0' And OP<>'a'"),
               {subject + QStringLiteral("-*")}) > 0)
         return QStringLiteral("该会计科目有的子目已作它用！");
     return std::nullopt;
@@ -236,8 +231,8 @@ bool ConvertSubSubjectsToProjects(const QString& code, int category, JetDb& db)
                 return QString();  // the mapping has shown its message
             const QString below = d.Code() + QStringLiteral("-*");
             item.inUse = d.Text(CZwSubt::OP) != u"0" ||
-                         Count(db, QStringLiteral("Select Count(*) from P0 where KNO=? Or KNO Like ?"), {d.Code(), below}) > 0;
-            item.leaf = Count(db, QStringLiteral("Select Count(*) from Subt where KNO=? Or KNO Like ?"), {d.Code(), below}) == 1;
+                         CountOf(db, QStringLiteral("Select Count(*) from P0 where KNO=? Or KNO Like ?"), {d.Code(), below}) > 0;
+            item.leaf = CountOf(db, QStringLiteral("Select Count(*) from Subt where KNO=? Or KNO Like ?"), {d.Code(), below}) == 1;
             if (item.leaf) {
                 if (QString refusal = CheckLeafUse(d); !refusal.isEmpty())
                     return refusal;
@@ -252,12 +247,12 @@ bool ConvertSubSubjectsToProjects(const QString& code, int category, JetDb& db)
         }
         for (Item& item : items) {
             const QString like = item.project + u'*';
-            const long found = Count(db, QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {like});
+            const long found = CountOf(db, QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {like});
             item.exists = found > 0;
             const bool projectLeaf = found == 1;
             const bool projectInUse =
                 item.exists &&
-                Count(db, QStringLiteral("Select Count(*) from PM where KNO0 Like ? Or KNO1 Like ?"), {like, like}) > 0;
+                CountOf(db, QStringLiteral("Select Count(*) from PM where KNO0 Like ? Or KNO1 Like ?"), {like, like}) > 0;
             if (item.leaf && item.inUse && item.exists && !projectLeaf)
                 return QStringLiteral("会计科目%1已按项目核算或是在使用最低级明细科目，\n但转换后的项目科目%2非最低级明细科目！")
                     .arg(item.subject.Code(), item.project.mid(1));
@@ -316,7 +311,7 @@ bool ConvertSubSubjectsToUnits(const QString& code, JetDb& db)
     const auto check = [&]() -> Refusal {
         if (Refusal refusal = PreCheck(code, db))
             return refusal;
-        if (Count(db, QStringLiteral("Select Count(*) from Subt where KNO Like ?"), {code + QStringLiteral("-*-*")}) > 0)
+        if (CountOf(db, QStringLiteral("Select Count(*) from Subt where KNO Like ?"), {code + QStringLiteral("-*-*")}) > 0)
             return QStringLiteral("能单位化核算的会计科目应只有一级子目！");
         const QList<CZwSubt> children = LoadDescendants(code, db);
         if (children.isEmpty())
@@ -399,7 +394,7 @@ bool RevertSplitToSubSubjects(const QString& code, int kind, JetDb& db)
         // Every split line must find its sub-subject, or its amount would leave the ledger.
         const QString column = kind == 2 ? QStringLiteral("DW") : QStringLiteral("KNO%1").arg(kind);
         const QString table = kind == 2 ? QStringLiteral("CkDw") : QStringLiteral("PRG");
-        if (Count(db, QStringLiteral("Select Count(*) From PM Where KNO=? And JC='0' And %1 Not In (Select KNO From %2)")
+        if (CountOf(db, QStringLiteral("Select Count(*) From PM Where KNO=? And JC='0' And %1 Not In (Select KNO From %2)")
                           .arg(column, table),
                   {code}) > 0)
             return QStringLiteral("该科目有的分项目、单位核算数据的代码已不存在，不能撤销！");
@@ -419,7 +414,7 @@ bool RevertSplitToSubSubjects(const QString& code, int kind, JetDb& db)
                 if (!ProjectCodeToSubjectCode(newCode, code, category))
                     return QString();  // the mapping has shown its message
                 n.Text(field).clear();
-                if (Count(db, QStringLiteral("Select Count(*) from PRG where KNO Like ?"), {key + u'*'}) > 1) {
+                if (CountOf(db, QStringLiteral("Select Count(*) from PRG where KNO Like ?"), {key + u'*'}) > 1) {
                     n.Text(kind == 0 ? CZwSubt::K1 : CZwSubt::K0).clear();
                     n.Text(CZwSubt::DW).clear();
                 }

@@ -2,6 +2,8 @@
 
 #include "app/VkApp.h"
 #include "data/AppServices.h"
+#include "data/DateText.h"
+#include "data/VkDbset.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -21,17 +23,6 @@
 #include <QLineEdit>
 
 namespace {
-
-QString TwoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-std::int32_t CountRows(JetDb& db, const QString& sql, const JetValues& params = {})
-{
-    JetRecordset rs = db.OpenRecordset(sql, params);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
 
 QString UnitName(JetDb& db, const QString& code, bool* found = nullptr)
 {
@@ -380,7 +371,7 @@ bool CCkDataFileDlg::ExportCkData()
 {
     JetDb& year = YearDb();
     const QString month = GetParam(kCkParamMonth);
-    if (CountRows(year, QStringLiteral("Select Count(*) From PM Where TT<=? And Mk<>'4' And JC='0'"), {month}) >= 1) {
+    if (CountOf(year, QStringLiteral("Select Count(*) From PM Where TT<=? And Mk<>'4' And JC='0'"), {month}) >= 1) {
         VkMessageBox(QStringLiteral("本月以前还有未复核的会计凭证，不能报出数据！"), MB_ICONINFORMATION);
         return false;
     }
@@ -391,7 +382,7 @@ bool CCkDataFileDlg::ExportCkData()
         count += QStringLiteral(" And JC=?");
         values.push_back(QString::number(filter));
     }
-    if (CountRows(year, count, values) <= 0) {
+    if (CountOf(year, count, values) <= 0) {
         VkMessageBox(QStringLiteral("无此月以前的分项目单位核算数据！"), MB_ICONERROR);
         return false;
     }
@@ -447,7 +438,7 @@ bool CCkDataFileDlg::ImportCkData()
     };
     if (!ValidateCkDataFile(file))
         return false;
-    if (CountRows(file, QStringLiteral("Select Count(*) From PM")) <= 0)
+    if (CountOf(file, QStringLiteral("Select Count(*) From PM")) <= 0)
         return refuse(QStringLiteral("上报文件中无分项目单位核算数据！"));
     SetParam(kCkParamUnitCode, code);
     UpdateData(false);
@@ -474,7 +465,7 @@ bool CCkDataFileDlg::ImportCkData()
     if (!valid)
         return refuse(QStringLiteral("不是有效的数据文件！"));
 
-    if (CountRows(year, QStringLiteral("Select Count(*) From PM Where DW=? And JC='1' And TT=?"), {code, month}) > 0) {
+    if (CountOf(year, QStringLiteral("Select Count(*) From PM Where DW=? And JC='1' And TT=?"), {code, month}) > 0) {
         box.Hide();
         if (VkMessageBox(QStringLiteral("已有该单位的此时段内的数据。\n\t要覆盖它吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;

@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
 
 void DefaultBeep()
 {

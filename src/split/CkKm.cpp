@@ -3,6 +3,7 @@
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
 #include "data/TypedText.h"
+#include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
@@ -28,14 +29,6 @@ void Show(bool showMessages, const QString& text)
         VkMessageBox(text, MB_OK);
 }
 
-JetValues Bind(const QStringList& values)
-{
-    JetValues out;
-    for (const QString& v : values)
-        out.emplace_back(v);
-    return out;
-}
-
 int Category(const QString& code)
 {
     return StrToInt(code.left(1));
@@ -47,15 +40,9 @@ int CodeLengthAt(int category, int level)
     return 1 + GetCkCodeLengthToLevel(category, level);
 }
 
-long CountRows(JetDb& db, const QString& sql, const QStringList& values)
-{
-    JetRecordset rs = db.OpenRecordset(sql, Bind(values));
-    return rs.isEOF() ? 0 : long(rs.getDouble(0));
-}
-
 bool CodeExists(JetDb& db, const QString& code)
 {
-    return CountRows(db, QStringLiteral("Select Count(*) From PRG Where KNO=?"), {code}) > 0;
+    return CountOf(db, QStringLiteral("Select Count(*) From PRG Where KNO=?"), {code}) > 0;
 }
 
 struct EditField {
@@ -99,7 +86,7 @@ int CCkKm::Find(JetDb& db, int mode)
     const Where where = BuildWhere(mode);
     const QString sql = QStringLiteral("Select KNO,NA,UN From PRG %1 Order By KNO").arg(where.sql);
     try {
-        JetRecordset rs = db.OpenRecordset(sql, Bind(where.values));
+        JetRecordset rs = db.OpenRecordset(sql, TextValues(where.values));
         if (rs.isEOF())
             return 0;
         KNO = rs.getText(0);
@@ -119,7 +106,7 @@ int CCkKm::LoadList(JetDb& db, CCkKmArray& list, int mode, const QString& whereT
         where = BuildWhere(mode);
     const QString sql = QStringLiteral("Select KNO,NA,UN From PRG %1 Order By KNO").arg(where.sql);
     try {
-        for (JetRecordset rs = db.OpenRecordset(sql, Bind(where.values)); !rs.isEOF(); rs.moveNext()) {
+        for (JetRecordset rs = db.OpenRecordset(sql, TextValues(where.values)); !rs.isEOF(); rs.moveNext()) {
             KNO = rs.getText(0);
             NA = rs.getText(1);
             UN = rs.getText(2);
@@ -146,7 +133,7 @@ int CCkKm::GetMaxCodeLength(JetDb& db)
     const Where where = BuildWhere(1);
     JetRecordset rs = db.OpenRecordset(
         QStringLiteral("Select iif(Count(*)>0,Max(Len(RTrim(KNO))),%1) From PRG %2").arg(KNO.size()).arg(where.sql),
-        Bind(where.values));
+        TextValues(where.values));
     return rs.isEOF() ? int(KNO.size()) : int(rs.getDouble(0));
 }
 
@@ -161,7 +148,7 @@ QString CCkKm::GetNextCode(JetDb& db, bool showMessages)
     const Where where = BuildWhere(2);
     JetRecordset rs = db.OpenRecordset(
         QStringLiteral("Select iif(Count(*)>0,Max(val(Mid(RTrim(KNO),%1))),0) From PRG %2").arg(KNO.size() + 1).arg(where.sql),
-        Bind(where.values));
+        TextValues(where.values));
     const double highest = rs.isEOF() ? 0.0 : rs.getDouble(0);
     // A number that no longer fits the level would be cut to digits already in use.
     if (width <= 0 || highest + 1 >= std::pow(10.0, width)) {
@@ -210,7 +197,7 @@ int CCkKm::FindOnlyLeaf(int category, JetDb& db)
 
 bool CCkKm::IsReferenced(JetDb& db)
 {
-    return CountRows(db, QStringLiteral("Select Count(*) From PM Where KNO0 Like ? Or KNO1 Like ?"),
+    return CountOf(db, QStringLiteral("Select Count(*) From PM Where KNO0 Like ? Or KNO1 Like ?"),
                      {KNO + u'*', KNO + u'*'}) > 0;
 }
 
@@ -256,7 +243,7 @@ int CCkKm::LoadChildBalances(const QString& subject, const QString& otherProject
         values << KNO + u'*';
     }
     sql += QStringLiteral(" Group By Rtrim(KNO%1)").arg(column);
-    for (JetRecordset rs = db.OpenRecordset(sql, Bind(values)); !rs.isEOF(); rs.moveNext()) {
+    for (JetRecordset rs = db.OpenRecordset(sql, TextValues(values)); !rs.isEOF(); rs.moveNext()) {
         const QString code = rs.getText(2);
         for (int i = 0; i < children.size(); ++i) {
             if (!code.startsWith(children[i].KNO))
@@ -362,7 +349,7 @@ bool CCkKm::Modify(JetDb& db, const CCkKm& old, bool showMessages)
 void CCkKm::DeleteRows(int options, int mode, JetDb& db)
 {
     const Where where = BuildWhere(mode);
-    db.Execute(QStringLiteral("Delete From PRG ") + where.sql, Bind(where.values), options);
+    db.Execute(QStringLiteral("Delete From PRG ") + where.sql, TextValues(where.values), options);
 }
 
 bool CCkKm::Delete(JetDb& db, bool showMessages)
@@ -389,7 +376,7 @@ void CCkKm::RecodeSubtree(JetDb& db, const CCkKm& old, int mode)
     db.Execute(QStringLiteral("Update PRG Set KNO=?+Mid(KNO,%1) %2 %3 KNO<>?")
                    .arg(old.KNO.size() + 1)
                    .arg(where.sql, where.sql.isEmpty() ? QStringLiteral("Where") : QStringLiteral("And")),
-               Bind(values), dbFailOnError);
+               TextValues(values), dbFailOnError);
 }
 
 void CCkKm::RecodeReferences(JetDb& db, const CCkKm& old)

@@ -27,17 +27,6 @@ double Value(const CVkEdit* edit)
     return StrToDouble(edit->text().trimmed());
 }
 
-// A label with a mnemonic needs its buddy, else it shows the "&" instead of underlining.
-QLabel* Label(QWidget* parent, int id, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    if (id)
-        label->setObjectName(QString::number(id));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 CCkKmDlg::CCkKmDlg(JetDb& db, int category, const QString& parent, const QString& code, bool isNew,
@@ -45,7 +34,7 @@ CCkKmDlg::CCkKmDlg(JetDb& db, int category, const QString& parent, const QString
     : CVkPosDlg(IDD, parentWindow), m_db(db), m_nCategory(category), m_strParent(parent), m_strCode(code), m_bNew(isNew)
 {
     m_nPlacement = 10;
-    m_pParent = Label(this, IDC_PARENT, QString());
+    m_pParent = MakeDlgLabel(this, IDC_PARENT, QString());
     m_pCode = new CVkEdit(this);
     SetControlId(m_pCode, IDC_CODE);
     m_pName = new CVkEdit(this);
@@ -62,21 +51,21 @@ CCkKmDlg::CCkKmDlg(JetDb& db, int category, const QString& parent, const QString
     SetControlId(m_pAmount, IDC_AMOUNT);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label(this, 0, QStringLiteral("&1.代    码："), m_pCode), 0, 0);
+    grid->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&1.代    码："), m_pCode), 0, 0);
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(0);
     codeRow->addWidget(m_pParent);
     codeRow->addWidget(m_pCode, 1);
     grid->addLayout(codeRow, 0, 1);
-    grid->addWidget(Label(this, 0, QStringLiteral("&2.名    称："), m_pName), 1, 0);
+    grid->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&2.名    称："), m_pName), 1, 0);
     grid->addWidget(m_pName, 1, 1);
-    grid->addWidget(Label(this, IDC_UNIT_LABEL, QStringLiteral("&3.单    位："), m_pUnit), 2, 0);
+    grid->addWidget(MakeDlgLabel(this, IDC_UNIT_LABEL, QStringLiteral("&3.单    位："), m_pUnit), 2, 0);
     grid->addWidget(m_pUnit, 2, 1);
-    grid->addWidget(Label(this, IDC_QUANTITY_LABEL, QStringLiteral("&4.年初数量："), m_pQuantity), 3, 0);
+    grid->addWidget(MakeDlgLabel(this, IDC_QUANTITY_LABEL, QStringLiteral("&4.年初数量："), m_pQuantity), 3, 0);
     grid->addWidget(m_pQuantity, 3, 1);
-    grid->addWidget(Label(this, IDC_PRICE_LABEL, QStringLiteral("&5.年初单价："), m_pPrice), 4, 0);
+    grid->addWidget(MakeDlgLabel(this, IDC_PRICE_LABEL, QStringLiteral("&5.年初单价："), m_pPrice), 4, 0);
     grid->addWidget(m_pPrice, 4, 1);
-    grid->addWidget(Label(this, IDC_AMOUNT_LABEL, QStringLiteral("&6.年初金额："), m_pAmount), 5, 0);
+    grid->addWidget(MakeDlgLabel(this, IDC_AMOUNT_LABEL, QStringLiteral("&6.年初金额："), m_pAmount), 5, 0);
     auto* amount = new QHBoxLayout;
     amount->addWidget(m_pSide);
     amount->addWidget(m_pAmount, 1);

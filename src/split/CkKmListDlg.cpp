@@ -27,17 +27,6 @@ namespace {
 
 constexpr int kMaxProjectCodeLength = 15;  // without the category digit
 
-// A label with a mnemonic needs its buddy, else it shows the "&" instead of underlining.
-QLabel* Label(QWidget* parent, int id, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    if (id)
-        label->setObjectName(QString::number(id));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
 QString Number(double value, int minDecimals, int maxDecimals)
 {
     return FormatNumber(value, 0, minDecimals, maxDecimals).trimmed();
@@ -61,17 +50,17 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     m_pLevelLength = new QComboBox(this);
     SetControlId(m_pLevelLength, IDC_LEVEL_LENGTH);
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, 0, QStringLiteral("&P.项  目："), m_pCategory));
+    top->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&P.项  目："), m_pCategory));
     top->addWidget(m_pCategory, 1);
-    top->addWidget(Label(this, 0, QStringLiteral("&L.当前项目科目级长："), m_pLevelLength));
+    top->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&L.当前项目科目级长："), m_pLevelLength));
     top->addWidget(m_pLevelLength);
-    top->addWidget(Label(this, 0, QStringLiteral("位")));
+    top->addWidget(MakeDlgLabel(this, 0, QStringLiteral("位")));
 
     m_pParent = new QLineEdit(this);
     SetControlId(m_pParent, IDC_PARENT);
     m_pParent->setReadOnly(true);
     auto* parentRow = new QHBoxLayout;
-    parentRow->addWidget(Label(this, 0, QStringLiteral("&F.父科目："), m_pParent));
+    parentRow->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&F.父科目："), m_pParent));
     parentRow->addWidget(m_pParent, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -92,11 +81,11 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     middle->addLayout(buttons);
 
     m_pTotals = new QWidget(this);
-    m_pTotalSide = Label(m_pTotals, IDC_TOTAL_SIDE, QString());
-    m_pTotalAmount = Label(m_pTotals, IDC_TOTAL_AMOUNT, QString());
+    m_pTotalSide = MakeDlgLabel(m_pTotals, IDC_TOTAL_SIDE, QString());
+    m_pTotalAmount = MakeDlgLabel(m_pTotals, IDC_TOTAL_AMOUNT, QString());
     auto* totals = new QHBoxLayout(m_pTotals);
     totals->setContentsMargins(0, 0, 0, 0);
-    totals->addWidget(Label(m_pTotals, IDC_TOTAL_CAPTION, QStringLiteral("年初余额合计：")));
+    totals->addWidget(MakeDlgLabel(m_pTotals, IDC_TOTAL_CAPTION, QStringLiteral("年初余额合计：")));
     totals->addWidget(m_pTotalSide);
     totals->addWidget(m_pTotalAmount);
     totals->addStretch();
@@ -547,7 +536,7 @@ CCkProjectDlg::CCkProjectDlg(int category, JetDb& db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* number = new QHBoxLayout;
     number->addWidget(new QLabel(QStringLiteral("序    号："), this));
-    number->addWidget(Label(this, IDC_NUMBER, QString::number(category)), 1);
+    number->addWidget(MakeDlgLabel(this, IDC_NUMBER, QString::number(category)), 1);
     layout->addLayout(number);
     auto* name = new QHBoxLayout;
     name->addWidget(new QLabel(QStringLiteral("名    称："), this));

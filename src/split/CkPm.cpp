@@ -22,14 +22,6 @@ const QString kLineTexts = QStringLiteral(
     "Rtrim(T),Rtrim(TT),Rtrim(Cer),Rtrim(Mry),Rtrim(KNO),Rtrim(KNO0),\t\tRtrim(KNO1),Rtrim(DW),Rtrim(Mk),Rtrim(Opno),"
     "Rtrim(LY),Rtrim(bz)");
 
-JetValues Bind(const QStringList& values)
-{
-    JetValues out;
-    for (const QString& v : values)
-        out.emplace_back(v);
-    return out;
-}
-
 // A line query's columns: two longs, two doubles, then the twelve texts from Expr1004 on.
 void NameLineColumns(VK_Dbset& set, const QString& firstLong, const QString& firstDouble, const QString& secondDouble)
 {
@@ -83,7 +75,7 @@ int CCkPm::LoadList(const QString& where, const QString& orderBy, CCkPmArray& li
     VK_Dbset set(2, 2, 12, db);
     NameLineColumns(set, QStringLiteral("RN"), QStringLiteral("MY"), QStringLiteral("NU"));
     set.Open(QStringLiteral("Select RN,F,MY,NU,") + kLineTexts + QStringLiteral(" From PM %1 Order By %2").arg(where, orderBy),
-             Bind(whereValues));
+             TextValues(whereValues));
     return ReadLines(*this, set, list);
 }
 
@@ -102,7 +94,7 @@ int CCkPm::LoadTotals(int jc, const QString& lastMonth, CCkPmArray& list, JetDb&
                             "\t\tRtrim(KNO1),'','4','','0',Rtrim(bz) From PM Where Mk='4' And TT<=?%1"
                             "\t\tGroup By f,Rtrim(TT),iif(Cer='','','0000'),Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(bz)")
                  .arg(filter),
-             Bind(values));
+             TextValues(values));
     return ReadLines(*this, set, list);
 }
 

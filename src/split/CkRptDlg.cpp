@@ -1,5 +1,6 @@
 #include "split/CkRptDlg.h"
 
+#include "data/DateText.h"
 #include "platform/Prompt.h"
 #include "split/CkDwListDlg.h"
 #include "split/CkKm.h"
@@ -22,11 +23,6 @@
 #include <iterator>
 
 namespace {
-
-QString TwoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 // Selects item `index`, or nothing when a stored value points past the items.
 void Select(QComboBox* combo, int index)

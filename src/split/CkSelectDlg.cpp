@@ -1,5 +1,6 @@
 #include "split/CkSelectDlg.h"
 
+#include "data/DateText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkDwListDlg.h"
@@ -20,11 +21,6 @@ CCkSelectDlg::ProjectPicker& ProjectPickerHook()
 {
     static CCkSelectDlg::ProjectPicker picker;
     return picker;
-}
-
-QString TwoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 } // namespace
 

@@ -692,3 +692,13 @@ VkModalScript& VkModalScript::cancel()
 {
     return then([](CVkDlg& dlg) { dlg.SendCommand(IDCANCEL); });
 }
+
+QLabel* MakeDlgLabel(QWidget* parent, int id, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    if (id)
+        label->setObjectName(QString::number(id));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}

@@ -11,6 +11,7 @@
 
 class CVkDib;
 class CVkDlgPlacement;
+class QLabel;
 class QLayout;
 class QMenu;
 class QPushButton;
@@ -223,3 +224,7 @@ private:
     std::vector<Handler> m_handlers;
     std::vector<Record> m_shown;
 };
+
+// A dialog's label named by its control number (0: unnamed). A label with a mnemonic needs
+// its buddy, else it shows the "&" instead of underlining.
+QLabel* MakeDlgLabel(QWidget* parent, int id, const QString& text, QWidget* buddy = nullptr);

@@ -3,6 +3,9 @@
 // The command ids of the lists', trees' and list views' context menus and keys, and the
 // styles those windows are built with, by the numbers the callers are written with.
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace VkCmd {
 constexpr int New = 43004;
 constexpr int Open = 43005;
@@ -26,6 +29,12 @@ constexpr int PageSetup = 57605;
 constexpr int PrintSetup = 57606;
 constexpr int Print = 57607;
 constexpr int Help = 57670;
+
+// True when the command is one of the ids.
+inline bool IsOneOf(int command, std::initializer_list<int> commands)
+{
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
 }  // namespace VkCmd
 
 // The private clipboard format of list rows and tree items, shared by every list.

@@ -1,6 +1,7 @@
 #include "voucher/ZwAutCer.h"
 
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
 
 #include <cstdlib>
@@ -11,12 +12,6 @@ namespace {
 std::int64_t Bound(long value)
 {
     return std::int64_t(value);
-}
-
-long CountRows(JetDb& db, const QString& sql, const JetValues& params)
-{
-    JetRecordset rs = db.OpenRecordset(sql, params);
-    return rs.isEOF() || rs.isNull(0) ? 0 : rs.getLong(0);
 }
 
 } // namespace
@@ -88,7 +83,7 @@ int CZwAutDir::FindIndex(const QString& number, const CZwAutDirArray& records)
 
 int CZwAutDir::NextNumber(JetDb& db)
 {
-    return int(CountRows(db, QStringLiteral("Select iif(Count(*)>0,Max(N),0) From AutDir"), {})) + 1;
+    return int(CountOf(db, QStringLiteral("Select iif(Count(*)>0,Max(N),0) From AutDir"), {})) + 1;
 }
 
 bool CZwAutDir::Insert(JetDb& db) const
@@ -99,7 +94,7 @@ bool CZwAutDir::Insert(JetDb& db) const
     JetTransaction transaction(db);
     db.Execute(QStringLiteral("Insert Into AutDir(N,NA,bz) Values(?,?,?)"), {Bound(n), NA, QString::number(bz)},
                dbDenyWrite | dbFailOnError);
-    if (CountRows(db, QStringLiteral("Select Count(*) From AutDir Where N=?"), {Bound(n)}) >= 2)
+    if (CountOf(db, QStringLiteral("Select Count(*) From AutDir Where N=?"), {Bound(n)}) >= 2)
         return false;
     transaction.commit();
     return true;
@@ -114,7 +109,7 @@ bool CZwAutDir::Update(const QString& oldN, JetDb& db) const
     JetTransaction transaction(db);
     db.Execute(QStringLiteral("Update AutDir Set N=?,NA=?,bz=? Where N=?"), {Bound(n), NA, QString::number(bz), Bound(old)},
                dbDenyWrite | dbFailOnError);
-    if (CountRows(db, QStringLiteral("Select Count(*) From AutDir Where N=?"), {Bound(n)}) > 1)
+    if (CountOf(db, QStringLiteral("Select Count(*) From AutDir Where N=?"), {Bound(n)}) > 1)
         return false;
     // The lines follow their template in the same transaction, so a renumbered template never
     // loses them to a failure in between.
@@ -209,7 +204,7 @@ bool CZwAutCer::Insert(const QString& number, const CZwAutCer& line, JetDb& db)
     db.Execute(QStringLiteral("Insert Into AutCer(N,RN,MRY,KNO,F,FML,FMLNU) Values(?,?,?,?,?,?,?)"),
                {Bound(n), Bound(rn), line.MRY, line.KNO, std::int64_t(line.StoredF()), line.FML, line.FMLNU},
                dbDenyWrite | dbFailOnError);
-    if (CountRows(db, QStringLiteral("Select Count(*) From AutCer Where N=? And RN=?"), {Bound(n), Bound(rn)}) >= 2)
+    if (CountOf(db, QStringLiteral("Select Count(*) From AutCer Where N=? And RN=?"), {Bound(n), Bound(rn)}) >= 2)
         return false;
     transaction.commit();
     return true;
@@ -227,7 +222,7 @@ bool CZwAutCer::Update(const QString& number, const QString& oldRN, const CZwAut
                {Bound(n), Bound(rn), line.MRY, line.KNO, std::int64_t(line.StoredF()), line.FML, line.FMLNU, Bound(n),
                 Bound(old)},
                dbDenyWrite | dbFailOnError);
-    if (CountRows(db, QStringLiteral("Select Count(*) From AutCer Where N=? And RN=?"), {Bound(n), Bound(rn)}) >= 2)
+    if (CountOf(db, QStringLiteral("Select Count(*) From AutCer Where N=? And RN=?"), {Bound(n), Bound(rn)}) >= 2)
         return false;
     transaction.commit();
     return true;
@@ -255,7 +250,7 @@ int CZwAutCer::NextLineNumber(const QString& number, JetDb& db)
     const long n = TemplateNumberValue(number);
     if (n < 0)
         return 1;
-    return int(CountRows(db, QStringLiteral("Select iif(Count(*)>0,Max(RN),0) From AutCer Where N=?"), {Bound(n)})) + 1;
+    return int(CountOf(db, QStringLiteral("Select iif(Count(*)>0,Max(RN),0) From AutCer Where N=?"), {Bound(n)})) + 1;
 }
 
 bool CZwAutCer::CopyLine(const QString& targetN, JetDb& target, const QString& sourceN, const QString& RN,

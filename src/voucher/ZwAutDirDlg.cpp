@@ -5,6 +5,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "ledger/ZwSubtDlg.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "ui/ListClipboard.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 
 void WriteTemplateLog(const QString& note)
 {
@@ -50,7 +50,7 @@ bool SaveEdited(QWidget* dialog, const std::function<bool()>& save, const QStrin
 {
     try {
         if (!save()) {
-            VkMessageBox(taken, MB_ICONWARNING, kCaption, dialog);
+            VkMessageBox(taken, MB_ICONWARNING, kProgramCaption, dialog);
             numberBox->setFocus();
             return false;
         }
@@ -797,13 +797,13 @@ bool CZwAutCerEditDlg::ValidateInput()
     };
     for (const auto& r : required)
         if (r.text.isEmpty()) {
-            VkMessageBox(QString::fromUtf16(r.message), MB_ICONWARNING, kCaption, this);
+            VkMessageBox(QString::fromUtf16(r.message), MB_ICONWARNING, kProgramCaption, this);
             r.control->setFocus();
             return false;
         }
     const long number = TemplateNumberValue(required[0].text);
     if (number < 1 || number > 999) {
-        VkMessageBox(QStringLiteral("分录序号应为1～999的整数，请重输!"), MB_ICONWARNING, kCaption, this);
+        VkMessageBox(QStringLiteral("分录序号应为1～999的整数，请重输!"), MB_ICONWARNING, kProgramCaption, this);
         m_pNumber->setFocus();
         return false;
     }

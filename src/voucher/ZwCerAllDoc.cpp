@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
 
 QString Cents(double value)
 {

@@ -2,6 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "data/VkDbset.h"
+#include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 #include "ui/ListClipboard.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
-
-long Count(JetDb& db, const QString& sql, const JetValues& params = {})
-{
-    JetRecordset rs = db.OpenRecordset(sql, params);
-    return rs.isEOF() ? 0 : rs.getLong(0);
-}
 
 // Log 102. A long note is cut and marked with "……" so that, marks included, it stays within
 // the 230 bytes the log keeps whole.
@@ -117,7 +111,7 @@ void CZwCerClsList::OnDelete()
         if (code.isEmpty())
             continue;
         // The prefix is compared with its case: vouchers of "a" do not hold class "A".
-        const long vouchers = Count(m_database,
+        const long vouchers = CountOf(m_database,
                                     QStringLiteral("Select Count(*) From CerDir Where strcomp(LEFT(CER,%1),?,0)=0")
                                         .arg(code.size()),
                                     {code});
@@ -143,7 +137,7 @@ void CZwCerClsList::OnPaste()
     bool cut = false;
     if (ReadClipboard(codes, cut) == 0)
         return;
-    if (GetItemCount() == 0 && Count(m_database, QStringLiteral("Select Count(*) From CerCls")) > 0)
+    if (GetItemCount() == 0 && CountOf(m_database, QStringLiteral("Select Count(*) From CerCls")) > 0)
         Fill();
     if (GetItemCount() > 0 && GetItemText(0, 0).size() != codes.first().size()) {
         VkMessageBox(QStringLiteral("类别字长度不相等，不能粘贴！"), MB_OK, QString(), this);
@@ -220,8 +214,8 @@ bool CZwCerClsDlg::OnInitDialog()
             &CZwCerClsDlg::UpdateButtons);
     if (m_pList->GetItemCount() > 0) {
         m_pList->SelectOnly(0);
-    } else if (Count(m_database, QStringLiteral("Select Count(*) From CerDir")) >= 1) {
-        VkMessageBox(QStringLiteral("本年度已有记账凭证，不能再设置凭证类别!"), MB_OK | MB_ICONWARNING, kCaption, this);
+    } else if (CountOf(m_database, QStringLiteral("Select Count(*) From CerDir")) >= 1) {
+        VkMessageBox(QStringLiteral("本年度已有记账凭证，不能再设置凭证类别!"), MB_OK | MB_ICONWARNING, kProgramCaption, this);
         EndDialog(IDCANCEL);
         return false;
     }
@@ -284,10 +278,10 @@ CZwCerClsEditDlg::CZwCerClsEditDlg(JetDb& database, const CZwCerCls& cls, bool a
 
 int CZwCerClsEditDlg::AllowedCodeLength()
 {
-    const long vouchers = Count(m_database, QStringLiteral("Select Count(*) From CerDir"));
-    const long classes = Count(m_database, QStringLiteral("Select Count(*) From CerCls"));
+    const long vouchers = CountOf(m_database, QStringLiteral("Select Count(*) From CerDir"));
+    const long classes = CountOf(m_database, QStringLiteral("Select Count(*) From CerCls"));
     if (vouchers > 0 || classes > 1 || (classes == 1 && m_bAdd))
-        return int(Count(m_database, QStringLiteral("Select Max(Len(Trim(CNO))) From CerCls")));
+        return int(CountOf(m_database, QStringLiteral("Select Max(Len(Trim(CNO))) From CerCls")));
     return 2;
 }
 
@@ -333,7 +327,7 @@ void CZwCerClsEditDlg::OnTextChanged()
 
 bool CZwCerClsEditDlg::Refuse(const QString& message, QWidget* focus)
 {
-    VkMessageBox(message, MB_OK | MB_ICONWARNING, kCaption, this);
+    VkMessageBox(message, MB_OK | MB_ICONWARNING, kProgramCaption, this);
     focus->setFocus();
     return false;
 }
@@ -345,8 +339,8 @@ bool CZwCerClsEditDlg::ValidateInput()
     if (m_strName.isEmpty())
         return Refuse(QStringLiteral("类别名称不能为空，请重输!"), m_pName);
     m_nLength = AllowedCodeLength();
-    const long vouchers = Count(m_database, QStringLiteral("Select Count(*) From CerDir"));
-    const long classes = Count(m_database, QStringLiteral("Select Count(*) From CerCls"));
+    const long vouchers = CountOf(m_database, QStringLiteral("Select Count(*) From CerDir"));
+    const long classes = CountOf(m_database, QStringLiteral("Select Count(*) From CerCls"));
     const bool lengthFixed = classes > 1 || (classes == 1 && m_bAdd) || (vouchers > 0 && !m_bAdd);
     if (lengthFixed && m_strCode.size() != m_nLength)
         return Refuse(QStringLiteral("类别字应为%1个字符，请重输!").arg(m_nLength), m_pCode);
@@ -365,7 +359,7 @@ bool CZwCerClsEditDlg::ValidateInput()
         // A new code is also refused while the class has vouchers in a closed month.
         const bool closedVouchers =
             !m_bAdd && cls.CNO != m_strOldCode
-            && Count(m_database,
+            && CountOf(m_database,
                      QStringLiteral("Select Count(*) From CerDir Where TT<=? And Left(Trim(CER),%1)=?")
                          .arg(m_strOldCode.size()),
                      {ClosedMonthCode(m_database), m_strOldCode})

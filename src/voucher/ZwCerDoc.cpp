@@ -6,6 +6,7 @@
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
 #include "data/AppServices.h"
+#include "data/DateText.h"
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
@@ -39,13 +40,6 @@ CVkYearFile* YearFile()
 {
     CVkAppServices* services = GetAppServices();
     return services ? services->GetYearFilePtr() : nullptr;
-}
-
-QString TwoDigits(int value)
-{
-    QString text;
-    IntToFixedWidth(value, text, 2, true);
-    return text;
 }
 
 // Numbers in cells: fixed decimals, no group separators.

@@ -33,10 +33,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kHead = QStringLiteral("HEAD");
-const QString kFoot = QStringLiteral("FOOT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
 const QString kNumberNote = QStringLiteral("凭证号");
 
 bool IsFootArea(const QString& area)

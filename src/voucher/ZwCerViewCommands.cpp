@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 const struct {
     int id;

@@ -4,6 +4,7 @@
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
 #include "data/VkDbset.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 const QString kWarningCaption = QStringLiteral("黄牌警告：");
 
 // The month is closed when the signed sum of its lines stays within this.
@@ -133,7 +133,7 @@ bool CloseAccountingMonth(const QString& tt, bool emptyMonth, JetDb& db, QString
 
 CZwCloseMonthDlg::CZwCloseMonthDlg(JetDb& database, QWidget* parent) : CVkDlg(879, parent), m_database(database)
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(kProgramCaption);
     m_pMonth = new QLabel(this);
     SetControlId(m_pMonth, 1109);
     m_pMonth->setAlignment(Qt::AlignCenter);
@@ -176,7 +176,7 @@ bool CZwCloseMonthDlg::OnInitDialog()
 
 void CZwCloseMonthDlg::Refuse(const QString& message)
 {
-    VkMessageBox(message, MB_OK | MB_ICONERROR, kCaption, this);
+    VkMessageBox(message, MB_OK | MB_ICONERROR, kProgramCaption, this);
     EndDialog(IDCANCEL);
 }
 

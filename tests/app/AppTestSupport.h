@@ -11,12 +11,22 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrinterInfo>
 #include <QSettings>
 #include <functional>
 #include <gtest/gtest.h>
 
 // Every call a test module receives, as "<id>:<operation>", in the order received.
+// The titles of the main frame's menu bar, left to right.
+inline QStringList MenuBarTitles(CVkMainFrm* frame)
+{
+    QStringList titles;
+    for (QAction* action : frame->menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
 inline QStringList& CallLog()
 {
     static QStringList log;

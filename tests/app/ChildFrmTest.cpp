@@ -2,6 +2,7 @@
 
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
+#include "support/WidgetEvents.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -13,14 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // A document's view that copies: it owns command 57634.
 class CopyingView : public QWidget, public CVkCmdTarget {
@@ -70,14 +63,6 @@ CVkChildFrm* MakeDocument(const QString& title, bool withToolBar)
         child->SetToolBar(bar);
     }
     return child;
-}
-
-QStringList MenuBarTitles(CVkMainFrm* frame)
-{
-    QStringList titles;
-    for (QAction* action : frame->menuBar()->actions())
-        titles << action->text();
-    return titles;
 }
 
 class ChildFrmTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "app/VkMainFrm.h"
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
+#include "support/WidgetEvents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,14 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 QStringList Titles(const QList<QAction*>& actions)
 {

@@ -3,6 +3,7 @@
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
 #include "platform/Prompt.h"
+#include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
 
 #include <QApplication>
@@ -13,14 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class SystemCommandsTest : public ::testing::Test {
 protected:

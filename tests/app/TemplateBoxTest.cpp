@@ -2,6 +2,7 @@
 
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
+#include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
 
 #include <QApplication>
@@ -13,22 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-QStringList MenuBarTitles(CVkMainFrm* frame)
-{
-    QStringList titles;
-    for (QAction* action : frame->menuBar()->actions())
-        titles << action->text();
-    return titles;
-}
 
 // The texts of the items of the menu at that menu-bar position.
 QStringList ItemsAt(CVkMainFrm* frame, int position)

@@ -3,6 +3,7 @@
 #include "app/AppResources.h"
 #include "app/VkBar.h"
 #include "app/VkMainFrm.h"
+#include "support/WidgetEvents.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,14 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Counts the context-menu requests that reach a widget and keeps them there.
 class ContextMenuCounter : public QObject {

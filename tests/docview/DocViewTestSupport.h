@@ -11,6 +11,7 @@
 #include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/Prompt.h"
+#include "support/WidgetEvents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,14 +20,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-inline void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The hooks a test document was asked, in order.
 inline QStringList& HookLog()

@@ -40,11 +40,6 @@ protected:
     }
 };
 
-QString PageText(const QString& pdf, int page)
-{
-    return PdfPageLines(pdf, page).join(u'\n');
-}
-
 // The count of separate bands of dark pixels between two rows of an image, inside [x0, x1).
 int InkBands(const QImage& image, int x0, int x1, int y0, int y1)
 {
@@ -186,7 +181,7 @@ TEST_F(GridLevelsTest, PrintedPagesCarryCumulativeOrPerPageSumsAndTheFixedFields
         view->GetDocument()->m_template.bPageSum = pageSum;
         ASSERT_TRUE(view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr));
         ASSERT_EQ(PdfPageCount(pdf), 7);
-        const QString page2 = PageText(pdf, 2);
+        const QString page2 = PdfPageText(pdf, 2);
         // Rows 6..10 on page 2: cumulative 55 / 20 (ratio 2.75), or that page's 40 / 10 (4).
         EXPECT_TRUE(page2.contains(pageSum ? u"40.00"_s : u"55.00"_s)) << page2.toStdString();
         EXPECT_TRUE(page2.contains(pageSum ? u"4.00"_s : u"2.75"_s)) << page2.toStdString();
@@ -199,7 +194,7 @@ TEST_F(GridLevelsTest, PrintedPagesCarryCumulativeOrPerPageSumsAndTheFixedFields
                                       u"2026-03-05", u"王五"})
             EXPECT_TRUE(page2.contains(QString::fromUtf16(fixed))) << QString::fromUtf16(fixed).toStdString();
         EXPECT_TRUE(page2.contains(u"比率\\%"_s));
-        EXPECT_TRUE(PageText(pdf, 1).contains(u"1/7"_s));
+        EXPECT_TRUE(PdfPageText(pdf, 1).contains(u"1/7"_s));
     }
 }
 
@@ -214,7 +209,7 @@ TEST_F(GridLevelsTest, PrintedRulesAndFrameRunThroughTheFilledRows)
     host.fromPage = host.toPage = 1;
     ASSERT_TRUE(view->OnCmdMsg(ID_GRID_PRINT, nullptr));
     ASSERT_EQ(PdfPageCount(pdf), 1);
-    ASSERT_TRUE(PageText(pdf, 1).contains(u"第05行"_s));
+    ASSERT_TRUE(PdfPageText(pdf, 1).contains(u"第05行"_s));
     // At 300 dpi a rule a quarter of a millimetre wide is about three pixels, the frame nine.
     constexpr int kDpi = 300;
     const QString png = dir.file(u"rules-page"_s);
@@ -272,7 +267,7 @@ TEST_F(GridLevelsTest, OddAndEvenPagesFollowTheRangeAndStopBeforePassingIt)
         QList<int> printed;
         for (int sheet = 1; sheet <= PdfPageCount(pdf); ++sheet)
             for (int page = 1; page <= 7; ++page)
-                if (PageText(pdf, sheet).contains(u"第%1行"_s.arg((page - 1) * 5 + 1, 2, 10, QChar(u'0'))))
+                if (PdfPageText(pdf, sheet).contains(u"第%1行"_s.arg((page - 1) * 5 + 1, 2, 10, QChar(u'0'))))
                     printed << page;
         EXPECT_EQ(printed, c.pages) << c.mode << " " << c.from << ".." << c.to;
     }
@@ -301,7 +296,7 @@ TEST_F(GridLevelsTest, AnOverlayPrintCarriesOnlyTheValuesMarkedForIt)
     view->OnCmdMsg(ID_GRID_OVERLAY_PRINT, nullptr);
     EXPECT_EQ(view->m_bOverlay, 0);
     ASSERT_EQ(PdfPageCount(pdf), 1);
-    const QString text = PageText(pdf, 1);
+    const QString text = PdfPageText(pdf, 1);
     // Values, the overlay page number and the fields marked for overlay printing.
     for (const char16_t* shown : {u"第06行", u"55.00", u"2.75", u"王五", u"2026年3月5日"})
         EXPECT_TRUE(text.contains(QString::fromUtf16(shown))) << QString::fromUtf16(shown).toStdString();

@@ -57,11 +57,6 @@ std::unique_ptr<PrintView> MakePrintView(int rows)
     return view;
 }
 
-QString PageText(const QString& pdf, int page)
-{
-    return PdfPageLines(pdf, page).join(u'\n');
-}
-
 } // namespace
 
 TEST(GridPrint, PagesOfRowsWithTheFixedAreasOnEveryPage)
@@ -82,7 +77,7 @@ TEST(GridPrint, PagesOfRowsWithTheFixedAreasOnEveryPage)
         EXPECT_DOUBLE_EQ(view->m_fPrinterScaleY, 300 * 0.003937824);
         EXPECT_DOUBLE_EQ(view->m_fPrinterFontScale, 3.0);
         for (int page = 1; page <= pages; ++page) {
-            const QString text = PageText(pdf, page);
+            const QString text = PdfPageText(pdf, page);
             for (const char* fixed : {"明细账打印", "单位：甲公司", "栏目2", "本页合计", "制表：乙"})
                 EXPECT_TRUE(text.contains(QString::fromUtf8(fixed))) << rows << " page " << page << " " << fixed;
             const int first = (page - 1) * 25;

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 struct Input {
     enum Kind { KeyText, Commit, Key } kind;

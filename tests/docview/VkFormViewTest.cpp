@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kHead = QStringLiteral("HEAD");
-const QString kFoot = QStringLiteral("FOOT");
 
 struct Hit {
     int row = -1, column = -1;

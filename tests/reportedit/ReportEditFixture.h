@@ -7,6 +7,7 @@
 #include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
 #include "reportedit/VkbbDocTemplate.h"
+#include "support/WidgetEvents.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,12 +19,12 @@ inline const QString kSep = QString(QChar(0x01));
 inline const QString kEsc = QString(QChar(0x1B));
 inline const QString kFs = QString(QChar(0x1C));
 
-inline void Settle()
+// A cell text written readably: "~" stands for the escape that starts a format code and "|"
+// for the separator that ends one.
+inline QString Coded(const QString& readable)
 {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    QString text = readable;
+    return text.replace(u'~', QChar(0x1B)).replace(u'|', QChar(0x1C));
 }
 
 inline QByteArray ReadBytes(const QString& path)

@@ -10,17 +10,11 @@
 
 namespace {
 
-QString Coded(const QString& readable)
-{
-    QString text = readable;
-    return text.replace(u'~', QChar(0x1B));
-}
-
 // A 3 x 3 report "c,r" in a pane, the current cell (1, 0).
-struct Editor {
+struct EditPane {
     CVkbbDoc doc;
     std::unique_ptr<CVkbbView> view;
-    Editor()
+    EditPane()
     {
         doc.bbData.SetGridSize(3, 3);
         for (int i = 0; i < 9; ++i)
@@ -42,7 +36,7 @@ TEST_F(VkbbEditCommands, CopyKeepsCodesInsideTheProgramAndPastesPlainTextFromOut
 {
     auto* module = dynamic_cast<CBbDataType*>(FindDataType(3));
     ASSERT_NE(module, nullptr);
-    Editor e;
+    EditPane e;
     e.doc.bbData.arCell[1] = Coded(u"~Gb"_s);
     e.SelectRange(1, 1, 0, 0);
     ASSERT_TRUE(e.view->OnEditCopy());
@@ -78,7 +72,7 @@ TEST_F(VkbbEditCommands, CopyKeepsCodesInsideTheProgramAndPastesPlainTextFromOut
 
 TEST_F(VkbbEditCommands, OneCellGoesInAtTheCaretAndCutEmptiesTheSelection)
 {
-    Editor e;
+    EditPane e;
     e.doc.bbData.nEditCaret = 1;
     ASSERT_TRUE(PutClipboardText(u"资\r\n"_s, ClipboardFormatText));
     e.view->OnEditPaste();
@@ -103,7 +97,7 @@ TEST_F(VkbbEditCommands, OneCellGoesInAtTheCaretAndCutEmptiesTheSelection)
 
 TEST_F(VkbbEditCommands, UndoAndRedoOfEveryKindLeaveTheArraysAsTheyWere)
 {
-    Editor e;
+    EditPane e;
     CVkbbDoc& doc = e.doc;
     CVkbbData& d = doc.bbData;
     const CVkbbData start = d;
@@ -169,7 +163,7 @@ TEST_F(VkbbEditCommands, UndoAndRedoOfEveryKindLeaveTheArraysAsTheyWere)
 
 TEST_F(VkbbEditCommands, StructuralUndoKeepsTheRowAndColumnLogInLineAcrossSaves)
 {
-    Editor e;
+    EditPane e;
     CVkbbDoc& doc = e.doc;
     const CVkbbData original = doc.bbData;
     // Two row insertions, each followed by a save (which empties the log).

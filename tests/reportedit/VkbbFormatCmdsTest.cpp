@@ -25,17 +25,11 @@
 
 namespace {
 
-QString Coded(const QString& readable)
-{
-    QString text = readable;
-    return text.replace(u'~', QChar(0x1B));
-}
-
 // A 5 x 5 report in a pane, with a span, a thick line, a coloured line and a background.
-struct Editor {
+struct FormatPane {
     CVkbbDoc doc;
     std::unique_ptr<CVkbbView> view;
-    Editor()
+    FormatPane()
     {
         CVkbbData& d = doc.bbData;
         d.SetGridSize(5, 5);
@@ -128,7 +122,7 @@ TEST(VkbbFormatCmds, EachPresetAndAlignmentUndoesToTheSameArrays)
     ids.append(QList<int>(std::begin(kAlignIds), std::end(kAlignIds)));
     for (const auto& s : selections)
         for (int id : ids) {
-            Editor e;
+            FormatPane e;
             if (s.range)
                 e.Select(s.rect, s.extra);
             const Formats before(e.doc.bbData);
@@ -151,7 +145,7 @@ TEST(VkbbFormatCmds, WhatThePresetsAndCodesDo)
 {
     {
         // 框粗网细 on the 3 x 3 range: a thick frame, thin black inner lines.
-        Editor e;
+        FormatPane e;
         e.Select({3, 3, 1, 1});
         e.Run(ID_LINES_FRAME_THICK_GRID_THIN);
         EXPECT_EQ(e.Style(1, 1), CVkbbPair(2, 2));
@@ -170,7 +164,7 @@ TEST(VkbbFormatCmds, WhatThePresetsAndCodesDo)
     }
     {
         // 去掉边框线 keeps the frame's colours.
-        Editor e;
+        FormatPane e;
         e.Select({1, 1, 3, 3});
         e.Run(ID_LINES_NO_FRAME);
         EXPECT_EQ(e.Style(1, 2), CVkbbPair(0, 0));
@@ -181,7 +175,7 @@ TEST(VkbbFormatCmds, WhatThePresetsAndCodesDo)
     }
     {
         // A span code on the current cell stores the plain code; the check marks follow.
-        Editor e;
+        FormatPane e;
         e.doc.bbData.ptCur = {3, 3};
         e.Run(ID_ALIGN_SPAN_LEFT);
         EXPECT_EQ(e.Align(3, 3), CVkbbPair(0, 1));
@@ -203,7 +197,7 @@ TEST(VkbbFormatCmds, WhatThePresetsAndCodesDo)
     }
     {
         // Two Ctrl ranges: a plain code reaches both, a span code neither.
-        Editor e;
+        FormatPane e;
         e.Select({3, 3, 4, 4}, {{0, 0, 1, 1}});
         e.Run(ID_ALIGN_RIGHT);
         EXPECT_EQ(e.Align(0, 0).first, 1);
@@ -413,7 +407,7 @@ TEST_F(ReportEditTest, ASizePickedFromTheFormatBarListChangesTheSelectedCells)
 // The line dialog keeps what the operator leaves alone.
 TEST_F(ReportEditTest, LineDialogKeepsWhatItShowsAsKept)
 {
-    Editor e;
+    FormatPane e;
     CVkbbData& d = e.doc.bbData;
     // Inner lines of one style in two colours.
     d.arLineColor[d.PointIndex(2, 1)].first = 0xFF;
@@ -499,7 +493,7 @@ TEST_F(ReportEditTest, AlignmentDialogInitialCasesAndOk)
         {"ctrl ranges", {{3, 3, 3, 3}}, false, false, 0, {1041, 1049}, {0, 0}, false},
     };
     for (const auto& c : cases) {
-        Editor e;
+        FormatPane e;
         CVkbbData& d = e.doc.bbData;
         for (qsizetype i = 0; i < d.arAlign.size(); ++i)
             d.arAlign[i] = {0, 0};

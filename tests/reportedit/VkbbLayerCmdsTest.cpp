@@ -18,10 +18,10 @@
 namespace {
 
 // A report in a pane: columns x rows, cells as given (whole cell strings).
-struct Editor {
+struct LayerPane {
     CVkbbDoc doc;
     std::unique_ptr<CVkbbView> view;
-    Editor(int columns, int rows)
+    LayerPane(int columns, int rows)
     {
         doc.bbData.SetGridSize(columns, rows);
         for (auto& format : doc.bbData.arNumFmt)
@@ -57,44 +57,44 @@ TEST_F(VkbbLayerCmds, LayersAndOperationsAreEnabledByTheTablesState)
     const int ids[] = {43313, 43314, 43316, 43315, 43319, 43320, 43323, 43119, 43324};
     const struct {
         const char* name;
-        std::function<void(Editor&)> setup;
+        std::function<void(LayerPane&)> setup;
         std::vector<bool> enabled;
     } cases[] = {
-        {"saved database sub-table", [](Editor& e) { e.StoredSubTable(u"3"_s); },
+        {"saved database sub-table", [](LayerPane& e) { e.StoredSubTable(u"3"_s); },
          {true, true, true, true, true, true, true, true, true}},
-        {"new database sub-table", [](Editor& e) {
+        {"new database sub-table", [](LayerPane& e) {
              e.StoredSubTable(u"3"_s);
              e.doc.nNo = -1;
          },
          {true, true, true, true, false, false, false, true, true}},
-        {"database sub-table without number", [](Editor& e) { e.StoredSubTable(QString()); },
+        {"database sub-table without number", [](LayerPane& e) { e.StoredSubTable(QString()); },
          {true, true, true, true, false, false, false, true, true}},
-        {"file sub-table", [](Editor& e) {
+        {"file sub-table", [](LayerPane& e) {
              e.doc.bSubTable = 1;
              e.doc.sSubFilePath = u"/x/a.QRS"_s;
          },
          {true, true, true, true, true, true, true, true, true}},
-        {"fetch layer shown", [](Editor& e) {
+        {"fetch layer shown", [](LayerPane& e) {
              e.StoredSubTable(u"3"_s);
              e.doc.nLayer = 1;
          },
          {true, true, true, true, true, false, true, true, true}},
-        {"audit layer shown", [](Editor& e) {
+        {"audit layer shown", [](LayerPane& e) {
              e.StoredSubTable(u"3"_s);
              e.doc.nLayer = 2;
          },
          {true, true, true, true, false, true, true, true, true}},
-        {"read-only", [](Editor& e) {
+        {"read-only", [](LayerPane& e) {
              e.StoredSubTable(u"3"_s);
              e.doc.bReadOnly = 1;
          },
          {true, true, true, true, false, false, false, false, false}},
-        {"parent table", [](Editor& e) {
+        {"parent table", [](LayerPane& e) {
              e.doc.nSaveForm = 1;
              e.doc.nNo = 5;
          },
          {true, false, true, true, false, false, false, true, true}},
-        {"empty report", [](Editor& e) {
+        {"empty report", [](LayerPane& e) {
              e.StoredSubTable(u"3"_s);
              e.doc.bbData.SetGridSize(0, 0);
          },
@@ -102,7 +102,7 @@ TEST_F(VkbbLayerCmds, LayersAndOperationsAreEnabledByTheTablesState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e(2, 2);
+        LayerPane e(2, 2);
         c.setup(e);
         std::vector<bool> enabled;
         for (int id : ids)
@@ -115,7 +115,7 @@ TEST_F(VkbbLayerCmds, LayersAndOperationsAreEnabledByTheTablesState)
 // most one mode on.
 TEST_F(VkbbLayerCmds, LayerSwitchesAndBandTogglesChangeNothingStored)
 {
-    Editor e(2, 2);
+    LayerPane e(2, 2);
     e.doc.bSubTable = 1;
     const struct {
         int id;
@@ -154,7 +154,7 @@ TEST_F(VkbbLayerCmds, CalculationWritesValuesAndFormulasAsOneUndoableStep)
     QString message;
     ASSERT_TRUE(CZwCerDir::Review(message, u"03"_s, u"0001"_s, db())) << message.toStdString();
 
-    Editor e(3, 3);
+    LayerPane e(3, 3);
     CVkbbData& d = e.doc.bbData;
     CBbDataType().GetTemplateVariables(d.varTab);
     d.sNa = u"资产表"_s;
@@ -221,7 +221,7 @@ TEST_F(VkbbLayerCmds, AuditAndConsolidationRecordOnlyWhatChanged)
         ASSERT_TRUE(table.SaveToDb(5, sub, false, db()));
     }
 
-    Editor e(2, 2);
+    LayerPane e(2, 2);
     e.doc.bbData.sNa = u"汇总表"_s;
     CVkbbData::SetCellLayer(e.doc.bbData.arCell[1], u"1 {成立}"_s, 2);
     e.StoredSubTable(u"3"_s);
@@ -258,7 +258,7 @@ TEST_F(VkbbLayerCmds, AuditAndConsolidationRecordOnlyWhatChanged)
 // Variables and passwords confirmed unchanged leave the report unmodified; a change counts.
 TEST_F(VkbbLayerCmds, VariablesAndPasswordsCountOnlyRealChanges)
 {
-    Editor e(2, 2);
+    LayerPane e(2, 2);
     e.doc.bbData.sReadPsd = u"r1"_s;
     e.doc.bbData.sWritePsd = u"w1"_s;
     e.doc.sFilePath = u"/x/a.QRX"_s;
@@ -309,7 +309,7 @@ TEST_F(VkbbLayerCmds, TheCalculatorSendsItsResultIntoTheCurrentCell)
     });
     for (const bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly);
-        Editor e(2, 2);
+        LayerPane e(2, 2);
         CVkbbData& d = e.doc.bbData;
         d.arCell = {u"1"_s, u"2.5"_s, u"文字"_s, u"旧"_s};
         d.nSelMode = 2;

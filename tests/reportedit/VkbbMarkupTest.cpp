@@ -7,13 +7,6 @@
 namespace {
 
 // Texts written readably: "~" is ESC and "|" is FS.
-QString Coded(const QString& readable)
-{
-    QString text = readable;
-    text.replace(u'~', QChar(0x1B)).replace(u'|', QChar(0x1C));
-    return text;
-}
-
 QString Readable(const QString& coded)
 {
     QString text = coded;
@@ -138,7 +131,7 @@ TEST(VkbbMarkup, SpecsFillTheirValuesAndOverrideTheirAttributes)
 }
 
 // A document of 3 x 3 cells "c,r" with a bold code in the middle cell.
-void Fill(CVkbbDoc& doc)
+void FillThreeByThree(CVkbbDoc& doc)
 {
     doc.bbData.SetGridSize(3, 3);
     for (int r = 0; r < 3; ++r)
@@ -150,7 +143,7 @@ void Fill(CVkbbDoc& doc)
 TEST(VkbbMarkup, FontOverRangesRecordsTheirBlockAndChangesEveryCell)
 {
     CVkbbDoc doc;
-    Fill(doc);
+    FillThreeByThree(doc);
     doc.bbData.nSelMode = 2;
     doc.bbData.rectSel = {1, 1, 0, 0};               // anchor at the bottom right
     doc.bbData.arArea = {CVkbbRect{2, 2, 2, 2}};     // an extra range
@@ -190,7 +183,7 @@ TEST(VkbbMarkup, FontOverRangesRecordsTheirBlockAndChangesEveryCell)
 TEST(VkbbMarkup, FontOverATextSelectionRecordsTheCell)
 {
     CVkbbDoc doc;
-    Fill(doc);
+    FillThreeByThree(doc);
     doc.bbData.nSelMode = 1;
     doc.bbData.ptCur = {0, 2};
     doc.bbData.nEditCaret = 2;

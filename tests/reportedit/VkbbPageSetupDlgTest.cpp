@@ -16,7 +16,7 @@
 namespace {
 
 // A dialog over a report of 6 columns and 10 rows with the default print settings.
-void Fill(CVkbbPageSetupDlg& dlg)
+void FillSixByTen(CVkbbPageSetupDlg& dlg)
 {
     CVkbbData d;
     d.SetGridSize(6, 10);
@@ -113,7 +113,7 @@ TEST_F(VkbbPageSetupDlgTest, OkChecksEachSettingInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CVkbbPageSetupDlg dlg;
-        Fill(dlg);
+        FillSixByTen(dlg);
         PromptScript prompts;
         VkModalScript script;
         script.then([&](CVkDlg& d) {
@@ -137,7 +137,7 @@ TEST_F(VkbbPageSetupDlgTest, OkChecksEachSettingInOrder)
 TEST_F(VkbbPageSetupDlgTest, UnitsScaleAndResultTexts)
 {
     CVkbbPageSetupDlg dlg;
-    Fill(dlg);
+    FillSixByTen(dlg);
     dlg.m_nScale = 0;  // as a damaged file may hold
     VkModalScript script;
     script.then([](CVkDlg& d) {
@@ -177,7 +177,7 @@ TEST_F(VkbbPageSetupDlgTest, UnitsScaleAndResultTexts)
 
     // And back to millimetres.
     CVkbbPageSetupDlg again;
-    Fill(again);
+    FillSixByTen(again);
     VkModalScript back;
     back.then([](CVkDlg& d) {
         auto& p = static_cast<CVkbbPageSetupDlg&>(d);
@@ -230,7 +230,7 @@ TEST_F(VkbbPageSetupDlgTest, SpinsStepWithinTheirLimits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CVkbbPageSetupDlg dlg;
-        Fill(dlg);
+        FillSixByTen(dlg);
         VkModalScript script;
         script.then([&](CVkDlg& d) {
             auto& p = static_cast<CVkbbPageSetupDlg&>(d);
@@ -249,7 +249,7 @@ TEST_F(VkbbPageSetupDlgTest, SpinsStepWithinTheirLimits)
 TEST_F(VkbbPageSetupDlgTest, CtrlArrowsToggleTheCaretEntryOfTheLastList)
 {
     CVkbbPageSetupDlg dlg;
-    Fill(dlg);
+    FillSixByTen(dlg);
     dlg.m_arRowBreak = {4};
     VkModalScript script;
     script.then([](CVkDlg& d) {

@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kText = u"TEXT"_s;
 
 class AccountMonthWindowTest : public SingleBookTest {
 protected:

@@ -19,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kText = u"TEXT"_s;
 
 class DateEntryWindowTest : public SingleBookTest {
 protected:

@@ -30,7 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kText = u"TEXT"_s;
 
 int g_beeps = 0;
 void CountBeep()

@@ -1,3 +1,4 @@
+#include "support/WidgetEvents.h"
 #include "ui/CaculateDlg.h"
 #include "ui/VkEdit.h"
 
@@ -46,12 +47,6 @@ protected:
 QString Text(CVkDlg& d, int id)
 {
     return d.GetDlgItemAs<QLineEdit>(id)->text();
-}
-
-void PressEnter(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(target, &press);
 }
 
 TEST_F(CalculatorTest, ResultsHaveAtMostSixDecimalsAndNoSeparators)

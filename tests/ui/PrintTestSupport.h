@@ -158,6 +158,21 @@ inline QList<PdfWord> PdfPageWords(const QString& file, int page)
     return words;
 }
 
+// The text of one page (1-based) as one string of lines.
+inline QString PdfPageText(const QString& file, int page)
+{
+    return PdfPageLines(file, page).join(u'\n');
+}
+
+// The first word of a page that reads `text`; null when there is none.
+inline const PdfWord* FindPdfWord(const QList<PdfWord>& words, const QString& text)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
 // Renders one page to a PNG file at a resolution, for a person to look at; the PDF is kept
 // beside it.
 inline bool RenderPdfPage(const QString& pdf, int page, const QString& pngWithoutExtension, int dpi = 100)

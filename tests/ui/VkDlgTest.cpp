@@ -5,6 +5,7 @@
 #include "platform/db/JetQuote.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
+#include "support/WidgetEvents.h"
 #include "ui/VkDib.h"
 #include "ui/VkDlg.h"
 
@@ -27,12 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void PressEnter(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(target, &press);
-}
 
 QString FocusName()
 {

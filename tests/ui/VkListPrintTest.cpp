@@ -100,14 +100,6 @@ protected:
     JetDb db;
 };
 
-const PdfWord* FindWord(const QList<PdfWord>& words, const QString& text)
-{
-    for (const PdfWord& w : words)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
-
 QStringList WordTexts(const QList<PdfWord>& words)
 {
     QStringList texts;
@@ -444,23 +436,23 @@ TEST_F(ListPrintTest, FiftyOneRowsAtTwentyFivePerPageGiveThreePages)
     EXPECT_TRUE(page1.contains(u"第 1/3 页"_s));
     const QList<PdfWord> words1 = PdfPageWords(pdf(), 1);
     for (const QString& text : {u"编号"_s, u"名称"_s, u"金额"_s, u"R001"_s, u"R025"_s, u"250.00"_s})
-        EXPECT_NE(FindWord(words1, text), nullptr) << text.toStdString();
-    EXPECT_EQ(FindWord(words1, u"R026"_s), nullptr);
+        EXPECT_NE(FindPdfWord(words1, text), nullptr) << text.toStdString();
+    EXPECT_EQ(FindPdfWord(words1, u"R026"_s), nullptr);
     // The footer's three leading blanks put "第" right of the left margin (20 mm).
-    const PdfWord* footer = FindWord(words1, u"第"_s);
+    const PdfWord* footer = FindPdfWord(words1, u"第"_s);
     ASSERT_NE(footer, nullptr);
     EXPECT_GT(footer->box.left(), 200 * kPointsPerTenthMm + 2);
     EXPECT_LT(footer->box.left(), 200 * kPointsPerTenthMm + 20);
     // The title is centred between the margins.
-    const PdfWord* title = FindWord(words1, u"科目余额表"_s);
+    const PdfWord* title = FindPdfWord(words1, u"科目余额表"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(title->box.center().x(), 1050 * kPointsPerTenthMm, 3);
     // Right-aligned amounts end at the same place.
-    EXPECT_NEAR(FindWord(words1, u"10.00"_s)->box.right(), FindWord(words1, u"250.00"_s)->box.right(), 0.5);
+    EXPECT_NEAR(FindPdfWord(words1, u"10.00"_s)->box.right(), FindPdfWord(words1, u"250.00"_s)->box.right(), 0.5);
 
     const QList<PdfWord> words3 = PdfPageWords(pdf(), 3);
-    EXPECT_NE(FindWord(words3, u"R051"_s), nullptr);
-    EXPECT_EQ(FindWord(words3, u"R050"_s), nullptr);
+    EXPECT_NE(FindPdfWord(words3, u"R051"_s), nullptr);
+    EXPECT_EQ(FindPdfWord(words3, u"R050"_s), nullptr);
     EXPECT_EQ(WordTexts(words3).filter(QRegularExpression(u"^R\\d{3}$"_s)).size(), 1);
     EXPECT_TRUE(PdfPageLines(pdf(), 3).join(u'\n').contains(u"第 3/3 页"_s));
 
@@ -503,21 +495,21 @@ TEST_F(ListPrintTest, FooterMacrosHeaderLinesAndEmptyList)
     ASSERT_TRUE(print(TableList(0)));
     ASSERT_EQ(PdfPageCount(pdf()), 1);
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-    EXPECT_NE(FindWord(words, u"第1页"_s), nullptr);
-    EXPECT_NE(FindWord(words, u"编号"_s), nullptr);
+    EXPECT_NE(FindPdfWord(words, u"第1页"_s), nullptr);
+    EXPECT_NE(FindPdfWord(words, u"编号"_s), nullptr);
     EXPECT_EQ(WordTexts(words).filter(QRegularExpression(u"^R\\d{3}$"_s)).size(), 0);
-    const PdfWord* first = FindWord(words, u"甲行"_s);
-    const PdfWord* second = FindWord(words, u"乙行"_s);
-    const PdfWord* third = FindWord(words, u"丙行"_s);
+    const PdfWord* first = FindPdfWord(words, u"甲行"_s);
+    const PdfWord* second = FindPdfWord(words, u"乙行"_s);
+    const PdfWord* third = FindPdfWord(words, u"丙行"_s);
     ASSERT_TRUE(first && second && third);
     EXPECT_NEAR(second->box.top() - first->box.top(), 100 * kPointsPerTenthMm, 0.5);
     EXPECT_NEAR(third->box.top() - second->box.top(), 100 * kPointsPerTenthMm, 0.5);
-    EXPECT_NE(FindWord(words, u"1"_s), nullptr);  // "%%1" gives the page count
+    EXPECT_NE(FindPdfWord(words, u"1"_s), nullptr);  // "%%1" gives the page count
 
     QFile::remove(pdf());
     ASSERT_TRUE(print(TableList(60)));
     ASSERT_GE(PdfPageCount(pdf()), 2);
-    EXPECT_NE(FindWord(PdfPageWords(pdf(), 2), u"第2页"_s), nullptr);
+    EXPECT_NE(FindPdfWord(PdfPageWords(pdf(), 2), u"第2页"_s), nullptr);
 }
 
 TEST_F(ListPrintTest, LandscapePrintsTheLongSideAcross)
@@ -530,7 +522,7 @@ TEST_F(ListPrintTest, LandscapePrintsTheLongSideAcross)
     EXPECT_NEAR(size.width(), 2970 * kPointsPerTenthMm, 1);
     EXPECT_NEAR(size.height(), 2100 * kPointsPerTenthMm, 1);
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-    const PdfWord* title = FindWord(words, u"科目余额表"_s);
+    const PdfWord* title = FindPdfWord(words, u"科目余额表"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(title->box.center().x(), 1485 * kPointsPerTenthMm, 3);
 }
@@ -540,9 +532,9 @@ TEST_F(ListPrintTest, HiddenColumnsShareTheWidthEqually)
     PdfPrintHost host(pdf(), 300);
     ASSERT_TRUE(print(TableList(3, {0, 0, 0}, {LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_LEFT})));
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-    const PdfWord* a = FindWord(words, u"编号"_s);
-    const PdfWord* b = FindWord(words, u"名称"_s);
-    const PdfWord* c = FindWord(words, u"金额"_s);
+    const PdfWord* a = FindPdfWord(words, u"编号"_s);
+    const PdfWord* b = FindPdfWord(words, u"名称"_s);
+    const PdfWord* c = FindPdfWord(words, u"金额"_s);
     ASSERT_TRUE(a && b && c);
     // Headings centred in three equal columns over 170 mm.
     const double column = 1700 * kPointsPerTenthMm / 3;
@@ -572,7 +564,7 @@ TEST_F(ListPrintTest, RefusalsAndTheMarginWarning)
         PdfPrintHost host(pdf(), 300, 250, 150);
         EXPECT_TRUE(print(TableList(5)));
         const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-        const PdfWord* first = FindWord(words, u"R001"_s);
+        const PdfWord* first = FindPdfWord(words, u"R001"_s);
         ASSERT_NE(first, nullptr);
         // Positions count from the page's edge whatever the printer's margins: the first cell
         // starts just right of the 20 mm margin.
@@ -610,9 +602,9 @@ TEST_F(ListPrintTest, AListControlPrintsItsColumnsAndRows)
     EXPECT_TRUE(PrintListWindow(list, 7, u"科目"_s, db.GetName(), ID_FILE_PRINT_DIRECT));
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
     for (const QString& text : {u"科目"_s, u"代码"_s, u"名称"_s, u"1001"_s, u"现金"_s, u"银行存款"_s})
-        EXPECT_NE(FindWord(words, text), nullptr) << text.toStdString();
+        EXPECT_NE(FindPdfWord(words, text), nullptr) << text.toStdString();
     // The 60 : 200 screen widths spread over 170 mm: the second column starts at 20 + 39.2 mm.
-    const PdfWord* name = FindWord(words, u"名称"_s);
+    const PdfWord* name = FindPdfWord(words, u"名称"_s);
     ASSERT_NE(name, nullptr);
     EXPECT_GT(name->box.left(), (200 + 392) * kPointsPerTenthMm);
 }
@@ -674,7 +666,7 @@ TEST_F(ListPrintTest, ThePrintCommandOfListsAndViewsPrints)
         EXPECT_EQ(host.dialogs, 1);
         const QList<PdfWord> words = PdfPageWords(pdf(), 1);
         for (const QString& text : {u"科目表"_s, u"代码"_s, u"1002"_s, u"银行存款"_s})
-            EXPECT_NE(FindWord(words, text), nullptr) << text.toStdString();
+            EXPECT_NE(FindPdfWord(words, text), nullptr) << text.toStdString();
     }
 }
 

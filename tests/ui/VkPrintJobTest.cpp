@@ -31,14 +31,6 @@ CVkPrintField Field(int number, const QString& name, const QString& text, int x,
     return f;
 }
 
-const PdfWord* FindWord(const QList<PdfWord>& words, const QString& text)
-{
-    for (const PdfWord& w : words)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
-
 class VkPrintJobTest : public ::testing::Test {
 protected:
     QString pdf() const { return dir.file(u"out.pdf"_s); }
@@ -58,19 +50,19 @@ TEST_F(VkPrintJobTest, FieldsLandAtTheirPlaceFromThePrintableCorner)
     EXPECT_EQ(PdfPageCount(pdf()), 1);
 
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-    const PdfWord* payee = FindWord(words, u"收款人"_s);
+    const PdfWord* payee = FindPdfWord(words, u"收款人"_s);
     ASSERT_NE(payee, nullptr);
-    EXPECT_EQ(FindWord(words, u"不印"_s), nullptr);
+    EXPECT_EQ(FindPdfWord(words, u"不印"_s), nullptr);
     EXPECT_NEAR(payee->box.left(), (50 + 250) * kPointsPerTenthMm, 1.5);
-    const PdfWord* payer = FindWord(words, u"付款人"_s);
+    const PdfWord* payer = FindPdfWord(words, u"付款人"_s);
     ASSERT_NE(payer, nullptr);
     EXPECT_NEAR(payer->box.left(), (50 + 1000) * kPointsPerTenthMm, 1.5);
     EXPECT_NEAR(payer->box.top(), (80 + 600) * kPointsPerTenthMm, 1.5);
-    EXPECT_EQ(FindWord(words, u"名称"_s), nullptr);
+    EXPECT_EQ(FindPdfWord(words, u"名称"_s), nullptr);
 
     // "中文" at a width of 3 bytes prints as two lines, centred on y together.
-    const PdfWord* first = FindWord(words, u"中"_s);
-    const PdfWord* second = FindWord(words, u"文"_s);
+    const PdfWord* first = FindPdfWord(words, u"中"_s);
+    const PdfWord* second = FindPdfWord(words, u"文"_s);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(first->box.left(), second->box.left(), 0.5);
@@ -86,11 +78,11 @@ TEST_F(VkPrintJobTest, ThreeLinesAreCentredOnY)
     job.m_fields << Field(1, QString(), u"ab cd ef"_s, 500, 1000, 3);
     ASSERT_TRUE(job.Print(ID_FILE_PRINT_DIRECT));
     const QList<PdfWord> words = PdfPageWords(pdf(), 1);
-    const PdfWord* middle = FindWord(words, u"cd"_s);
+    const PdfWord* middle = FindPdfWord(words, u"cd"_s);
     ASSERT_NE(middle, nullptr);
     EXPECT_NEAR(middle->box.top(), 1000 * kPointsPerTenthMm, 1.5);
-    ASSERT_NE(FindWord(words, u"ab"_s), nullptr);
-    EXPECT_LT(FindWord(words, u"ab"_s)->box.top(), middle->box.top());
+    ASSERT_NE(FindPdfWord(words, u"ab"_s), nullptr);
+    EXPECT_LT(FindPdfWord(words, u"ab"_s)->box.top(), middle->box.top());
 }
 
 TEST_F(VkPrintJobTest, StoredLayoutPaperOrTheDefault)

@@ -1,6 +1,7 @@
 #include "VoucherTestSupport.h"
 
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkEdit.h"
 #include "voucher/ZwCerClsDlg.h"
@@ -12,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCaption = u"Zelquin软件"_s;
 
 class CerClsDlgTest : public VoucherLogTest {
 public:
@@ -47,7 +47,7 @@ TEST_F(CerClsDlgTest, YearWithVouchersAndNoClassClosesTheDialog)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].text, u"本年度已有记账凭证，不能再设置凭证类别!"_s);
-    EXPECT_EQ(prompts.shown()[0].caption, kCaption);
+    EXPECT_EQ(prompts.shown()[0].caption, kProgramCaption);
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK | MB_ICONWARNING));
 }
 
@@ -102,7 +102,7 @@ TEST_F(CerClsDlgTest, EditChecksInTheirOrder)
             EXPECT_EQ(result, IDCANCEL);
             ASSERT_EQ(prompts.shown().size(), 1u);
             EXPECT_EQ(prompts.shown()[0].text, c.refusal);
-            EXPECT_EQ(prompts.shown()[0].caption, kCaption);
+            EXPECT_EQ(prompts.shown()[0].caption, kProgramCaption);
             EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK | MB_ICONWARNING));
         }
         EXPECT_EQ(classes(), c.after);

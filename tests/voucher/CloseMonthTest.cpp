@@ -2,6 +2,7 @@
 
 #include "admin/VkLogDb.h"
 #include "app/CmdTarget.h"
+#include "platform/Prompt.h"
 #include "split/CkType.h"
 #include "voucher/VoucherSetupCommands.h"
 #include "voucher/ZwCloseMonthDlg.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelquin软件");
 const QString kWarning = QStringLiteral("黄牌警告：");
 const QString kEmptyQuestion = QStringLiteral("    本月没有处理任何账务，建议不做月结；若要坚持\n\n"
                                               "进行月结，则月结后将永远不能在本月处理任何账务。\n\n您是否坚持现在就做月结？");
@@ -65,7 +65,7 @@ TEST_F(CloseMonthTest, OpeningShowsTheMonthOrThatDecemberIsClosed)
         CZwCloseMonthDlg dialog(db());
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(shown, QStringLiteral("2007 年 01 月"));
-        EXPECT_EQ(dialog.windowTitle(), kCaption);
+        EXPECT_EQ(dialog.windowTitle(), kProgramCaption);
         EXPECT_EQ(dialog.GetDefID(), IDCANCEL);
     }
     closeMonths(12);
@@ -190,7 +190,7 @@ TEST_F(CloseMonthTest, ChecksInTheirOrder)
             EXPECT_EQ(result, IDCANCEL);
             ASSERT_EQ(prompts.shown().size(), 1u);
             EXPECT_EQ(prompts.shown()[0].text, c.refusal);
-            EXPECT_EQ(prompts.shown()[0].caption, kCaption);
+            EXPECT_EQ(prompts.shown()[0].caption, kProgramCaption);
             EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK | MB_ICONERROR));
             EXPECT_EQ(DumpVoucherTables(db()), before);
         }

@@ -12,7 +12,7 @@ CZwP0 Line(const char* kno, int f, double my)
     return l;
 }
 
-CZwP0Array Lines(std::initializer_list<CZwP0> lines)
+CZwP0Array LineArray(std::initializer_list<CZwP0> lines)
 {
     CZwP0Array out;
     for (const CZwP0& l : lines)
@@ -42,19 +42,19 @@ TEST(EntryTypes, MatchVoucher)
         int result;
         double amount;
     } cases[] = {
-        {"clean booking below a pattern", "1001", "5*", Lines({Line("1001-01", 1, 80), Line("5101", -1, 80)}), 1, 80},
-        {"debit side does not match", "1001", "5*", Lines({Line("1002", 1, 80), Line("5101", -1, 80)}), 0, 0},
+        {"clean booking below a pattern", "1001", "5*", LineArray({Line("1001-01", 1, 80), Line("5101", -1, 80)}), 1, 80},
+        {"debit side does not match", "1001", "5*", LineArray({Line("1002", 1, 80), Line("5101", -1, 80)}), 0, 0},
         {"debit side carries another subject", "1001", "5*",
-         Lines({Line("1001", 1, 300), Line("1002", 1, 200), Line("5101", -1, 500)}), 1, 300},
+         LineArray({Line("1001", 1, 300), Line("1002", 1, 200), Line("5101", -1, 500)}), 1, 300},
         {"credit side carries another subject", "1001", "5*",
-         Lines({Line("1001", 1, 500), Line("5101", -1, 300), Line("2101", -1, 200)}), 1, 300},
+         LineArray({Line("1001", 1, 500), Line("5101", -1, 300), Line("2101", -1, 200)}), 1, 300},
         {"both sides mixed", "1001", "5*",
-         Lines({Line("1001", 1, 300), Line("1002", 1, 200), Line("5101", -1, 400), Line("2101", -1, 100)}), 2, 0},
+         LineArray({Line("1001", 1, 300), Line("1002", 1, 200), Line("5101", -1, 400), Line("2101", -1, 100)}), 2, 0},
         {"a line below 0.00001 is left out", "1001", "5*",
-         Lines({Line("1001", 1, 0.000005), Line("1002", 1, 10), Line("5101", -1, 10)}), 0, 0},
-        {"patterns tried in list order", "1002;1001", "2*;5*", Lines({Line("1001", 1, 5), Line("5101", -1, 5)}), 1, 5},
-        {"an empty list matches nothing", "", "5*", Lines({Line("1001", 1, 5), Line("5101", -1, 5)}), 0, 0},
-        {"? stands for one character", "100?", "5*", Lines({Line("1003", 1, 5), Line("5101", -1, 5)}), 1, 5},
+         LineArray({Line("1001", 1, 0.000005), Line("1002", 1, 10), Line("5101", -1, 10)}), 0, 0},
+        {"patterns tried in list order", "1002;1001", "2*;5*", LineArray({Line("1001", 1, 5), Line("5101", -1, 5)}), 1, 5},
+        {"an empty list matches nothing", "", "5*", LineArray({Line("1001", 1, 5), Line("5101", -1, 5)}), 0, 0},
+        {"? stands for one character", "100?", "5*", LineArray({Line("1003", 1, 5), Line("5101", -1, 5)}), 1, 5},
     };
     for (const auto& c : cases) {
         double amount = -1;
@@ -123,11 +123,11 @@ protected:
 
 TEST_F(EntryTypeStoreTest, CheckVoucherAgainstEveryType)
 {
-    const CZwP0Array booking = Lines({Line("1001-01", 1, 100), Line("5101", -1, 100)});
+    const CZwP0Array booking = LineArray({Line("1001-01", 1, 100), Line("5101", -1, 100)});
     const CZwP0Array mixed =
-        Lines({Line("1001-01", 1, 100), Line("1002", 1, 50), Line("5101", -1, 120), Line("2101", -1, 30)});
-    const CZwP0Array reversed = Lines({Line("5101", 1, 100), Line("1001", -1, 100)});
-    const CZwP0Array other = Lines({Line("1002", 1, 100), Line("5101", -1, 100)});
+        LineArray({Line("1001-01", 1, 100), Line("1002", 1, 50), Line("5101", -1, 120), Line("2101", -1, 30)});
+    const CZwP0Array reversed = LineArray({Line("5101", 1, 100), Line("1001", -1, 100)});
+    const CZwP0Array other = LineArray({Line("1002", 1, 100), Line("5101", -1, 100)});
     const struct {
         const char* what;
         int use0, use1;

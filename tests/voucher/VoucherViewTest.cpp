@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
 
 // The voucher view with the texts it draws recorded and, for printing, a chosen page size.
 class CaptureView : public CVkzwpzView {
@@ -49,7 +48,7 @@ public:
 };
 
 // A generator that hands over fixed lines and a mark.
-class FakeGenerator : public CPzMakerHooks {
+class KeyingGenerator : public CPzMakerHooks {
 public:
     bool CheckBeforeSave(int, const QString&, QString& ly, JetDb&) override
     {
@@ -698,7 +697,7 @@ TEST_F(VoucherViewTest, InsertedLinesPushTheRestDown)
 TEST_F(VoucherViewTest, TheGeneratorFillsTheVoucherOnce)
 {
     app.GetYearFile().m_strRights = QStringLiteral("01160125");
-    FakeGenerator generator;
+    KeyingGenerator generator;
     generator.lines << line(QStringLiteral("销售"), QStringLiteral("1801"), 1, 80.0)
                     << line(QStringLiteral("销售"), QStringLiteral("5101"), -1, 80.0);
     SetVoucherGenerator(&generator);

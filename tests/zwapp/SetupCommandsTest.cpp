@@ -8,6 +8,7 @@
 #include "formula/VkVarTabDlg.h"
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
+#include "support/WidgetEvents.h"
 #include "ui/VkCodeListDlg.h"
 #include "ui/VkListCommands.h"
 
@@ -22,14 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class SetupCommandsTest : public InventoryFixture {
 protected:
