@@ -12,6 +12,7 @@
 #include "docview/FormChildFrm.h"
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
+#include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
 #include "ui/VkListWindow.h"
 
@@ -50,14 +51,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The text a control shows: a single "&" of a mnemonic is drawn as an underline.
 QString Shown(const QString& text, bool mnemonic)
