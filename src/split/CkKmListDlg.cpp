@@ -75,9 +75,10 @@ CCkKmListDlg::CCkKmListDlg(JetDb& db, int kind, const QString& code, bool catego
     auto* middle = new QHBoxLayout;
     middle->addWidget(&GetCodeList(), 1);
     // Tab reads the form from the project lists at the top down to the codes, which the base
-    // dialog made first.
+    // dialog made first. The list takes no focus itself (its view does), and Qt leaves the
+    // order as it was for a widget without focus.
     setTabOrder(m_pLevelLength, m_pParent);
-    setTabOrder(m_pParent, &GetCodeList());
+    setTabOrder(m_pParent, GetCodeList().focusProxy());
     middle->addLayout(buttons);
 
     m_pTotals = new QWidget(this);

@@ -122,10 +122,11 @@ void CCkReportedListCtrl::ReadInSelected()
 CCkReportedDataDlg::CCkReportedDataDlg(JetDb& db, QWidget* parent) : CVkDlg(IDD, parent), m_database(db)
 {
     setWindowTitle(QStringLiteral("报入数据管理"));
-    m_pList = new CCkReportedListCtrl(db, this);
-    SetControlId(m_pList, IDC_LIST);
+    // Made in reading order, so Tab goes from the month above down to the list.
     m_pMonth = new QComboBox(this);
     SetControlId(m_pMonth, IDC_MONTH);
+    m_pList = new CCkReportedListCtrl(db, this);
+    SetControlId(m_pList, IDC_LIST);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&T.月份："), this);
@@ -135,8 +136,6 @@ CCkReportedDataDlg::CCkReportedDataDlg(JetDb& db, QWidget* parent) : CVkDlg(IDD,
     row->addStretch();
     layout->addLayout(row);
     layout->addWidget(m_pList);
-    // Tab goes from the month above down to the list.
-    setTabOrder(m_pMonth, m_pList);
     connect(m_pMonth, &QComboBox::activated, this, [this] { OnMonthChosen(); });
     resize(640, 380);
 }
