@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // Benchmarks run on machines without a screen: the offscreen platform unless the caller chose
