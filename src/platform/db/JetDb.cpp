@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -305,6 +306,8 @@ void JetDb::SetBusyTimeout(int ms)
         sqlite3_busy_timeout(d->db, ms);
 }
 
+static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
+
 static void configure(sqlite3* db)
 {
     sqlite3_extended_result_codes(db, 1);
@@ -315,7 +318,7 @@ static void configure(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Reports and books read the same year's lines over and over: a page cache of up to 64 MB
     // (grown only as pages are read) keeps them in memory instead of the default 2 MB.
-    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kLargePageCache, nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
 }
 
@@ -529,6 +532,11 @@ void JetDb::RestrictToQueries(const QStringList& hiddenTables)
 QString JetDb::QuickCheck()
 {
     requireOpen(*this, QString());
+    // The check reads every page once. Through the large cache it would allocate a buffer for
+    // each page of the file (half its time), for pages no query asked for; the default cache
+    // recycles a few hundred.
+    sqlite3_exec(d->db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    const auto restoreCache = qScopeGuard([this] { sqlite3_exec(d->db, kLargePageCache, nullptr, nullptr, nullptr); });
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(d->db, "PRAGMA quick_check(1)", -1, &st, nullptr);
     QString answer;

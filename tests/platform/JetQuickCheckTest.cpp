@@ -1,0 +1,56 @@
+#include "support/JetFixture.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+class JetQuickCheckTest : public JetFileTest {
+protected:
+    int cacheSize()
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.handle(), "PRAGMA cache_size", -1, &st, nullptr);
+        const int size = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        return size;
+    }
+    // Enough lines that the table's pages lie far beyond the schema's.
+    void addLines()
+    {
+        db.BeginTrans();
+        for (int i = 0; i < 3000; ++i)
+            exec(QStringLiteral("Insert Into P0(T,CER,RN,MRY,KNO,F,MY) Values('20070105','%1',1,'付办公用品款','1001',1,%2)")
+                     .arg(i % 9999, 4, 10, QLatin1Char('0'))
+                     .arg(i));
+        db.CommitTrans();
+    }
+};
+
+// The check reads the whole file through a small cache of its own; the connection keeps its
+// large cache for the queries that follow, and damage past the first pages is still found.
+TEST_F(JetQuickCheckTest, FindsAGarbagePageAndLeavesTheConnectionsCacheAsItWas)
+{
+    addLines();
+    const int before = cacheSize();
+    ASSERT_LT(before, -2000);  // the large cache, in KiB
+    EXPECT_EQ(db.QuickCheck(), QString());
+    EXPECT_EQ(cacheSize(), before);
+
+    const QString path = db.GetName();
+    db.Close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / 4096;
+    ASSERT_GT(pages, 20);
+    file.seek((pages - 3) * 4096);
+    file.write(QByteArray(4096, char(0xA5)));
+    file.close();
+
+    db.Open(path);
+    EXPECT_NE(db.QuickCheck(), QString());
+    EXPECT_EQ(cacheSize(), before);
+}
+
+} // namespace
