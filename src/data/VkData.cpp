@@ -5,8 +5,12 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
+#include "platform/db/JetText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -21,6 +25,16 @@ int CodeLevels(const QString& code)
 QString LikePart(const QString& text)
 {
     return JetEscape(JetLikeLiteral(text));
+}
+
+// ASCII letters in lower case, as Like and the text collation compare them.
+QString AsciiFolded(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return folded;
 }
 
 } // namespace
@@ -351,6 +365,15 @@ void CVkData::LoadTree(JetDb& db, CVkDataArray& array)
     Decoded d = Decode();
     if (d.schema.nCodeField < 0)
         return;
+    if (!LoadTreeAtOnce(db, d, array))
+        LoadTreeByLevel(db, array);
+}
+
+void CVkData::LoadTreeByLevel(JetDb& db, CVkDataArray& array)
+{
+    Decoded d = Decode();
+    if (d.schema.nCodeField < 0)
+        return;
     const QString code = CodeValue(d);
     const QString indent = code.isEmpty() ? QString() : QString(2 * CodeLevels(code), u' ');
     CVkDataArray children;
@@ -360,8 +383,129 @@ void CVkData::LoadTree(JetDb& db, CVkDataArray& array)
         if (d.schema.nNameField >= 0)
             child.m_textValues[d.schema.nNameField].prepend(indent);
         array.Add(child);
-        child.Duplicate()->LoadTree(db, array);
+        // A row without a code would list the top level again, and again below that.
+        if (!child.m_textValues[d.schema.nCodeField].isEmpty())
+            child.Duplicate()->LoadTreeByLevel(db, array);
     }
+}
+
+bool CVkData::LoadTreeAtOnce(JetDb& db, const Decoded& d, CVkDataArray& array)
+{
+    // The rows of a level come in the order of the children's statement: by the number of
+    // their own segment, equal numbers in code order. A class that words its statements
+    // otherwise keeps the statement per level.
+    if (d.separator.isEmpty())
+        return false;
+    const int codeIndex = d.CodeIndex();
+    for (int mode : {int(VK_FIND_CHILDREN), int(VK_FIND_SUBTREE)}) {
+        if (BuildWhere(d.schema, d.separator, d.names, d.keyFlags, mode) !=
+                CVkData::BuildWhere(d.schema, d.separator, d.names, d.keyFlags, mode) ||
+            BuildOrderBy(codeIndex, d.separator, d.names, mode) !=
+                CVkData::BuildOrderBy(codeIndex, d.separator, d.names, mode))
+            return false;
+    }
+
+    std::vector<TreeRow> rows;
+    {
+        VK_Dbset rs(d.schema.nLongs, d.schema.nDoubles, d.schema.nTexts, db);
+        SetColumnNames(rs, d.schema, d.names);
+        const QString sql = QStringLiteral("Select ") + BuildSelectList(d.names) + QStringLiteral(" From ") + d.table +
+                            u' ' + CVkData::BuildWhere(d.schema, d.separator, d.names, d.keyFlags, VK_FIND_SUBTREE) +
+                            u' ' + CVkData::BuildOrderBy(codeIndex, d.separator, d.names, VK_FIND_SUBTREE);
+        try {
+            rs.Open(sql);
+            for (; !rs.IsEOF(); rs.MoveNext())
+                rows.push_back({rs.m_longValues, rs.m_doubleValues, rs.m_textValues, {}});
+        } catch (const JetError&) {
+            return false;  // the statements per level say what went wrong
+        }
+    }
+    const int codeField = d.schema.nCodeField;
+    for (TreeRow& row : rows)
+        row.folded = AsciiFolded(row.texts[codeField]);
+    // Row numbers by folded code: the codes under a prefix are one run of it.
+    std::vector<int> byCode(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i)
+        byCode[size_t(i)] = i;
+    std::stable_sort(byCode.begin(), byCode.end(), [&rows](int a, int b) { return rows[size_t(a)].folded < rows[size_t(b)].folded; });
+
+    std::vector<int> order;  // row numbers in tree order
+    std::vector<int> parentLevels;  // the levels of each listed row's parent code, for its indent
+    if (!ListChildren(d, rows, byCode, CodeValue(d), order, parentLevels))
+        return false;
+    std::unique_ptr<CVkData> record = Duplicate();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TreeRow& row = rows[size_t(order[k])];
+        record->m_longValues = row.longs;
+        record->m_doubleValues = row.doubles;
+        record->m_textValues = row.texts;
+        if (d.schema.nNameField >= 0 && parentLevels[k] > 0)
+            record->m_textValues[d.schema.nNameField].prepend(QString(2 * parentLevels[k], u' '));
+        array.Add(*record);
+    }
+    return true;
+}
+
+bool CVkData::ListChildren(const Decoded& d, const std::vector<TreeRow>& rows, const std::vector<int>& byCode,
+                           const QString& code, std::vector<int>& order, std::vector<int>& parentLevels)
+{
+    const int codeField = d.schema.nCodeField;
+    const int levelField = d.schema.nLevelField;
+    const QString foldedSeparator = AsciiFolded(d.separator);
+    const int levels = code.isEmpty() ? 0 : CodeLevels(code);
+    // The children's statement: the code's prefix with the separator (or the whole table
+    // for the top), then the level one below by the level column, or without one no further
+    // separator after the prefix (none at all for the top).
+    auto first = byCode.begin();
+    auto last = byCode.end();
+    qsizetype prefixSize = 0;
+    if (!code.isEmpty()) {
+        const QString prefix = AsciiFolded(code) + foldedSeparator;
+        prefixSize = prefix.size();
+        first = std::lower_bound(byCode.begin(), byCode.end(), prefix,
+                                 [&rows](int r, const QString& p) { return rows[size_t(r)].folded < p; });
+        last = first;
+        while (last != byCode.end() && rows[size_t(*last)].folded.startsWith(prefix))
+            ++last;
+    }
+    // Mid(code, n) from the statement's ordering: n counts UTF-16 units of the parent code,
+    // Mid counts characters.
+    const qsizetype start = code.isEmpty() ? 0 : code.size() + d.separator.size();
+    const std::u32string separator = d.separator.toStdU32String();
+    struct Child {
+        double key;
+        int row;
+    };
+    std::vector<Child> children;
+    for (auto it = first; it != last; ++it) {
+        const TreeRow& row = rows[size_t(*it)];
+        // Without a level column the top is "Not Like '*-*'", which a Null code fails and an
+        // empty one passes: the recordset shows both as empty, so only the statement can tell.
+        if (levelField < 0 && code.isEmpty() && row.folded.isEmpty())
+            return false;
+        if (levelField >= 0 ? row.longs[levelField] != levels + 1
+                            : QStringView(row.folded).mid(prefixSize).contains(foldedSeparator))
+            continue;
+        const std::u32string text = row.texts[codeField].toStdU32String();
+        std::u32string segment = start < qsizetype(text.size()) ? text.substr(size_t(start)) : std::u32string();
+        const size_t cut = segment.find(separator);
+        segment.resize(std::min(segment.size(), cut == std::u32string::npos ? size_t(999) : cut));
+        const std::optional<double> key = JetVal(QString::fromStdU32String(segment).toStdString());
+        if (!key)
+            return false;  // the statement would fail: so does this load, and the levels report it
+        children.push_back({*key, *it});
+    }
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.key != b.key ? a.key < b.key : a.row < b.row; });
+    for (const Child& child : children) {
+        order.push_back(child.row);
+        parentLevels.push_back(levels);
+        const QString& childCode = rows[size_t(child.row)].texts[codeField];
+        // A row without a code would list the top level again, and again below that.
+        if (!childCode.isEmpty() && !ListChildren(d, rows, byCode, childCode, order, parentLevels))
+            return false;
+    }
+    return true;
 }
 
 int CVkData::GetMaxCodeLength(JetDb& db)

@@ -95,6 +95,11 @@ public:
     int Find(JetDb& db, int mode, bool order);
     int LoadList(JetDb& db, CVkDataArray& array, int mode, const QString& condition = QString(),
                  const QString& order = QString());
+    // The records below this one's code (all of them for an empty code) in tree order: each
+    // level in the order of LoadList's children (by the number of the code's own segment),
+    // every record followed by its subtree, its name indented by two blanks per level of its
+    // parent's code. Read with one statement; a class whose statements differ from the
+    // base's, or rows that only the statements can order, are read one level at a time.
     void LoadTree(JetDb& db, CVkDataArray& array);
     int GetMaxCodeLength(JetDb& db);
     QString GetNextCode(JetDb& db);
@@ -132,6 +137,19 @@ private:
         int NameIndex() const { return schema.nNameField < 0 ? -1 : schema.nLongs + schema.nDoubles + schema.nNameField; }
     };
     Decoded Decode();
+    // One row of the tree's statement, with its code in ASCII lower case.
+    struct TreeRow {
+        QList<std::int32_t> longs;
+        QList<double> doubles;
+        QStringList texts;
+        QString folded;
+    };
+    bool LoadTreeAtOnce(JetDb& db, const Decoded& d, CVkDataArray& array);
+    void LoadTreeByLevel(JetDb& db, CVkDataArray& array);
+    // Appends the children of `code` among `rows` (byCode: row numbers by folded code) and
+    // their subtrees; false when only the statements per level can give the answer.
+    static bool ListChildren(const Decoded& d, const std::vector<TreeRow>& rows, const std::vector<int>& byCode,
+                             const QString& code, std::vector<int>& order, std::vector<int>& parentLevels);
     std::unique_ptr<CVkData> Duplicate() const;
     QString CodeValue(const Decoded& d) const;
     void SetCodeValue(const Decoded& d, const QString& code);

@@ -114,6 +114,84 @@ std::optional<double> JetTextToNumber(QStringView text)
     return JetTextToNumber(std::string_view(ascii));
 }
 
+std::optional<double> JetVal(std::string_view s)
+{
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; };
+    std::size_t i = 0;
+    // Val ignores blanks, TABs and line feeds wherever they are, even inside the digits.
+    auto skip = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n'))
+            ++i;
+    };
+    auto peek = [&]() -> char {
+        skip();
+        return i < s.size() ? s[i] : '\0';
+    };
+
+    if (peek() == '&' && i + 1 < s.size()) {
+        const char kind = lower(s[i + 1]);
+        if (kind == 'h' || kind == 'o') {
+            const unsigned base = kind == 'h' ? 16 : 8;
+            i += 2;
+            std::uint64_t value = 0;
+            for (char c = lower(peek()); c; c = lower(peek())) {
+                unsigned digit;
+                if (c >= '0' && c <= '9')
+                    digit = unsigned(c - '0');
+                else if (c >= 'a' && c <= 'f')
+                    digit = unsigned(c - 'a' + 10);
+                else
+                    break;
+                if (digit >= base)
+                    break;
+                value = value * base + digit;
+                if (value > 0xFFFFFFFFu)
+                    return std::nullopt;
+                ++i;
+            }
+            // Hex and octal constants are 16-bit when they fit, else 32-bit, both signed:
+            // &HFFFF is -1, &H10000 is 65536.
+            return double(value <= 0xFFFF ? std::int16_t(std::uint16_t(value)) : std::int32_t(std::uint32_t(value)));
+        }
+    }
+
+    std::string text;
+    if (peek() == '+' || peek() == '-')
+        text += s[i++];
+    bool point = false;
+    int digits = 0;
+    for (char c = peek(); c; c = peek()) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+        text += c;
+        ++i;
+    }
+    if (digits == 0)
+        return 0.0;
+    const char e = lower(peek());
+    if (e == 'e' || e == 'd') {
+        // The exponent counts only when digits follow; "1E" is 1.
+        const std::size_t mark = i;
+        std::string exponent = "e";
+        ++i;
+        if (peek() == '+' || peek() == '-')
+            exponent += s[i++];
+        for (char c = peek(); c >= '0' && c <= '9'; c = peek()) {
+            exponent += c;
+            ++i;
+        }
+        if (exponent.back() >= '0' && exponent.back() <= '9')
+            text += exponent;
+        else
+            i = mark;
+    }
+    return JetTextToNumber(std::string_view(text));
+}
+
 int JetTextCompare(const char* a, int aLen, const char* b, int bLen)
 {
     while (aLen > 0 && a[aLen - 1] == ' ')

@@ -29,6 +29,12 @@ QStringView JetRTrim(QStringView text);
 std::optional<double> JetTextToNumber(QStringView text);
 std::optional<double> JetTextToNumber(std::string_view utf8);
 
+// What Val gives for a UTF-8 text: the leading number (blanks, TABs and line feeds ignored
+// anywhere, "&H"/"&O" constants, an exponent only with digits), 0 when there is none, no
+// value on overflow (the SQL function's error). The SQL function and the code that orders
+// rows as a statement would share it.
+std::optional<double> JetVal(std::string_view utf8);
+
 // The JETTEXT comparison of two UTF-8 texts: trailing blanks dropped, ASCII A-Z folded to
 // a-z, then compared byte by byte (shorter prefix first). Returns <0, 0 or >0.
 int JetTextCompare(const char* a, int aLen, const char* b, int bLen);
