@@ -111,6 +111,19 @@ protected:
     }
 };
 
+// What the initialisation put in or took out (tabs, texts, rows) is measured again: a control
+// of a dialog not yet shown keeps the size it had when empty until it asks anew, and a
+// fixed-size dialog takes its final size.
+void SettleLayout(QWidget* dialog)
+{
+    if (!dialog->layout())
+        return;
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (!child->isWindow())
+            child->updateGeometry();
+    dialog->layout()->activate();
+}
+
 } // namespace
 
 // --- CVkDlg ---
@@ -180,14 +193,7 @@ bool CVkDlg::Create()
     m_nDefId = ID_VK_ENTERKEY;
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
-    if (layout()) {
-        // What the initialisation put in (tabs, texts, rows) is measured again: a control of a
-        // dialog not yet shown keeps the size it had when empty until it asks anew.
-        for (QWidget* child : findChildren<QWidget*>())
-            if (!child->isWindow())
-                child->updateGeometry();
-        layout()->activate();
-    }
+    SettleLayout(this);
     // Where nothing placed it, showing centres it over its owner, inside the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
@@ -573,6 +579,9 @@ CVkPosDlg::CVkPosDlg(std::uint32_t templateId, QWidget* parent, std::uint32_t ic
 bool CVkPosDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
+    // Placed by its corner with the size it will show with, not the one before the rows the
+    // dialog hides.
+    SettleLayout(this);
     CVkDlgPlacement& placement = GetDialogPlacement();
     bool placed;
     if (m_nPlacement != 0)
