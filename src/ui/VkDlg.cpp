@@ -114,6 +114,9 @@ protected:
 // What the initialisation put in or took out (tabs, texts, rows) is measured again: a control
 // of a dialog not yet shown keeps the size it had when empty until it asks anew, and a
 // fixed-size dialog takes its final size.
+// Where a framed dialog's inside lies within its frame, once one has been seen.
+QPoint g_dialogFrameOffset;
+
 void SettleLayout(QWidget* dialog)
 {
     if (!dialog->layout())
@@ -122,6 +125,14 @@ void SettleLayout(QWidget* dialog)
         if (!child->isWindow())
             child->updateGeometry();
     dialog->layout()->activate();
+}
+
+// Records where the operator left a dialog, and where its inside lies within its frame.
+void RememberPlace(CVkDlg& dialog)
+{
+    if (const QPoint offset = dialog.geometry().topLeft() - dialog.frameGeometry().topLeft(); !offset.isNull())
+        g_dialogFrameOffset = offset;
+    GetDialogPlacement().Remember(std::int32_t(dialog.GetTemplateId()), &dialog);
 }
 
 } // namespace
@@ -583,6 +594,9 @@ bool CVkPosDlg::OnInitDialog()
     // dialog hides.
     SettleLayout(this);
     CVkDlgPlacement& placement = GetDialogPlacement();
+    CVkDlgPlacement::Rect remembered;
+    // A remembered corner, like the one below, is the framed window's corner.
+    bool frameCorner = placement.Find(std::int32_t(GetTemplateId()), remembered) >= 0;
     bool placed;
     if (m_nPlacement != 0)
         placed = PlaceDialog(placement, GetTemplateId(), this, m_nPlacement, false);
@@ -603,7 +617,16 @@ bool CVkPosDlg::OnInitDialog()
             // Half the main window's size as a screen point, as the program always did.
             move(m.width() / 2, m.height() / 2);
             update();
+            frameCorner = true;
         }
+    }
+    // Until the window manager has framed the dialog, a move places its inside: a corner meant
+    // for the frame would let the title bar climb by its height at every opening.
+    if (frameCorner && frameGeometry() == geometry()) {
+        QPoint offset = g_dialogFrameOffset;
+        if (offset.isNull() && main)
+            offset = main->geometry().topLeft() - main->frameGeometry().topLeft();
+        move(pos() + offset);
     }
     return true;
 }
@@ -613,7 +636,7 @@ void CVkPosDlg::OnOK()
     UpdateData(true);
     if (!ValidateInput())
         return;
-    GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+    RememberPlace(*this);
     if (!UpdateData(true))
         return;
     EndDialog(IDOK);
@@ -622,7 +645,7 @@ void CVkPosDlg::OnOK()
 void CVkPosDlg::OnCancel()
 {
     if (m_bRememberOnCancel)
-        GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+        RememberPlace(*this);
     CVkDlg::OnCancel();
 }
 
