@@ -239,11 +239,13 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
     };
     // Only the balances beside their side lose the thousands separators; the turnover sums
     // keep them, as every other sum row does.
-    const auto draw = [&](int code, double value, int least, int most, bool separators) {
+    // Every sum with its column's decimals, as the rows above it show theirs ("100.00").
+    const auto draw = [&](int code, double value, bool separators) {
         const int c = doc->GetDataColumnIndex(code);
         if (c < 0 || c >= GetTextColumnCount())
             return;
-        QString shown = FormatNumber(value, 0, least, most);
+        const CVkDocColumn& column = doc->GetDataColumn(c);
+        QString shown = FormatNumber(value, 0, column.minDecimals, column.maxDecimals);
         if (!separators)
             shown.remove(u',');
         DrawFieldText(0, c, dc, shown.trimmed(), QStringLiteral("RIGHT"), QStringLiteral("FORMFOOT"), 0);
@@ -262,12 +264,9 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
                       QStringLiteral("MID"), QStringLiteral("FORMFOOT"), 0);
         if (side == 0)
             continue;
-        draw(g.amount, std::fabs(amount), 0, 6, false);
-        draw(g.quantity, std::fabs(quantity), 0, 6, false);
+        draw(g.amount, std::fabs(amount), false);
+        draw(g.quantity, std::fabs(quantity), false);
     }
-    for (int code : {BT_DEBIT, BT_CREDIT}) {
-        const int c = doc->GetDataColumnIndex(code);
-        if (c >= 0)
-            draw(code, text(code), doc->GetDataColumn(c).minDecimals, doc->GetDataColumn(c).maxDecimals, true);
-    }
+    for (int code : {BT_DEBIT, BT_CREDIT})
+        draw(code, text(code), true);
 }

@@ -3,6 +3,7 @@
 #include "app/VkApp.h"
 #include "app/VkMainFrm.h"
 #include "docview/VkDoc.h"
+#include "docview/VkFormView.h"
 #include "ui/ToolIcons.h"
 
 #include <QAction>
@@ -151,6 +152,16 @@ CFormChildFrm::CFormChildFrm(QWidget* parent) : CVkChildFrm(parent)
 }
 
 CFormChildFrm::~CFormChildFrm() = default;
+
+namespace {
+
+// The document's grid, wherever the frame keeps it (a splitter may hold it with other panes).
+CVkFormView* GridViewOf(CVkDoc* document)
+{
+    return document ? dynamic_cast<CVkFormView*>(document->GetFirstView()) : nullptr;
+}
+
+} // namespace
 
 CVkDoc* CFormChildFrm::GetDocument() const { return m_pDocument; }
 
@@ -332,6 +343,9 @@ void CFormChildFrm::MergeModuleMenu()
 
 bool CFormChildFrm::OnCmdMsg(int id, CCmdUI* ui)
 {
+    // Menus, tool bars and their keys: what was typed into the open cell counts first.
+    if (CVkFormView* grid = GridViewOf(m_pDocument); grid && !ui && grid->CommitsEditBefore(id))
+        grid->CommitCellEdit();
     if (auto* target = dynamic_cast<CVkCmdTarget*>(m_pView.data()); target && target->OnCmdMsg(id, ui))
         return true;
     if (m_pDocument && m_pDocument->OnCmdMsg(id, ui))
@@ -365,6 +379,8 @@ void CFormChildFrm::closeEvent(QCloseEvent* event)
 {
     if (m_pDocument && !m_pDocument->IsClosing()) {
         event->ignore();
+        if (CVkFormView* grid = GridViewOf(m_pDocument))
+            grid->CommitCellEdit();
         // The document asks about its changes and, when allowed, closes this window itself.
         m_pDocument->OnFileClose();
         return;

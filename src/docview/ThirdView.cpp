@@ -78,7 +78,7 @@ void CThirdView::CompleteContextMenu()
     const auto make = [this, menu](const QString& text, int id) {
         auto* action = new QAction(text, menu);
         action->setData(id);
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this, [this, id] { RunViewCommand(id); });
         return action;
     };
     QAction* first = menu->actions().value(0);

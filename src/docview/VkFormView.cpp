@@ -284,7 +284,7 @@ void CVkFormView::ResetView()
     const auto add = [this](const QString& text, int id) {
         QAction* action = m_pContextMenu->addAction(text);
         action->setData(id);
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this, [this, id] { RunViewCommand(id); });
     };
     add(QStringLiteral("剪切(&T)\tCtrl+X"), ID_GRID_CUT);
     add(QStringLiteral("复制(&C)\tCtrl+C"), ID_GRID_COPY);

@@ -195,6 +195,14 @@ public:
     void OnContextMenu();
 
     // ---- editing
+    // What was typed into the current cell goes through OnCellEdited, as leaving the cell
+    // would pass it on, without moving: a command that reads the rows never misses it.
+    void CommitCellEdit();
+    // Whether a command finishes the typing in the current cell first: every command but
+    // those that work inside the cell (clipboard, undo, the calculator).
+    virtual bool CommitsEditBefore(int id);
+    // A command of a menu or tool bar of this view, after the typing is finished.
+    void RunViewCommand(int id);
     void OnChar(const QString& character);
     void DeleteChar(int key);
     void DeleteInCell();

@@ -24,6 +24,41 @@ namespace {
 
 // ---------------------------------------------------------------- typing
 
+void CVkFormView::CommitCellEdit()
+{
+    if (!m_bEditable || !IsCellArea(m_strLoadedArea))
+        return;
+    const QString present = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    if (present == m_strLoadedText)
+        return;
+    m_strLoadedText = present;
+    OnCellEdited(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    // What the rule wrote back is the cell's text from now on.
+    m_strLoadedText = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    viewport()->update();
+}
+
+bool CVkFormView::CommitsEditBefore(int id)
+{
+    switch (id) {
+    case ID_GRID_COPY:
+    case ID_GRID_CUT:
+    case ID_GRID_PASTE:
+    case ID_GRID_DELETE:
+    case ID_GRID_UNDO:
+    case ID_GRID_REDO:
+    case ID_GRID_CALCULATOR: return false;
+    default: return true;
+    }
+}
+
+void CVkFormView::RunViewCommand(int id)
+{
+    if (CommitsEditBefore(id))
+        CommitCellEdit();
+    OnCmdMsg(id, nullptr);
+}
+
 void CVkFormView::StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record)
 {
     SetCellValue(m_nRow, m_nColumn, m_strArea, text);

@@ -2,14 +2,22 @@
 
 #include "platform/db/JetError.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
 PromptScript* g_script = nullptr;
+// The title bar's own parts beside the caption: the icon, the buttons and the margins.
+constexpr int kTitleBarRoom = 130;
 QString g_caption;
 
 struct ButtonDef {
@@ -52,6 +60,22 @@ QString CaptionOr(const QString& caption)
     if (!caption.isEmpty())
         return caption;
     return GetPromptCaption();
+}
+
+// A short message would give a box narrower than its caption, which the title bar then cuts
+// ("Zelqui…"): the box is made as wide as the caption and the title bar's buttons need, within
+// most of the screen.
+void WidenForCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics metrics(QApplication::font());
+    int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() * 3 / 5);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 QMessageBox::Icon IconOf(unsigned style)
@@ -111,6 +135,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     // Without a cancel button, Esc and the close box give the only or default button, as
     // the system's boxes do.
     box.setEscapeButton(escape ? escape : box.defaultButton());
+    WidenForCaption(box);
     box.exec();
     for (const auto& [button, id] : made)
         if (box.clickedButton() == button)

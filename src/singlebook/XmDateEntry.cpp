@@ -653,7 +653,7 @@ void CVkxmView2::OnPrepareContextMenu(QMenu* popup)
         auto* action = new QAction(QString::fromUtf16(item.text), popup);
         action->setData(item.id);
         const int id = item.id;
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this, [this, id] { RunViewCommand(id); });
         popup->insertAction(before, action);
     }
 }

@@ -512,7 +512,7 @@ void CCkKjView::OnPrepareContextMenu(QMenu* popup)
         action->setData(item.id);
         action->setCheckable(item.id == ID_CK_SHOW_SUMMARY || item.id == ID_CK_SHOW_CODES);
         const int id = item.id;
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this, [this, id] { RunViewCommand(id); });
         popup->insertAction(cut, action);
     }
 }

@@ -111,6 +111,30 @@ protected:
     }
 };
 
+// What the initialisation put in or took out (tabs, texts, rows) is measured again: a control
+// of a dialog not yet shown keeps the size it had when empty until it asks anew, and a
+// fixed-size dialog takes its final size.
+// Where a framed dialog's inside lies within its frame, once one has been seen.
+QPoint g_dialogFrameOffset;
+
+void SettleLayout(QWidget* dialog)
+{
+    if (!dialog->layout())
+        return;
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (!child->isWindow())
+            child->updateGeometry();
+    dialog->layout()->activate();
+}
+
+// Records where the operator left a dialog, and where its inside lies within its frame.
+void RememberPlace(CVkDlg& dialog)
+{
+    if (const QPoint offset = dialog.geometry().topLeft() - dialog.frameGeometry().topLeft(); !offset.isNull())
+        g_dialogFrameOffset = offset;
+    GetDialogPlacement().Remember(std::int32_t(dialog.GetTemplateId()), &dialog);
+}
+
 } // namespace
 
 // --- CVkDlg ---
@@ -180,14 +204,7 @@ bool CVkDlg::Create()
     m_nDefId = ID_VK_ENTERKEY;
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
-    if (layout()) {
-        // What the initialisation put in (tabs, texts, rows) is measured again: a control of a
-        // dialog not yet shown keeps the size it had when empty until it asks anew.
-        for (QWidget* child : findChildren<QWidget*>())
-            if (!child->isWindow())
-                child->updateGeometry();
-        layout()->activate();
-    }
+    SettleLayout(this);
     // Where nothing placed it, showing centres it over its owner, inside the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
@@ -573,7 +590,13 @@ CVkPosDlg::CVkPosDlg(std::uint32_t templateId, QWidget* parent, std::uint32_t ic
 bool CVkPosDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
+    // Placed by its corner with the size it will show with, not the one before the rows the
+    // dialog hides.
+    SettleLayout(this);
     CVkDlgPlacement& placement = GetDialogPlacement();
+    CVkDlgPlacement::Rect remembered;
+    // A remembered corner, like the one below, is the framed window's corner.
+    bool frameCorner = placement.Find(std::int32_t(GetTemplateId()), remembered) >= 0;
     bool placed;
     if (m_nPlacement != 0)
         placed = PlaceDialog(placement, GetTemplateId(), this, m_nPlacement, false);
@@ -594,7 +617,16 @@ bool CVkPosDlg::OnInitDialog()
             // Half the main window's size as a screen point, as the program always did.
             move(m.width() / 2, m.height() / 2);
             update();
+            frameCorner = true;
         }
+    }
+    // Until the window manager has framed the dialog, a move places its inside: a corner meant
+    // for the frame would let the title bar climb by its height at every opening.
+    if (frameCorner && frameGeometry() == geometry()) {
+        QPoint offset = g_dialogFrameOffset;
+        if (offset.isNull() && main)
+            offset = main->geometry().topLeft() - main->frameGeometry().topLeft();
+        move(pos() + offset);
     }
     return true;
 }
@@ -604,7 +636,7 @@ void CVkPosDlg::OnOK()
     UpdateData(true);
     if (!ValidateInput())
         return;
-    GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+    RememberPlace(*this);
     if (!UpdateData(true))
         return;
     EndDialog(IDOK);
@@ -613,7 +645,7 @@ void CVkPosDlg::OnOK()
 void CVkPosDlg::OnCancel()
 {
     if (m_bRememberOnCancel)
-        GetDialogPlacement().Remember(std::int32_t(GetTemplateId()), this);
+        RememberPlace(*this);
     CVkDlg::OnCancel();
 }
 

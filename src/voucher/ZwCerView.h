@@ -66,6 +66,7 @@ public:
     void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override { return IsCommandAllowed(id); }
     bool OnCmdMsg(int id, CCmdUI* ui) override;
+    bool CommitsEditBefore(int id) override;
 
     // ---- cells
     void ApplySubjectCode(const QString& code, int row, int column);

@@ -89,7 +89,7 @@ void CVkzwpzView::AddContextMenuItems(QMenu* popup)
         auto* action = new QAction(QString::fromUtf16(item.label), popup);
         action->setData(item.id);
         const int id = item.id;
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this, [this, id] { RunViewCommand(id); });
         popup->insertAction(before, action);
         if (item.separatorAfter)
             popup->insertSeparator(before);
@@ -124,6 +124,14 @@ bool CVkzwpzView::IsCommandAllowed(int id)
                && doc->m_current.LY == u"0";
     default: return true;
     }
+}
+
+bool CVkzwpzView::CommitsEditBefore(int id)
+{
+    // The picker and F2 take the typed code or number as it stands and finish it themselves.
+    if (id == ID_CER_KEY_F2 || id == ID_CER_SUBJECT_PICKER)
+        return false;
+    return CForthView::CommitsEditBefore(id);
 }
 
 bool CVkzwpzView::OnCmdMsg(int id, CCmdUI* ui)

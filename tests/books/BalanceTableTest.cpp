@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
+#include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
 
@@ -261,6 +262,52 @@ TEST_F(BalanceTableTest, TheSumRowKeepsSeparatorsExceptBesideTheSides)
         if (view.sums.contains(c)) {
             EXPECT_FALSE(view.sums[c].contains(u',')) << code;
         }
+    }
+}
+
+// The sum row writes its amounts with the decimals of their columns, as the rows above show
+// theirs: a whole closing balance of 100 reads "100.00", never "100".
+TEST_F(BalanceTableTest, TheSumRowShowsTheAmountsWithTheirColumnsDecimals)
+{
+    auto doc = openTable(QString(), u"20070101"_s, u"20071231"_s);
+    SumProbeView view(doc.get());
+    view.ResetView();
+    view.resize(1400, 700);
+    view.OnInitialUpdate();
+    const int open = doc->GetDataColumnIndex(BT_OPEN), close = doc->GetDataColumnIndex(BT_CLOSE);
+    const int debit = doc->GetDataColumnIndex(BT_DEBIT), credit = doc->GetDataColumnIndex(BT_CREDIT);
+    const int closeSide = doc->GetDataColumnIndex(BT_CLOSE_SIDE);
+    ASSERT_TRUE(open >= 0 && close >= 0 && debit >= 0 && credit >= 0 && closeSide >= 0);
+    const struct {
+        double sum;
+        const char16_t *side, *balance, *turnover;
+    } cases[] = {
+        {0.0, u"", u"", u""},
+        {100.0, u"借", u"100.00", u"100.00"},
+        {100.5, u"借", u"100.50", u"100.50"},
+        {0.07, u"借", u"0.07", u"0.07"},
+        {-100.0, u"贷", u"100.00", u"-100.00"},
+        {-2500.25, u"贷", u"2500.25", u"-2,500.25"},
+        {1234567.8, u"借", u"1234567.80", u"1,234,567.80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sum);
+        QStringList texts(doc->GetDataColumnCount());
+        for (int column : {open, close, debit, credit})
+            texts[column] = QString::number(c.sum, 'f', 2);
+        QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        CVkGridDC dc;
+        dc.painter = &painter;
+        view.sums.clear();
+        view.DrawPageSums(texts, dc);
+        EXPECT_EQ(view.sums.value(closeSide), QString::fromUtf16(c.side));
+        // The balances beside their side, without separators; the turnover as the rows show it.
+        EXPECT_EQ(view.sums.value(close), QString::fromUtf16(c.balance));
+        EXPECT_EQ(view.sums.value(open), QString::fromUtf16(c.balance));
+        EXPECT_EQ(view.sums.value(debit), QString::fromUtf16(c.turnover));
+        EXPECT_EQ(view.sums.value(debit), FormatNumber(c.sum, 0, doc->GetDataColumn(debit).minDecimals,
+                                                       doc->GetDataColumn(debit).maxDecimals).trimmed());
     }
 }
 

@@ -3,8 +3,12 @@
 // copies losing their marks, deletes and the maintenance right.
 #include "ledger/ZwSubtDlg.h"
 #include "LedgerDlgTestSupport.h"
+#include "data/VkDlgPlacement.h"
 
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -187,6 +191,59 @@ TEST_F(ZwSubtDlgTest, OpeningBalancesChangeOnlyWhileMonthOneIsOpen)
                   QStringList{QString::fromLatin1(c.stored)})
             << c.closedMonths << ' ' << c.amount;
     }
+}
+
+// The add and modify dialogs of the opening balances open at the bottom right inside the main
+// window, never past the screen's edges, wherever the main window stands.
+TEST_F(ZwSubtDlgTest, TheEditDialogOpensAtTheMainWindowsCornerOnScreen)
+{
+    QMainWindow main;
+    SetMainWindow(&main);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect main;
+        bool inside;  // the whole main window is on the screen
+    } cases[] = {
+        {"a window in the middle",
+         QRect(area.left() + area.width() / 8, area.top() + area.height() / 8, area.width() * 3 / 4,
+               area.height() * 3 / 4),
+         true},
+        {"a window as large as the screen", area, true},
+        {"a window reaching past the bottom right",
+         QRect(area.center().x(), area.center().y(), area.width(), area.height()), false},
+    };
+    for (const auto& c : cases) {
+        for (int button : {1005, 1006}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 1005 ? " add" : " modify"));
+            GetDialogPlacement() = CVkDlgPlacement();
+            main.setGeometry(c.main);
+            main.show();
+            CZwSubtDlg dialog(1, db(), 0, u"1001-4"_s, 0, 1, 0, 1, 0, 0);
+            dialog.Create();
+            select(dialog, u"1001-4"_s);
+            QRect opened;
+            bool shown = false;
+            VkModalScript script;
+            script.then([&](CVkDlg& d) {
+                opened = d.frameGeometry();
+                shown = d.isVisible();
+                d.EndDialog(IDCANCEL);
+            });
+            dialog.SendCommand(button);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(area.contains(opened)) << opened.x() << ',' << opened.y() << ' ' << opened.width() << 'x'
+                                               << opened.height();
+            const QRect m = main.frameGeometry();
+            if (c.inside) {
+                EXPECT_TRUE(m.contains(opened));
+                EXPECT_LE(m.right() - opened.right(), 12);
+                EXPECT_LE(m.bottom() - opened.bottom(), 12);
+            }
+        }
+    }
+    main.hide();
+    SetMainWindow(nullptr);
 }
 
 TEST_F(ZwSubtDlgTest, QueryMonths)

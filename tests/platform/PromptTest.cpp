@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -96,5 +97,35 @@ TEST(PromptTest, ShownBoxReturnsThePressedButtonsId)
         });
         EXPECT_EQ(VkMessageBox(u"文本"_s, c.style, u"标题"_s), c.expected);
         EXPECT_EQ(caption, u"标题"_s);
+    }
+}
+
+// A short message under a long caption: the box is wide enough for the whole caption and what
+// the title bar puts beside it (an icon and three buttons, each about a line high with some
+// padding); a caption far wider than the screen does not stretch the box after it.
+TEST(PromptTest, TheBoxIsWideEnoughForItsCaption)
+{
+    const QString product = u"Zelquin财务软件(标准版)"_s;
+    const struct {
+        QString caption;
+        bool fits;
+    } cases[] = {{product, true}, {product.repeated(20), false}};
+    const QFontMetrics metrics(QApplication::font());
+    for (const auto& c : cases) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    width = box->frameGeometry().width();
+                    box->buttons().value(0)->click();
+                }
+        });
+        EXPECT_EQ(VkMessageBox(u"存盘成功！"_s, MB_OK, c.caption), IDOK);
+        ASSERT_GT(width, 0);
+        const int caption = metrics.horizontalAdvance(c.caption);
+        if (c.fits)
+            EXPECT_GE(width, caption + 4 * (metrics.height() + 8)) << width;
+        else
+            EXPECT_LT(width, caption) << width;
     }
 }

@@ -21,6 +21,8 @@
 
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QToolBar>
+#include <QMenuBar>
 #include <QMenu>
 #include "support/KeyPress.h"
 #include <functional>
@@ -342,6 +344,79 @@ TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=?"), {doc.m_current.TT, number}), 2)
         << script.messages().join(u'|').toStdString();
     EXPECT_EQ(doc.OutputLines().value(doc.OutputLines().size() - 1), QStringLiteral("存盘成功！"));
+}
+
+// A credit typed over a debit line and saved while its cell is still open: the save takes the
+// typed amount by the rule of a finished cell (the line moves to the credit side), whether it
+// comes from Ctrl+S, the menu or the tool bar.
+TEST_F(VoucherViewTest, AnAmountStillBeingTypedIsSavedByEveryRoute)
+{
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    const auto findAction = [](const QList<QAction*>& actions, int id) -> QAction* {
+        QList<QAction*> todo = actions;
+        while (!todo.isEmpty()) {
+            QAction* action = todo.takeFirst();
+            if (action->menu())
+                todo << action->menu()->actions();
+            else if (action->data().toInt() == id)
+                return action;
+        }
+        return nullptr;
+    };
+    for (const char* route : {"Ctrl+S", "menu", "tool bar"}) {
+        SCOPED_TRACE(route);
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+        type(view, 0, VC_DEBIT, QStringLiteral("500"));
+        type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
+        type(view, 1, VC_DEBIT, QStringLiteral("500"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->GetActiveChildFrame(), doc.GetFrame());
+        view->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view->hasFocus());
+        // Onto the credit cell of the second line, as a click puts it, and the amount typed.
+        view->SetCurrentCell(1, view->ColumnOf(VC_CREDIT), 0, kText);
+        for (const QChar digit : QStringLiteral("500"))
+            PressUserKey(view, Qt::Key(Qt::Key_0 + digit.digitValue()), Qt::NoModifier, QString(digit));
+        ASSERT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("500"));
+        ASSERT_EQ(cell(view, 1, VC_DEBIT), QStringLiteral("500")) << "the cell is still open";
+
+        PromptScript script;
+        if (QString::fromLatin1(route) == u"Ctrl+S") {
+            PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            QList<QAction*> actions;
+            if (QString::fromLatin1(route) == u"menu") {
+                actions = frame->menuBar()->actions();
+            } else {
+                for (QToolBar* bar : frame->findChildren<QToolBar*>())
+                    if (bar->isVisible())
+                        actions << bar->actions();
+            }
+            QAction* save = findAction(actions, ID_FILE_SAVE);
+            ASSERT_TRUE(save);
+            save->trigger();
+        }
+        QCoreApplication::processEvents();
+        const QString tt = doc.m_current.TT, cer = doc.m_current.CER;
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And F=-1 And MY=500"), {tt, cer}), 1);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And F=1 And MY=500"), {tt, cer}), 1);
+        // Balanced, so no difference is named; the window shows the line as it was stored.
+        EXPECT_FALSE(script.messages().join(u'|').contains(QStringLiteral("借贷不平")))
+            << script.messages().join(u'|').toStdString();
+        EXPECT_EQ(doc.OutputLines().value(doc.OutputLines().size() - 1), QStringLiteral("存盘成功！"));
+        EXPECT_EQ(cell(view, 1, VC_DEBIT), QString());
+        EXPECT_EQ(cell(view, 1, VC_CREDIT), QStringLiteral("500"));
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(VoucherViewTest, TheTotalLineShowsTheDifferenceOnlyAboveATenthOfACent)

@@ -1,4 +1,5 @@
 #include "platform/db/JetDb.h"
+#include "platform/db/JetBusyTimeout.h"
 
 #include "platform/db/JetFileHold.h"
 #include "platform/db/JetFunctions.h"
@@ -299,6 +300,8 @@ bool JetDb::IsAttached() const { return d->host != nullptr; }
 sqlite3* JetDb::handle() const { return d->db; }
 
 void JetDb::SetDefaultBusyTimeout(int ms) { g_defaultBusyTimeout = ms; }
+
+int JetDefaultBusyTimeout() { return g_defaultBusyTimeout; }
 
 void JetDb::SetBusyTimeout(int ms)
 {
