@@ -4,6 +4,7 @@
 // lone "&" or of the toolkit's English, Tab going through the fields in reading order, no key
 // claimed twice, and tool-bar buttons with pictures.
 #include "ZwApp.h"
+#include "admin/VkYearFile.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
 #include "app/QtTranslations.h"
@@ -260,8 +261,9 @@ private:
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             const QString text = Shown(button->text(), true);
-            if (text.isEmpty())
-                return;
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (text.isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
+                return;  // a picture button does not draw its text
             english(text);
             int room = button->width() - 8;
             if (qobject_cast<QCheckBox*>(w))
@@ -386,8 +388,6 @@ private:
         if (!dlg || !dlg->isVisible())
             return;
         int& visits = m_visits[dlg];
-        if (qEnvironmentVariableIsSet("LAYOUT_TRACE"))
-            std::cerr << "TRACE " << LayoutChecker::NameOf(dlg).toStdString() << " visit " << visits << " confirm " << confirm << std::endl;
         if (visits++ == 0) {
             // A dialog made on the stack is often made again at the same address: its count
             // ends with it.
@@ -512,7 +512,44 @@ void Tick(QDialog* dlg, const QString& text)
         }
 }
 
+// Types or picks `text` in the dialog's control `id` (a field, a list box), as a person does.
+void Fill(QDialog* dlg, int id, const QString& text)
+{
+    for (QWidget* w : dlg->findChildren<QWidget*>(QString::number(id))) {
+        if (!w->isVisibleTo(dlg) || !w->isEnabled())
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(text);
+            return;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const int at = combo->findText(text);
+            if (at >= 0)
+                combo->setCurrentIndex(at);
+            else if (combo->isEditable())
+                combo->setEditText(text);
+            return;
+        }
+    }
+}
+
 using Answer = std::function<void(QDialog*)>;
+
+// Fills the controls of one kind of dialog (its template number), then does `then`.
+Answer In(int dialog, std::vector<std::pair<int, QString>> fields, Answer then = {})
+{
+    return [dialog, fields, then](QDialog* dlg) {
+        auto* vk = qobject_cast<CVkDlg*>(dlg);
+        if (!vk || vk->GetTemplateId() != dialog)
+            return;
+        for (const auto& [id, text] : fields)
+            Fill(dlg, id, text);
+        if (then)
+            then(dlg);
+    };
+}
 
 Answer Row(const QString& code)
 {
@@ -535,22 +572,25 @@ struct PaneVisit {
     bool open;
     const char16_t* what;  // the window a person expects, for the failure
     Answer answer;
+    // Who is logged in: the supervisor holds every right but does not edit reports.
+    const char* operatorNo = "101";
 };
 
 const std::vector<PaneVisit>& PaneVisits()
 {
     static const std::vector<PaneVisit> visits = {
         {0, u"记账凭证", false, u"凭证录入", {}},
-        {0, u"记账凭证", true, u"凭证查询", ChooseAll},
-        {0, u"记账凭证汇总表", true, u"记账凭证汇总表", {}},
+        // The directory shows the vouchers of every month, all of them chosen.
+        {0, u"记账凭证", true, u"凭证查询", In(878, {{1001, u""_s}}, ChooseAll)},
+        {0, u"记账凭证汇总表", true, u"记账凭证汇总表", In(878, {{1001, u""_s}}, ChooseAll)},
         {0, u"分类账", true, u"现金日记账", Row(u"1001"_s)},
         {0, u"分类账", true, u"明细账", Row(u"5101"_s)},
         {0, u"分类账", true, u"总账", Row(u"1243"_s)},
         {0, u"分类账", true, u"多栏账", RowTicked(u"1243"_s, u"多栏账"_s)},
         {0, u"分类账", true, u"数量金额账", Row(u"1211"_s)},
         {0, u"分类账", true, u"外币账", Row(u"1009"_s)},
-        {0, u"项目、单位明细账", true, u"项目、单位明细账", Row(u"5501"_s)},
-        {0, u"分类账记录搜索", true, u"分类账记录搜索", {}},
+        {0, u"项目、单位明细账", true, u"项目、单位明细账", In(959, {{1017, u"5501"_s}})},
+        {0, u"分类账记录搜索", true, u"分类账记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
         {0, u"余额及发生额表", true, u"余额表", {}},
         {0, u"余额及发生额表", true, u"项目余额表", Row(u"5501"_s)},
         {0, u"项目、单位明细表", true, u"项目、单位明细表", Row(u"5501"_s)},
@@ -558,16 +598,16 @@ const std::vector<PaneVisit>& PaneVisits()
         {0, u"会计账簿与相关账簿余额对照表", true, u"余额对照表", {}},
         {0, u"账户表", true, u"账户表", {}},
         {0, u"固定资产卡片", true, u"固定资产卡片", Row(u"1601"_s)},
-        {1, u"按户录入数据", true, u"按户录入数据", Row(u"1001"_s)},
+        {1, u"按户录入数据", true, u"按户录入数据", In(880, {{1105, u"1001"_s}})},
         {1, u"按日期录入数据", true, u"按日期录入数据", {}},
         {1, u"会计账簿", true, u"单式账账簿", Row(u"1001"_s)},
-        {1, u"账簿记录搜索", true, u"账簿记录搜索", {}},
+        {1, u"账簿记录搜索", true, u"账簿记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
         {1, u"账簿余额及发生额表", true, u"单式账余额表", {}},
         {1, u"利息计算表", true, u"单式账利息计算表", Row(u"1001"_s)},
-        {1, u"余额调节表", true, u"余额调节表", Row(u"1002"_s)},
+        {1, u"余额调节表", true, u"余额调节表", In(882, {{1225, u"1002-1"_s}})},
         {1, u"账户表", true, u"单式账账户表", {}},
-        {2, u"资产负债表", true, u"报表", {}},
-        {2, u"我的报表", false, u"新报表", {}},
+        {2, u"资产负债表", true, u"报表", {}, "102"},
+        {2, u"我的报表", false, u"新报表", {}, "102"},
     };
     return visits;
 }
@@ -656,7 +696,7 @@ void FillLayoutYear(JetDb& db)
         const char* code;
         const char16_t* name;
         int level;
-    } accounts[] = {{"1001", u"现金", 1}, {"1002", u"银行存款", 1}, {"1002-01", u"工行", 2}, {"1002-02", u"建行", 2}};
+    } accounts[] = {{"1001", u"现金", 1}, {"1002", u"银行存款", 1}, {"1002-1", u"工行", 2}, {"1002-2", u"建行", 2}};
     for (const auto& a : accounts)
         exec(u"Insert Into XM(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,?,'0','0','','',0,0,'','','')"_s,
              {QString::fromLatin1(a.code), QString::fromUtf16(a.name), std::int64_t(a.level)});
@@ -665,9 +705,9 @@ void FillLayoutYear(JetDb& db)
         const char* kno;
         int f, rn;
         double my;
-    } records[] = {{"20070101", "1001", 1, 0, 800},   {"20070101", "1002-01", 1, 0, 5000},
+    } records[] = {{"20070101", "1001", 1, 0, 800},   {"20070101", "1002-1", 1, 0, 5000},
                    {"20070108", "1001", 1, 1, 300},   {"20070112", "1001", -1, 1, 120},
-                   {"20070118", "1002-01", -1, 1, 900}};
+                   {"20070118", "1002-1", -1, 1, 900}};
     for (const auto& r : records)
         exec(u"Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) Values(?,?,'摘要','0',?,0,?,'4',?,?,'101','0','0')"_s,
              {QString::fromLatin1(r.t), QString::fromLatin1(r.kno), std::int64_t(r.f), r.my, std::int64_t(r.rn),
@@ -790,7 +830,7 @@ protected:
             tree = pane->findChild<QTreeWidget*>();
         if (!tree)
             return false;
-        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchStartsWith | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchContains | Qt::MatchRecursive);
         if (found.isEmpty())
             return false;
         tree->setCurrentItem(found.first());
@@ -855,6 +895,12 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     for (const PaneVisit& visit : PaneVisits()) {
         const QString what = QString::fromUtf16(visit.what);
         SCOPED_TRACE(what.toStdString());
+        if (CVkYearFile& year = app.GetYearFile(); year.m_strOperatorNo != QLatin1String(visit.operatorNo)) {
+            year.m_strOperatorNo = QLatin1String(visit.operatorNo);
+            year.LoadRights();
+            for (CVkDataType* module : app.GetModules())
+                module->RefreshPane();
+        }
         box->SelectModule(visit.module);
         Settle();
         if (!selectPaneEntry(visit.module, QString::fromUtf16(visit.entry))) {
@@ -888,10 +934,12 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
         std::cout << "[ window  ] " << line.toStdString() << std::endl;
 
     std::cout << "[ layout  ] dialogs opened: " << checker.dialogsSeen.size()
-              << ", document windows opened: " << checker.windowsSeen.size() << std::endl;
+              << ", document windows opened: " << checker.windowsSeen.size() << ", pane entries opened: "
+              << reached.size() << " of " << PaneVisits().size() << std::endl;
     // The sweep reached what it was meant to: the frame's and the modules' dialogs, and windows.
-    EXPECT_GE(checker.dialogsSeen.size(), 25);
-    EXPECT_GE(checker.windowsSeen.size(), 2);
+    EXPECT_EQ(reached.size(), qsizetype(PaneVisits().size())) << "a pane entry opened no window";
+    EXPECT_GE(checker.dialogsSeen.size(), 56);
+    EXPECT_GE(checker.windowsSeen.size(), 19);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
 }
