@@ -7,6 +7,7 @@
 #include "admin/VkYearFile.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
+#include "app/LowerFolderHooks.h"
 #include "app/QtTranslations.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
@@ -181,6 +182,10 @@ public:
         const QString where = u"window "_s + QString::fromLatin1(child->metaObject()->className()) + u" \""_s +
                               child->windowTitle() + u'"';
         windowsSeen.insert(where);
+        // Without a picture of its own (the frame's is only inherited) a document window
+        // shows the toolkit's logo in its corner and in the menu bar when maximized.
+        if (!child->testAttribute(Qt::WA_SetWindowIcon) || child->windowIcon().isNull())
+            fail(where, nullptr, u"has no window icon"_s);
         CheckControls(where, child);
         // Its tool bar shows pictures with tips, not numbers or bare words.
         QList<QToolBar*> bars = child->findChildren<QToolBar*>();
@@ -733,6 +738,8 @@ protected:
         // start; once for the whole run.
         static const int catalogues = InstallQtTranslations(qApp);
         ASSERT_EQ(catalogues, 2);
+        // The pictures and hosts the program installs at start (the windows' icons among them).
+        InstallLowerFolderHooks();
         ASSERT_TRUE(app.OpenSettingsDatabase());
         ASSERT_TRUE(app.CreateMainFrame());
         frame = app.GetMainFrame();
