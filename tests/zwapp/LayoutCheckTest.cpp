@@ -173,6 +173,7 @@ public:
         if (HasToolkitEnglish(dlg->windowTitle()))
             fail(where, nullptr, u"an English title"_s);
         CheckControls(where, dlg);
+        CheckMnemonics(where, dlg);
         CheckTabOrder(where, dlg);
         CheckShortcuts(where, dlg->findChildren<QAction*>());
     }
@@ -320,6 +321,31 @@ private:
                 fail(where, w, u"heading \"%1\" cut: needs %2 px, has %3"_s.arg(text)
                                    .arg(fm.horizontalAdvance(text.trimmed()) + margin)
                                    .arg(header->sectionSize(c)));
+        }
+    }
+
+    // Alt with a letter must reach one control: with two, the key only moves the focus
+    // between them and neither is pressed or ticked.
+    void CheckMnemonics(const QString& where, QWidget* top)
+    {
+        std::map<QChar, QWidget*> byKey;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(top) || !w->isEnabled() || w->window() != top)
+                continue;
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() && label->buddy()->isEnabled())
+                text = label->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(w); group && group->isCheckable())
+                text = group->title();
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty())
+                continue;
+            const QChar letter = key.toString().back().toUpper();
+            auto [it, fresh] = byKey.emplace(letter, w);
+            if (!fresh)
+                fail(where, w, u"Alt+%1 also belongs to %2"_s.arg(letter).arg(Describe(it->second)));
         }
     }
 
