@@ -205,6 +205,17 @@ public:
                     fail(where, bar, u"the button \"%1\" has no tip"_s.arg(action->text()));
             }
         }
+        // Alt with a letter opens one menu of the menu bar the window shows.
+        std::map<QChar, QString> menuKeys;
+        for (QAction* menu : frame->menuBar()->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(menu->text());
+            if (!menu->isVisible() || key.isEmpty())
+                continue;
+            const QChar letter = key.toString().back().toUpper();
+            auto [it, fresh] = menuKeys.emplace(letter, menu->text());
+            if (!fresh)
+                fail(where, nullptr, u"the menus \"%1\" and \"%2\" share Alt+%3"_s.arg(it->second, menu->text()).arg(letter));
+        }
         // The keys of the active window: the frame's and the document's.
         QList<QAction*> actions = frame->actions();
         actions += child->findChildren<QAction*>();
