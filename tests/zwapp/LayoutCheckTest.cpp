@@ -13,6 +13,7 @@
 #include "app/VkTemplateBox.h"
 #include "docview/FormChildFrm.h"
 #include "docview/FormDataType.h"
+#include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
 #include "data/AppServices.h"
 #include "platform/Prompt.h"
@@ -634,9 +635,9 @@ const std::vector<PaneVisit>& PaneVisits()
         {0, u"项目、单位明细账", true, u"项目、单位明细账", In(959, {{1017, u"5501"_s}})},
         {0, u"分类账记录搜索", true, u"分类账记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
         {0, u"余额及发生额表", true, u"余额表", {}},
-        {0, u"余额及发生额表", true, u"项目余额表", Row(u"5501"_s)},
-        {0, u"项目、单位明细表", true, u"项目、单位明细表", Row(u"5501"_s)},
-        {0, u"利息计算表", true, u"利息计算表", Row(u"1001"_s)},
+        {0, u"余额及发生额表", true, u"项目余额表", In(964, {{1179, u"5501"_s}})},
+        {0, u"项目、单位明细表", true, u"项目、单位明细表", In(960, {{1031, u"5501"_s}})},
+        {0, u"利息计算表", true, u"利息计算表", In(866, {{1211, u"1001"_s}})},
         {0, u"会计账簿与相关账簿余额对照表", true, u"余额对照表", {}},
         {0, u"账户表", true, u"账户表", {}},
         {0, u"固定资产卡片", true, u"固定资产卡片", Row(u"1601"_s)},
@@ -645,13 +646,35 @@ const std::vector<PaneVisit>& PaneVisits()
         {1, u"会计账簿", true, u"单式账账簿", Row(u"1001"_s)},
         {1, u"账簿记录搜索", true, u"账簿记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
         {1, u"账簿余额及发生额表", true, u"单式账余额表", {}},
-        {1, u"利息计算表", true, u"单式账利息计算表", Row(u"1001"_s)},
+        {1, u"利息计算表", true, u"单式账利息计算表", In(866, {{1211, u"1001"_s}})},
         {1, u"余额调节表", true, u"余额调节表", In(882, {{1225, u"1002-1"_s}})},
         {1, u"账户表", true, u"单式账账户表", {}},
         {2, u"资产负债表", true, u"报表", {}, "102"},
         {2, u"我的报表", false, u"新报表", {}, "102"},
     };
     return visits;
+}
+
+// What a grid window shows, in short: its filled rows and the first of them.
+QString Shows(CVkChildFrm* child)
+{
+    auto* form = qobject_cast<CFormChildFrm*>(child);
+    CVkDoc* doc = form ? form->GetDocument() : nullptr;
+    if (!doc)
+        return {};
+    int filled = 0;
+    QString first;
+    for (int r = 0; r < doc->GetRowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < doc->GetDataColumnCount(); ++c)
+            if (!doc->GetCell(r, c).trimmed().isEmpty())
+                cells << doc->GetCell(r, c).trimmed();
+        if (cells.isEmpty())
+            continue;
+        if (filled++ == 0)
+            first = cells.join(u'|');
+    }
+    return u" (%1 rows: %2)"_s.arg(filled).arg(first);
 }
 
 // ---------------------------------------------------------------- the year the windows show
@@ -971,7 +994,7 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
             checker.failures << u"%1: no window came up through \"%2\" (messages: %3)"_s.arg(
                 what, QString::fromUtf16(visit.entry), said.join(u" / "_s));
         else
-            reached << what + u" → "_s + windows().constLast()->windowTitle();
+            reached << what + u" → "_s + windows().constLast()->windowTitle() + Shows(windows().constLast());
         lookAtNewWindows(before, checker);
     }
     for (const QString& line : std::as_const(reached))
