@@ -7,7 +7,9 @@
 #include "docview/FormChildFrm.h"
 #include "docview/VkDoc.h"
 #include "platform/Prompt.h"
+#include "ui/VkListWindow.h"
 
+#include <QIcon>
 #include <QMdiArea>
 #include <QPointer>
 #include <QStatusBar>
@@ -246,5 +248,8 @@ CVkChildFrm* CVkDocTemplate::CreateNewFrame(CVkDoc* document, CVkChildFrm*)
         frame->setWidget(view);
     }
     frame->setWindowTitle(document->GetTitle());
+    // The window shows its entry's picture from the pane, not the toolkit's logo.
+    if (const QIcon icon = LoadListIcon(document->m_entry.nIconId); !icon.isNull())
+        frame->setWindowIcon(icon);
     return frame.release();
 }

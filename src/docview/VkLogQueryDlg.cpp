@@ -5,6 +5,7 @@
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -280,6 +281,8 @@ bool CVkLogQueryDlg::OnInitDialog()
                             QStringLiteral("用户名")},
                            {50, 170, 160, 150});
     InitFilters();
+    // The list is made before the filters above it; Tab goes through the filters first.
+    setTabOrder(Combo(kModule), m_pList->GetView());
     return true;
 }
 

@@ -178,6 +178,10 @@ void CZwSubtDlg::InitControls()
         else
             hideAndDisable({m_pUnreviewed});  // own book and counter account take its place
         m_pTotalsRow->hide();
+        // Alt+P ticks "包含未复核凭证" here; shared with 属性 it would only move the focus
+        // between the two. 属性 keeps its text, without the underline.
+        if (auto* attributes = GetDlgItemAs<QPushButton>(1047); attributes && m_pUnreviewed->isEnabled())
+            attributes->setText(QStringLiteral("P.属性"));
     }
 }
 

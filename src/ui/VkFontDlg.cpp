@@ -240,8 +240,10 @@ CVkFontDlg::CVkFontDlg(const LOGFONT& font, COLORREF colour, const QString& keep
     }
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("字体(&F)："), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("大小(&S)："), this), 0, 1);
+    auto* facesLabel = new QLabel(QStringLiteral("字体(&F)："), this);
+    auto* sizesLabel = new QLabel(QStringLiteral("大小(&S)："), this);
+    grid->addWidget(facesLabel, 0, 0);
+    grid->addWidget(sizesLabel, 0, 1);
     m_faces = new QListWidget(this);
     m_faces->setSortingEnabled(true);
     SetControlId(m_faces, 1000);
@@ -250,6 +252,9 @@ CVkFontDlg::CVkFontDlg(const LOGFONT& font, COLORREF colour, const QString& keep
     m_sizes->setMaximumWidth(80);
     SetControlId(m_sizes, 1001);
     grid->addWidget(m_sizes, 1, 1);
+    // Alt with the underlined letter goes to the list the label names.
+    facesLabel->setBuddy(m_faces);
+    sizesLabel->setBuddy(m_sizes);
 
     auto* effects = new QGroupBox(QStringLiteral("特殊效果"), this);
     auto* effectsLayout = new QVBoxLayout(effects);
@@ -270,7 +275,8 @@ CVkFontDlg::CVkFontDlg(const LOGFONT& font, COLORREF colour, const QString& keep
     grid->addWidget(effects, 2, 0, 1, 2);
 
     auto* colourRow = new QHBoxLayout;
-    colourRow->addWidget(new QLabel(QStringLiteral("颜色(&C)"), this));
+    auto* colourLabel = new QLabel(QStringLiteral("颜色(&C)"), this);
+    colourRow->addWidget(colourLabel);
     m_swatch = new QWidget(this);
     m_swatch->setFixedSize(96, 22);
     m_swatch->installEventFilter(this);
@@ -282,6 +288,7 @@ CVkFontDlg::CVkFontDlg(const LOGFONT& font, COLORREF colour, const QString& keep
     SetControlId(m_colorButton, 1032);
     connect(m_colorButton, &QToolButton::clicked, this, [this] { SendCommand(1032); });
     colourRow->addWidget(m_colorButton);
+    colourLabel->setBuddy(m_colorButton);
     colourRow->addStretch();
     grid->addLayout(colourRow, 3, 0, 1, 2);
 

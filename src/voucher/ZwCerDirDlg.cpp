@@ -17,6 +17,7 @@
 #include "voucher/ZwCerCls.h"
 #include "voucher/ZwCerDoc.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -451,6 +452,11 @@ bool CZwCerDirDlg::OnInitDialog()
     f.reviewed = m_params[10] == u"1";
     FillControls();
     m_pList->ChooseAgain(m_params[8]);
+    // Tab in reading order: the filters above, the list (its shown view), the boxes below.
+    QWidget* order[] = {m_pClass,       m_pMonth,       m_pPreparer,  m_pReviewer, m_pList->GetView(),
+                        m_pReviewable,  m_pCancellable, m_pUnreviewed, m_pReviewed};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     return true;
 }
 

@@ -4,13 +4,21 @@
 // lone "&" or of the toolkit's English, Tab going through the fields in reading order, no key
 // claimed twice, and tool-bar buttons with pictures.
 #include "ZwApp.h"
+#include "admin/VkYearFile.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
+#include "app/LowerFolderHooks.h"
 #include "app/QtTranslations.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
 #include "docview/FormChildFrm.h"
+#include "docview/FormDataType.h"
+#include "docview/VkDoc.h"
+#include "docview/VkDocTemplate.h"
+#include "data/AppServices.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetDb.h"
+#include "report/VkbbData.h"
 #include "support/InventoryFixture.h"
 #include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
@@ -41,12 +49,16 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QEventLoop>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -162,6 +174,7 @@ public:
         if (HasToolkitEnglish(dlg->windowTitle()))
             fail(where, nullptr, u"an English title"_s);
         CheckControls(where, dlg);
+        CheckMnemonics(where, dlg);
         CheckTabOrder(where, dlg);
         CheckShortcuts(where, dlg->findChildren<QAction*>());
     }
@@ -171,6 +184,10 @@ public:
         const QString where = u"window "_s + QString::fromLatin1(child->metaObject()->className()) + u" \""_s +
                               child->windowTitle() + u'"';
         windowsSeen.insert(where);
+        // Without a picture of its own (the frame's is only inherited) a document window
+        // shows the toolkit's logo in its corner and in the menu bar when maximized.
+        if (!child->testAttribute(Qt::WA_SetWindowIcon) || child->windowIcon().isNull())
+            fail(where, nullptr, u"has no window icon"_s);
         CheckControls(where, child);
         // Its tool bar shows pictures with tips, not numbers or bare words.
         QList<QToolBar*> bars = child->findChildren<QToolBar*>();
@@ -188,6 +205,17 @@ public:
                 if (action->toolTip().isEmpty())
                     fail(where, bar, u"the button \"%1\" has no tip"_s.arg(action->text()));
             }
+        }
+        // Alt with a letter opens one menu of the menu bar the window shows.
+        std::map<QChar, QString> menuKeys;
+        for (QAction* menu : frame->menuBar()->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(menu->text());
+            if (!menu->isVisible() || key.isEmpty())
+                continue;
+            const QChar letter = key.toString().back().toUpper();
+            auto [it, fresh] = menuKeys.emplace(letter, menu->text());
+            if (!fresh)
+                fail(where, nullptr, u"the menus \"%1\" and \"%2\" share Alt+%3"_s.arg(it->second, menu->text()).arg(letter));
         }
         // The keys of the active window: the frame's and the document's.
         QList<QAction*> actions = frame->actions();
@@ -251,8 +279,9 @@ private:
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             const QString text = Shown(button->text(), true);
-            if (text.isEmpty())
-                return;
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (text.isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
+                return;  // a picture button does not draw its text
             english(text);
             int room = button->width() - 8;
             if (qobject_cast<QCheckBox*>(w))
@@ -304,6 +333,31 @@ private:
                 fail(where, w, u"heading \"%1\" cut: needs %2 px, has %3"_s.arg(text)
                                    .arg(fm.horizontalAdvance(text.trimmed()) + margin)
                                    .arg(header->sectionSize(c)));
+        }
+    }
+
+    // Alt with a letter must reach one control: with two, the key only moves the focus
+    // between them and neither is pressed or ticked.
+    void CheckMnemonics(const QString& where, QWidget* top)
+    {
+        std::map<QChar, QWidget*> byKey;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(top) || !w->isEnabled() || w->window() != top)
+                continue;
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() && label->buddy()->isEnabled())
+                text = label->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(w); group && group->isCheckable())
+                text = group->title();
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty())
+                continue;
+            const QChar letter = key.toString().back().toUpper();
+            auto [it, fresh] = byKey.emplace(letter, w);
+            if (!fresh)
+                fail(where, w, u"Alt+%1 also belongs to %2"_s.arg(letter).arg(Describe(it->second)));
         }
     }
 
@@ -363,6 +417,8 @@ public:
         m_timer.start();
     }
     bool confirm = false;
+    // What a person fills in before confirming, while a window is being opened.
+    std::function<void(QDialog*)> answer;
 
 private:
     void tick()
@@ -375,14 +431,25 @@ private:
         if (!dlg || !dlg->isVisible())
             return;
         int& visits = m_visits[dlg];
-        if (visits++ == 0)
+        if (visits++ == 0) {
+            // A dialog made on the stack is often made again at the same address: its count
+            // ends with it.
+            QObject::connect(dlg, &QDialog::finished, &m_timer, [this, dlg] { m_visits.erase(dlg); });
+            QObject::connect(dlg, &QObject::destroyed, &m_timer, [this, dlg] { m_visits.erase(dlg); });
             m_checker.CheckDialog(dlg);
+            // The answers take a turn of the event loop before the confirmation, as typing does.
+            if (confirm && answer) {
+                answer(dlg);
+                return;
+            }
+        }
+        const bool accept = confirm && visits == (answer ? 2 : 1);
         auto* vk = qobject_cast<CVkDlg*>(dlg);
-        if (visits > 3) {
+        if (visits > 4) {
             dlg->done(QDialog::Rejected);
         } else if (vk) {
-            vk->SendCommand(confirm && visits == 1 ? IDOK : IDCANCEL);
-        } else if (confirm && visits == 1) {
+            vk->SendCommand(accept ? IDOK : IDCANCEL);
+        } else if (accept) {
             dlg->accept();
         } else {
             dlg->reject();
@@ -422,15 +489,317 @@ void CollectCommands(const QMenu* menu, QList<int>& ids)
     }
 }
 
+
+// ---------------------------------------------------------------- what a person answers
+
+// Rows of a list, depth first, the way a person reads them.
+void EachRow(QAbstractItemModel* model, const QModelIndex& parent, const std::function<bool(const QModelIndex&)>& visit)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        if (visit(index))
+            return;
+        EachRow(model, index, visit);
+    }
+}
+
+void Choose(QAbstractItemView* view, const QModelIndex& index)
+{
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        if (auto* tree = qobject_cast<QTreeView*>(view))
+            tree->expand(up);
+    view->setFocus();
+    view->setCurrentIndex(index);
+    view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+}
+
+// Picks, in the dialog's lists, the row whose first column reads `code` (alone or before its name).
+void ChooseRow(QDialog* dlg, const QString& code)
+{
+    for (QAbstractItemView* view : dlg->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(dlg) || !view->model() || !view->selectionModel())
+            continue;
+        bool found = false;
+        EachRow(view->model(), QModelIndex(), [&](const QModelIndex& index) {
+            const QString text = index.data().toString().trimmed();
+            if (text != code && !text.startsWith(code + u' ') && !text.startsWith(code + u'\t'))
+                return false;
+            Choose(view, index);
+            found = true;
+            return true;
+        });
+        if (found)
+            return;
+    }
+}
+
+// Chooses every row of the dialog's first list (the vouchers of a directory).
+void ChooseAll(QDialog* dlg)
+{
+    for (QAbstractItemView* view : dlg->findChildren<QAbstractItemView*>())
+        if (view->isVisibleTo(dlg) && view->model() && view->model()->rowCount() > 0) {
+            view->setFocus();
+            view->selectAll();
+            return;
+        }
+}
+
+// Ticks the check box whose text holds `text`, as a click does.
+void Tick(QDialog* dlg, const QString& text)
+{
+    for (QCheckBox* box : dlg->findChildren<QCheckBox*>())
+        if (box->isVisibleTo(dlg) && box->isEnabled() && Shown(box->text(), true).contains(text) && !box->isChecked()) {
+            box->click();
+            return;
+        }
+}
+
+// Types or picks `text` in the dialog's control `id` (a field, a list box), as a person does.
+void Fill(QDialog* dlg, int id, const QString& text)
+{
+    for (QWidget* w : dlg->findChildren<QWidget*>(QString::number(id))) {
+        if (!w->isVisibleTo(dlg) || !w->isEnabled())
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(text);
+            return;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const int at = combo->findText(text);
+            if (at >= 0)
+                combo->setCurrentIndex(at);
+            else if (combo->isEditable())
+                combo->setEditText(text);
+            return;
+        }
+    }
+}
+
+using Answer = std::function<void(QDialog*)>;
+
+// Fills the controls of one kind of dialog (its template number), then does `then`.
+Answer In(int dialog, std::vector<std::pair<int, QString>> fields, Answer then = {})
+{
+    return [dialog, fields, then](QDialog* dlg) {
+        auto* vk = qobject_cast<CVkDlg*>(dlg);
+        if (!vk || vk->GetTemplateId() != dialog)
+            return;
+        for (const auto& [id, text] : fields)
+            Fill(dlg, id, text);
+        if (then)
+            then(dlg);
+    };
+}
+
+Answer Row(const QString& code)
+{
+    return [code](QDialog* dlg) { ChooseRow(dlg, code); };
+}
+
+Answer RowTicked(const QString& code, const QString& box)
+{
+    return [code, box](QDialog* dlg) {
+        ChooseRow(dlg, code);
+        Tick(dlg, box);
+    };
+}
+
+// One window a person opens from a module's pane: the entry, open (打开) or new (新建), and
+// what they answer in the condition dialogs on the way.
+struct PaneVisit {
+    int module;            // the template box's tab
+    const char16_t* entry; // the pane's entry, by its name
+    bool open;
+    const char16_t* what;  // the window a person expects, for the failure
+    Answer answer;
+    // Who is logged in: the supervisor holds every right but does not edit reports.
+    const char* operatorNo = "101";
+};
+
+const std::vector<PaneVisit>& PaneVisits()
+{
+    static const std::vector<PaneVisit> visits = {
+        {0, u"记账凭证", false, u"凭证录入", {}},
+        // The directory shows the vouchers of every month, all of them chosen.
+        {0, u"记账凭证", true, u"凭证查询", In(878, {{1001, u""_s}}, ChooseAll)},
+        {0, u"记账凭证汇总表", true, u"记账凭证汇总表", In(878, {{1001, u""_s}}, ChooseAll)},
+        {0, u"分类账", true, u"现金日记账", Row(u"1001"_s)},
+        {0, u"分类账", true, u"明细账", Row(u"5101"_s)},
+        {0, u"分类账", true, u"总账", Row(u"1243"_s)},
+        {0, u"分类账", true, u"多栏账", RowTicked(u"1243"_s, u"多栏账"_s)},
+        {0, u"分类账", true, u"数量金额账", Row(u"1211"_s)},
+        {0, u"分类账", true, u"外币账", Row(u"1009"_s)},
+        {0, u"项目、单位明细账", true, u"项目、单位明细账", In(959, {{1017, u"5501"_s}})},
+        {0, u"分类账记录搜索", true, u"分类账记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
+        {0, u"余额及发生额表", true, u"余额表", {}},
+        {0, u"余额及发生额表", true, u"项目余额表", In(964, {{1179, u"5501"_s}, {1178, u"0 第一项目"_s}})},
+        {0, u"项目、单位明细表", true, u"项目、单位明细表", In(960, {{1030, u"01月"_s}, {1031, u"5501"_s}})},
+        {0, u"利息计算表", true, u"利息计算表", In(866, {{1211, u"1001"_s}})},
+        {0, u"会计账簿与相关账簿余额对照表", true, u"余额对照表", {}},
+        {0, u"账户表", true, u"账户表", {}},
+        {0, u"固定资产卡片", true, u"固定资产卡片", Row(u"1601"_s)},
+        {1, u"按户录入数据", true, u"按户录入数据", In(880, {{1105, u"1001"_s}})},
+        {1, u"按日期录入数据", true, u"按日期录入数据", {}},
+        {1, u"会计账簿", true, u"单式账账簿", Row(u"1001"_s)},
+        {1, u"账簿记录搜索", true, u"账簿记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
+        {1, u"账簿余额及发生额表", true, u"单式账余额表", {}},
+        {1, u"利息计算表", true, u"单式账利息计算表", In(866, {{1211, u"1001"_s}})},
+        {1, u"余额调节表", true, u"余额调节表", In(882, {{1225, u"1002-1"_s}})},
+        {1, u"账户表", true, u"单式账账户表", {}},
+        {2, u"资产负债表", true, u"报表", {}, "102"},
+        {2, u"我的报表", false, u"新报表", {}, "102"},
+    };
+    return visits;
+}
+
+// What a grid window shows, in short: its filled rows and the first of them.
+QString Shows(CVkChildFrm* child)
+{
+    auto* form = qobject_cast<CFormChildFrm*>(child);
+    CVkDoc* doc = form ? form->GetDocument() : nullptr;
+    if (!doc)
+        return {};
+    int filled = 0;
+    QString first;
+    for (int r = 0; r < doc->GetRowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < doc->GetDataColumnCount(); ++c)
+            if (!doc->GetCell(r, c).trimmed().isEmpty())
+                cells << doc->GetCell(r, c).trimmed();
+        if (cells.isEmpty())
+            continue;
+        if (filled++ == 0)
+            first = cells.join(u'|');
+    }
+    return u" (%1 rows: %2)"_s.arg(filled).arg(first);
+}
+
+// ---------------------------------------------------------------- the year the windows show
+
+// What the windows need to show something: voucher classes and vouchers (one with split
+// lines), opening balances, quantity and foreign-currency subjects, a multi-column parent,
+// split projects and a unit, an asset card, single-entry accounts with records, a report.
+void FillLayoutYear(JetDb& db)
+{
+    const auto exec = [&db](const QString& sql, const JetValues& params = {}) { db.Execute(sql, params, dbFailOnError); };
+    JetTransaction transaction(db);
+    const struct {
+        const char* code;
+        const char16_t* name;
+        int level;
+        const char* fz;
+        const char16_t* fzn;
+    } subjects[] = {{"1009", u"外币存款", 1, "2", u"USD"}, {"1211", u"原材料", 1, "1", u"吨"},
+                    {"1601", u"固定资产", 1, "0", u""},     {"1601-1", u"车床", 2, "0", u""},
+                    {"1602", u"累计折旧", 1, "0", u""},     {"1602-1", u"设备折旧", 2, "0", u""},
+                    {"5502", u"管理费用", 1, "0", u""},     {"5502-1", u"折旧费", 2, "0", u""}};
+    for (const auto& s : subjects)
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,?,'0',?,?,'',0,0,'','','')"_s,
+             {QString::fromLatin1(s.code), QString::fromUtf16(s.name), std::int64_t(s.level),
+              QString::fromLatin1(s.fz), QString::fromUtf16(s.fzn)});
+    // The multi-column book's parent shows its children as columns.
+    exec(u"Update SUBT Set DLF=1,DLW=8 Where KNO Like '1243-%'"_s);
+    // 5501 is split by projects of category 1 and by unit.
+    exec(u"Update SUBT Set K0='1',K1='',DW='1' Where KNO='5501'"_s);
+    exec(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9150,101,'','4')"_s);
+    for (const char* code : {"101", "10101", "102"})
+        exec(u"Insert Into PRG(KNO,NA,UN) Values(?,?,'件')"_s,
+             {QString::fromLatin1(code), u"项目"_s + QString::fromLatin1(code)});
+    exec(u"Insert Into CKDW(KNO,NA,Path) Values('0001','一分厂','')"_s);
+    exec(u"Insert Into WBT(WNO,NA,HO) Values('USD','美元','')"_s);
+    exec(u"Insert Into WBR(WNO,T,MY1,MY2) Values('USD','20070101',1,6.8)"_s);
+    exec(u"Insert Into CERCLS(CNO,NA) Values('A','现金凭证')"_s);
+    exec(u"Insert Into CERCLS(CNO,NA) Values('B','转账凭证')"_s);
+
+    const auto line = [&](const QString& t, const QString& cer, int rn, const QString& mry, const QString& kno, int f,
+                          double my, double nu, const QString& mk) {
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values(?,?,?,?,?,?,?,?,?,?,'101','0','0')"_s,
+             {t, cer, std::int64_t(rn), mry, kno, std::int64_t(f), my, nu, mk,
+              cer.trimmed().isEmpty() ? u"01"_s : t.mid(4, 2)});
+    };
+    const QString open = u"20070101"_s;
+    line(open, u"    "_s, 0, u"年初余额"_s, u"1001"_s, 1, 1000, 0, u"4"_s);
+    line(open, u"    "_s, 0, u"年初余额"_s, u"1009"_s, 1, 680, 100, u"4"_s);
+    line(open, u"    "_s, 0, u"年初余额"_s, u"1211"_s, 1, 500, 10, u"4"_s);
+    line(open, u"    "_s, 0, u"年初余额"_s, u"1601-1"_s, 1, 50000, 0, u"4"_s);
+    line(open, u"    "_s, 0, u"年初余额"_s, u"1602-1"_s, -1, 5000, 0, u"4"_s);
+    line(open, u"    "_s, 0, u"年初余额"_s, u"2121"_s, -1, 46180, 0, u"4"_s);
+    const struct {
+        const char* t;
+        const char* cer;
+        const char* mk;
+        const char16_t* mry;
+        const char* debit;
+        const char* credit;
+        double amount, quantity;
+    } vouchers[] = {{"20070105", "A001", "4", u"销售收款", "1001", "5101", 500, 0},
+                    {"20070110", "A002", "4", u"分项费用", "5501", "1001", 200, 0},
+                    {"20070115", "B001", "4", u"购料", "1211", "2121", 300, 6},
+                    {"20070120", "B002", "4", u"粮油入库", "1243-01", "2121", 120, 0},
+                    {"20070125", "B003", "0", u"日用品入库", "1243-02", "2121", 80, 0},
+                    {"20070205", "A001", "0", u"收款", "1001", "1131", 60, 0}};
+    for (const auto& v : vouchers) {
+        const QString t = QString::fromLatin1(v.t);
+        const QString cer = QString::fromLatin1(v.cer);
+        const QString mk = QString::fromLatin1(v.mk);
+        exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values(?,?,'101',?,0,'0',?,?,'0')"_s,
+             {t, cer, mk == u"4" ? u"101"_s : QString(), mk, t.mid(4, 2)});
+        line(t, cer, 1, QString::fromUtf16(v.mry), QString::fromLatin1(v.debit), 1, v.amount, v.quantity, mk);
+        line(t, cer, 2, QString::fromUtf16(v.mry), QString::fromLatin1(v.credit), -1, v.amount, 0, mk);
+    }
+    // The split lines of A002.
+    exec(u"Insert Into PM(T,CER,RN,MRY,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,OPNO,LY,bz,JC) "
+         "Values('20070110','A002',1,'分项费用','5501','10101','','0001',1,200,0,'4','01','101','0','0','0')"_s);
+    exec(u"Insert Into AST(KNO,ggtz,cfdd,sybm,uy,nu,dw,mmy,Amy,zy,MO,ZO,BT,K,gb,bz,zt,my) "
+         "Values('1601-1','C620','一车间','生产部',10,1,'台',0,0,500,'1602-1','5502-1','200612','0','','',120,0)"_s);
+
+    // The single-entry books: cash and a bank with two accounts, records in January.
+    const struct {
+        const char* code;
+        const char16_t* name;
+        int level;
+    } accounts[] = {{"1001", u"现金", 1}, {"1002", u"银行存款", 1}, {"1002-1", u"工行", 2}, {"1002-2", u"建行", 2}};
+    for (const auto& a : accounts)
+        exec(u"Insert Into XM(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,?,'0','0','','',0,0,'','','')"_s,
+             {QString::fromLatin1(a.code), QString::fromUtf16(a.name), std::int64_t(a.level)});
+    const struct {
+        const char* t;
+        const char* kno;
+        int f, rn;
+        double my;
+    } records[] = {{"20070101", "1001", 1, 0, 800},   {"20070101", "1002-1", 1, 0, 5000},
+                   {"20070108", "1001", 1, 1, 300},   {"20070112", "1001", -1, 1, 120},
+                   {"20070118", "1002-1", -1, 1, 900}};
+    for (const auto& r : records)
+        exec(u"Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) Values(?,?,'摘要','0',?,0,?,'4',?,?,'101','0','0')"_s,
+             {QString::fromLatin1(r.t), QString::fromLatin1(r.kno), std::int64_t(r.f), r.my, std::int64_t(r.rn),
+              QString::fromLatin1(r.t).mid(4, 2)});
+    transaction.commit();
+
+    CVkbbData report;
+    report.SetGridSize(5, 4);
+    report.sNa = u"资产负债表"_s;
+    report.sTabNa = u"资产负债表"_s;
+    report.SaveToDb(1, QString(), false, db);
+}
+
 class LayoutCheckTest : public InventoryFixture {
 protected:
     void SetUp() override
     {
         InventoryFixture::SetUp();
+        FillLayoutYear(ledger());
+        // The operation log is open from the login on, as in the program.
+        startLog();
         // Qt's own dialogs speak Chinese through Qt's catalogues, which the program loads at
         // start; once for the whole run.
         static const int catalogues = InstallQtTranslations(qApp);
         ASSERT_EQ(catalogues, 2);
+        // The pictures and hosts the program installs at start (the windows' icons among them).
+        InstallLowerFolderHooks();
         ASSERT_TRUE(app.OpenSettingsDatabase());
         ASSERT_TRUE(app.CreateMainFrame());
         frame = app.GetMainFrame();
@@ -467,6 +836,10 @@ protected:
         PromptScript prompts;
         frame->SendCommand(id);
         Settle();
+        // A command that tells the program to end leaves every later dialog and window dead.
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, [&loop] { loop.exit(1); });
+        EXPECT_EQ(loop.exec(), 1) << "command " << id << " ended the program";
     }
 
     // Looks at the windows that came up since, then closes them.
@@ -482,11 +855,61 @@ protected:
         }
     }
 
+    // Looks at each window that came up since, runs each of its own menu commands (looking at
+    // what they open), then closes it.
+    void lookAtNewWindows(const QList<CVkChildFrm*>& before, LayoutChecker& checker)
+    {
+        for (CVkChildFrm* child : windows()) {
+            if (before.contains(child))
+                continue;
+            child->setFocus();
+            Settle();
+            checker.CheckWindow(frame, child);
+            QList<int> ids;
+            for (QMenu* menu : child->GetMenus())
+                CollectCommands(menu, ids);
+            for (int id : ids) {
+                SCOPED_TRACE(id);
+                if (!windows().contains(child))
+                    break;
+                const QList<CVkChildFrm*> inner = windows();
+                run(id);
+                closeNewWindows(inner, checker);
+            }
+        }
+        closeNewWindows(before, checker);
+    }
+
+    // Selects the pane's entry of that name, as a click on it does.
+    bool selectPaneEntry(int module, const QString& name)
+    {
+        QWidget* pane = app.GetModules()[module]->GetPane();
+        if (auto* list = qobject_cast<VkListWindow*>(pane)) {
+            for (int e = 0; e < list->GetItemCount(); ++e)
+                if (list->GetItemText(e, 0).trimmed() == name) {
+                    list->SelectOnly(e);
+                    return true;
+                }
+            return false;
+        }
+        auto* tree = qobject_cast<QTreeWidget*>(pane);
+        if (!tree && pane)
+            tree = pane->findChild<QTreeWidget*>();
+        if (!tree)
+            return false;
+        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchContains | Qt::MatchRecursive);
+        if (found.isEmpty())
+            return false;
+        tree->setCurrentItem(found.first());
+        return true;
+    }
+
     CVkMainFrm* frame = nullptr;
 };
 
 TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
 {
+    QStringList reached;
     LayoutChecker checker;
     DialogWatch watch(checker);
     CVkTemplateBox* box = frame->GetTemplateBox();
@@ -530,34 +953,60 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
                     Settle();
                     watch.confirm = false;
                 }
-                for (CVkChildFrm* child : windows()) {
-                    if (before.contains(child))
-                        continue;
-                    child->setFocus();
-                    Settle();
-                    checker.CheckWindow(frame, child);
-                    QList<int> ids;
-                    for (QMenu* menu : child->GetMenus())
-                        CollectCommands(menu, ids);
-                    for (int id : ids) {
-                        SCOPED_TRACE(id);
-                        if (!windows().contains(child))
-                            break;
-                        const QList<CVkChildFrm*> inner = windows();
-                        run(id);
-                        closeNewWindows(inner, checker);
-                    }
-                }
-                closeNewWindows(before, checker);
+                lookAtNewWindows(before, checker);
             }
         }
     }
 
+    // The windows a person opens with the answers their condition dialogs need.
+    for (const PaneVisit& visit : PaneVisits()) {
+        const QString what = QString::fromUtf16(visit.what);
+        SCOPED_TRACE(what.toStdString());
+        if (CVkYearFile& year = app.GetYearFile(); year.m_strOperatorNo != QLatin1String(visit.operatorNo)) {
+            year.m_strOperatorNo = QLatin1String(visit.operatorNo);
+            year.LoadRights();
+            for (CVkDataType* module : app.GetModules())
+                module->RefreshPane();
+        }
+        box->SelectModule(visit.module);
+        Settle();
+        if (!selectPaneEntry(visit.module, QString::fromUtf16(visit.entry))) {
+            checker.failures << u"the pane offers no entry \"%1\" for %2"_s.arg(QString::fromUtf16(visit.entry), what);
+            continue;
+        }
+        const QList<CVkChildFrm*> before = windows();
+        CVkDataType* module = app.GetModules()[visit.module];
+        QStringList said;
+        {
+            PromptScript prompts;
+            watch.confirm = true;
+            watch.answer = visit.answer;
+            if (visit.open)
+                module->OpenSelected();
+            else
+                module->NewFromSelected();
+            Settle();
+            watch.confirm = false;
+            watch.answer = nullptr;
+            said = prompts.messages();
+        }
+        if (windows().size() == before.size())
+            checker.failures << u"%1: no window came up through \"%2\" (messages: %3)"_s.arg(
+                what, QString::fromUtf16(visit.entry), said.join(u" / "_s));
+        else
+            reached << what + u" → "_s + windows().constLast()->windowTitle() + Shows(windows().constLast());
+        lookAtNewWindows(before, checker);
+    }
+    for (const QString& line : std::as_const(reached))
+        std::cout << "[ window  ] " << line.toStdString() << std::endl;
+
     std::cout << "[ layout  ] dialogs opened: " << checker.dialogsSeen.size()
-              << ", document windows opened: " << checker.windowsSeen.size() << std::endl;
+              << ", document windows opened: " << checker.windowsSeen.size() << ", pane entries opened: "
+              << reached.size() << " of " << PaneVisits().size() << std::endl;
     // The sweep reached what it was meant to: the frame's and the modules' dialogs, and windows.
-    EXPECT_GE(checker.dialogsSeen.size(), 25);
-    EXPECT_GE(checker.windowsSeen.size(), 2);
+    EXPECT_EQ(reached.size(), qsizetype(PaneVisits().size())) << "a pane entry opened no window";
+    EXPECT_GE(checker.dialogsSeen.size(), 56);
+    EXPECT_GE(checker.windowsSeen.size(), 19);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
 }
