@@ -195,8 +195,9 @@ TEST_F(DocViewTest, TheMenuBarShowsTheWindowsIconAndAKeyOfItsOwnForEachMenu)
     ASSERT_TRUE(doc);
     CFormChildFrm* child = FrameOf(doc);
     ASSERT_TRUE(child);
-    EXPECT_FALSE(ShowsToolkitIcon(child));
+    ASSERT_TRUE(child->isMaximized());
     EXPECT_EQ(IconImage(child->windowIcon()), IconImage(LoadIconResource(kTestResource)));
+    EXPECT_TRUE(MenuBarShowsIcon(frame->menuBar(), LoadIconResource(kTestResource)));
     const QStringList shared = SharedMenuKeys(frame->menuBar());
     EXPECT_TRUE(shared.isEmpty()) << shared.join(u" | "_s).toStdString();
 }

@@ -74,14 +74,9 @@ TEST_F(ReportWindowTest, TheMenuBarShowsTheReportIconAndAKeyOfItsOwnForEachMenu)
     ASSERT_TRUE(window->isMaximized());
 
     // The report's own icon, not the toolkit's placeholder, at the left of the menu bar.
-    EXPECT_FALSE(ShowsToolkitIcon(window));
     EXPECT_EQ(IconImage(window->windowIcon()), IconImage(LoadIconResource(304)));
     QMenuBar* bar = mainFrame->menuBar();
-    QWidget* corner = bar->cornerWidget(Qt::TopLeftCorner);
-    ASSERT_NE(corner, nullptr);
-    EXPECT_TRUE(corner->isVisible());
-    const QRgb ground = IconImage(LoadIconResource(304)).pixel(2, 8);
-    EXPECT_TRUE(HoldsColour(corner->grab().toImage(), ground));
+    EXPECT_TRUE(MenuBarShowsIcon(bar, LoadIconResource(304)));
 
     const QStringList shared = SharedMenuKeys(bar);
     EXPECT_TRUE(shared.isEmpty()) << shared.join(u" | "_s).toStdString();

@@ -9,24 +9,12 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QStringList>
-#include <QStyle>
 #include <QWidget>
 
 // The icon drawn at 16 pixels, as the menu bar shows it.
 inline QImage IconImage(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-// True when the window shows the toolkit's own placeholder (the style's title-bar menu icon)
-// or nothing at all.
-inline bool ShowsToolkitIcon(QWidget* window)
-{
-    const QIcon icon = window->windowIcon();
-    if (icon.isNull())
-        return true;
-    const QIcon placeholder = window->style()->standardIcon(QStyle::SP_TitleBarMenuButton, nullptr, window);
-    return IconImage(icon) == IconImage(placeholder);
 }
 
 // Menu titles that share their Alt key with another title, or have none, as "key: titles".
@@ -44,7 +32,7 @@ inline QStringList SharedMenuKeys(const QMenuBar* bar)
     return clashes;
 }
 
-// True when the image holds a pixel of the colour (the icon's own ground, say).
+// True when the image holds a pixel of the colour.
 inline bool HoldsColour(const QImage& image, QRgb colour)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -52,4 +40,14 @@ inline bool HoldsColour(const QImage& image, QRgb colour)
             if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
                 return true;
     return false;
+}
+
+// True when the menu bar's left corner, where a maximised document window shows its icon,
+// shows this icon: the icon's ground colour is drawn there.
+inline bool MenuBarShowsIcon(QMenuBar* bar, const QIcon& icon)
+{
+    QWidget* corner = bar->cornerWidget(Qt::TopLeftCorner);
+    if (!corner || !corner->isVisible() || icon.isNull())
+        return false;
+    return HoldsColour(corner->grab().toImage(), IconImage(icon).pixel(8, 1));
 }
