@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,34 +145,34 @@ TEST(NumberText, RoundDecimalsRoundsTheWrittenValueHalfAwayFromZero)
     EXPECT_EQ(FormatNumber(-1.005, 0, 2, 2), QStringLiteral("-1.01"));
 }
 
-// The rule spelled out on the decimal text: the value written to 15 significant digits, then
-// cut at the decimals and carried half away from zero, read back as a double.
+// The rule worked in whole numbers: the value written to 15 significant digits is a 15-digit
+// integer times a power of ten; dropping the places below the decimals is an integer division,
+// and a remainder of half the divisor or more carries the quotient up.
 double RoundWrittenText(double value, int decimals)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    std::string digits;
+    std::uint64_t mantissa = 0;
     const char* p = buffer;
     for (; *p != 'e'; ++p)
         if (*p != '.')
-            digits.push_back(*p);
-    const int exponent = std::atoi(p + 1);
-    const long keep = long(exponent) + decimals + 1;
-    if (keep >= long(digits.size())) // the 15 digits end above the decimals
+            mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+    const int placeOfLastDigit = std::atoi(p + 1) - 14; // the mantissa counts 10^placeOfLastDigit
+    const int dropped = -placeOfLastDigit - decimals;
+    if (dropped <= 0) // no written digit lies below the decimals
         return value < 0 ? -std::strtod(buffer, nullptr) : std::strtod(buffer, nullptr);
-    std::string kept = keep > 0 ? digits.substr(0, size_t(keep)) : std::string();
-    if (keep >= 0 && digits[size_t(keep)] >= '5') {
-        size_t i = kept.size();
-        while (i > 0 && kept[i - 1] == '9')
-            kept[--i] = '0';
-        if (i == 0)
-            kept.insert(kept.begin(), '1');
-        else
-            ++kept[i - 1];
-    }
-    if (kept.find_first_not_of('0') == std::string::npos)
+    std::uint64_t quotient = 0;
+    if (dropped <= 15) {
+        std::uint64_t divisor = 1;
+        for (int i = 0; i < dropped; ++i)
+            divisor *= 10;
+        quotient = mantissa / divisor;
+        if ((mantissa % divisor) * 2 >= divisor)
+            ++quotient;
+    } // else the mantissa (below 10^15) is less than half the divisor: it rounds to zero
+    if (quotient == 0)
         return 0.0;
-    const double rounded = std::strtod((kept + "e-" + std::to_string(decimals)).c_str(), nullptr);
+    const double rounded = std::strtod((std::to_string(quotient) + "e-" + std::to_string(decimals)).c_str(), nullptr);
     return value < 0 ? -rounded : rounded;
 }
 
