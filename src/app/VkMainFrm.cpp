@@ -712,6 +712,10 @@ void CVkMainFrm::AddChildFrame(CVkChildFrm* frame)
 {
     if (!frame || !m_pMdiArea)
         return;
+    // A document window shows the icon of its resource (the program's when it has none) at
+    // the left of the menu bar while maximised, never the toolkit's placeholder.
+    if (!frame->testAttribute(Qt::WA_SetWindowIcon))
+        frame->setWindowIcon(LoadIconResource(frame->m_nIDResource != 0 ? frame->m_nIDResource : 128));
     m_pMdiArea->addSubWindow(frame);
     frame->ActivateFrame();
     OnUpdateFrameMenu();

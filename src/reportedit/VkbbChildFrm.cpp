@@ -7,7 +7,9 @@
 #include "reportedit/VkbbView.h"
 #include "ui/ToolIcons.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
@@ -15,9 +17,11 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -132,6 +136,30 @@ const char* const kFormatPictures[18] = {
     "zq-lines-frame-thick-no-grid", "zq-lines-all-thin",
 };
 
+// A list of the format bar: its field keeps the bar's small face, its drop-down reads in the
+// program's list font like every other list (the entries' own font wins over the field's).
+class CBarCombo final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        const QFont font = QApplication::font(view());
+        view()->setFont(font);
+        for (int i = 0; i < count(); ++i)
+            if (itemData(i, Qt::FontRole) != QVariant(font))
+                setItemData(i, font, Qt::FontRole);
+        // Wide enough for the longest entry in that font; never narrower than the field.
+        QWidget* popup = view()->window();
+        const QMargins margins = popup->contentsMargins();
+        int needed = view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + margins.left() + margins.right();
+        if (count() > maxVisibleItems())
+            needed += view()->verticalScrollBar()->sizeHint().width();
+        popup->setMinimumWidth(std::max(needed, width()));
+        QComboBox::showPopup();
+    }
+};
+
 } // namespace
 
 // ---- format bar -----------------------------------------------------------------------
@@ -161,7 +189,7 @@ bool CVkbbFormatBar::Create()
             addSeparator();
             continue;
         }
-        auto* combo = new QComboBox(this);
+        auto* combo = new CBarCombo(this);
         combo->setObjectName(QString::number(item.id));
         combo->setFixedWidth(item.image);
         combo->setFont(font);
@@ -223,6 +251,7 @@ bool CVkbbChildFrm::OnCreate(CVkbbDoc* document)
             auto* view = new CVkbbView(document, columns);
             view->setMinimumSize(1, 1);
             view->setObjectName(QStringLiteral("pane%1%2").arg(r).arg(c));
+            view->installEventFilter(this);
             m_views.append(view);
         }
         columns->setSizes({1, 0});
@@ -240,6 +269,9 @@ bool CVkbbChildFrm::OnCreate(CVkbbDoc* document)
     }
     m_pInner->setCentralWidget(m_pRows);
     setWidget(inner.release());
+    // The window opens with the keys in the first pane, not in the first list of the format
+    // bar, which comes before it in the focus chain.
+    m_views.first()->setFocus(Qt::OtherFocusReason);
     connect(document, &CVkbbDoc::titleChanged, this, [this](const QString& title) { setWindowTitle(title); });
     return true;
 }
@@ -327,7 +359,8 @@ void CVkbbChildFrm::CreateMenus()
     };
     popup(QStringLiteral("文件(&F)"), kFileMenu);
     popup(QStringLiteral("查看(&V)"), kViewMenu);
-    popup(QStringLiteral("格式(&F)"), kFormatMenu);
+    // 文件 keeps F; O, as format menus usually carry, so each title has a key of its own.
+    popup(QStringLiteral("格式(&O)"), kFormatMenu);
     popup(QStringLiteral("报表(&R)"), kReportMenu);
 }
 
@@ -364,7 +397,25 @@ CVkbbView* CVkbbChildFrm::GetActiveView() const
     for (CVkbbView* view : m_views)
         if (view->hasFocus())
             return view;
+    if (m_pLastPane)
+        return m_pLastPane;
     return m_views.isEmpty() ? nullptr : m_views.first();
+}
+
+bool CVkbbChildFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto* view = qobject_cast<CVkbbView*>(watched); view && m_views.contains(view))
+            m_pLastPane = view;
+    return CVkChildFrm::eventFilter(watched, event);
+}
+
+void CVkbbChildFrm::GiveFocusBack(CVkbbView* pane)
+{
+    if (QMdiArea* area = mdiArea(); area && area->currentSubWindow() != this)
+        return;  // the command made another window the current one
+    if (pane->isVisible() && !pane->hasFocus())
+        pane->setFocus(Qt::OtherFocusReason);
 }
 
 void CVkbbChildFrm::SetStatusText(const QString& text)
@@ -376,6 +427,20 @@ void CVkbbChildFrm::SetStatusText(const QString& text)
 }
 
 bool CVkbbChildFrm::OnCmdMsg(int id, CCmdUI* ui)
+{
+    if (ui)
+        return RouteCommand(id, ui);
+    // The command may close the window, or run a dialog after which the window system gives
+    // the keys to whatever had them before (a list of the format bar, say).
+    const QPointer<CVkbbChildFrm> self(this);
+    const QPointer<CVkbbView> pane(GetActiveView());
+    const bool handled = RouteCommand(id, nullptr);
+    if (handled && self && pane)
+        GiveFocusBack(pane);
+    return handled;
+}
+
+bool CVkbbChildFrm::RouteCommand(int id, CCmdUI* ui)
 {
     if (CVkbbView* view = GetActiveView(); view && view->OnCmdMsg(id, ui))
         return true;

@@ -74,11 +74,13 @@ public:
     // Shows a text in pane 0 at once.
     void SetStatusText(const QString& text);
 
-    // The active pane, the document, then the bars.
+    // The active pane, the document, then the bars. A command run hands the keys back to the
+    // pane it acted on (after its dialog, say), caret where it was.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool CreateStatusBar();
@@ -87,6 +89,8 @@ private:
     void CreateMenus();
     void LoadAccelerators();
     void UpdateToolBarState();
+    bool RouteCommand(int id, CCmdUI* ui);
+    void GiveFocusBack(CVkbbView* pane);
 
     QPointer<CVkbbDoc> m_pDocument;
     QMainWindow* m_pInner = nullptr;
@@ -97,4 +101,5 @@ private:
     QSplitter* m_pRows = nullptr;
     QList<QSplitter*> m_columns;
     QList<CVkbbView*> m_views;
+    QPointer<CVkbbView> m_pLastPane;
 };

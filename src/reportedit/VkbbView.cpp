@@ -124,6 +124,9 @@ void CVkbbView::OnInitialUpdate()
     SetDeviceScale();
     UpdateScrollSizes();
     InitFormatBar();
+    // The lists show the current cell's look from the start, not the defaults.
+    if (!IsEmptyReport())
+        RefreshFormatBar();
     viewport()->update();
 }
 

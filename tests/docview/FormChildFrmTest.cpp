@@ -1,5 +1,8 @@
 #include "DocViewTestSupport.h"
 
+#include "app/AppResources.h"
+#include "support/WindowLook.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QAbstractButton>
@@ -181,3 +184,22 @@ TEST_F(DocViewTest, TwoWindowsInTheProgramsFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The maximised window's icon at the left of the menu bar is its resource's, never the
+// toolkit's placeholder; every menu title has an Alt key of its own.
+TEST_F(DocViewTest, TheMenuBarShowsTheWindowsIconAndAKeyOfItsOwnForEachMenu)
+{
+    CTestDoc* doc = open();
+    ASSERT_TRUE(doc);
+    CFormChildFrm* child = FrameOf(doc);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->isMaximized());
+    EXPECT_EQ(IconImage(child->windowIcon()), IconImage(LoadIconResource(kTestResource)));
+    EXPECT_TRUE(MenuBarShowsIcon(frame->menuBar(), LoadIconResource(kTestResource)));
+    const QStringList shared = SharedMenuKeys(frame->menuBar());
+    EXPECT_TRUE(shared.isEmpty()) << shared.join(u" | "_s).toStdString();
+}
+
+} // namespace

@@ -9,11 +9,50 @@
 #include "reportedit/VkbbDocTemplate.h"
 #include "support/WidgetEvents.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
+
+// A mouse event on a widget at a point of it, as the window system delivers it: a press
+// gives the focus to the first widget from the target outwards that takes it by click.
+inline void SendMouse(QWidget* target, QEvent::Type type, QPoint point)
+{
+    if (type == QEvent::MouseButtonPress) {
+        QWidget* taker = target;
+        while (taker && !(taker->focusPolicy() & Qt::ClickFocus) && !taker->isWindow())
+            taker = taker->parentWidget();
+        if (taker && (taker->focusPolicy() & Qt::ClickFocus))
+            taker->setFocus(Qt::MouseFocusReason);
+    }
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A click on a list's arrow, which drops the list down; the list's entries.
+inline QAbstractItemView* ClickListArrow(QComboBox* list)
+{
+    const QPoint arrow(list->width() - 4, list->height() / 2);
+    SendMouse(list, QEvent::MouseButtonPress, arrow);
+    SendMouse(list, QEvent::MouseButtonRelease, arrow);
+    Settle();
+    return list->view();
+}
+
+inline void Wait(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 inline const QString kSep = QString(QChar(0x01));
 inline const QString kEsc = QString(QChar(0x1B));

@@ -296,31 +296,6 @@ TEST_F(ReportEditTest, TheFormatBarFillsOnceAndItsListsApplyWhenTheyClose)
     EXPECT_EQ(frame->GetStatusPane(2)->text(), u"C栏,2行"_s);
 }
 
-// A mouse event on a widget at a point of it, as the window system delivers it: a press
-// gives the focus to the first widget from the target outwards that takes it by click.
-void SendMouse(QWidget* target, QEvent::Type type, QPoint point)
-{
-    if (type == QEvent::MouseButtonPress) {
-        QWidget* taker = target;
-        while (taker && !(taker->focusPolicy() & Qt::ClickFocus) && !taker->isWindow())
-            taker = taker->parentWidget();
-        if (taker && (taker->focusPolicy() & Qt::ClickFocus))
-            taker->setFocus(Qt::MouseFocusReason);
-    }
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-void Wait(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // The operator selects cells with the mouse, opens the size list by its arrow and picks a size
 // with the mouse or the keys, or types one into the list's field: the selected cells take it,
 // the others do not, and the list's entries are as large as the program's other texts.
@@ -367,11 +342,7 @@ TEST_F(ReportEditTest, ASizePickedFromTheFormatBarListChangesTheSelectedCells)
                 PressUserKey(field, Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, QString(c));
             PressUserKey(field, Qt::Key_Return);
         } else {
-            const QPoint arrow(size->width() - 4, size->height() / 2);
-            SendMouse(size, QEvent::MouseButtonPress, arrow);
-            SendMouse(size, QEvent::MouseButtonRelease, arrow);
-            Settle();
-            QAbstractItemView* list = size->view();
+            QAbstractItemView* list = ClickListArrow(size);
             ASSERT_TRUE(list->isVisible());
             const int row = size->findText(entry);
             ASSERT_GE(row, 0);

@@ -713,7 +713,7 @@ TEST_F(RowsColsCommands, TheFormatMenu)
     CVkbbView* view = openGrid(Grid(3, 4));
     QMenu* format = nullptr;
     for (QMenu* menu : doc->GetFrame()->GetMenus())
-        if (menu->title() == u"格式(&F)"_s)
+        if (menu->title() == u"格式(&O)"_s)
             format = menu;
     ASSERT_NE(format, nullptr);
     QList<int> ids;
