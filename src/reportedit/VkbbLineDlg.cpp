@@ -82,8 +82,10 @@ CVkbbLineDlg::CVkbbLineDlg(const CVkbbLines& lines, QWidget* parent) : CVkDlg(82
 
     auto* colours = new QGridLayout;
     const auto colourRow = [this, colours](int row, const QString& label, int buttonId, int swatchId) {
-        colours->addWidget(new QLabel(label, this), row, 0);
+        auto* caption = new QLabel(label, this);
+        colours->addWidget(caption, row, 0);
         auto* button = new QToolButton(this);
+        caption->setBuddy(button);  // its Alt letter reaches the colour button
         SetControlId(button, buttonId);
         button->setText(QStringLiteral("SEECOLOR"));
         button->setIcon(ColourButtonIcon());
