@@ -1,5 +1,6 @@
 // The balance and turnover table: its condition dialog, rows, tree walk, page sums and zwtool.
 #include "BookWindowSupport.h"
+#include "support/ToolPaths.h"
 
 #include "books/ZwFaShengEDlg.h"
 #include "books/ZwFaShengEDoc.h"
@@ -336,7 +337,7 @@ TEST_F(BalanceTableTest, ZwtoolPrintsTheTablesAndTheBooksFigures)
     db.Close();
     const auto run = [&](const QStringList& args) {
         QProcess tool;
-        tool.start(QStringLiteral(ZWTOOL_PATH), args);
+        tool.start(ZwtoolPath(), args);
         EXPECT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -4,6 +4,7 @@
 #include "formula/CaculateChild.h"
 #include "ledger/ZwDataType.h"
 #include "platform/db/JetDb.h"
+#include "support/ToolPaths.h"
 
 #include <QDate>
 #include <QProcess>
@@ -202,7 +203,7 @@ TEST_F(LedgerFunctionsTest, FormulasThroughZwtool)
         formulas << c.formula;
     app.GetYearFile().Close();
     QProcess tool;
-    tool.start(QStringLiteral(ZWTOOL_PATH), QStringList{u"eval"_s, path} + formulas);
+    tool.start(ZwtoolPath(), QStringList{u"eval"_s, path} + formulas);
     ASSERT_TRUE(tool.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
     ASSERT_EQ(lines.size(), formulas.size() + 1) << tool.readAllStandardError().toStdString();
@@ -242,7 +243,7 @@ TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
     };
     for (const auto& c : cases) {
         QProcess tool;
-        tool.start(QStringLiteral(ZWTOOL_PATH), c.args);
+        tool.start(ZwtoolPath(), c.args);
         ASSERT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), c.exitCode) << c.args.join(u' ').toStdString();
         EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), c.output) << c.args.join(u' ').toStdString();

@@ -4,6 +4,7 @@
 #include "ledger/ZwInterface.h"
 #include "ledger/ZwDataType.h"
 #include "LedgerTestSupport.h"
+#include "support/ToolPaths.h"
 
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
@@ -172,7 +173,7 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     }
     const auto run = [](const QStringList& args, QString* errors = nullptr) {
         QProcess tool;
-        tool.start(QStringLiteral(ZWTOOL_PATH), args);
+        tool.start(ZwtoolPath(), args);
         EXPECT_TRUE(tool.waitForFinished(60000));
         if (errors)
             *errors = QString::fromUtf8(tool.readAllStandardError());

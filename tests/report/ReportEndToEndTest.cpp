@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "support/ToolPaths.h"
 
 #include "books/ZwBookRow.h"
 #include "ledger/ZwSubt.h"
@@ -97,7 +98,7 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
 
     // zwtool calculates the stored sub-table the same way and stores nothing.
     QProcess tool;
-    tool.start(QStringLiteral(ZWTOOL_PATH), {u"report"_s, yearFile(), u"5"_s, u"3"_s});
+    tool.start(ZwtoolPath(), {u"report"_s, yearFile(), u"5"_s, u"3"_s});
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
@@ -110,7 +111,7 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
     CVkbbData bad = Model(1, 1, {u"nosuch()"_s}, 1);
     ASSERT_TRUE(bad.SaveToDb(6, QString(), false, db()));
     QProcess failing;
-    failing.start(QStringLiteral(ZWTOOL_PATH), {u"report"_s, yearFile(), u"6"_s});
+    failing.start(ZwtoolPath(), {u"report"_s, yearFile(), u"6"_s});
     ASSERT_TRUE(failing.waitForFinished(120000));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(failing.readAllStandardError()).contains(u"A1: 函数名出错！"_s));

@@ -1,6 +1,7 @@
 // The report functions "xm…" on a generated year of records, each figure checked against a
 // sum computed here over the same generated records; in this process and through zwtool.
 #include "SingleBookTestSupport.h"
+#include "support/ToolPaths.h"
 
 #include "formula/CaculateChild.h"
 #include "ledger/ZwDataType.h"
@@ -240,7 +241,7 @@ TEST_F(XmFunctionsTest, FiguresAgreeThroughZwtool)
         formulas << c.formula;
     app.GetYearFile().Close();
     QProcess tool;
-    tool.start(QStringLiteral(ZWTOOL_PATH), QStringList{u"eval"_s, path} + formulas);
+    tool.start(ZwtoolPath(), QStringList{u"eval"_s, path} + formulas);
     ASSERT_TRUE(tool.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
     ASSERT_EQ(lines.size(), formulas.size() + 1) << tool.readAllStandardError().toStdString();

@@ -1,6 +1,7 @@
 // The jetsql tool, run as a separate process the way support staff and scripts run it:
 // what it prints, what it leaves in the file, and its exit codes.
 #include "support/TempDir.h"
+#include "support/ToolPaths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,8 +19,8 @@ struct ToolRun {
 ToolRun runJetsql(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
-    p.start(QStringLiteral(JETSQL_PATH), args);
-    EXPECT_TRUE(p.waitForStarted()) << JETSQL_PATH;
+    p.start(JetsqlPath(), args);
+    EXPECT_TRUE(p.waitForStarted()) << JetsqlPath().toStdString();
     p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));

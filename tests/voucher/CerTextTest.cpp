@@ -1,6 +1,7 @@
 // The voucher and balance interface files: the exports byte for byte, the imports with
 // their rules and report, and the round trip through zwtool.
 #include "VoucherTestSupport.h"
+#include "support/ToolPaths.h"
 
 #include "admin/VkOpr.h"
 #include "app/StandardInterface.h"
@@ -201,7 +202,7 @@ protected:
     int tool(const QStringList& args)
     {
         QProcess process;
-        process.start(QStringLiteral(ZWTOOL_PATH), args);
+        process.start(ZwtoolPath(), args);
         EXPECT_TRUE(process.waitForFinished(120000));
         errors = QString::fromUtf8(process.readAllStandardError());
         return process.exitCode();

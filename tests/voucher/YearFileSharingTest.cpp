@@ -3,6 +3,7 @@
 // Every voucher a process was told is saved must be in the file whole afterwards, and a
 // replacement of the whole file either runs alone or is refused with its message.
 #include "VoucherTestSupport.h"
+#include "support/ToolPaths.h"
 
 #include "admin/Compact.h"
 #include "admin/VkMDBBak.h"
@@ -273,7 +274,7 @@ TEST_F(YearFileSharingTest, RestoreAndImportAreRefusedWhileAnotherOperatorSaves)
     ASSERT_TRUE(QDir().mkpath(exported));
     db().Close();
     QProcess tool;
-    tool.start(QStringLiteral(ZWTOOL_PATH), {u"export-standard"_s, path, exported});
+    tool.start(ZwtoolPath(), {u"export-standard"_s, path, exported});
     ASSERT_TRUE(tool.waitForFinished(120000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     db().Open(path);
@@ -293,7 +294,7 @@ TEST_F(YearFileSharingTest, RestoreAndImportAreRefusedWhileAnotherOperatorSaves)
     }
     QProcess import;
     import.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    import.start(QStringLiteral(ZWTOOL_PATH), {u"import-standard"_s, exported, path});
+    import.start(ZwtoolPath(), {u"import-standard"_s, exported, path});
     ASSERT_TRUE(import.waitForFinished(120000));
     EXPECT_EQ(import.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(import.exitCode(), 1);
@@ -320,7 +321,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
     db().Close();
     {
         QProcess tool;
-        tool.start(QStringLiteral(ZWTOOL_PATH), {u"export-standard"_s, path, exported});
+        tool.start(ZwtoolPath(), {u"export-standard"_s, path, exported});
         ASSERT_TRUE(tool.waitForFinished(120000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
@@ -333,7 +334,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
     for (int round = 0; round < 3; ++round) {
         QProcess imports[2];
         for (QProcess& import : imports)
-            import.start(QStringLiteral(ZWTOOL_PATH), {u"import-standard"_s, exported, path});
+            import.start(ZwtoolPath(), {u"import-standard"_s, exported, path});
         int completed = 0;
         for (QProcess& import : imports) {
             ASSERT_TRUE(import.waitForFinished(120000));
@@ -404,7 +405,7 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
                                         QStringList{u"export-standard"_s, damaged, folders.path(u"out"_s)}}) {
             QDir().mkpath(folders.path(u"out"_s));
             QProcess tool;
-            tool.start(QStringLiteral(ZWTOOL_PATH), args);
+            tool.start(ZwtoolPath(), args);
             ASSERT_TRUE(tool.waitForFinished(120000));
             EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << args.join(u' ').toStdString();
             EXPECT_EQ(tool.exitCode(), 1) << args.join(u' ').toStdString();
@@ -421,7 +422,7 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"ZWTOOL_BUSY_WAIT_MS"_s, u"300"_s);
         tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(ZWTOOL_PATH), args);
+        tool.start(ZwtoolPath(), args);
         ASSERT_TRUE(tool.waitForFinished(120000));
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << args.join(u' ').toStdString();
         EXPECT_EQ(tool.exitCode(), 1) << args.join(u' ').toStdString();
