@@ -617,6 +617,8 @@ struct PaneVisit {
     Answer answer;
     // Who is logged in: the supervisor holds every right but does not edit reports.
     const char* operatorNo = "101";
+    // A figure the window's grid must show, when the year holds lines for it.
+    const char16_t* figure = nullptr;
 };
 
 const std::vector<PaneVisit>& PaneVisits()
@@ -632,11 +634,13 @@ const std::vector<PaneVisit>& PaneVisits()
         {0, u"分类账", true, u"多栏账", RowTicked(u"1243"_s, u"多栏账"_s)},
         {0, u"分类账", true, u"数量金额账", Row(u"1211"_s)},
         {0, u"分类账", true, u"外币账", Row(u"1009"_s)},
-        {0, u"项目、单位明细账", true, u"项目、单位明细账", In(959, {{1017, u"5501"_s}})},
+        {0, u"项目、单位明细账", true, u"项目、单位明细账", In(959, {{1017, u"5501"_s}}), "101", u"200"},
         {0, u"分类账记录搜索", true, u"分类账记录搜索", In(871, {{1019, u"1001"_s}, {1112, u"01"_s}, {1113, u"12"_s}})},
         {0, u"余额及发生额表", true, u"余额表", {}},
-        {0, u"余额及发生额表", true, u"项目余额表", In(964, {{1179, u"5501"_s}, {1178, u"0 第一项目"_s}})},
-        {0, u"项目、单位明细表", true, u"项目、单位明细表", In(960, {{1030, u"01月"_s}, {1031, u"5501"_s}})},
+        {0, u"余额及发生额表", true, u"项目余额表", In(964, {{1179, u"5501"_s}, {1178, u"0 第一项目"_s}}), "101", u"200"},
+        // The table's first project is category 0 until one is chosen; 5501 splits by category 1.
+        {0, u"项目、单位明细表", true, u"项目、单位明细表",
+         In(960, {{1030, u"01月"_s}, {1031, u"5501"_s}, {1041, u"1工程"_s}, {1054, u""_s}}), "101", u"200"},
         {0, u"利息计算表", true, u"利息计算表", In(866, {{1211, u"1001"_s}})},
         {0, u"会计账簿与相关账簿余额对照表", true, u"余额对照表", {}},
         {0, u"账户表", true, u"账户表", {}},
@@ -653,6 +657,18 @@ const std::vector<PaneVisit>& PaneVisits()
         {2, u"我的报表", false, u"新报表", {}, "102"},
     };
     return visits;
+}
+
+// Whether a grid window shows the text in one of its cells.
+bool GridHolds(CVkChildFrm* child, const QString& text)
+{
+    auto* form = qobject_cast<CFormChildFrm*>(child);
+    CVkDoc* doc = form ? form->GetDocument() : nullptr;
+    for (int r = 0; doc && r < doc->GetRowCount(); ++r)
+        for (int c = 0; c < doc->GetDataColumnCount(); ++c)
+            if (doc->GetCell(r, c).trimmed() == text)
+                return true;
+    return false;
 }
 
 // What a grid window shows, in short: its filled rows and the first of them.
@@ -705,6 +721,8 @@ void FillLayoutYear(JetDb& db)
     // 5501 is split by projects of category 1 and by unit.
     exec(u"Update SUBT Set K0='1',K1='',DW='1' Where KNO='5501'"_s);
     exec(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9150,101,'','4')"_s);
+    // The name a person gives category 1 in the project list.
+    exec(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,1,'工程','0')"_s);
     for (const char* code : {"101", "10101", "102"})
         exec(u"Insert Into PRG(KNO,NA,UN) Values(?,?,'件')"_s,
              {QString::fromLatin1(code), u"项目"_s + QString::fromLatin1(code)});
@@ -792,6 +810,10 @@ protected:
     {
         InventoryFixture::SetUp();
         FillLayoutYear(ledger());
+        // The login lets every module read its settings from the year file (the split module its
+        // project and unit code structure); the fixture opened the year without one.
+        for (CVkDataType* module : app.GetModules())
+            module->CreateTables(ledger());
         // The operation log is open from the login on, as in the program.
         startLog();
         // Qt's own dialogs speak Chinese through Qt's catalogues, which the program loads at
@@ -993,8 +1015,12 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
         if (windows().size() == before.size())
             checker.failures << u"%1: no window came up through \"%2\" (messages: %3)"_s.arg(
                 what, QString::fromUtf16(visit.entry), said.join(u" / "_s));
-        else
+        else {
             reached << what + u" → "_s + windows().constLast()->windowTitle() + Shows(windows().constLast());
+            if (visit.figure && !GridHolds(windows().constLast(), QString::fromUtf16(visit.figure)))
+                checker.failures << u"%1 does not show %2%3"_s.arg(what, QString::fromUtf16(visit.figure),
+                                                                  Shows(windows().constLast()));
+        }
         lookAtNewWindows(before, checker);
     }
     for (const QString& line : std::as_const(reached))
