@@ -75,6 +75,16 @@ const MenuItem kFileMenu[] = {
     {57602, u"关闭(&C)"},
 };
 
+// The same commands as the tool bar's and the context menu's, in the context menu's order.
+const MenuItem kEditMenu[] = {
+    {57643, u"撤消(&U)\tCtrl+Z"},
+    {57644, u"恢复撤消(&R)\tCtrl+Y"},
+    {0, nullptr},
+    {57635, u"剪切(&T)\tCtrl+X"},
+    {57634, u"复制(&C)\tCtrl+C"},
+    {57637, u"粘贴(&P)\tCtrl+V"},
+};
+
 const MenuItem kFormatMenu[] = {
     {43301, u"字体 ..."},
     {43304, u"单元格版面 ..."},
@@ -118,6 +128,12 @@ const struct {
 } kAccelerators[] = {
     {"Ctrl+S", ID_FILE_SAVE_REPORT},
     {"Ctrl+P", 57607},
+    // The keys the edit menu shows; the menu's entries carry none of their own.
+    {"Ctrl+Z", 57643},
+    {"Ctrl+Y", 57644},
+    {"Ctrl+X", 57635},
+    {"Ctrl+C", 57634},
+    {"Ctrl+V", 57637},
     {"F2", 43313},
     {"F3", 43314},
     {"F4", 43316},
@@ -358,6 +374,7 @@ void CVkbbChildFrm::CreateMenus()
         AddMenu(menu);
     };
     popup(QStringLiteral("文件(&F)"), kFileMenu);
+    popup(QStringLiteral("编辑(&E)"), kEditMenu);
     popup(QStringLiteral("查看(&V)"), kViewMenu);
     // 文件 keeps F; O, as format menus usually carry, so each title has a key of its own.
     popup(QStringLiteral("格式(&O)"), kFormatMenu);
