@@ -237,6 +237,13 @@ public:
             sums[position] = text;
         CZwFaShengEView::DrawFieldText(row, position, dc, text, alignment, area, yOffset);
     }
+    // Laid out as the window shows it, so the sum row has its columns.
+    void Lay()
+    {
+        ResetView();
+        resize(1400, 700);
+        OnInitialUpdate();
+    }
     QMap<int, QString> sums;
 };
 
@@ -244,9 +251,7 @@ TEST_F(BalanceTableTest, TheSumRowKeepsSeparatorsExceptBesideTheSides)
 {
     auto doc = openTable(QString(), u"20070101"_s, u"20071231"_s);
     SumProbeView view(doc.get());
-    view.ResetView();
-    view.resize(1400, 700);
-    view.OnInitialUpdate();
+    view.Lay();
     QImage image(view.viewport()->size(), QImage::Format_ARGB32);
     view.viewport()->render(&image);
     double debits = 0;
@@ -272,9 +277,7 @@ TEST_F(BalanceTableTest, TheSumRowShowsTheAmountsWithTheirColumnsDecimals)
 {
     auto doc = openTable(QString(), u"20070101"_s, u"20071231"_s);
     SumProbeView view(doc.get());
-    view.ResetView();
-    view.resize(1400, 700);
-    view.OnInitialUpdate();
+    view.Lay();
     const int open = doc->GetDataColumnIndex(BT_OPEN), close = doc->GetDataColumnIndex(BT_CLOSE);
     const int debit = doc->GetDataColumnIndex(BT_DEBIT), credit = doc->GetDataColumnIndex(BT_CREDIT);
     const int closeSide = doc->GetDataColumnIndex(BT_CLOSE_SIDE);
