@@ -1,4 +1,5 @@
 #include "admin/VkYearFile.h"
+#include "admin/YearFileCheck.h"
 
 #include "data/RegKey.h"
 #include "data/VkDbset.h"
@@ -196,7 +197,7 @@ int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int 
     try {
         m_database.Open(path);
         // A damaged file is refused before anything reads or upgrades it.
-        if (!m_database.QuickCheck().isEmpty()) {
+        if (!CheckYearFile(m_database, m_database.GetName()).isEmpty()) {
             m_database.Close();
             return ShowOpenError(-15, showMessages);
         }

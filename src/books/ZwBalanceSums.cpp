@@ -3,10 +3,14 @@
 #include "books/BookSql.h"
 #include "data/NumberText.h"
 #include "data/VkData.h"
-#include "data/VkDbset.h"
 #include "ledger/ZwSubt.h"
+#include "platform/db/JetDb.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace books;
 
@@ -28,6 +32,18 @@ bool IsQuantity(int sum)
     return sum == ZW_SUM_DEBIT_QTY || sum == ZW_SUM_CREDIT_QTY || sum == ZW_SUM_CLOSING_QTY;
 }
 
+// A code as its column compares it: ASCII case folded (texts arrive right-trimmed), so that
+// the bytes order and group codes as the column does. Written into `key`, which keeps its
+// buffer from line to line.
+void ColumnKey(QByteArrayView code, QByteArray& key)
+{
+    key.resize(code.size());
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        key[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+}
+
 void RemoveAccount(CVkDataArray& accounts, CZwBalanceSums& sums, int i)
 {
     accounts.RemoveAt(i);
@@ -47,32 +63,54 @@ int CZwBookRow::LoadBalanceSums(int firstOption, int secondOption, int dropZeroB
         list = QList<double>(count, 0.0);
     mixedKinds = 0;
 
-    const QString start = Literal(startDate);
-    QString sql = QStringLiteral("Select ");
-    sql += QStringLiteral("Sum(MY*iif(F>0 And T>='%1' And Cer<>'',1,0)),").arg(start);
-    sql += QStringLiteral("Sum(NU*iif(F>0 And T>='%1' And Cer<>'',1,0)),").arg(start);
-    sql += QStringLiteral("Sum(MY*iif(F<0 And T>='%1' And Cer<>'',1,0)),").arg(start);
-    sql += QStringLiteral("Sum(NU*iif(F<0 And T>='%1' And Cer<>'',1,0)),").arg(start);
-    sql += QStringLiteral("Sum(F*MY),Sum(F*NU),KNO");
-    sql += QStringLiteral(" From %1 Where T<='%2'").arg(table, Literal(endDate));
+    // One pass over the lines, each added to its code's group here: the engine would sort the
+    // whole year's lines to group them, several times slower than the pass itself. Codes group
+    // as the column compares them (case and trailing blanks aside), in the column's order.
+    // Every line up to the end counts (the opening balance too), so the lines are read in the
+    // table's order, not one by one through the date index; a code's own come through its index.
+    QString sql = QStringLiteral("Select KNO,F,MY,NU,iif(T>='%1' And Cer<>'',1,0) From %2 Where +T<='%3'")
+                      .arg(Literal(startDate), table, Literal(endDate));
     if (!code.isEmpty())
         sql += QStringLiteral(" And (KNO='%1' Or KNO Like '%2-*')").arg(Literal(code), LiteralLike(code));
     sql += AndClause(GetStatusFilter(firstOption, secondOption));
-    sql += QStringLiteral(" Group By KNO");
 
-    VK_Dbset set(0, 6, 1, db);
-    for (int j = 0; j < 6; ++j)
-        set.m_doubleNames[j] = QStringLiteral("Expr%1").arg(1000 + j);
-    set.m_textNames[0] = QStringLiteral("KNO");
-    set.Open(sql);
+    struct Group {
+        QString code;  // as the first of its lines spells it
+        QByteArray key;
+        std::array<double, 6> sums{};
+    };
+    QHash<QByteArray, int> groupOf;
+    std::vector<Group> groups;
+    QByteArray key;
+    db.ForEachRow(sql, {}, [&](const JetRow& line) {
+        const QByteArrayView kno = line.textView(0);
+        ColumnKey(kno, key);
+        auto it = groupOf.constFind(key);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(key, int(groups.size()));
+            groups.push_back({QString::fromUtf8(kno), key, {}});
+        }
+        // A Null reads as 0 here and adds nothing, as it adds nothing to a sum.
+        std::array<double, 6>& sum = groups[size_t(*it)].sums;
+        const double side = line.getDouble(1);
+        const double amount = line.getDouble(2);
+        const double quantity = line.getDouble(3);
+        if (line.getDouble(4) != 0.0 && side != 0.0) {
+            sum[side > 0 ? ZW_SUM_DEBIT_AMOUNT : ZW_SUM_CREDIT_AMOUNT] += amount;
+            sum[side > 0 ? ZW_SUM_DEBIT_QTY : ZW_SUM_CREDIT_QTY] += quantity;
+        }
+        sum[ZW_SUM_CLOSING_AMOUNT] += side * amount;
+        sum[ZW_SUM_CLOSING_QTY] += side * quantity;
+    });
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
 
     // A line counts for its own code and every code above it; looking those up by code reads
-    // the result once, however long the list.
+    // the groups once, however long the list.
     QHash<QString, QList<int>> listed;
     for (int i = 0; i < count; ++i)
         listed[AccountCode(accounts[i])].append(i);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        const QString kno = set.m_textValues[0];
+    for (const Group& group : groups) {
+        const QString& kno = group.code;
         for (qsizetype end = kno.size(); end > 0; end = kno.lastIndexOf(u'-', end - 1)) {
             const auto hit = listed.constFind(kno.left(end));
             if (hit == listed.cend())
@@ -83,12 +121,11 @@ int CZwBookRow::LoadBalanceSums(int firstOption, int secondOption, int dropZeroB
                     if (IsQuantity(j) && !hasQuantity)
                         continue;
                     double& sum = sums[j][i];
-                    sum = FormatNumberFixed(sum, IsQuantity(j) ? 4 : 2) + set.m_doubleValues[j];
+                    sum = FormatNumberFixed(sum, IsQuantity(j) ? 4 : 2) + group.sums[size_t(j)];
                 }
             }
         }
     }
-    set.Close();
 
     if (dropZeroBalance) {
         for (int i = accounts.GetSize() - 1; i >= 0; --i)

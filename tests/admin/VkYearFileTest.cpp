@@ -1,12 +1,17 @@
 #include "AdminTestSupport.h"
 
+#include "admin/YearFileCheck.h"
 #include "platform/db/JetBusyTimeout.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -261,6 +266,49 @@ TEST_F(VkYearFileTest, ABusyFileIsAwaitedWithTheWaitCursorAndPaintedWindows)
         }
         year.Close();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The damage check at open reads the whole file; a file that passed it is read again only
+// once it is another file or has changed, whatever its size or modification time say. A
+// check that is skipped does not touch the database, so a closed one tells it apart: it
+// would raise.
+TEST_F(VkYearFileTest, TheDamageCheckIsSkippedOnlyForTheUnchangedFileThatPassedIt)
+{
+    const QString path = makeYearFile(u"A/2007.rwd"_s, 2007);
+    JetDb closed;
+    const auto check = [&] {
+        JetDb db;
+        db.Open(path, true);
+        return CheckYearFile(db, path);
+    };
+    // Just written: a write in the same tick would not show in its times.
+    EXPECT_EQ(check(), QString());
+    EXPECT_THROW(CheckYearFile(closed, path), JetError);
+
+    QThread::msleep(1100);
+    EXPECT_EQ(check(), QString());
+    EXPECT_EQ(CheckYearFile(closed, path), QString());
+
+    // A page of garbage, the size and the times a tool can set kept to the nanosecond.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 8 * 4096);
+        file.seek(5 * 4096);
+        file.write(QByteArray(4096, char(0xA5)));
+    }
+    const timespec times[] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QThread::msleep(1100);
+    EXPECT_THROW(CheckYearFile(closed, path), JetError);
+    EXPECT_NE(check(), QString());
+    EXPECT_THROW(CheckYearFile(closed, path), JetError) << "a damaged file was remembered";
 }
 
 } // namespace

@@ -2,20 +2,10 @@
 
 #include <QFile>
 
-#include <sqlite3.h>
-
 namespace {
 
 class JetQuickCheckTest : public JetFileTest {
 protected:
-    int cacheSize()
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.handle(), "PRAGMA cache_size", -1, &st, nullptr);
-        const int size = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-        sqlite3_finalize(st);
-        return size;
-    }
     // Enough lines that the table's pages lie far beyond the schema's.
     void addLines()
     {

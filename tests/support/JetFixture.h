@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 // A fresh database file per test with the ledger's own tables, made through the layer with
 // the ledger's DDL, so every test meets the real collation, widths and index names.
@@ -33,6 +34,15 @@ protected:
     {
         JetRecordset rs = db.OpenRecordset(sql);
         return rs.isEOF() ? 0.0 : rs.getDouble(0);
+    }
+    // The connection's page cache setting (negative: KiB).
+    int cacheSize()
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.handle(), "PRAGMA cache_size", -1, &st, nullptr);
+        const int size = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        return size;
     }
     QStringList column(const QString& sql, int c = 0)
     {

@@ -56,6 +56,18 @@ JetErrorClass classify(int rc, const QString& message, bool preparing)
     return preparing ? JetErrorClass::Syntax : JetErrorClass::Runtime;
 }
 
+// One column of the row a statement is at, as the layer hands values out.
+JetValue columnValue(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return std::int64_t(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_NULL: return std::monostate();
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    }
+}
+
 } // namespace
 
 // ---- the connection ------------------------------------------------------------------
@@ -249,30 +261,13 @@ struct JetDb::Impl : jetsql::SchemaSource {
         }
     }
 
-    // Runs a prepared statement to its end; rows, when wanted, are appended to rs.
-    void run(sqlite3_stmt* st, const QString& jetSql, JetRecordset* rs)
+    // Runs a prepared statement to its end, calling row() at each row it gives.
+    template <typename Row>
+    void run(sqlite3_stmt* st, const QString& jetSql, Row&& row)
     {
-        const int columns = sqlite3_column_count(st);
-        if (rs) {
-            for (int c = 0; c < columns; ++c)
-                rs->m_names << QString::fromUtf8(sqlite3_column_name(st, c));
-        }
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!rs)
-                continue;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: rs->m_rows.emplace_back(std::int64_t(sqlite3_column_int64(st, c))); break;
-                case SQLITE_FLOAT: rs->m_rows.emplace_back(sqlite3_column_double(st, c)); break;
-                case SQLITE_NULL: rs->m_rows.emplace_back(std::monostate()); break;
-                default:
-                    rs->m_rows.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                              sqlite3_column_bytes(st, c)));
-                    break;
-                }
-            }
-        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            row();
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             const int code = sqlite3_extended_errcode(db);
@@ -310,6 +305,11 @@ void JetDb::SetBusyTimeout(int ms)
 }
 
 static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
+// Through the large cache a pass that reads every page once would allocate (and have the
+// system fault in) a buffer for each page it reads, half its time, for pages it never reads
+// again; the default cache recycles a few hundred.
+static constexpr const char* kPassPageCache = "PRAGMA cache_size=-2000";
+static constexpr int kPassPageCacheBytes = 2000 * 1024;
 
 static void configure(sqlite3* db)
 {
@@ -351,7 +351,8 @@ void JetDb::Open(const QString& path, bool readOnly)
     // Shared before the engine opens it: a replacement cannot swap the file in between.
     d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection is only ever used by the thread that opened it: no lock around each call.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -467,7 +468,7 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     ::close(fd);
     d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         configure(db);
         // Writing the header now makes the file a database at once.
@@ -486,8 +487,8 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     JetWorkspace::Instance().attach(this);
 }
 
-// Lets through what a query needs (and the layer's own reads of the schema and its
-// transactions), nothing else; a hidden table cannot be read at all.
+// Lets through what a query needs (and the layer's own reads of the schema, its transactions
+// and its page cache setting), nothing else; a hidden table cannot be read at all.
 static int queryOnlyAuthorizer(void* data, int action, const char* a, const char* b, const char*, const char*)
 {
     const auto* hidden = static_cast<const QStringList*>(data);
@@ -506,7 +507,9 @@ static int queryOnlyAuthorizer(void* data, int action, const char* a, const char
         return SQLITE_OK;
     case SQLITE_PRAGMA: {
         const QByteArray pragma = QByteArray(a).toLower();
-        return pragma == "table_info" || pragma == "index_list" || pragma == "index_info" ? SQLITE_OK : SQLITE_DENY;
+        return pragma == "table_info" || pragma == "index_list" || pragma == "index_info" || pragma == "cache_size"
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
     }
     default:
         return SQLITE_DENY;
@@ -535,10 +538,8 @@ void JetDb::RestrictToQueries(const QStringList& hiddenTables)
 QString JetDb::QuickCheck()
 {
     requireOpen(*this, QString());
-    // The check reads every page once. Through the large cache it would allocate a buffer for
-    // each page of the file (half its time), for pages no query asked for; the default cache
-    // recycles a few hundred.
-    sqlite3_exec(d->db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    // The check reads every page once.
+    sqlite3_exec(d->db, kPassPageCache, nullptr, nullptr, nullptr);
     const auto restoreCache = qScopeGuard([this] { sqlite3_exec(d->db, kLargePageCache, nullptr, nullptr, nullptr); });
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(d->db, "PRAGMA quick_check(1)", -1, &st, nullptr);
@@ -607,7 +608,7 @@ long JetDb::Execute(const QString& jetSql, const JetValues& params, int options)
         }
     }
     try {
-        d->run(st, jetSql, nullptr);
+        d->run(st, jetSql, [] {});
     } catch (...) {
         if (lockFirst)
             sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -638,8 +639,44 @@ JetRecordset JetDb::OpenRecordset(const QString& jetSql, const JetValues& params
     d->bind(st, t, params, jetSql);
     JetRecordset rs;
     rs.m_sql = jetSql;
-    d->run(st, jetSql, &rs);
+    const int columns = sqlite3_column_count(st);
+    for (int c = 0; c < columns; ++c)
+        rs.m_names << QString::fromUtf8(sqlite3_column_name(st, c));
+    d->run(st, jetSql, [&] {
+        for (int c = 0; c < columns; ++c)
+            rs.m_rows.push_back(columnValue(st, c));
+    });
     return rs;
+}
+
+void JetDb::ForEachRow(const QString& jetSql, const JetValues& params, const std::function<void(const JetRow&)>& visit)
+{
+    requireOpen(*this, jetSql);
+    const jetsql::Translation t = d->translate(jetSql, false);
+    if (!t.returnsRows())
+        throw JetError(JetErrorClass::Syntax, QStringLiteral("Invalid operation: not a query."), jetSql);
+    // A statement of its own, not the cache's: what visit runs may fill the cache, which
+    // would finalise a cached statement while it is being stepped.
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(d->db, t.sql.constData(), int(t.sql.size()), &st, nullptr);
+    const auto finalize = qScopeGuard([&st] { sqlite3_finalize(st); });
+    if (rc != SQLITE_OK)
+        d->raise(rc, jetSql, t.sql, true);
+    d->bind(st, t, params, jetSql);
+    // A cache that holds little (no more than the damage check at open leaves) has nothing
+    // worth keeping: the pass reads through the small one. A warm one stays, with the pages
+    // the pass may find in it.
+    int cached = 0, highest = 0;
+    sqlite3_db_status(d->db, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
+    const bool small = cached < 2 * kPassPageCacheBytes;
+    if (small)
+        sqlite3_exec(d->db, kPassPageCache, nullptr, nullptr, nullptr);
+    const auto restoreCache = qScopeGuard([&] {
+        if (small)
+            sqlite3_exec(d->db, kLargePageCache, nullptr, nullptr, nullptr);
+    });
+    const JetRow row(st, jetSql);
+    d->run(st, jetSql, [&] { visit(row); });
 }
 
 QString JetDb::Translate(const QString& jetSql, int options)
@@ -804,6 +841,45 @@ const JetValue& JetRecordset::value(int column) const
     return m_rows[size_t(m_pos) * size_t(m_names.size()) + size_t(column)];
 }
 
+namespace {
+
+double numberOf(const JetValue& v, const QString& sql)
+{
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return double(*n);
+    if (const auto* r = std::get_if<double>(&v))
+        return *r;
+    if (const auto* s = std::get_if<QString>(&v)) {
+        const auto n = JetTextToNumber(*s);
+        if (!n)
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(*s), sql);
+        return *n;
+    }
+    return 0.0;
+}
+
+QString textOf(const JetValue& v)
+{
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return JetNumberText(*n);
+    if (const auto* r = std::get_if<double>(&v))
+        return JetNumberText(*r);
+    if (const auto* s = std::get_if<QString>(&v)) {
+        // Readers never see trailing white space.
+        int n = int(s->size());
+        while (n > 0) {
+            const char16_t c = (*s)[n - 1].unicode();
+            if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f')
+                break;
+            --n;
+        }
+        return s->left(n);
+    }
+    return QString();
+}
+
+} // namespace
+
 std::int32_t JetRecordset::getLong(int column) const
 {
     const JetValue& v = value(column);
@@ -827,41 +903,34 @@ std::int32_t JetRecordset::getLong(int column) const
     return std::int32_t(d);
 }
 
-double JetRecordset::getDouble(int column) const
-{
-    const JetValue& v = value(column);
-    if (const auto* n = std::get_if<std::int64_t>(&v))
-        return double(*n);
-    if (const auto* r = std::get_if<double>(&v))
-        return *r;
-    if (const auto* s = std::get_if<QString>(&v)) {
-        const auto n = JetTextToNumber(*s);
-        if (!n)
-            throw JetError(JetErrorClass::Runtime, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(*s), m_sql);
-        return *n;
-    }
-    return 0.0;
-}
+double JetRecordset::getDouble(int column) const { return numberOf(value(column), m_sql); }
+QString JetRecordset::getText(int column) const { return textOf(value(column)); }
 
-QString JetRecordset::getText(int column) const
+int JetRow::columnCount() const { return sqlite3_column_count(m_st); }
+JetValue JetRow::value(int column) const
 {
-    const JetValue& v = value(column);
-    if (const auto* n = std::get_if<std::int64_t>(&v))
-        return JetNumberText(*n);
-    if (const auto* r = std::get_if<double>(&v))
-        return JetNumberText(*r);
-    if (const auto* s = std::get_if<QString>(&v)) {
-        // Readers never see trailing white space.
-        int n = int(s->size());
-        while (n > 0) {
-            const char16_t c = (*s)[n - 1].unicode();
-            if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f')
-                break;
-            --n;
-        }
-        return s->left(n);
+    return column >= 0 && column < columnCount() ? columnValue(m_st, column) : JetValue();
+}
+double JetRow::getDouble(int column) const
+{
+    // A number is read as it stands, without making a value of it first.
+    switch (column >= 0 && column < columnCount() ? sqlite3_column_type(m_st, column) : SQLITE_NULL) {
+    case SQLITE_FLOAT: return sqlite3_column_double(m_st, column);
+    case SQLITE_INTEGER: return double(sqlite3_column_int64(m_st, column));
+    case SQLITE_NULL: return 0.0;
+    default: return numberOf(value(column), m_sql);
     }
-    return QString();
+}
+QString JetRow::getText(int column) const { return textOf(value(column)); }
+QByteArrayView JetRow::textView(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+    qsizetype n = sqlite3_column_bytes(m_st, column);
+    while (n > 0 && (text[n - 1] == ' ' || (text[n - 1] >= '\t' && text[n - 1] <= '\r')))
+        --n;
+    return QByteArrayView(text, n);
 }
 
 // ---- workspace -----------------------------------------------------------------------

@@ -3,13 +3,17 @@
 #include "platform/db/JetError.h"
 #include "platform/db/JetValue.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class JetRecordset;
+class JetRow;
 
 // Execute options, with the values Jet gives them.
 enum JetExecuteOption : int {
@@ -91,6 +95,10 @@ public:
 
     // Runs one query and reads all its rows at once.
     JetRecordset OpenRecordset(const QString& jetSql, const JetValues& params = {});
+    // Runs one query and hands its rows to `visit` one at a time as the engine reads them,
+    // keeping none: for passes that add up a year's lines, which a recordset would first copy
+    // whole. `visit` reads; it must not write to this database.
+    void ForEachRow(const QString& jetSql, const JetValues& params, const std::function<void(const JetRow&)>& visit);
 
     // Workspace transactions over every open database (see JetWorkspace), named by this one.
     void BeginTrans();
@@ -179,6 +187,24 @@ private:
     std::vector<JetValue> m_rows;  // row-major
     long m_pos = 0;
     QString m_sql;
+};
+
+// The row ForEachRow is at; its values read as a recordset's do.
+class JetRow {
+public:
+    int columnCount() const;
+    JetValue value(int column) const;
+    double getDouble(int column) const;
+    QString getText(int column) const;
+    // The UTF-8 bytes of a text column, right-trimmed as getText trims, without a copy: valid
+    // until the pass moves on. Empty for Null; a number comes as the engine writes it.
+    QByteArrayView textView(int column) const;
+
+private:
+    friend class JetDb;
+    JetRow(sqlite3_stmt* st, const QString& sql) : m_st(st), m_sql(sql) {}
+    sqlite3_stmt* m_st;
+    const QString& m_sql;
 };
 
 // The process-wide workspace: transactions span every open database. BeginTrans takes the
