@@ -906,7 +906,7 @@ std::int32_t JetRecordset::getLong(int column) const
 double JetRecordset::getDouble(int column) const { return numberOf(value(column), m_sql); }
 QString JetRecordset::getText(int column) const { return textOf(value(column)); }
 
-int JetRow::columnCount() const { return sqlite3_column_count(m_st); }
+JetRow::JetRow(sqlite3_stmt* st, const QString& sql) : m_st(st), m_columns(sqlite3_column_count(st)), m_sql(sql) {}
 JetValue JetRow::value(int column) const
 {
     return column >= 0 && column < columnCount() ? columnValue(m_st, column) : JetValue();

@@ -192,7 +192,7 @@ private:
 // The row ForEachRow is at; its values read as a recordset's do.
 class JetRow {
 public:
-    int columnCount() const;
+    int columnCount() const { return m_columns; }
     JetValue value(int column) const;
     double getDouble(int column) const;
     QString getText(int column) const;
@@ -202,8 +202,9 @@ public:
 
 private:
     friend class JetDb;
-    JetRow(sqlite3_stmt* st, const QString& sql) : m_st(st), m_sql(sql) {}
+    JetRow(sqlite3_stmt* st, const QString& sql);
     sqlite3_stmt* m_st;
+    int m_columns;
     const QString& m_sql;
 };
 
