@@ -1,5 +1,6 @@
 #include "app/VkApp.h"
 
+#include "app/AppResources.h"
 #include "app/DocTemplate.h"
 #include "app/FileTypes.h"
 #include "app/LowerFolderHooks.h"
@@ -12,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "ui/VkDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -167,6 +169,8 @@ bool CVkApp::InitInstance()
         return fail();
     SetAppIdentity();
     SetPromptCaption(GetAppTitle());
+    // Message boxes and the system's dialogs carry the program's icon, not the window manager's.
+    QApplication::setWindowIcon(LoadIconResource(128));
     CVkDlg::SetHelpHandler([this](QWidget*) { WinHelp(0, HELP_FINDER); });
     InstallLowerFolderHooks();
     RegisterModules();

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -206,6 +208,10 @@ TEST_F(StartupTest, StartsRegistersTheModulesInOrderAndShutsDownCleanly)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(GetPromptCaption(), u"Zelquin财务软件(测试版)"_s);
+    // Message boxes carry the frame's icon.
+    const QImage icon = frame->windowIcon().pixmap(32).toImage();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(QMessageBox().windowIcon().pixmap(32).toImage(), icon);
     QTabBar* tabs = frame->GetTemplateBox()->GetTabBar();
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(2), u"报表"_s);
