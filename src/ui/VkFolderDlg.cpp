@@ -44,6 +44,14 @@ bool CVkFolderDlg::OnInitDialog()
         for (int c = 1; c < m_pModel->columnCount(); ++c)
             m_pTree->hideColumn(c);
         connect(m_pTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &CVkFolderDlg::OnSelChanged);
+        // The model reads and sorts folders in the background: rows that arrive above the start
+        // folder push it down, so it is brought back into view until the operator picks another.
+        const auto keepInView = [this] {
+            if (m_bFollowStart && m_pTree->currentIndex().isValid())
+                m_pTree->scrollTo(m_pTree->currentIndex());
+        };
+        connect(m_pModel, &QAbstractItemModel::rowsInserted, this, keepInView);
+        connect(m_pModel, &QAbstractItemModel::layoutChanged, this, keepInView);
     }
     // The tree opens at the start folder, else at the home folder; its selection must not
     // replace the folder the caller gave.
@@ -58,6 +66,7 @@ bool CVkFolderDlg::OnInitDialog()
         m_pTree->setCurrentIndex(index);
         m_pTree->scrollTo(index);
     }
+    m_bFollowStart = index.isValid();
     m_bFilling = false;
     m_strFolder = start;
     UpdateData(false);
@@ -77,6 +86,7 @@ void CVkFolderDlg::OnSelChanged()
 {
     if (m_bFilling)
         return;
+    m_bFollowStart = false;
     const QModelIndex index = m_pTree->currentIndex();
     if (!index.isValid())
         return;

@@ -33,4 +33,5 @@ private:
     QTreeView* m_pTree = nullptr;
     QFileSystemModel* m_pModel = nullptr;
     bool m_bFilling = false;
+    bool m_bFollowStart = false;  // the start folder is kept in view while the tree fills
 };

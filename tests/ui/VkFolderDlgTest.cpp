@@ -1,7 +1,9 @@
 #include "support/TempDir.h"
 #include "ui/VkFolderDlg.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -102,6 +104,42 @@ TEST(VkFolderDlg, TheStartFolderIsKeptAndPickingInTheTreeFillsTheText)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetFolder(), sub);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("文件夹浏览"));
+}
+
+} // namespace
+
+namespace {
+
+// The tree reads folders in the background; once it has read those on the way, the start
+// folder is on screen, selected, however many folders come before it.
+TEST(VkFolderDlg, TheStartFolderIsInViewOnceTheTreeHasReadItsWay)
+{
+    TempDir dir;
+    QDir root(dir.path());
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(root.mkdir(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(root.mkdir(QStringLiteral("zz")));
+    const QString start = dir.file(QStringLiteral("zz"));
+    CVkFolderDlg dlg(start);
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto* tree = d.GetDlgItemAs<QTreeView>(1014);
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        ASSERT_NE(model, nullptr);
+        const QModelIndex parent = model->index(dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        while (model->rowCount(parent) < 61 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(model->rowCount(parent), 61);
+        EXPECT_EQ(model->filePath(tree->currentIndex()), start);
+        const QRect row = tree->visualRect(tree->currentIndex());
+        EXPECT_TRUE(tree->viewport()->rect().contains(row)) << row.y() << " of " << tree->viewport()->height();
+        d.SendCommand(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 } // namespace
