@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every test executable gets one QApplication (offscreen under ctest), so GUI and
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     // Tests never need a screen, also when run by hand.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings the program and the tools it starts write (the checked year files, say) go to a
+    // folder of this run, never into the configuration of whoever runs the tests.
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
