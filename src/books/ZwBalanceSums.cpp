@@ -5,6 +5,7 @@
 #include "data/VkData.h"
 #include "ledger/ZwSubt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetText.h"
 
 #include <QHash>
 
@@ -30,18 +31,6 @@ int AuxiliaryKind(const CVkData& account)
 bool IsQuantity(int sum)
 {
     return sum == ZW_SUM_DEBIT_QTY || sum == ZW_SUM_CREDIT_QTY || sum == ZW_SUM_CLOSING_QTY;
-}
-
-// A code as its column compares it: ASCII case folded (texts arrive right-trimmed), so that
-// the bytes order and group codes as the column does. Written into `key`, which keeps its
-// buffer from line to line.
-void ColumnKey(QByteArrayView code, QByteArray& key)
-{
-    key.resize(code.size());
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        key[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
 }
 
 void RemoveAccount(CVkDataArray& accounts, CZwBalanceSums& sums, int i)
@@ -84,7 +73,7 @@ int CZwBookRow::LoadBalanceSums(int firstOption, int secondOption, int dropZeroB
     QByteArray key;
     db.ForEachRow(sql, {}, [&](const JetRow& line) {
         const QByteArrayView kno = line.textView(0);
-        ColumnKey(kno, key);
+        JetTextFolded(kno, key);
         auto it = groupOf.constFind(key);
         if (it == groupOf.cend()) {
             it = groupOf.insert(key, int(groups.size()));

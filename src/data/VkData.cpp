@@ -27,16 +27,6 @@ QString LikePart(const QString& text)
     return JetEscape(JetLikeLiteral(text));
 }
 
-// ASCII letters in lower case, as Like and the text collation compare them.
-QString AsciiFolded(const QString& text)
-{
-    QString folded = text;
-    for (QChar& c : folded)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return folded;
-}
-
 } // namespace
 
 void CVkFieldDesc::Set(const QString& title, const QString& type, int param1, int param2, int allowEmpty)
@@ -422,7 +412,7 @@ bool CVkData::LoadTreeAtOnce(JetDb& db, const Decoded& d, CVkDataArray& array)
     }
     const int codeField = d.schema.nCodeField;
     for (TreeRow& row : rows)
-        row.folded = AsciiFolded(row.texts[codeField]);
+        row.folded = JetTextFolded(row.texts[codeField]);
     // Row numbers by folded code: the codes under a prefix are one run of it.
     std::vector<int> byCode(rows.size());
     for (int i = 0; i < int(rows.size()); ++i)
@@ -451,7 +441,7 @@ bool CVkData::ListChildren(const Decoded& d, const std::vector<TreeRow>& rows, c
 {
     const int codeField = d.schema.nCodeField;
     const int levelField = d.schema.nLevelField;
-    const QString foldedSeparator = AsciiFolded(d.separator);
+    const QString foldedSeparator = JetTextFolded(d.separator);
     const int levels = code.isEmpty() ? 0 : CodeLevels(code);
     // The children's statement: the code's prefix with the separator (or the whole table
     // for the top), then the level one below by the level column, or without one no further
@@ -460,7 +450,7 @@ bool CVkData::ListChildren(const Decoded& d, const std::vector<TreeRow>& rows, c
     auto last = byCode.end();
     qsizetype prefixSize = 0;
     if (!code.isEmpty()) {
-        const QString prefix = AsciiFolded(code) + foldedSeparator;
+        const QString prefix = JetTextFolded(code) + foldedSeparator;
         prefixSize = prefix.size();
         first = std::lower_bound(byCode.begin(), byCode.end(), prefix,
                                  [&rows](int r, const QString& p) { return rows[size_t(r)].folded < p; });

@@ -214,3 +214,20 @@ int JetTextCompare(const char* a, int aLen, const char* b, int bLen)
     }
     return (aLen > bLen) - (aLen < bLen);
 }
+
+QString JetTextFolded(QString text)
+{
+    for (QChar& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+void JetTextFolded(QByteArrayView utf8, QByteArray& key)
+{
+    key.resize(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        key[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+}

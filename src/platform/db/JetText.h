@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -38,3 +40,9 @@ std::optional<double> JetVal(std::string_view utf8);
 // The JETTEXT comparison of two UTF-8 texts: trailing blanks dropped, ASCII A-Z folded to
 // a-z, then compared byte by byte (shorter prefix first). Returns <0, 0 or >0.
 int JetTextCompare(const char* a, int aLen, const char* b, int bLen);
+
+// A text with ASCII A-Z folded to a-z, as JETTEXT compares it (trailing blanks are the
+// caller's to drop): equal folds are equal texts, and folded UTF-8 orders as the collation.
+QString JetTextFolded(QString text);
+// The same for UTF-8, written into key, which keeps its buffer from one call to the next.
+void JetTextFolded(QByteArrayView utf8, QByteArray& key);
