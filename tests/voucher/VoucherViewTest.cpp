@@ -166,6 +166,35 @@ public:
             view->resize(1200, 700);
         return view;
     }
+    // A new voucher in the shown main window with a debit line on 1001 and a line on 5101 of
+    // the same amount, typed as given; the keyboard is in its grid. Null (and a failure) when
+    // the window is not the active one or the grid has no focus.
+    CaptureView* typedVoucherInWindow(const QString& amount, int secondColumn)
+    {
+        CVkMainFrm* frame = app.GetMainFrame();
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        CaptureView* view = newVoucher();
+        if (!view) {
+            ADD_FAILURE() << "no voucher window";
+            return nullptr;
+        }
+        CVkzwpzDoc& doc = docOf(view);
+        type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+        type(view, 0, VC_DEBIT, amount);
+        type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
+        type(view, 1, secondColumn, amount);
+        QCoreApplication::processEvents();
+        view->setFocus();
+        QCoreApplication::processEvents();
+        if (frame->GetActiveChildFrame() != doc.GetFrame() || !view->hasFocus()) {
+            ADD_FAILURE() << "the voucher window is not active with the keyboard in its grid";
+            return nullptr;
+        }
+        return view;
+    }
     static CVkzwpzDoc& docOf(CVkzwpzView* view) { return *view->GetVoucherDoc(); }
     // Types a text into a line cell and finishes the edit, as leaving the cell does.
     static void type(CVkzwpzView* view, int row, int code, const QString& text)
@@ -318,23 +347,9 @@ TEST_F(VoucherViewTest, TheLayoutSwitchKeepsEveryTypedLine)
 
 TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
 {
-    CVkMainFrm* frame = app.GetMainFrame();
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    CaptureView* view = newVoucher();
+    CaptureView* view = typedVoucherInWindow(QStringLiteral("80"), VC_CREDIT);
     ASSERT_TRUE(view);
     CVkzwpzDoc& doc = docOf(view);
-    type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
-    type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
-    type(view, 0, VC_DEBIT, QStringLiteral("80"));
-    type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
-    type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
-    type(view, 1, VC_CREDIT, QStringLiteral("80"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(frame->GetActiveChildFrame(), doc.GetFrame());
-    view->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(view->hasFocus());
     const QString number = doc.m_current.CER;
     ASSERT_EQ(count(QStringLiteral("Select Count(*) From P0 Where CER=?"), {number}), 0);
 
@@ -352,8 +367,6 @@ TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
 TEST_F(VoucherViewTest, AnAmountStillBeingTypedIsSavedByEveryRoute)
 {
     CVkMainFrm* frame = app.GetMainFrame();
-    frame->show();
-    QApplication::setActiveWindow(frame);
     const auto findAction = [](const QList<QAction*>& actions, int id) -> QAction* {
         QList<QAction*> todo = actions;
         while (!todo.isEmpty()) {
@@ -367,20 +380,9 @@ TEST_F(VoucherViewTest, AnAmountStillBeingTypedIsSavedByEveryRoute)
     };
     for (const char* route : {"Ctrl+S", "menu", "tool bar"}) {
         SCOPED_TRACE(route);
-        CaptureView* view = newVoucher();
+        CaptureView* view = typedVoucherInWindow(QStringLiteral("500"), VC_DEBIT);
         ASSERT_TRUE(view);
         CVkzwpzDoc& doc = docOf(view);
-        type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
-        type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
-        type(view, 0, VC_DEBIT, QStringLiteral("500"));
-        type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
-        type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
-        type(view, 1, VC_DEBIT, QStringLiteral("500"));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(frame->GetActiveChildFrame(), doc.GetFrame());
-        view->setFocus();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(view->hasFocus());
         // Onto the credit cell of the second line, as a click puts it, and the amount typed.
         view->SetCurrentCell(1, view->ColumnOf(VC_CREDIT), 0, kText);
         for (const QChar digit : QStringLiteral("500"))
