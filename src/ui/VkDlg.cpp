@@ -111,12 +111,12 @@ protected:
     }
 };
 
-// What the initialisation put in or took out (tabs, texts, rows) is measured again: a control
-// of a dialog not yet shown keeps the size it had when empty until it asks anew, and a
-// fixed-size dialog takes its final size.
 // Where a framed dialog's inside lies within its frame, once one has been seen.
 QPoint g_dialogFrameOffset;
 
+// What the initialisation put in or took out (tabs, texts, rows) is measured again: a control
+// of a dialog not yet shown keeps the size it had when empty until it asks anew, and a
+// fixed-size dialog takes its final size.
 void SettleLayout(QWidget* dialog)
 {
     if (!dialog->layout())
