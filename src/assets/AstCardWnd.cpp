@@ -939,6 +939,12 @@ CAstCardChildFrm::CAstCardChildFrm(QWidget* parent) : CFormChildFrm(parent)
 {
 }
 
+// The focus moves while QWidget's destructor deletes the panes, after the splitter is gone.
+CAstCardChildFrm::~CAstCardChildFrm()
+{
+    disconnect(m_focusWatch);
+}
+
 bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
 {
     auto* doc = dynamic_cast<CAstCardDoc*>(document);
@@ -977,7 +983,7 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
             connect(action, &QAction::triggered, this, [this, command] { RunFrameCommand(this, command); });
             bar->addAction(action);
         }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!m_pSplitter || !now)
             return;
         for (int i = 0; i < m_pSplitter->count(); ++i)

@@ -158,6 +158,7 @@ class CAstCardChildFrm : public CFormChildFrm {
     Q_OBJECT
 public:
     explicit CAstCardChildFrm(QWidget* parent = nullptr);
+    ~CAstCardChildFrm() override;
 
     bool OnCreate(CVkDoc* document, QWidget* view) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
@@ -171,6 +172,7 @@ public:
 private:
     QSplitter* m_pSplitter = nullptr;
     QPointer<QWidget> m_pActive;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // Makes the card window's classes known by name and describes resource 309's card commands.

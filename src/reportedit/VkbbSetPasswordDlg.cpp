@@ -63,12 +63,19 @@ CVkbbSetPasswordDlg::CVkbbSetPasswordDlg(const QString& name, const QString& rea
     buttons->addWidget(m_pConfirm);
     buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("取消")));
     layout->addLayout(buttons);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == m_pWrite)
             m_nLastFocus = 1;
         else if (now == m_pRead)
             m_nLastFocus = 2;
     });
+}
+
+// The focus leaves the edits while QWidget's destructor deletes them, after this part of
+// the dialog is gone.
+CVkbbSetPasswordDlg::~CVkbbSetPasswordDlg()
+{
+    disconnect(m_focusWatch);
 }
 
 bool CVkbbSetPasswordDlg::OnInitDialog()

@@ -16,6 +16,7 @@ class CVkbbSetPasswordDlg : public CVkDlg {
 public:
     CVkbbSetPasswordDlg(const QString& name, const QString& readPassword, const QString& writePassword,
                         QWidget* parent = nullptr);
+    ~CVkbbSetPasswordDlg() override;
 
     QString m_strName;
     QString m_strReadPsd;
@@ -38,6 +39,7 @@ private:
     CVkEdit* m_pWrite = nullptr;
     CVkEdit* m_pRead = nullptr;
     QPushButton* m_pConfirm = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // Dialog 837 "确认密码": the new read-only password (edit 1057) and modify password (edit

@@ -232,6 +232,23 @@ TEST_F(CardWindowTest, SaveRefusesInOrderWithTheFocusOnTheField)
     EXPECT_EQ(count(u"Select Count(*) From AST"_s), 3);
 }
 
+// The program ending with the card window open: the frame is deleted while a pane holds the
+// focus, which leaves only after the frame's own part and its splitter are gone.
+TEST_F(CardWindowTest, TheFrameFollowsTheFocusAndIsDeletedWithItInAPane)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardFrmView* form = doc->GetFormView();
+    auto* frame = qobject_cast<CAstCardChildFrm*>(doc->GetFrame());
+    ASSERT_TRUE(frame);
+    item(doc, 1012)->setFocus();
+    ASSERT_EQ(focusId(), 1012);
+    QWidget* active = frame->GetActivePane();
+    EXPECT_TRUE(active && (active == form || active->isAncestorOf(form)));
+    delete frame;
+    EXPECT_EQ(focusId(), 0);
+}
+
 TEST_F(CardWindowTest, AcquisitionMonthMethodAndUnchangedSaves)
 {
     CAstCardDoc* doc = open(u"1601"_s);

@@ -120,6 +120,23 @@ TEST(VkbbSetPasswordDlg, EnterNeverCloses)
     EXPECT_TRUE(confirmIsDefault);
 }
 
+// Deleted while shown (its owner closing), the dialog loses the focus only after its own
+// part is gone; the focus watch must not reach it then.
+TEST(VkbbSetPasswordDlg, FollowsTheFocusAndIsDeletedWithItInAnEdit)
+{
+    auto* dialog = new CVkbbSetPasswordDlg(QString(), QString(), QString());
+    dialog->show();
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    QCoreApplication::processEvents();
+    auto* read = dialog->GetDlgItemAs<CVkEdit>(1054);
+    read->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), read);
+    EXPECT_EQ(dialog->m_nLastFocus, 2);
+    delete dialog;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST(VkbbConfirmPasswordDlg, MessagesAndFocus)
 {
     const struct {
