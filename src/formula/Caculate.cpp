@@ -6,10 +6,12 @@
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -23,33 +25,58 @@ bool IsSkippedBlank(QChar c)
     return u == 9 || u == 10 || u == 13 || u == 32;
 }
 
-bool IsOperatorChar(QChar c)
+// What each ASCII character is to the tokeniser, looked up once per character scanned.
+enum CharClass : unsigned char { kOperator = 1, kEndsNumber = 2, kEndsName = 4 };
+constexpr auto kCharClasses = [] {
+    std::array<unsigned char, 128> classes{};
+    // Operators: +-/*()[]^&|!=<>. A number ends at one of them, a blank or a tab; a name at
+    // one of them except ( and [ (which make it a call), a blank, a tab or a double quote.
+    for (char c : std::string_view("+-/*()[]^&|!=<>"))
+        classes[size_t(c)] = kOperator | kEndsNumber | (c == '(' || c == '[' ? 0 : kEndsName);
+    for (char c : std::string_view(" \t"))
+        classes[size_t(c)] = kEndsNumber | kEndsName;
+    classes[size_t('"')] = kEndsName;
+    return classes;
+}();
+
+bool HasClass(QChar c, CharClass which)
 {
-    switch (c.unicode()) {
-    case u'+': case u'-': case u'/': case u'*': case u'(': case u')': case u'[': case u']':
-    case u'^': case u'&': case u'|': case u'!': case u'=': case u'<': case u'>':
-        return true;
-    default:
-        return false;
-    }
+    return c.unicode() < 128 && (kCharClasses[c.unicode()] & which);
 }
 
-// Where a number token ends: a blank, a tab or one of +-*/()[]^!<&|>=.
-bool EndsNumber(QChar c)
-{
-    return c == u' ' || c == u'\t' || IsOperatorChar(c);
-}
+bool IsOperatorChar(QChar c) { return HasClass(c, kOperator); }
+bool EndsNumber(QChar c) { return HasClass(c, kEndsNumber); }
+bool EndsName(QChar c) { return HasClass(c, kEndsName); }
 
-// Where a name token ends: a blank, a tab, a double quote or one of +-*/)]^!=<&|>.
-bool EndsName(QChar c)
+// The binary operator a token's text spells, whatever kind of token it is (a quoted "+" after
+// an operand adds, as it always did), else -1. ^ is not here: a power is any text from ^ on.
+int BinaryOpOf(QStringView token)
 {
-    switch (c.unicode()) {
-    case u' ': case u'\t': case u'"': case u'+': case u'-': case u'*': case u'/': case u')': case u']':
-    case u'^': case u'!': case u'=': case u'<': case u'&': case u'|': case u'>':
-        return true;
-    default:
-        return false;
+    if (token.size() == 1) {
+        switch (token[0].unicode()) {
+        case u'+': return OpAdd;
+        case u'-': return OpSub;
+        case u'*': return OpMul;
+        case u'/': return OpDiv;
+        case u'>': return OpGt;
+        case u'<': return OpLt;
+        case u'=': return OpEq;
+        default: return -1;
+        }
     }
+    if (token.size() == 2 && token[1] == u'=') {
+        switch (token[0].unicode()) {
+        case u'>': return OpGe;
+        case u'<': return OpLe;
+        case u'!': return OpNe;
+        default: return -1;
+        }
+    }
+    if (token == u"||")
+        return OpOr;
+    if (token == u"&&")
+        return OpAnd;
+    return -1;
 }
 
 // IsValidNumber of a token that starts with a digit or a point: digits and at most one point.
@@ -486,8 +513,11 @@ void CCaculate::TakePassPrefix(QString& formula)
         formula.remove(0, first);
         text = QStringView(formula);
     }
-    const qsizetype colon = text.indexOf(u':');
-    if (colon != 1 && colon != 2)
+    // Only a first colon at 1 or 2 counts: no need to look further.
+    const qsizetype colon = text.size() > 1 && text[1] == u':'   ? 1
+                            : text.size() > 2 && text[2] == u':' ? 2
+                                                                 : -1;
+    if (colon < 0)
         return;
     for (qsizetype i = 0; i < colon; ++i)
         if (text[i] < u'0' || text[i] > u'9')
@@ -500,6 +530,7 @@ void CCaculate::TakePassPrefix(QString& formula)
 
 bool CCaculate::NextToken()
 {
+    m_nTokenOp = -1;
     while (m_pCursor < m_pEnd && IsSkippedBlank(*m_pCursor))
         ++m_pCursor;
     const QChar* start = m_pCursor;
@@ -527,6 +558,7 @@ bool CCaculate::NextToken()
         }
         m_pToken = QStringView(start, m_pCursor);
         m_nTokenType = 1;
+        m_nTokenOp = BinaryOpOf(m_pToken);
         return true;
     }
     if (c == u'"') {
@@ -538,6 +570,7 @@ bool CCaculate::NextToken()
         m_pToken = QStringView(text, m_pCursor);
         ++m_pCursor;
         m_nTokenType = 5;
+        m_nTokenOp = m_pToken.size() <= 2 ? BinaryOpOf(m_pToken) : -1;
         return true;
     }
     if ((c >= u'0' && c <= u'9') || c == u'.') {
@@ -592,12 +625,8 @@ bool CCaculate::ParseOrAnd(Value& value)
     if (!ParseComparison(value))
         return false;
     for (;;) {
-        int op;
-        if (m_pToken == u"||")
-            op = OpOr;
-        else if (m_pToken == u"&&")
-            op = OpAnd;
-        else
+        const int op = m_nTokenOp;
+        if (op != OpOr && op != OpAnd)
             return true;
         Value right;
         if (!NextToken() || !ParseComparison(right) || !ApplyBinary(op, value, right))
@@ -610,20 +639,8 @@ bool CCaculate::ParseComparison(Value& value)
     if (!ParseSum(value))
         return false;
     for (;;) {
-        int op;
-        if (m_pToken == u">")
-            op = OpGt;
-        else if (m_pToken == u"<")
-            op = OpLt;
-        else if (m_pToken == u">=")
-            op = OpGe;
-        else if (m_pToken == u"<=")
-            op = OpLe;
-        else if (m_pToken == u"=")
-            op = OpEq;
-        else if (m_pToken == u"!=")
-            op = OpNe;
-        else
+        const int op = m_nTokenOp;
+        if (op != OpGt && op != OpLt && op != OpGe && op != OpLe && op != OpEq && op != OpNe)
             return true;
         Value right;
         if (!NextToken() || !ParseSum(right) || !ApplyBinary(op, value, right))
@@ -636,12 +653,8 @@ bool CCaculate::ParseSum(Value& value)
     if (!ParseProduct(value))
         return false;
     for (;;) {
-        int op;
-        if (m_pToken == u"+")
-            op = OpAdd;
-        else if (m_pToken == u"-")
-            op = OpSub;
-        else
+        const int op = m_nTokenOp;
+        if (op != OpAdd && op != OpSub)
             return true;
         Value right;
         if (!NextToken() || !ParseProduct(right) || !ApplyBinary(op, value, right))
@@ -654,12 +667,8 @@ bool CCaculate::ParseProduct(Value& value)
     if (!ParsePower(value))
         return false;
     for (;;) {
-        int op;
-        if (m_pToken == u"*")
-            op = OpMul;
-        else if (m_pToken == u"/")
-            op = OpDiv;
-        else
+        const int op = m_nTokenOp;
+        if (op != OpMul && op != OpDiv)
             return true;
         Value right;
         if (!NextToken() || !ParsePower(right))
@@ -691,7 +700,7 @@ bool CCaculate::ParsePower(Value& value)
 
 bool CCaculate::ParseUnary(Value& value)
 {
-    if (m_nTokenType == 1 && (m_pToken == u"+" || m_pToken == u"-" || m_pToken == u"!")) {
+    if (m_nTokenType == 1 && (m_nTokenOp == OpAdd || m_nTokenOp == OpSub || m_pToken == u"!")) {
         const QChar op = m_pToken[0];
         return NextToken() && ParsePrimary(value) && ApplyUnary(op, value);
     }

@@ -207,6 +207,7 @@ private:
     const QChar* m_pEnd = nullptr;
     QStringView m_pToken;    // the current token's text, a view into the working copy
     int m_nTokenType = 0;    // 0 none, 1 operator, 2 name, 3 function call, 4 number, 5 text
+    int m_nTokenOp = -1;     // the binary operator the token's text spells, else -1
     int m_nDepth = 0;        // bracket depth counted by the tokeniser
     int m_nLevel = 0;        // evaluators above this one (CreateChild)
     int m_nNesting = 0;      // grammar levels entered in this evaluation
