@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -82,7 +84,7 @@ void CCaculateChild::CopyContextTo(CCaculate* child)
     target->m_nGroupRow = m_nGroupRow;
     target->m_context = m_context;
     target->m_varTab = m_varTab;
-    target->m_variableChain = m_variableChain;
+    target->m_pVariableChain = m_pVariableChain;
     target->m_pFetchBatch = m_pFetchBatch;
     target->m_reports = m_reports;
 }
@@ -215,18 +217,22 @@ bool CCaculateChild::ReportFunction(const QString& name, const QString& argument
 
 bool CCaculateChild::EvaluateVariable(const QString& name, QString& result, int& type)
 {
-    CVkVar var;
-    if (!m_varTab.Find(name, &var))
+    // The table is not changed while its variable is evaluated: read in place.
+    const auto& vars = std::as_const(m_varTab.vars);
+    const auto var = std::find_if(vars.begin(), vars.end(), [&](const CVkVar& v) { return v.strName == name; });
+    if (var == vars.end())
         return CCaculate::EvaluateVariable(name, result, type);
-    if (m_variableChain.contains(name))
-        return Fail(-6);
+    for (const VariableLink* link = m_pVariableChain; link; link = link->up)
+        if (link->name == name)
+            return Fail(-6);
+    const VariableLink link{name, m_pVariableChain};
     const std::unique_ptr<CCaculate> child = CreateChild();
     if (auto* context = dynamic_cast<CCaculateChild*>(child.get()))
-        context->m_variableChain.append(name);
+        context->m_pVariableChain = &link;
     child->m_bComments = true;
-    if (!EvaluateIn(*child, var.strFormula, result, type))
+    if (!EvaluateIn(*child, var->strFormula, result, type))
         return false;
-    if (var.nType == 100 || var.nType == type)
+    if (var->nType == 100 || var->nType == type)
         return true;
     return Fail(-14);
 }

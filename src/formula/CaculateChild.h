@@ -135,8 +135,13 @@ private:
     std::unique_ptr<JetDb> m_dbOtherFile;    // any other file a formula names
     std::unique_ptr<JetDb> m_dbYearQueries;  // the year file again, for the statements of sql()
     // The variables being resolved above this evaluator, so that a variable whose formula
-    // comes back to itself fails instead of recursing without end.
-    QStringList m_variableChain;
+    // comes back to itself fails instead of recursing without end. Each link lives in the
+    // frame of the evaluator resolving it, which outlasts every child below it.
+    struct VariableLink {
+        const QString& name;
+        const VariableLink* up;
+    };
+    const VariableLink* m_pVariableChain = nullptr;
 };
 
 // The amount code normalised in place: "fj", "fd", "nj", "nd", or three letters (y/t, j/d, c/m).

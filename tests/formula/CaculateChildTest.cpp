@@ -47,6 +47,7 @@ TEST_F(ChildEvaluatorTest, VariablesComeFromTheTableAndAreFormulasThemselves)
         {u"#rate", true, u"0.05", 4},           // the variable's formula runs in comment mode
         {u"#lx", true, u"100", 4},              // variables inside variables
         {u"#lx+round(#rate*100)", true, u"105", 4}, // and inside function arguments
+        {u"#lx-#lx+iif(1, #lx, 0)", true, u"100", 4}, // used again after it was resolved: no loop
         {u"#base+\"元\"", true, u"2000元", 5},
         {u"#name", false, nullptr, -14},        // declared a number, gives a text
         {u"#Rate", false, nullptr, -6},         // names are exact
