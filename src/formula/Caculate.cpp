@@ -570,7 +570,7 @@ bool CCaculate::NextToken()
         m_pToken = QStringView(text, m_pCursor);
         ++m_pCursor;
         m_nTokenType = 5;
-        m_nTokenOp = m_pToken.size() <= 2 ? BinaryOpOf(m_pToken) : -1;
+        m_nTokenOp = BinaryOpOf(m_pToken);
         return true;
     }
     if ((c >= u'0' && c <= u'9') || c == u'.') {
