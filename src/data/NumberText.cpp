@@ -147,33 +147,40 @@ int IsAllDigits(QStringView text)
     return 1;
 }
 
+namespace {
+constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+} // namespace
+
+bool RoundDecimalsCount(double value, int decimals, double* count, double* rounded)
+{
+    // Most figures lie far from a half at the last kept place. Then rounding the value as
+    // written (15 digits) and that to the decimals is rounding the value itself, and the count
+    // of the last place divided by its power of ten is what reading "count e-decimals" gives:
+    // the same figure without making texts. The margin covers the 15-digit rounding and the
+    // error of the product.
+    if (decimals < 0 || decimals >= int(std::size(kScales)) || !std::isfinite(value))
+        return false;
+    const double m = std::fabs(value) * kScales[decimals];
+    if (!(m < 1e12))
+        return false;
+    const double whole = std::floor(m);
+    const double fraction = m - whole;
+    if (!(std::fabs(fraction - 0.5) > m * 1e-13))
+        return false;
+    *count = fraction > 0.5 ? whole + 1.0 : whole;
+    const double magnitude = *count / kScales[decimals];
+    *rounded = *count == 0.0 ? 0.0 : (value < 0 ? -magnitude : magnitude);  // zero as +0
+    return true;
+}
+
 double RoundDecimals(double value, int decimals)
 {
     if (decimals < 0 || !std::isfinite(value))
         return value;
     if (value == 0.0)
         return 0.0;
-    // Most figures lie far from a half at the last kept place. Then rounding the value as
-    // written (15 digits) and that to the decimals is rounding the value itself, and the count
-    // of the last place divided by its power of ten is what reading "count e-decimals" gives:
-    // the same figure without making texts. The margin covers the 15-digit rounding and the
-    // error of the product.
-    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (decimals < int(std::size(kScales))) {
-        const double scale = kScales[decimals];
-        const double m = std::fabs(value) * scale;
-        if (m < 1e12) {
-            const double whole = std::floor(m);
-            const double fraction = m - whole;
-            if (std::fabs(fraction - 0.5) > m * 1e-13) {
-                const double count = fraction > 0.5 ? whole + 1.0 : whole;
-                if (count == 0.0)
-                    return 0.0;
-                return value < 0 ? -(count / scale) : count / scale;
-            }
-        }
-    }
+    if (double count = 0, rounded = 0; RoundDecimalsCount(value, decimals, &count, &rounded))
+        return rounded;
     // The value as written: "d.dddddddddddddde±x" to 15 significant digits, or the shortest
     // form that reads back exactly where 15 digits would reach into the integer part.
     char buffer[64];

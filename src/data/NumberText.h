@@ -38,6 +38,10 @@ int IsAllDigits(QStringView text);
 // noise binary sums leave below it does not tip a tie either way. A negative count, infinity
 // and NaN return the value unchanged; a result of zero is +0.
 double RoundDecimals(double value, int decimals);
+// RoundDecimals where it can be settled without writing the value (nearly always): its
+// result in *rounded and the magnitude as a count of the last kept place (below 10^12 + 1)
+// in *count. False, with both untouched, where RoundDecimals must write the value out.
+bool RoundDecimalsCount(double value, int decimals, double* count, double* rounded);
 // Amounts are kept to the cent and quantities (or foreign amounts) to four places.
 inline double RoundAmount(double value) { return RoundDecimals(value, 2); }
 inline double RoundQuantity(double value) { return RoundDecimals(value, 4); }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -141,6 +142,29 @@ QString CCaculate::PlainNumber(double value, int minDecimals, int maxDecimals)
     maxDecimals = qMax(maxDecimals, minDecimals);
     if (maxDecimals > 20 || !std::isfinite(value))
         return FormatNumber(value, 0, minDecimals, maxDecimals).remove(u',');
+    // Nearly always the rounding gives the figure as a whole count of the last place: its
+    // digits with the point set in are what writing count / 10^maxDecimals gives.
+    if (double count = 0, rounded = 0; RoundDecimalsCount(value, maxDecimals, &count, &rounded)) {
+        if (SignOf(rounded) == 0)
+            return QString();
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        auto n = static_cast<std::uint64_t>(count);
+        for (int place = 0; n != 0 || place <= maxDecimals; ++place) {
+            if (place == maxDecimals && place > 0)
+                *--p = '.';
+            *--p = char('0' + n % 10);
+            n /= 10;
+        }
+        if (value < 0)
+            *--p = '-';
+        for (int shown = maxDecimals; shown > minDecimals && end[-1] == '0'; --shown)
+            --end;
+        if (end[-1] == '.')
+            --end;
+        return QString::fromLatin1(p, end - p);
+    }
     // FormatNumber's figure without its grouping, written straight into one text.
     const double rounded = RoundDecimals(value, maxDecimals);
     if (SignOf(rounded) == 0)

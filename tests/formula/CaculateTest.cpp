@@ -1,7 +1,13 @@
 #include "formula/Caculate.h"
 
+#include "data/NumberText.h"
+
 #include <QDate>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -191,6 +197,35 @@ INSTANTIATE_TEST_SUITE_P(Functions, EvaluatorTable, ::testing::Values(
     Err("money()", -11), Err("num(\"x\")", -14), Err("money(1,2)", -12)));
 
 // The clock functions use the operator's local calendar day.
+// The number texts are FormatNumber's figures without the grouping, whichever way they are
+// made: over magnitudes from 10^-9 to 10^16, ties at the last place and their neighbours.
+TEST(CaculateTest, NumberTextsAreTheFormattedFiguresWithoutGrouping)
+{
+    std::mt19937_64 random(20071231);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.005, 2.675, 0.0000005, -0.0000005, 0.00000049,
+                                  999999.9999995, 999999999999.5, 1e12, 123456789012.345, 0.1 + 0.2};
+    for (int i = 0; i < 40000; ++i) {
+        const double magnitude = std::pow(10.0, -9.0 + 25.0 * unit(random));
+        values.push_back((i % 2 ? -1 : 1) * magnitude * unit(random));
+        // A tie at six places, and the doubles on either side of it.
+        const double tie = (std::floor(unit(random) * 1e9) + 0.5) / 1e6;
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(-std::nextafter(tie, 1e300));
+    }
+    for (const double v : values)
+        for (const auto& [minimum, maximum] : {std::pair{0, 6}, std::pair{0, 2}, std::pair{2, 2}, std::pair{0, 0},
+                                              std::pair{1, 4}, std::pair{3, 15}, std::pair{0, 9}}) {
+            const QString expected = FormatNumber(v, 0, minimum, maximum).remove(u',');
+            ASSERT_EQ(CCaculate::PlainNumber(v, minimum, maximum), expected)
+                << v << " " << minimum << ".." << maximum;
+        }
+    EXPECT_EQ(CCaculate::NumberText(-0.0000004), QString());
+    EXPECT_EQ(CCaculate::NumberText(-0.0000005), u"-0.000001"_s);
+    EXPECT_EQ(CCaculate::NumberText(1234567.125), u"1234567.125"_s);
+}
+
 TEST(CaculateTest, DateUsesTheLocalDate)
 {
     CCaculate calc;
