@@ -870,15 +870,14 @@ bool CCaculate::EvaluateVariableToken(const QString& name, QString& result, int&
 
 // ---------------------------------------------------------------- arguments
 
-int CCaculate::CountArguments(QStringView arguments)
+CCaculate::Arguments::Arguments(QStringView text) : m_text(text)
 {
-    if (IsBlank(arguments))
-        return 0;
-    int count = 1;
     int depth = 0;
     bool quoted = false;
-    for (QChar c : arguments) {
-        const char16_t u = c.unicode();
+    qsizetype begin = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text[i].unicode();
         if (u == u'"')
             quoted = !quoted;
         else if (quoted)
@@ -887,64 +886,40 @@ int CCaculate::CountArguments(QStringView arguments)
             ++depth;
         else if (u == u')' || u == u']')
             --depth;
-        else if (u == u',' && depth == 0)
-            ++count;
+        else if (u == u',' && depth == 0) {
+            m_spans.append({int(begin), int(i)});
+            begin = i + 1;
+        }
     }
-    return count;
+    m_spans.append({int(begin), int(size)});
+    // A blank text is no argument, though it stands where the first would.
+    m_nCount = IsBlank(text) ? 0 : int(m_spans.size());
+}
+
+std::pair<int, int> CCaculate::Arguments::Span(int index) const
+{
+    return index >= 0 && index < m_spans.size() ? m_spans[index] : std::pair{-1, -1};
+}
+
+QString CCaculate::Arguments::At(int index) const
+{
+    const auto [start, end] = Span(index);
+    return start < 0 ? QString() : QString::fromRawData(m_text.data() + start, end - start);
+}
+
+int CCaculate::CountArguments(QStringView arguments)
+{
+    return Arguments(arguments).Count();
 }
 
 QString CCaculate::GetArgument(const QString& arguments, int index, int* start, int* end)
 {
-    int first = -1;
-    int last = -1;
-    FindArgument(arguments, index, &first, &last);
+    const auto [first, last] = Arguments(arguments).Span(index);
     if (start)
         *start = first;
     if (end)
         *end = last;
     return first < 0 ? QString() : arguments.mid(first, last - first);
-}
-
-QString CCaculate::ArgumentOf(const QString& arguments, int index)
-{
-    int first = -1;
-    int last = -1;
-    FindArgument(arguments, index, &first, &last);
-    return first < 0 ? QString() : QString::fromRawData(arguments.constData() + first, last - first);
-}
-
-void CCaculate::FindArgument(QStringView arguments, int index, int* start, int* end)
-{
-    int current = 0;
-    int depth = 0;
-    bool quoted = false;
-    qsizetype begin = 0;
-    const qsizetype size = arguments.size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        const char16_t u = i < size ? arguments[i].unicode() : u',';
-        const bool last = i == size;
-        if (!last && u == u'"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!last && quoted)
-            continue;
-        if (!last && (u == u'(' || u == u'['))
-            ++depth;
-        else if (!last && (u == u')' || u == u']'))
-            --depth;
-        else if (last || (u == u',' && depth == 0)) {
-            if (current == index) {
-                *start = int(begin);
-                *end = int(i);
-                return;
-            }
-            ++current;
-            begin = i + 1;
-        }
-    }
-    *start = -1;
-    *end = -1;
 }
 
 bool CCaculate::CheckArgumentCount(const QString& arguments, int count)
@@ -954,7 +929,12 @@ bool CCaculate::CheckArgumentCount(const QString& arguments, int count)
 
 bool CCaculate::CheckArgumentRange(const QString& arguments, int minimum, int maximum)
 {
-    const int n = CountArguments(arguments);
+    return CheckArgumentRange(Arguments(arguments), minimum, maximum);
+}
+
+bool CCaculate::CheckArgumentRange(const Arguments& arguments, int minimum, int maximum)
+{
+    const int n = arguments.Count();
     if (n < minimum)
         return Fail(-11);
     if (n > maximum)

@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <memory>
+#include <utility>
 
 // The evaluator of the formula language. A value is a text with a type: 4 a number, 5 a
 // text. A computed number travels as its text (at most 6 decimals, trailing zeros dropped,
@@ -163,11 +165,23 @@ private:
     static double ReadBack(double value);
     // Evaluates the formula into a value (Evaluate without writing the result).
     bool EvaluateValue(Value& result, QString formula);
-    // Where argument `index` stands (-1, -1 beyond the last).
-    static void FindArgument(QStringView arguments, int index, int* start, int* end);
-    // GetArgument without a copy: the text refers to `arguments`, so it serves only while
-    // that lives and must not be kept (the built-in functions hand it to their children).
-    static QString ArgumentOf(const QString& arguments, int index);
+    // A call's argument text split at its commas in one scan. Count() is CountArguments; At(i)
+    // is argument i (empty beyond the last) without a copy: it refers to the text, so it
+    // serves only while that lives and must not be kept (the built-ins hand it to children).
+    class Arguments {
+    public:
+        explicit Arguments(QStringView text);
+        int Count() const { return m_nCount; }
+        QString At(int index) const;
+        // Where argument `index` stands in the text (-1, -1 beyond the last).
+        std::pair<int, int> Span(int index) const;
+
+    private:
+        QStringView m_text;
+        QVarLengthArray<std::pair<int, int>, 8> m_spans;
+        int m_nCount = 0;
+    };
+    bool CheckArgumentRange(const Arguments& arguments, int minimum, int maximum);
 
     bool NextToken();
     // Counts a nesting level entered (Leave when it is left); false past the limit.

@@ -182,9 +182,10 @@ bool CCaculate::MathFunction(int id, const QString& arguments, QString& result, 
 
 bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type)
 {
-    if (!CheckArgumentCount(arguments, 3))
+    const Arguments args(arguments);
+    if (!CheckArgumentRange(args, 3, 3))
         return false;
-    const QString condition = ArgumentOf(arguments, 0);
+    const QString condition = args.At(0);
     if (IsBlank(condition))
         return Fail(-11);
     const std::unique_ptr<CCaculate> child = CreateChild();
@@ -195,7 +196,7 @@ bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type
     }
     if (value.type == TypeText)
         return Fail(-14);
-    const QString chosen = ArgumentOf(arguments, std::fabs(NumberOf(value)) > 1e-7 ? 1 : 2);
+    const QString chosen = args.At(std::fabs(NumberOf(value)) > 1e-7 ? 1 : 2);
     if (IsBlank(chosen))
         return Fail(-11);
     return EvaluateIn(*child, chosen, result, type);
@@ -208,7 +209,8 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
         type = TypeNumber;
         return true;
     }
-    const int n = CountArguments(arguments);
+    const Arguments args(arguments);
+    const int n = args.Count();
     if (n % 2 == 0) {
         result.clear();
         return Fail(-11);
@@ -218,7 +220,7 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
     values.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         Value value;
-        if (!child->EvaluateValue(value, ArgumentOf(arguments, i))) {
+        if (!child->EvaluateValue(value, args.At(i))) {
             CopyErrorFrom(child.get());
             return false;
         }
@@ -253,15 +255,16 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
 
 bool CCaculate::StrreplFunction(const QString& arguments, QString& result, int& type)
 {
-    if (!CheckArgumentCount(arguments, 3))
+    const Arguments args(arguments);
+    if (!CheckArgumentRange(args, 3, 3))
         return false;
-    if (IsBlank(ArgumentOf(arguments, 1)))
+    if (IsBlank(args.At(1)))
         return Fail(-11);
     QString values[3];
     for (int i = 0; i < 3; ++i) {
         const std::unique_ptr<CCaculate> child = CreateChild();
         int valueType = TypeNumber;
-        if (!EvaluateIn(*child, ArgumentOf(arguments, i), values[i], valueType))
+        if (!EvaluateIn(*child, args.At(i), values[i], valueType))
             return false;
     }
     // Nested replacements grow a text geometrically: its length is known before it is made.
@@ -276,11 +279,12 @@ bool CCaculate::StrreplFunction(const QString& arguments, QString& result, int& 
 
 bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, int& type)
 {
-    if (!CheckArgumentRange(arguments, 2, 3))
+    const Arguments args(arguments);
+    if (!CheckArgumentRange(args, 2, 3))
         return false;
-    const int n = CountArguments(arguments);
-    const QString widthText = ArgumentOf(arguments, 1);
-    const QString fillText = n == 3 ? ArgumentOf(arguments, 2) : QString();
+    const int n = args.Count();
+    const QString widthText = args.At(1);
+    const QString fillText = n == 3 ? args.At(2) : QString();
     if (IsBlank(widthText) || (n == 3 && IsBlank(fillText)))
         return Fail(-11);
     QString value;
@@ -289,7 +293,7 @@ bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, in
     int valueType = TypeNumber;
     {
         const std::unique_ptr<CCaculate> child = CreateChild();
-        if (!EvaluateIn(*child, ArgumentOf(arguments, 0), value, valueType))
+        if (!EvaluateIn(*child, args.At(0), value, valueType))
             return false;
     }
     {
@@ -318,13 +322,14 @@ bool CCaculate::FormatcodeFunction(const QString& arguments, QString& result, in
 
 bool CCaculate::RoundFunction(const QString& arguments, QString& result, int& type)
 {
-    if (!CheckArgumentRange(arguments, 1, 3))
+    const Arguments args(arguments);
+    if (!CheckArgumentRange(args, 1, 3))
         return false;
-    const int n = CountArguments(arguments);
+    const int n = args.Count();
     const std::unique_ptr<CCaculate> child = CreateChild();
     double values[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < n; ++i)
-        if (!EvaluateNumberIn(*child, ArgumentOf(arguments, i), &values[i]))
+        if (!EvaluateNumberIn(*child, args.At(i), &values[i]))
             return false;
     const int minimum = n >= 2 ? TruncateToInt(values[1]) : 0;
     const int maximum = n == 3 ? TruncateToInt(values[2]) : minimum;
@@ -352,13 +357,14 @@ bool CCaculate::LenValFunction(bool isVal, const QString& arguments, QString& re
 bool CCaculate::TextFunction(int id, const QString& arguments, QString& result, int& type)
 {
     const int maximum = id == FStr ? 3 : (id == FLeft || id == FRight ? 2 : 1);
-    if (!CheckArgumentRange(arguments, 1, maximum))
+    const Arguments args(arguments);
+    if (!CheckArgumentRange(args, 1, maximum))
         return false;
-    const int n = CountArguments(arguments);
+    const int n = args.Count();
     const std::unique_ptr<CCaculate> child = CreateChild();
     QString text;
     int textType = TypeNumber;
-    if (!EvaluateIn(*child, ArgumentOf(arguments, 0), text, textType))
+    if (!EvaluateIn(*child, args.At(0), text, textType))
         return false;
     if (textType != TypeText)
         text = NumberText(ReadNumber(text));
@@ -386,7 +392,7 @@ bool CCaculate::TextFunction(int id, const QString& arguments, QString& result, 
     for (int i = 1; i < n; ++i) {
         QString value;
         int valueType = TypeNumber;
-        if (!EvaluateIn(*child, ArgumentOf(arguments, i), value, valueType))
+        if (!EvaluateIn(*child, args.At(i), value, valueType))
             return false;
         if (valueType == TypeText)
             return Fail(-14);
