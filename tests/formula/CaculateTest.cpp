@@ -196,7 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Functions, EvaluatorTable, ::testing::Values(
     Ok("money(12.5)", "壹拾贰元伍角整", 5), Ok("money(0)", "", 5), Ok("num(2007.9)", "二○○七", 5),
     Err("money()", -11), Err("num(\"x\")", -14), Err("money(1,2)", -12)));
 
-// The clock functions use the operator's local calendar day.
 // The number texts are FormatNumber's figures without the grouping, whichever way they are
 // made: over magnitudes from 10^-9 to 10^16, ties at the last place and their neighbours.
 TEST(CaculateTest, NumberTextsAreTheFormattedFiguresWithoutGrouping)
@@ -226,6 +225,7 @@ TEST(CaculateTest, NumberTextsAreTheFormattedFiguresWithoutGrouping)
     EXPECT_EQ(CCaculate::NumberText(1234567.125), u"1234567.125"_s);
 }
 
+// The clock functions use the operator's local calendar day.
 TEST(CaculateTest, DateUsesTheLocalDate)
 {
     CCaculate calc;
