@@ -11,8 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -218,9 +216,8 @@ bool CCaculateChild::ReportFunction(const QString& name, const QString& argument
 bool CCaculateChild::EvaluateVariable(const QString& name, QString& result, int& type)
 {
     // The table is not changed while its variable is evaluated: read in place.
-    const auto& vars = std::as_const(m_varTab.vars);
-    const auto var = std::find_if(vars.begin(), vars.end(), [&](const CVkVar& v) { return v.strName == name; });
-    if (var == vars.end())
+    const CVkVar* var = m_varTab.Find(name);
+    if (!var)
         return CCaculate::EvaluateVariable(name, result, type);
     for (const VariableLink* link = m_pVariableChain; link; link = link->up)
         if (link->name == name)

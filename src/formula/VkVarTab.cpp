@@ -15,14 +15,18 @@ void CVkVarTab::RemoveAll()
 
 bool CVkVarTab::Find(const QString& name, CVkVar* found) const
 {
-    for (const CVkVar& var : vars) {
-        if (var.strName == name) {
-            if (found)
-                *found = var;
-            return true;
-        }
-    }
-    return false;
+    const CVkVar* var = Find(name);
+    if (var && found)
+        *found = *var;
+    return var != nullptr;
+}
+
+const CVkVar* CVkVarTab::Find(const QString& name) const
+{
+    for (const CVkVar& var : vars)
+        if (var.strName == name)
+            return &var;
+    return nullptr;
 }
 
 bool CVkVarTab::SetDefaults()

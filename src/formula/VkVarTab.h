@@ -46,6 +46,8 @@ public:
     bool operator!=(const CVkVarTab& other) const { return !(*this == other); }
     // The first variable of that exact name, copied into *found when given.
     bool Find(const QString& name, CVkVar* found) const;
+    // The same, in place (nullptr when there is none): valid while the table is unchanged.
+    const CVkVar* Find(const QString& name) const;
     // Appends the default variables of the table's module (the three shared ones for module
     // 0, else what the module object offers). False, with the table unchanged, when no module
     // has that number.
