@@ -2,10 +2,13 @@
 # executable, so a suite's cases share one process (one sanitized start, one QApplication)
 # while ctest still names and labels every suite. The list is read from the executable itself
 # with --gtest_list_tests, so new suites, parameterised and typed ones included, appear without
-# a hand-kept list. It is read again only when the executable is newer than the list.
+# a hand-kept list. It is read again only when the executable is newer than the list. A listing
+# that fails (a crash, or a timeout under load) registers one test that fails with its output and
+# keeps no list, so every run lists again, and fails, until a listing succeeds.
 #
 # Inputs: ZQ_EXE (the executable), ZQ_LABEL (its folder), ZQ_LIST (the file of add_test calls
-# written here), ZQ_ENV (the environment of every test, a CMake list).
+# written here), ZQ_ENV (the environment of every test, a CMake list), ZQ_CMAKE (the cmake that
+# runs the failing test); ZQ_LIST_TIMEOUT (seconds, 300 when not set).
 #
 # Without timings of an earlier run ctest starts the suites of most cases first (COST), so a
 # long suite does not start last and hold up the end of the run.
@@ -16,17 +19,35 @@ if(NOT EXISTS "${ZQ_EXE}")
   return()
 endif()
 
+if(NOT DEFINED ZQ_LIST_TIMEOUT)
+  set(ZQ_LIST_TIMEOUT 300)
+endif()
+
 if(NOT EXISTS "${ZQ_LIST}" OR NOT "${ZQ_LIST}" IS_NEWER_THAN "${ZQ_EXE}"
    OR NOT "${ZQ_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
   execute_process(COMMAND "${ZQ_EXE}" --gtest_list_tests
                   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE listing_result
-                  TIMEOUT 300)
+                  TIMEOUT ${ZQ_LIST_TIMEOUT})
   set(script "")
   if(NOT listing_result EQUAL 0)
-    # The listing itself failed: a test that lists again shows why and fails.
-    string(APPEND script "add_test([==[${ZQ_LABEL}/LISTING]==] [==[${ZQ_EXE}]==] --gtest_list_tests)\n"
-                         "set_tests_properties([==[${ZQ_LABEL}/LISTING]==] PROPERTIES LABELS [==[${ZQ_LABEL}]==])\n")
+    # The listing failed: no list is kept (one written now would pass for current until the
+    # executable is linked again, and would run none of its suites), and a test of its own
+    # fails with what the listing said, whatever a second listing would say.
+    file(REMOVE "${ZQ_LIST}")
+    set(failure "${ZQ_LIST}.failed.cmake")
+    string(STRIP "${listing}\n${listing_errors}" output)
+    set(said "${listing_result}")
+    if(output)
+      string(APPEND said "\n${output}")
+    endif()
+    string(REPLACE "]==]" "] ==]" said "${said}")
+    file(WRITE "${failure}"
+         "message(FATAL_ERROR [==[Listing the suites of ${ZQ_EXE} failed: ${said}]==])\n")
+    add_test("${ZQ_LABEL}/LISTING" "${ZQ_CMAKE}" -P "${failure}")
+    set_tests_properties("${ZQ_LABEL}/LISTING" PROPERTIES LABELS "${ZQ_LABEL}")
+    return()
   else()
+    file(REMOVE "${ZQ_LIST}.failed.cmake")
     # A suite line stands at the start of its line and ends with a dot, perhaps followed by a
     # comment ("Typed/0.  # TypeParam = int"); its cases follow indented.
     string(REPLACE ";" "\\;" listing "${listing}")

@@ -256,10 +256,17 @@ bool CVkApp::CarryForwardTable(int module, int number, const QString& tables, Je
                                QWidget* progress)
 {
     CVkDataType* owner = FindDataType(module);
+    bool done = false;
     try {
-        return owner && owner->CarryForwardTable(number, tables, source, target, progress);
+        done = owner && owner->CarryForwardTable(number, tables, source, target, progress);
     } catch (const JetError&) {
         // The module's transaction has undone the item.
-        return false;
+        done = false;
     }
+    // The panes show what the open year holds now (the report catalogue its carried reports),
+    // without waiting for the operator's refresh.
+    if (done && &target == &m_yearFile.m_database)
+        for (CVkDataType* each : m_modules)
+            each->RefreshPane();
+    return done;
 }

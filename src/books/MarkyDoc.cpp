@@ -38,8 +38,9 @@ enum MarkyField : int {
 };
 
 
-// "%.2lf" in the C locale.
-QString Fixed2(double value) { return QString::asprintf("%.2f", value); }
+// A typed amount as the voucher store keeps it (money's rounding rule, so 1.005 is 1.01), in
+// the C locale with two decimals.
+QString Fixed2(double value) { return QString::asprintf("%.2f", RoundAmount(value)); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "data/SysCsTab.h"
 #include "data/VkDbset.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetDamage.h"
 #include "platform/db/JetDb.h"
 
 #include <QDir>
@@ -195,8 +196,26 @@ bool CPzMaker::OpenCurrentSource(JetDb& db)
     }
     if (OpenSourceFile(m_kinds[m_nCurrent].source, &db))
         return true;
-    VkMessageBox(QStringLiteral("未选择在使用凭证生成器的相关数据文件路径"), MB_ICONERROR);
+    VkMessageBox(SourceOpenMessage(QStringLiteral("未选择在使用凭证生成器的相关数据文件路径")), MB_ICONERROR);
     return false;
+}
+
+QString CPzMaker::SourceOpenMessage(const QString& notFound) const
+{
+    return m_strOpenError.isEmpty() ? notFound : QStringLiteral("打开关联数据文件失败！\n") + m_strOpenError;
+}
+
+QString CPzMaker::DescribeOpenError(const QString& name, const JetError& error)
+{
+    if (error.kind() == JetErrorClass::Locked)
+        return QStringLiteral("数据文件“%1”正忙，请稍后再试！").arg(name);
+    if (IsDamagedDatabase(error))
+        return QStringLiteral("数据文件“%1”已损坏，不能使用！").arg(name);
+    if (error.kind() == JetErrorClass::NotADatabase)
+        return QStringLiteral("数据文件“%1”不是数据库文件！").arg(name);
+    if (error.kind() == JetErrorClass::Journal)
+        return QStringLiteral("数据文件“%1”使用预写日志（WAL）方式，不能与账务数据文件一起保存！").arg(name);
+    return QStringLiteral("数据文件“%1”无法打开：%2").arg(name, error.message());
 }
 
 bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)
@@ -207,6 +226,7 @@ bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)
     JetDb& db = given ? *given : temporary;
     if (db.IsOpen())
         db.Close();
+    m_strOpenError.clear();
     CPzMakerSource& source = m_sources[sourceIndex];
     // The pattern is relative to the year file's folder; it is resolved against that folder
     // instead of moving the process's current directory there.
@@ -222,7 +242,9 @@ bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)
                 db.Open(found);
             if (db.TableExists(source.table))
                 return true;
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // The file is there: the operator is told what kept it closed, not that no path is set.
+            m_strOpenError = DescribeOpenError(found, error);
         }
         db.Close();
     }

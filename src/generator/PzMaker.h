@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class JetDb;
+class JetError;
 
 // A category under which a ledger subject is associated with codes of a data source: its
 // name, the use mark it leaves in SUBT.OP and one caption per external code.
@@ -64,8 +65,13 @@ public:
     // source's pattern, resolved against the year file's folder, and opens it read-write into
     // db (a temporary database when null), attached to host's connection when one is given.
     // False, with the path emptied, when it is missing, cannot be opened (an attach inside a
-    // transaction cannot) or lacks the identifying table. Shows nothing.
+    // transaction cannot) or lacks the identifying table. Shows nothing; why a file it found
+    // did not open is kept for SourceOpenMessage.
     bool OpenSourceFile(int source, JetDb* db, JetDb* host = nullptr);
+    // The message of the last failed OpenSourceFile: `notFound` when no file was found (or it
+    // lacks the identifying table), else "打开关联数据文件失败！" with the file and the cause
+    // (busy, damaged, no database, kept with a write-ahead log, or the engine's words).
+    QString SourceOpenMessage(const QString& notFound) const;
     // An empty association code matches every code; otherwise the code equals it or begins
     // with it followed by the separator (case-sensitive: 01 covers 01-003, not 013).
     static bool MatchCode(const QString& code, const QString& linkCode, const QString& separator = QStringLiteral("-"));
@@ -114,6 +120,11 @@ public:
     QList<CPzMakerSource> m_sources;
 
 private:
+    static QString DescribeOpenError(const QString& path, const JetError& error);
+
+    // Why the last OpenSourceFile could not open the file it found; "" otherwise.
+    QString m_strOpenError;
+
     // SUBT.OP of a subject from all its association rows: '1' while a row of a category
     // with mark '1' names it, and a '1' back to '0' when none does; other marks stay.
     void RefreshSubjectMark(const QString& subject);

@@ -96,7 +96,7 @@ void CPzMaker::RequireSource(int sourceIndex, JetDb& source)
         return;
     // Inside a transaction the file can no longer join it: this refuses.
     if (!OpenSourceFile(sourceIndex, &source, m_pDatabase))
-        Refuse(OpenFailed());
+        Refuse(SourceOpenMessage(OpenFailed()));
 }
 
 void CPzMaker::AttachSourceOf(const QString& ly, JetDb& source)
@@ -107,8 +107,12 @@ void CPzMaker::AttachSourceOf(const QString& ly, JetDb& source)
 
 bool CPzMaker::CheckBeforeSave(int kind, const QString& list, QString& ly, JetDb& source)
 {
-    if (kind < 0 || kind >= m_kinds.size() || !OpenSourceFile(m_kinds[kind].source, &source, m_pDatabase)) {
+    if (kind < 0 || kind >= m_kinds.size()) {
         VkMessageBox(OpenFailed(), MB_ICONERROR);
+        return false;
+    }
+    if (!OpenSourceFile(m_kinds[kind].source, &source, m_pDatabase)) {
+        VkMessageBox(SourceOpenMessage(OpenFailed()), MB_ICONERROR);
         return false;
     }
     ly = QString(QChar::fromLatin1(KindChar(kind)));

@@ -94,7 +94,7 @@ bool CPzMakerFileDlg::ValidateInput()
         m_maker.m_sources[i].pattern = typed;
         JetDb source;
         if (!m_maker.OpenSourceFile(i, &source)) {
-            VkMessageBox(QStringLiteral("数据文件“%1”描述不正确！").arg(typed), MB_ICONERROR);
+            VkMessageBox(m_maker.SourceOpenMessage(QStringLiteral("数据文件“%1”描述不正确！").arg(typed)), MB_ICONERROR);
             m_edits[i]->setFocus();
             result = false;
             continue;

@@ -88,23 +88,28 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
         double quantity;
     };
     QList<Balance> balances;
-    try {
-        for (JetRecordset rs = source.OpenRecordset(
-                 QStringLiteral("Select Rtrim(KNo),Sum(f*My),Sum(f*Nu) From %1 Where mk='4' Group By KNo").arg(lines));
-             !rs.isEOF(); rs.moveNext())
-            balances.append({rs.getText(0), rs.isNull(1) ? 0.0 : rs.getDouble(1), rs.isNull(2) ? 0.0 : rs.getDouble(2)});
-    } catch (const JetError&) {
-        return false;
-    }
-    const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
-    // The new year's opening balances are its month-1 figures.
-    try {
-        if (CZwOpenBal::IsClosed(target, ledger)) {
-            VkMessageBox(CZwOpenBal::ClosedMessage(), MB_ICONERROR);
-            return false;
+    QString date;
+    // What both years say is read before anything is written. A file the engine cannot read is
+    // named with its cause (a busy one may be tried again), not left to the failed item alone.
+    for (;;) {
+        try {
+            balances.clear();
+            for (JetRecordset rs = source.OpenRecordset(
+                     QStringLiteral("Select Rtrim(KNo),Sum(f*My),Sum(f*Nu) From %1 Where mk='4' Group By KNo").arg(lines));
+                 !rs.isEOF(); rs.moveNext())
+                balances.append(
+                    {rs.getText(0), rs.isNull(1) ? 0.0 : rs.getDouble(1), rs.isNull(2) ? 0.0 : rs.getDouble(2)});
+            date = CarryForwardOpeningDate(source, target, fallbackYear);
+            // The new year's opening balances are its month-1 figures.
+            if (CZwOpenBal::IsClosed(target, ledger)) {
+                VkMessageBox(CZwOpenBal::ClosedMessage(), MB_ICONERROR);
+                return false;
+            }
+            break;
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error))
+                return false;
         }
-    } catch (const JetError&) {
-        return false;
     }
 
     QList<ZwSkippedBalance> missed;

@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -242,6 +244,7 @@ void CBbExchangeList::OnDelete()
     if (row < 0)
         return;
     DeleteItem(row);
+    UpdateIcons();
     if (GetItemCount() > 0)
         SelectOnly(std::min(row, GetItemCount() - 1));
     emit rowsChanged();
@@ -264,9 +267,7 @@ void CBbExchangeList::PlaceRow(int row, const QStringList& texts, int image)
 
 void CBbExchangeList::AppendRow(const QString& reportingNumber, const QString& key, const QString& name)
 {
-    const int row = GetItemCount();
-    PlaceRow(row, {reportingNumber, key, name}, 0);
-    UpdateIcon(row);
+    PlaceRow(GetItemCount(), {reportingNumber, key, name}, 0);
 }
 
 int CBbExchangeList::RowIcon(int row) const
@@ -274,20 +275,62 @@ int CBbExchangeList::RowIcon(int row) const
     return GetItemImage(row) == 1 ? 700 : 625;
 }
 
-void CBbExchangeList::UpdateIcon(int row)
+void CBbExchangeList::UpdateIcons()
 {
-    if (m_nMode != 1 || row < 0 || row >= GetItemCount())
+    if (m_nMode != 1)
         return;
-    const int image = CheckRow(GetItemText(row, SourceKey), GetItemText(row, ReportingNumber)) ? 0 : 1;
-    if (GetItemImage(row) == image)
-        return;
-    // The list sets a row's image when the row is made: the row is made again.
-    const QStringList texts = {GetItemText(row, 0), GetItemText(row, 1), GetItemText(row, 2)};
-    const bool selected = IsItemSelected(row);
-    DeleteItem(row);
-    PlaceRow(row, texts, image);
-    if (selected)
-        SelectOnly(row);
+    const QSet<std::int32_t> reports = ReportsAfterLoad();
+    for (int row = 0; row < GetItemCount(); ++row) {
+        const int image =
+            RowProblem(GetItemText(row, SourceKey), GetItemText(row, ReportingNumber), reports).isEmpty() ? 0 : 1;
+        if (GetItemImage(row) == image)
+            continue;
+        // The list sets a row's image when the row is made: the row is made again.
+        const QStringList texts = {GetItemText(row, 0), GetItemText(row, 1), GetItemText(row, 2)};
+        const bool selected = IsItemSelected(row);
+        DeleteItem(row);
+        PlaceRow(row, texts, image);
+        if (selected)
+            SelectOnly(row);
+    }
+}
+
+QSet<std::int32_t> CBbExchangeList::ReportsAfterLoad() const
+{
+    QSet<std::int32_t> reports;
+    if (!m_pYear)
+        return reports;
+    QList<CBbInfo7> held;
+    CBbInfo7::LoadList(QStringLiteral("Where sSubNo=''"), {}, held, *m_pYear);
+    for (const CBbInfo7& entry : held)
+        reports.insert(entry.nNo);
+    for (int row = 0; row < GetItemCount(); ++row) {
+        std::int32_t number = -1;
+        QString sub;
+        if (TargetMatchesSource(GetItemText(row, SourceKey), GetItemText(row, ReportingNumber), number, sub)
+            && sub.isEmpty())
+            reports.insert(number);
+    }
+    return reports;
+}
+
+QString CBbExchangeList::RowProblem(const QString& sourceKey, const QString& targetKey,
+                                    const QSet<std::int32_t>& reports)
+{
+    const QString target = targetKey.trimmed();
+    if (target.isEmpty())
+        return QStringLiteral("未填上报表号");
+    if (!IsValidKey(target))
+        return QStringLiteral("上报表号中有非法字符");
+    if (sourceKey.isEmpty())
+        return QStringLiteral("无原表号");
+    std::int32_t targetNumber = -1;
+    QString targetSub;
+    if (!TargetMatchesSource(sourceKey, target, targetNumber, targetSub))
+        return QStringLiteral("报表与子表不能互相载入");
+    if (!targetSub.isEmpty() && !reports.contains(targetNumber))
+        return QStringLiteral("本年度没有报表%1，也未一同载入").arg(targetNumber);
+    return QString();
 }
 
 bool CBbExchangeList::AddReport(std::int32_t number, const QString& subNumber)
@@ -321,19 +364,13 @@ void CBbExchangeList::FillFromFile(JetDb& file)
     CBbInfo7::LoadList(QString(), {}, entries, file);
     for (const CBbInfo7& entry : entries)
         AppendRow(entry.srptNo, MakeKey(entry.nNo, entry.sSubNo), entry.sNa);
+    UpdateIcons();
     emit rowsChanged();
 }
 
 bool CBbExchangeList::CheckRow(const QString& sourceKey, const QString& targetKey) const
 {
-    std::int32_t targetNumber = -1;
-    QString targetSub;
-    if (!TargetMatchesSource(sourceKey, targetKey, targetNumber, targetSub))
-        return false;
-    if (targetSub.isEmpty())
-        return true;
-    CBbInfo7 report;
-    return m_pYear && report.Load(targetNumber, QString(), *m_pYear);
+    return RowProblem(sourceKey, targetKey, ReportsAfterLoad()).isEmpty();
 }
 
 void CBbExchangeList::BuildLoadPlan(const QString& unitName, LoadPlan& plan) const
@@ -343,15 +380,23 @@ void CBbExchangeList::BuildLoadPlan(const QString& unitName, LoadPlan& plan) con
         return;
     QList<CBbInfo7> catalogue;
     CBbInfo7::LoadList(QStringLiteral("Order by nNo,sSubNo"), {}, catalogue, *m_pYear);
+    // A sub-table may go under a report that the same load brings.
+    const QSet<std::int32_t> reports = ReportsAfterLoad();
+    const auto left = [this](int row, const QString& why) {
+        return QStringLiteral("%1 %2：%3").arg(GetItemText(row, SourceKey), GetItemText(row, SourceName), why);
+    };
 
+    QList<int> rows;  // the list row of each target
     for (int row = 0; row < GetItemCount(); ++row) {
         const QString source = GetItemText(row, SourceKey);
+        const QString targetKey = GetItemText(row, ReportingNumber);
+        if (const QString problem = RowProblem(source, targetKey, reports); !problem.isEmpty()) {
+            plan.left << left(row, problem);
+            continue;
+        }
         std::int32_t targetNumber = -1;
         QString targetSub;
-        if (!TargetMatchesSource(source, GetItemText(row, ReportingNumber), targetNumber, targetSub))
-            continue;
-        if (!targetSub.isEmpty() && FindEntry(catalogue, targetNumber, QString()) < 0)
-            continue;
+        TargetMatchesSource(source, targetKey, targetNumber, targetSub);
         CBbInfo7 entry(targetNumber, targetSub, GetItemText(row, SourceName), QString());
         if (!targetSub.isEmpty()) {
             const int existing = FindEntry(catalogue, targetNumber, targetSub);
@@ -359,12 +404,28 @@ void CBbExchangeList::BuildLoadPlan(const QString& unitName, LoadPlan& plan) con
         }
         // Two rows onto one key: the later one is what the load leaves there.
         if (const int twice = FindEntry(plan.targets, targetNumber, targetSub); twice >= 0) {
+            plan.left << left(rows[twice], QStringLiteral("上报表号与后面的行相同"));
             plan.targets[twice] = entry;
             plan.sources[twice] = source;
+            rows[twice] = row;
             continue;
         }
         plan.targets.append(entry);
         plan.sources.append(source);
+        rows.append(row);
+    }
+    // Reports are written first, so that a sub-table finds the report loaded with it.
+    QList<qsizetype> order(plan.targets.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(), [&](qsizetype i) { return plan.targets[i].sSubNo.isEmpty(); });
+    {
+        LoadPlan sorted;
+        for (qsizetype i : order) {
+            sorted.targets.append(plan.targets[i]);
+            sorted.sources.append(plan.sources[i]);
+        }
+        plan.targets = sorted.targets;
+        plan.sources = sorted.sources;
     }
 
     for (qsizetype i = 0; i < plan.targets.size(); ++i) {
@@ -415,7 +476,7 @@ bool CBbExchangeList::SetReportingNumber(int row, const QString& text)
     const bool changed = key != GetItemText(row, ReportingNumber);
     SetItemText(row, ReportingNumber, key);
     if (changed && m_nMode == 1) {
-        UpdateIcon(row);
+        UpdateIcons();
         emit rowsChanged();
         emit rowSelected(key);
     }
@@ -910,7 +971,8 @@ bool CBbExchangeDlg::Load()
     BuildLoadPlan(plan);
     if (plan.targets.isEmpty()) {
         wait.Hide();
-        Error(QStringLiteral("没有可载入的报表！"), this);
+        Error(QStringLiteral("没有可载入的报表！") + (plan.left.isEmpty() ? QString() : u'\n' + plan.left.join(u'\n')),
+              this);
         return false;
     }
     JetDb& file = m_pTemp->db;
@@ -954,7 +1016,12 @@ bool CBbExchangeDlg::Load()
     }
     wait.Hide();
     m_pTree->Fill();
-    Information(QStringLiteral("数据载入完毕！"), this);
+    // A row passed over is named with its reason: the load must not read as complete.
+    if (plan.left.isEmpty())
+        Information(QStringLiteral("数据载入完毕！"), this);
+    else
+        VkMessageBox(QStringLiteral("数据载入完毕！\n以下报表未载入：\n") + plan.left.join(u'\n'),
+                     MB_OK | MB_ICONWARNING, QString(), this);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/VkListCtrl.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,12 +26,14 @@ public:
     enum Column { ReportingNumber = 0, SourceKey = 1, SourceName = 2 };
 
     // What a load writes: the source key of each target ("" for a level the load makes),
-    // the targets in the order they are written, and the catalogue entries the load-mode
-    // tree shows (the existing ones above some target, then the targets).
+    // the targets in the order they are written (reports before sub-tables), the catalogue
+    // entries the load-mode tree shows (the existing ones above some target, then the
+    // targets), and one line per row left out, naming it and why.
     struct LoadPlan {
         QStringList sources;
         QList<CBbInfo7> targets;
         QList<CBbInfo7> shown;
+        QStringList left;
     };
 
     explicit CBbExchangeList(int mode, QWidget* parent = nullptr);
@@ -44,7 +47,8 @@ public:
     bool AddReport(std::int32_t number, const QString& subNumber);
     // One row per catalogue entry of the data file's database.
     void FillFromFile(JetDb& file);
-    // Whether a row of those keys can be loaded into the year file.
+    // Whether a row of those keys can be loaded into the year file: a sub-table needs its
+    // report there or loaded by a row of the list.
     bool CheckRow(const QString& sourceKey, const QString& targetKey) const;
     void BuildLoadPlan(const QString& unitName, LoadPlan& plan) const;
 
@@ -77,7 +81,14 @@ protected:
 private:
     void PlaceRow(int row, const QStringList& texts, int image);
     void AppendRow(const QString& reportingNumber, const QString& key, const QString& name);
-    void UpdateIcon(int row);
+    // Load mode: every row's icon, after any row changed (a report row decides its
+    // sub-tables' icons).
+    void UpdateIcons();
+    // The report numbers a load leaves in the year file: those it holds and those a row
+    // loads as a whole report.
+    QSet<std::int32_t> ReportsAfterLoad() const;
+    // Why a row of those keys cannot be loaded; "" when it can.
+    static QString RowProblem(const QString& sourceKey, const QString& targetKey, const QSet<std::int32_t>& reports);
 
     int m_nMode = 0;
     JetDb* m_pYear = nullptr;

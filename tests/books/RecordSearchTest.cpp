@@ -3,6 +3,7 @@
 
 #include "books/MarkyDoc.h"
 #include "platform/Prompt.h"
+#include "support/RoundingCases.h"
 #include "ui/VkEdit.h"
 
 #include <QLineEdit>
@@ -137,6 +138,40 @@ TEST_F(RecordSearchTest, FoundLinesInOrderWithTheTotalRow)
     ASSERT_TRUE(debits);
     EXPECT_EQ(debits->GetRowCount(), 3);  // 1009 debit 100, 2121 debit 30, the total
     EXPECT_TRUE(debits->m_strCaption.contains(u"(借方)"_s));
+}
+
+// A typed amount is searched for as the voucher store keeps it, by money's one rounding rule:
+// 1.005 finds the stored 1.01, where "%.2f" of its binary value would look for 1.00; a range
+// takes its ends the same way.
+TEST_F(RecordSearchTest, TypedAmountsAreSearchedForAsTheyAreStored)
+{
+    int n = 0;
+    for (const auto& c : kStoredAmountCases) {
+        ++n;
+        voucher(u"200707%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"R%1"_s.arg(n, 3, 10, QLatin1Char('0')), u"舍入"_s,
+                {{u"1009"_s, 1, c.stored}, {u"2121"_s, -1, c.stored}});
+    }
+    // The voucher numbers of the rows found (the total row has none).
+    const auto numbers = [](const CMarkyDoc& doc) {
+        QStringList out;
+        for (const QString& row : found(doc))
+            out << row.section(u'|', 2, 2);
+        return out;
+    };
+    n = 0;
+    for (const auto& c : kStoredAmountCases) {
+        ++n;
+        const std::u16string typed = QString::number(c.typed, 'g', 15).toStdU16String();
+        auto doc = search({u"舍入", u"1009", typed.c_str()});
+        ASSERT_TRUE(doc) << c.typed << " " << messages.join(u'|').toStdString();
+        EXPECT_EQ(numbers(*doc), QStringList{u"R%1"_s.arg(n, 3, 10, QLatin1Char('0'))}) << c.typed;
+        EXPECT_TRUE(doc->m_strCaption.endsWith(u" 限制金额 = "_s + QString::asprintf("%.2f", c.stored))) << c.typed;
+    }
+    auto range = search({u"舍入", u"1009", u"1.005", u"2.675"});
+    ASSERT_TRUE(range) << messages.join(u'|').toStdString();
+    EXPECT_EQ(found(*range), (QStringList{u"07|01|R001|1009|舍入|借|1.01"_s, u"07|02|R002|1009|舍入|借|2.68"_s,
+                                          u"||||  合      计|借|3.69"_s}));
+    EXPECT_TRUE(range->m_strCaption.endsWith(u" 金额在[1.01 ～ 2.68]内"_s)) << range->m_strCaption.toStdString();
 }
 
 TEST_F(RecordSearchTest, RestoredTextsWithQuotesAndBlanksAreSearchedFor)

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -170,6 +172,83 @@ TEST_F(PzMakerSourceTest, KindInUseAndItsMessages)
         EXPECT_FALSE(maker.OpenCurrentSource(source));
         EXPECT_FALSE(source.IsOpen());
         EXPECT_EQ(script.messages(), QStringList{u"未选择在使用凭证生成器"_s});
+    }
+}
+
+// An inventory file that is found but does not open is named with its cause, whether it is
+// opened on its own (the generation) or attached to the year file (a save), never reported
+// as a missing path; the file is left as it was.
+TEST_F(PzMakerSourceTest, AFoundFileThatDoesNotOpenIsNamedWithItsCause)
+{
+    const QString path = QDir::cleanPath(inventoryPath);
+    sqlite3* other = nullptr;
+    const auto otherProgram = [&](const char* sql) {
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        QString alone;     // what the generation shows ("" when the file opens)
+        QString attached;  // what a save shows
+    } cases[] = {
+        {"another program writes it", [&] { otherProgram("BEGIN EXCLUSIVE"); },
+         u"打开关联数据文件失败！\n数据文件“%1”正忙，请稍后再试！"_s.arg(path),
+         u"打开关联数据文件失败！\n数据文件“%1”正忙，请稍后再试！"_s.arg(path)},
+        {"its first page is broken",
+         [&] {
+             QFile file(inventoryPath);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(100);
+             file.write(QByteArray(200, char(0xA5)));
+         },
+         u"打开关联数据文件失败！\n数据文件“%1”已损坏，不能使用！"_s.arg(path),
+         u"打开关联数据文件失败！\n数据文件“%1”已损坏，不能使用！"_s.arg(path)},
+        {"it keeps a write-ahead log",
+         [&] {
+             otherProgram("PRAGMA journal_mode=WAL");
+             sqlite3_close(other);
+             other = nullptr;
+         },
+         QString(),
+         u"打开关联数据文件失败！\n数据文件“%1”使用预写日志（WAL）方式，不能与账务数据文件一起保存！"_s.arg(path)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(inventoryPath);
+        MakeInventoryFile(inventoryPath);
+        c.make();
+        QFile file(inventoryPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+
+        CPzMaker maker;
+        maker.Load(ledger());
+        {
+            PromptScript script;
+            JetDb source;
+            EXPECT_EQ(maker.OpenCurrentSource(source), c.alone.isEmpty());
+            EXPECT_EQ(script.messages(), c.alone.isEmpty() ? QStringList() : QStringList{c.alone});
+        }
+        {
+            PromptScript script;
+            JetDb source;
+            QString ly;
+            EXPECT_FALSE(maker.CheckBeforeSave(0, u"000001"_s, ly, source));
+            EXPECT_FALSE(source.IsOpen());
+            EXPECT_EQ(script.messages(), QStringList{c.attached});
+            ASSERT_FALSE(script.shown().empty());
+            EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        }
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << "the refused file was written";
     }
 }
 

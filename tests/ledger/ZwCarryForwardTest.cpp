@@ -6,6 +6,9 @@
 #include "support/RoundingCases.h"
 #include "platform/Prompt.h"
 
+#include <QFile>
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -107,6 +110,46 @@ TEST_F(ZwCarryForwardTest, ANewYearWithMonthOneClosedKeepsItsOpeningBalances)
     EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
     EXPECT_EQ(prompts.messages(), QStringList{u"本月已作月结，不能再修改年初余额！"_s});
     EXPECT_EQ(openingRows(), QStringList{u"20070101||期初|1001|1|5|0"_s});
+}
+
+// An engine error while the two years are read, before anything is written, is shown with
+// its cause instead of leaving the operator only the failed item: the new year's month table
+// gone (its closing cannot be known), or the old year held by another program, which may be
+// tried again.
+TEST_F(ZwCarryForwardTest, AnEngineErrorBeforeTheCarryIsNamed)
+{
+    makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')"});
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
+                     "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','',0,'期初','1001',1,5,0,'4','01')"});
+    });
+    const QStringList before = openingRows();
+    db().Execute(u"Drop Table SYSTAB"_s, dbFailOnError);
+    {
+        PromptScript prompts;
+        EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(u"no such table: SYSTAB"_s)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(openingRows(), before);
+
+    db().Execute(u"CREATE TABLE SYSTAB(MM LONG)"_s, dbFailOnError);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(source.GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        PromptScript prompts;
+        prompts.answer(IDRETRY).answer(IDCANCEL);
+        EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+        EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件正忙，请稍后再试！"_s));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(openingRows(), before);
+    ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
+    EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|300|0"_s});
 }
 
 TEST_F(ZwCarryForwardTest, OpeningDateComesFromTheTargetCalendarThenTheSourceThenTheYear)

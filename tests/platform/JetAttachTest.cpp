@@ -181,7 +181,7 @@ TEST_F(JetAttachTest, AttachingIsRefusedWhereTheEngineCouldNotKeepBothFilesToget
             guest.OpenAttached(db, inventoryPath);
             ADD_FAILURE() << "attached a WAL file";
         } catch (const JetError& e) {
-            EXPECT_EQ(e.kind(), JetErrorClass::IO);
+            EXPECT_EQ(e.kind(), JetErrorClass::Journal);
         }
     }
     EXPECT_EQ(AttachedCount(db), 0);

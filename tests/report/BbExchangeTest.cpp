@@ -123,20 +123,31 @@ protected:
     }
     QStringList TempEntries() { return QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
 
-    // Exports report 5 and sub-table 5\1 (its 上报表号 edited) as unit 分公司 into `file`.
-    void ExportBoth()
+    // One table of the sender to export: its report and sub-table numbers, and the 上报表号
+    // typed for it (null to keep the catalogue's).
+    struct Sent {
+        int number;
+        QString sub;
+        QString reportingNumber;
+    };
+    // Exports the tables in this order as unit 分公司 into `file`.
+    void Export(std::initializer_list<Sent> tables)
     {
         CBbExchangeDlg dlg(0, db());
         dlg.Create();
-        ASSERT_TRUE(dlg.GetList()->AddReport(5, QString()));
-        ASSERT_TRUE(dlg.GetList()->AddReport(5, u"1"_s));
-        ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u" 5\\3\\2\\1\t"_s));
+        for (const Sent& t : tables) {
+            ASSERT_TRUE(dlg.GetList()->AddReport(t.number, t.sub));
+            if (!t.reportingNumber.isNull())
+                ASSERT_TRUE(dlg.GetList()->SetReportingNumber(dlg.GetList()->GetItemCount() - 1, t.reportingNumber));
+        }
         dlg.SetPath(file);
         dlg.SetUnitName(u"分公司"_s);
         PromptScript script;
         ASSERT_TRUE(dlg.Export());
         ASSERT_EQ(script.messages(), QStringList{u"已成功地将报表卸出到文件：\n\t%1！"_s.arg(file)});
     }
+    // Exports report 5 and sub-table 5\1 (its 上报表号 edited).
+    void ExportBoth() { Export({{5, QString(), QString()}, {5, u"1"_s, u" 5\\3\\2\\1\t"_s}}); }
 
     JetDb receiver;
     QString file;
@@ -208,6 +219,48 @@ TEST_F(BbExchangeTest, ExportThenLoadStoresTablesUnderTheConfirmedKeys)
     EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u',').toStdString();
 }
 
+// A file holding report 8 and its sub-table 8\5 (the sub-table first) loads both in one press
+// into a year file without report 8: the sub-table finds the report loaded with it. A row that
+// still cannot be loaded is named with why, so the load does not read as complete.
+TEST_F(BbExchangeTest, OneLoadTakesAReportAndItsSubTable)
+{
+    SaveReport(db(), 8, u"利润表"_s, {u"收入"_s, u"成本"_s, u"利润"_s, u"8"_s});
+    SaveSubTable(db(), 8, u"5"_s, u"五月"_s, {u"51"_s, u"52"_s, u"53"_s, u"54"_s});
+    Export({{8, u"5"_s, u"8\\5"_s}, {8, QString(), u"8"_s}, {5, QString(), QString()}});
+    CBbExchangeDlg dlg(1, receiver);
+    dlg.Create();
+    {
+        PromptScript script;
+        ASSERT_TRUE(dlg.OpenFile(file));
+    }
+    // The sub-table's row can be loaded: its report comes in the same load.
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"8\\5|8\\5|利润表|625"_s, u"8|8|利润表|625"_s, u"|5|资产负债表|700"_s}));
+    EXPECT_EQ(TreeItems(dlg.GetTree()), (QStringList{u"我的报表"_s, u"  (8)利润表"_s, u"    (5)分公司"_s}));
+    {
+        PromptScript script;
+        ASSERT_TRUE(dlg.Load());
+        EXPECT_EQ(script.messages(), QStringList{u"数据载入完毕！\n以下报表未载入：\n5 资产负债表：未填上报表号"_s});
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    }
+    EXPECT_EQ(Catalogue(receiver),
+              (QStringList{u"5||收方报表|"_s, u"5|7|老名|"_s, u"8||利润表|"_s, u"8|5|分公司|"_s}));
+    EXPECT_EQ(SubTexts(receiver, 8, u"5"_s), (QStringList{u"1|1|51"_s, u"2|1|52"_s, u"1|2|53"_s, u"2|2|54"_s}));
+    CVkbbData loaded;
+    ASSERT_TRUE(loaded.LoadFromDb(8, QString(), false, receiver));
+    EXPECT_EQ(Layer0(loaded), (QStringList{u"收入"_s, u"成本"_s, u"利润"_s, u"8"_s}));
+
+    // Without its report's row the sub-table is left out again, and says why.
+    dlg.GetList()->SelectOnly(1);
+    dlg.GetList()->OnDelete();
+    ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"9\\5"_s));
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"9\\5|8\\5|利润表|700"_s, u"|5|资产负债表|700"_s}));
+    PromptScript script;
+    EXPECT_FALSE(dlg.Load());
+    EXPECT_EQ(script.messages(), QStringList{u"没有可载入的报表！\n8\\5 利润表：本年度没有报表9，也未一同载入\n"
+                                             u"5 资产负债表：未填上报表号"_s});
+}
+
 TEST_F(BbExchangeTest, CheckRowNeedsMatchingKindsAndTheTargetsReport)
 {
     CBbExchangeDlg dlg(1, receiver);
@@ -256,10 +309,12 @@ TEST_F(BbExchangeTest, RefusalsChangeNothing)
     {
         PromptScript script;
         ASSERT_TRUE(dlg.OpenFile(file));
-        // Nothing loadable: the report row has no 上报表号, and the sub-table is sent onto a report.
+        // Nothing loadable: the report row has no 上报表号, and the sub-table is sent onto a report;
+        // each is named with why.
         ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u"6"_s));
         EXPECT_FALSE(dlg.Load());
-        EXPECT_EQ(script.messages().last(), u"没有可载入的报表！"_s);
+        EXPECT_EQ(script.messages().last(), u"没有可载入的报表！\n5 资产负债表：未填上报表号\n"
+                                            u"5\\1 资产负债表：报表与子表不能互相载入"_s);
     }
     const QStringList before = Tables(receiver);
     const QStringList rows = ListRows(dlg);

@@ -7,3 +7,7 @@
 // serves one clone's objects to another).
 QString ZwtoolPath();
 QString JetsqlPath();
+// ctest and cmake of the build, and the script that registers a test executable's suites.
+QString CtestPath();
+QString CmakePath();
+QString SuiteTestsScriptPath();

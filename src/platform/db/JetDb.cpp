@@ -421,29 +421,36 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
         rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     }
     QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) {
         d->share.Release();
-        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                       QString(), QString(), code);
     }
     const QByteArray detach = "DETACH DATABASE " + schema;
     // Read the file now, as Open does, so a foreign file fails here.
     rc = sqlite3_exec(db, ("SELECT count(*) FROM " + schema + ".sqlite_schema").constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         message = QString::fromUtf8(sqlite3_errmsg(db));
+        // The code tells a damaged file from a foreign one, as for Open.
+        code = sqlite3_extended_errcode(db);
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
         const JetErrorClass kind = classify(rc, message, false);
-        throw JetError(kind, kind == JetErrorClass::NotADatabase
-                                 ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
-                                 : QStringLiteral("Cannot open '%1': %2").arg(absolute, message));
+        throw JetError(kind,
+                       kind == JetErrorClass::NotADatabase
+                           ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                           : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                       QString(), QString(), code);
     }
     // The engine commits two files as one only when both keep a rollback journal.
     if (!IsRollbackJournal(db, "main") || !IsRollbackJournal(db, schema)) {
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
-        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot open '%1' with '%2': both files need a rollback journal.")
-                                              .arg(absolute, host.GetName()));
+        throw JetError(JetErrorClass::Journal,
+                       QStringLiteral("Cannot open '%1' with '%2': both files need a rollback journal.")
+                           .arg(absolute, host.GetName()));
     }
     d->db = db;
     d->host = &host;

@@ -76,7 +76,7 @@ public:
     // that wrote both files is one step of the engine's (a super-journal over the two
     // rollback journals): an error or a crash at any point leaves both files as they were or
     // both changed. Only outside a transaction (the engine attaches only then); raises like
-    // Open. Close detaches it, at the end of the running transaction when called inside one;
+    // Open, and Journal when either file keeps a write-ahead log. Close detaches it, at the end of the running transaction when called inside one;
     // closing host closes it first. While attached, a transaction named by host also takes
     // this file's write lock at its start: attach for the transactions that need it only.
     void OpenAttached(JetDb& host, const QString& path);

@@ -24,6 +24,7 @@ const char* JetError::className(JetErrorClass kind)
     case JetErrorClass::Locked: return "locked";
     case JetErrorClass::NotADatabase: return "not a database";
     case JetErrorClass::IO: return "I/O";
+    case JetErrorClass::Journal: return "journal";
     case JetErrorClass::Runtime: return "runtime";
     }
     return "unknown";

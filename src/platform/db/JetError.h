@@ -12,6 +12,7 @@ enum class JetErrorClass {
     Locked,         // another connection holds the file; the busy timeout ran out
     NotADatabase,   // the file is not a database, or is damaged
     IO,             // the file cannot be read, written or created
+    Journal,        // the file keeps a write-ahead log: it cannot commit together with another file
     Runtime,        // a function or conversion failed while the statement ran
 };
 
