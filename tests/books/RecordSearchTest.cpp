@@ -165,13 +165,13 @@ TEST_F(RecordSearchTest, TypedAmountsAreSearchedForAsTheyAreStored)
         auto doc = search({u"舍入", u"1009", typed.c_str()});
         ASSERT_TRUE(doc) << c.typed << " " << messages.join(u'|').toStdString();
         EXPECT_EQ(numbers(*doc), QStringList{u"R%1"_s.arg(n, 3, 10, QLatin1Char('0'))}) << c.typed;
-        EXPECT_TRUE(doc->m_strCaption.endsWith(u" 限制金额 = "_s + QString::asprintf("%.2f", c.stored))) << c.typed;
+        EXPECT_TRUE(doc->m_strCaption.contains(u" 限制金额 = "_s + QString::asprintf("%.2f", c.stored) + u' ')) << c.typed;
     }
     auto range = search({u"舍入", u"1009", u"1.005", u"2.675"});
     ASSERT_TRUE(range) << messages.join(u'|').toStdString();
     EXPECT_EQ(found(*range), (QStringList{u"07|01|R001|1009|舍入|借|1.01"_s, u"07|02|R002|1009|舍入|借|2.68"_s,
                                           u"||||  合      计|借|3.69"_s}));
-    EXPECT_TRUE(range->m_strCaption.endsWith(u" 金额在[1.01 ～ 2.68]内"_s)) << range->m_strCaption.toStdString();
+    EXPECT_TRUE(range->m_strCaption.contains(u" 金额在[1.01 ～ 2.68]内 "_s)) << range->m_strCaption.toStdString();
 }
 
 TEST_F(RecordSearchTest, RestoredTextsWithQuotesAndBlanksAreSearchedFor)

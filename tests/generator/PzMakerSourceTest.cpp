@@ -224,21 +224,24 @@ TEST_F(PzMakerSourceTest, AFoundFileThatDoesNotOpenIsNamedWithItsCause)
         const QByteArray bytes = file.readAll();
         file.close();
 
-        CPzMaker maker;
-        maker.Load(ledger());
+        // A definition that failed to open has lost its path: each occasion builds its own.
         {
+            CPzMaker maker;
+            maker.Load(ledger());
             PromptScript script;
             JetDb source;
             EXPECT_EQ(maker.OpenCurrentSource(source), c.alone.isEmpty());
-            EXPECT_EQ(script.messages(), c.alone.isEmpty() ? QStringList() : QStringList{c.alone});
+            EXPECT_EQ(script.messages().join(u'|').toStdString(), c.alone.toStdString());
         }
         {
+            CPzMaker maker;
+            maker.Load(ledger());
             PromptScript script;
             JetDb source;
             QString ly;
             EXPECT_FALSE(maker.CheckBeforeSave(0, u"000001"_s, ly, source));
             EXPECT_FALSE(source.IsOpen());
-            EXPECT_EQ(script.messages(), QStringList{c.attached});
+            EXPECT_EQ(script.messages().join(u'|').toStdString(), c.attached.toStdString());
             ASSERT_FALSE(script.shown().empty());
             EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
         }

@@ -229,6 +229,7 @@ TEST_F(BbExchangeTest, OneLoadTakesAReportAndItsSubTable)
     Export({{8, u"5"_s, u"8\\5"_s}, {8, QString(), u"8"_s}, {5, QString(), QString()}});
     CBbExchangeDlg dlg(1, receiver);
     dlg.Create();
+    dlg.SetPath(file);
     {
         PromptScript script;
         ASSERT_TRUE(dlg.OpenFile(file));
@@ -238,7 +239,7 @@ TEST_F(BbExchangeTest, OneLoadTakesAReportAndItsSubTable)
     EXPECT_EQ(TreeItems(dlg.GetTree()), (QStringList{u"我的报表"_s, u"  (8)利润表"_s, u"    (5)分公司"_s}));
     {
         PromptScript script;
-        ASSERT_TRUE(dlg.Load());
+        ASSERT_TRUE(dlg.Load()) << script.messages().join(u'|').toStdString();
         EXPECT_EQ(script.messages(), QStringList{u"数据载入完毕！\n以下报表未载入：\n5 资产负债表：未填上报表号"_s});
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));

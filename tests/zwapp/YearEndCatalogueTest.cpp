@@ -2,6 +2,8 @@
 // tabs: what it carried into the open year shows in the tab's pane at once.
 #include "ZwApp.h"
 #include "admin/VkYearEndDlg.h"
+#include "app/VkApp.h"
+#include "app/VkDataType.h"
 #include "app/VkMainFrm.h"
 #include "app/VkTemplateBox.h"
 #include "platform/Prompt.h"
@@ -25,6 +27,11 @@ protected:
         ASSERT_TRUE(app.CreateMainFrame());
         frame = app.GetMainFrame();
         startLog();
+        // The frame and its panes as the start-up and the login leave them.
+        frame->showMaximized();
+        for (CVkDataType* module : app.GetModules())
+            module->RefreshPane();
+        ShowTemplateBox(true);
         // Last year holds report 8 with its sub-table 1; the open 2007 holds no report.
         JetDb last;
         last.Create(folder + u"/2006.rwd"_s);
@@ -64,6 +71,7 @@ TEST_F(YearEndCatalogueTest, TheReportTabShowsTheCarriedReportsAtOnce)
 {
     CVkTemplateBox* box = frame->GetTemplateBox();
     box->SelectModule(2);
+    Settle();
     auto* tree = qobject_cast<CVkbbTree*>(box->GetCurrentPane());
     ASSERT_TRUE(tree);
     EXPECT_EQ(Items(tree), QStringList{u"我的报表"_s});
