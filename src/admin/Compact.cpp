@@ -118,14 +118,7 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     outcome.sizeAfter = FileSizeOf(copy);
 
     if (ok && outcome.sizeBefore > outcome.sizeAfter) {
-        const bool replaced = ReplaceFileVerified(copy, path, [&db, &path] {
-            try {
-                db.Open(path);
-                return true;
-            } catch (const JetError&) {
-                return false;
-            }
-        });
+        const bool replaced = ReplaceFileVerified(copy, path, hold, [&db, &path] { return TryOpen(db, path); });
         if (replaced) {
             outcome.replaced = true;
         } else {
@@ -137,12 +130,8 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     // run can work; only while held, for then no other run can be making it.
     RemoveLeftovers(path, QStringLiteral("_vkCopy"));
 
-    if (!db.IsOpen() && !path.isEmpty()) {
-        try {
-            db.Open(path);
-        } catch (const JetError&) {
-        }
-    }
+    if (!db.IsOpen() && !path.isEmpty())
+        TryOpen(db, path);
     outcome.reopened = db.IsOpen();
     outcome.ok = ok;
     outcome.message = message;

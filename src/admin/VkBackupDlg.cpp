@@ -9,6 +9,7 @@
 #include "data/VkPath.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetFileHold.h"
 #include "ui/VkEdit.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -402,18 +404,17 @@ void CVkBackupDlg::OnRestore()
 
     CVkWaitBox wait;
     const QString yearPath = db->GetName();
-    const QString safety = SafetyCopyPath(yearPath);
-    bool saved = !SameExistingFile(safety, source);
-    if (saved) {
-        try {
-            // Nobody writes to the file while it is copied, so the copy is one state of it.
-            JetTransaction hold(*db);
-            saved = CopyFileComplete(yearPath, safety);
-        } catch (const JetError&) {
-            saved = false;
-        }
+    // The file is this process's alone for the whole restore, its fall-back included: no
+    // operator writes into it meanwhile, nor goes on in a file that is then put aside. A
+    // file others have open is refused before anything is done or left behind.
+    JetFileHold hold;
+    if (const QString busy = HoldForReplacement(hold, yearPath); !busy.isEmpty()) {
+        wait.Hide();
+        VkMessageBox(busy, MB_ICONERROR, QString(), this);
+        return;
     }
-    if (!saved) {
+    const QString safety = SafetyCopyPath(yearPath);
+    if (!SameExistingFile(safety, source) && !CopyFileComplete(yearPath, safety)) {
         wait.Hide();
         VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety),
                      MB_ICONERROR, QString(), this);
@@ -422,6 +423,7 @@ void CVkBackupDlg::OnRestore()
 
     const QString oldCode = yearFile ? yearFile->GetAccountSetNo() : QString();
     CVkMDBBak set(db);
+    set.m_pHold = &hold;
     if (set.Restore(source, 2, this)) {
         const QString newCode = yearFile ? yearFile->GetAccountSetNo(true) : QString();
         wait.Hide();
@@ -431,7 +433,7 @@ void CVkBackupDlg::OnRestore()
                                 .arg(oldCode, newCode),
                             MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
                    != IDYES) {
-            FallBack(yearPath, safety);
+            FallBack(yearPath, safety, hold);
             return;
         }
         VkMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), MB_ICONINFORMATION, QString(), this);
@@ -447,14 +449,8 @@ void CVkBackupDlg::OnRestore()
     wait.Hide();
     VkMessageBox(QStringLiteral("数据恢复失败！\n  系统将试图复原原数据！"), MB_ICONERROR, QString(), this);
     // A failed restore never replaced the file; it only has to be open again.
-    if (set.WasReplaced()) {
-        FallBack(yearPath, safety);
-        return;
-    }
     if (!db->IsOpen()) {
-        try {
-            db->Open(yearPath);
-        } catch (const JetError&) {
+        if (!TryOpen(*db, yearPath)) {
             VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
                          MB_ICONERROR, QString(), this);
             return;
@@ -464,24 +460,25 @@ void CVkBackupDlg::OnRestore()
         yearFile->GetAccountSetNo(true);
 }
 
-void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety)
+void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold)
 {
     JetDb* db = GetYearDatabase();
     db->Close();
-    const bool copied = CopyFileComplete(safety, yearFile);
-    bool opened = false;
-    try {
-        db->Open(yearFile);
-        opened = true;
-    } catch (const JetError&) {
-    }
-    if (!copied || !opened) {
+    // The safety copy goes back the way the restore came: complete beside the file, then in
+    // its place in one rename, still under the restore's hold.
+    const QString copy = yearFile + QStringLiteral("_vkRestore");
+    RemoveLeftovers(yearFile, QStringLiteral("_vkRestore"));
+    const bool restored = CopyFileComplete(safety, copy)
+                          && ReplaceFileVerified(copy, yearFile, hold, [db, yearFile] { return TryOpen(*db, yearFile); });
+    QFile::remove(copy);
+    if (!db->IsOpen())
+        TryOpen(*db, yearFile);
+    if (db->IsOpen())
+        if (CVkYearFile* file = GetAppYearFile())
+            file->GetAccountSetNo(true);
+    if (!restored || !db->IsOpen())
         VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
                      MB_ICONERROR, QString(), this);
-        return;
-    }
-    if (CVkYearFile* file = GetAppYearFile())
-        file->GetAccountSetNo(true);
 }
 
 void CVkBackupDlg::OnFileBox()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class JetFileHold;
+
 class CVkEdit;
 class QComboBox;
 class QLabel;
@@ -68,7 +70,8 @@ private:
     QString SavedFolder() const;
     void SaveFolder(const QString& folder);
     bool IsUsableSet(const QString& path);
-    void FallBack(const QString& yearFile, const QString& safety);
+    // Puts the safety copy back in the year file's place, under the restore's hold.
+    void FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);
 
     CVkEdit* m_pFileName = nullptr;
     QPlainTextEdit* m_pHint = nullptr;

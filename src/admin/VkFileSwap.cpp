@@ -1,5 +1,6 @@
 #include "admin/VkFileSwap.h"
 
+#include "platform/db/JetDb.h"
 #include "platform/db/JetFileHold.h"
 
 #include <QFile>
@@ -59,7 +60,8 @@ bool CopyFileComplete(const QString& from, const QString& to)
     return destination.commit();
 }
 
-bool ReplaceFileVerified(const QString& replacement, const QString& target, const std::function<bool()>& opens)
+bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
+                         const std::function<bool()>& opens)
 {
     const QString aside = target + QStringLiteral("_vkPrevious");
     const bool existed = QFileInfo::exists(target);
@@ -67,7 +69,8 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, cons
     // process's alone until it is known to open, so nobody starts on it and then loses it
     // when the old one has to come back.
     JetFileHold newFile;
-    if ((existed && !JetFileHold::IsHeldHere(target)) || newFile.Acquire(replacement, 0) != JetFileHold::Held) {
+    if ((existed && (!hold.IsHeld() || !JetFileHold::IsHeldHere(target)))
+        || newFile.Acquire(replacement, 0) != JetFileHold::Held) {
         QFile::remove(replacement);
         return false;
     }
@@ -81,13 +84,28 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, cons
         QFile::remove(aside);
         return false;
     }
-    if (opens()) {
+    bool replaced = opens();
+    if (replaced) {
         QFile::remove(aside);
-        return true;
-    }
-    if (existed && RenameOver(aside, target))
+    } else if (existed && RenameOver(aside, target)) {
+        // The old file is back under the name, and still held.
         opens();
-    return false;
+        return false;
+    }
+    // The caller's hold moves to the file now under the name while the new file is still
+    // held here, so nobody gets in between.
+    hold.Acquire(target, 0);
+    return replaced;
+}
+
+bool TryOpen(JetDb& db, const QString& path)
+{
+    try {
+        db.Open(path);
+        return true;
+    } catch (const JetError&) {
+        return false;
+    }
 }
 
 qint64 FileSizeOf(const QString& path)

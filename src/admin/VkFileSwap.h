@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
-
-class JetFileHold;
 #include <functional>
 
-// Whole-file writes of the backup, the restore and the compaction. A file is never written
+class JetDb;
+class JetFileHold;
+
+// Whole-file writes of the backup, the restore, the compaction and the import. A file is never written
 // in place: the new content goes to a temporary file in the target's folder, which takes
 // the target's name in one rename once it is complete, so the name always holds a whole
 // file, the old one or the new one.
@@ -14,12 +15,16 @@ class JetFileHold;
 // source cannot be read or the copy cannot be written; `to` is then as it was.
 bool CopyFileComplete(const QString& from, const QString& to);
 
-// Puts the complete file `replacement` in place of `target` (a database that the caller has
-// closed and holds alone: see HoldForReplacement) and asks `opens` whether the new file can be used. When it cannot, the old file
-// goes back in its place and `opens` is asked again. The old content is kept aside until
-// then, so no step leaves `target` without a whole file. True when the replacement is in
-// place and opened; `replacement` is gone either way.
-bool ReplaceFileVerified(const QString& replacement, const QString& target, const std::function<bool()>& opens);
+// Puts the complete file `replacement` in place of `target`, a database that the caller has
+// closed and holds alone through `hold` (HoldForReplacement), and asks `opens` whether the new
+// file can be used. When it cannot, the old file goes back in its place and `opens` is asked
+// again. The old content is kept aside until then, so no step leaves `target` without a whole
+// file. Afterwards `hold` holds the file under the name, the new one or the old, so that what
+// the caller does next with it (a fall-back, say) runs before anyone else can open it. True
+// when the replacement is in place and opened; `replacement` is gone either way. The one way
+// compaction, restore and import put a file in place.
+bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
+                         const std::function<bool()>& opens);
 
 // Holds the database file `path` alone for a whole-file replacement (JetFileHold). Empty
 // when held; else the message for the operator: another replacement runs, or other operators
@@ -30,6 +35,10 @@ QString HoldForReplacement(JetFileHold& hold, const QString& path);
 // named by `suffix` and its journal. Only while the caller holds `path` alone, so no other
 // replacement can be writing them.
 void RemoveLeftovers(const QString& path, const QString& suffix);
+
+// Opens `db` on `path`: false, and `db` closed, when the file does not open. What the
+// replacements ask of the file in place, and how they open the old one again.
+bool TryOpen(JetDb& db, const QString& path);
 
 // The size of a file in bytes; 0 when it does not exist.
 qint64 FileSizeOf(const QString& path);

@@ -139,6 +139,8 @@ int CVkLogDb::OpenLogFile()
         return 0;
     if (db->IsOpen())
         db->Close();
+    // An entry written inside a transaction of the year file commits after it, and only then.
+    db->SetCommitsApart(true);
     if (QFileInfo::exists(path)) {
         // A log that cannot be opened is evidence: it is reported and kept, never replaced.
         try {

@@ -1,7 +1,5 @@
 #include "admin/VkMDBBak.h"
 
-#include "platform/db/JetFileHold.h"
-
 #include "admin/VkArchive.h"
 
 #include "admin/VkFileSwap.h"
@@ -329,10 +327,13 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
 
     // The file is this process's alone until the restored one has taken its place: no
     // operator keeps writing into a file about to be replaced.
-    JetFileHold hold;
-    if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty()) {
-        Ask(busy, MB_ICONERROR, m_pParent);
-        return false;
+    JetFileHold ownHold;
+    JetFileHold& hold = m_pHold ? *m_pHold : ownHold;
+    if (!hold.IsHeld()) {
+        if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty()) {
+            Ask(busy, MB_ICONERROR, m_pParent);
+            return false;
+        }
     }
 
     // The new database is built complete beside the open one, which stays as it is until
@@ -380,21 +381,10 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     JetDb* database = m_pDatabase;
     // Gone after the swap either way; afterwards the name may be another run's.
     fresh.keep = true;
-    const bool replaced = ReplaceFileVerified(fresh.path, path, [database, path] {
-        try {
-            database->Open(path);
-            return true;
-        } catch (const JetError&) {
-            return false;
-        }
-    });
+    const bool replaced = ReplaceFileVerified(fresh.path, path, hold, [database, path] { return TryOpen(*database, path); });
     if (!replaced) {
-        if (!m_pDatabase->IsOpen()) {
-            try {
-                m_pDatabase->Open(path);
-            } catch (const JetError&) {
-            }
-        }
+        if (!m_pDatabase->IsOpen())
+            TryOpen(*m_pDatabase, path);
         return refuse("删除当前数据文件失败！");
     }
     m_bReplaced = true;

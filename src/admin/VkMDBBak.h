@@ -6,6 +6,7 @@
 #include <functional>
 
 class JetDb;
+class JetFileHold;
 class QWidget;
 class CVkArchiveReader;
 class CVkArchiveWriter;
@@ -60,6 +61,10 @@ public:
     // What makes the tables of the new database in a restore: the application's year-file
     // tables unless set (form-template and report exchanges make their own).
     std::function<void(JetDb&)> m_createTables;
+    // The caller's hold of the database's file, when the restore is one step of a longer
+    // work on the file alone (the restore dialog's, with its fall-back): the restore runs
+    // under it instead of a hold of its own, and afterwards it holds the file under the name.
+    JetFileHold* m_pHold = nullptr;
 
     QString m_strSignature;
     QString m_strReadSignature;

@@ -22,8 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -58,14 +56,6 @@ YearInfo ReadYearInfo(JetDb& db)
     }
     set.Close();
     return info;
-}
-
-bool RenameFile(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            error);
-    return !error;
 }
 
 // One accounting period of the description ("期间=n,start,end,flag").
@@ -394,33 +384,23 @@ bool CVkApp::ImportStandard(const QString& folder)
         fresh.Close();
     }
 
-    // The swap: the old file is kept as the backup, then the new one takes its name in one
-    // step, so at every moment the year file's name holds a whole file.
+    // The swap: the old file is kept beside as the backup, then the new one takes its name
+    // through the held, verified replacement of compaction and restore, so the year file's
+    // name always holds a whole file and nobody opens either file in between.
     yearDb.Close();
-    auto reopen = [&] {
-        try {
-            yearDb.Open(path);
-            return true;
-        } catch (const JetError&) {
-            return false;
-        }
-    };
-    QFile::remove(backupPath);
-    // The new file stays this process's alone until it is known to open.
-    JetFileHold newFile;
-    if (newFile.Acquire(tempPath, 0) != JetFileHold::Held || !QFile::copy(path, backupPath)
-        || !RenameFile(tempPath, path)) {
+    bool tried = false;
+    const bool kept = CopyFileComplete(path, backupPath);
+    if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
+            tried = true;
+            return TryOpen(yearDb, path);
+        })) {
+        // Nothing was replaced: neither the new file nor a backup of the unchanged one stays.
         QFile::remove(tempPath);
-        reopen();
-        return refuse(QStringLiteral("删除当前数据文件失败！"));
-    }
-    if (!reopen()) {
-        // The new file does not open: the old one goes back in its place.
-        RenameFile(path, tempPath);
-        QFile::copy(backupPath, path);
-        QFile::remove(tempPath);
-        reopen();
-        return refuse(QStringLiteral("创建当前年度数据文件失败！"));
+        if (kept)
+            QFile::remove(backupPath);
+        if (!yearDb.IsOpen())
+            TryOpen(yearDb, path);
+        return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！") : QStringLiteral("删除当前数据文件失败！"));
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.

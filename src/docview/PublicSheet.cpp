@@ -624,16 +624,21 @@ void CVkPublicSheet::Store(std::int32_t oldNumber)
     JetDb& db = *m_pDocument->m_pDatabase;
     const std::int32_t flag = m_template.nFlag;
     const std::int32_t number = m_template.nForm;
-    // One workspace transaction over the year file and the settings file: the template, its
-    // print format and the document's settings move together or stay as they were.
+    // The template, its print format and the document's settings move together or stay as
+    // they were: a new number reaches the settings file through the year file's connection,
+    // which commits both files as one.
+    JetDb settings;
+    if (number != oldNumber)
+        if (JetDb* own = GetSettingsDatabase(); own && own->IsOpen())
+            settings.OpenAttached(db, own->GetName());
     JetTransaction transaction(db);
     if (number != oldNumber) {
         for (const char* table : {"VKPAGESET", "VKFONT", "FIELDWIDTH"})
             db.Execute(QStringLiteral("Update %1 Set SFIELDMODE=? WHERE nFlag=? AND SFIELDMODE=?").arg(QLatin1String(table)),
                        {QString::number(number), qint64(flag), QString::number(oldNumber)}, dbFailOnError);
-        if (JetDb* settings = GetSettingsDatabase(); settings && settings->IsOpen())
-            settings->Execute(QStringLiteral("Update SysCsTab Set CsNa=? Where Cs=9000 And CsN=? And CsNa=?"),
-                              {QString::number(number), qint64(flag), QString::number(oldNumber)}, dbFailOnError);
+        if (settings.IsOpen())
+            settings.Execute(QStringLiteral("Update SysCsTab Set CsNa=? Where Cs=9000 And CsN=? And CsNa=?"),
+                             {QString::number(number), qint64(flag), QString::number(oldNumber)}, dbFailOnError);
     }
     m_pDocument->FixStoredColumns(m_template);
     CVkPrintFormat format;

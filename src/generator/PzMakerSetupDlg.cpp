@@ -92,8 +92,9 @@ bool CPzMakerFileDlg::ValidateInput()
     for (int i = 0; i < m_edits.size(); ++i) {
         const QString typed = m_edits[i]->text();
         m_maker.m_sources[i].pattern = typed;
+        // On the year file's connection, so that the two rows below commit as one.
         JetDb source;
-        if (!m_maker.OpenSourceFile(i, &source)) {
+        if (!m_maker.OpenSourceFile(i, &source, &m_ledger)) {
             VkMessageBox(m_maker.SourceOpenMessage(QStringLiteral("数据文件“%1”描述不正确！").arg(typed)), MB_ICONERROR);
             m_edits[i]->setFocus();
             result = false;

@@ -109,14 +109,19 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
         record.text = text;
         record.caption = CaptionOr(caption);
         record.style = style;
+        std::function<void()> whileShown;
         if (!g_script->m_answers.empty()) {
             record.answer = g_script->m_answers.front();
             g_script->m_answers.erase(g_script->m_answers.begin());
+            whileShown = std::move(g_script->m_whileShown.front());
+            g_script->m_whileShown.erase(g_script->m_whileShown.begin());
             record.scripted = true;
         } else {
             record.answer = DefaultButton(style);
         }
         g_script->m_shown.push_back(record);
+        if (whileShown)
+            whileShown();
         return record.answer;
     }
 
@@ -204,7 +209,13 @@ PromptScript::~PromptScript()
 
 PromptScript& PromptScript::answer(int buttonId)
 {
+    return answer(buttonId, {});
+}
+
+PromptScript& PromptScript::answer(int buttonId, std::function<void()> whileShown)
+{
     m_answers.push_back(buttonId);
+    m_whileShown.push_back(std::move(whileShown));
     return *this;
 }
 

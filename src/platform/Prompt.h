@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -91,6 +92,9 @@ public:
     PromptScript& operator=(const PromptScript&) = delete;
 
     PromptScript& answer(int buttonId);
+    // The same, running `whileShown` before the answer is given: what happens while the
+    // operator reads that message (another process starting on a file, say).
+    PromptScript& answer(int buttonId, std::function<void()> whileShown);
     PromptScript& answerFile(const QString& path);
 
     const std::vector<PromptRecord>& shown() const { return m_shown; }
@@ -105,6 +109,7 @@ private:
 
     PromptScript* m_outer = nullptr;
     std::vector<int> m_answers;
+    std::vector<std::function<void()>> m_whileShown;  // one per queued answer, maybe empty
     std::vector<QString> m_files;
     std::vector<PromptRecord> m_shown;
 };

@@ -842,36 +842,50 @@ bool CBbExchangeDlg::DeleteTemp(std::unique_ptr<TempDatabase>& temp, bool report
 
 bool CBbExchangeDlg::CopyReportsToTemp(JetDb& temp)
 {
-    JetTransaction transaction(temp);
-    for (int row = 0; row < m_pList->GetItemCount(); ++row) {
-        const QString key = m_pList->GetItemText(row, CBbExchangeList::SourceKey);
-        const QString reportingNumber = m_pList->GetItemText(row, CBbExchangeList::ReportingNumber);
+    struct Row {
         std::int32_t number = -1;
         QString subNumber;
-        SplitReportKey(key, number, subNumber);
-        CBbInfo7 entry;
-        if (number < 0 || !entry.Load(number, subNumber, m_year))
-            continue;
+        QString reportingNumber;
         CBbInfo7 report;
-        if (!report.Load(number, QString(), m_year))
-            continue;
-        if (entry.srptNo != reportingNumber) {
-            CBbInfo7 changed = entry;
-            changed.srptNo = reportingNumber;
-            if (!changed.Update(entry, m_year, this))
-                return false;
+    };
+    // The reporting numbers the operator changed go into the year file first, in a transaction
+    // of their own; the temporary file, which nobody else sees, is filled in another. One
+    // transaction may write one file only.
+    QList<Row> rows;
+    {
+        JetTransaction transaction(m_year);
+        for (int i = 0; i < m_pList->GetItemCount(); ++i) {
+            Row row;
+            row.reportingNumber = m_pList->GetItemText(i, CBbExchangeList::ReportingNumber);
+            SplitReportKey(m_pList->GetItemText(i, CBbExchangeList::SourceKey), row.number, row.subNumber);
+            CBbInfo7 entry;
+            if (row.number < 0 || !entry.Load(row.number, row.subNumber, m_year))
+                continue;
+            if (!row.report.Load(row.number, QString(), m_year))
+                continue;
+            if (entry.srptNo != row.reportingNumber) {
+                CBbInfo7 changed = entry;
+                changed.srptNo = row.reportingNumber;
+                if (!changed.Update(entry, m_year, this))
+                    return false;
+            }
+            rows << row;
         }
+        transaction.commit();
+    }
+    JetTransaction transaction(temp);
+    for (const Row& row : std::as_const(rows)) {
         CVkbbData data;
-        if (subNumber.isEmpty()) {
-            data.LoadFromDb(number, QString(), false, m_year);
-            data.srptNo = reportingNumber;
-            if (!data.SaveToDb(number, QString(), false, temp, this))
+        if (row.subNumber.isEmpty()) {
+            data.LoadFromDb(row.number, QString(), false, m_year);
+            data.srptNo = row.reportingNumber;
+            if (!data.SaveToDb(row.number, QString(), false, temp, this))
                 return false;
         } else {
-            data.LoadFromDb(number, subNumber, true, m_year);
-            data.sTabNa = report.sNa;
-            data.srptNo = reportingNumber;
-            if (!data.SaveSubTableToDb(number, subNumber, true, temp, this))
+            data.LoadFromDb(row.number, row.subNumber, true, m_year);
+            data.sTabNa = row.report.sNa;
+            data.srptNo = row.reportingNumber;
+            if (!data.SaveSubTableToDb(row.number, row.subNumber, true, temp, this))
                 return false;
         }
     }

@@ -2,16 +2,47 @@
 
 #include "admin/VkBackupDlg.h"
 #include "admin/VkMDBBak.h"
+#include "support/OtherProcess.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
+
+#include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Another operator's program on the year file: keeps it open ("open"), or ("write") says it
+// is ready, opens the file as soon as it can (waiting as long as it takes) and adds row 77 to
+// BAKT, printing "wrote" once that is committed.
+TEST(VkBackupDlgChild, DISABLED_Run)
+{
+    const QString path = other_process::ChildPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by VkBackupDlgTest";
+    const QString mode = other_process::ChildMode();
+    JetDb db;
+    if (mode == u"open") {
+        db.Open(path);
+        other_process::SayReady(path);
+    } else if (mode == u"write") {
+        other_process::SayReady(path);
+        JetDb::SetDefaultBusyTimeout(60000);
+        db.Open(path);
+        db.Execute(u"INSERT INTO BAKT(N,TX) VALUES(77,'另一操作员')"_s, dbFailOnError);
+        std::printf("wrote\n");
+        std::fflush(stdout);
+    }
+    ASSERT_TRUE(other_process::WaitToQuit(path));
+}
+
+constexpr char kChild[] = "VkBackupDlgChild.DISABLED_Run";
 
 class VkBackupDlgTest : public BackupTest {
 protected:
@@ -45,6 +76,17 @@ protected:
         dlg.SendCommand(3);
     }
     static QPushButton* button(CVkBackupDlg& dlg, int id) { return dlg.GetDlgItemAs<QPushButton>(id); }
+    // Restores the first set in the media folder, which does not go through: the dialog stays
+    // at its restore step and may be left.
+    void restoreNotTaken()
+    {
+        run(1, [&](CVkBackupDlg& dlg) {
+            browse(dlg, media);
+            dlg.SendCommand(IDOK);
+            EXPECT_EQ(dlg.m_nStep, 10);
+            EXPECT_TRUE(button(dlg, IDCANCEL)->isEnabled());
+        });
+    }
     QStringList logNotes(int code)
     {
         QStringList notes;
@@ -303,12 +345,7 @@ TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFile)
     yearDb().Open(path);
 
     PromptScript prompts;
-    run(1, [&](CVkBackupDlg& dlg) {
-        browse(dlg, media);
-        dlg.SendCommand(IDOK);
-        EXPECT_EQ(dlg.m_nStep, 10);
-        EXPECT_TRUE(button(dlg, IDCANCEL)->isEnabled());
-    });
+    restoreNotTaken();
     EXPECT_EQ(prompts.messages(),
               (QStringList{u"打开文档失败。"_s, u"数据恢复失败！\n  系统将试图复原原数据！"_s}));
     ASSERT_TRUE(yearDb().IsOpen());
@@ -317,6 +354,69 @@ TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFile)
     EXPECT_EQ(hashOf(path), hash);
     yearDb().Open(path);
     EXPECT_EQ(logNotes(23), QStringList{u"数据恢复失败。"_s});
+}
+
+TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNothing)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/set_rwd.bak"_s));
+    }
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    const QStringList before = dump(yearDb());
+    other_process::Child other(path, "open", kChild);
+    ASSERT_TRUE(other.ready());
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    PromptScript prompts;
+    restoreNotTaken();
+    EXPECT_EQ(prompts.messages(), QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s});
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONERROR));
+    // No safety copy, no half-built file: the folder holds what it held.
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), before);
+    EXPECT_TRUE(logNotes(23).isEmpty());
+}
+
+// The fall-back runs while the operator answers the identification-code question; another
+// operator's program that tries the file meanwhile gets in only when the original content is
+// back under the name, so its row stays.
+TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheFallBackLosesNothing)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/other_rwd.bak"_s));
+    }
+    yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
+    yearDb().Execute(u"UPDATE BAKT SET TX='现在的'"_s, dbFailOnError);
+    app.GetYearFile().GetAccountSetNo(true);
+    const QStringList current = rows(u"SELECT N,TX FROM BAKT"_s);
+
+    std::optional<other_process::Child> other;
+    PromptScript prompts;
+    prompts.answer(IDNO, [&] {
+        // The restored file is in place now; the other program starts on it and is given
+        // time to get in, should it be let in.
+        other.emplace(path, "write", kChild);
+        ASSERT_TRUE(other->ready());
+        QThread::msleep(500);
+    });
+    restoreNotTaken();
+    ASSERT_TRUE(other.has_value());
+    // The other program finishes its write once the restore has let the file go.
+    EXPECT_TRUE(other->quit().contains(u"wrote"_s));
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'\n').toStdString();
+    ASSERT_TRUE(yearDb().IsOpen());
+    QStringList expected = current;
+    expected << u"i77|t另一操作员"_s;
+    expected.sort();
+    EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), expected);
+    EXPECT_EQ(rows(u"SELECT AN FROM SYSTAB"_s), QStringList{u"tB0002"_s});
+    for (const char* leftover : {"_vkRestore", "_vkPrevious"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(leftover))) << leftover;
 }
 
 } // namespace

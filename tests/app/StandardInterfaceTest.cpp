@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,6 +77,39 @@ public:
 
 private:
     QString m_name;
+};
+
+// The engine's file layer made to refuse opening one database file the next `count` times:
+// a replacement whose new file does not open, or whose old one does not open again at once.
+class RefusedOpens {
+public:
+    RefusedOpens(const QString& path, int count)
+    {
+        s_path = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        s_left = count;
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_real;
+        s_vfs.zName = "refused-opens";
+        s_vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+            if ((flags & SQLITE_OPEN_MAIN_DB) && name && s_path == name && s_left > 0) {
+                --s_left;
+                file->pMethods = nullptr;
+                return SQLITE_CANTOPEN;
+            }
+            return s_real->xOpen(s_real, name, file, flags, outFlags);
+        };
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~RefusedOpens() { sqlite3_vfs_unregister(&s_vfs); }
+    RefusedOpens(const RefusedOpens&) = delete;
+    RefusedOpens& operator=(const RefusedOpens&) = delete;
+    static int left() { return s_left; }
+
+private:
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline QByteArray s_path;
+    static inline int s_left = 0;
 };
 
 class StandardInterfaceTest : public ::testing::Test {
@@ -424,6 +459,55 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         EXPECT_FALSE(QFile::exists(path + u"_vkImport"_s)) << c.what;
         EXPECT_FALSE(QFile::exists(path + u"_vkBackup"_s)) << c.what;
     }
+}
+
+// The swap itself fails: the backup cannot be kept, the rebuilt file does not open in the
+// year file's place, or then the old one does not open again at the first try. The year file
+// stays whole under its name, open, and nothing is left beside it.
+TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderItsName)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    year().Execute(u"Update SYSTAB Set NA='导出后改过'"_s, dbFailOnError);
+    const struct {
+        const char* what;
+        int refusedOpens;
+        bool backupIsAFolder;
+        QString message;
+    } cases[] = {
+        {"the backup cannot be written", 0, true, u"删除当前数据文件失败！"_s},
+        {"the new file does not open", 1, false, u"创建当前年度数据文件失败！"_s},
+        {"neither file opens at first", 2, false, u"创建当前年度数据文件失败！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.backupIsAFolder)
+            ASSERT_TRUE(QDir().mkpath(path + u"_vkBackup"_s));
+        // Closed once first: a close may store the engine's statistics.
+        year().Close();
+        const QByteArray before = bytes(path);
+        year().Open(path);
+        const QStringList files = QFileInfo(path).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        {
+            RefusedOpens refused(path, c.refusedOpens);
+            EXPECT_FALSE(app.ImportStandard(exchange));
+            EXPECT_EQ(RefusedOpens::left(), 0);
+        }
+        ASSERT_EQ(prompts.messages().size(), 2);
+        EXPECT_EQ(prompts.messages()[1], c.message);
+        EXPECT_TRUE(year().IsOpen());
+        EXPECT_EQ(year().GetName(), QFileInfo(path).absoluteFilePath());
+        EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"导出后改过"_s);
+        EXPECT_TRUE(bytes(path) == before);
+        EXPECT_EQ(QFileInfo(path).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        QDir(path + u"_vkBackup"_s).removeRecursively();
+    }
+    // Once the file opens again the same import goes through.
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    EXPECT_TRUE(app.ImportStandard(exchange));
+    EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
 }
 
 TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription)

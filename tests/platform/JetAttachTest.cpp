@@ -260,7 +260,8 @@ TEST_F(JetAttachTest, ACommitThatCannotFinishLeavesBothFilesAsTheyWere)
 }
 
 // The control row proves the harness stops a commit between the two files: on two
-// connections, some step leaves one file changed and the other not.
+// connections, the second committing apart, some step leaves one file changed and the other
+// not, and always the first one changed, never the one that commits after it.
 TEST_F(JetAttachTest, AKillAtAnyStepOfTheCommitLeavesBothFilesBeforeOrBothAfter)
 {
     db.Close();
@@ -274,7 +275,7 @@ TEST_F(JetAttachTest, AKillAtAnyStepOfTheCommitLeavesBothFilesBeforeOrBothAfter)
     const struct {
         const char* name;
         bool attached;
-    } cases[] = {{"attached", true}, {"two connections (control)", false}};
+    } cases[] = {{"attached", true}, {"two connections, one committing apart (control)", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int killedBefore = 0, killedAfter = 0, mixed = 0;
@@ -293,6 +294,7 @@ TEST_F(JetAttachTest, AKillAtAnyStepOfTheCommitLeavesBothFilesBeforeOrBothAfter)
                     guest.OpenAttached(db, inventoryPath);
                 else
                     guest.Open(inventoryPath);
+                guest.SetCommitsApart(!c.attached);
                 renumber();
                 return true;
             });
@@ -305,6 +307,9 @@ TEST_F(JetAttachTest, AKillAtAnyStepOfTheCommitLeavesBothFilesBeforeOrBothAfter)
                 killedAfter += finished ? 0 : 1;
             else
                 ++mixed;
+            if (!c.attached && now != before && now != after) {
+                EXPECT_EQ(now, QStringList({after[0], before[1]})) << "step " << step;
+            }
             if (c.attached)
                 EXPECT_TRUE(now == before || now == after) << "step " << step << ": " << now.join(u'|').toStdString();
             if (finished)

@@ -3,10 +3,9 @@
 #include "support/JetFixture.h"
 
 #include "platform/db/JetFileHold.h"
+#include "support/OtherProcess.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QElapsedTimer>
 
@@ -17,25 +16,7 @@
 
 namespace {
 
-const char kChildPath[] = "ZQ_HOLD_CHILD_DB";
-const char kChildMode[] = "ZQ_HOLD_CHILD_MODE";
-
-bool WaitForFile(const QString& path, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(path)) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Touch(const QString& path)
-{
-    QFile(path).open(QIODevice::WriteOnly);
-}
+using other_process::Child;
 
 // The other side: keeps the file open ("open"), holds it alone ("hold", or "briefhold" for
 // 300 ms after it is ready), or tries the
@@ -43,8 +24,8 @@ void Touch(const QString& path)
 // then says it is ready and stays until told to quit.
 TEST(JetFileHoldChild, DISABLED_Run)
 {
-    const QString path = qEnvironmentVariable(kChildPath);
-    const QString mode = qEnvironmentVariable(kChildMode);
+    const QString path = other_process::ChildPath();
+    const QString mode = other_process::ChildMode();
     if (path.isEmpty())
         GTEST_SKIP() << "run by JetFileHoldTest";
     JetDb db;
@@ -62,58 +43,17 @@ TEST(JetFileHoldChild, DISABLED_Run)
         sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(raw);
     }
-    Touch(path + QStringLiteral(".ready"));
+    other_process::SayReady(path);
     if (mode == u"briefhold") {
         QThread::msleep(300);
         hold.Release();
     }
     if (mode != u"trywrite") {
-        ASSERT_TRUE(WaitForFile(path + QStringLiteral(".quit")));
+        ASSERT_TRUE(other_process::WaitToQuit(path));
     }
 }
 
-// A child process on the file; its destructor tells it to quit and waits for it.
-class Child {
-public:
-    Child(const QString& path, const char* mode) : m_path(path)
-    {
-        QFile::remove(path + QStringLiteral(".ready"));
-        QFile::remove(path + QStringLiteral(".quit"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildPath), path);
-        env.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(mode));
-        m_process.setProcessEnvironment(env);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=JetFileHoldChild.DISABLED_Run"),
-                         QStringLiteral("--gtest_also_run_disabled_tests")});
-        EXPECT_TRUE(m_process.waitForStarted());
-        m_ready = WaitForFile(path + QStringLiteral(".ready"));
-        EXPECT_TRUE(m_ready) << m_process.readAllStandardError().toStdString();
-    }
-    ~Child() { quit(); }
-    bool ready() const { return m_ready; }
-    // Ends the child and gives what it printed.
-    QString quit()
-    {
-        if (m_process.state() == QProcess::NotRunning && m_done)
-            return m_out;
-        Touch(m_path + QStringLiteral(".quit"));
-        if (!m_process.waitForFinished(60000))
-            m_process.kill();
-        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardOutput().toStdString();
-        m_out = QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        m_done = true;
-        return m_out;
-    }
-
-private:
-    QString m_path;
-    QProcess m_process;
-    bool m_ready = false;
-    bool m_done = false;
-    QString m_out;
-};
+constexpr char kChild[] = "JetFileHoldChild.DISABLED_Run";
 
 class JetFileHoldTest : public JetFileTest {
 protected:
@@ -126,7 +66,7 @@ TEST_F(JetFileHoldTest, AReplacementWaitsForNoOtherProcessAndKeepsEveryOpenerOut
     db.Close();
     {
         // Another operator has the file open: no replacement, however often it is tried.
-        Child other(file, "open");
+        Child other(file, "open", kChild);
         ASSERT_TRUE(other.ready());
         JetFileHold hold;
         EXPECT_EQ(hold.Acquire(file, 100), JetFileHold::OtherUsers);
@@ -142,7 +82,7 @@ TEST_F(JetFileHoldTest, AReplacementWaitsForNoOtherProcessAndKeepsEveryOpenerOut
     {
         // Another process replaces the file: a second replacement is refused at once, and
         // nobody opens the file before the holder is done.
-        Child other(file, "hold");
+        Child other(file, "hold", kChild);
         ASSERT_TRUE(other.ready());
         JetFileHold hold;
         EXPECT_EQ(hold.Acquire(file, 0), JetFileHold::OtherReplacing);
@@ -158,7 +98,7 @@ TEST_F(JetFileHoldTest, AReplacementWaitsForNoOtherProcessAndKeepsEveryOpenerOut
     {
         // An opener waits for the holder to finish instead of failing.
         db.SetDefaultBusyTimeout(30000);
-        Child other(file, "briefhold");
+        Child other(file, "briefhold", kChild);
         ASSERT_TRUE(other.ready());
         QElapsedTimer timer;
         timer.start();
@@ -184,7 +124,7 @@ TEST_F(JetFileHoldTest, ThisProcesssOwnConnectionsNeitherBlockAHoldNorLoseTheirL
     // The hold is gone: another process opens the file again.
     EXPECT_FALSE(JetFileHold::IsHeldHere(file));
     {
-        Child reader(file, "open");
+        Child reader(file, "open", kChild);
         EXPECT_TRUE(reader.ready());
     }
 
@@ -196,7 +136,7 @@ TEST_F(JetFileHoldTest, ThisProcesssOwnConnectionsNeitherBlockAHoldNorLoseTheirL
         JetDb passing;
         passing.Open(file);
     }
-    Child writer(file, "trywrite");
+    Child writer(file, "trywrite", kChild);
     const QString said = writer.quit();
     EXPECT_TRUE(said.contains(QStringLiteral("\nrc=%1\n").arg(SQLITE_BUSY))) << said.toStdString();
     db.Rollback();

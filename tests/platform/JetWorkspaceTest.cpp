@@ -2,7 +2,10 @@
 
 #include "platform/db/JetFunctions.h"
 
+#include <QFileInfo>
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace {
 
@@ -62,12 +65,131 @@ TEST_F(JetWorkspaceTest, ATransactionSpansEveryOpenFile)
     EXPECT_EQ(count("CerCls"), QStringLiteral("0"));
     EXPECT_EQ(second.OpenRecordset(QStringLiteral("Select Count(*) From VkTask")).getText(0), QStringLiteral("0"));
 
+    // The log commits apart, after the file whose work it records.
+    second.SetCommitsApart(true);
     db.BeginTrans();
     exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('A','x')"));
     second.Execute(QStringLiteral("Insert Into VkTask(nTask,sOp) Values(1,'101')"), dbFailOnError);
     db.CommitTrans();
     EXPECT_EQ(count("CerCls"), QStringLiteral("1"));
     EXPECT_EQ(second.OpenRecordset(QStringLiteral("Select Count(*) From VkTask")).getText(0), QStringLiteral("1"));
+}
+
+// Separate connections cannot commit as one: a transaction that wrote to two of them is
+// refused before either commits, whichever file named it and whoever reads the second file
+// meanwhile (a reader that would make the second commit fail after the first one).
+TEST_F(JetWorkspaceTest, ATransactionThatWroteTwoSeparateFilesIsRefusedWithBothUnchanged)
+{
+    const QString secondPath = dir.file(QStringLiteral("other.rwd"));
+    JetDb second;
+    second.Create(secondPath);
+    second.Execute(QStringLiteral("Create Table T1(A Long)"), dbFailOnError);
+    auto rowsOf = [](const QString& path, const char* table) {
+        JetDb fresh;
+        fresh.Open(path, true);
+        return fresh.OpenRecordset(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(table))).getText(0);
+    };
+    const struct {
+        const char* name;
+        bool secondNamesIt;
+        bool readerOnSecond;
+    } cases[] = {
+        {"the first file names it", false, false},
+        {"the second file names it", true, false},
+        {"another program reads the second file at the commit", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OtherConnection> reader;
+        if (c.readerOnSecond) {
+            reader.emplace(secondPath);
+            ASSERT_EQ(reader->exec("BEGIN; SELECT count(*) FROM T1"), SQLITE_OK);
+        }
+        (c.secondNamesIt ? second : db).BeginTrans();
+        exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('A','x')"));
+        second.Execute(QStringLiteral("Insert Into T1(A) Values(1)"), dbFailOnError);
+        try {
+            db.CommitTrans();
+            ADD_FAILURE() << "committed two separate files";
+        } catch (const JetError& e) {
+            EXPECT_EQ(e.kind(), JetErrorClass::Runtime);
+            EXPECT_TRUE(e.message().contains(QFileInfo(secondPath).absoluteFilePath())) << e.message().toStdString();
+        }
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        reader.reset();
+        EXPECT_EQ(rowsOf(db.GetName(), "CerCls"), QStringLiteral("0"));
+        EXPECT_EQ(rowsOf(secondPath, "T1"), QStringLiteral("0"));
+        // Nothing stays open: each file takes a transaction of its own again.
+        db.BeginTrans();
+        exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('B','y')"));
+        db.CommitTrans();
+        EXPECT_EQ(rowsOf(db.GetName(), "CerCls"), QStringLiteral("1"));
+        exec(QStringLiteral("Delete From CerCls"));
+    }
+}
+
+// A file that commits apart (the log) never outlives the work it records, and a failure of
+// its own commit takes nothing from that work.
+TEST_F(JetWorkspaceTest, AFileThatCommitsApartCommitsAfterTheOtherAndOnlyWhenItDid)
+{
+    const QString logPath = dir.file(QStringLiteral("2007_rwd.vlg"));
+    JetDb log;
+    log.Create(logPath);
+    log.Execute(QStringLiteral("Create Table VkLog(nTask Long)"), dbFailOnError);
+    log.SetCommitsApart(true);
+    auto logRows = [&] { return log.OpenRecordset(QStringLiteral("Select Count(*) From VkLog")).getText(0); };
+    const struct {
+        const char* name;
+        bool readerOnYear;  // the year file's commit cannot take its lock
+        bool readerOnLog;   // the log's cannot
+        bool raises;
+        const char* yearRows;
+        const char* logRows;
+    } cases[] = {
+        {"both commit", false, false, false, "1", "1"},
+        {"the year file cannot commit: the entry goes with it", true, false, true, "0", "0"},
+        {"the log cannot commit: the year file's rows stay", false, true, false, "1", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OtherConnection> yearReader, logReader;
+        if (c.readerOnYear) {
+            yearReader.emplace(db.GetName());
+            ASSERT_EQ(yearReader->exec("BEGIN; SELECT count(*) FROM CERCLS"), SQLITE_OK);
+        }
+        if (c.readerOnLog) {
+            logReader.emplace(logPath);
+            ASSERT_EQ(logReader->exec("BEGIN; SELECT count(*) FROM VkLog"), SQLITE_OK);
+        }
+        db.BeginTrans();
+        exec(QStringLiteral("Insert Into CerCls(CNO,NA) Values('A','x')"));
+        log.Execute(QStringLiteral("Insert Into VkLog(nTask) Values(1)"), dbFailOnError);
+        bool raised = false;
+        try {
+            db.CommitTrans();
+        } catch (const JetError& e) {
+            raised = true;
+            EXPECT_EQ(e.kind(), JetErrorClass::Locked) << e.message().toStdString();
+        }
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        yearReader.reset();
+        logReader.reset();
+        EXPECT_EQ(count("CerCls"), QString::fromLatin1(c.yearRows));
+        EXPECT_EQ(logRows(), QString::fromLatin1(c.logRows));
+        exec(QStringLiteral("Delete From CerCls"));
+        log.Execute(QStringLiteral("Delete From VkLog"), dbFailOnError);
+    }
+    // Alone in a transaction (a task's number taken in the log), it commits as any file and
+    // says when it cannot.
+    OtherConnection logReader(logPath);
+    ASSERT_EQ(logReader.exec("BEGIN; SELECT count(*) FROM VkLog"), SQLITE_OK);
+    log.BeginTrans();
+    log.Execute(QStringLiteral("Insert Into VkLog(nTask) Values(2)"), dbFailOnError);
+    EXPECT_THROW(log.CommitTrans(), JetError);
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    logReader.exec("COMMIT");
+    EXPECT_EQ(logRows(), QStringLiteral("0"));
 }
 
 TEST_F(JetWorkspaceTest, AFileOpenedDuringATransactionJoinsIt)

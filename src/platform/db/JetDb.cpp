@@ -77,6 +77,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
     QString path;
     bool readOnly = false;
     bool ddlInTransaction = false;  // a rollback must forget the tables it undoes
+    bool commitsApart = false;      // kept across Close and Open
 
     QHash<QString, jetsql::Translation> translations;        // key: option letter + Jet text
     QHash<QByteArray, sqlite3_stmt*> statements;             // key: SQLite text
@@ -292,6 +293,8 @@ bool JetDb::IsOpen() const { return d->db != nullptr; }
 QString JetDb::GetName() const { return d->path; }
 bool JetDb::IsReadOnly() const { return d->readOnly; }
 bool JetDb::IsAttached() const { return d->host != nullptr; }
+void JetDb::SetCommitsApart(bool apart) { d->commitsApart = apart; }
+bool JetDb::CommitsApart() const { return d->commitsApart; }
 sqlite3* JetDb::handle() const { return d->db; }
 
 void JetDb::SetDefaultBusyTimeout(int ms) { g_defaultBusyTimeout = ms; }
@@ -1009,6 +1012,27 @@ void JetWorkspace::BeginTrans(JetDb& named)
     m_depth = 1;
 }
 
+static bool HasWritten(JetDb* db)
+{
+    return !sqlite3_get_autocommit(db->handle()) && sqlite3_txn_state(db->handle(), nullptr) == SQLITE_TXN_WRITE;
+}
+
+static std::unique_ptr<JetError> EndTransaction(JetDb* db, const char* sql)
+{
+    if (sqlite3_get_autocommit(db->handle()))
+        return nullptr;
+    const int rc = sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return nullptr;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
+    auto error = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QString::fromLatin1(sql),
+                                            sqlite3_extended_errcode(db->handle()));
+    // A connection that could not commit is rolled back: nothing may stay half-open.
+    if (!sqlite3_get_autocommit(db->handle()))
+        sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return error;
+}
+
 void JetWorkspace::CommitTrans()
 {
     if (m_depth == 0)
@@ -1018,31 +1042,51 @@ void JetWorkspace::CommitTrans()
         execAll(m_open, "RELEASE " + savepointName(m_depth + 1));
         return;
     }
+    std::vector<JetDb*> writers;
+    for (JetDb* db : m_open)
+        if (!db->d->commitsApart && HasWritten(db))
+            writers.push_back(db);
     std::unique_ptr<JetError> failure;
-    // Connections that only read end first: one of them on the same file as a writer would
-    // otherwise hold the read lock the writer's commit waits for.
-    for (const bool writers : {false, true}) {
+    if (writers.size() > 1) {
+        // Separate connections commit one after the other, so an error between two commits
+        // would leave one file changed and the other not: nothing commits. Files that must
+        // change together share one connection (JetDb::OpenAttached).
+        failure = std::make_unique<JetError>(
+            JetErrorClass::Runtime,
+            QStringLiteral("One transaction wrote to '%1' and to '%2', which are not attached to one another; "
+                           "nothing was committed.")
+                .arg(writers[0]->GetName(), writers[1]->GetName()),
+            QString(), QStringLiteral("COMMIT"));
+        for (JetDb* db : m_open)
+            EndTransaction(db, "ROLLBACK");
+    } else {
+        // Connections that only read end first: one of them on the same file as the writer
+        // would otherwise hold the read lock the writer's commit waits for.
+        for (JetDb* db : m_open)
+            if (!db->d->commitsApart && !HasWritten(db))
+                EndTransaction(db, "COMMIT");
+        if (!writers.empty())
+            failure = EndTransaction(writers.front(), "COMMIT");
+        // The secondary files last, and only when the work they record stands.
         for (JetDb* db : m_open) {
-            if (sqlite3_get_autocommit(db->handle()) || (sqlite3_txn_state(db->handle(), nullptr) == SQLITE_TXN_WRITE) != writers)
+            if (!db->d->commitsApart)
                 continue;
-            const int rc = sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK && !failure) {
-                const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
-                failure = std::make_unique<JetError>(classify(rc, message, false), message, QString(),
-                                                     QStringLiteral("COMMIT"), sqlite3_extended_errcode(db->handle()));
+            if (failure) {
+                EndTransaction(db, "ROLLBACK");
+            } else if (std::unique_ptr<JetError> own = EndTransaction(db, "COMMIT"); own && writers.empty()) {
+                failure = std::move(own);
+            } else if (own) {
+                // The main file's work is committed and stays so; only this file's part is lost.
+                qWarning("%s", qUtf8Printable(QStringLiteral("'%1' could not commit after '%2': %3")
+                                                  .arg(db->GetName(), writers.front()->GetName(), own->message())));
             }
         }
-    }
-    if (failure) {
-        // A file that could not commit is rolled back: nothing may stay half-open.
-        for (JetDb* db : m_open)
-            if (!sqlite3_get_autocommit(db->handle()))
-                sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     m_depth = 0;
     for (JetDb* db : m_open) {
         for (JetDb* file : db->d->withGuests(db)) {
-            if (failure && file->d->ddlInTransaction)
+            // Whether its tables stand depends on how its own commit went: read them again.
+            if (file->d->ddlInTransaction)
                 file->d->schemaChanged();
             file->d->ddlInTransaction = false;
         }

@@ -87,6 +87,11 @@ public:
     bool IsReadOnly() const;
     // True for a file opened by OpenAttached.
     bool IsAttached() const;
+    // Makes this file secondary in workspace transactions, as the operation log is to the
+    // files whose work it records: it commits after the others, and only once they have, and
+    // its writes never count as a second file's (see JetWorkspace). Kept across Close and Open.
+    void SetCommitsApart(bool apart);
+    bool CommitsApart() const;
 
     // Runs one statement that returns no rows. Returns the number of rows it changed.
     long Execute(const QString& jetSql, int options = 0);
@@ -212,6 +217,14 @@ private:
 // write lock at once on the database it names (failing with Locked after the busy timeout)
 // and opens a deferred transaction on every other open database; a nested BeginTrans is a
 // savepoint. CommitTrans and Rollback end the innermost level on all of them.
+//
+// Separate connections commit one after the other, so the outermost CommitTrans refuses,
+// before anything commits, a transaction that has written to two of them: every file is
+// rolled back and it raises (Runtime). Files that must change together are opened on one
+// connection (JetDb::OpenAttached), which the engine commits as one. A file that commits
+// apart (JetDb::SetCommitsApart) is not counted: it commits after the written file, only
+// when that commit succeeded (else it is rolled back with it); should its own commit then
+// fail, its writes alone are lost and nothing is raised, for the other file's work stands.
 class JetWorkspace {
 public:
     static JetWorkspace& Instance();
