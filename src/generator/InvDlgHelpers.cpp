@@ -49,6 +49,10 @@ void FillMonthCombo(QComboBox* combo)
     combo->addItem(QString());
     for (const char16_t* name : names)
         combo->addItem(QString::fromUtf16(name));
+    // The list drops below the box with all thirteen items in view: laid over the box at the
+    // chosen month, December's list ran off the top of the screen with January out of sight.
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    combo->setMaxVisibleItems(combo->count());
 }
 
 int MonthIndexOf(const QString& text)

@@ -50,7 +50,8 @@ bool CheckDeletable(CVkData& record, JetDb& db, QWidget* parent);
 
 // What the directories of documents and settlements share.
 
-// An empty item, then "一  月" to "十二月": the item index is the month number.
+// An empty item, then "一  月" to "十二月": the item index is the month number. The list opens
+// below the box showing every item.
 void FillMonthCombo(QComboBox* combo);
 // The month number of a filter text "01".."12"; 0 when it is empty, not a number or no month.
 int MonthIndexOf(const QString& text);

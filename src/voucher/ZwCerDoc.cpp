@@ -190,6 +190,20 @@ bool CVkzwpzDoc::IsReadOnly()
     return !m_current.OPN.isEmpty() || m_current.OPP != CurrentOperatorNo();
 }
 
+QString CVkzwpzDoc::ReadOnlyReason()
+{
+    if (!HasFunctionRight(1, QStringLiteral("16")))
+        return QStringLiteral("您无记账凭证制作权！");
+    if (m_bBrowse)
+        return QStringLiteral("逐张浏览的凭证不能修改！");
+    if (!m_current.OPN.isEmpty())
+        return QStringLiteral("此凭证已被复核登账，不能修改！\n若要修改，请先取消复核。");
+    if (m_current.OPP != CurrentOperatorNo())
+        return QStringLiteral("此凭证由") + (m_strPreparer.isEmpty() ? m_current.OPP : m_strPreparer)
+               + QStringLiteral("制作，只有制作员本人才能修改！");
+    return QString();
+}
+
 bool CVkzwpzDoc::OpenWithParams(QStringList params)
 {
     m_nPosition = -1;

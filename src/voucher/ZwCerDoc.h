@@ -34,6 +34,8 @@ public:
     int BindColumn(CFormTemplate& form, int column) override;
     void GetDefaultNotes(CFormTemplate& form) override;
     bool IsReadOnly() override;
+    // Why the voucher cannot be changed, as the operator is told; "" when it can.
+    QString ReadOnlyReason();
     bool OpenWithParams(QStringList params) override;
     bool QueryBeforeLoad(bool bOpen) override;
     void OnNewFrame() override;

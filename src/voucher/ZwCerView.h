@@ -95,7 +95,9 @@ public:
     void OnPrevVoucher() { ShowVoucherAt(false); }
     void OnNextVoucher() { ShowVoucherAt(true); }
     void PrintSelection(bool overlay);
-    void InsertEntryLines(const CZwP0Array& lines);
+    // Puts the lines in before the current row; false, with the voucher as it was and a message
+    // naming every line that cannot go in and why, unless all of them go in whole.
+    bool InsertEntryLines(const CZwP0Array& lines);
     // 43505: a template chosen in dialog 872, run by the document (RunEntryTemplate), its
     // lines inserted and the voucher's fetch flag set to the template's.
     virtual void OnEntryTemplate();

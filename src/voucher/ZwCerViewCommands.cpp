@@ -243,15 +243,23 @@ void CVkzwpzView::PrintSelection(bool overlay)
 
 // ---------------------------------------------------------------- lines from outside
 
-void CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
+bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc)
-        return;
+        return false;
     if (lines.isEmpty()) {
         VkMessageBox(QStringLiteral("没有有效的凭证分录行！"), MB_OK);
-        return;
+        return false;
     }
+    // What the voucher held: a line that cannot go in whole gives it back untouched, so that
+    // no half-filled line is ever shown as what a template or the generator made.
+    const int oldLayout = doc->Layout();
+    const QList<QStringList> oldRows = doc->m_rows;
+    const QStringList oldStates = doc->m_rowStates;
+    const int oldRow = m_nRow, oldColumn = m_nColumn, oldCaret = m_nCaret;
+    const QString oldArea = m_strArea;
+
     const int current = m_strArea == kText ? std::clamp(m_nRow, 0, doc->GetRowCount() - 1) : 0;
     SetCurrentCell(current, 0, 0, kText);
     const int n = int(lines.size());
@@ -259,16 +267,18 @@ void CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
     doc->ResizeRows(n);
     doc->MoveRows(current, old - 1, n);
     SetTextRowCount(doc->GetRowCount());
+    QStringList refusals;
     for (int i = 0; i < n; ++i) {
         const CZwP0& line = lines[i];
         const int row = current + i;
+        const auto refuse = [&](const QString& reason) {
+            refusals << QStringLiteral("第%1条（%2 %3 %4 %5）：%6")
+                            .arg(i + 1)
+                            .arg(line.MRY, line.F < 0 ? QStringLiteral("贷") : QStringLiteral("借"), line.KNO,
+                                 VoucherCellNumber(line.MY, 2), reason);
+        };
         // A subject may widen the layout: the columns are counted afresh for every cell.
         for (int column = 0; column < doc->GetDataColumnCount(); ++column) {
-            if (!m_bFillAll && !CanEditCell(row, column, kText))
-                continue;
-            QString present, type;
-            int width = 0, decimals = 0;
-            GetCellValue(row, column, kText, present, type, width, decimals);
             const int code = ColumnCode(column);
             QString text;
             switch (code) {
@@ -277,15 +287,57 @@ void CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
             case VC_DEBIT: text = line.F >= 1 ? VoucherCellNumber(line.MY, 2) : QString(); break;
             case VC_CREDIT: text = line.F < 0 ? VoucherCellNumber(line.MY, 2) : QString(); break;
             case VC_QUANTITY: text = VoucherCellNumber(line.NU, 4); break;
-            default: break;
+            // The line has nothing for the other cells: the subject's name and the price its
+            // subject and amounts have just filled stay as they are.
+            default: continue;
             }
-            if (!ValidateTypedText(text, QString(), 0, type, width, decimals))
+            const QString caption = doc->m_template.m_formulas.value(doc->m_dataColumnIndex.value(column)).sFormula.section(
+                u'/', 0, 0);
+            if (!m_bFillAll && !CanEditCell(row, column, kText)) {
+                if (!text.isEmpty())
+                    refuse(QStringLiteral("“%1”栏此时不能录入").arg(caption));
                 continue;
+            }
+            QString present, type;
+            int width = 0, decimals = 0;
+            GetCellValue(row, column, kText, present, type, width, decimals);
+            if (!ValidateTypedText(text, QString(), 0, type, width, decimals)) {
+                refuse(QStringLiteral("“%1”栏不接受“%2”").arg(caption, text));
+                continue;
+            }
             doc->m_rows[row][column] = text;
             OnCellEdited(text, row, column, kText);
-            if (code == VC_SUBJECT)
-                SwitchLayoutIfNeeded();
+            if (code != VC_SUBJECT)
+                continue;
+            if (doc->GetCell(row, column) != text) {
+                refuse(QStringLiteral("科目有专门用途（凭证生成器或分项目核算），不能录入此行"));
+            } else if (text.isEmpty()) {
+                refuse(QStringLiteral("没有会计科目"));
+            } else if (doc->m_pDatabase) {
+                const int found = CountSubjectAndBelow(text, *doc->m_pDatabase);
+                if (found != 1)
+                    refuse(found == 0 ? QStringLiteral("会计科目不存在") : QStringLiteral("会计科目非最低级"));
+            }
+            SwitchLayoutIfNeeded();
         }
+    }
+    if (!refusals.isEmpty()) {
+        if (doc->Layout() != oldLayout) {
+            int direction = 0;
+            doc->ForEachNoteField(&direction);
+            doc->SetLayout(oldLayout);
+            m_printFormat.FieldMode = QString::number(oldLayout);
+            CForthView::OnInitGrid();
+        }
+        doc->m_rows = oldRows;
+        doc->m_rowStates = oldStates;
+        SetTextRowCount(doc->GetRowCount());
+        SetCurrentCell(oldRow, oldColumn, oldCaret, oldArea);
+        RedrawPageSums();
+        ReloadCurrentCell();
+        UpdateScrollSizes(true);
+        VkMessageBox(QStringLiteral("下列分录不能放入凭证，凭证没有改动：\n") + refusals.join(u'\n'), MB_OK | MB_ICONERROR);
+        return false;
     }
     m_nRow = std::clamp(current + n, 0, std::max(0, doc->GetRowCount() - 1));
     m_nColumn = m_nCaret = 0;
@@ -296,13 +348,22 @@ void CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
     ReloadCurrentCell();
     UpdateScrollSizes(true);
     m_bModified = 1;
+    return true;
 }
 
 void CVkzwpzView::OnEntryTemplate()
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
-    if (!doc || !doc->m_pDatabase || m_strArea != kText || doc->UpdateReadOnly())
+    if (!doc || !doc->m_pDatabase)
         return;
+    if (doc->UpdateReadOnly()) {
+        VkMessageBox(doc->ReadOnlyReason(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (m_strArea != kText) {
+        VkMessageBox(QStringLiteral("请先把光标移到凭证的分录行上，分录模板的分录放在光标所在行之前！"), MB_OK);
+        return;
+    }
     JetDb& db = *doc->m_pDatabase;
     CZwAutDirDlg picker(&db, true, this);
     if (picker.DoModal() != IDOK)
@@ -319,8 +380,8 @@ void CVkzwpzView::OnEntryTemplate()
     CZwP0Array lines;
     if (!doc->RunEntryTemplate(number, this, lines))
         return;
-    doc->m_current.bz = QString::number(entryTemplate.bz);
-    InsertEntryLines(lines);
+    if (InsertEntryLines(lines))
+        doc->m_current.bz = QString::number(entryTemplate.bz);
 }
 
 void CVkzwpzView::OnVoucherGenerator()
@@ -336,12 +397,15 @@ void CVkzwpzView::OnVoucherGenerator()
     CPzMakerRun run;
     if (!generator->Run(*doc->m_pDatabase, run))
         return;
-    doc->m_nGeneratorKind = run.kind;
-    if (!run.mark.isEmpty())
-        doc->m_strGeneratorMark = run.mark;
     m_bEditAll = 1;
-    InsertEntryLines(run.lines);
+    const bool inserted = InsertEntryLines(run.lines);
     m_bEditAll = 0;
+    // Only lines that went in mark their documents when the voucher is saved.
+    if (inserted) {
+        doc->m_nGeneratorKind = run.kind;
+        if (!run.mark.isEmpty())
+            doc->m_strGeneratorMark = run.mark;
+    }
     CVkLogDb(1, 8, QString());
 }
 

@@ -5,9 +5,13 @@
 #include "platform/Prompt.h"
 #include "generator/InvDirTest.h"
 
+#include "support/WidgetEvents.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 
 using namespace Qt::StringLiterals;
 
@@ -214,6 +218,34 @@ TEST_F(GdDirDlgTest, CombosSwitchesAndTheSameVoucherView)
     for (int gone : {VkCmd::Cut, VkCmd::Copy, VkCmd::Paste, VkCmd::New, VkCmd::Modify})
         EXPECT_FALSE(commands.contains(gone)) << gone;
     EXPECT_TRUE(commands.contains(InvDirCmd::ChangeReceipt));
+}
+
+// The month list opened on December drops beside the box, on screen, with every month in view:
+// January can be clicked without scrolling.
+TEST_F(GdDirDlgTest, TheMonthListDropsOnScreenWithEveryMonthInView)
+{
+    QStringList filters{QString(), u"12"_s, QString(), QString(), QString(), u"0"_s, u"0"_s};
+    CGdDirDlg dialog(0, filters, entry(true), inv);
+    dialog.Create();
+    dialog.show();
+    Settle();
+    auto* month = dialog.GetDlgItemAs<QComboBox>(1007);
+    ASSERT_EQ(month->currentIndex(), 12);
+    month->showPopup();
+    Settle();
+    QAbstractItemView* list = month->view();
+    QWidget* popup = list->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect screen = popup->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(popup->frameGeometry())) << "the list runs off the screen";
+    // Beside the box: at most its edge line shared.
+    const QRect box(month->mapToGlobal(QPoint(0, 0)), month->size());
+    EXPECT_TRUE(popup->frameGeometry().top() >= box.bottom() || popup->frameGeometry().bottom() <= box.top())
+        << "the list lies over the box";
+    for (int item = 0; item < month->count(); ++item)
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(item, 0))))
+            << month->itemText(item).toStdString() << " is out of view";
+    month->hidePopup();
 }
 
 TEST_F(GdDirDlgTest, BrowsingThePartnerSetsOrClearsTheFilter)

@@ -31,8 +31,8 @@ protected:
             const char* subject;
             const char* fno1;
             const char* fno2;
-        } links[] = {{2, "5401", "", ""},        {3, "5501", "1", ""},      {4, "2171-01", "1-1", ""},
-                     {4, "2171-09", "1", ""},     {5, "2171-02", "", ""},    {6, "2121", "", ""},
+        } links[] = {{2, "5401", "", ""},        {3, "5501", "1", ""},      {4, "2171-1", "1-1", ""},
+                     {4, "2171-9", "1", ""},     {5, "2171-2", "", ""},    {6, "2121", "", ""},
                      {8, "1001", "0001", ""},     {8, "1009", "", ""},       {9, "1244", "1", ""},
                      {10, "1245", "", ""}};
         for (const auto& l : links)
@@ -101,26 +101,26 @@ TEST_F(PzMakerContextTest, EveryKindBuildsItsLinesFromTheAssociations)
     } cases[] = {
         {"purchase, input tax on the payable (options 2 = 0, 7 = 1); the child association wins", 0, "000001",
          [](CInvOptions& o) { o.m_nOptions[2] = 0; o.m_nOptions[7] = 1; },
-         {u"Dr 1243-01 250 购进"_s, u"Dr 2171-01 42.5 进项税"_s, u"Cr 2121 292.5 应付购货款"_s}, {}},
+         {u"Dr 1243-1 250 购进"_s, u"Dr 2171-1 42.5 进项税"_s, u"Cr 2121 292.5 应付购货款"_s}, {}},
         {"purchase, the default option 2 = 1: no tax line", 0, "000001", [](CInvOptions& o) { o.m_nOptions[2] = 1; },
-         {u"Dr 1243-01 250 购进"_s, u"Cr 2121 250 应付购货款"_s}, {}},
+         {u"Dr 1243-1 250 购进"_s, u"Cr 2121 250 应付购货款"_s}, {}},
         {"purchase, tax not on the payable: named difference", 0, "000001",
          [](CInvOptions& o) { o.m_nOptions[2] = 0; o.m_nOptions[7] = 0; },
-         {u"Dr 1243-01 250 购进"_s, u"Dr 2171-01 42.5 进项税"_s, u"Cr 2121 250 应付购货款"_s}, u"42.50"_s},
-        {"sales cost", 1, "01", {}, {u"Dr 5401 50 销售成本"_s, u"Cr 1243-01 50 销售成本"_s}, {}},
+         {u"Dr 1243-1 250 购进"_s, u"Dr 2171-1 42.5 进项税"_s, u"Cr 2121 250 应付购货款"_s}, u"42.50"_s},
+        {"sales cost", 1, "01", {}, {u"Dr 5401 50 销售成本"_s, u"Cr 1243-1 50 销售成本"_s}, {}},
         {"internal transfer with the price difference", 2, "01", {},
-         {u"Dr 1244 45 内部调拨转入"_s, u"Cr 1243-01 30 内部调拨转出"_s, u"Cr 1245 15 进销差价"_s}, {}},
-        {"requisition by unit", 3, "01", {}, {u"Dr 5501 6 领用存货成本"_s, u"Cr 1243-02 6 领用存货成本"_s}, {}},
+         {u"Dr 1244 45 内部调拨转入"_s, u"Cr 1243-1 30 内部调拨转出"_s, u"Cr 1245 15 进销差价"_s}, {}},
+        {"requisition by unit", 3, "01", {}, {u"Dr 5501 6 领用存货成本"_s, u"Cr 1243-2 6 领用存货成本"_s}, {}},
         {"relocation: each line on its own side", 4, "01", {},
-         {u"Dr 1243-01 6 移库存货成本"_s, u"Cr 1243-01 6 移库存货成本"_s}, {}},
+         {u"Dr 1243-1 6 移库存货成本"_s, u"Cr 1243-1 6 移库存货成本"_s}, {}},
         {"loss and gain by direction", 5, "000008", {},
-         {u"Dr 1243-01 5 处理存货损溢"_s, u"Cr 1243-01 3 处理存货损溢"_s}, {}},
+         {u"Dr 1243-1 5 处理存货损溢"_s, u"Cr 1243-1 3 处理存货损溢"_s}, {}},
         {"sales revenue, tax on the receivable (option 3 = 0, 6 = 1)", 6, "000002",
          [](CInvOptions& o) { o.m_nOptions[3] = 0; o.m_nOptions[6] = 1; },
-         {u"Dr 1131 93.6 应收销货款"_s, u"Cr 5101 80 销售收入"_s, u"Cr 2171-02 13.6 销项税"_s}, {}},
+         {u"Dr 1131 93.6 应收销货款"_s, u"Cr 5101 80 销售收入"_s, u"Cr 2171-2 13.6 销项税"_s}, {}},
         {"sales revenue, tax not on the receivable (3 = 0, 6 = 0): named difference", 6, "000002",
          [](CInvOptions& o) { o.m_nOptions[3] = 0; o.m_nOptions[6] = 0; },
-         {u"Dr 1131 80 应收销货款"_s, u"Cr 5101 80 销售收入"_s, u"Cr 2171-02 13.6 销项税"_s}, u"-13.60"_s},
+         {u"Dr 1131 80 应收销货款"_s, u"Cr 5101 80 销售收入"_s, u"Cr 2171-2 13.6 销项税"_s}, u"-13.60"_s},
         {"payment", 7, "000001", {}, {u"Dr 2121 292.5 付货款"_s, u"Cr 1001 292.5 付货款"_s}, {}},
         {"receipt: the empty code takes the account no other row took", 8, "000002", {},
          {u"Dr 1009 93.6 收货款"_s, u"Cr 1131 93.6 收货款"_s}, {}},
@@ -285,7 +285,7 @@ TEST_F(PzMakerContextTest, TheInstalledGeneratorRunsTheKindInUseForTheVoucherWin
     EXPECT_EQ(run.kind, 0);
     EXPECT_EQ(run.mark.size(), 12);
     EXPECT_EQ(QSet<QString>({run.mark.left(6), run.mark.mid(6)}), (QSet<QString>{u"000001"_s, u"000007"_s}));
-    EXPECT_EQ(table(run.lines), (QStringList{u"Dr 1243-01 260 购进"_s, u"Cr 2121 260 应付购货款"_s}));
+    EXPECT_EQ(table(run.lines), (QStringList{u"Dr 1243-1 260 购进"_s, u"Cr 2121 260 应付购货款"_s}));
 
     // Cancel hands nothing back.
     VkModalScript cancel;

@@ -101,7 +101,7 @@ TEST_F(PzMakerLinkDlgTest, TheListsFollowTheSourceAndTheCategory)
         QStringList columns;
         QStringList rows;
     } cases[] = {
-        {0, {u"会计科目"_s, u"仓    库"_s, u"存    货"_s}, {u"1243-01||1"_s, u"1243-02||2"_s}},
+        {0, {u"会计科目"_s, u"仓    库"_s, u"存    货"_s}, {u"1243-1||1"_s, u"1243-2||2"_s}},
         {1, {u"会计科目"_s, u"存    货"_s}, {u"5101|"_s}},
         {3, {u"会计科目"_s, u"单    位"_s}, {}},
         {7, {u"会计科目"_s, u"客    户"_s}, {u"1131|"_s}},
@@ -173,11 +173,11 @@ TEST_F(PzMakerLinkDlgTest, TheItemDialogRefusesWhatCannotBeAssociated)
         {"a subject with lower subjects", {u"1243"_s, u"01"_s, u"1-1"_s}, u"符合条件的会计科目不存在！"_s},
         {"a split subject", {u"5501"_s, u"01"_s, u"1-1"_s}, u"符合条件的会计科目不存在！"_s},
         {"no such subject", {u"9999"_s, u"01"_s, u"1-1"_s}, u"符合条件的会计科目不存在！"_s},
-        {"no such warehouse", {u"1243-03"_s, u"09"_s, u"1-1"_s}, u"符合条件的对应科目不存在！"_s},
-        {"no such goods", {u"1243-03"_s, u"01"_s, u"9-9"_s}, u"符合条件的对应科目不存在！"_s},
-        {"the codes of another subject's row", {u"1243-03"_s, u""_s, u"1"_s}, u"对应关联项重复！"_s},
-        {"a subject already marked for the category", {u"1243-01"_s, u"02"_s, u"1-1"_s}, QString()},
-        {"empty codes stand for all", {u"1243-03"_s, u"02"_s, u""_s}, QString()},
+        {"no such warehouse", {u"1243-3"_s, u"09"_s, u"1-1"_s}, u"符合条件的对应科目不存在！"_s},
+        {"no such goods", {u"1243-3"_s, u"01"_s, u"9-9"_s}, u"符合条件的对应科目不存在！"_s},
+        {"the codes of another subject's row", {u"1243-3"_s, u""_s, u"1"_s}, u"对应关联项重复！"_s},
+        {"a subject already marked for the category", {u"1243-1"_s, u"02"_s, u"1-1"_s}, QString()},
+        {"empty codes stand for all", {u"1243-3"_s, u"02"_s, u""_s}, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +203,7 @@ TEST_F(PzMakerLinkDlgTest, TheItemDialogRefusesWhatCannotBeAssociated)
             EXPECT_EQ(links(0), before);
         }
     }
-    EXPECT_EQ(mark("1243-03"), u"1"_s);
+    EXPECT_EQ(mark("1243-3"), u"1"_s);
     EXPECT_EQ(logNotes(110), QStringList());  // adding is not logged
 }
 
@@ -234,21 +234,21 @@ TEST_F(PzMakerLinkDlgTest, NewRepeatsPreFilledUntilCancelled)
             EXPECT_EQ(edits(item, 2), (QStringList{u"5101"_s, u"2"_s}));
             // A refused OK keeps it open and writes nothing; the corrected one goes through.
             PromptScript prompts;
-            setEdits(item, {u"1243-03"_s, u"2"_s});
+            setEdits(item, {u"1243-3"_s, u"2"_s});
             item.SendCommand(IDOK);
             EXPECT_EQ(prompts.messages(), QStringList{u"对应关联项重复！"_s});
-            setEdits(item, {u"1243-03"_s, u"3"_s});
+            setEdits(item, {u"1243-3"_s, u"3"_s});
             item.SendCommand(IDOK);
         })
         .then([&](CVkDlg& item) {
-            EXPECT_EQ(edits(item, 2), (QStringList{u"1243-03"_s, u"3"_s}));
+            EXPECT_EQ(edits(item, 2), (QStringList{u"1243-3"_s, u"3"_s}));
             item.SendCommand(IDCANCEL);
         });
     list.SendCommand(VkCmd::New);
     EXPECT_EQ(dialogs.pending(), 0);
-    EXPECT_EQ(rows(list), (QStringList{u"1243-03|3"_s, u"5101|2"_s, u"5401|1"_s}));
+    EXPECT_EQ(rows(list), (QStringList{u"1243-3|3"_s, u"5101|2"_s, u"5401|1"_s}));
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{0});
-    EXPECT_EQ(links(2), (QStringList{u"1243-03|3|"_s, u"5101|2|"_s, u"5401|1|"_s}));
+    EXPECT_EQ(links(2), (QStringList{u"1243-3|3|"_s, u"5101|2|"_s, u"5401|1|"_s}));
     EXPECT_EQ(logNotes(110), QStringList());
 }
 
@@ -278,16 +278,16 @@ TEST_F(PzMakerLinkDlgTest, ModifyWritesAndLogsOnlyAChangeAndDeleteLogsEachRow)
     {
         VkModalScript dialogs;
         dialogs.then([](CVkDlg& item) {
-            EXPECT_EQ(edits(item, 3), (QStringList{u"1243-02"_s, QString(), u"2"_s}));
-            setEdits(item, {u"1243-03"_s, u"02"_s, u"2"_s});
+            EXPECT_EQ(edits(item, 3), (QStringList{u"1243-2"_s, QString(), u"2"_s}));
+            setEdits(item, {u"1243-3"_s, u"02"_s, u"2"_s});
             item.SendCommand(IDOK);
         });
         list.SendCommand(VkCmd::Modify);
     }
-    EXPECT_EQ(rows(list), (QStringList{u"1243-01||1"_s, u"1243-03|02|2"_s}));
+    EXPECT_EQ(rows(list), (QStringList{u"1243-1||1"_s, u"1243-3|02|2"_s}));
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{1});
-    EXPECT_EQ(mark("1243-02"), u"0"_s);
-    EXPECT_EQ(mark("1243-03"), u"1"_s);
+    EXPECT_EQ(mark("1243-2"), u"0"_s);
+    EXPECT_EQ(mark("1243-3"), u"1"_s);
     EXPECT_EQ(logNotes(110).size(), 1);
 
     // Delete answered No keeps the row; Yes removes it, selects the row now in its place and
@@ -297,13 +297,13 @@ TEST_F(PzMakerLinkDlgTest, ModifyWritesAndLogsOnlyAChangeAndDeleteLogsEachRow)
     list.SendCommand(VkCmd::Delete);
     EXPECT_EQ(list.GetItemCount(), 2);
     list.SendCommand(VkCmd::Delete);
-    EXPECT_EQ(rows(list), QStringList{u"1243-01||1"_s});
+    EXPECT_EQ(rows(list), QStringList{u"1243-1||1"_s});
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{0});
-    EXPECT_EQ(mark("1243-03"), u"0"_s);
+    EXPECT_EQ(mark("1243-3"), u"0"_s);
     list.SendCommand(VkCmd::Delete);
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(links(0), QStringList());
-    EXPECT_EQ(mark("1243-01"), u"0"_s);
+    EXPECT_EQ(mark("1243-1"), u"0"_s);
     EXPECT_EQ(prompts.messages(), QStringList(3, u"真的要删除吗？"_s));
     EXPECT_EQ(logNotes(110).size(), 3);
 }

@@ -44,21 +44,21 @@ TEST_F(PzMakerLinkTest, DuplicateCodesAreRefusedWithinACategoryOnly)
     const QStringList before = tables();
     {
         PromptScript script;
-        // The codes of 1243-01's row under another subject, by insert and by update.
-        EXPECT_FALSE(maker.InsertLink(0, 0, link("1243-03", "", "1")));
-        EXPECT_FALSE(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-02", "", "1")));
+        // The codes of 1243-1's row under another subject, by insert and by update.
+        EXPECT_FALSE(maker.InsertLink(0, 0, link("1243-3", "", "1")));
+        EXPECT_FALSE(maker.UpdateLink(0, 0, link("1243-2", "", "2"), link("1243-2", "", "1")));
         EXPECT_EQ(script.messages(), QStringList(2, u"对应关联项重复！"_s));
     }
     EXPECT_EQ(tables(), before);
 
     PromptScript script;
     EXPECT_TRUE(maker.InsertLink(0, 2, link("5401", "1")));
-    EXPECT_TRUE(maker.InsertLink(0, 0, link("1243-03", "02", "1")));
+    EXPECT_TRUE(maker.InsertLink(0, 0, link("1243-3", "02", "1")));
     EXPECT_TRUE(script.messages().isEmpty());
     QList<CPzMakerLink> rows;
     EXPECT_EQ(maker.LoadLinks(0, 0, rows), 3);
-    EXPECT_EQ(rows[2], link("1243-03", "02", "1"));
-    EXPECT_EQ(mark(u"1243-03"_s), u"1"_s);
+    EXPECT_EQ(rows[2], link("1243-3", "02", "1"));
+    EXPECT_EQ(mark(u"1243-3"_s), u"1"_s);
     EXPECT_EQ(mark(u"5401"_s), u"0"_s);
 }
 
@@ -66,22 +66,22 @@ TEST_F(PzMakerLinkTest, MarksFollowAllOfASubjectsRows)
 {
     PromptScript script;
     // A new subject takes the mark over; the old one keeps no row and loses it.
-    ASSERT_TRUE(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-03", "", "2")));
-    EXPECT_EQ(mark(u"1243-03"_s), u"1"_s);
-    EXPECT_EQ(mark(u"1243-02"_s), u"0"_s);
+    ASSERT_TRUE(maker.UpdateLink(0, 0, link("1243-2", "", "2"), link("1243-3", "", "2")));
+    EXPECT_EQ(mark(u"1243-3"_s), u"1"_s);
+    EXPECT_EQ(mark(u"1243-2"_s), u"0"_s);
 
     // A row under a category without a mark neither overwrites a '1' nor is undone by losing it.
-    ASSERT_TRUE(maker.InsertLink(0, 4, link("1243-01", "3")));
-    EXPECT_EQ(mark(u"1243-01"_s), u"1"_s);
-    maker.DeleteLink(0, 4, link("1243-01", "3"));
-    EXPECT_EQ(mark(u"1243-01"_s), u"1"_s);
+    ASSERT_TRUE(maker.InsertLink(0, 4, link("1243-1", "3")));
+    EXPECT_EQ(mark(u"1243-1"_s), u"1"_s);
+    maker.DeleteLink(0, 4, link("1243-1", "3"));
+    EXPECT_EQ(mark(u"1243-1"_s), u"1"_s);
 
     // One of two category-0 rows goes: the mark stays; the last goes: it returns to '0'.
-    ASSERT_TRUE(maker.InsertLink(0, 0, link("1243-01", "01", "3")));
-    maker.DeleteLink(0, 0, link("1243-01", "", "1"));
-    EXPECT_EQ(mark(u"1243-01"_s), u"1"_s);
-    maker.DeleteLink(0, 0, link("1243-01", "01", "3"));
-    EXPECT_EQ(mark(u"1243-01"_s), u"0"_s);
+    ASSERT_TRUE(maker.InsertLink(0, 0, link("1243-1", "01", "3")));
+    maker.DeleteLink(0, 0, link("1243-1", "", "1"));
+    EXPECT_EQ(mark(u"1243-1"_s), u"1"_s);
+    maker.DeleteLink(0, 0, link("1243-1", "01", "3"));
+    EXPECT_EQ(mark(u"1243-1"_s), u"0"_s);
 
     // A split subject keeps its own mark whatever happens to its rows.
     ASSERT_TRUE(maker.InsertLink(0, 0, link("5501", "02", "3")));
@@ -96,9 +96,9 @@ TEST_F(PzMakerLinkTest, AFailedMarkLeavesRowAndMarkAsTheyWere)
     ledger().ExecuteNative(u"CREATE TRIGGER refuse_mark BEFORE UPDATE OF OP ON SUBT "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
     const QStringList before = tables();
-    EXPECT_THROW(maker.InsertLink(0, 0, link("1243-03", "02", "3")), JetError);
-    EXPECT_THROW(maker.UpdateLink(0, 0, link("1243-02", "", "2"), link("1243-03", "", "2")), JetError);
-    EXPECT_THROW(maker.DeleteLink(0, 0, link("1243-02", "", "2")), JetError);
+    EXPECT_THROW(maker.InsertLink(0, 0, link("1243-3", "02", "3")), JetError);
+    EXPECT_THROW(maker.UpdateLink(0, 0, link("1243-2", "", "2"), link("1243-3", "", "2")), JetError);
+    EXPECT_THROW(maker.DeleteLink(0, 0, link("1243-2", "", "2")), JetError);
     EXPECT_EQ(tables(), before);
 }
 

@@ -44,8 +44,8 @@ const InvLine kSales[] = {
 };
 const LedgerLine kLedger[] = {
     {"01", "4", "5401", 1, 50.00},  {"03", "4", "5401", 1, 20.11}, {"02", "4", "5401", 1, 5.00},
-    {"04", "4", "5401", 1, 99.00},  {"02", "0", "5401", 1, 1000},  {"03", "4", "1243-03", 1, 3.00},
-    {"02", "4", "1243-01", 1, 300}, {"03", "4", "1243-01", -1, 33.33},
+    {"04", "4", "5401", 1, 99.00},  {"02", "0", "5401", 1, 1000},  {"03", "4", "1243-3", 1, 3.00},
+    {"02", "4", "1243-1", 1, 300}, {"03", "4", "1243-1", -1, 33.33},
 };
 
 class PzMakerMyDocTest : public InventoryFixture {
@@ -160,7 +160,7 @@ TEST_F(PzMakerMyDocTest, ASubjectsAssociationsAreGroupedUnderItsBalance)
     link(2, "5401", "1-1");
     link(2, "5401", "1-2");
     link(2, "5401", "3");
-    link(2, "1243-03", "2");
+    link(2, "1243-3", "2");
     const int month = 3;
     auto doc = open(2, month);
     // Category 2: the sales cost of the goods, -Σ F·My of the sales (Yw 1) with a voucher month.
@@ -176,9 +176,9 @@ TEST_F(PzMakerMyDocTest, ASubjectsAssociationsAreGroupedUnderItsBalance)
     ASSERT_NE(r12, 0.0);
     ASSERT_NE(r2, 0.0);
     const double l5401 = ledgerSum("5401", month);
-    const double l124303 = ledgerSum("1243-03", month);
+    const double l124303 = ledgerSum("1243-3", month);
     EXPECT_EQ(rows(*doc),
-              (QStringList{u"1243-03|其他|2|"_s + cents(l124303) + u'|' + cents(r2) + u'|' + cents(l124303 - r2),
+              (QStringList{u"1243-3|其他|2|"_s + cents(l124303) + u'|' + cents(r2) + u'|' + cents(l124303 - r2),
                            u"5401|主营业务成本|1-1|"_s + cents(l5401) + u'|' + cents(r11) + u'|'
                                + cents(l5401 - r11 - r12 - r3),
                            u"||1-2||"_s + cents(r12) + u'|', u"||3||"_s + cents(r3) + u'|'}));
@@ -186,7 +186,7 @@ TEST_F(PzMakerMyDocTest, ASubjectsAssociationsAreGroupedUnderItsBalance)
 
 TEST_F(PzMakerMyDocTest, CategoryZeroWithBothCodesEmptyTakesEveryLineWithAVoucherMonth)
 {
-    link(0, "1243-03", "", "");
+    link(0, "1243-3", "", "");
     for (int month : {1, 3, 12}) {
         SCOPED_TRACE(month);
         auto doc = open(0, month);
@@ -199,10 +199,10 @@ TEST_F(PzMakerMyDocTest, CategoryZeroWithBothCodesEmptyTakesEveryLineWithAVouche
             }
         const QStringList shown = rows(*doc);
         ASSERT_EQ(shown.size(), 3);
-        const double l1 = ledgerSum("1243-01", month), l3 = ledgerSum("1243-03", month);
-        EXPECT_EQ(shown[0], u"1243-01|粮油|全部_1|"_s + cents(l1) + u'|' + cents(goods1) + u'|' + cents(l1 - goods1));
-        EXPECT_EQ(shown[1], u"1243-02|日用品|全部_2|0.00|"_s + cents(goods2) + u'|' + cents(-goods2));
-        EXPECT_EQ(shown[2], u"1243-03|其他|全部_全部|"_s + cents(l3) + u'|' + cents(all) + u'|' + cents(l3 - all));
+        const double l1 = ledgerSum("1243-1", month), l3 = ledgerSum("1243-3", month);
+        EXPECT_EQ(shown[0], u"1243-1|粮油|全部_1|"_s + cents(l1) + u'|' + cents(goods1) + u'|' + cents(l1 - goods1));
+        EXPECT_EQ(shown[1], u"1243-2|日用品|全部_2|0.00|"_s + cents(goods2) + u'|' + cents(-goods2));
+        EXPECT_EQ(shown[2], u"1243-3|其他|全部_全部|"_s + cents(l3) + u'|' + cents(all) + u'|' + cents(l3 - all));
     }
 }
 

@@ -63,7 +63,7 @@ protected:
         CZwP0 debit, credit;
         debit.MRY = credit.MRY = QStringLiteral("销售成本");
         debit.KNO = QStringLiteral("5401");
-        credit.KNO = QStringLiteral("1243-01");
+        credit.KNO = QStringLiteral("1243-1");
         debit.F = 1;
         credit.F = -1;
         debit.MY = credit.MY = 50;
@@ -207,7 +207,7 @@ TEST_F(PzMakerRefsTest, APurchaseVoucherMarksItsDocumentsFollowsRenumberingAndIs
     ASSERT_EQ(refs(), kFixtureRefs);
     ASSERT_EQ(disagreements(), QStringList());
     VoucherInvariants checker(ledger());
-    auto doc = generated(0, QStringLiteral("000001000007"), {{"1243-01", "270", ""}, {"2121", "", "270"}});
+    auto doc = generated(0, QStringLiteral("000001000007"), {{"1243-1", "270", ""}, {"2121", "", "270"}});
     ASSERT_TRUE(doc);
     PromptScript script;
     ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
@@ -221,7 +221,7 @@ TEST_F(PzMakerRefsTest, APurchaseVoucherMarksItsDocumentsFollowsRenumberingAndIs
 
     // A second voucher from one of the same documents is refused before anything is written.
     const QByteArray ledgerBefore = FileBytes(yearPath), invBefore = FileBytes(inventoryPath);
-    auto again = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+    auto again = generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}});
     PromptScript refused;
     EXPECT_FALSE(again->SaveData(false));
     EXPECT_EQ(refused.messages(), QStringList{u"单据：“000007”已生成凭证！,"_s});
@@ -265,9 +265,9 @@ TEST_F(PzMakerRefsTest, EachKindMarksItsOwnRowsAndDeleteClearsOnlyThose)
          {"MoneySheetDir 0/000001: %1", "MoneySheet 0/000001: %1"}, '7'},
         {"receipt", 8, "000002", {"1002", "93.6", ""}, {"1131", "", "93.6"},
          {"MoneySheetDir 1/000002: %1", "MoneySheet 1/000002: %1"}, '7'},
-        {"transfer cost, third slot of a seven-character sheet", 3, "01", {"5401", "6", ""}, {"1243-02", "", "6"},
+        {"transfer cost, third slot of a seven-character sheet", 3, "01", {"5401", "6", ""}, {"1243-2", "", "6"},
          {"GdDir 3/000004: %1", "P3 3/000004/1: %1", "slot 1/3: %1"}, '4'},
-        {"loss and gain", 5, "000006", {"1243-02", "5", ""}, {"1243-02", "", "5"},
+        {"loss and gain", 5, "000006", {"1243-2", "5", ""}, {"1243-2", "", "5"},
          {"GdDir 5/000006: %1", "P3 5/000006/1: %1"}, '1'},
     };
     for (const auto& c : cases) {
@@ -304,7 +304,7 @@ TEST_F(PzMakerRefsTest, EachKindMarksItsOwnRowsAndDeleteClearsOnlyThose)
 TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
 {
     // A stored generated voucher to renumber, and a document still free to generate from.
-    auto first = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    auto first = generated(0, QStringLiteral("000001"), {{"1243-1", "250", ""}, {"2121", "", "250"}});
     PromptScript setup;
     ASSERT_TRUE(first->SaveData(false));
     const QString key = first->m_current.TT + u'_' + first->m_current.CER;
@@ -315,7 +315,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
     };
     const auto saveFrom7 = [&] {
-        return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+        return generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}})->SaveData(false);
     };
     const QString saveFailed = u"存盘失败，凭证和相关数据文件都没有改动：\n"_s;
     const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
@@ -419,7 +419,7 @@ TEST_F(PzMakerRefsTest, ASourceMarkedByAnotherSaveMeanwhileRefusesThisOne)
     SetVoucherGenerator(&racing);
     VoucherInvariants checker(ledger());
     const auto ledgerBefore = DumpVoucherTables(ledger());
-    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-1", "250", ""}, {"2121", "", "250"}});
     PromptScript script;
     EXPECT_FALSE(doc->SaveData(false));
     EXPECT_EQ(script.messages(), QStringList{u"存盘失败，凭证和相关数据文件都没有改动：\n单据：“000001”已生成凭证！,"_s});
@@ -437,7 +437,7 @@ TEST_F(PzMakerRefsTest, AGeneratedVoucherSavedWithoutLinesFreesItsSourceDocument
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VoucherInvariants checker(ledger());
-        auto doc = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+        auto doc = generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}});
         PromptScript script;
         ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
         const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
@@ -454,7 +454,7 @@ TEST_F(PzMakerRefsTest, AGeneratedVoucherSavedWithoutLinesFreesItsSourceDocument
         EXPECT_EQ(disagreements(), QStringList());
         EXPECT_VOUCHER_INVARIANTS(checker);
         // The documents can be generated again.
-        auto again = generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}});
+        auto again = generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}});
         ASSERT_TRUE(again->SaveData(false)) << script.messages().join(u'|').toStdString();
         deleteVouchers({again->m_current.TT + u'_' + again->m_current.CER});
         EXPECT_EQ(deleteMessages, QStringList());
@@ -469,7 +469,7 @@ TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIs
         const char* name;
         bool readAtCommit;  // another program reads the inventory file while the delete commits
     } cases[] = {{"inventory file read at the commit", true}, {"done", false}};
-    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-1", "250", ""}, {"2121", "", "250"}});
     PromptScript script;
     ASSERT_TRUE(doc->SaveData(false));
     const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
@@ -521,7 +521,7 @@ TEST_F(PzMakerRefsTest, AClassRenameMovesTheReferencesOfGeneratedVouchersInTheSa
     // One class "0", so that the fixture's numbers belong to it.
     ledger().Execute(u"Delete From CerCls"_s, dbFailOnError);
     ledger().Execute(u"Insert Into CerCls(CNO,NA) Values('0','记账')"_s, dbFailOnError);
-    auto doc = generated(0, QStringLiteral("000001"), {{"1243-01", "250", ""}, {"2121", "", "250"}});
+    auto doc = generated(0, QStringLiteral("000001"), {{"1243-1", "250", ""}, {"2121", "", "250"}});
     PromptScript script;
     ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
     const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
@@ -589,7 +589,7 @@ TEST_F(PzMakerCrashTest, AKillAtAnyStepOfAGeneratedSaveLeavesBothFilesBeforeOrBo
     for (int step = 1; step < 2000 && !finished; ++step) {
         const crashing_vfs::Outcome outcome = crashing_vfs::RunKilledAt(step, [&] {
             PromptScript quiet;
-            return generated(0, QStringLiteral("000007"), {{"1243-01", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+            return generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}})->SaveData(false);
         });
         ASSERT_NE(outcome, crashing_vfs::Outcome::Failed) << "step " << step;
         finished = outcome == crashing_vfs::Outcome::Finished;

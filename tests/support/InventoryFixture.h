@@ -7,6 +7,7 @@
 
 #include "ZwApp.h"
 #include "admin/VkLogDb.h"
+#include "admin/VkNewYearFileDlg.h"
 #include "platform/db/JetDb.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -165,7 +166,7 @@ inline void MakeInventoryFile(const QString& path, int year = 2007)
     transaction.commit();
 }
 
-// The year file 2007 (subjects 1001 … 5401; 1243-01 and 1243-02 associated under category 0,
+// The year file 2007 (subjects 1001 … 5401; 1243-1 and 1243-2 associated under category 0,
 // so marked '1'; 5101 and 1131 under categories 1 and 7; kind 0 in use) in an account-set
 // folder, with "2007.CHD" beside it, opened as the application's year file.
 class InventoryFixture : public ::testing::Test {
@@ -181,8 +182,10 @@ protected:
         {
             JetDb db;
             db.Create(yearPath);
+            // As the new-year-file command makes it: system rows, module defaults and the data
+            // version, so that the program opens it without asking to upgrade.
             app.CreateSystemTables(db);
-            app.InsertSystemDefaults(db, 2007);
+            InsertDefaultYearRows(db, 2007);
             JetTransaction transaction(db);
             fillYear(db);
             transaction.commit();
@@ -245,8 +248,8 @@ private:
             const char* op;
         } subjects[] = {{"1001", u"现金", 1, "0"},         {"1002", u"银行存款", 1, "0"},
                         {"1131", u"应收账款", 1, "0"},     {"1243", u"库存商品", 1, "0"},
-                        {"1243-01", u"粮油", 2, "1"},      {"1243-02", u"日用品", 2, "1"},
-                        {"1243-03", u"其他", 2, "0"},      {"2121", u"应付账款", 1, "0"},
+                        {"1243-1", u"粮油", 2, "1"},      {"1243-2", u"日用品", 2, "1"},
+                        {"1243-3", u"其他", 2, "0"},      {"2121", u"应付账款", 1, "0"},
                         {"5101", u"主营业务收入", 1, "0"}, {"5401", u"主营业务成本", 1, "0"},
                         {"5501", u"分项费用", 1, "a"}};
         for (const auto& s : subjects)
@@ -259,7 +262,7 @@ private:
             const char* subject;
             const char* fno1;
             const char* fno2;
-        } links[] = {{0, "1243-01", "", "1"}, {0, "1243-02", "", "2"}, {1, "5101", "", ""}, {7, "1131", "", ""}};
+        } links[] = {{0, "1243-1", "", "1"}, {0, "1243-2", "", "2"}, {1, "5101", "", ""}, {7, "1131", "", ""}};
         for (const auto& l : links)
             db.Execute(QStringLiteral("Insert Into PzMakerKno(Fn,Rn,ZWNO,FNO1,FNO2,FNO3,FNO4,FNO5) Values(0,?,?,?,?,'','','')"),
                        {std::int64_t(l.rn), QString::fromLatin1(l.subject), QString::fromLatin1(l.fno1),

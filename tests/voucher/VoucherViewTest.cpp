@@ -28,6 +28,8 @@
 #include <functional>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 
@@ -769,6 +771,49 @@ TEST_F(VoucherViewTest, InsertedLinesPushTheRestDown)
     PromptScript script;
     view->InsertEntryLines({});
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("没有有效的凭证分录行！")});
+}
+
+// A line that cannot go in whole (its subject unknown, not of the lowest level, reserved, or a
+// text its column refuses) is named with its reason, and the voucher stays as it was, also
+// when a line before it had widened the layout.
+TEST_F(VoucherViewTest, LinesGoInWholeOrTheVoucherStaysAsItWas)
+{
+    const struct {
+        const char* what;
+        CZwP0 line;
+        QString reason;
+    } cases[] = {
+        {"a level beginning with 0", line(u"付款"_s, u"1002-01"_s, -1, 30.0), u"“会计科目”栏不接受“1002-01”"_s},
+        {"an unknown subject", line(u"付款"_s, u"9999"_s, -1, 30.0), u"会计科目不存在"_s},
+        {"a parent subject", line(u"付款"_s, u"1002"_s, -1, 30.0), u"会计科目非最低级"_s},
+        {"no subject", line(u"付款"_s, QString(), -1, 30.0), u"没有会计科目"_s},
+        {"a reserved subject", line(u"付款"_s, u"1801"_s, -1, 30.0),
+         u"科目有专门用途（凭证生成器或分项目核算），不能录入此行"_s},
+        {"a quote in the summary", line(u"付'款"_s, u"5101"_s, -1, 30.0), u"“摘      要”栏不接受“付'款”"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        type(view, 0, VC_SUMMARY, u"甲"_s);
+        view->SetCurrentCell(0, view->ColumnOf(VC_DEBIT), 0, kText);
+        const QList<QStringList> rows = doc.m_rows;
+        const QStringList states = doc.m_rowStates;
+        CZwP0Array lines;
+        lines << line(u"进货"_s, u"1243"_s, 1, 30.0, 3.0) << c.line;
+        PromptScript script;
+        EXPECT_FALSE(view->InsertEntryLines(lines));
+        EXPECT_EQ(script.messages(),
+                  QStringList{u"下列分录不能放入凭证，凭证没有改动：\n第2条（"_s + c.line.MRY + u" 贷 "_s + c.line.KNO
+                              + u" 30）："_s + c.reason});
+        EXPECT_EQ(doc.Layout(), 0) << "the quantity line's wide layout is taken back";
+        EXPECT_EQ(doc.m_rows, rows);
+        EXPECT_EQ(doc.m_rowStates, states);
+        EXPECT_EQ(view->GetCurrentRow(), 0);
+        EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(VC_DEBIT));
+        doc.OnCloseDocument();
+    }
 }
 
 TEST_F(VoucherViewTest, TheGeneratorFillsTheVoucherOnce)
