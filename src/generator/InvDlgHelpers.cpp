@@ -51,7 +51,9 @@ void FillMonthCombo(QComboBox* combo)
         combo->addItem(QString::fromUtf16(name));
     // The list drops below the box with all thirteen items in view: laid over the box at the
     // chosen month, December's list ran off the top of the screen with January out of sight.
-    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // A dropped list's rows get no padding of their own, so they are given room to read.
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"
+                                        " QComboBox QAbstractItemView::item { min-height: 1.6em; padding-left: 4px; }"));
     combo->setMaxVisibleItems(combo->count());
 }
 

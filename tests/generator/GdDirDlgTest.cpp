@@ -242,9 +242,12 @@ TEST_F(GdDirDlgTest, TheMonthListDropsOnScreenWithEveryMonthInView)
     const QRect box(month->mapToGlobal(QPoint(0, 0)), month->size());
     EXPECT_TRUE(popup->frameGeometry().top() >= box.bottom() || popup->frameGeometry().bottom() <= box.top())
         << "the list lies over the box";
-    for (int item = 0; item < month->count(); ++item)
-        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(item, 0))))
-            << month->itemText(item).toStdString() << " is out of view";
+    // Each month in view, on a row with air above and below its characters.
+    for (int item = 0; item < month->count(); ++item) {
+        const QRect row = list->visualRect(list->model()->index(item, 0));
+        EXPECT_TRUE(list->viewport()->rect().contains(row)) << month->itemText(item).toStdString() << " is out of view";
+        EXPECT_GE(row.height(), list->fontMetrics().lineSpacing() + 2) << month->itemText(item).toStdString();
+    }
     month->hidePopup();
 }
 
