@@ -22,6 +22,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QMap>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -58,6 +63,17 @@ YearInfo ReadYearInfo(JetDb& db)
     return info;
 }
 
+// The lines of a section's text that start with "key=".
+int CountKeyLines(const QString& section, const QString& key)
+{
+    int count = 0;
+    const QString head = key + u'=';
+    for (const QString& line : section.split(u'\n'))
+        if (line.startsWith(head))
+            ++count;
+    return count;
+}
+
 // One accounting period of the description ("期间=n,start,end,flag").
 struct PeriodLine {
     int number = 0;
@@ -84,10 +100,103 @@ bool HasUsableDates(const PeriodLine& period)
     return period.number != 12 || CheckDateString(period.end) == 0;
 }
 
+// A period of months 1 to 12 as the calendar section gives it, with its place there.
+struct GivenPeriod {
+    int index = 0;  // the n of the (n + 1)-th "期间="
+    QString line;
+    PeriodLine period;
+};
+
+// The periods 1 to 12 of the section "会计月历" in their order; fewer lines than announced
+// leave the calendar's default months, and another period (a thirteenth, say) is passed over,
+// as it would overwrite the year's end with its start.
+QList<GivenPeriod> GivenPeriods(const QString& description)
+{
+    QList<GivenPeriod> periods;
+    const QString calendar = GetIniSection(description, QStringLiteral("会计月历"));
+    const int count = StrToInt(GetIniValue(calendar, QStringLiteral("期间数"), 0).left(2));
+    for (int i = 0; i < count; ++i) {
+        const QString line = GetIniValue(calendar, QStringLiteral("期间"), i);
+        if (line.isEmpty())
+            continue;
+        const PeriodLine period = ParsePeriodLine(line);
+        if (period.number >= 1 && period.number <= 12)
+            periods.append({i, line, period});
+    }
+    return periods;
+}
+
 // The import's own failure: its message is shown, and the open year file stays as it was.
 struct ImportRefused {
     QString message;  // "" when the module that refused has shown its own
 };
+
+// The description with every line ended by LF, as its readers take it.
+QString PlainLineEnds(const QString& text)
+{
+    return ReplaceAll(text, QStringLiteral("\r"), QStringLiteral("\n"));
+}
+
+// The line (from 1) of the description on which the (n + 1)-th "key=" of the section
+// stands, counted as a person counts them (CR LF, CR and LF each end one); 0 when none.
+int DescriptionLine(const QString& text, const QString& section, const QString& key, int n)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    const QString head = u'[' + section + u']';
+    const QString sought = key + u'=';
+    bool inSection = false;
+    int number = 0;
+    int seen = 0;
+    for (const QString& line : lines.split(u'\n')) {
+        ++number;
+        const QString plain = WithoutBlanks(line);
+        if (plain.startsWith(u'[')) {
+            inSection = plain.startsWith(head);
+            continue;
+        }
+        if (inSection && plain.startsWith(sought) && seen++ == n)
+            return number;
+    }
+    return 0;
+}
+
+// "格式文件第n行：" before a reason found in the description, or "格式文件：" without a line.
+QString DescriptionPlace(int line)
+{
+    return line > 0 ? QStringLiteral("格式文件第%1行：").arg(line) : QStringLiteral("格式文件：");
+}
+
+// The section names of a description in their order.
+QStringList SectionNames(const QString& plain)
+{
+    QStringList names;
+    for (qsizetype open = plain.indexOf(u'['); open >= 0; open = plain.indexOf(u'[', open + 1)) {
+        const qsizetype close = plain.indexOf(u']', open);
+        if (close < 0)
+            break;
+        names << plain.mid(open + 1, close - open - 1);
+    }
+    return names;
+}
+
+// The data files a section names: every "文件名=", and the file of every "报表名=name,file"
+// up to "报表数".
+QStringList SectionDataFiles(const QString& section)
+{
+    QStringList files;
+    const int named = CountKeyLines(section, QStringLiteral("文件名"));
+    for (int n = 0; n < named; ++n)
+        files << GetIniValue(section, QStringLiteral("文件名"), n);
+    const int reports = StrToInt(GetIniValue(section, QStringLiteral("报表数"), 0).left(10));
+    for (int k = 0; k < reports; ++k) {
+        const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
+        if (!entry.isEmpty())
+            files << TrimCharSet(GetField(entry, 1, u',', QChar()), u" \t\r\n");
+    }
+    return files;
+}
 
 } // namespace
 
@@ -138,30 +247,20 @@ QString StandardDataFileRefusal(const QString& name)
     return QStringLiteral("格式文件中的数据文件“%1”不存在，或不是接口文件夹中的文件！").arg(name);
 }
 
-namespace {
-
-// The lines of a section's text that start with "key=".
-int CountKeyLines(const QString& section, const QString& key)
+QString StandardLineRefusal(const QString& file, int line, const QString& reason)
 {
-    int count = 0;
-    const QString head = key + u'=';
-    for (const QString& line : section.split(u'\n'))
-        if (line.startsWith(head))
-            ++count;
-    return count;
+    return QStringLiteral("数据文件“%1”第%2行：%3").arg(file).arg(line).arg(reason);
 }
-
-} // namespace
 
 QString StandardDescriptionRefusal(const QString& description, const QString& folder)
 {
-    const QString plain = WithoutBlanks(description);
+    const QString plain = WithoutBlanks(PlainLineEnds(description));
     const QString cut = QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！");
     for (qsizetype open = plain.indexOf(u'['); open >= 0; open = plain.indexOf(u'[', open + 1)) {
-        const qsizetype close = plain.indexOf(u']', open);
-        if (close < 0)
+        if (plain.indexOf(u']', open) < 0)
             return QStringLiteral("格式文件不完整：\n") + plain.mid(open);
-        const QString name = plain.mid(open + 1, close - open - 1);
+    }
+    for (const QString& name : SectionNames(plain)) {
         const QString section = GetIniSection(plain, name);
         const struct {
             const char16_t* count;
@@ -175,13 +274,197 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
             if (wanted > 0 && found < wanted)
                 return cut.arg(name, countKey, value).arg(lineKey).arg(found);
         }
-        for (int n = 0; n < CountKeyLines(section, QStringLiteral("文件名")); ++n) {
-            const QString file = GetIniValue(section, QStringLiteral("文件名"), n);
+        for (const QString& file : SectionDataFiles(section))
             if (StandardDataFilePath(folder, file).isEmpty())
                 return QStringLiteral("[%1]段：").arg(name) + StandardDataFileRefusal(file);
+    }
+    return QString();
+}
+
+QString StandardDataFilesRefusal(const QString& description, const QString& folder)
+{
+    const QString plain = WithoutBlanks(PlainLineEnds(description));
+    for (const QString& name : SectionNames(plain)) {
+        const QString section = GetIniSection(plain, name);
+        const int count = StrToInt(GetIniValue(section, QStringLiteral("字段数"), 0).left(3));
+        // Two fields in one column would read one value twice and the other nowhere.
+        QMap<int, QString> columns;
+        for (int i = 0; i < count; ++i) {
+            const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
+            const QString field = GetField(entry, 0, u',', QChar());
+            const int column = StrToInt(GetField(entry, 1, u',', QChar()).left(3));
+            if (column < 0 || column >= count)
+                continue;
+            const QString other = columns.value(column);
+            if (!other.isEmpty() && other != field)
+                return DescriptionPlace(DescriptionLine(description, name, QStringLiteral("字段"), i))
+                       + QStringLiteral("[%1]段的字段“%2”与“%3”同在第%4列！").arg(name, field, other).arg(column);
+            columns[column] = field;
+        }
+        for (const QString& file : SectionDataFiles(section)) {
+            const QString path = StandardDataFilePath(folder, file);
+            if (path.isEmpty())
+                return QStringLiteral("[%1]段：").arg(name) + StandardDataFileRefusal(file);
+            QStringList lines;
+            QList<int> numbers;
+            if (const QString refusal = ReadStandardDataFile(path, lines, &numbers); !refusal.isEmpty())
+                return refusal;
+            if (lines.isEmpty()) {
+                if (QFileInfo(path).size() > 0)
+                    return StandardLineRefusal(file, 1, QStringLiteral("文件不空，却没有一行数据！"));
+                continue;  // an empty file holds no rows: an empty year, a report without months
+            }
+            if (count <= 0)
+                continue;
+            const bool readable = std::any_of(lines.cbegin(), lines.cend(), [count](const QString& line) {
+                return CountFields(line, u'\t', QChar()) == count;
+            });
+            if (!readable)
+                return StandardLineRefusal(file, numbers.value(0),
+                                           QStringLiteral("有%1个字段，而格式文件[%2]段的字段数为%3，文件中没有一行可以读入！")
+                                               .arg(CountFields(lines[0], u'\t', QChar()))
+                                               .arg(name)
+                                               .arg(count));
         }
     }
     return QString();
+}
+
+QString StandardCalendarRefusal(const QString& description)
+{
+    const auto refuse = [&](int i, const QString& line, const QString& reason) {
+        const int at = DescriptionLine(description, QStringLiteral("会计月历"), QStringLiteral("期间"), i);
+        return QStringLiteral("格式文件中的会计期间有误%1：\n期间=%2\n%3")
+            .arg(at > 0 ? QStringLiteral("（第%1行）").arg(at) : QString(), line, reason);
+    };
+    QMap<int, GivenPeriod> periods;  // by period number
+    for (const GivenPeriod& given : GivenPeriods(PlainLineEnds(description))) {
+        if (!HasUsableDates(given.period))
+            return refuse(given.index, given.line, QStringLiteral("日期无效！"));
+        if (periods.contains(given.period.number))
+            return refuse(given.index, given.line, QStringLiteral("第%1期间已在前面给出！").arg(given.period.number));
+        periods.insert(given.period.number, given);
+    }
+    const GivenPeriod* before = nullptr;
+    for (const GivenPeriod& given : std::as_const(periods)) {
+        const PeriodLine& period = given.period;
+        const bool hasEnd = CheckDateString(period.end) == 0;
+        if (before && period.start <= before->period.start)
+            return refuse(given.index, given.line,
+                          QStringLiteral("开始日期%1不在第%2期间的开始日期%3之后！")
+                              .arg(period.start)
+                              .arg(before->period.number)
+                              .arg(before->period.start));
+        if (before && CheckDateString(before->period.end) == 0 && before->period.end >= period.start)
+            return refuse(before->index, before->line,
+                          QStringLiteral("结束日期%1不在第%2期间的开始日期%3之前！")
+                              .arg(before->period.end)
+                              .arg(period.number)
+                              .arg(period.start));
+        if (hasEnd && period.end < period.start)
+            return refuse(given.index, given.line,
+                          QStringLiteral("结束日期%1早于开始日期%2！").arg(period.end, period.start));
+        before = &given;
+    }
+    return QString();
+}
+
+QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    // Only a plain file has an end: a device or a pipe could be read without one.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("读数据文件“%1”失败！").arg(name);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("读数据文件“%1”失败！").arg(name);
+    // Line ends are single bytes no GB18030 character holds, so the bytes split at them into
+    // the same lines as the text does.
+    const auto lineOf = [&bytes](qsizetype end) {
+        int number = 1;
+        for (qsizetype at = 0; at < end; ++at)
+            if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
+                ++number;
+        return number;
+    };
+    const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
+    // Invalid bytes decode as a replacement that does not encode back to them. The whole file
+    // at once; the line is looked for only when it is not text.
+    const QString text = FromGb18030(bytes);
+    const bool isText = !text.contains(QChar(u'\0')) && ToGb18030(text) == bytes;
+    if (!isText) {
+        for (qsizetype start = 0, at = 0; at < bytes.size(); ++at) {
+            if (bytes[at] != '\n' && bytes[at] != '\r')
+                continue;
+            const QByteArrayView raw(bytes.constData() + start, at - start);
+            const QString line = FromGb18030(raw);
+            if (line.contains(QChar(u'\0')) || ToGb18030(line) != raw)
+                return StandardLineRefusal(name, lineOf(start), QStringLiteral("不是GB18030编码的文本！"));
+            start = at + 1;
+        }
+        // Every ended line is text: the rest was cut, perhaps inside a character.
+    }
+    if (!whole)
+        return StandardLineRefusal(name, lineOf(bytes.size()), QStringLiteral("行不完整，文件在行中结束（被截断）！"));
+    if (!isText)
+        return StandardLineRefusal(name, 1, QStringLiteral("不是GB18030编码的文本！"));
+    int number = 1;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] != u'\n' && text[at] != u'\r')
+            continue;
+        if (at > start) {
+            lines << text.mid(start, at - start);
+            if (numbers)
+                numbers->append(number);
+        }
+        if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            ++at;
+        ++number;
+        start = at + 1;
+    }
+    return QString();
+}
+
+QString EscapeStandardName(const QString& name)
+{
+    QString out;
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || c == 0x7f || QStringView(u" []=,%").contains(ch))
+            out += u'%' + QString::number(c, 16).rightJustified(2, u'0').toUpper();
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString UnescapeStandardName(const QString& text)
+{
+    const auto hex = [](QChar ch) {
+        return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F') || (ch >= u'a' && ch <= u'f');
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2])) {
+            out += QChar(char16_t(text.mid(i + 1, 2).toInt(nullptr, 16)));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path entry(path.toStdU16String());
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, error)) &&
+        !std::filesystem::remove(entry, error))
+        return false;
+    return file.OpenWrite(path);
 }
 
 QString CVkApp::GetStandardFileName()
@@ -195,8 +478,10 @@ QString CVkApp::ExportStandardHeader()
     const YearInfo info = ReadYearInfo(db);
     QString text;
     text += QStringLiteral("[帐套]\n");
-    text += QStringLiteral("帐套名称=%1\n").arg(info.unitName);
-    text += QStringLiteral("单位名称=%1\n").arg(info.unitName);
+    // The name is read back equal, whatever blanks or brackets it holds.
+    const QString unitName = EscapeStandardName(info.unitName);
+    text += QStringLiteral("帐套名称=%1\n").arg(unitName);
+    text += QStringLiteral("单位名称=%1\n").arg(unitName);
     text += QStringLiteral("启用会计期=%1\n").arg(FormatMonthBoundary(db, 1, false));
     text += QStringLiteral("会计年度=%1\n").arg(info.year);
     text += QStringLiteral("软件名称=%1\n").arg(m_strProductName);
@@ -222,27 +507,43 @@ void CVkApp::OnExportStandard()
     if (dlg.DoModal() != IDOK)
         return;
     CVkWaitBox wait;
-    ExportStandard(dlg.GetFolder());
+    QString failure;
+    if (!ExportStandard(dlg.GetFolder(), &failure)) {
+        wait.Hide();
+        VkMessageBox(QStringLiteral("导出标准接口数据失败：\n") + failure, MB_ICONERROR, QString(), m_pMainFrame.get());
+    }
 }
 
-bool CVkApp::ExportStandard(const QString& folder)
+bool CVkApp::ExportStandard(const QString& folder, QString* failure)
 {
-    // The description goes in last, and only when every data file it names is there: a
-    // folder without it holds no export, whatever stopped the writing. An older export's
-    // description goes first, so that it cannot describe the new data files.
+    const auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    // The description goes in last, and only when every data file it names is there and
+    // whole: a folder without it holds no export, whatever stopped the writing. An older
+    // export's description goes first, so that it cannot describe the new data files.
     const QString descriptionPath = QDir(folder).filePath(GetStandardFileName());
     const QString header = ExportStandardHeader();
-    if (QFileInfo(descriptionPath).isDir() || (QFileInfo::exists(descriptionPath) && !QFile::remove(descriptionPath)))
-        return false;
+    if (QFileInfo(descriptionPath).isDir())
+        return fail(QStringLiteral("“%1”是文件夹，不能写入格式文件！").arg(QDir::toNativeSeparators(descriptionPath)));
+    const QFileInfo old(descriptionPath);
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(descriptionPath))
+        return fail(QStringLiteral("不能删除原有的格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
     for (CVkDataType* module : std::as_const(m_modules))
         module->ExportStandardData(folder);
-    if (!StandardDescriptionRefusal(header, folder).isEmpty())
-        return false;
+    if (const QString refusal = StandardDescriptionRefusal(header, folder); !refusal.isEmpty())
+        return fail(refusal);
+    if (const QString refusal = StandardDataFilesRefusal(header, folder); !refusal.isEmpty())
+        return fail(refusal);
     CVkTextFile file;
-    if (!file.OpenWrite(descriptionPath))
-        return false;
+    if (!OpenStandardFileForWrite(file, descriptionPath))
+        return fail(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
     WriteText(file, header, QString());
-    return file.Close();
+    if (!file.Close())
+        return fail(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
+    return true;
 }
 
 void CVkApp::OnImportStandard()
@@ -268,12 +569,15 @@ bool CVkApp::ImportStandard(const QString& folder)
         return false;
     }
     CVkTextFile file;
-    if (!file.OpenRead(descriptionPath))
+    if (!file.OpenRead(descriptionPath)) {
+        VkMessageBox(QStringLiteral("格式文件不能读取（不是普通文件，或无权读取）：\n%1").arg(descriptionPath), MB_ICONERROR,
+                     QString(), parent);
         return false;
-    QString description;
-    ReadToken(file, description, QString());
+    }
+    QString asRead;  // with its line ends, so that a refusal can name the line
+    ReadToken(file, asRead, QString());
     file.Close();
-    description = ReplaceAll(description, QStringLiteral("\r"), QStringLiteral("\n"));
+    const QString description = PlainLineEnds(asRead);
 
     const QString account = GetIniSection(description, QStringLiteral("帐套"));
     if (account.isEmpty()) {
@@ -294,11 +598,18 @@ bool CVkApp::ImportStandard(const QString& folder)
                      QString(), parent);
         return false;
     }
-    if (const QString refusal = StandardDescriptionRefusal(description, folder); !refusal.isEmpty()) {
+    // The whole folder is read and checked first: nothing is asked, and nothing replaced,
+    // unless every file the description names is there and whole.
+    QString refusal = StandardDescriptionRefusal(description, folder);
+    if (refusal.isEmpty())
+        refusal = StandardCalendarRefusal(asRead);
+    if (refusal.isEmpty())
+        refusal = StandardDataFilesRefusal(asRead, folder);
+    if (!refusal.isEmpty()) {
         VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
         return false;
     }
-    const QString unitName = GetIniValue(account, QStringLiteral("单位名称"), 0);
+    const QString unitName = UnescapeStandardName(GetIniValue(account, QStringLiteral("单位名称"), 0));
     const QString software = GetIniValue(account, QStringLiteral("软件名称"), 0);
     const QString version = GetIniValue(account, QStringLiteral("软件版本"), 0);
     const QString question = QStringLiteral("单位名称：%1\n数据年度：%2\n原用软件：%3(%4)\n\n")
@@ -339,21 +650,10 @@ bool CVkApp::ImportStandard(const QString& folder)
             CreateSystemTables(fresh);
             InsertDefaultYearRows(fresh, year);
 
-            const QString calendar = GetIniSection(description, QStringLiteral("会计月历"));
-            const int count = StrToInt(GetIniValue(calendar, QStringLiteral("期间数"), 0).left(2));
             int closedMonths = 12;
-            for (int i = 0; i < count; ++i) {
-                const QString line = GetIniValue(calendar, QStringLiteral("期间"), i);
-                // Fewer periods than announced: the calendar keeps its default months.
-                if (line.isEmpty())
-                    continue;
-                const PeriodLine period = ParsePeriodLine(line);
-                // The calendar has months 1 to 12; another period (a thirteenth, say) would
-                // overwrite the year's end with its start.
-                if (period.number < 1 || period.number > 12)
-                    continue;
-                if (!HasUsableDates(period))
-                    throw ImportRefused{QStringLiteral("格式文件中的会计期间有误：\n期间=") + line};
+            // The periods' dates were checked before the question.
+            for (const GivenPeriod& given : GivenPeriods(description)) {
+                const PeriodLine& period = given.period;
                 fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=%2")
                                   .arg(JetQuote(period.start))
                                   .arg(period.number),

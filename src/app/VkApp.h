@@ -123,9 +123,9 @@ public:
     // data files are written there, or the open year file is rebuilt from them.
     void OnExportStandard();
     void OnImportStandard();
-    // The export into that folder: the description, then every module's files; false when
-    // the description could not be written.
-    bool ExportStandard(const QString& folder);
+    // The export into that folder: every module's files, then the description; false, with
+    // the reason in failure, when a file could not be written whole (no description then).
+    bool ExportStandard(const QString& folder, QString* failure = nullptr);
     // The import from that folder: the year file is built anew under a temporary name and
     // takes the open file's place only when every step succeeded; the replaced file stays
     // beside it as "<file>_vkBackup". True when the year file was replaced.

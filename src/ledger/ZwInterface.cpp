@@ -35,7 +35,7 @@ bool StartsWithNumber(const QString& text)
 bool WriteLines(const QString& path, const QStringList& lines)
 {
     CVkTextFile file;
-    if (!file.OpenWrite(path))
+    if (!OpenStandardFileForWrite(file, path))
         return false;
     for (const QString& line : lines)
         WriteText(file, line, QStringLiteral("\n"));
@@ -139,34 +139,12 @@ QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, cons
     return columns;
 }
 
-bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* numbers)
+bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* numbers, QString* refusal)
 {
-    CVkTextFile file;
-    if (!file.OpenRead(path))
-        return false;
-    // The reader gives LF for CR LF, so every CR or LF left ends one line.
-    int number = 1;
-    QString line;
-    QChar ch;
-    const auto endLine = [&] {
-        if (!line.isEmpty()) {
-            lines << line;
-            if (numbers)
-                numbers->append(number);
-        }
-        line.clear();
-    };
-    while (file.GetChar(ch)) {
-        if (ch == u'\n' || ch == u'\r') {
-            endLine();
-            ++number;
-        } else {
-            line += ch;
-        }
-    }
-    endLine();
-    file.Close();
-    return true;
+    const QString why = ReadStandardDataFile(path, lines, numbers);
+    if (refusal)
+        *refusal = why;
+    return why.isEmpty();
 }
 
 QString TrimInterfaceField(const QString& text)
@@ -267,10 +245,8 @@ bool ImportCurrenciesText(const QString& description, const QString& folder, Jet
     if (!columns.contains(codeName))
         return true;
     QStringList lines;
-    if (!ReadInterfaceLines(path, lines)) {
-        error = QStringLiteral("读文件“%1”失败！").arg(path);
+    if (!ReadInterfaceLines(path, lines, nullptr, &error))
         return false;
-    }
     struct Read {
         QString code;
         QString name;
@@ -330,10 +306,8 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
     if (!columns.contains(codeName))
         return true;
     QStringList lines;
-    if (!ReadInterfaceLines(path, lines)) {
-        error = QStringLiteral("读文件“%1”失败！").arg(path);
+    if (!ReadInterfaceLines(path, lines, nullptr, &error))
         return false;
-    }
     const auto field = [&](const QString& line, const QString& name) {
         return columns.contains(name) ? GetField(line, columns[name], u'\t', QChar()) : QString();
     };

@@ -31,8 +31,10 @@ QString InterfaceDataFile(const QString& section, const QString& folder, QString
 int InterfaceFieldCount(const QString& section);
 QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, const QStringList& wanted);
 // The non-empty lines of a data file (GB18030; a line ends at CR, LF or CR LF) with their
-// numbers in the file (from 1) when asked; false when it cannot be read.
-bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
+// numbers in the file (from 1) when asked; false, with the reason in refusal, when it cannot
+// be read or is not whole (ReadStandardDataFile, app/StandardInterface.h).
+bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* numbers = nullptr,
+                        QString* refusal = nullptr);
 // Trims blanks, tabs and line ends.
 QString TrimInterfaceField(const QString& text);
 

@@ -17,7 +17,6 @@
 #include "report/VkbbData.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -75,7 +74,7 @@ QString CBbDataType::GetInterfaceDescription(JetDb& db)
     const QList<CBbInfo7> reports = Reports(db);
     QString text = QStringLiteral("[报表]\n报表数=%1\n").arg(reports.size());
     for (const CBbInfo7& report : reports)
-        text += QStringLiteral("报表名=%1,%2\n").arg(report.sNa, DataFileName(report.nNo));
+        text += QStringLiteral("报表名=%1,%2\n").arg(EscapeStandardName(report.sNa), DataFileName(report.nNo));
     text += QStringLiteral("字段数=%1\n").arg(int(FieldCount));
     for (int i = 0; i < FieldCount; ++i)
         text += QStringLiteral("字段=%1,%2,2\n").arg(QString::fromUtf16(kFieldNames[i])).arg(i);
@@ -87,7 +86,7 @@ QStringList CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString&
     QStringList failed;
     for (const CBbInfo7& report : Reports(db)) {
         CVkTextFile file;
-        if (!file.OpenWrite(QDir(folder).filePath(DataFileName(report.nNo)))) {
+        if (!OpenStandardFileForWrite(file, QDir(folder).filePath(DataFileName(report.nNo)))) {
             failed << report.sNa;
             continue;
         }
@@ -151,54 +150,43 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
     for (int k = 0; k < reports; ++k) {
         const std::int32_t number = k + 1;
         const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
-        const QString name = CutToGb18030Width(TrimLine(GetField(entry, 0, u',', QChar())), 60);
+        const QString name =
+            CutToGb18030Width(UnescapeStandardName(TrimLine(GetField(entry, 0, u',', QChar()))), 60);
         const QString fileName = TrimLine(GetField(entry, 1, u',', QChar()));
+        // A report the description lists without its file, or with a name that leads out of
+        // the folder or to something that is no plain file, refuses the import: the folder
+        // is not what it claims.
         const QString path = StandardDataFilePath(folder, fileName);
         if (path.isEmpty()) {
-            // A report without its file is left out; a name that leads out of the folder, or
-            // to something that is no plain file, refuses the import.
-            const QString named = QDir(folder).filePath(fileName);
-            const bool missing = fileName.isEmpty() ||
-                                 (!QDir::isAbsolutePath(fileName) && !fileName.contains(QStringLiteral("..")) &&
-                                  !QFileInfo::exists(named) && !QFileInfo(named).isSymLink());
-            if (missing)
-                continue;
             VkMessageBox(StandardDataFileRefusal(fileName), MB_ICONERROR, QString(), parent);
             return false;
         }
-        CVkTextFile file;
-        if (!file.OpenRead(path)) {
+        QStringList lines;
+        if (const QString refusal = ReadStandardDataFile(path, lines); !refusal.isEmpty()) {
             // What was imported is dropped with the year file being rebuilt; the open one stays.
-            VkMessageBox(QStringLiteral("无法读取报表数据文件：\n%1").arg(QDir::toNativeSeparators(path)), MB_ICONERROR,
-                         QString(), parent);
+            VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
             return false;
         }
-        for (;;) {
-            QString line;
-            const bool last = ReadToken(file, line, QStringLiteral("\r\n"));
+        for (const QString& line : std::as_const(lines)) {
             const QStringList fields = line.split(u'\t');
-            if (!CCaculate::IsBlank(line) && fields.size() == fieldCount) {
-                const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
-                const int row = ScanDecimalInt(fields[position[Row]]);
-                const int column = ScanDecimalInt(fields[position[Column]]);
-                const QString value = CutToGb18030Width(fields[position[Value]], 250);
-                const bool yearMatches =
-                    position[Year] < 0 || LeadingNumber(TrimLine(fields[position[Year]]), 4) == year;
-                if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 &&
-                    column <= 26 && !value.isEmpty()) {
-                    const QString subTable = QString::number(period);
-                    ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
-                         {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
-                    if (Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"),
-                               {std::int64_t(number), subTable}) == 0)
-                        ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
-                             {std::int64_t(number), subTable});
-                }
+            if (CCaculate::IsBlank(line) || fields.size() != fieldCount)
+                continue;
+            const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
+            const int row = ScanDecimalInt(fields[position[Row]]);
+            const int column = ScanDecimalInt(fields[position[Column]]);
+            const QString value = CutToGb18030Width(fields[position[Value]], 250);
+            const bool yearMatches = position[Year] < 0 || LeadingNumber(TrimLine(fields[position[Year]]), 4) == year;
+            if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 && column <= 26 &&
+                !value.isEmpty()) {
+                const QString subTable = QString::number(period);
+                ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
+                            {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
+                if (Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"),
+                           {std::int64_t(number), subTable}) == 0)
+                    ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
+                                {std::int64_t(number), subTable});
             }
-            if (last)
-                break;
         }
-        file.Close();
         ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
              {std::int64_t(number), name});
         const long columns = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(nx),4) From bbInfo6 Where nNo=?"),

@@ -11,6 +11,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
+#include "voucher/VoucherStore.h"
 #include "voucher/ZwCerDir.h"
 #include "voucher/ZwFlxz.h"
 
@@ -55,7 +56,7 @@ QHash<QString, SubjectKind> LoadSubjectKinds(JetDb& db, QStringList* codes = nul
 bool WriteRows(const QString& path, const QStringList& rows)
 {
     CVkTextFile file;
-    if (!file.OpenWrite(path))
+    if (!OpenStandardFileForWrite(file, path))
         return false;
     for (const QString& row : rows)
         WriteText(file, row, QStringLiteral("\n"));
@@ -224,6 +225,17 @@ struct TextSection {
     {
         return columns.contains(name) ? TrimInterfaceField(GetField(line, columns[name], u'\t', QChar())) : QString();
     }
+    // A text as written, leading blanks included (the year file keeps them); only the
+    // trailing ones go, as the year file drops them too.
+    QString text(const QString& line, const QString& name) const
+    {
+        if (!columns.contains(name))
+            return QString();
+        QString value = GetField(line, columns[name], u'\t', QChar());
+        while (value.endsWith(u' '))
+            value.chop(1);
+        return value;
+    }
     double number(const QString& line, const QString& name) const
     {
         return columns.contains(name) ? StrToDouble(field(line, name)) : 0.0;
@@ -269,11 +281,7 @@ bool ReadSection(const QString& description, const QString& folder, const QStrin
             error = QStringLiteral("格式文件中[%1]段缺少字段“%2”！").arg(name, needed);
             return false;
         }
-    if (!ReadInterfaceLines(section.path, section.lines, &section.numbers)) {
-        error = QStringLiteral("读文件“%1”失败！").arg(section.path);
-        return false;
-    }
-    return true;
+    return ReadInterfaceLines(section.path, section.lines, &section.numbers, &error);
 }
 
 QString SkippedLine(const QString& file, int number, const QString& reason)
@@ -297,6 +305,7 @@ struct SubjectCodes {
                 parents.insert(parent);
         }
     }
+    bool known(const QString& code) const { return codes.contains(code.toCaseFolded()); }
     // "" for a lowest-level subject, else why the code takes no lines.
     QString refusal(const QString& code) const
     {
@@ -375,13 +384,21 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
             report.skipped << SkippedLine(file, number, QStringLiteral("科目代码为空或不合科目结构"));
             continue;
         }
+        // A value that is no number, or a subject the folder does not hold, means the folder
+        // is not what it claims: nothing is imported.
         const QString bad = section.notNumber(
             line, {amountDebit, amountCredit, quantityDebit, quantityCredit, foreignDebit, foreignCredit});
         if (!bad.isEmpty()) {
-            report.skipped << SkippedLine(file, number, bad);
-            continue;
+            report.refusal = StandardLineRefusal(file, number, bad + QStringLiteral("！"));
+            return false;
         }
         if (const QString refused = subjects.refusal(code); !refused.isEmpty()) {
+            if (!subjects.known(code)) {
+                report.refusal = StandardLineRefusal(file, number, refused + QStringLiteral("！"));
+                return false;
+            }
+            // A parent's row, which the program's own export writes too: its children carry
+            // the balance.
             report.skipped << SkippedLine(file, number, refused);
             ++report.openingRemoved;
             continue;
@@ -455,8 +472,8 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
             report.skipped << SkippedLine(file, lineNumber, QStringLiteral("科目代码为空或不合科目结构"));
             continue;
         }
-        // A value that cannot be what its field claims spoils the whole voucher: it is named,
-        // and the voucher stays out rather than arrive without the line or with a guess.
+        // A value that cannot be what its field claims means a damaged file: the voucher
+        // would arrive without the line or with a guess, so nothing is imported.
         QString bad = section.notNumber(line, {debitName, creditName, quantityName, foreignName});
         const QString date = section.field(line, dateName);
         if (bad.isEmpty() && section.columns.contains(dateName) && (date.size() != 8 || CheckDateString(date) != 0))
@@ -467,11 +484,16 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
         const QString posted = section.field(line, postedName);
         if (bad.isEmpty() && !posted.isEmpty() && posted != u"0" && posted != u"1")
             bad = QStringLiteral("是否已过账“%1”应为0或1").arg(posted);
+        if (!bad.isEmpty()) {
+            report.refusal = StandardLineRefusal(file, lineNumber, bad + QStringLiteral("！"));
+            return false;
+        }
 
         ZwTextVoucher::Line entry;
         entry.KNO = code;
+        entry.T = date;
         entry.lineNumber = lineNumber;
-        entry.MRY = CutBytes(section.field(line, summaryName), 40);
+        entry.MRY = CutBytes(section.text(line, summaryName), 40);
         const double credit = section.number(line, creditName);
         if (std::fabs(credit) > 0.00001) {
             entry.F = -1;
@@ -486,7 +508,7 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
         entry.NU = section.number(line, quantityName);
         if (std::fabs(entry.NU) < 1e-7)
             entry.NU = section.number(line, foreignName);
-        if (bad.isEmpty() && std::fabs(entry.MY) < 0.00001 && std::fabs(entry.NU) < 1e-7) {
+        if (std::fabs(entry.MY) < 0.00001 && std::fabs(entry.NU) < 1e-7) {
             report.skipped << SkippedLine(file, lineNumber, QStringLiteral("金额与数量均为零"));
             continue;
         }
@@ -505,12 +527,6 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
             voucher.posted = !section.columns.contains(postedName) || posted == u"1";
             found = index.insert(key, int(vouchers.size()));
             vouchers.append(voucher);
-        }
-        if (!bad.isEmpty()) {
-            const QString reason = SkippedLine(file, lineNumber, bad);
-            report.skipped << reason;
-            vouchers[*found].problems << reason;
-            continue;
         }
         vouchers[*found].lines.append(entry);
     }
@@ -532,41 +548,63 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
     if (!ReadVouchersText(description, folder, vouchers, report))
         return report.refusal.isEmpty();
     const QString file = QStringLiteral("凭证.txt");
+    const auto refuse = [&](int line, const QString& reason) {
+        report.refusal = StandardLineRefusal(file, line, reason);
+        return false;
+    };
+    const auto name = [](const ZwTextVoucher& voucher) {
+        return QStringLiteral("%1月 %2%3").arg(voucher.TT, voucher.classWord, voucher.number);
+    };
     const SubjectCodes subjects(db);
-    // Each voucher's lines against the year file: its subjects and its date.
+    // Each voucher's lines against the year file being filled: its subjects, each line's
+    // date in the line's month, and the balance of what claims to be posted.
     for (ZwTextVoucher& voucher : vouchers) {
-        for (const ZwTextVoucher::Line& entry : std::as_const(voucher.lines))
+        const int month = voucher.TT.toInt();
+        double difference = 0.0;
+        for (const ZwTextVoucher::Line& entry : std::as_const(voucher.lines)) {
             if (const QString refused = subjects.refusal(entry.KNO); !refused.isEmpty()) {
+                if (!subjects.known(entry.KNO))
+                    return refuse(entry.lineNumber, refused + QStringLiteral("！"));
+                // A parent subject takes no lines: the voucher stays out and is named.
                 const QString reason = SkippedLine(file, entry.lineNumber, refused);
                 report.skipped << reason;
                 voucher.problems << reason;
             }
+            if (!entry.T.isEmpty() && PeriodOfDate(entry.T, db) != month)
+                return refuse(entry.lineNumber, QStringLiteral("凭证日期%1不在第%2期间（%3至%4）内！")
+                                                    .arg(entry.T)
+                                                    .arg(month)
+                                                    .arg(FormatMonthBoundary(db, month, false),
+                                                         FormatMonthBoundary(db, month, true)));
+            difference += entry.F * FormatNumberFixed(entry.MY, 2);
+        }
+        if (std::fabs(difference) > kBalanceTolerance) {
+            const QString unbalanced =
+                QStringLiteral("%1借贷不平：借-贷=%2").arg(name(voucher), QString::asprintf("%.2f", difference));
+            // A posted voucher balances, so lines are missing or wrong; one not yet posted may
+            // have been saved so, and arrives as it was.
+            if (voucher.posted)
+                return refuse(voucher.lines.back().lineNumber,
+                              QStringLiteral("已过账的凭证%1（第%2行起），凭证的行不全或有误！")
+                                  .arg(unbalanced)
+                                  .arg(voucher.lines.front().lineNumber));
+            report.warnings << unbalanced + QStringLiteral("（未过账，原样导入）");
+        }
         // Without a date column the voucher is dated at the start of its month.
         if (voucher.T.isEmpty())
-            voucher.T = FormatMonthBoundary(db, voucher.TT.toInt(), false);
-        else if (const int period = PeriodOfDate(voucher.T, db); period < 1 || period > 12)
-            voucher.problems << QStringLiteral("凭证日期%1不在本年度内").arg(voucher.T);
+            voucher.T = FormatMonthBoundary(db, month, false);
     }
-    const auto name = [](const ZwTextVoucher& voucher) {
-        return QStringLiteral("%1月 %2%3").arg(voucher.TT, voucher.classWord, voucher.number);
-    };
+    // A month holds voucher numbers 0001 to 9999 (vouchers in numbering order).
+    QHash<QString, int> perMonth;
+    for (const ZwTextVoucher& voucher : std::as_const(vouchers))
+        if (voucher.problems.isEmpty() && !voucher.lines.isEmpty() && ++perMonth[voucher.TT] > kMaxVouchersPerMonth)
+            return refuse(voucher.lines.front().lineNumber,
+                          QStringLiteral("%1月的凭证超过%2张，年度数据文件存不下！").arg(voucher.TT).arg(kMaxVouchersPerMonth));
     JetTransaction transaction(db);
     QString month;
     int serial = 0;
-    int overflow = 0;
-    const auto noteOverflow = [&] {
-        if (overflow > 0)
-            report.dropped << QStringLiteral("%1月第%2张起的%3张：每月凭证不能超过%4张")
-                                  .arg(month)
-                                  .arg(kMaxVouchersPerMonth + 1)
-                                  .arg(overflow)
-                                  .arg(kMaxVouchersPerMonth);
-        report.droppedVouchers += overflow;
-        overflow = 0;
-    };
     for (const ZwTextVoucher& voucher : std::as_const(vouchers)) {
         if (voucher.TT != month) {
-            noteOverflow();
             month = voucher.TT;
             serial = 0;
         }
@@ -575,10 +613,6 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
                 report.dropped << name(voucher) + QStringLiteral("：") + voucher.problems.join(QStringLiteral("；"));
                 ++report.droppedVouchers;
             }
-            continue;
-        }
-        if (serial >= kMaxVouchersPerMonth) {
-            ++overflow;
             continue;
         }
         const QString cer = QStringLiteral("%1").arg(++serial, 4, 10, QChar(u'0'));
@@ -622,7 +656,6 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
         ++report.vouchers;
         report.linesImported += int(voucher.lines.size());
     }
-    noteOverflow();
     CVkOpr reviewer;
     if (report.postedArrived && !LoadOperator(QStringLiteral("103"), reviewer, db))
         db.Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES('103','复核员',?)"), {HashPassword(QString())},

@@ -25,10 +25,10 @@ struct ZwTextImportReport {
     int linesImported = 0;
     int vouchers = 0;
     QStringList skipped;       // "余额.txt 第n行：reason"
-    QStringList dropped;       // vouchers left out whole: "TT月 字号：reasons"
+    QStringList dropped;       // vouchers left out whole (a line on a parent): "TT月 字号：reasons"
     int droppedVouchers = 0;
     QStringList unposted;      // vouchers marked posted that review refuses: "TT_CER：reason"
-    QStringList warnings;      // unbalanced opening balances, sections the description lacks
+    QStringList warnings;      // unbalanced openings or unposted vouchers, sections the description lacks
     bool postedArrived = false;
     QString refusal;           // why a section could not be read at all: the import stops
 
@@ -36,18 +36,21 @@ struct ZwTextImportReport {
 };
 
 // Reads the section "余额" into opening rows "年初余额" of P0 on the first day of month 1 (a
-// later row of a subject replaces an earlier one). Lines of unknown or non-lowest subjects,
-// or with an amount that is no number, are skipped and named; opening balances that do not
-// balance draw a warning. One transaction. A missing section reads nothing; a section whose
-// file, code structure or required columns are missing gives false with report.refusal.
+// later row of a subject replaces an earlier one). Rows of parent subjects (the export writes
+// them) and the rows the format passes over (other field count, year or month) are skipped
+// and named; opening balances that do not balance draw a warning. One transaction. A missing
+// section reads nothing. False with report.refusal, nothing written: the section's file, code
+// structure or required columns are missing, the file is not whole, or a row names a subject
+// the year file lacks or holds an amount that is no number.
 bool ImportBalancesText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report);
 // Reads the section "凭证" (ReadVouchersText) and writes the vouchers: lines of one month,
 // class word and number form one voucher, numbered 0001... per month in the text order of
 // (class word, number), lines 1..n in file order. A voucher marked posted is posted only
-// when review would accept it. A voucher with a line that cannot be what it claims (no date,
-// no number, an unknown or non-lowest subject, a flag other than 0 or 1) is left out whole
-// and named, as are the vouchers of a month past number 9999. One transaction. False only
-// with report.refusal (as ImportBalancesText).
+// when review would accept it; one not posted that does not balance arrives as it is, with a
+// warning. A voucher with a line on a parent subject is left out whole and named. One
+// transaction. False with report.refusal, nothing written, as ImportBalancesText, and when a
+// line names a subject the year file lacks or is dated outside its month, a posted voucher
+// does not balance (its lines are not all there), or a month holds more than 9999 vouchers.
 bool ImportVouchersText(const QString& description, const QString& folder, JetDb& db, ZwTextImportReport& report);
 
 // One voucher as read from the file.
@@ -64,13 +67,15 @@ struct ZwTextVoucher {
         int F = 1;
         double MY = 0;
         double NU = 0;
+        QString T;           // the line's own date, "" without a date column
         int lineNumber = 0;  // in the file
     };
     QList<Line> lines;
     QStringList problems;  // the named lines that keep the voucher out
 };
 // The vouchers of the section "凭证" in the order they are numbered; false when there is
-// nothing to read (no section, or report.refusal says why it cannot be read).
+// nothing to read (no section, or report.refusal says why it cannot be read: also a line
+// whose amount, date, attachments or posted flag is not what its field claims).
 bool ReadVouchersText(const QString& description, const QString& folder, QList<ZwTextVoucher>& vouchers,
                       ZwTextImportReport& report);
 

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStringEncoder>
+
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -40,7 +43,7 @@ public:
         if (failsToWrite)
             return;
         CVkTextFile file;
-        if (!file.OpenWrite(QDir(folder).filePath(fileName())))
+        if (!OpenStandardFileForWrite(file, QDir(folder).filePath(fileName())))
             return;
         for (JetRecordset rs = GetYearDatabase()->OpenRecordset(u"Select K,V From %1 Order By K"_s.arg(table()));
              !rs.isEOF(); rs.moveNext())
@@ -286,6 +289,71 @@ TEST_F(StandardInterfaceTest, TheDescriptionIsWrittenLastAndOnlyOverAWholeExport
     EXPECT_TRUE(bytes(path) == before);
 }
 
+// A failed export says so in the window; the files of an export are new files of the
+// folder: a link of one of their names is replaced and the file it points to left alone.
+TEST_F(StandardInterfaceTest, AFailedExportSaysSoAndAnExportNeverWritesThroughALink)
+{
+    const QString outside = folders.path(u"outside.txt"_s);
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not the export's");
+    }
+    for (const QString& name : {u"Format.int"_s, u"甲.txt"_s})
+        ASSERT_TRUE(QFile::link(outside, QDir(exchange).filePath(name)));
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    EXPECT_EQ(bytes(outside), QByteArray("not the export's"));
+    for (const QString& name : {u"Format.int"_s, u"甲.txt"_s})
+        EXPECT_FALSE(QFileInfo(QDir(exchange).filePath(name)).isSymLink()) << name.toStdString();
+    EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), u"1001\t1.5\r\n1002\t-2.25\r\n"_s);
+
+    QFile::remove(QDir(exchange).filePath(u"乙.txt"_s));
+    second->failsToWrite = true;
+    PromptScript prompts;
+    {
+        VkModalScript script;
+        script.then(ChooseFolder(exchange));
+        app.OnExportStandard();
+    }
+    EXPECT_EQ(prompts.messages(), QStringList{u"导出标准接口数据失败：\n[乙]段：格式文件中的数据文件“乙.txt”不存在，"
+                                              u"或不是接口文件夹中的文件！"_s});
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+}
+
+// Names the description carries come back as they were, whatever the description's readers
+// would make of them: written escaped, read back equal.
+TEST_F(StandardInterfaceTest, TheUnitNameComesBackAsItWas)
+{
+    const struct {
+        const char* what;
+        QString name;
+        QString written;
+    } cases[] = {
+        {"blanks inside and at the start", u" 甲 乙 丙"_s, u"%20甲%20乙%20丙"_s},
+        {"brackets", u"甲[乙]公司"_s, u"甲%5B乙%5D公司"_s},
+        {"a comma and an equals sign", u"a,b=c"_s, u"a%2Cb%3Dc"_s},
+        {"a key inside the name", u"x会计年度=1999"_s, u"x会计年度%3D1999"_s},
+        {"percent signs", u"增长%20率%"_s, u"增长%2520率%25"_s},
+        {"quotes", u"O'Brien \"甲\""_s, u"O'Brien%20\"甲\""_s},
+        {"as long as the column holds", QString(20, u'长'), QString(20, u'长')},
+    };
+    for (const auto& c : cases) {
+        createYearFile();
+        year().Execute(u"Update SYSTAB Set NA=?"_s, {c.name}, dbFailOnError);
+        ASSERT_TRUE(app.ExportStandard(exchange)) << c.what;
+        const QString description = FromGb18030(bytes(QDir(exchange).filePath(u"Format.int"_s)));
+        EXPECT_TRUE(description.startsWith(u"[帐套]\r\n帐套名称=%1\r\n单位名称=%1\r\n"_s.arg(c.written))) << c.what;
+        year().Execute(u"Update SYSTAB Set NA='改过'"_s, dbFailOnError);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        ASSERT_TRUE(app.ImportStandard(exchange)) << c.what << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(prompts.messages().value(0).startsWith(u"单位名称："_s + c.name + u'\n')) << c.what;
+        EXPECT_EQ(systab().value(0).section(u'|', 0, 0), c.name) << c.what;
+    }
+}
+
 // The rebuilt file is made as a new year file of this version is: its settings rows are those
 // of a new file (the calendar aside, which the description gives), so its next login has
 // nothing to upgrade; the command then logs the operator in on it.
@@ -377,45 +445,83 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
     const QString question = u"单位名称：甲\n数据年度：2007\n原用软件：某软件(1.0)\n\n"
                              u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s;
     const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
+    // A data file as another program writes it: GB18030, every line ended by CR LF.
+    const auto lines = [](QString text) { return ToGb18030(text.replace(u"\n"_s, u"\r\n"_s)); };
+    const QString fields = u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,1,2\n"_s;
+    const auto calendarLine = [](int line, const QString& period, const QString& reason) {
+        return u"格式文件中的会计期间有误（第%1行）：\n期间=%2\n%3"_s.arg(line).arg(period, reason);
+    };
     const struct {
         const char* what;
-        QString description;  // "" no file; "/" a folder of that name
-        QString data;         // the first module's data file
+        QString description;  // "" no file; "/" a folder of that name; "|" a pipe
+        QByteArray data;      // the first module's data file
         std::vector<int> answers;
         QStringList messages;
     } cases[] = {
-        {"no description", QString(), QString(), {}, {missing}},
-        {"a folder named like it", u"/"_s, QString(), {}, {missing}},
-        {"no account section", u"[会计月历]\n期间数=12\n"_s, QString(), {}, {u"格式文件中无帐套信息!"_s}},
-        {"no year", u"[帐套]\n单位名称=甲\n"_s, QString(), {}, {u"格式文件中无年度信息!"_s}},
-        {"another year", u"[帐套]\n会计年度=2006\n"_s, QString(), {},
+        {"no description", QString(), {}, {}, {missing}},
+        {"a folder named like it", u"/"_s, {}, {}, {missing}},
+        {"a pipe named like it", u"|"_s, {}, {},
+         {u"格式文件不能读取（不是普通文件，或无权读取）：\n%1/Format.int"_s.arg(exchange)}},
+        {"no account section", u"[会计月历]\n期间数=12\n"_s, {}, {}, {u"格式文件中无帐套信息!"_s}},
+        {"no year", u"[帐套]\n单位名称=甲\n"_s, {}, {}, {u"格式文件中无年度信息!"_s}},
+        {"another year", u"[帐套]\n会计年度=2006\n"_s, {}, {},
          {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
-        {"answered no", account, QString(), {IDNO}, {question}},
+        {"answered no", account, {}, {IDNO}, {question}},
+        // A calendar that is not one is refused before the question, naming its line.
         {"a calendar line that is no date", account + u"[会计月历]\n期间数=2\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
-         QString(), {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=4,2007X401,20070430,0"_s}},
-        {"a year end that is no date", account + u"[会计月历]\n期间数=1\n期间=12,20071201,20071399,1\n"_s, QString(),
-         {IDYES}, {question, u"格式文件中的会计期间有误：\n期间=12,20071201,20071399,1"_s}},
+         {}, {}, {calendarLine(9, u"4,2007X401,20070430,0"_s, u"日期无效！"_s)}},
+        {"a year end that is no date", account + u"[会计月历]\n期间数=1\n期间=12,20071201,20071399,1\n"_s, {}, {},
+         {calendarLine(8, u"12,20071201,20071399,1"_s, u"日期无效！"_s)}},
+        {"a month starting before the one before it",
+         account + u"[会计月历]\n期间数=3\n期间=1,20070101,20070131,1\n期间=2,20070201,20070228,1\n期间=3,20070110,20070331,0\n"_s,
+         {}, {}, {calendarLine(10, u"3,20070110,20070331,0"_s, u"开始日期20070110不在第2期间的开始日期20070201之后！"_s)}},
+        {"a month ending after the next one starts",
+         account + u"[会计月历]\n期间数=2\n期间=1,20070101,20070215,1\n期间=2,20070201,20070228,1\n"_s, {}, {},
+         {calendarLine(8, u"1,20070101,20070215,1"_s, u"结束日期20070215不在第2期间的开始日期20070201之前！"_s)}},
+        {"a month given twice",
+         account + u"[会计月历]\n期间数=2\n期间=1,20070101,20070131,1\n期间=1,20070201,20070228,1\n"_s, {}, {},
+         {calendarLine(9, u"1,20070201,20070228,1"_s, u"第1期间已在前面给出！"_s)}},
+        {"a year that ends before its last month starts", account + u"[会计月历]\n期间数=1\n期间=12,20071201,20071130,1\n"_s,
+         {}, {}, {calendarLine(8, u"12,20071201,20071130,1"_s, u"结束日期20071130早于开始日期20071201！"_s)}},
         // A description cut short, or naming a data file the folder does not hold as a plain
         // file of its own, is refused before the question.
-        {"a calendar cut short", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=2,2007"_s, QString(),
+        {"a calendar cut short", account + u"[会计月历]\n期间数=12\n期间=1,20070101,20070131,1\n期间=2,2007"_s, {},
          {}, {u"格式文件不完整：\n[会计月历]段期间数=12，而“期间=”只有2行！"_s}},
-        {"fields cut short", account + u"[甲]\n文件名=甲.txt\n字段数=3\n字段=K,0,2\n"_s, u"1001\t1\n"_s, {},
+        {"fields cut short", account + u"[甲]\n文件名=甲.txt\n字段数=3\n字段=K,0,2\n"_s, lines(u"1001\t1\n"_s), {},
          {u"格式文件不完整：\n[甲]段字段数=3，而“字段=”只有1行！"_s}},
-        {"a missing data file", account + u"[甲]\n文件名=缺.txt\n"_s, QString(), {},
+        {"a missing data file", account + u"[甲]\n文件名=缺.txt\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“缺.txt”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a file name cut off", account + u"[甲]\n文件名=\n"_s, QString(), {},
+        {"a missing report file", account + u"[报表]\n报表数=1\n报表名=甲,报表1.txt\n"_s, {}, {},
+         {u"[报表]段：格式文件中的数据文件“报表1.txt”不存在，或不是接口文件夹中的文件！"_s}},
+        {"a file name cut off", account + u"[甲]\n文件名=\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a device", account + u"[甲]\n文件名=/dev/zero\n"_s, QString(), {},
+        {"a device", account + u"[甲]\n文件名=/dev/zero\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“/dev/zero”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a file elsewhere", account + u"[甲]\n文件名=/etc/passwd\n"_s, QString(), {},
+        {"a file elsewhere", account + u"[甲]\n文件名=/etc/passwd\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“/etc/passwd”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a file beside the folder", account + u"[甲]\n文件名=../beside.txt\n"_s, QString(), {},
+        {"a file beside the folder", account + u"[甲]\n文件名=../beside.txt\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“../beside.txt”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a link out of the folder", account + u"[甲]\n文件名=link.txt\n"_s, QString(), {},
+        {"a link out of the folder", account + u"[甲]\n文件名=link.txt\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“link.txt”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a folder named as the file", account + u"[甲]\n文件名=sub\n"_s, QString(), {},
+        {"a folder named as the file", account + u"[甲]\n文件名=sub\n"_s, {}, {},
          {u"[甲]段：格式文件中的数据文件“sub”不存在，或不是接口文件夹中的文件！"_s}},
-        {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, u"1001\t1\n坏行\n"_s, {IDYES},
+        // Data files that are there but not whole are refused before the question, naming
+        // the file and the line.
+        {"a data file cut inside its last line", account + fields, lines(u"1001\t1\n1002\t"_s), {},
+         {u"数据文件“甲.txt”第2行：行不完整，文件在行中结束（被截断）！"_s}},
+        {"bytes that are no GB18030 text", account + fields, lines(u"1001\t1\n"_s) + "1002\t\xff\x80\r\n", {},
+         {u"数据文件“甲.txt”第2行：不是GB18030编码的文本！"_s}},
+        {"a file in UTF-16", account + fields, QStringEncoder(QStringConverter::Utf16LE).encode(u"1001\t1\r\n"_s), {},
+         {u"数据文件“甲.txt”第1行：不是GB18030编码的文本！"_s}},
+        {"a file of line ends only", account + fields, lines(u"\n\n"_s), {},
+         {u"数据文件“甲.txt”第1行：文件不空，却没有一行数据！"_s}},
+        {"no line of the declared fields", account + fields, lines(u"1001\n1002 1\n"_s), {},
+         {u"数据文件“甲.txt”第1行：有1个字段，而格式文件[甲]段的字段数为2，文件中没有一行可以读入！"_s}},
+        {"the description named as a data file", account + u"[甲]\n文件名=Format.int\n字段数=2\n字段=K,0,2\n字段=V,1,2\n"_s,
+         {}, {}, {u"数据文件“Format.int”第1行：有1个字段，而格式文件[甲]段的字段数为2，文件中没有一行可以读入！"_s}},
+        {"two fields in one column", account + u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,0,2\n"_s,
+         lines(u"1001\t1\n"_s), {}, {u"格式文件第10行：[甲]段的字段“V”与“K”同在第0列！"_s}},
+        {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, lines(u"1001\t1\n坏行\n"_s), {IDYES},
          {question, u"甲数据有误：坏行"_s}},
     };
     for (const auto& c : cases) {
@@ -424,13 +530,14 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         QDir().mkpath(exchange);
         if (c.description == u"/"_s)
             QDir(exchange).mkdir(u"Format.int"_s);
+        else if (c.description == u"|"_s)
+            ASSERT_EQ(mkfifo(QFile::encodeName(QDir(exchange).filePath(u"Format.int"_s)).constData(), 0600), 0);
         else if (!c.description.isEmpty())
             writeDescription(c.description);
         if (!c.data.isEmpty()) {
-            CVkTextFile data;
-            ASSERT_TRUE(data.OpenWrite(QDir(exchange).filePath(u"甲.txt"_s)));
-            data.Write(c.data);
-            ASSERT_TRUE(data.Close());
+            QFile data(QDir(exchange).filePath(u"甲.txt"_s));
+            ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+            data.write(c.data);
         }
         // Files a hostile description might name: beside the folder, and reached by a link.
         {
@@ -538,6 +645,8 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABCTrading"_s, 12},
         {"a name longer than its column", withCalendar(longName, QString()), QString(20, u'长'), 12},
         {"a quote in the name", withCalendar(u"O'Brien"_s, QString()), u"O'Brien"_s, 12},
+        // Another program's "%" that escapes nothing stays as it is.
+        {"a percent sign", withCalendar(u"增长率%,%4G%"_s, QString()), u"增长率%,%4G%"_s, 12},
         {"three closed months", withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1})), u"甲"_s, 3},
         {"every month closed", withCalendar(u"甲"_s, periods(QList<int>(12, 1))), u"甲"_s, 12},
         {"none closed", withCalendar(u"甲"_s, periods(QList<int>(12, 0))), u"甲"_s, 0},

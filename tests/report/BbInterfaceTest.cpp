@@ -119,6 +119,26 @@ TEST_F(BbInterfaceTest, MonthSubTablesTravelThroughTheTextFiles)
     EXPECT_EQ(values[6], u"3"_s);
 }
 
+// Report names travel in the description escaped where its readers would cut or change them,
+// and come back as they were; a report of 30 Chinese characters fills its column exactly.
+TEST_F(BbInterfaceTest, ReportNamesComeBackAsTheyWere)
+{
+    const QStringList names = {u"a,b"_s, u"[节]"_s, u"a[b"_s, u"x=y"_s, u" 甲 乙"_s,
+                               u"O'Brien \"报\""_s, u"100%"_s, u"字段=值,5"_s, QString(30, u'报')};
+    for (int i = 0; i < names.size(); ++i) {
+        CVkbbData report = Model(2, 2, {}, 0);
+        report.sNa = names[i];
+        ASSERT_TRUE(report.SaveToDb(i + 1, QString(), false, db()));
+    }
+    const QString description = CBbDataType::GetInterfaceDescription(db());
+    EXPECT_TRUE(description.contains(u"\n报表名=a%2Cb,报表1.txt\n报表名=%5B节%5D,报表2.txt\n报表名=a%5Bb,报表3.txt\n"_s))
+        << description.toStdString();
+    EXPECT_TRUE(CBbDataType::ExportInterfaceData(db(), 2007, exchange).isEmpty());
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, u"[帐套]\n会计年度=2007\n"_s + description));
+    EXPECT_EQ(targetRows(u"Select sNa From bbInfo7 Where sSubNo='' Order By nNo"_s), names);
+    EXPECT_EQ(targetRows(u"Select sNa From bbInfo Order By nNo"_s), names);
+}
+
 // The import's limits: each line that breaks one is skipped, and a description it cannot use
 // imports nothing.
 TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
@@ -133,15 +153,37 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
                           "2007\t2\t1\t27\t1\t9\n"         // column past 26
                           "2007\t2\t2\t1\t1\t\n"           // no value
                           "2007 \t 12x\t999\t26\t1\t末\n"_s);  // kept: year and month read from their start
-    const QString section = u"[报表]\n报表数=2\n报表名= 月 报 ,r.txt\n报表名=缺,nosuch.txt\n字段数=6\n"
-                            "字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n字段=值,5,2\n"_s;
-    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, section));
+    const QString fields = u"字段数=6\n字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n"
+                           "字段=值,5,2\n"_s;
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange,
+                                                 u"[报表]\n报表数=1\n报表名= 月 报 ,r.txt\n"_s + fields));
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6 Order By sSubNo"_s),
               QStringList({u"1|12|26|999|末"_s, u"1|2|1|1|5"_s}));
-    // The name loses its blanks; the missing file's report is left out, its number kept.
+    // The name another program wrote loses its blanks.
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
               QStringList({u"1||月报"_s, u"1|12|月"_s, u"1|2|月"_s}));
     EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"999|26"_s}));
+    const QStringList imported = targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6"_s);
+
+    // A report listed without its file, or with a file cut inside its last line, refuses the
+    // import, reports read before it included (the year file being rebuilt is dropped).
+    writeFile(u"cut.txt"_s, u"2007\t2\t1\t1\t1\t5\r\n2007\t2\t1"_s);
+    const struct {
+        const char* what;
+        QString reports;
+        QString message;
+    } refused[] = {
+        {"a missing file", u"报表数=2\n报表名=甲,r.txt\n报表名=缺,nosuch.txt\n"_s,
+         u"格式文件中的数据文件“nosuch.txt”不存在，或不是接口文件夹中的文件！"_s},
+        {"a cut file", u"报表数=2\n报表名=甲,r.txt\n报表名=断,cut.txt\n"_s,
+         u"数据文件“cut.txt”第2行：行不完整，文件在行中结束（被截断）！"_s},
+    };
+    for (const auto& c : refused) {
+        PromptScript prompts;
+        EXPECT_FALSE(CBbDataType::ImportInterfaceData(target, 2007, exchange, u"[报表]\n"_s + c.reports + fields)) << c.what;
+        EXPECT_EQ(prompts.messages(), QStringList{c.message}) << c.what;
+        EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6"_s), imported) << c.what;
+    }
 
     // Without 会计年度 lines of any year are taken; fields may stand in any order.
     writeFile(u"s.txt"_s, u"v1\t3\t1\t1\t1998\n"_s);

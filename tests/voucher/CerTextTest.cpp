@@ -1,7 +1,7 @@
 // The voucher and balance interface files: the exports byte for byte, the imports with
 // their rules and report, and the round trip through zwtool.
 #include "VoucherTestSupport.h"
-#include "support/ToolPaths.h"
+#include "support/ToolRuns.h"
 
 #include "admin/VkOpr.h"
 #include "app/StandardInterface.h"
@@ -137,17 +137,41 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     };
     WriteGb18030Lines(folder + u"/余额.txt"_s,
                       {row(1, u"1001"_s, 100, 0), row(1, u"5101"_s, 200, 500), row(1, u"1001"_s, 80, 0),
-                       row(2, u"1001"_s, 1, 0), row(1, u"1002"_s, 9, 0), row(1, u"9999"_s, 9, 0), u"2007\t1\t1001"_s,
-                       row(1, QString(), 1, 0)});
+                       row(2, u"1001"_s, 1, 0), row(1, u"1002"_s, 9, 0), u"2007\t1\t1001"_s, row(1, QString(), 1, 0)});
     ZwTextImportReport report;
     ASSERT_TRUE(ImportBalancesText(description(), folder, db(), report));
-    EXPECT_EQ(column(u"Select KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+MRY+'|'+T+'|'+TT From P0 Order By KNO"_s),
-              (QStringList{u"1001|1|80|年初余额|20070101|01"_s, u"5101|-1|300|年初余额|20070101|01"_s}));
-    EXPECT_EQ(report.balanceLines, 8);
+    const QString openings = u"Select KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+MRY+'|'+T+'|'+TT From P0 Order By KNO"_s;
+    EXPECT_EQ(column(openings), (QStringList{u"1001|1|80|年初余额|20070101|01"_s, u"5101|-1|300|年初余额|20070101|01"_s}));
+    EXPECT_EQ(report.balanceLines, 7);
     EXPECT_EQ(report.otherPeriods, 1);
-    EXPECT_EQ(report.openingRemoved, 2);
-    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：科目9999不存在"_s,
-                                           u"余额.txt 第7行：字段数不符"_s, u"余额.txt 第8行：科目代码为空或不合科目结构"_s}));
+    EXPECT_EQ(report.openingRemoved, 1);
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：字段数不符"_s,
+                                           u"余额.txt 第7行：科目代码为空或不合科目结构"_s}));
+
+    // A row of a subject the year file lacks, or an amount that is no number, refuses the
+    // whole file: the rows read before it are not kept.
+    const struct {
+        const char* what;
+        QString second;
+        QString refusal;
+    } refused[] = {
+        {"an unknown subject", row(1, u"9999"_s, 9, 0), u"数据文件“余额.txt”第2行：科目9999不存在！"_s},
+        {"an amount that is text",
+         [&] {
+             QStringList fields = row(1, u"5101"_s, 0, 0).split(u'\t');
+             fields[17] = u"五百"_s;  // 本位币期初借方余额
+             return fields.join(u'\t');
+         }(),
+         u"数据文件“余额.txt”第2行：本位币期初借方余额“五百”不是数值！"_s},
+    };
+    for (const auto& c : refused) {
+        WriteGb18030Lines(folder + u"/余额.txt"_s, {row(1, u"1001"_s, 7, 0), c.second});
+        ZwTextImportReport refusedReport;
+        EXPECT_FALSE(ImportBalancesText(description(), folder, db(), refusedReport)) << c.what;
+        EXPECT_EQ(refusedReport.refusal, c.refusal) << c.what;
+        EXPECT_EQ(column(openings), (QStringList{u"1001|1|80|年初余额|20070101|01"_s, u"5101|-1|300|年初余额|20070101|01"_s}))
+            << c.what;
+    }
 }
 
 TEST_F(CerTextTest, VoucherImportGroupsRenumbersAndPostsOnlyWhatReviewAccepts)
@@ -161,27 +185,74 @@ TEST_F(CerTextTest, VoucherImportGroupsRenumbersAndPostsOnlyWhatReviewAccepts)
             .arg(posted);
     };
     WriteGb18030Lines(folder + u"/凭证.txt"_s,
-                      {line(u"1"_s, u"9"_s, u"九"_s, u"1001"_s, 10, 0, 1), line(u"1"_s, u"10"_s, u"O'十"_s, u"1001"_s, 20, 0, 1),
-                       line(u"1"_s, u"9"_s, u"九"_s, u"5101"_s, 0, 10, 1), line(u"13"_s, u"1"_s, u"x"_s, u"1001"_s, 1, 0, 1),
-                       line(u"1"_s, u"10"_s, u"O'十"_s, u"5101"_s, 0, 20, 1), line(u"1"_s, u"2"_s, u"二"_s, u"1001"_s, 5, 0, 1),
-                       line(u"1"_s, u"2"_s, u"二"_s, u"5101"_s, 0, 4, 1), line(u"1"_s, u"2"_s, u"二"_s, QString(), 1, 0, 1)});
+                      {line(u"1"_s, u"9"_s, u" 九"_s, u"1001"_s, 10, 0, 1), line(u"1"_s, u"10"_s, u"O'十"_s, u"1001"_s, 20, 0, 1),
+                       line(u"1"_s, u"9"_s, u" 九"_s, u"5101"_s, 0, 10, 1), line(u"13"_s, u"1"_s, u"x"_s, u"1001"_s, 1, 0, 1),
+                       line(u"1"_s, u"10"_s, u"O'十"_s, u"5101"_s, 0, 20, 1), line(u"1"_s, u"2"_s, QString(), u"1001"_s, 5, 0, 1),
+                       line(u"1"_s, u"2"_s, QString(), u"5101"_s, 0, 5, 1), line(u"1"_s, u"2"_s, u"二"_s, QString(), 1, 0, 1),
+                       line(u"1"_s, u"3"_s, u"三"_s, u"1001"_s, 7, 0, 0), line(u"1"_s, u"3"_s, u"三"_s, u"5101"_s, 0, 6, 0)});
     ZwTextImportReport report;
-    ASSERT_TRUE(ImportVouchersText(description(), folder, db(), report));
-    // In the text order of the numbers: 10, 2, 9. Voucher 2 does not balance: it arrives unposted.
+    ASSERT_TRUE(ImportVouchersText(description(), folder, db(), report)) << report.refusal.toStdString();
+    // In the text order of the numbers: 10, 2, 3, 9. Voucher 2 has lines without a summary:
+    // review refuses it, so it arrives unposted. Voucher 3, not posted, does not balance: it
+    // arrives as it was saved, with a warning.
     EXPECT_EQ(column(u"Select TT+'|'+CER+'|'+OPP+'|'+OPN+'|'+MK+'|'+Trim(Str(PN)) From CERDIR Order By TT,CER"_s),
-              (QStringList{u"01|0001|102|103|4|1"_s, u"01|0002|102||0|1"_s, u"01|0003|102|103|4|1"_s}));
+              (QStringList{u"01|0001|102|103|4|1"_s, u"01|0002|102||0|1"_s, u"01|0003|102||0|1"_s, u"01|0004|102|103|4|1"_s}));
+    // A summary keeps its leading blank, as the year file keeps it.
     EXPECT_EQ(column(u"Select CER+'|'+Trim(Str(RN))+'|'+MRY+'|'+KNO+'|'+Trim(Str(F*MY))+'|'+MK From P0 Order By CER,RN"_s),
-              (QStringList{u"0001|1|O'十|1001|20|4"_s, u"0001|2|O'十|5101|-20|4"_s, u"0002|1|二|1001|5|0"_s,
-                           u"0002|2|二|5101|-4|0"_s, u"0003|1|九|1001|10|4"_s, u"0003|2|九|5101|-10|4"_s}));
+              (QStringList{u"0001|1|O'十|1001|20|4"_s, u"0001|2|O'十|5101|-20|4"_s, u"0002|1||1001|5|0"_s,
+                           u"0002|2||5101|-5|0"_s, u"0003|1|三|1001|7|0"_s, u"0003|2|三|5101|-6|0"_s,
+                           u"0004|1| 九|1001|10|4"_s, u"0004|2| 九|5101|-10|4"_s}));
     EXPECT_EQ(report.skipped, (QStringList{u"凭证.txt 第4行：期间不在1至12"_s, u"凭证.txt 第8行：科目代码为空或不合科目结构"_s}));
     ASSERT_EQ(report.unposted.size(), 1);
-    EXPECT_TRUE(report.unposted[0].startsWith(u"01_0002（记2）：借贷不平"_s)) << report.unposted[0].toStdString();
+    EXPECT_TRUE(report.unposted[0].startsWith(u"01_0002（记2）：有空摘要"_s)) << report.unposted[0].toStdString();
+    EXPECT_TRUE(report.warnings.contains(u"01月 记3借贷不平：借-贷=1.00（未过账，原样导入）"_s))
+        << report.warnings.join(u'|').toStdString();
     // The reviewer is made as the default operators are: a hashed empty password, no rights.
     CVkOpr reviewer;
     ASSERT_TRUE(LoadOperator(u"103"_s, reviewer, db()));
     EXPECT_EQ(column(u"Select NA From OPR Where OPNO='103'"_s), QStringList{u"复核员"_s});
     EXPECT_TRUE(IsOperatorPassword(column(u"Select PSD From OPR Where OPNO='103'"_s).value(0), QString()));
     EXPECT_EQ(count(u"Select Count(*) From PWR Where OPNO='103'"_s), 0);
+}
+
+// What would import a voucher other than it was written refuses the file, naming the line,
+// before a row is written.
+TEST_F(CerTextTest, VouchersThatCannotBeWhatTheyClaimRefuseTheFile)
+{
+    const auto line = [](const QString& date, const QString& number, const QString& code, double debit, double credit,
+                         int posted) {
+        return u"5\t%1\t记\t%2\t摘要\t%3\t\t0\t0\t%4\t%5\t0\t0\t102\t103\t103\t0\t%6"_s.arg(date, number, code)
+            .arg(Six(debit), Six(credit))
+            .arg(posted);
+    };
+    const struct {
+        const char* what;
+        QStringList lines;
+        QString refusal;
+    } cases[] = {
+        {"a posted voucher without its last line",
+         {line(u"20070510"_s, u"1"_s, u"1001"_s, 5, 0, 1), line(u"20070510"_s, u"1"_s, u"5101"_s, 0, 5, 1),
+          line(u"20070511"_s, u"2"_s, u"1001"_s, 8, 0, 1)},
+         u"数据文件“凭证.txt”第3行：已过账的凭证05月 记2借贷不平：借-贷=8.00（第3行起），凭证的行不全或有误！"_s},
+        {"a line dated outside its month",
+         {line(u"20070510"_s, u"1"_s, u"1001"_s, 5, 0, 0), line(u"20070315"_s, u"1"_s, u"5101"_s, 0, 5, 0)},
+         u"数据文件“凭证.txt”第2行：凭证日期20070315不在第5期间（20070501至20070531）内！"_s},
+        {"a subject the year file lacks",
+         {line(u"20070510"_s, u"1"_s, u"1001"_s, 5, 0, 0), line(u"20070510"_s, u"1"_s, u"9999"_s, 0, 5, 0)},
+         u"数据文件“凭证.txt”第2行：科目9999不存在！"_s},
+        {"an amount that is text",
+         {line(u"20070510"_s, u"1"_s, u"1001"_s, 5, 0, 0), line(u"20070510"_s, u"1"_s, u"5101"_s, 0, 5, 0).replace(
+                                                                u"\t0.000000\t5.000000"_s, u"\t0.000000\t五元"_s)},
+         u"数据文件“凭证.txt”第2行：贷方金额“五元”不是数值！"_s},
+    };
+    for (const auto& c : cases) {
+        WriteGb18030Lines(folder + u"/凭证.txt"_s, c.lines);
+        ZwTextImportReport report;
+        EXPECT_FALSE(ImportVouchersText(description(), folder, db(), report)) << c.what;
+        EXPECT_EQ(report.refusal, c.refusal) << c.what;
+        EXPECT_EQ(count(u"Select Count(*) From CERDIR"_s), 0) << c.what;
+        EXPECT_EQ(count(u"Select Count(*) From P0"_s), 0) << c.what;
+    }
 }
 
 TEST_F(CerTextTest, AFailureMidImportLeavesNoRow)
@@ -282,8 +353,8 @@ TEST_F(CerTextRoundTripTest, ClassesAndGapsAreRenumberedAndCodesComeBackPlain)
 
 // Interface folders gone wrong in the ways an export killed midway, a cut description, a
 // hostile name or another program's odd values leave them: each is refused with its reason
-// before the year file changes, or imported with every bad value counted and named in the
-// summary instead of stored.
+// (the line named) before the year file changes, or, where the format passes over a line,
+// imported with every line passed over named in the summary.
 TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirReasons)
 {
     exec(u"Update SUBT Set KNO='1002-1' Where KNO='1002-01'"_s);
@@ -360,15 +431,15 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
              append(f + u"/凭证.txt"_s,
                     {line(u"1"_s, u"abcdefgh"_s, u"50"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
                      line(u"1"_s, u"abcdefgh"_s, u"50"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
-                     line(u"1"_s, u"20251399"_s, u"51"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
-                     line(u"1"_s, u"20251399"_s, u"51"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
-                     line(u"1"_s, u"20080115"_s, u"52"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
+                     line(u"1"_s, u"20251399"_s, u"51"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
          },
-         false,
-         {u"凭证.txt 第3行：凭证日期“abcdefgh”不是有效日期"_s, u"凭证.txt 第5行：凭证日期“20251399”不是有效日期"_s,
-          u"凭证日期20080115不在本年度内"_s, u"以下凭证含有误的行，整张未导入（3张）"_s},
-         1},
-        {"amounts that are text",
+         true, {u"数据文件“凭证.txt”第3行：凭证日期“abcdefgh”不是有效日期！"_s}, 0},
+        {"a date of another year",
+         [&](const QString& f) {
+             append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20080115"_s, u"52"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
+         },
+         true, {u"数据文件“凭证.txt”第3行：凭证日期20080115不在第1期间（20070101至20070131）内！"_s}, 0},
+        {"an opening balance that is text",
          [&](const QString& f) {
              QString balances = FromGb18030(ReadBytes(f + u"/余额.txt"_s));
              const qsizetype at = balances.indexOf(u"2007\t1\t1001\t"_s);
@@ -380,30 +451,38 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
              QFile out(f + u"/余额.txt"_s);
              ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
              out.write(ToGb18030(balances));
+         },
+         true, {u"本位币期初借方余额“五百”不是数值！"_s}, 0},
+        {"an amount that is text",
+         [&](const QString& f) {
              append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"60"_s, u"1001"_s, u"十元"_s, u"0.00"_s, u"0"_s),
                                           line(u"1"_s, u"20070120"_s, u"60"_s, u"5101"_s, u"0.00"_s, u"10.00"_s, u"0"_s)});
          },
-         false,
-         {u"本位币期初借方余额“五百”不是数值"_s, u"凭证.txt 第3行：借方金额“十元”不是数值"_s,
-          u"年初余额借贷不平：借-贷=-500.00"_s},
-         1},
+         true, {u"数据文件“凭证.txt”第3行：借方金额“十元”不是数值！"_s}, 0},
+        // A code that is no code is passed over as the format says; one that names no
+        // subject of the folder refuses it.
         {"codes that name no subject",
          [&](const QString& f) {
              append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"70"_s, u"ABCD"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
                                           line(u"1"_s, u"20070120"_s, u"71"_s, u"9999"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
-                                          line(u"1"_s, u"20070120"_s, u"71"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s),
+                                          line(u"1"_s, u"20070120"_s, u"71"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"0"_s)});
+         },
+         true, {u"数据文件“凭证.txt”第4行：科目9999不存在！"_s}, 0},
+        {"a line on a parent subject",
+         [&](const QString& f) {
+             append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"70"_s, u"ABCD"_s, u"5.00"_s, u"0.00"_s, u"0"_s),
                                           line(u"1"_s, u"20070120"_s, u"72"_s, u"1002"_s, u"5.00"_s, u"0.00"_s, u"0"_s)});
          },
          false,
-         {u"凭证.txt 第3行：科目代码为空或不合科目结构"_s, u"凭证.txt 第4行：科目9999不存在"_s,
-          u"凭证.txt 第6行：科目1002非最低级"_s},
+         {u"凭证.txt 第3行：科目代码为空或不合科目结构"_s, u"凭证.txt 第4行：科目1002非最低级"_s,
+          u"以下凭证含有误的行，整张未导入（1张）"_s},
          1},
         {"a yes for a flag",
          [&](const QString& f) {
              append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"80"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"yes"_s),
                                           line(u"1"_s, u"20070120"_s, u"80"_s, u"5101"_s, u"0.00"_s, u"5.00"_s, u"yes"_s)});
          },
-         false, {u"凭证.txt 第3行：是否已过账“yes”应为0或1"_s, u"凭证.txt 第4行：是否已过账“yes”应为0或1"_s}, 1},
+         true, {u"数据文件“凭证.txt”第3行：是否已过账“yes”应为0或1！"_s}, 0},
         {"ten thousand vouchers in a month",
          [&](const QString& f) {
              QStringList lines;
@@ -413,25 +492,38 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
              }
              append(f + u"/凭证.txt"_s, lines);
          },
-         false, {u"02月第10000张起的1张：每月凭证不能超过9999张"_s}, 1 + 9999},
+         true, {u"02月的凭证超过9999张，年度数据文件存不下！"_s}, 0},
     };
-    int n = 0;
+    // Each case in a folder of its own, imported into a copy of the year file of its own, the
+    // imports run a few at a time.
+    QList<QStringList> runs;
+    QStringList targets;
     for (const auto& c : cases) {
-        const QString folder = folders.path(u"bad%1/in"_s.arg(++n));
+        const int n = int(runs.size()) + 1;
+        const QString folder = folders.path(u"bad%1/in"_s.arg(n));
         QDir().mkpath(folder);
         for (const QString& name : QDir(good).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(good + u'/' + name, folder + u'/' + name));
         c.spoil(folder);
-        const QByteArray before = ReadBytes(target);
-        EXPECT_EQ(tool({u"import-standard"_s, folder, target}), c.refused ? 1 : 0) << c.what << errors.toStdString();
+        QDir().mkpath(folders.path(u"bad%1/year"_s.arg(n)));
+        targets << folders.path(u"bad%1/year/2007.rwd"_s.arg(n));
+        ASSERT_TRUE(QFile::copy(target, targets.back()));
+        runs.append({u"import-standard"_s, folder, targets.back()});
+    }
+    const QByteArray before = ReadBytes(target);
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < runs.size(); ++i) {
+        const auto& c = cases[i];
+        const QString& shown = results[i].errors;
+        EXPECT_EQ(results[i].exitCode, c.refused ? 1 : 0) << c.what << shown.toStdString();
         for (const QString& reason : c.reasons)
-            EXPECT_TRUE(errors.contains(reason)) << c.what << ": " << reason.toStdString() << "\n" << errors.toStdString();
+            EXPECT_TRUE(shown.contains(reason)) << c.what << ": " << reason.toStdString() << "\n" << shown.toStdString();
         if (c.refused) {
-            EXPECT_TRUE(ReadBytes(target) == before) << c.what;
+            EXPECT_TRUE(ReadBytes(targets[i]) == before) << c.what;
             continue;
         }
         JetDb imported;
-        imported.Open(target, true);
+        imported.Open(targets[i], true);
         EXPECT_EQ(rows(imported, u"Select Count(*) From CERDIR"_s), QStringList{QString::number(c.vouchers)}) << c.what;
         // Nothing stored under a date or a subject that is none.
         EXPECT_EQ(rows(imported, u"Select Count(*) From P0 Where KNO Not In (Select KNO From SUBT)"_s),

@@ -190,9 +190,10 @@ int StandardCommand(CZwApp& app, PromptScript& prompts, bool exporting, const QS
         }
         if (!OpenForSupervisor(app, yearPath))
             return kExitFailed;
-        const bool done = app.ExportStandard(folder);
+        QString failure;
+        const bool done = app.ExportStandard(folder, &failure);
         if (!done)
-            printLine(stderr, QStringLiteral("zwtool: cannot write into ") + folder);
+            printLine(stderr, QStringLiteral("zwtool: cannot write into ") + folder + QStringLiteral(": ") + failure);
         return finish(done);
     }
     if (!QFileInfo::exists(yearPath)) {

@@ -1,0 +1,550 @@
+// The standard interface folder end to end, run through zwtool as support staff run it: a
+// generated year of 300 vouchers, with names its readers could take apart, exports and
+// imports back equal; a folder that is cut, garbled or out of order is refused before anything
+// is replaced, the message naming the file and the line, the year file byte for byte as it
+// was; an export never writes through a link; a name longer than the files carry is refused
+// where it is typed.
+#include "ReportFixture.h"
+#include "support/ToolRuns.h"
+#include "support/VoucherDocSupport.h"
+
+#include "admin/VkYearFileInfoDlg.h"
+#include "data/TypedText.h"
+#include "ledger/ZwSubtEditDlg.h"
+#include "platform/TextCodec.h"
+#include "report/VkbbSaveDlg.h"
+#include "ui/VkDlg.h"
+#include "ui/VkEdit.h"
+#include "voucher/ZwCerDoc.h"
+
+#include <QDate>
+#include <QDir>
+#include <QLineEdit>
+#include <QStringEncoder>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Names the description's readers (blanks dropped, "[" ending a section, "," splitting a
+// report's entry, "key=" searched anywhere) or the tab-separated files could take apart, each
+// as long as its edit lets it be typed.
+const QString kUnit = u" 华 [东],=\"科'技%20公司"_s;
+const QStringList kSubjectNames = {u" 工行,[基本户]"_s, u"建行 = \"一般\"户"_s, u"钢材'甲'"_s,
+                                   QString(15, u'某'), u"上海 公司"_s, u"差旅=费"_s, u"办公[费]"_s};
+const QStringList kSummaries = {u" 付,[差旅]费"_s, u"收=款 \"甲\""_s, u"购'钢材'"_s, QString(20, u'摘'),
+                                u"%20 百分%"_s, u"会计年度=1999"_s};
+const QStringList kReports = {u"a,b [节]=\"'%"_s, QString(30, u'报')};
+
+// A year 2007 made by the program with the names above: currencies, subjects of three levels
+// (a foreign-currency one and a quantity one), openings, 300 vouchers over the twelve months
+// (every tenth not posted, one of those not balancing, as the voucher window lets one be
+// saved), three months closed, and two reports with month sub-tables.
+class StandardFolderTest : public ReportTest {
+protected:
+    struct Generated {
+        QString source;    // the year file
+        QString exported;  // its export by zwtool
+        QString root;      // a folder for the tests' own files
+    };
+
+    // Made once for the process: the year and its export serve every test.
+    const Generated& generated()
+    {
+        static TempDir dir;
+        static std::optional<Generated> made;
+        if (!made) {
+            Generated g{dir.file(u"2007.rwd"_s), dir.file(u"good"_s), dir.file(u"work"_s)};
+            QDir().mkpath(g.exported);
+            QDir().mkpath(g.root);
+            generate(g.source);
+            const QList<ToolRun> run = RunZwtool({{u"export-standard"_s, g.source, g.exported}});
+            EXPECT_EQ(run[0].exitCode, 0) << run[0].errors.toStdString();
+            made = g;
+        }
+        return *made;
+    }
+
+    void generate(const QString& path)
+    {
+        JetDb gen;
+        gen.Create(path);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
+            gen.Execute(sql, values, dbFailOnError);
+        };
+        {
+            JetTransaction transaction(gen);
+            exec(u"Update SYSTAB Set NA=?,MM=3"_s, {kUnit});
+            for (const char16_t* currency : {u"0001|美元", u"0002|欧元", u"0003|日元", u"0004|港币"}) {
+                const QStringList parts = QString::fromUtf16(currency).split(u'|');
+                exec(u"Insert Into WBT(WNO,NA,HO) Values(?,?,'')"_s, {parts[0], parts[1]});
+            }
+            const struct {
+                const char* code;
+                QString name;
+                const char* fz;
+                QString fzn;
+            } subjects[] = {
+                {"1001", u"现金"_s, "0", {}},         {"1002", u"银行存款"_s, "0", {}},
+                {"1002-1", kSubjectNames[0], "0", {}}, {"1002-2", kSubjectNames[1], "0", {}},
+                {"1003", u"美元户"_s, "2", u"0001"_s}, {"1243", kSubjectNames[2], "1", u"吨"_s},
+                {"2121", u"应付账款"_s, "0", {}},     {"2121-1", kSubjectNames[3], "0", {}},
+                {"2121-2", kSubjectNames[4], "0", {}}, {"5101", u"收入"_s, "0", {}},
+                {"5502", u"费用"_s, "0", {}},         {"5502-1", kSubjectNames[5], "0", {}},
+                {"5502-2", kSubjectNames[6], "0", {}},
+            };
+            for (const auto& s : subjects) {
+                const QString code = QString::fromLatin1(s.code);
+                exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,?,'0',?,?,'0',0,0,'','','')"_s,
+                     {code, s.name, std::int64_t(code.count(u'-') + 1), QString::fromLatin1(s.fz), s.fzn});
+            }
+            const struct {
+                const char* code;
+                int f;
+                double my;
+                double nu;
+            } openings[] = {{"1001", 1, 5000, 0},     {"1002-1", 1, 20000, 0},  {"1003", 1, 7000, 1000},
+                            {"1243", 1, 3000, 10},    {"2121-1", -1, 15000, 0}, {"2121-2", -1, 20000, 0}};
+            for (const auto& o : openings)
+                exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                     u"Values('20070101','',0,'年初余额',?,?,?,?,'4','01','102','0','0')"_s,
+                     {QString::fromLatin1(o.code), std::int64_t(o.f), o.my, o.nu});
+            for (int k = 1; k <= 300; ++k) {
+                const int month = (k - 1) / 25 + 1, number = (k - 1) % 25 + 1;
+                const QString tt = u"%1"_s.arg(month, 2, 10, QChar(u'0'));
+                const QString cer = u"%1"_s.arg(number, 4, 10, QChar(u'0'));
+                const QString date = QDate(2007, month, number).toString(u"yyyyMMdd"_s);
+                const bool posted = k % 10 != 0;
+                const QString mk = posted ? u"4"_s : u"0"_s;
+                const QString summary = kSummaries[k % kSummaries.size()];
+                const std::int64_t cents = 10000 + std::int64_t(k) * 7919 % 990000;
+                const double amount = double(cents) / 100;
+                struct Line {
+                    const char* code;
+                    int f;
+                    double my;
+                    double nu;
+                };
+                QList<Line> lines;
+                switch (k % 4) {
+                case 0: lines = {{"5502-1", 1, amount, 0}, {"1001", -1, amount, 0}}; break;
+                case 1: {
+                    const double first = double(cents * 3 / 5) / 100;
+                    lines = {{"1002-1", 1, amount, 0}, {"5101", -1, first, 0}, {"2121-2", -1, double(cents - cents * 3 / 5) / 100, 0}};
+                    break;
+                }
+                case 2: lines = {{"1003", 1, amount, double(cents / 7) / 100}, {"1002-2", -1, k == 150 ? amount - 1 : amount, 0}}; break;
+                default: lines = {{"1243", 1, amount, double(k % 50 + 1)}, {"2121-1", -1, amount, 0}}; break;
+                }
+                exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values(?,?,'102',?,?,'0',?,?,'0')"_s,
+                     {date, cer, posted ? u"103"_s : QString(), std::int64_t(k % 3), mk, tt});
+                int rn = 0;
+                for (const Line& l : lines)
+                    exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values(?,?,?,?,?,?,?,?,?,?,'102','0','0')"_s,
+                         {date, cer, std::int64_t(++rn), summary, QString::fromLatin1(l.code), std::int64_t(l.f), l.my,
+                          l.nu, mk, tt});
+            }
+            transaction.commit();
+        }
+        for (int n = 1; n <= kReports.size(); ++n) {
+            CVkbbData report = Model(3, 4, {}, 0);
+            report.sNa = kReports[n - 1];
+            ASSERT_TRUE(report.SaveToDb(n, QString(), false, gen));
+            for (int month = 1; month <= 2; ++month) {
+                CVkbbData values = report;
+                const QStringList texts = {u"甲 乙"_s, u"12.5"_s, u"O'Brien"_s, QString::number(n * 100 + month)};
+                for (int i = 0; i < values.arCell.size(); ++i)
+                    CVkbbData::SetCellLayer(values.arCell[i], texts[i % texts.size()], 3);
+                ASSERT_TRUE(values.SaveToDb(n, QString::number(month), false, gen));
+            }
+        }
+        // Month sub-tables are named as the report window names a new one.
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+
+    // A copy of the generated export to spoil, and a copy of the year file to import into.
+    QString copyOfExport(const QString& name)
+    {
+        const Generated& g = generated();
+        const QString folder = QDir(g.root).filePath(name);
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        for (const QString& file : QDir(g.exported).entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(QDir(g.exported).filePath(file), QDir(folder).filePath(file)));
+        return folder;
+    }
+    QString copyOfYear(const QString& name)
+    {
+        const QString folder = QDir(generated().root).filePath(name + u".year"_s);
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(u"2007.rwd"_s);
+        EXPECT_TRUE(QFile::copy(generated().source, path));
+        return path;
+    }
+
+    static QStringList rowsOf(JetDb& db, const QString& sql)
+    {
+        QStringList out;
+        for (JetRecordset rs = db.OpenRecordset(sql); !rs.isEOF(); rs.moveNext()) {
+            QStringList values;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                values << rs.getText(c);
+            out << values.join(u'|');
+        }
+        return out;
+    }
+    // The values of a report's sub-table as the report model reads them.
+    static QStringList reportValues(JetDb& db, int number, const QString& sub)
+    {
+        CVkbbData model;
+        if (!model.LoadFromDb(number, sub, false, db))
+            return {u"no report"_s};
+        QStringList values;
+        model.GetLayerArray(values, 3);
+        return values;
+    }
+};
+
+// The program's own export of the generated year imports back equal, names included: the
+// stored rows compare equal, and the export of the imported year is the first export byte
+// for byte.
+TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
+{
+    const Generated& g = generated();
+    const QString rebuilt = QDir(g.root).filePath(u"rebuilt/2007.rwd"_s);
+    const QString second = QDir(g.root).filePath(u"second"_s);
+    QDir(QDir(g.root).filePath(u"rebuilt"_s)).removeRecursively();
+    QDir().mkpath(QDir(g.root).filePath(u"rebuilt"_s));
+    QDir(second).removeRecursively();
+    QDir().mkpath(second);
+    const QList<ToolRun> import = RunZwtool({{u"import-standard"_s, g.exported, rebuilt}});
+    ASSERT_EQ(import[0].exitCode, 0) << import[0].errors.toStdString();
+    // The voucher saved without balancing arrives as it was, named.
+    EXPECT_TRUE(import[0].errors.contains(u"06月 0025借贷不平：借-贷=1.00（未过账，原样导入）"_s)) << import[0].errors.toStdString();
+    const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, second}});
+    ASSERT_EQ(again[0].exitCode, 0) << again[0].errors.toStdString();
+
+    JetDb before, after;
+    before.Open(g.source, true);
+    after.Open(rebuilt, true);
+    const struct {
+        const char* what;
+        QString sql;
+        int rows;  // at least
+    } tables[] = {
+        {"the unit and its closed months", u"Select NA,MM From SYSTAB"_s, 1},
+        {"the calendar", u"Select CsN,CsVal From SysCsTab Where Cs=4 Order By CsN"_s, 13},
+        {"currencies", u"Select WNO,NA From WBT Order By WNO"_s, 4},
+        {"subjects", u"Select KNO,NA,CLAS,FZ,FZN From SUBT Order By KNO"_s, 13},
+        {"openings", u"Select KNO,F,MY,NU From P0 Where CER='' Order By KNO"_s, 6},
+        {"vouchers", u"Select TT,CER,T,OPP,OPN,PN,MK From CERDIR Order By TT,CER"_s, 300},
+        {"lines", u"Select TT,CER,RN,T,MRY,KNO,F,MY,NU,MK From P0 Where CER<>'' Order By TT,CER,RN"_s, 600},
+        {"reports", u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s, 6},
+    };
+    for (const auto& t : tables) {
+        const QStringList expected = rowsOf(before, t.sql);
+        EXPECT_GE(expected.size(), t.rows) << t.what;
+        EXPECT_EQ(rowsOf(after, t.sql), expected) << t.what;
+    }
+    EXPECT_EQ(rowsOf(after, u"Select NA From SYSTAB"_s), QStringList{kUnit});
+    EXPECT_EQ(rowsOf(after, u"Select sNa From bbInfo7 Where sSubNo='' Order By nNo"_s), kReports);
+    EXPECT_EQ(rowsOf(after, u"Select Distinct MRY From P0 Where CER<>'' Order By MRY"_s),
+              rowsOf(before, u"Select Distinct MRY From P0 Where CER<>'' Order By MRY"_s));
+    for (int n = 1; n <= kReports.size(); ++n)
+        for (const QString& sub : {u"1"_s, u"2"_s})
+            EXPECT_EQ(reportValues(after, n, sub), reportValues(before, n, sub)) << n << " " << sub.toStdString();
+    for (const QString& file : QDir(g.exported).entryList(QDir::Files))
+        EXPECT_EQ(FromGb18030(ReadBytes(QDir(second).filePath(file))).toStdString(),
+                  FromGb18030(ReadBytes(QDir(g.exported).filePath(file))).toStdString())
+            << file.toStdString();
+}
+
+// Folders that are not whole, each refused through zwtool before anything is replaced: the
+// message names the file and the line, and the year file keeps every byte.
+TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine)
+{
+    const Generated& g = generated();
+    const QByteArray year = ReadBytes(g.source);
+    struct Case {
+        QString what;
+        std::function<void(const QString&)> spoil;
+        QStringList reasons;  // each in the messages
+        bool asked = false;   // refused by a module's reading, after the question
+    };
+    QList<Case> cases;
+
+    // Every data file cut at ten places inside a line, as a copy broken off midway leaves it.
+    const auto lineEnds = [](QByteArrayView bytes) {
+        int ends = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+                ++ends;
+        return ends;
+    };
+    const QStringList dataFiles = {u"会计科目.txt"_s, u"货币.txt"_s, u"凭证.txt"_s, u"余额.txt"_s, u"报表1.txt"_s,
+                                   u"报表2.txt"_s};
+    for (const QString& file : dataFiles) {
+        const QByteArray bytes = ReadBytes(QDir(g.exported).filePath(file));
+        ASSERT_GT(bytes.size(), 40) << file.toStdString();
+        for (int place = 1; place <= 10; ++place) {
+            qsizetype at = bytes.size() * place / 11;
+            while (bytes[at - 1] == '\n' || bytes[at - 1] == '\r')
+                ++at;
+            const QByteArray kept = bytes.left(at);
+            cases.append({u"%1 cut at byte %2"_s.arg(file).arg(at),
+                          [file, kept](const QString& f) { WriteBytes(QDir(f).filePath(file), kept); },
+                          {u"数据文件“%1”第%2行：行不完整，文件在行中结束（被截断）！"_s.arg(file).arg(lineEnds(kept) + 1)}});
+        }
+    }
+
+    const QByteArray vouchers = ReadBytes(QDir(g.exported).filePath(u"凭证.txt"_s));
+    const QStringList voucherLines = FromGb18030(vouchers).split(u"\r\n"_s);
+    // The line (from 1) of 凭证.txt whose fields start so.
+    const auto voucherLine = [&](const QString& start) {
+        for (int i = 0; i < voucherLines.size(); ++i)
+            if (voucherLines[i].startsWith(start))
+                return i + 1;
+        return 0;
+    };
+    const auto replaceInFile = [](const QString& name, const QString& from, const QString& to) {
+        return [=](const QString& f) {
+            const QString path = QDir(f).filePath(name);
+            QString text = FromGb18030(ReadBytes(path));
+            ASSERT_TRUE(text.contains(from)) << from.toStdString();
+            WriteBytes(path, ToGb18030(text.replace(text.indexOf(from), from.size(), to)));
+        };
+    };
+    {
+        std::mt19937 random(86);
+        QByteArray noise(4096, '\0');
+        for (char& byte : noise)
+            byte = char(random() & 0xff);
+        cases.append({u"凭证.txt of random bytes"_s,
+                      [noise](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), noise); },
+                      {u"数据文件“凭证.txt”第"_s}});
+    }
+    cases.append({u"凭证.txt saved as UTF-16"_s,
+                  [&](const QString& f) {
+                      QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+                      WriteBytes(QDir(f).filePath(u"凭证.txt"_s), utf16.encode(FromGb18030(vouchers)));
+                  },
+                  {u"数据文件“凭证.txt”第1行：不是GB18030编码的文本！"_s}});
+    // An empty subject file leaves every subject of the balances and vouchers unknown.
+    cases.append({u"an empty 会计科目.txt"_s,
+                  [](const QString& f) { WriteBytes(QDir(f).filePath(u"会计科目.txt"_s), {}); },
+                  {u"数据文件“余额.txt”第1行：科目1001不存在！"_s},
+                  true});
+    for (const QString& file : {u"会计科目.txt"_s, u"凭证.txt"_s, u"余额.txt"_s})
+        cases.append({file + u" of empty lines"_s,
+                      [file](const QString& f) { WriteBytes(QDir(f).filePath(file), "\r\n\r\n\r\n"); },
+                      {u"数据文件“%1”第1行：文件不空，却没有一行数据！"_s.arg(file)}});
+    // A posted voucher whose last lines are gone, the file cut just after a line.
+    {
+        const int first = voucherLine(u"12\t20071224\t\t0024\t"_s);
+        ASSERT_GT(first, 0);
+        const QByteArray kept = ToGb18030(voucherLines.mid(0, first).join(u"\r\n"_s) + u"\r\n"_s);
+        cases.append({u"a posted voucher cut after its first line"_s,
+                      [kept](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), kept); },
+                      {u"数据文件“凭证.txt”第%1行：已过账的凭证12月 0024借贷不平"_s.arg(first),
+                       u"凭证的行不全或有误！"_s},
+                      true});
+    }
+    // A line of month 5 dated in March.
+    {
+        const int line = voucherLine(u"05\t20070503\t"_s);
+        ASSERT_GT(line, 0);
+        cases.append({u"a line outside its month"_s,
+                      replaceInFile(u"凭证.txt"_s, u"05\t20070503\t"_s, u"05\t20070315\t"_s),
+                      {u"数据文件“凭证.txt”第%1行：凭证日期20070315不在第5期间（20070501至20070531）内！"_s.arg(line)},
+                      true});
+    }
+    // The description: a calendar out of order, a data file that is the description, two
+    // fields in one column, a report's file missing, and a description that is a pipe.
+    const QStringList description = FromGb18030(ReadBytes(QDir(g.exported).filePath(u"Format.int"_s))).split(u"\r\n"_s);
+    const auto descriptionLine = [&](const QString& start) { return int(description.indexOf(start)) + 1; };
+    ASSERT_GT(descriptionLine(u"期间=3,20070301,20070331,1"_s), 0);
+    cases.append({u"month 3 starting in January"_s,
+                  replaceInFile(u"Format.int"_s, u"期间=3,20070301,"_s, u"期间=3,20070110,"_s),
+                  {u"格式文件中的会计期间有误（第%1行）：\n期间=3,20070110,20070331,1\n"
+                   u"开始日期20070110不在第2期间的开始日期20070201之后！"_s.arg(descriptionLine(u"期间=3,20070301,20070331,1"_s))}});
+    cases.append({u"the subjects' file named Format.int"_s,
+                  replaceInFile(u"Format.int"_s, u"文件名=会计科目.txt"_s, u"文件名=Format.int"_s),
+                  {u"数据文件“Format.int”第1行：有1个字段，而格式文件[科目]段的字段数为7，文件中没有一行可以读入！"_s}});
+    ASSERT_GT(descriptionLine(u"字段=凭证日期,1,2"_s), 0);
+    cases.append({u"two fields at position 0"_s,
+                  replaceInFile(u"Format.int"_s, u"字段=凭证日期,1,2"_s, u"字段=凭证日期,0,2"_s),
+                  {u"格式文件第%1行：[凭证]段的字段“凭证日期”与“期间”同在第0列！"_s.arg(descriptionLine(u"字段=凭证日期,1,2"_s))}});
+    cases.append({u"a report's file missing"_s,
+                  [](const QString& f) { QFile::remove(QDir(f).filePath(u"报表2.txt"_s)); },
+                  {u"[报表]段：格式文件中的数据文件“报表2.txt”不存在，或不是接口文件夹中的文件！"_s}});
+    cases.append({u"a description that is a pipe"_s,
+                  [](const QString& f) {
+                      const QString path = QDir(f).filePath(u"Format.int"_s);
+                      QFile::remove(path);
+                      ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                  },
+                  {u"格式文件不能读取（不是普通文件，或无权读取）：\n"_s}});
+
+    QList<QStringList> runs;
+    QStringList targets;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString folder = copyOfExport(u"case%1"_s.arg(i));
+        cases[i].spoil(folder);
+        targets << copyOfYear(u"case%1"_s.arg(i));
+        runs.append({u"import-standard"_s, folder, targets.back()});
+    }
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(results[i].exitCode, 1) << c.what.toStdString() << "\n" << results[i].errors.toStdString();
+        for (const QString& reason : c.reasons)
+            EXPECT_TRUE(results[i].errors.contains(reason))
+                << c.what.toStdString() << ": " << reason.toStdString() << "\n" << results[i].errors.toStdString();
+        // A file that is not whole is refused before the question; what only the reading of
+        // its lines shows, after it. Either way nothing is replaced.
+        EXPECT_EQ(results[i].errors.contains(u"继续吗"_s), c.asked) << c.what.toStdString();
+        EXPECT_TRUE(ReadBytes(targets[i]) == year) << c.what.toStdString();
+        EXPECT_FALSE(QFile::exists(targets[i] + u"_vkBackup"_s)) << c.what.toStdString();
+    }
+}
+
+// The window's import refuses a cut folder as zwtool does: the message names the file and the
+// line, nothing is asked and the open year file keeps every byte.
+TEST_F(StandardFolderTest, TheWindowsImportRefusesACutFolder)
+{
+    const QString folder = copyOfExport(u"window"_s);
+    const QString voucherFile = QDir(folder).filePath(u"凭证.txt"_s);
+    const QByteArray bytes = ReadBytes(voucherFile);
+    qsizetype at = bytes.size() / 3;
+    while (bytes[at - 1] == '\n' || bytes[at - 1] == '\r')
+        ++at;
+    WriteBytes(voucherFile, bytes.left(at));
+    const QString target = copyOfYear(u"window"_s);
+    db().Close();
+    db().Open(target);
+    const QByteArray before = ReadBytes(target);
+
+    PromptScript prompts;
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+            d.SendCommand(IDOK);
+        });
+        app.OnImportStandard();
+    }
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"数据文件“凭证.txt”第"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_TRUE(prompts.messages()[0].endsWith(u"行：行不完整，文件在行中结束（被截断）！"_s));
+    EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(db().IsOpen());
+    db().Close();
+    EXPECT_TRUE(ReadBytes(target) == before);
+}
+
+// The export into a folder holding a link named 凭证.txt replaces the link with the file and
+// leaves the file it pointed to as it was.
+TEST_F(StandardFolderTest, TheExportReplacesALinkAndLeavesItsTargetAlone)
+{
+    const Generated& g = generated();
+    const QString folder = QDir(g.root).filePath(u"linked"_s);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString outside = QDir(g.root).filePath(u"outside.txt"_s);
+    WriteBytes(outside, "the target of the link\r\n");
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(u"凭证.txt"_s)));
+    const QList<ToolRun> run = RunZwtool({{u"export-standard"_s, g.source, folder}});
+    EXPECT_EQ(run[0].exitCode, 0) << run[0].errors.toStdString();
+    EXPECT_EQ(ReadBytes(outside), QByteArray("the target of the link\r\n"));
+    EXPECT_FALSE(QFileInfo(QDir(folder).filePath(u"凭证.txt"_s)).isSymLink());
+    EXPECT_TRUE(ReadBytes(QDir(folder).filePath(u"凭证.txt"_s)) == ReadBytes(QDir(g.exported).filePath(u"凭证.txt"_s)));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(u"Format.int"_s)));
+}
+
+// A name longer than the interface files carry cannot be typed: the unit name (40 bytes), a
+// subject's name (30 bytes), a summary (40 bytes); a report name of 30 Chinese characters (60
+// bytes) can, and comes back equal above. Brackets are refused where they are typed.
+TEST_F(StandardFolderTest, NamesLongerThanTheFilesCarryAreRefusedWhereTyped)
+{
+    PromptScript prompts;  // a message would fail the test below, never wait for an answer
+    const auto accepts = [](CVkDlg& dialog, int id, const QStringList& texts) {
+        QList<bool> result;
+        auto* edit = dialog.GetDlgItemAs<CVkEdit>(id);
+        EXPECT_NE(edit, nullptr) << id;
+        // Text the edit refuses goes back to what it held (pasted or typed alike).
+        for (const QString& text : texts) {
+            if (!edit)
+                break;
+            edit->clear();
+            edit->setText(text);
+            result << (edit->text() == text);
+        }
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::function<int()> run;  // runs the dialog, the script below looking at it
+        int id;
+        QStringList texts;
+        QList<bool> accepted;
+    } cases[] = {
+        {"the unit name", [&] { return CVkYearFileInfoDlg(app.GetYearFile()).DoModal(); }, 1105,
+         {QString(20, u'华'), QString(21, u'华'), kUnit.left(4)}, {true, false, false}},
+        {"a subject's name", [&] { return CZwSubtEditDlg(1, db(), QString(), QString(), 1).DoModal(); }, 1024,
+         {QString(15, u'某'), QString(16, u'某'), kSubjectNames[1]}, {true, false, true}},
+        {"a report's name", [&] { return CVkbbSaveDlg(0, 0, QString(), db()).DoModal(); }, 1046,
+         {kReports[1], kReports[1] + u'报', u"a,b"_s}, {true, false, true}},
+    };
+    for (const auto& c : cases) {
+        QList<bool> accepted;
+        {
+            VkModalScript script;
+            script.then([&](CVkDlg& d) {
+                accepted = accepts(d, c.id, c.texts);
+                d.SendCommand(IDCANCEL);
+            });
+            c.run();
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.what;
+    }
+    // The summary cell of the voucher window, by the type and width its document gives the
+    // typed text.
+    login(u"101"_s);
+    const std::unique_ptr<CVkzwpzDoc> voucher = NewVoucherDoc();
+    ASSERT_TRUE(voucher);
+    const int column = voucher->GetDataColumnIndex(VC_SUMMARY);
+    ASSERT_GE(column, 0);
+    QString text, type;
+    int width = 0, decimals = 0;
+    voucher->GetCellText(0, column, u"TEXT"_s, text, type, width, decimals);
+    EXPECT_NE(ValidateTypedText(QString(20, u'摘'), QString(), 0, type, width, decimals), 0);
+    EXPECT_EQ(ValidateTypedText(QString(21, u'摘'), QString(), 0, type, width, decimals), 0);
+    EXPECT_EQ(ValidateTypedText(u"[摘]"_s, QString(), 0, type, width, decimals), 0);
+    for (const QString& summary : {kSummaries[1], kSummaries[4], kSummaries[5]})
+        EXPECT_NE(ValidateTypedText(summary, QString(), 0, type, width, decimals), 0) << summary.toStdString();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+}
+
+} // namespace
