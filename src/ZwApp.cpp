@@ -112,6 +112,7 @@ bool CZwApp::OnLedgerSetupCommand(int id, CCmdUI* ui)
             EditEntryTemplateVariables(*db);
         }
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
     return true;

@@ -7,22 +7,28 @@
 #include "platform/db/JetError.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
 // An event whose handler the engine stopped ends with a message: the error must not unwind
-// through the event loop and take the program down with the operator's other windows.
+// through the event loop and take the program down with the operator's other windows. A file
+// another operator holds asks whether to try again; 重试 hands the event to its receiver again,
+// which runs what it started (a key, a shortcut, a double click) once more.
 class ZelquinApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const JetError& error) {
-            VkDatabaseErrorBox(error);
+        const QPointer<QObject> alive(receiver);
+        for (;;) {
+            try {
+                return QApplication::notify(receiver, event);
+            } catch (const JetError& error) {
+                if (!VkDatabaseErrorBox(error) || !alive)
+                    return false;
+            }
         }
-        return false;
     }
 };
 

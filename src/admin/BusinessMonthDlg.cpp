@@ -256,6 +256,7 @@ bool CBusinessMonthDlg::StoreMonthDate(int csn, const QString& newDate, const QS
                            {newDate, std::int64_t(csn)}, dbFailOnError);
         transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
         return false;
     }

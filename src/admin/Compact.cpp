@@ -83,14 +83,14 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         ok = message.isEmpty();
     }
     const QString copy = path + QStringLiteral("_vkCopy");
+    // Held alone, a copy (or its journal) beside the file can only be what a killed run left:
+    // it goes first, so this run works. Only one that cannot be removed stands in the way.
+    if (ok)
+        RemoveLeftovers(path, QStringLiteral("_vkCopy"));
     if (ok && QFileInfo::exists(copy)) {
         message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
         ok = false;
     }
-    // A journal without its copy is a killed run's too; left, the engine would play it
-    // back into the new copy.
-    if (hold.IsHeld())
-        QFile::remove(copy + QStringLiteral("-journal"));
     if (ok) {
         const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
         JetDb fresh;
@@ -126,8 +126,8 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
             ok = false;
         }
     }
-    // Whatever happened, a copy left here (also one an earlier run left) goes, so the next
-    // run can work; only while held, for then no other run can be making it.
+    // Whatever happened, this run's copy goes; only while held, for then no other run can be
+    // making it.
     RemoveLeftovers(path, QStringLiteral("_vkCopy"));
 
     if (!db.IsOpen() && !path.isEmpty())

@@ -151,7 +151,7 @@ int CVkLogDb::OpenLogFile()
         } catch (const JetError& error) {
             if (db->IsOpen())
                 db->Close();
-            VkMessageBox(QStringLiteral("无法打开日志文件“%1”！\n").arg(path) + error.message(), MB_ICONERROR);
+            VkMessageBox(QStringLiteral("无法打开日志文件“%1”！\n").arg(path) + DatabaseErrorText(error), MB_ICONERROR);
             return 0;
         }
     }
@@ -166,7 +166,7 @@ int CVkLogDb::OpenLogFile()
             db->Close();
             QFile::remove(path);
         }
-        VkMessageBox(QStringLiteral("无法建立日志文件“%1”！\n").arg(path) + error.message(), MB_ICONERROR);
+        VkMessageBox(QStringLiteral("无法建立日志文件“%1”！\n").arg(path) + DatabaseErrorText(error), MB_ICONERROR);
         return 0;
     }
 }

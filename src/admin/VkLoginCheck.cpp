@@ -145,8 +145,10 @@ bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& t
         if (accepted && ConvertPlainPassword(file.m_database, file.GetOperatorNo(), file.GetPassword(), typed, &stored))
             file.SetPassword(stored);
     } catch (const JetError& error) {
+        file.Close();
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
-        accepted = false;
+        return false;
     }
     file.Close();
     return accepted;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -293,6 +294,9 @@ void CVkNewYearFileDlg::CreateYearFile()
 
     auto wait = std::make_unique<CVkWaitBox>();
     QString failure;
+    // A file another operator holds stops the creation like any failure, then goes on to the
+    // busy message with 重试 instead of the creation's own.
+    std::optional<JetError> busy;
     const QString buildPath =
         folder + u'.' + m_strYear + u'.' + ext + u'.' + QUuid::createUuid().toString(QUuid::Id128).left(8);
     CVkAppServices* services = GetAppServices();
@@ -327,6 +331,8 @@ void CVkNewYearFileDlg::CreateYearFile()
                         failure = QStringLiteral("从年度文件“%1”拷贝信息失败！").arg(sourcePath);
                 }
             } catch (const JetError& error) {
+                if (error.kind() == JetErrorClass::Locked)
+                    busy = error;
                 failure = createFailed + u'\n' + error.describe();
             }
         }
@@ -340,6 +346,8 @@ void CVkNewYearFileDlg::CreateYearFile()
     if (!failure.isEmpty()) {
         QFile::remove(buildPath);
         wait->Hide();
+        if (busy)
+            throw *busy;
         VkMessageBox(failure, MB_ICONERROR);
         m_pYear->setFocus();
         return;

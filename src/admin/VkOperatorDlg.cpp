@@ -157,6 +157,7 @@ void CVkOperatorList::OnDelete()
         m_pDatabase->Execute(QStringLiteral("Delete From PWR Where Opno=?"), {code}, dbFailOnError);
         transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         ShowEngineError(error);
         return;
     }
@@ -273,8 +274,12 @@ void CVkRightList::OnItemChanged(QStandardItem* item)
     const bool ticked = item->checkState() == Qt::Checked;
     if (ticked == m_ticks[row])
         return;
-    // The supervisor's rights are not his to lose; a refused change puts the tick back.
-    if (m_strOperator == kSupervisor || !StoreRight(row, ticked)) {
+    // The supervisor's rights are not his to lose; a refused change puts the tick back, as
+    // does giving up on a busy file (重试 stores it again).
+    bool stored = false;
+    if (m_strOperator != kSupervisor)
+        RunRetryingBusyFile([&] { stored = StoreRight(row, ticked); }, this);
+    if (!stored) {
         SetTickQuietly(row, m_ticks[row]);
         return;
     }
@@ -298,6 +303,7 @@ bool CVkRightList::StoreRight(int row, bool grant)
                                  dbFailOnError);
         }
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         ShowEngineError(error);
         return false;
     }
@@ -552,6 +558,7 @@ bool CVkOperatorEditDlg::ValidateInput()
             m_database.Execute(QStringLiteral("Update OPR Set Na=? Where Opno=?"), {m_strName, m_strCode},
                                dbFailOnError);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         ShowEngineError(error);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "data/TextFile.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetWriteGuard.h"
 #include "ui/VkWaitBox.h"
 
 #include <QDir>
@@ -14,9 +15,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString kFilter = QStringLiteral("SQL语句(*.sql)|*.sql||");
+const QString kProtectedTables = QStringLiteral("操作员表（OPR）和权限表（PWR）只有系统管理员才能修改！");
+
+// Whether the logged-in operator is the supervisor (101); without a logged-in operator, no.
+bool IsSupervisorAtWork()
+{
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
+    return yearFile && yearFile->GetOperatorNo() == u"101";
+}
 
 } // namespace
 
@@ -66,6 +78,12 @@ bool CVkSqlDlg::OnExecute()
 {
     CVkWaitBox wait;
     bool begun = false;
+    // The operators, their passwords and rights are the supervisor's alone: anyone else may
+    // read them here but not change them, and never sees a password.
+    std::optional<JetWriteGuard> guard;
+    if (!IsSupervisorAtWork())
+        guard.emplace(m_database, QStringList{QStringLiteral("OPR"), QStringLiteral("PWR")},
+                      QStringList{QStringLiteral("OPR.PSD")});
     try {
         m_database.BeginTrans();
         begun = true;
@@ -83,8 +101,12 @@ bool CVkSqlDlg::OnExecute()
             }
         }
         wait.Hide();
+        // A file another operator holds is no fault of the statement: the busy message, and
+        // 重试 runs it again.
+        PassOnBusyFile(error);
         // The operator must learn why nothing happened.
-        VkMessageBox(QStringLiteral("SQL语句执行失败！\n") + error.message(), MB_ICONERROR);
+        const QString reason = guard && guard->Refused() ? kProtectedTables : error.message();
+        VkMessageBox(QStringLiteral("SQL语句执行失败！\n") + reason, MB_ICONERROR);
     }
     return false;
 }

@@ -133,6 +133,7 @@ bool CVkYearFileInfoDlg::ValidateInput()
         m_database.Execute(QStringLiteral("Update Systab Set NA=?,AN=?,KJ=?,T1=?"), {m_strNA, m_strAN, m_strKJ, m_strT1},
                            dbFailOnError);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
         return false;
     }

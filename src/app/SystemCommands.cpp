@@ -190,6 +190,7 @@ bool CVkApp::RunSystemCommand(int id)
         default: return false;
         }
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
     return true;

@@ -162,6 +162,7 @@ void CVkApp::OnLoginAgain()
     try {
         OpenYearFile(QString());
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
 }

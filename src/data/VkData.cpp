@@ -302,7 +302,8 @@ int CVkData::Find(JetDb& db, int mode, bool order)
         sql += BuildOrderBy(d.CodeIndex(), d.separator, d.names, mode);
     try {
         rs.Open(sql);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("错误1：\n") + sql, MB_OK | MB_ICONERROR);
         return 0;
     }
@@ -329,7 +330,8 @@ int CVkData::LoadList(JetDb& db, CVkDataArray& array, int mode, const QString& c
                         u' ' + where + u' ' + orderBy;
     try {
         rs.Open(sql);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("错误2：\n") + sql, MB_OK | MB_ICONERROR);
         return 0;
     }

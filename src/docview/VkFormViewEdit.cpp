@@ -56,7 +56,8 @@ void CVkFormView::RunViewCommand(int id)
 {
     if (CommitsEditBefore(id))
         CommitCellEdit();
-    OnCmdMsg(id, nullptr);
+    // A file another operator holds stops the command with the busy message; 重试 runs it again.
+    RunRetryingBusyFile([&] { OnCmdMsg(id, nullptr); }, this);
 }
 
 void CVkFormView::StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record)

@@ -4,6 +4,8 @@
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
 #include "platform/TextCodec.h"
+#include "platform/db/JetError.h"
+#include "ui/VkQueryCancel.h"
 
 #include <QByteArray>
 #include <array>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -406,6 +409,7 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
     m_strRemark.clear();
     m_nFormulaPass = 0;
     m_nError = 0;
+    m_bCancelled = false;
     m_strWork.clear();
     m_nScanEnd = 0;
     if (formula.isEmpty())
@@ -439,7 +443,20 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
             self->m_pToken = QStringView();
         }
     } scanEnd{this};
-    return NextToken() && ParseNested(result);
+    // The outermost formula of a calculation: past a second its queries may be stopped.
+    std::optional<CVkQueryCancel> cancel;
+    if (m_nLevel == 0)
+        cancel.emplace();
+    try {
+        return NextToken() && ParseNested(result);
+    } catch (const JetError& error) {
+        if (!cancel || !cancel->IsWatching() || error.kind() != JetErrorClass::Interrupted)
+            throw;
+        m_bCancelled = true;
+        m_nError = 0;
+        m_strMessage = kCancelledText;
+        return false;
+    }
 }
 
 bool CCaculate::EvaluateNumber(double* value, const QString& formula)

@@ -45,7 +45,8 @@ public:
 
     // Evaluates one formula. On failure result and type hold whatever was reached and must
     // not be used; GetError tells why. Database errors of data functions are not caught:
-    // they leave as JetError.
+    // they leave as JetError. The outermost evaluation lets the operator stop its queries
+    // (ui/VkQueryCancel.h): the formula then fails (m_bCancelled).
     bool Evaluate(QString& result, int& type, QString formula);
     // The formula's value as a number; a text result is error -14.
     bool EvaluateNumber(double* value, const QString& formula);
@@ -119,6 +120,10 @@ public:
     bool m_bPassFilter = false; // with comment mode: skip a formula of another pass
     int m_nPass = 0;            // the current pass
     int m_nFormulaPass = 0;     // the pass of the last formula, 0 without a prefix
+    // The operator stopped the last formula's queries (取消 or Esc past a second): it failed
+    // with code 0 and kCancelledText.
+    bool m_bCancelled = false;
+    static inline const QString kCancelledText = QStringLiteral("查询已取消！");
 
 protected:
     // Sets the error code and answers false.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLoggingCategory>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,9 @@
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDatabase, "zelquin.database")
+const QString kBusyFileText = QStringLiteral("数据文件正忙，请稍后再试！");
 
 PromptScript* g_script = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
@@ -234,12 +238,47 @@ QStringList PromptScript::messages() const
     return out;
 }
 
+void LogDatabaseError(const JetError& error)
+{
+    qCWarning(lcDatabase).noquote() << JetError::className(error.kind()) << error.message()
+                                    << (error.jetSql().isEmpty() ? QString() : u'\n' + error.jetSql());
+}
+
+QString DatabaseErrorText(const JetError& error)
+{
+    if (error.kind() != JetErrorClass::Locked)
+        return error.message();
+    LogDatabaseError(error);
+    return kBusyFileText;
+}
+
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
 {
-    if (error.kind() == JetErrorClass::Locked)
-        return VkMessageBox(QStringLiteral("数据文件正忙，请稍后再试！"), MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(),
-                            parent)
-               == IDRETRY;
+    if (error.kind() == JetErrorClass::Locked) {
+        LogDatabaseError(error);
+        return VkMessageBox(kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
+    }
     VkMessageBox(error.describe(), MB_ICONERROR, QString(), parent);
     return false;
+}
+
+void PassOnBusyFile(const JetError& error)
+{
+    if (error.kind() == JetErrorClass::Locked)
+        throw;
+}
+
+bool RunRetryingBusyFile(const std::function<void()>& command, QWidget* parent)
+{
+    for (;;) {
+        try {
+            command();
+            return true;
+        } catch (const JetError& error) {
+            if (error.kind() != JetErrorClass::Locked)
+                throw;
+            if (!VkDatabaseErrorBox(error, parent))
+                return false;
+        }
+    }
 }

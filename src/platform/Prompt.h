@@ -44,9 +44,31 @@ int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& cap
 
 class JetError;
 // Tells the operator about a database error that ended a command: a file another operator
-// holds is "数据文件正忙" with a retry (true when the operator asks for it); anything else is
-// the engine's message (false).
+// holds is "数据文件正忙，请稍后再试！" with 重试 and 取消 (true when the operator asks to try
+// again; the engine's text and the statement go to the log, never into the message);
+// anything else is the engine's message (false).
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
+
+// Runs `command`. When a file another operator holds stops it, the busy message of
+// VkDatabaseErrorBox is shown, and 重试 runs the command again. True when it ran to its end,
+// false when the operator gave up; any other error passes to the caller. For the places
+// where commands start (menus, tool bars, dialog buttons): what a command begins it
+// finishes or undoes, so running it again is safe.
+bool RunRetryingBusyFile(const std::function<void()>& command, QWidget* parent = nullptr);
+
+// Called inside a handler of `error`: a file another operator holds goes on (rethrown) to
+// where the command began, which shows the busy message and offers 重试 (RunRetryingBusyFile);
+// any other error returns for the handler to deal with.
+void PassOnBusyFile(const JetError& error);
+
+// What the operator is told of a database error where the command cannot be tried again: the
+// engine's message, except for a file another operator holds, which is the busy message (the
+// engine's text and the statement go to the log).
+QString DatabaseErrorText(const JetError& error);
+
+// Writes a database error the operator is not shown (its engine text and statement) to the
+// program's log.
+void LogDatabaseError(const JetError& error);
 
 // The program's own name, the caption that many dialogs and messages carry whatever the
 // application's title.

@@ -5,6 +5,8 @@
 #include "data/VkFontHelper.h"
 #include "platform/db/JetDb.h"
 
+#include <utility>
+
 CBbTableId CBbTableId::File(const QString& path)
 {
     CBbTableId id;
@@ -164,6 +166,9 @@ bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& 
     int code = 0;
     int position = 0;
     m_evaluator.GetError(&code, error, &position);
+    // The operator stopped the cell's queries: the run stops after it.
+    if (m_evaluator.m_bCancelled)
+        m_bStop = true;
     return false;
 }
 
@@ -222,6 +227,12 @@ void CBbCalcRun::CollectFetches()
                 } catch (const JetError&) {
                     // The calculation proper meets the same error and reports it.
                 }
+                // Stopped by the operator: the cell fails with that, and the run stops.
+                if (collector.m_bCancelled) {
+                    batch->m_bCollecting = false;
+                    m_bCollectCancelled = true;
+                    return;
+                }
             }
     batch->m_bCollecting = false;
 }
@@ -233,6 +244,12 @@ bool CBbCalcRun::EvaluateCell()
     m_evaluator.m_nFormulaPass = 0;
     m_strResult.clear();
     const int index = CellIndex();
+    if (std::exchange(m_bCollectCancelled, false)) {
+        m_strHint = CCaculate::kCancelledText;
+        m_failures.append({m_strLabel, m_strHint});
+        m_bStop = true;
+        return false;
+    }
     QString formula = m_formulas.value(index);
     if (QString(formula).remove(u' ').isEmpty()) {
         m_strHint = QStringLiteral("无公式!");

@@ -48,8 +48,9 @@ public:
     // The next cell; false when the run is complete.
     virtual bool NextCell() = 0;
     // Runs from the current cell until the end, until a failure with the pause switch on, or
-    // until `refresh`, called after each cell, asks to stop (Stop): the run then stands on the
-    // cell after the last one evaluated, ready to continue.
+    // until `refresh`, called after each cell, asks to stop (Stop), or the operator stops a
+    // cell's queries (取消 past a second): the run then stands on the cell after the last one
+    // evaluated, ready to continue.
     void Run(const std::function<void()>& refresh = {});
     void Stop() { m_bStop = true; }
 
@@ -118,6 +119,7 @@ private:
     void CollectFetches();
 
     bool m_bCollected = false;
+    bool m_bCollectCancelled = false;  // the operator stopped the collection's queries
 };
 
 // One line of the audit list.

@@ -336,7 +336,10 @@ void CVkDlg::OnEnterKey()
 
 bool CVkDlg::SendCommand(int id)
 {
-    return OnCommand(id);
+    // A file another operator holds stops the command with the busy message; 重试 runs it again.
+    bool handled = true;
+    RunRetryingBusyFile([&] { handled = OnCommand(id); }, this);
+    return handled;
 }
 
 bool CVkDlg::OnCommand(int id)

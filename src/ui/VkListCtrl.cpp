@@ -309,8 +309,9 @@ bool CVkListCtrl::OnCommand(int command)
 
 void CVkListCtrl::SendIfEnabled(int command)
 {
+    // A file another operator holds stops the command with the busy message; 重试 runs it again.
     if (IsCommandEnabled(command))
-        OnCommand(command);
+        RunRetryingBusyFile([this, command] { OnCommand(command); }, this);
 }
 
 bool CVkListCtrl::OnKeyPress(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #include "ui/VkListWindow.h"
 
 #include "data/Pinyin.h"
+#include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkListCommands.h"
@@ -442,7 +443,9 @@ QAction* VkListWindow::MakeMenuAction(const QString& text, int command)
     auto* action = new QAction(text, m_menu);
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, command] {
-        if (!OnCommand(command))
+        bool handled = true;
+        RunRetryingBusyFile([&] { handled = OnCommand(command); }, this);
+        if (!handled)
             emit CommandNotHandled(command);
     });
     return action;

@@ -1,6 +1,7 @@
 #include "ui/VkTreeCtrl.h"
 
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
 #include "ui/CaculateDlg.h"
 #include "ui/ListClipboard.h"
 #include "ui/VkDlg.h"
@@ -86,7 +87,8 @@ void CVkTreeCtrl::Initialize()
         QAction* action = m_menu->addAction(QString::fromUtf16(entry.text));
         const int command = entry.command;
         action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command] { RunRetryingBusyFile([this, command] { OnCommand(command); }, this); });
     }
     OnPrepareContextMenu(m_menu);
     LoadIcons();

@@ -47,6 +47,7 @@ void Run(int id)
         default: break;
         }
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
 }

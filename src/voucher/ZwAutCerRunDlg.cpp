@@ -6,6 +6,7 @@
 #include "data/TextUtil.h"
 #include "formula/CaculateChild.h"
 #include "ledger/ZwSubt.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 
@@ -67,6 +68,7 @@ bool CZwAutCerRunDlg::EvaluateFormulaNumber(CCaculateChild& evaluator, const QSt
     try {
         ok = evaluator.EvaluateNumber(&value, formula);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         evaluator.m_nError = 0;
         evaluator.m_strMessage = error.message();
     }
@@ -88,6 +90,7 @@ bool CZwAutCerRunDlg::EvaluateFormulaText(CCaculateChild& evaluator, const QStri
     try {
         ok = evaluator.Evaluate(text, type, formula);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         evaluator.m_nError = 0;
         evaluator.m_strMessage = error.message();
     }

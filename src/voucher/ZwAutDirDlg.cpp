@@ -55,6 +55,7 @@ bool SaveEdited(QWidget* dialog, const std::function<bool()>& save, const QStrin
             return false;
         }
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.message(), MB_ICONERROR, QString(), dialog);
         return false;
     }
@@ -280,9 +281,14 @@ void CZwAutDirList::OnPaste()
         return;
     QString last;
     try {
-        for (const QString& number : std::as_const(numbers))
-            if (CZwAutDir::CopyFrom(number, *m_pDb, source))
+        for (const QString& number : std::as_const(numbers)) {
+            // A busy file: 重试 copies this template again, 取消 ends the paste here.
+            bool copied = false;
+            if (!RunRetryingBusyFile([&] { copied = CZwAutDir::CopyFrom(number, *m_pDb, source); }, this))
+                break;
+            if (copied)
                 last = number;
+        }
     } catch (const JetError& error) {
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }
@@ -417,9 +423,15 @@ void CZwAutCerList::OnPaste()
     }
     QString last;
     try {
-        for (int i = 1; i < rows.size(); ++i)
-            if (CZwAutCer::CopyLine(m_strTemplate, *m_pDb, rows[0], rows[i], *source))
+        for (int i = 1; i < rows.size(); ++i) {
+            // A busy file: 重试 copies this line again, 取消 ends the paste here.
+            bool copied = false;
+            if (!RunRetryingBusyFile([&] { copied = CZwAutCer::CopyLine(m_strTemplate, *m_pDb, rows[0], rows[i], *source); },
+                                     this))
+                break;
+            if (copied)
                 last = rows[i];
+        }
     } catch (const JetError& error) {
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }

@@ -206,6 +206,7 @@ bool CVkzwpzAllDoc::BuildRows()
     try {
         QueryTotals(m_strSelection, m_strPrefix, totals);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
         return false;
     }
@@ -291,7 +292,8 @@ void CVkzwpzAllView::OnPrepareContextMenu(QMenu* popup)
     auto make = [this, popup](const QString& text, int id) {
         auto* action = new QAction(text, popup);
         action->setData(id);
-        QObject::connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, id] { RunRetryingBusyFile([this, id] { OnCmdMsg(id, nullptr); }, this); });
         return action;
     };
     if (QAction* cut = FindMenuCommand(popup, 57635)) {

@@ -352,6 +352,7 @@ bool CZwCerClsEditDlg::ValidateInput()
     try {
         stored = m_bAdd ? CZwCerCls::Insert(cls, m_database) : CZwCerCls::Rename(m_strOldCode, cls, m_database);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         // A locked file, or the generator's file refusing the renumbered references.
         return Refuse(QStringLiteral("凭证类别没有保存，凭证和相关数据文件都没有改动：\n") + error.message(), m_pCode);
     }

@@ -6,6 +6,7 @@
 #include "data/AccountCalendar.h"
 #include "data/AppServices.h"
 #include "data/DateText.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "platform/db/JetQuote.h"
@@ -200,26 +201,32 @@ void CZwCerDirList::DeleteSelected()
         const QString cer = text.mid(3);
         const QString name = VoucherName(tt, cer);
         QString refusal;
-        try {
-            CZwCerDir header;
-            if (!CZwCerDir::Load(tt, cer, header, m_database))
-                refusal = name + QStringLiteral("不存在！");
-            else if (IsMonthClosed(tt, m_database))
-                refusal = name + QStringLiteral("已被月结，不能删除！");
-            else if (!header.OPN.isEmpty())
-                refusal = name + QStringLiteral("已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。");
-            else if (header.OPP != op)
-                refusal = name + QStringLiteral("不能被") + op + u'(' + opName + QStringLiteral(")操作员删除！");
-            // The store clears the generator's references in the voucher's own commit.
-            else if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
-                refusal = name + QStringLiteral("无法被删除！");
-            } else {
-                ++deleted;
-                note += VoucherRowText(tt, cer) + u' ';
+        // A busy file: 重试 deletes this voucher again, 取消 ends the deletion here.
+        const bool ran = RunRetryingBusyFile([&] {
+            try {
+                CZwCerDir header;
+                if (!CZwCerDir::Load(tt, cer, header, m_database))
+                    refusal = name + QStringLiteral("不存在！");
+                else if (IsMonthClosed(tt, m_database))
+                    refusal = name + QStringLiteral("已被月结，不能删除！");
+                else if (!header.OPN.isEmpty())
+                    refusal = name + QStringLiteral("已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。");
+                else if (header.OPP != op)
+                    refusal = name + QStringLiteral("不能被") + op + u'(' + opName + QStringLiteral(")操作员删除！");
+                // The store clears the generator's references in the voucher's own commit.
+                else if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
+                    refusal = name + QStringLiteral("无法被删除！");
+                } else {
+                    ++deleted;
+                    note += VoucherRowText(tt, cer) + u' ';
+                }
+            } catch (const JetError& error) {
+                PassOnBusyFile(error);
+                refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + error.message();
             }
-        } catch (const JetError& error) {
-            refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + error.message();
-        }
+        }, this);
+        if (!ran)
+            break;
         if (!refusal.isEmpty())
             VkMessageBox(refusal, MB_OK, QString(), this);
     }
@@ -246,12 +253,18 @@ void CZwCerDirList::ReviewSelected(bool cancel)
         const QString cer = text.mid(3);
         QString message;
         bool done = false;
-        try {
-            done = cancel ? CZwCerDir::CancelReview(message, tt, cer, m_database)
-                          : CZwCerDir::Review(message, tt, cer, m_database);
-        } catch (const JetError& error) {
-            message = QStringLiteral("凭证：") + text + QStringLiteral("\n\t") + error.message();
-        }
+        // A busy file: 重试 reviews this voucher again, 取消 ends the run here.
+        const bool ran = RunRetryingBusyFile([&] {
+            try {
+                done = cancel ? CZwCerDir::CancelReview(message, tt, cer, m_database)
+                              : CZwCerDir::Review(message, tt, cer, m_database);
+            } catch (const JetError& error) {
+                PassOnBusyFile(error);
+                message = QStringLiteral("凭证：") + text + QStringLiteral("\n\t") + error.message();
+            }
+        }, this);
+        if (!ran)
+            break;
         if (done) {
             ++changed;
             note += VoucherRowText(tt, cer) + u' ';
@@ -295,7 +308,11 @@ void CZwCerDirList::OnPaste()
     for (int i = int(rows.size()) - 1; i >= 0; --i) {
         QString reason;
         QString stored;
-        if (PasteVoucher(*source, rows[i], reason, stored))
+        bool done = false;
+        // A busy file: 重试 pastes this voucher again, 取消 ends the paste here.
+        if (!RunRetryingBusyFile([&] { done = PasteVoucher(*source, rows[i], reason, stored); }, this))
+            break;
+        if (done)
             pasted << stored;
         else
             skipped.prepend(QStringLiteral("凭证：") + rows[i] + QStringLiteral("  ") + reason);
@@ -359,6 +376,7 @@ bool CZwCerDirList::PasteVoucher(JetDb& source, const QString& rowText, QString&
         storedText = VoucherRowText(header.TT, header.CER);
         return true;
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         reason = error.message();
         return false;
     }

@@ -42,6 +42,8 @@ public:
     void OnOpenFrame() override;
     // param points at an int: 1 header into the note texts, 0 typed texts into the header.
     void OnNoteField(int field, QString& text, void* param) override;
+    // Saves the voucher; a file another operator holds is the busy message, and 重试 saves
+    // it again (取消: not saved, the window keeps what was typed).
     bool SaveData(bool bSaveAs) override;
     bool IsDataModified(QString& prompt) override;
     void OnCloseDocument() override;
@@ -69,6 +71,8 @@ public:
     int CheckEntryLines(CZwP0Array& lines);
     QString CheckVoucherDate();
     QString ValidateVoucherDate();
+    // One attempt of SaveData; a busy file raises (Locked) with nothing stored.
+    bool SaveOnce(bool bSaveAs);
     // The rows turned into cells by field code, for code and tests: "" when the column is
     // not shown.
     QString RowCell(int row, int code) const;

@@ -92,6 +92,13 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
 
 bool CVkzwpzDoc::SaveData(bool bSaveAs)
 {
+    bool saved = false;
+    RunRetryingBusyFile([&] { saved = SaveOnce(bSaveAs); });
+    return saved;
+}
+
+bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
+{
     if (UpdateReadOnly()) {
         Refuse(QStringLiteral("该文档是只读的，不能存盘！"), false);
         return false;
@@ -173,6 +180,7 @@ bool CVkzwpzDoc::SaveData(bool bSaveAs)
         }
         transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         return Refuse(QStringLiteral("存盘失败，凭证和相关数据文件都没有改动：\n") + error.message(), false);
     }
 

@@ -5,6 +5,7 @@
 #include "data/TextUtil.h"
 #include "ledger/ZwSubtDlg.h"
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "ui/ListClipboard.h"
@@ -208,6 +209,7 @@ void CZwFlxzList::OnDelete()
     try {
         CZwFlxz::Delete(GetItemText(row, 0), m_database);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }
     Fill();
@@ -249,15 +251,21 @@ void CZwFlxzList::OnPaste()
             skipped << u'(' + code + u')' + type.NA + QStringLiteral("：") + refusal;
             continue;
         }
-        try {
-            CZwFlxz existing;
-            if (existing.Load(type.KNO, m_database))
-                type.KNO = NextEntryTypeCode(m_database);
-            if (type.Insert(m_database))
-                inserted << type.KNO;
-        } catch (const JetError& error) {
-            skipped << u'(' + code + u')' + type.NA + QStringLiteral("：") + error.message();
-        }
+        // A busy file: 重试 pastes this type again, 取消 ends the paste here.
+        const bool ran = RunRetryingBusyFile([&] {
+            try {
+                CZwFlxz existing;
+                if (existing.Load(type.KNO, m_database))
+                    type.KNO = NextEntryTypeCode(m_database);
+                if (type.Insert(m_database))
+                    inserted << type.KNO;
+            } catch (const JetError& error) {
+                PassOnBusyFile(error);
+                skipped << u'(' + code + u')' + type.NA + QStringLiteral("：") + error.message();
+            }
+        }, this);
+        if (!ran)
+            break;
     }
     Fill();
     ClearSelection();
@@ -463,6 +471,7 @@ bool CZwFlxzEditDlg::ValidateInput()
     try {
         saved = m_bAdd ? type.Insert(m_database) : type.Update(m_strOldCode, m_database);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }
     if (!saved) {

@@ -4,7 +4,10 @@
 #include "admin/VkFileSwap.h"
 #include "admin/VkLogDb.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -77,8 +80,8 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         std::function<void()> prepare;
         QString message;  // "%1" is the year file's path
     } cases[] = {
-        {"a copy left by an earlier run",
-         [this] { writeAll(path + u"_vkCopy"_s, "stale"); }, u"“%1_vkCopy” 已存在！"_s},
+        {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(path + u"_vkCopy/x"_s)); },
+         u"“%1_vkCopy” 已存在！"_s},
         {"a table the new file does not have",
          [this] {
              yearDb().Execute(u"CREATE TABLE EXTRA(K LONG)"_s, dbFailOnError);
@@ -107,11 +110,13 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         yearDb().Close();
         EXPECT_EQ(hashOf(path), hash);
         yearDb().Open(path);
-        // The copy is gone, so the next run can work.
-        EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
+        // A copy this run made is gone; one that stood in the way is left to the operator.
         if (QString::fromLatin1(c.name).startsWith(u"a copy"_s)) {
+            EXPECT_TRUE(QFileInfo(path + u"_vkCopy"_s).isDir());
+            ASSERT_TRUE(QDir(path + u"_vkCopy"_s).removeRecursively());
             EXPECT_TRUE(compactYearFile().ok);
         }
+        EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
         yearDb().Execute(u"DELETE FROM BAKT"_s, dbFailOnError);
         if (yearDb().TableExists(u"EXTRA"_s))
             yearDb().Execute(u"DROP TABLE EXTRA"_s, dbFailOnError);
@@ -120,6 +125,57 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
     const CompactOutcome missing = CompactDatabaseFile(closed, {}, folders.path(u"none.rwd"_s));
     EXPECT_EQ(missing.message, u"数据库文件“%1” 不存在！"_s.arg(folders.path(u"none.rwd"_s)));
     EXPECT_FALSE(missing.reopened);
+}
+
+const char kKilledChildPath[] = "ZQ_COMPACT_CHILD_PATH";
+
+// Run in another process by the test below: a compaction that stops for good while it
+// writes its copy (a transaction open on it, so a journal lies beside it), until killed.
+TEST(CompactChild, DISABLED_StopsWhileWritingItsCopy)
+{
+    const QString path = qEnvironmentVariable(kKilledChildPath);
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by CompactTest";
+    JetDb closed;
+    CompactDatabaseFile(closed, [&path](JetDb& fresh) {
+        fresh.Execute(u"CREATE TABLE BAKT(N LONG,S SHORT,D DOUBLE,TX CHAR(200))"_s, dbFailOnError);
+        fresh.BeginTrans();
+        for (int i = 0; i < 200; ++i)
+            fresh.Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(i), QString(100, u'半')}, dbFailOnError);
+        QFile(path + u".ready"_s).open(QIODevice::WriteOnly);
+        QThread::sleep(60);
+    }, path);
+}
+
+TEST_F(CompactTest, ACompactionKilledWhileCopyingLeavesNothingInTheNextOnesWay)
+{
+    growAndShrink();
+    const QStringList before = dump(yearDb());
+    yearDb().Close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kKilledChildPath), path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=CompactChild.DISABLED_StopsWhileWritingItsCopy"_s, u"--gtest_also_run_disabled_tests"_s});
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(path + u".ready"_s) && child.state() == QProcess::Running && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(path + u".ready"_s)) << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_TRUE(QFile::exists(path + u"_vkCopy"_s));
+    EXPECT_TRUE(QFile::exists(path + u"_vkCopy-journal"_s));
+
+    yearDb().Open(path);
+    const CompactOutcome outcome = compactYearFile();
+    EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.replaced);
+    EXPECT_EQ(dump(yearDb()), before);
+    EXPECT_FALSE(QFile::exists(path + u"_vkCopy"_s));
+    EXPECT_FALSE(QFile::exists(path + u"_vkCopy-journal"_s));
 }
 
 TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)

@@ -78,6 +78,87 @@ TEST_F(VkSqlDlgTest, ARefusedStatementShowsTheEnginesMessageAndChangesNothing)
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
 }
 
+// The operators, their passwords and their rights are the supervisor's: an operator who holds
+// the SQL right reads them here, without the passwords, and every change to them is refused
+// with the reason; the supervisor changes them as any table.
+TEST_F(VkSqlDlgTest, OnlyTheSupervisorChangesOperatorsAndRights)
+{
+    db().Execute(u"INSERT INTO OPR(OPNO,NA,PSD) VALUES('108','张三',?)"_s, {HashPassword(u"pw"_s)}, dbFailOnError);
+    db().Execute(u"INSERT INTO PWR(OPNO,PWR) VALUES('108','0007')"_s, dbFailOnError);
+    const auto operatorsAndRights = [this] {
+        QStringList rows;
+        for (JetRecordset rs = db().OpenRecordset(u"SELECT OPNO,NA,PSD FROM OPR ORDER BY OPNO"_s); !rs.isEOF(); rs.moveNext())
+            rows << rs.getText(0) + u'|' + rs.getText(1) + u'|' + rs.getText(2);
+        for (JetRecordset rs = db().OpenRecordset(u"SELECT OPNO,PWR FROM PWR ORDER BY OPNO,PWR"_s); !rs.isEOF(); rs.moveNext())
+            rows << rs.getText(0) + u':' + rs.getText(1);
+        return rows;
+    };
+    const QStringList before = operatorsAndRights();
+    CVkYearFile& year = app.GetYearFile();
+    year.Close();
+    ASSERT_EQ(year.Open(path, u"108"_s, 0, u"rwd"_s), 1);
+
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    const QString refused[] = {
+        u"UPDATE OPR SET PSD='typed1' WHERE OPNO='101'"_s,
+        u"INSERT INTO OPR(OPNO,NA,PSD) VALUES('103','李四','')"_s,
+        u"DELETE FROM OPR WHERE OPNO='108'"_s,
+        u"INSERT INTO PWR(OPNO,PWR) VALUES('108','0001')"_s,
+        u"UPDATE PWR SET PWR='0006' WHERE OPNO='108'"_s,
+        u"DELETE FROM PWR"_s,
+        u"DROP TABLE PWR"_s,
+        u"ALTER TABLE OPR ADD COLUMN X LONG"_s,
+        u"CREATE INDEX OPRNA ON OPR(NA)"_s,
+    };
+    for (const QString& sql : refused) {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        Run(dialog, sql);
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"SQL语句执行失败！\n操作员表（OPR）和权限表（PWR）只有系统管理员才能修改！"_s})
+            << sql.toStdString();
+        EXPECT_EQ(operatorsAndRights(), before) << sql.toStdString();
+    }
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    // A password stored as typed would be accepted at the next login: none was stored.
+    JetRecordset supervisor = db().OpenRecordset(u"SELECT PSD FROM OPR WHERE OPNO='101'"_s);
+    EXPECT_FALSE(VerifyPassword(supervisor.getText(0), u"typed1"_s));
+
+    // Reading them is allowed; the passwords read as empty.
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        Run(dialog, u"INSERT INTO SysCsTab(CS,CSN,CSNA,CSVAL) SELECT 999,0,OPNO,PSD FROM OPR"_s);
+        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+    }
+    QStringList numbers;
+    for (JetRecordset rs = db().OpenRecordset(u"SELECT CSNA,CSVAL FROM SysCsTab WHERE CS=999 ORDER BY CSNA"_s);
+         !rs.isEOF(); rs.moveNext()) {
+        numbers << rs.getText(0);
+        EXPECT_EQ(rs.getText(1), QString()) << rs.getText(0).toStdString();
+    }
+    EXPECT_TRUE(numbers.contains(u"101"_s) && numbers.contains(u"108"_s)) << numbers.join(u',').toStdString();
+    // Other tables are his to change.
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        Run(dialog, u"UPDATE SYSTAB SET NA='乙公司'"_s);
+    }
+    EXPECT_EQ(unit(), u"乙公司|王主管"_s);
+
+    // The supervisor may.
+    year.Close();
+    ASSERT_EQ(year.Open(path, u"101"_s, 0, u"rwd"_s), 1);
+    CVkSqlDlg supervisors(db());
+    supervisors.Create();
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    Run(supervisors, u"UPDATE OPR SET NA='张三丰' WHERE OPNO='108'"_s);
+    EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+    EXPECT_EQ(db().OpenRecordset(u"SELECT NA FROM OPR WHERE OPNO='108'"_s).getText(0), u"张三丰"_s);
+}
+
 TEST_F(VkSqlDlgTest, ScriptsAreSavedAndLoadedWithTheirLineBreaks)
 {
     CVkSqlDlg dialog(db());

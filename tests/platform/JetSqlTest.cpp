@@ -3,6 +3,8 @@
 // rows by "|") with the expected text.
 #include "support/JetFixture.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 struct SqlCase {
@@ -412,4 +414,35 @@ TEST_F(JetFileTest, TooDeeplyNestedStatementsAreRefusedAsTooComplex)
               QStringLiteral("1"));
     EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls Where ") + Repeat("Not ", 20) + QStringLiteral("CNO='A'")),
               QStringLiteral("1"));
+}
+
+// A chain of SELECTs joined by Union is translated member by member: each member once, so the
+// SQL grows by the same length for every member added, and a long chain runs at once.
+TEST_F(JetFileTest, AUnionChainTranslatesInLinearSizeAndRunsAtOnce)
+{
+    for (int i = 0; i < 200; ++i)
+        exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS) Values('%1','x',1)").arg(i, 3, 10, QLatin1Char('0')));
+    exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS) Values('007','y',1)"));
+    const auto chain = [](int members) {
+        QStringList selects;
+        for (int i = 0; i < members; ++i)
+            selects << QStringLiteral("Select KNO From SUBT Where KNO='%1'").arg(i, 3, 10, QLatin1Char('0'));
+        return selects.join(QStringLiteral(" Union ")) + QStringLiteral(" Order By KNO");
+    };
+    const qsizetype length10 = db.Translate(chain(10)).size();
+    const qsizetype length100 = db.Translate(chain(100)).size();
+    const qsizetype length200 = db.Translate(chain(200)).size();
+    // Every member adds the same length: 90 of them between 10 and 100, 100 more up to 200.
+    ASSERT_EQ((length100 - length10) % 90, 0);
+    const qsizetype perMember = (length100 - length10) / 90;
+    EXPECT_LT(perMember, 200);
+    EXPECT_EQ(length200 - length100, 100 * perMember);
+
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList codes = column(chain(200));
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_EQ(codes.size(), 200);  // the second '007' is one row with the first
+    EXPECT_EQ(codes.front(), QStringLiteral("000"));
+    EXPECT_EQ(codes.back(), QStringLiteral("199"));
 }

@@ -3,12 +3,20 @@
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
 
+#include "support/KeyPress.h"
+#include "ui/VkQueryCancel.h"
+
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -64,6 +72,83 @@ TEST_F(BbCalcTest, APassOneTotalReadsThePassZeroCellsOfANewSubTable)
     CBbCalcRun run(model, table());
     run.Run();
     EXPECT_EQ(run.m_values, QStringList({u"303.75"_s, u"100.25"_s, u"200.50"_s, u"3.00"_s}));
+}
+
+// A query that would run for hours (a cross join of the year's lines through sql()): past a
+// second the calculation shows 取消, which stops it at once (Esc or a click); the cell fails
+// with the reason and the run stops after it. Both where the run first collects what the
+// report fetches and where the cell itself is evaluated.
+TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
+{
+    {
+        JetTransaction transaction(db());
+        for (int i = 0; i < 1200; ++i)
+            exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                 u"Values('20070115','0001',?,'x','1001',1,1,0,'0','01','201','0','0')"_s,
+                 {std::int64_t(i + 1)});
+        transaction.commit();
+    }
+    const struct {
+        const char* name;
+        bool batch;
+        bool escape;  // else a click on the button
+    } cases[] = {{"collecting, Esc", true, true}, {"evaluating, 取消 clicked", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0 a, P0 b, P0 c\",0)"_s, u"1+1"_s}, 1);
+        CBbCalcRun run(model, table());
+        run.m_bBatch = c.batch;
+
+        // The operator, in the window thread once the box is there: what shows, then the key.
+        QElapsedTimer clock;
+        std::atomic<qint64> pressedAt{-1};
+        QString boxText;
+        bool onScreen = false;
+        std::atomic<bool> done{false};
+        std::thread operatorHand([&] {
+            while (!done && pressedAt < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                QMetaObject::invokeMethod(qApp, [&] {
+                    if (pressedAt >= 0)
+                        return;
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w->objectName() != u"804"_s || !w->isVisible())
+                            continue;
+                        auto* button = w->findChild<QPushButton*>(u"2"_s);
+                        boxText = button ? button->text() : QString();
+                        onScreen = w->screen() && w->screen()->geometry().contains(w->frameGeometry())
+                                   && w->width() > 50 && w->height() > 10;
+                        pressedAt = clock.elapsed();
+                        if (c.escape)
+                            PressUserKey(w, Qt::Key_Escape);
+                        else if (button)
+                            button->click();
+                        return;
+                    }
+                }, Qt::QueuedConnection);
+            }
+        });
+        QStringList visited;
+        clock.start();
+        run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
+        const qint64 endedAt = clock.elapsed();
+        done = true;
+        operatorHand.join();
+        QCoreApplication::processEvents();
+
+        ASSERT_GE(pressedAt, 0) << "no box with 取消 came";
+        EXPECT_GE(pressedAt, CVkQueryCancel::kShowAfterMs);
+        EXPECT_LT(endedAt - pressedAt, 1000);
+        EXPECT_EQ(boxText, u"取消"_s);
+        EXPECT_TRUE(onScreen);
+        EXPECT_EQ(visited, QStringList{u"A1 查询已取消！"_s});
+        EXPECT_EQ(run.m_failures.size(), 1);
+        EXPECT_EQ(run.CellLabel(), u"B1"_s);
+        EXPECT_TRUE(run.AreasRemain());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->objectName() == u"804"_s && w->isVisible()) << "the box stays";
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)

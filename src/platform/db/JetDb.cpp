@@ -3,6 +3,7 @@
 
 #include "platform/db/JetFileHold.h"
 #include "platform/db/JetFunctions.h"
+#include "platform/db/JetQueryWatch.h"
 #include "platform/db/JetText.h"
 #include "platform/db/JetTranslator.h"
 
@@ -34,6 +35,8 @@ JetErrorClass classify(int rc, const QString& message, bool preparing)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return JetErrorClass::Locked;
+    case SQLITE_INTERRUPT:
+        return JetErrorClass::Interrupted;
     case SQLITE_CONSTRAINT:
     case SQLITE_TOOBIG:
         return JetErrorClass::Constraint;
@@ -326,12 +329,18 @@ static void configure(sqlite3* db)
     // (grown only as pages are read) keeps them in memory instead of the default 2 MB.
     sqlite3_exec(db, kLargePageCache, nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
+    // A long query asks the thread's watch, if any, whether the operator stopped it.
+    JetQueryWatch::Install(db);
 }
 
 static void requireOpen(const JetDb& db, const QString& jetSql)
 {
     if (!db.IsOpen())
         throw JetError(JetErrorClass::IO, QStringLiteral("The database is not open."), jetSql);
+    // Whatever the window system runs while a long query waits for the operator must not
+    // re-enter the engine: it finds the file busy.
+    if (JetQueryWatch::IsPolling())
+        throw JetError(JetErrorClass::Locked, QStringLiteral("A query is running."), jetSql);
 }
 
 // The absolute path of a file Open may try; raises for a missing file or an empty one.

@@ -26,6 +26,7 @@ const char* JetError::className(JetErrorClass kind)
     case JetErrorClass::IO: return "I/O";
     case JetErrorClass::Journal: return "journal";
     case JetErrorClass::Runtime: return "runtime";
+    case JetErrorClass::Interrupted: return "interrupted";
     }
     return "unknown";
 }

@@ -14,6 +14,7 @@ enum class JetErrorClass {
     IO,             // the file cannot be read, written or created
     Journal,        // the file keeps a write-ahead log: it cannot commit together with another file
     Runtime,        // a function or conversion failed while the statement ran
+    Interrupted,    // the operator stopped the statement (JetQueryWatch)
 };
 
 // A database error. Carries the Jet text the caller gave (shown to users), the SQL the

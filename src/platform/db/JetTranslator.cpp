@@ -757,8 +757,10 @@ private:
 
     // textTargets: for the SELECT of an INSERT, which items go into text columns.
     // columns: filled with the result's columns, for a derived table.
+    // A member of a UNION chain (unionMember) is one SELECT: the chain is walked once, by its
+    // first member, so the translation grows with the number of members, not beyond.
     Frag select(const Select& s, Scope* outer, bool outermost, const std::vector<bool>* textTargets,
-                TableInfo* columns = nullptr)
+                TableInfo* columns = nullptr, bool unionMember = false)
     {
         Scope scope;
         scope.outer = outer;
@@ -820,9 +822,10 @@ private:
         }
         if (s.having)
             sql += QStringLiteral(" HAVING ") + expr(*s.having, &scope).sql;
-        for (const Select* next = s.unionNext.get(), *prev = &s; next; prev = next, next = next->unionNext.get()) {
+        for (const Select* next = unionMember ? nullptr : s.unionNext.get(), *prev = &s; next;
+             prev = next, next = next->unionNext.get()) {
             sql += prev->unionAll ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ");
-            sql += select(*next, outer, false, textTargets).sql;
+            sql += select(*next, outer, false, textTargets, nullptr, true).sql;
         }
         if (!s.orderBy.empty()) {
             sql += QStringLiteral(" ORDER BY ");
