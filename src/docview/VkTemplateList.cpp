@@ -210,7 +210,12 @@ void CVkTemplateList::Refresh()
     try {
         AddCopyEntries();
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
+        // A file another operator holds leaves the copies out until the next refresh; the
+        // command that needs the file tells the operator, with 重试.
+        if (error.kind() == JetErrorClass::Locked)
+            LogDatabaseError(error);
+        else
+            VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
     }
     QList<int> icons;
     CollectIcons(icons);

@@ -384,7 +384,7 @@ void CVkDlg::keyPressEvent(QKeyEvent* event)
     if (IsEnterKey(event)) {
         event->accept();
         if (m_nDefId == ID_VK_ENTERKEY) {
-            OnEnterKey();
+            RunRetryingBusyFile([this] { OnEnterKey(); }, this);
         } else if (auto* button = GetDlgItemAs<QPushButton>(m_nDefId)) {
             if (button->isEnabled())
                 button->click();

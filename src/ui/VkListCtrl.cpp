@@ -335,7 +335,7 @@ bool CVkListCtrl::OnKeyPress(QKeyEvent* event)
         // elsewhere it opens the row.
         if (qobject_cast<QDialog*>(window()))
             return false;
-        OnOpen();
+        RunRetryingBusyFile([this] { OnOpen(); }, this);
         return true;
     case Qt::Key_F12:
         OnCommand(VkCmd::Calculator);
@@ -406,7 +406,8 @@ bool CVkListCtrl::OnKeyPress(QKeyEvent* event)
 
 void CVkListCtrl::OnDoubleClick()
 {
-    OnOpen();
+    // A file another operator holds stops the opening with the busy message; 重试 opens again.
+    RunRetryingBusyFile([this] { OnOpen(); }, this);
 }
 
 void CVkListCtrl::OnContextMenu(const QPoint& globalPoint)

@@ -438,11 +438,17 @@ void VkListWindow::BuildContextMenu(const QString& title, std::initializer_list<
     }
 }
 
+void VkListWindow::SendCommand(int command)
+{
+    RunRetryingBusyFile([this, command] { OnCommand(command); }, this);
+}
+
 QAction* VkListWindow::MakeMenuAction(const QString& text, int command)
 {
     auto* action = new QAction(text, m_menu);
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, command] {
+        // A busy file shows the busy message, and 重试 runs the command again.
         bool handled = true;
         RunRetryingBusyFile([&] { handled = OnCommand(command); }, this);
         if (!handled)

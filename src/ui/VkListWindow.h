@@ -91,7 +91,8 @@ public:
     QAction* MakeMenuAction(const QString& text, int command);
 
     // Runs a command as a menu item or a key would. Virtual dispatch below.
-    void SendCommand(int command) { OnCommand(command); }
+    // Runs a command; a busy file shows the busy message, and 重试 runs it again.
+    void SendCommand(int command);
     // Enables or grays each item of the context menu for where it opens now.
     void UpdateMenuState();
 

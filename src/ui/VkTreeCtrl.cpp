@@ -87,11 +87,15 @@ void CVkTreeCtrl::Initialize()
         QAction* action = m_menu->addAction(QString::fromUtf16(entry.text));
         const int command = entry.command;
         action->setData(command);
-        connect(action, &QAction::triggered, this,
-                [this, command] { RunRetryingBusyFile([this, command] { OnCommand(command); }, this); });
+        connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
     }
     OnPrepareContextMenu(m_menu);
     LoadIcons();
+}
+
+void CVkTreeCtrl::SendCommand(int command)
+{
+    RunRetryingBusyFile([this, command] { OnCommand(command); }, this);
 }
 
 void CVkTreeCtrl::LoadIcons()

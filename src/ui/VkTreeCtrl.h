@@ -24,7 +24,8 @@ public:
     ~CVkTreeCtrl() override;
 
     // Runs a command as a menu item or a key would.
-    void SendCommand(int command) { OnCommand(command); }
+    // Runs a command; a busy file shows the busy message, and 重试 runs it again.
+    void SendCommand(int command);
     // The context menu; every action carries its command id as data.
     QMenu* GetContextMenu() const { return m_menu; }
     // Enables or grays each item of the context menu for the tree as it is now.

@@ -3,6 +3,8 @@
 // rows by "|") with the expected text.
 #include "support/JetFixture.h"
 
+#include "platform/db/JetQueryWatch.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -420,9 +422,11 @@ TEST_F(JetFileTest, TooDeeplyNestedStatementsAreRefusedAsTooComplex)
 // SQL grows by the same length for every member added, and a long chain runs at once.
 TEST_F(JetFileTest, AUnionChainTranslatesInLinearSizeAndRunsAtOnce)
 {
+    JetTransaction transaction(db);
     for (int i = 0; i < 200; ++i)
         exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS) Values('%1','x',1)").arg(i, 3, 10, QLatin1Char('0')));
     exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS) Values('007','y',1)"));
+    transaction.commit();
     const auto chain = [](int members) {
         QStringList selects;
         for (int i = 0; i < members; ++i)
@@ -445,4 +449,45 @@ TEST_F(JetFileTest, AUnionChainTranslatesInLinearSizeAndRunsAtOnce)
     ASSERT_EQ(codes.size(), 200);  // the second '007' is one row with the first
     EXPECT_EQ(codes.front(), QStringLiteral("000"));
     EXPECT_EQ(codes.back(), QStringLiteral("199"));
+}
+
+// A watch asks from time to time while a statement runs; true stops it with the Interrupted
+// class, and every later statement it asks about too. While it asks, the file refuses other
+// statements (they would re-enter the engine). Without a watch nothing asks.
+TEST_F(JetFileTest, AQueryWatchStopsALongQueryAndRefusesStatementsWhileItAsks)
+{
+    JetTransaction transaction(db);
+    for (int i = 0; i < 300; ++i)
+        exec(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS) Values('%1','x',1)").arg(i));
+    transaction.commit();
+    const QString crossJoin = QStringLiteral("Select Count(*) From SUBT a, SUBT b, SUBT c");
+    int asked = 0;
+    JetErrorClass refusedAs = JetErrorClass::Syntax;
+    {
+        JetQueryWatch watch([&] {
+            if (++asked == 1) {
+                try {
+                    db.OpenRecordset(QStringLiteral("Select Count(*) From SUBT"));
+                } catch (const JetError& e) {
+                    refusedAs = e.kind();
+                }
+            }
+            return asked >= 3;
+        });
+        try {
+            db.OpenRecordset(crossJoin);
+            ADD_FAILURE() << "not stopped";
+        } catch (const JetError& e) {
+            EXPECT_EQ(e.kind(), JetErrorClass::Interrupted) << e.message().toStdString();
+        }
+        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(refusedAs, JetErrorClass::Locked);
+        // Stopped for good: the next long statement stops at its first question.
+        EXPECT_THROW(db.OpenRecordset(crossJoin), JetError);
+        EXPECT_EQ(asked, 4);
+        // A short one is never asked about.
+        EXPECT_EQ(text(QStringLiteral("Select Count(*) From SUBT")), QStringLiteral("300"));
+    }
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From SUBT a, SUBT b Where a.KNO=b.KNO")), QStringLiteral("300"));
+    EXPECT_EQ(asked, 4);
 }

@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "platform/db/JetError.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -128,4 +129,64 @@ TEST(PromptTest, TheBoxIsWideEnoughForItsCaption)
         else
             EXPECT_LT(width, caption) << width;
     }
+}
+
+// A command a busy file stops: the busy message with 重试 and 取消, the engine's text and the
+// statement in the log instead; 重试 runs it again until it ends or the operator gives up. Other
+// errors pass to the caller, and a handler passes on only a busy file.
+TEST(PromptTest, ABusyFileIsToldWithRetryAndItsEngineTextGoesToTheLog)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        logged << m;
+    });
+    const JetError busy(JetErrorClass::Locked, u"database is locked"_s, u"Update P0 Set MK='4'"_s);
+    const struct {
+        const char* name;
+        int failures;
+        std::vector<int> answers;
+        bool ran;
+        int runs;
+    } cases[] = {
+        {"retried until it runs", 2, {IDRETRY, IDRETRY}, true, 3},
+        {"given up", 5, {IDRETRY, IDCANCEL}, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        PromptScript prompts;
+        for (int answer : c.answers)
+            prompts.answer(answer);
+        int runs = 0;
+        const bool ran = RunRetryingBusyFile([&] {
+            if (++runs <= c.failures)
+                throw busy;
+        });
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(prompts.messages(), QStringList(int(c.answers.size()), u"数据文件正忙，请稍后再试！"_s));
+        EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+        ASSERT_EQ(logged.size(), qsizetype(c.answers.size()));
+        EXPECT_TRUE(logged[0].contains(u"database is locked"_s) && logged[0].contains(u"Update P0 Set MK='4'"_s))
+            << logged[0].toStdString();
+    }
+    qInstallMessageHandler(previous);
+
+    PromptScript prompts;
+    const JetError other(JetErrorClass::Constraint, u"too long"_s, u"Insert Into X"_s);
+    EXPECT_THROW(RunRetryingBusyFile([&] { throw other; }), JetError);
+    const auto handled = [](const JetError& error) {
+        try {
+            throw error;
+        } catch (const JetError& caught) {
+            PassOnBusyFile(caught);
+            return true;
+        }
+    };
+    EXPECT_TRUE(handled(other));
+    EXPECT_THROW(handled(busy), JetError);
+    EXPECT_EQ(DatabaseErrorText(busy), u"数据文件正忙，请稍后再试！"_s);
+    EXPECT_EQ(DatabaseErrorText(other), u"too long"_s);
+    EXPECT_TRUE(prompts.shown().empty());
 }

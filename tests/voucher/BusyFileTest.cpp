@@ -1,0 +1,346 @@
+// A year file another operator holds: every window command that meets it says "数据文件正忙，
+// 请稍后再试！" with 重试 and 取消, never the engine's text or a statement, and 重试 runs the command
+// again. The other operator is another process holding a long read or a long write, or (for
+// the table of commands) a second connection of this one holding the file alone.
+#include "VoucherTestSupport.h"
+#include "support/KeyPress.h"
+#include "support/VoucherDocSupport.h"
+
+#include "admin/BusinessMonthDlg.h"
+#include "admin/VkSqlDlg.h"
+#include "admin/VkYearFileInfoDlg.h"
+#include "app/VkMainFrm.h"
+#include "docview/FormChildFrm.h"
+#include "docview/VkDocTemplate.h"
+#include "docview/VkTemplateList.h"
+#include "ui/VkEdit.h"
+#include "ui/VkListCommands.h"
+#include "voucher/ZwCerClsDlg.h"
+#include "voucher/ZwCerDirDlg.h"
+#include "voucher/ZwCerView.h"
+#include "voucher/ZwFlxzDlg.h"
+
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+const char kHoldVariable[] = "ZQ_BUSY_HOLD";
+
+// Run in another process: the other operator. "read" reads the year's subjects and stops at
+// the first, as a long report or formula does in the middle of its read; "write" keeps a write
+// transaction open. Either until told to quit.
+TEST(BusyFileChild, DISABLED_HoldsTheYearFile)
+{
+    const QString path = ChildDatabasePath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by BusyFileTest";
+    JetDb db;
+    db.Open(path);
+    const auto holdUntilQuit = [&path] {
+        QFile(path + u".held"_s).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WaitForFile(path + u".quit"_s));
+    };
+    if (qEnvironmentVariable(kHoldVariable) == u"write") {
+        JetTransaction transaction(db);
+        db.Execute(u"Insert Into SysCsTab(CS,CSN,CSNA,CSVAL) Values(998,1,'x','y')"_s, dbFailOnError);
+        holdUntilQuit();
+    } else {
+        bool held = false;
+        db.ForEachRow(u"Select KNO From SUBT"_s, {}, [&](const JetRow&) {
+            if (!std::exchange(held, true))
+                holdUntilQuit();
+        });
+    }
+}
+
+// The other operator's process: holds the file from the constructor until `release`.
+class OtherOperator {
+public:
+    OtherOperator(const QString& path, const char* mode) : m_path(path)
+    {
+        for (const char* signal : {".held", ".quit"})
+            QFile::remove(path + QString::fromLatin1(signal));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDbVariable), path);
+        env.insert(QString::fromLatin1(kHoldVariable), QString::fromLatin1(mode));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {u"--gtest_filter=BusyFileChild.DISABLED_HoldsTheYearFile"_s, u"--gtest_also_run_disabled_tests"_s});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(WaitForFile(path + u".held"_s)) << m_process.readAllStandardError().toStdString();
+    }
+    ~OtherOperator() { release(); }
+    // The other operator ends his work and leaves.
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        QFile(m_path + u".quit"_s).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(m_process.waitForFinished(60000));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardOutput().toStdString();
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+    bool m_released = false;
+};
+
+// Holds the year file alone from a second connection of this process, as another operator's
+// compaction or long write would.
+class FileHeldAlone {
+public:
+    explicit FileHeldAlone(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~FileHeldAlone()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class BusyFileTest : public VoucherLogTest {
+public:
+    void SetUp() override
+    {
+        VoucherLogTest::SetUp();
+        // A short wait: each busy message comes after it.
+        JetDb::SetDefaultBusyTimeout(150);
+        db().SetBusyTimeout(150);
+        path = db().GetName();
+        CVkYearFile& year = app.GetYearFile();
+        year.m_strRights = u"0114011601170118012001320115"_s;
+        year.SetOperatorName(u"操作员201"_s);
+    }
+    void TearDown() override
+    {
+        closeWindows();
+        VoucherLogTest::TearDown();
+    }
+    void closeWindows()
+    {
+        if (CVkMainFrm* frame = app.GetMainFrame())
+            for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+                if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                    f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+    CVkDocTemplate* voucherTemplate()
+    {
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 100)
+                return t;
+        return nullptr;
+    }
+    // A new voucher of January in its document: cash 100 against income.
+    static void fill(CVkzwpzDoc& doc)
+    {
+        VoucherNote(doc, u"制证月"_s) = u"01"_s;
+        SetVoucherRows(doc, {{u"收款", "1001", "100", ""}, {u"收款", "5101", "", "100"}});
+    }
+    long vouchers() { return count(u"Select Count(*) From CerDir"_s); }
+
+    QString path;
+};
+
+// Behind another operator's long read the save cannot commit, behind his long write it cannot
+// begin: either way the busy message with 重试 and 取消, and 重试 once he is done saves the voucher
+// (取消 is the table's below).
+TEST_F(BusyFileTest, ASaveBehindAnotherOperatorIsBusyAndRetrySavesItOnceHeIsDone)
+{
+    int number = 0;
+    for (const char* hold : {"read", "write"}) {
+        SCOPED_TRACE(hold);
+        const long before = vouchers();
+        auto doc = NewVoucherDoc();
+        ASSERT_TRUE(doc);
+        fill(*doc);
+        VoucherNote(*doc, u"凭证号"_s) = QString::number(++number).rightJustified(4, u'0');
+        OtherOperator other(path, hold);
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { other.release(); });
+        EXPECT_TRUE(doc->SaveData(false));
+        EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+        EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_EQ(vouchers(), before + 1);
+        EXPECT_EQ(count(u"Select Count(*) From P0 Where TT='01' And CER=?"_s, {doc->m_current.CER}), 2);
+        EXPECT_EQ(doc->OutputLines().last(), u"存盘成功！"_s);
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
+    VoucherInvariants invariants(db());
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
+// The window commands that used to show what the engine said: with the file held by another,
+// each ends with the busy message alone (取消), nothing of the engine's text or the statement.
+TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+    exec(u"Insert Into CerCls(CNO,NA) Values('A','记账')"_s);
+    exec(u"Insert Into FLXZ(KNO,NA,KNOJ,KNOD,USE0,USE1) Values('0001','收款','1001','','0','0')"_s);
+
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>& hold)> run;  // calls hold() just before the command
+        std::vector<int> asked = {};  // answers to what the command asks before it meets the file
+    } cases[] = {
+        {"记账凭证: 存盘 (Ctrl+S)",
+         [&](const auto& hold) {
+             CVkDoc* doc = voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false);
+             auto* view = doc ? dynamic_cast<CVkzwpzView*>(doc->GetFirstView()) : nullptr;
+             ASSERT_TRUE(view);
+             fill(*view->GetVoucherDoc());
+             view->setFocus();
+             QCoreApplication::processEvents();
+             hold();
+             PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
+             // 取消 keeps what was typed.
+             EXPECT_EQ(view->GetVoucherDoc()->RowCell(1, VC_SUBJECT), u"5101"_s);
+         }},
+        {"文件 → 打开 记账凭证",
+         [&](const auto& hold) {
+             FindDataType(1)->RefreshPane();
+             auto* list = qobject_cast<CVkTemplateList*>(FindDataType(1)->GetPane());
+             ASSERT_TRUE(list);
+             ASSERT_GE(list->SelectItemByText(u"记账凭证"_s), 0);
+             hold();
+             frame->SendCommand(ID_FILE_OPEN);
+         }},
+        {"凭证目录: 删除",
+         [&](const auto& hold) {
+             QStringList params(14, QString());
+             for (int i : {3, 4, 9, 10})
+                 params[i] = u"0"_s;
+             CZwCerDirDlg dialog(params, db(), 0);
+             dialog.Create();
+             dialog.GetList()->ClearSelection();
+             ASSERT_EQ(dialog.GetList()->SelectItemsByText({u"01_0001"_s}), 1);
+             hold();
+             dialog.GetList()->SendCommand(VkCmd::Delete);
+         },
+         {IDYES}},
+        {"凭证类别: 确认",
+         [&](const auto& hold) {
+             CZwCerCls cls;
+             cls.CNO = u"A"_s;
+             cls.NA = u"记账"_s;
+             VkModalScript modal;
+             modal.then([&](CVkDlg& d) {
+                 d.GetDlgItemAs<CVkEdit>(1011)->setText(u"A"_s);
+                 d.GetDlgItemAs<CVkEdit>(1012)->setText(u"记账凭证"_s);
+                 hold();
+                 d.SendCommand(1010);
+                 d.SendCommand(IDCANCEL);
+             });
+             CZwCerClsEditDlg dialog(db(), cls, false);
+             dialog.DoModal();
+         }},
+        {"分录类型: 删除",
+         [&](const auto& hold) {
+             CZwFlxzDlg dialog(db());
+             dialog.Create();
+             auto* list = dialog.findChild<VkListWindow*>();
+             ASSERT_TRUE(list);
+             ASSERT_EQ(list->SelectItemsByText({u"0001"_s}), 1);
+             hold();
+             list->SendCommand(VkCmd::Delete);
+         }},
+        {"SQL语言数据维护: 执行",
+         [&](const auto& hold) {
+             CVkSqlDlg dialog(db());
+             dialog.Create();
+             dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(u"Update SysTab Set NA='乙公司'"_s);
+             hold();
+             dialog.SendCommand(IDOK);
+         }},
+        {"年度文件信息: 确认",
+         [&](const auto& hold) {
+             VkModalScript modal;
+             modal.then([&](CVkDlg& d) {
+                 d.GetDlgItemAs<QLineEdit>(1105)->setText(u"甲公司"_s);
+                 d.GetDlgItemAs<QLineEdit>(1150)->setText(u"王主管"_s);
+                 d.GetDlgItemAs<QLineEdit>(1152)->setText(u"李法人"_s);
+                 hold();
+                 d.SendCommand(IDOK);
+                 d.SendCommand(IDCANCEL);
+             });
+             CVkYearFileInfoDlg dialog(app.GetYearFile());
+             dialog.DoModal();
+         }},
+        {"系统 → 操作员及其操作权限表",
+         [&](const auto& hold) {
+             login(u"101"_s);
+             hold();
+             frame->SendCommand(43104);
+             login(u"201"_s);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWindows();
+        const long before = vouchers();
+        std::unique_ptr<FileHeldAlone> held;
+        PromptScript prompts;
+        for (int answer : c.asked)
+            prompts.answer(answer);
+        for (int i = 0; i < 3; ++i)
+            prompts.answer(IDCANCEL);
+        c.run([&] { held = std::make_unique<FileHeldAlone>(path); });
+        EXPECT_TRUE(held) << "the file was never held";
+        held.reset();
+        QCoreApplication::processEvents();
+        const qsizetype asked = qsizetype(c.asked.size());
+        ASSERT_GT(prompts.shown().size(), size_t(asked));
+        EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy});
+        EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        for (const QString& message : prompts.messages())
+            for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
+                EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_EQ(vouchers(), before);
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        EXPECT_TRUE(frame->isVisible());
+    }
+}
+
+// 重试 runs the command again: the voucher directory deletes the voucher once the other
+// operator has let go of the file.
+TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)
+{
+    ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+    QStringList params(14, QString());
+    for (int i : {3, 4, 9, 10})
+        params[i] = u"0"_s;
+    CZwCerDirDlg dialog(params, db(), 0);
+    dialog.Create();
+    ASSERT_EQ(dialog.GetList()->SelectItemsByText({u"01_0001"_s}), 1);
+    auto held = std::make_unique<FileHeldAlone>(path);
+    PromptScript prompts;
+    prompts.answer(IDYES).answer(IDRETRY).answer(IDRETRY, [&] { held.reset(); });
+    dialog.GetList()->SendCommand(VkCmd::Delete);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除这 1 张凭证吗？"_s, kBusy, kBusy}));
+    EXPECT_EQ(prompts.pending(), 0);
+    EXPECT_EQ(vouchers(), 0);
+    EXPECT_EQ(logNotes(105).size(), 1);
+}
+
+} // namespace
