@@ -103,11 +103,6 @@ void CVkQueryCancel::HideBox()
         QGuiApplication::restoreOverrideCursor();
 }
 
-QWidget* CVkQueryCancel::GetBox() const
-{
-    return m_pBox && m_pBox->isVisible() ? m_pBox.get() : nullptr;
-}
-
 bool CVkQueryCancel::Poll()
 {
     if (m_bCancelled)
@@ -132,7 +127,7 @@ void CVkQueryCancel::ShowBox()
     m_pWasActive = QApplication::activeWindow();
     m_pBox = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     QDialog* box = m_pBox.get();
-    box->setObjectName(QStringLiteral("804"));
+    box->setObjectName(QStringLiteral("VkQueryCancel"));
     box->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QHBoxLayout(box);
     auto* text = new QLabel(QStringLiteral("正在查询数据，请稍候……"), box);

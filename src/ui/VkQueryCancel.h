@@ -11,7 +11,8 @@ class QDialog;
 class QWidget;
 
 // Lets the operator stop the queries of a long calculation (a formula, a report). Built on
-// the stack around the work: once a query has run past a second, a small box shows "取消";
+// the stack around the work: once a query has run past a second, a small box (object name
+// "VkQueryCancel") shows "取消";
 // its button or Esc stops the running query and every later one of the work, which then end
 // with a JetError of the Interrupted class. Only in the window thread of a program with
 // windows; elsewhere it does nothing. Nested ones leave it to the outermost.
@@ -22,12 +23,8 @@ public:
     CVkQueryCancel(const CVkQueryCancel&) = delete;
     CVkQueryCancel& operator=(const CVkQueryCancel&) = delete;
 
-    // True once the operator stopped the work.
-    bool Cancelled() const { return m_bCancelled; }
     // True for the one that watches (the outermost, in the window thread).
     bool IsWatching() const { return m_watch.has_value(); }
-    // The box (window id 804) while it is shown, else null.
-    QWidget* GetBox() const;
 
     // How long a query runs before the box shows, in milliseconds (1000).
     static constexpr int kShowAfterMs = 1000;

@@ -112,7 +112,7 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
                     if (pressedAt >= 0)
                         return;
                     for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if (w->objectName() != u"804"_s || !w->isVisible())
+                        if (w->objectName() != u"VkQueryCancel"_s || !w->isVisible())
                             continue;
                         auto* button = w->findChild<QPushButton*>(u"2"_s);
                         boxText = button ? button->text() : QString();
@@ -146,7 +146,7 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
         EXPECT_EQ(run.CellLabel(), u"B1"_s);
         EXPECT_TRUE(run.AreasRemain());
         for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(w->objectName() == u"804"_s && w->isVisible()) << "the box stays";
+            EXPECT_FALSE(w->objectName() == u"VkQueryCancel"_s && w->isVisible()) << "the box stays";
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
     }
 }
