@@ -19,8 +19,8 @@ constexpr qint64 kPumpEveryMs = 50;
 
 thread_local int t_active = 0;
 
-// While a query waits, the window system runs for the box alone: input anywhere else is
-// dropped and timers wait (what either would start could use the busy connection); painting,
+// While a query waits, the window system runs for the box alone (and a message above it):
+// input anywhere else is dropped and timers wait (what either would start could use the busy connection); painting,
 // layout and everything for the box go on.
 class BoxOnlyFilter : public QObject {
 public:
@@ -29,8 +29,10 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        // A message shown meanwhile (above the box) must be answerable too.
+        QWidget* modal = QApplication::activeModalWidget();
         for (QObject* o = receiver; o; o = o->parent())
-            if (o == m_box)
+            if (o == m_box || o == modal)
                 return false;
         switch (event->type()) {
         case QEvent::Timer:
