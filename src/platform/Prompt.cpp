@@ -240,8 +240,10 @@ QStringList PromptScript::messages() const
 
 void LogDatabaseError(const JetError& error)
 {
+    // The statement as the caller gave it, else what the layer ran (a commit, say).
+    const QString statement = error.jetSql().isEmpty() ? error.nativeSql() : error.jetSql();
     qCWarning(lcDatabase).noquote() << JetError::className(error.kind()) << error.message()
-                                    << (error.jetSql().isEmpty() ? QString() : u'\n' + error.jetSql());
+                                    << (statement.isEmpty() ? QString() : u'\n' + statement);
 }
 
 QString DatabaseErrorText(const JetError& error)

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 namespace {
 
@@ -20,8 +22,8 @@ constexpr qint64 kPumpEveryMs = 50;
 thread_local int t_active = 0;
 
 // While a query waits, the window system runs for the box alone (and a message above it):
-// input anywhere else is dropped and timers wait (what either would start could use the busy connection); painting,
-// layout and everything for the box go on.
+// input anywhere else is dropped and timers wait (what either would start could use the busy
+// connection); painting, layout and everything for the box go on.
 class BoxOnlyFilter : public QObject {
 public:
     explicit BoxOnlyFilter(QWidget* box) : m_box(box) {}
@@ -29,11 +31,24 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        // A message shown meanwhile (above the box) must be answerable too.
+        // A message shown meanwhile (above the box) must be answerable too. Input reaches a
+        // window first, then its widgets.
         QWidget* modal = QApplication::activeModalWidget();
+        if (receiver->isWindowType())
+            return !IsOurs(static_cast<QWindow*>(receiver), modal) && Swallowed(event);
         for (QObject* o = receiver; o; o = o->parent())
-            if (o == m_box || o == modal)
+            if (o == m_box || (modal && o == modal))
                 return false;
+        return Swallowed(event);
+    }
+
+private:
+    bool IsOurs(const QWindow* window, QWidget* modal) const
+    {
+        return window == m_box->windowHandle() || (modal && window == modal->windowHandle());
+    }
+    static bool Swallowed(const QEvent* event)
+    {
         switch (event->type()) {
         case QEvent::Timer:
         case QEvent::MouseButtonPress:
@@ -62,8 +77,7 @@ protected:
         }
     }
 
-private:
-    QObject* m_box;
+    QWidget* m_box;
 };
 
 bool InWindowThread()
@@ -131,9 +145,18 @@ void CVkQueryCancel::ShowBox()
     QDialog* box = m_pBox.get();
     box->setObjectName(QStringLiteral("VkQueryCancel"));
     box->setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QHBoxLayout(box);
-    auto* text = new QLabel(QStringLiteral("正在查询数据，请稍候……"), box);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), box);
+    // Without a title bar the box draws its own edge, as the wait box does.
+    auto* outer = new QHBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame(box);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    outer->addWidget(frame);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(16);
+    auto* text = new QLabel(QStringLiteral("正在查询数据，请稍候……"), frame);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), frame);
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setDefault(true);
     layout->addWidget(text);

@@ -3,12 +3,14 @@
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
 
-#include "support/KeyPress.h"
 #include "ui/VkQueryCancel.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,7 +76,7 @@ TEST_F(BbCalcTest, APassOneTotalReadsThePassZeroCellsOfANewSubTable)
     EXPECT_EQ(run.m_values, QStringList({u"303.75"_s, u"100.25"_s, u"200.50"_s, u"3.00"_s}));
 }
 
-// A query that would run for hours (a cross join of the year's lines through sql()): past a
+// A query that runs long (a cross join of the year's lines through sql()): past a
 // second the calculation shows 取消, which stops it at once (Esc or a click); the cell fails
 // with the reason and the run stops after it. Both where the run first collects what the
 // report fetches and where the cell itself is evaluated.
@@ -82,7 +84,8 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
 {
     {
         JetTransaction transaction(db());
-        for (int i = 0; i < 1200; ++i)
+        // Enough for the query to run seconds past the key when nothing stops it.
+        for (int i = 0; i < 700; ++i)
             exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                  u"Values('20070115','0001',?,'x','1001',1,1,0,'0','01','201','0','0')"_s,
                  {std::int64_t(i + 1)});
@@ -119,10 +122,20 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
                         onScreen = w->screen() && w->screen()->geometry().contains(w->frameGeometry())
                                    && w->width() > 50 && w->height() > 10;
                         pressedAt = clock.elapsed();
-                        if (c.escape)
-                            PressUserKey(w, Qt::Key_Escape);
-                        else if (button)
-                            button->click();
+                        // As the window system delivers them: to the box's window first.
+                        QWindow* window = w->windowHandle();
+                        if (c.escape) {
+                            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                            QCoreApplication::sendEvent(window, &press);
+                        } else if (button) {
+                            const QPointF at = button->mapTo(w, button->rect().center());
+                            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                                QMouseEvent mouse(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                  Qt::NoModifier);
+                                QCoreApplication::sendEvent(window, &mouse);
+                            }
+                        }
                         return;
                     }
                 }, Qt::QueuedConnection);
