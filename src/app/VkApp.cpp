@@ -234,7 +234,7 @@ bool CVkApp::OpenSettingsDatabase()
     try {
         m_settingsDb.Open(path);
     } catch (const JetError& error) {
-        openError = error.message();
+        openError = DatabaseErrorText(error);
     }
     try {
         if (!m_settingsDb.IsOpen()) {
@@ -243,7 +243,7 @@ bool CVkApp::OpenSettingsDatabase()
                 m_settingsDb.Create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
             } catch (const JetError& error) {
                 VkMessageBox(QStringLiteral("个人设置数据库无法打开，也无法建立！\n") + path + u'\n'
-                                 + (openError.isEmpty() ? error.message() : openError),
+                                 + (openError.isEmpty() ? DatabaseErrorText(error) : openError),
                              MB_ICONERROR);
                 return false;
             }
@@ -253,7 +253,7 @@ bool CVkApp::OpenSettingsDatabase()
                 // A file without its table would break every later start: remove it.
                 m_settingsDb.Close();
                 QFile::remove(path);
-                VkMessageBox(QStringLiteral("个人设置数据库建立失败！\n") + path + u'\n' + error.message(), MB_ICONERROR);
+                VkMessageBox(QStringLiteral("个人设置数据库建立失败！\n") + path + u'\n' + DatabaseErrorText(error), MB_ICONERROR);
                 return false;
             }
         } else if (!m_settingsDb.TableExists(QStringLiteral("SysCsTab"))) {
@@ -264,7 +264,7 @@ bool CVkApp::OpenSettingsDatabase()
         m_bLogOn = CSysCsTab(&m_settingsDb).GetValue(0, 0) != QStringLiteral("0");
     } catch (const JetError& error) {
         m_settingsDb.Close();
-        VkMessageBox(QStringLiteral("个人设置数据库无法读取！\n") + path + u'\n' + error.message(), MB_ICONERROR);
+        VkMessageBox(QStringLiteral("个人设置数据库无法读取！\n") + path + u'\n' + DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     return true;

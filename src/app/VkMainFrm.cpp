@@ -625,7 +625,7 @@ void CVkMainFrm::SaveBarState()
         table.Insert(tab, nullptr, dbFailOnError);
         transaction.commit();
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 #include "ui/VkEdit.h"
@@ -604,7 +605,7 @@ bool CVkPublicSheet::ValidateInput()
         try {
             Store(oldNumber);
         } catch (const JetError& error) {
-            VkMessageBox(error.describe(), MB_OK | MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR, QString(), this);
             return false;
         }
         m_bStored = true;

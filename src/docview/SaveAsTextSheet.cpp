@@ -253,7 +253,7 @@ bool CSaveAsTextPage3::validatePage()
             CSysCsTab(db).Insert(row, nullptr, dbFailOnError);
             transaction.commit();
         } catch (const JetError& error) {
-            VkMessageBox(error.describe(), MB_OK | MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR, QString(), this);
         }
     }
     return true;

@@ -78,7 +78,7 @@ void CVkDoc::StoreConditions()
         trans.commit();
     } catch (const JetError& error) {
         // The stored list stays as it was; the window closes all the same.
-        VkMessageBox(error.message(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
 }
 

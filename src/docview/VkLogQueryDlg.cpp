@@ -2,6 +2,7 @@
 
 #include "data/AppServices.h"
 #include "data/DateText.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 
@@ -167,7 +168,7 @@ void CVkLogTaskList::DeleteSelected()
             ++deleted;
         }
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
     }
     if (currentMet) {
         VkMessageBox(QStringLiteral("不能删除当前任务！"), MB_OK | MB_ICONEXCLAMATION, QString(), this);

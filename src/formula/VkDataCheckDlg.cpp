@@ -209,6 +209,7 @@ void CVkCheckTopicList::OnPaste()
         CSysCsTab().InsertAll(topics, db, dbFailOnError);
         transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
         return;
     }
@@ -298,6 +299,7 @@ void CVkDataCheckDlg::OnEditVariables()
         dlg.m_tabResult.Save(*db);
     } catch (const JetError& error) {
         // The table is saved whole or not at all: the stored variables stay as they were.
+        PassOnBusyFile(error);
         VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
     }
 }

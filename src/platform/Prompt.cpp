@@ -246,10 +246,10 @@ void LogDatabaseError(const JetError& error)
                                     << (statement.isEmpty() ? QString() : u'\n' + statement);
 }
 
-QString DatabaseErrorText(const JetError& error)
+QString DatabaseErrorText(const JetError& error, bool withStatement)
 {
     if (error.kind() != JetErrorClass::Locked)
-        return error.message();
+        return withStatement ? error.describe() : error.message();
     LogDatabaseError(error);
     return kBusyFileText;
 }

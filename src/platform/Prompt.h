@@ -62,9 +62,10 @@ bool RunRetryingBusyFile(const std::function<void()>& command, QWidget* parent =
 void PassOnBusyFile(const JetError& error);
 
 // What the operator is told of a database error where the command cannot be tried again: the
-// engine's message, except for a file another operator holds, which is the busy message (the
-// engine's text and the statement go to the log).
-QString DatabaseErrorText(const JetError& error);
+// engine's message (with the statement on its own line when `withStatement`), except for a file
+// another operator holds, which is the busy message (the engine's text and the statement go to
+// the log).
+QString DatabaseErrorText(const JetError& error, bool withStatement = false);
 
 // Writes a database error the operator is not shown (its engine text and statement) to the
 // program's log.

@@ -3,6 +3,7 @@
 #include "data/CodeText.h"
 #include "data/NumberText.h"
 #include "data/VkFontHelper.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
 #include <utility>
@@ -160,7 +161,8 @@ bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& 
         if (m_evaluator.Evaluate(result, type, formula))
             return true;
     } catch (const JetError& engine) {
-        error = engine.message();
+        // A file another operator holds is told as such; the engine's text goes to the log.
+        error = DatabaseErrorText(engine);
         return false;
     }
     int code = 0;

@@ -78,7 +78,7 @@ bool CVkPhraseCombo::Execute(const QString& sql)
     try {
         m_pDatabase->Execute(sql, dbFailOnError);
     } catch (const JetError& error) {
-        VkMessageBox(error.message(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     return true;

@@ -164,7 +164,9 @@ void CZwAutCerRunDlg::ExpandLine(int index)
                      QStringLiteral("SELECT DISTINCT TRIM(KNO) FROM SUBT WHERE ") + condition);
                  !rs.isEOF(); rs.moveNext())
                 codes << rs.getText(0);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A busy file is no fault of the subject.
+        PassOnBusyFile(error);
         built = false;
     }
     if (!built) {

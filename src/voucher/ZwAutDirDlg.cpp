@@ -145,7 +145,11 @@ bool OpenTemplateSource(const QString& path, JetDb& source, QWidget* parent)
         if (source.TableExists(QStringLiteral("SYSTAB")) && source.TableExists(QStringLiteral("AUTDIR")) &&
             source.TableExists(QStringLiteral("AUTCER")))
             return true;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // Another operator holding it is no fault of the file: the busy message, with 重试.
+        if (source.IsOpen())
+            source.Close();
+        PassOnBusyFile(error);
     }
     if (source.IsOpen())
         source.Close();

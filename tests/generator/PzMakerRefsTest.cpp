@@ -117,7 +117,8 @@ protected:
     void deleteVouchers(const QStringList& keys)
     {
         PromptScript prompts;
-        prompts.answer(IDYES);
+        // A busy file's message is given up on (取消), which ends the deletion.
+        prompts.answer(IDYES).answer(IDCANCEL);
         QStringList params = directoryParams();
         CZwCerDirDlg dialog(params, ledger(), 0);
         dialog.Create();
@@ -319,6 +320,8 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
     };
     const QString saveFailed = u"存盘失败，凭证和相关数据文件都没有改动：\n"_s;
     const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
+    // Another program holding the inventory file is the busy message, never the engine's text.
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
     const struct {
         const char* name;
         std::function<void()> inject;
@@ -346,23 +349,22 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
              sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
              sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
          },
-         saveFrom7, saveFailed + u"database is locked"_s},
+         saveFrom7, busy},
         // The year file is written first at the commit; the inventory file's lock fails it.
-        {"inventory file read by another program at the commit of a save", readInventory, saveFrom7,
-         saveFailed + u"database is locked"_s},
+        {"inventory file read by another program at the commit of a save", readInventory, saveFrom7, busy},
         {"inventory file read by another program at the commit of a renumbering", readInventory,
          [&] {
              auto doc = opened(key);
              note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0098");
              return doc->SaveData(false);
          },
-         saveFailed + u"database is locked"_s},
+         busy},
         {"inventory file read by another program at the commit of a delete", readInventory,
          [&] {
              deleteVouchers({QStringLiteral("01_0005")});
              return deleteMessages.isEmpty();
          },
-         deleteFailed + u"database is locked"_s},
+         busy},
         // Last: the cleared cost slot stays for the rest of the test.
         {"cost slot missing on delete",
          [&] { inv.Execute(u"Update SysCsTab Set CsNa='' Where Cs=6"_s, dbFailOnError); },
@@ -379,6 +381,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         const QByteArray ledgerBefore = FileBytes(yearPath), invBefore = FileBytes(inventoryPath);
         const QStringList refsBefore = refs();
         PromptScript script;
+        script.answer(IDCANCEL);  // 取消 on a busy file's message
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(script.messages().isEmpty() && deleteMessages.isEmpty());
         EXPECT_EQ(deleteMessages.isEmpty() ? script.messages() : deleteMessages, QStringList{c.message});
@@ -481,7 +484,8 @@ TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIs
             sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
         }
         PromptScript prompts;
-        prompts.answer(IDYES);
+        // 取消 on a busy file's message.
+        prompts.answer(IDYES).answer(IDCANCEL);
         QStringList params = directoryParams();
         CZwCerDirDlg dialog(params, ledger(), 0);
         dialog.Create();
@@ -499,8 +503,8 @@ TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIs
         const QStringList shown = prompts.messages().mid(1);
         const QStringList logged = logNotes(105).filter(u"删除凭证："_s);
         if (c.readAtCommit) {
-            EXPECT_EQ(shown, QStringList{doc->m_current.TT + u"月份 "_s + doc->m_current.CER
-                                         + u"号凭证无法被删除！\n凭证和相关数据文件都没有改动：database is locked"_s});
+            // Another program reading the file is the busy message, never the engine's text.
+            EXPECT_EQ(shown, QStringList{u"数据文件正忙，请稍后再试！"_s});
             EXPECT_EQ(refs(), withVoucher);
             EXPECT_TRUE(rows().contains(key));
             EXPECT_EQ(logged, QStringList());
@@ -546,9 +550,9 @@ TEST_F(PzMakerRefsTest, AClassRenameMovesTheReferencesOfGeneratedVouchersInTheSa
     const QStringList refsBefore = refs();
     {
         PromptScript refused;
+        refused.answer(IDCANCEL);  // 取消 on the busy file's message
         EXPECT_EQ(rename(), IDCANCEL);
-        EXPECT_EQ(refused.messages(),
-                  QStringList{u"凭证类别没有保存，凭证和相关数据文件都没有改动：\ndatabase is locked"_s});
+        EXPECT_EQ(refused.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

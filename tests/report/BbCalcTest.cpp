@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -162,6 +163,31 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
             EXPECT_FALSE(w->objectName() == u"VkQueryCancel"_s && w->isVisible()) << "the box stays";
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
     }
+}
+
+// A cell whose query meets a file another operator holds fails with the busy message, never
+// the engine's text; the next cell, which reads nothing, is computed as usual.
+TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSo)
+{
+    // A short wait on every connection the run opens (each setup sets its own again).
+    JetDb::SetDefaultBusyTimeout(100);
+    db().SetBusyTimeout(100);
+    CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0\",0)"_s, u"1+1"_s}, 1);
+    CBbCalcRun run(model, table());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db().GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QStringList visited;
+    run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    ASSERT_EQ(visited.size(), 2);
+    EXPECT_EQ(visited[0], u"A1 数据文件正忙，请稍后再试！"_s);
+    EXPECT_EQ(visited[1], u"B1 正确!"_s);
+    ASSERT_EQ(run.m_failures.size(), 1);
+    EXPECT_FALSE(run.m_failures[0].second.contains(u"locked"_s, Qt::CaseInsensitive));
+    EXPECT_FALSE(run.m_failures[0].second.contains(u"Select"_s, Qt::CaseInsensitive));
 }
 
 TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
