@@ -5,6 +5,7 @@
 #include "admin/VkNewYearFileDlg.h"
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
+#include "platform/FileLists.h"
 #include "platform/Prompt.h"
 #include "ui/VkEdit.h"
 
@@ -143,7 +144,7 @@ bool CVkzwFileDlg::OnInitDialog()
     m_strDate = QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day());
 
     if (!m_pModel) {
-        m_pModel = new QFileSystemModel(this);
+        m_pModel = new CProgramLocaleFileModel(this);
         m_pModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
         m_pModel->setNameFilters({QStringLiteral("*.") + m_strDefExt});
         m_pModel->setNameFilterDisables(false);

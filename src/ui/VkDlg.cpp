@@ -226,6 +226,8 @@ bool CVkDlg::Create()
 
 int CVkDlg::DoModal()
 {
+    // A wait box of the work that opened the dialog would stand over it.
+    const PromptCoverLift lift;
     VkModalScript* script = g_modalScript;
     VkModalScript::Handler handler;
     if (script) {

@@ -50,12 +50,16 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QEventLoop>
+#include <QDirIterator>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cxxabi.h>
 #include <functional>
+#include <memory>
+#include <typeinfo>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -804,6 +808,106 @@ void FillLayoutYear(JetDb& db)
     report.SaveToDb(1, QString(), false, db);
 }
 
+// ---------------------------------------------------------------- the dialog classes to reach
+
+// The dialog classes of the program: every class of the sources whose bases lead to one of the
+// toolkit's dialogs, with the file that declares it.
+std::map<QString, QString> DialogClassesOfSources()
+{
+    static const QRegularExpression declaration(
+        uR"(^[ \t]*class[ \t]+(\w+)[ \t]*(?:final[ \t]*)?:[ \t]*(?:public|protected|private)?[ \t]*([\w:]+))"_s,
+        QRegularExpression::MultilineOption);
+    static const QSet<QString> toolkit = {u"QDialog"_s,      u"QFileDialog"_s,     u"QWizard"_s,
+                                          u"QMessageBox"_s,  u"QProgressDialog"_s, u"QInputDialog"_s,
+                                          u"QColorDialog"_s, u"QFontDialog"_s,     u"QPrintDialog"_s,
+                                          u"QPageSetupDialog"_s, u"QPrintPreviewDialog"_s};
+    const QDir top(QStringLiteral(ZQ_SOURCE_DIR));
+    std::map<QString, QString> baseOf;
+    std::map<QString, QString> fileOf;
+    QDirIterator files(top.path(), {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = declaration.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            baseOf[m.captured(1)] = m.captured(2).split(u"::"_s).constLast();
+            fileOf[m.captured(1)] = top.relativeFilePath(path);
+        }
+    }
+    std::map<QString, QString> out;
+    for (const auto& [name, file] : fileOf) {
+        QString base = name;
+        for (int depth = 0; depth < 20 && baseOf.count(base); ++depth) {
+            base = baseOf[base];
+            if (toolkit.contains(base)) {
+                out[name] = file;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The class a window was made as.
+QString ClassOf(const QObject* object)
+{
+    const char* mangled = typeid(*object).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
+}
+
+// Dialog classes the sweep never opens as themselves, with the reason.
+const std::map<QString, QString>& DialogClassesNotOpened()
+{
+    static const std::map<QString, QString> listed = {
+        {u"CVkDlg"_s, u"the base of every dialog"_s},
+        {u"CVkPosDlg"_s, u"the base of the dialogs that remember their place"_s},
+    };
+    return listed;
+}
+
+// Notes the class of every dialog that shows, whoever opened it.
+class DialogClassWatch : public QObject {
+public:
+    DialogClassWatch() { qApp->installEventFilter(this); }
+    ~DialogClassWatch() override { qApp->removeEventFilter(this); }
+    QSet<QString> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dlg = qobject_cast<QDialog*>(watched); dlg && dlg->isWindow())
+                seen.insert(ClassOf(dlg));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Every dialog class of the sources was opened, or is listed with its reason; prints the counts.
+void CheckDialogClassesReached(const DialogClassWatch& watch, LayoutChecker& checker)
+{
+    const std::map<QString, QString> classes = DialogClassesOfSources();
+    int reached = 0;
+    int listed = 0;
+    for (const auto& [name, file] : classes) {
+        if (watch.seen.contains(name))
+            ++reached;
+        else if (DialogClassesNotOpened().count(name))
+            ++listed;
+        else
+            checker.failures << u"the dialog class %1 (%2) was not reached"_s.arg(name, file);
+    }
+    for (const auto& [name, reason] : DialogClassesNotOpened())
+        if (!classes.count(name))
+            checker.failures << u"the listed dialog class %1 is not in the sources"_s.arg(name);
+    std::cout << "[ classes ] dialog classes in the sources: " << classes.size() << ", reached: " << reached
+              << ", listed as not opened: " << listed << std::endl;
+}
+
 class LayoutCheckTest : public InventoryFixture {
 protected:
     void SetUp() override
@@ -934,6 +1038,7 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     QStringList reached;
     LayoutChecker checker;
     DialogWatch watch(checker);
+    DialogClassWatch classes;
     CVkTemplateBox* box = frame->GetTemplateBox();
     ASSERT_NE(box, nullptr);
 
@@ -1023,6 +1128,9 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
         }
         lookAtNewWindows(before, checker);
     }
+    CheckDialogClassesReached(classes, checker);
+    for (const QString& d : checker.dialogsSeen) std::cout << "[ dlgtmp ] " << d.toStdString() << " " << std::endl;
+    for (const QString& d : classes.seen) std::cout << "[ clstmp ] " << d.toStdString() << " " << std::endl;
     for (const QString& line : std::as_const(reached))
         std::cout << "[ window  ] " << line.toStdString() << std::endl;
 
