@@ -13,9 +13,9 @@ enum { kSizeColumn = 1, kDateColumn = 3 };
 // The size or date text of a file; an invalid value leaves the toolkit's text.
 QVariant LocaleText(const QFileInfo& info, int column)
 {
+    // Whole kilobytes rounded up, as the platform's file lists write them.
     if (column == kSizeColumn && info.isFile())
-        return QLocale().formattedDataSize(info.size(), info.size() < 1024 ? 0 : 1,
-                                           QLocale::DataSizeTraditionalFormat);
+        return QLocale().toString((info.size() + 1023) / 1024) + QStringLiteral(" KB");
     if (column == kDateColumn && info.lastModified().isValid())
         return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
     return {};

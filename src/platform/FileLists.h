@@ -6,7 +6,8 @@ class QFileDialog;
 
 // Lists of files in the program's language. The toolkit writes a file's size and date in the
 // session's locale ("504.00 KiB", "15 Dec 2007"), whatever the program's own; these write them
-// with the program's default locale (Simplified Chinese: "504 KB", "2007/12/15 10:00").
+// in whole kilobytes and with the program's default locale (Simplified Chinese: "504 KB",
+// "2007/12/15 10:00").
 
 // A file-system model whose size and date columns are written that way.
 class CProgramLocaleFileModel : public QFileSystemModel {
