@@ -16,5 +16,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };
 
-// Gives a (non-native) file dialog's lists the same sizes and dates.
+// Gives a (non-native) file dialog's lists the same sizes and dates, with the size and date
+// columns and the list of places wide enough for their texts.
 void ShowFilesInProgramLocale(QFileDialog& dialog);

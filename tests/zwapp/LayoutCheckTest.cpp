@@ -56,6 +56,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -66,6 +67,7 @@
 #include <QTimer>
 #include <QEventLoop>
 #include <QDirIterator>
+#include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QToolBar>
@@ -166,6 +168,41 @@ bool IsInner(const QWidget* w, const QWidget* top)
     return false;
 }
 
+// What a list shows cut: a text wider than its cell (the first rows, as they are laid out), or
+// a side scroll bar where the columns could have fitted the window.
+QStringList CrampedView(QAbstractItemView* view)
+{
+    QStringList problems;
+    QAbstractItemModel* model = view->model();
+    if (!model || !view->isVisible())
+        return problems;
+    if (view->horizontalScrollBar()->isVisible())
+        problems << u"needs a side scroll bar (%1 px wide)"_s.arg(view->width());
+    // Lists of icons or names lay their items out to their texts; columns are the lists'.
+    if (!qobject_cast<QTreeView*>(view) && !qobject_cast<QTableView*>(view))
+        return problems;
+    const QFontMetrics fm = view->fontMetrics();
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < qMin(model->rowCount(root), 40); ++r)
+        for (int c = 0; c < model->columnCount(root); ++c) {
+            const QModelIndex index = model->index(r, c, root);
+            const QRect cell = view->visualRect(index);
+            const QString text = index.data().toString().trimmed();
+            if (cell.isEmpty() || text.isEmpty() || text.contains(u'\n'))
+                continue;
+            int need = fm.horizontalAdvance(text) + margin;
+            if (!index.data(Qt::DecorationRole).isNull())
+                need += view->iconSize().width() + 4;
+            if (need > cell.width() + 1) {
+                const QString heading = model->headerData(c, Qt::Horizontal).toString();
+                problems << u"column \"%1\" cuts \"%2\": needs %3 px, has %4"_s.arg(heading, text).arg(need).arg(cell.width());
+                break;
+            }
+        }
+    return problems;
+}
+
 class LayoutChecker {
 public:
     QStringList failures;
@@ -233,6 +270,9 @@ public:
                     fail(where, bar, u"the button \"%1\" has no picture"_s.arg(action->text()));
                 if (action->toolTip().isEmpty())
                     fail(where, bar, u"the button \"%1\" has no tip"_s.arg(action->text()));
+                // A tip shows its text as it stands: a menu's mnemonic would be read as "&T".
+                else if (action->toolTip().contains(u'&'))
+                    fail(where, bar, u"the tip \"%1\" shows a mnemonic's \"&\""_s.arg(action->toolTip()));
             }
         }
         // Alt with a letter opens one menu of the menu bar the window shows.
@@ -338,6 +378,8 @@ private:
             }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             CheckHeader(where, w, view);
+            for (const QString& problem : CrampedView(view))
+                fail(where, w, problem);
         }
     }
 
@@ -619,7 +661,7 @@ Answer In(int dialog, std::vector<std::pair<int, QString>> fields, Answer then =
 {
     return [dialog, fields, then](QDialog* dlg) {
         auto* vk = qobject_cast<CVkDlg*>(dlg);
-        if (!vk || vk->GetTemplateId() != dialog)
+        if (!vk || vk->GetTemplateId() != std::uint32_t(dialog))
             return;
         for (const auto& [id, text] : fields)
             Fill(dlg, id, text);
@@ -975,6 +1017,14 @@ protected:
         if (const QScreen* s = dlg->screen())
             screen &= s->availableGeometry();
         EXPECT_TRUE(kScreen1024x768);
+        // The title bar holds the icon, the caption and the buttons.
+        if (!dlg->windowTitle().isEmpty() && !qobject_cast<QMessageBox*>(dlg)) {
+            const int room = QFontMetrics(QApplication::font()).horizontalAdvance(dlg->windowTitle()) + 130;
+            if (dlg->frameGeometry().width() < room)
+                m_checker.fail(where, nullptr, u"its title needs %1 px with the title bar's buttons, the window is %2"_s
+                                                   .arg(room)
+                                                   .arg(dlg->frameGeometry().width()));
+        }
         const QRect frame = dlg->frameGeometry();
         if (!screen.contains(frame))
             m_checker.fail(where, nullptr,
