@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -402,6 +403,12 @@ bool CVkOperatorDlg::OnInitDialog()
                           + QStringLiteral("的操作权限："));
     }
     m_pRights->Refill();
+    // A module's rights are read a screenful at a time, not eight rows.
+    if (QTreeView* view = m_pRights->GetDetailsView()) {
+        const int row = qMax(view->sizeHintForRow(0), view->fontMetrics().height() + 4);
+        const int rows = qBound(12, m_pRights->GetItemCount(), 18);
+        m_pRights->setMinimumHeight(rows * row + view->header()->sizeHint().height() + 2 * view->frameWidth());
+    }
     connect(m_pOperators->GetDetailsView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CVkOperatorDlg::OnOperatorChanged);
     return true;

@@ -5,6 +5,7 @@
 #include "admin/VkNewYearFileDlg.h"
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
+#include "platform/FileLists.h"
 #include "platform/Prompt.h"
 #include "ui/VkEdit.h"
 
@@ -143,13 +144,15 @@ bool CVkzwFileDlg::OnInitDialog()
     m_strDate = QStringLiteral("%1 年 %2 月 %3 日").arg(today.year()).arg(today.month()).arg(today.day());
 
     if (!m_pModel) {
-        m_pModel = new QFileSystemModel(this);
+        m_pModel = new CProgramLocaleFileModel(this);
         m_pModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
         m_pModel->setNameFilters({QStringLiteral("*.") + m_strDefExt});
         m_pModel->setNameFilterDisables(false);
         m_pModel->setRootPath(QDir::rootPath());
         m_pFiles->setModel(m_pModel);
         m_pFiles->header()->resizeSection(0, 280);
+        // The date as wide as its text, in the program's locale.
+        m_pFiles->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
         // A folder is read in the background: the chosen file is marked once it has been.
         connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
             if (QDir::cleanPath(loaded) == m_strShownFolder)

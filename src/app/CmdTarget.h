@@ -52,6 +52,9 @@ enum : int {
     ID_HELP_FINDER = 57671,
     ID_NEXT_PANE = 57680,
     ID_PREV_PANE = 57681,
+    // The window menu's list of document windows: the first nine, then "其他窗口(&M)...".
+    ID_WINDOW_FIRST_CHILD = 0xFF00,
+    ID_WINDOW_MORE = 0xFF00 + 9,
 };
 
 // The help commands a help request is turned into.

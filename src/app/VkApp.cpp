@@ -9,6 +9,7 @@
 #include "app/VkMainFrm.h"
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
+#include "data/VkPath.h"
 #include "data/VkFontHelper.h"
 #include "platform/Prompt.h"
 #include "ui/VkDlg.h"
@@ -169,6 +170,8 @@ bool CVkApp::InitInstance()
         return fail();
     SetAppIdentity();
     SetPromptCaption(GetAppTitle());
+    // File choosers open in the data folder until the operator has chosen a folder of his own.
+    SetPromptFileFolder(GetDataRootFolder());
     // Message boxes and the system's dialogs carry the program's icon, not the window manager's.
     QApplication::setWindowIcon(LoadIconResource(128));
     CVkDlg::SetHelpHandler([this](QWidget*) { WinHelp(0, HELP_FINDER); });

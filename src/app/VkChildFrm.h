@@ -3,6 +3,7 @@
 #include "app/CmdTarget.h"
 
 #include <QList>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolBar>
@@ -29,6 +30,10 @@ public:
     // whose action data is a command id are routed by the main frame like its own.
     void AddMenu(QMenu* menu);
     const QList<QMenu*>& GetMenus() const { return m_menus; }
+    // The menu that lists the open document windows after its own items (窗口); the main
+    // frame keeps the list current. Null: the frame's menus list none.
+    void SetWindowMenu(QMenu* menu) { m_pWindowMenu = menu; }
+    QMenu* GetWindowMenu() const { return m_pWindowMenu; }
     // The tool bar shown in place of the main one while this frame is active; owned.
     void SetToolBar(QToolBar* toolBar);
     QToolBar* GetToolBar() const { return m_pToolBar; }
@@ -44,5 +49,6 @@ protected:
 
 private:
     QList<QMenu*> m_menus;
+    QPointer<QMenu> m_pWindowMenu;
     QPointer<QToolBar> m_pToolBar;
 };

@@ -4,6 +4,7 @@
 #include "app/VkApp.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
+#include "app/VkWindowListDlg.h"
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
 #include "ui/VkDib.h"
@@ -40,16 +41,16 @@ struct MenuItem {
 const MenuItem kFileMenu[] = {
     {ID_LOGIN_AGAIN, u"操作环境注册 ...\tAlt+1"},
     {43105, u"设置或更改口令"},
-    {0, nullptr},
+    {0},
     {ID_FILE_NEW, u"新建(&N)\tCtrl+N"},
     {ID_FILE_OPEN, u"打开(&O)...\tCtrl+O"},
-    {0, nullptr},
+    {0},
     {ID_CALCULATOR, u"计算器(D)...\tF12"},
     {43123, u"数据关系检测..."},
-    {0, nullptr},
+    {0},
     {ID_FILE_PRINT_SETUP, u"打印设置(&R)..."},
     {43124, u"特殊打印设置 ..."},
-    {0, nullptr},
+    {0},
     {ID_APP_EXIT, u"退出(&X)\tAlt+F4"},
 };
 const MenuItem kSystemMenu[] = {
@@ -57,18 +58,18 @@ const MenuItem kSystemMenu[] = {
     {43107, u"建立新年度数据文件 ..."},
     {43109, u"年末转账..."},
     {43110, u"设置业务月 ..."},
-    {0, nullptr},
+    {0},
     {43104, u"操作员及操作权限 ..."},
     {43115, u"查看日志 ..."},
-    {0, nullptr},
+    {0},
     {43117, u"数据备份 ..."},
     {43118, u"数据恢复 ..."},
-    {0, nullptr},
+    {0},
     {43132, u"导出标准接口数据 ..."},
     {43131, u"导入标准接口数据 ..."},
-    {0, nullptr},
+    {0},
     {43130, u"SQL语言数据维护 ..."},
-    {0, nullptr},
+    {0},
     {43113, u"整理当前年度数据文件"},
     {43114, u"整理当前年度日志文件"},
 };
@@ -77,7 +78,7 @@ const MenuItem kViewMenu[] = {
     {ID_VIEW_STATUS_BAR, u"状态栏(&S)"},
     {ID_VIEW_TEMPLATEBOX, u"模板框(&G)\tAlt+2"},
     {ID_VIEW_INFOBOX, u"信息框(&I)\tAlt+3"},
-    {0, nullptr},
+    {0},
     {ID_CHANGE_BACKGROUND, u"改变框架背景图案..."},
 };
 const MenuItem kHelpMenu[] = {
@@ -86,15 +87,15 @@ const MenuItem kHelpMenu[] = {
 // Menu 303, the frame's context menu.
 const MenuItem kFrameContextMenu[] = {
     {ID_LOGIN_AGAIN, u"操作环境注册...\tAlt+1"},
-    {0, nullptr},
+    {0},
     {ID_VIEW_TOOLBAR, u"工具栏(&T)"},
     {ID_VIEW_STATUS_BAR, u"状态栏(&S)"},
     {ID_VIEW_TEMPLATEBOX, u"模板框(&G)\tAlt+2"},
     {ID_VIEW_INFOBOX, u"信息框(&I)\tAlt+3"},
-    {0, nullptr},
+    {0},
     {ID_HELP, u"帮助(&H)\tF1"},
     {ID_CALCULATOR, u"计算器(D)...\tF12"},
-    {0, nullptr},
+    {0},
     {ID_CHANGE_BACKGROUND, u"改变框架背景图案..."},
 };
 
@@ -339,6 +340,7 @@ bool CVkMainFrm::Create()
         resize(screen->availableGeometry().size());
     LoadMenu();
     LoadAccelerators();
+    LoadWindowKeys();
     if (!OnCreateClient() || !CreateStatusBar() || !CreateToolBar() || !CreateTemplateBox() || !CreateInfoBox())
         return false;
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameMenu(); });
@@ -378,6 +380,43 @@ void CVkMainFrm::LoadAccelerators()
         action->setShortcutContext(Qt::WindowShortcut);
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+        addAction(action);
+    }
+}
+
+void CVkMainFrm::LoadWindowKeys()
+{
+    const struct {
+        const char* name;
+        QList<QKeySequence> keys;
+    } keys[] = {
+        {"windowClose", {QKeySequence(Qt::CTRL | Qt::Key_F4)}},
+        {"windowNext", {QKeySequence(Qt::CTRL | Qt::Key_Tab)}},
+        {"windowPrevious",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}},
+    };
+    for (const auto& key : keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(key.name));
+        action->setShortcuts(key.keys);
+        // A document window that claims the key itself keeps it.
+        action->setProperty(kAccelKeys, key.keys.first());
+        action->setShortcutContext(Qt::WindowShortcut);
+        const QString name = action->objectName();
+        connect(action, &QAction::triggered, this, [this, name] {
+            CVkChildFrm* active = GetActiveChildFrame();
+            if (!m_pMdiArea || !active)
+                return;
+            if (name == QLatin1String("windowClose")) {
+                // As its menu's 关闭 does: the document asks about its changes first.
+                active->close();
+                return;
+            }
+            const QList<CVkChildFrm*> frames = GetChildFrames();
+            const qsizetype at = frames.indexOf(active);
+            const qsizetype step = name == QLatin1String("windowNext") ? 1 : frames.size() - 1;
+            ActivateChildFrame(frames.value((at + step) % frames.size()));
+        });
         addAction(action);
     }
 }
@@ -717,8 +756,34 @@ void CVkMainFrm::AddChildFrame(CVkChildFrm* frame)
     if (!frame->testAttribute(Qt::WA_SetWindowIcon))
         frame->setWindowIcon(LoadIconResource(frame->m_nIDResource != 0 ? frame->m_nIDResource : 128));
     m_pMdiArea->addSubWindow(frame);
-    frame->ActivateFrame();
+    ActivateChildFrame(frame);
     OnUpdateFrameMenu();
+}
+
+QList<CVkChildFrm*> CVkMainFrm::GetChildFrames() const
+{
+    QList<CVkChildFrm*> out;
+    if (m_pMdiArea)
+        for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* frame = qobject_cast<CVkChildFrm*>(window))
+                out << frame;
+    return out;
+}
+
+void CVkMainFrm::ActivateChildFrame(CVkChildFrm* frame)
+{
+    if (!frame || !m_pMdiArea)
+        return;
+    frame->ActivateFrame();
+    frame->raise();
+    // The document area's own activation follows the focus: a dialog that ran on the way to
+    // the window (a picker without a parent) hands the focus back to the window active before.
+    if (QWidget* inside = frame->widget()) {
+        QWidget* focus = inside->focusWidget() ? inside->focusWidget() : inside;
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
 }
 
 void CVkMainFrm::ReplaceSetupMenu(CVkDataType* module)
@@ -771,6 +836,7 @@ void CVkMainFrm::OnUpdateFrameMenu()
     }
 
     AcceleratorYield::Of(this)->Watch(child);
+    UpdateWindowMenu();
 
     m_pMenuOwner = child;
     if (child)
@@ -778,6 +844,40 @@ void CVkMainFrm::OnUpdateFrameMenu()
             HookMenu(menu);
     RedrawMenuBar();
     UpdateCommandUI();
+}
+
+void CVkMainFrm::UpdateWindowMenu()
+{
+    CVkChildFrm* active = GetActiveChildFrame();
+    QMenu* menu = active ? active->GetWindowMenu() : nullptr;
+    if (!menu)
+        return;
+    if (!menu->property("vkWindowListHooked").toBool()) {
+        menu->setProperty("vkWindowListHooked", true);
+        // Titles change while a window is open (a voucher gets its number).
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateWindowMenu(); });
+    }
+    for (QAction* action : menu->actions())
+        if (action->property("vkWindowList").toBool())
+            delete action;
+    const QList<CVkChildFrm*> frames = GetChildFrames();
+    if (frames.isEmpty())
+        return;
+    const auto add = [menu](QAction* action) {
+        action->setProperty("vkWindowList", true);
+        menu->addAction(action);
+        return action;
+    };
+    add(new QAction(menu))->setSeparator(true);
+    for (qsizetype i = 0; i < frames.size() && i < 9; ++i) {
+        const int id = ID_WINDOW_FIRST_CHILD + int(i);
+        QAction* entry = add(MakeAction(menu, id, QStringLiteral("&%1 %2").arg(i + 1).arg(frames[i]->windowTitle())));
+        entry->setCheckable(true);
+        entry->setChecked(frames[i] == active);
+    }
+    if (frames.size() > 9)
+        add(MakeAction(menu, ID_WINDOW_MORE, QStringLiteral("其他窗口(&M)...")));
+    HookMenu(menu);
 }
 
 void CVkMainFrm::RedrawMenuBar()
@@ -861,7 +961,35 @@ bool CVkMainFrm::OnCmdMsg(int id, CCmdUI* ui)
         if (!ui)
             close();
         return true;
+    case ID_WINDOW_MORE: {
+        const QList<CVkChildFrm*> frames = GetChildFrames();
+        if (ui) {
+            ui->Enable(!frames.isEmpty());
+            return true;
+        }
+        QStringList titles;
+        for (CVkChildFrm* frame : frames)
+            titles << frame->windowTitle();
+        CVkWindowListDlg dialog(titles, int(frames.indexOf(GetActiveChildFrame())), this);
+        if (dialog.DoModal() == IDOK && dialog.GetChosen() >= 0) {
+            // The list may have changed while the operator chose.
+            const QList<CVkChildFrm*> now = GetChildFrames();
+            if (frames.value(dialog.GetChosen()) && now.contains(frames[dialog.GetChosen()]))
+                ActivateChildFrame(frames[dialog.GetChosen()]);
+        }
+        return true;
+    }
     default:
+        if (id >= ID_WINDOW_FIRST_CHILD && id < ID_WINDOW_MORE) {
+            CVkChildFrm* frame = GetChildFrames().value(id - ID_WINDOW_FIRST_CHILD);
+            if (ui) {
+                ui->Enable(frame != nullptr);
+                ui->SetCheck(frame && frame == GetActiveChildFrame() ? 1 : 0);
+            } else if (frame) {
+                ActivateChildFrame(frame);
+            }
+            return true;
+        }
         break;
     }
     return m_pTemplateBox && m_pTemplateBox->OnCmdMsg(id, ui);

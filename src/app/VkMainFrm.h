@@ -119,8 +119,13 @@ public:
     // The active document frame; null when none, or the active document window is none of
     // the program's.
     CVkChildFrm* GetActiveChildFrame() const;
-    // Adds a document frame to the document area and activates it (maximised).
+    // Adds a document frame to the document area and activates it (maximised, in front, with
+    // the focus), also when a dialog on the way to it had taken the focus elsewhere.
     void AddChildFrame(CVkChildFrm* frame);
+    // The open document windows, oldest first, as the window menu lists them.
+    QList<CVkChildFrm*> GetChildFrames() const;
+    // Makes a document window the active one: maximised, in front, with the focus.
+    void ActivateChildFrame(CVkChildFrm* frame);
     // The selected module's setup popup at menu position 1 (removing the one before); left
     // alone while a document window is open.
     void ReplaceSetupMenu(CVkDataType* module);
@@ -154,6 +159,11 @@ private:
     void LoadMenu();
     void LoadAccelerators();
     void OnUpdateFrameMenu();
+    // The keys of the document area: Ctrl+F4 closes the active window, Ctrl+Tab and
+    // Ctrl+Shift+Tab step to the next and the previous one.
+    void LoadWindowKeys();
+    // The active window's window menu lists the open windows after its own items.
+    void UpdateWindowMenu();
     void RedrawMenuBar();
     void UpdateMenu(QMenu* menu);
     void UpdateAction(QAction* action);

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,13 +26,16 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QValidator>
 #include <cmath>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -962,6 +966,21 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
                           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
     m_pSplitter->setSizes({qMax(120, listWidth), 662});
     m_pSplitter->setStretchFactor(1, 1);
+    // Once the list has its columns, it is as wide as they are (within half the window), so a
+    // card's name is read whole without scrolling sideways.
+    QTimer::singleShot(0, m_pSplitter, [splitter = QPointer<QSplitter>(m_pSplitter), view] {
+        auto* header = view->findChild<QHeaderView*>();
+        if (!splitter || !header || header->length() <= 0)
+            return;
+        const QStyle* style = view->style();
+        const int columns = header->length() + style->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int list = qMin(columns, total / 2);
+        if (list > sizes.value(0))
+            splitter->setSizes({list, total - list});
+    });
     document->AddView(form);
     m_pActive = view;
     if (!CFormChildFrm::OnCreate(document, m_pSplitter)) {
@@ -974,10 +993,10 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
     }
     // The card's overlay print and preview beside the resource's buttons.
     if (QToolBar* bar = GetFrameToolBar())
-        for (const auto& [id, text] : {std::pair{int(ID_CARD_OVERLAY_PREVIEW), u"套打预览"_s},
-                                       std::pair{int(ID_CARD_OVERLAY_PRINT), u"套打(&T)"_s}}) {
+        for (const auto& [id, text, tip] : {std::tuple{int(ID_CARD_OVERLAY_PREVIEW), u"套打预览"_s, u"套打预览"_s},
+                                            std::tuple{int(ID_CARD_OVERLAY_PRINT), u"套打(&T)"_s, u"套打"_s}}) {
             QAction* action = MakeCommandAction(bar, id, text);
-            action->setToolTip(text);
+            action->setToolTip(tip);
             action->setIcon(ToolIcon(id == ID_CARD_OVERLAY_PRINT ? u"document-print"_s : u"document-print-preview"_s));
             const int command = id;
             connect(action, &QAction::triggered, this, [this, command] { RunFrameCommand(this, command); });

@@ -334,7 +334,9 @@ void CFormChildFrm::MergeModuleMenu()
         for (const CFormMenu& own : resource->menus)
             AddMenu(MakePopup(this, own.title, own.items));
     AddMenu(view);
-    AddMenu(MakePopup(this, QStringLiteral("窗口(&W)"), kSharedWindowMenu));
+    QMenu* windows = MakePopup(this, QStringLiteral("窗口(&W)"), kSharedWindowMenu);
+    AddMenu(windows);
+    SetWindowMenu(windows);
     AddMenu(help);
     // The main frame reads the active window's menus when a window becomes active.
     if (QMdiArea* area = mdiArea(); area && area->currentSubWindow() == this)

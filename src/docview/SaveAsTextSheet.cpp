@@ -10,10 +10,13 @@
 #include "ui/VkEdit.h"
 #include "ui/VkWaitBox.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +90,10 @@ void CVkOutputColumnList::Fill(const QString& remembered)
                    QStringLiteral("编辑宽度"), QStringLiteral("至少小数位"), QStringLiteral("至多小数位"),
                    QStringLiteral("放缩因子")},
                   {50, 100, 100, 50, 50, 60, 60, 60, 75, 75, 75});
+    // Every column in sight, without scrolling sideways.
+    if (auto* view = findChild<QTreeView*>())
+        setMinimumWidth(view->header()->length() + 2 * view->frameWidth() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     const QString ticks = u' ' + remembered + u' ';
     const CFormTemplate& form = m_pDocument->m_template;
     for (int i = 0; i < m_pDocument->GetDataColumnCount(); ++i) {

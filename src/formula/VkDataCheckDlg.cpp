@@ -372,8 +372,10 @@ CVkCheckTopicDlg::CVkCheckTopicDlg(bool adding, int number, QWidget* parent)
     SetControlId(m_pFormula, 1073);
 
     auto* grid = new QGridLayout;
+    // The three labels share H: Alt+H reaches the first; the others show their letter without
+    // the underline, so that the key is not claimed three times.
     const struct { const char16_t* label; QWidget* edit; } rows[] = {
-        {u"&H.序号：", m_pNumber}, {u"&H.主题：", m_pTopic}, {u"&H.公式：", m_pFormula}};
+        {u"&H.序号：", m_pNumber}, {u"H.主题：", m_pTopic}, {u"H.公式：", m_pFormula}};
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(QString::fromUtf16(rows[i].label), this);
         label->setBuddy(rows[i].edit);

@@ -6,6 +6,7 @@
 #include "platform/db/JetError.h"
 #include "platform/db/JetQuote.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -184,12 +185,25 @@ void CInvDirDlg::LayOut(const QList<std::pair<QString, QComboBox*>>& operators, 
     filtersRow->addWidget(m_pBrowse);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, okText));
-    buttons->addWidget(MakeButton(IDCANCEL, cancelText));
+    QPushButton* ok = MakeButton(IDOK, okText);
+    QPushButton* cancel = MakeButton(IDCANCEL, cancelText);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filtersRow);
     layout->addWidget(m_pDirList, 1);
     layout->addLayout(buttons);
+    // Tab goes as the row reads, then to the list below it: the list and the operators' lists
+    // were made before the row.
+    QList<QWidget*> order{m_pMonth};
+    for (const auto& [caption, combo] : operators)
+        order << combo;
+    order << m_pPartner << m_pBrowse;
+    for (QAbstractItemView* view : m_pDirList->findChildren<QAbstractItemView*>())
+        order << view;
+    order << ok << cancel;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     resize(720, 420);
 }
 

@@ -1,9 +1,14 @@
 #include "platform/Prompt.h"
 
+#include "platform/FileLists.h"
 #include "platform/db/JetError.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QGridLayout>
@@ -23,6 +28,38 @@ PromptScript* g_script = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
 constexpr int kTitleBarRoom = 130;
 QString g_caption;
+std::function<void(const PromptRecord&)> g_observer;
+QList<QPointer<QWidget>>& Covers()
+{
+    static QList<QPointer<QWidget>> covers;
+    return covers;
+}
+QString g_fileFolder;
+// The folder last chosen per kind of file in this run.
+QHash<QString, QString>& LastFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+void Observe(const PromptRecord& record)
+{
+    if (g_observer)
+        g_observer(record);
+}
+
+// The kind of file a chooser is for: the first pattern's extension, else the initial file's.
+QString FileKindOf(FileChoice kind, const QString& initialPath, const QString& filter)
+{
+    if (kind == FileChoice::Folder)
+        return QStringLiteral("/");
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^;| ()*?]+)"));
+    const QStringList parts = filter.split(u'|');
+    const QString patterns = parts.size() > 1 ? parts[1] : filter;
+    if (const auto match = pattern.match(patterns); match.hasMatch())
+        return match.captured(1).toLower();
+    return QFileInfo(initialPath).suffix().toLower();
+}
 
 struct ButtonDef {
     int id;
@@ -107,12 +144,14 @@ QString GetPromptCaption()
 
 int VkMessageBox(const QString& text, unsigned style, const QString& caption, QWidget* parent)
 {
+    const PromptCoverLift lift;
+    PromptRecord record;
+    record.kind = PromptRecord::Message;
+    record.text = text;
+    record.caption = CaptionOr(caption);
+    record.style = style;
+    record.coveredBy = WindowsOverPrompts();
     if (g_script) {
-        PromptRecord record;
-        record.kind = PromptRecord::Message;
-        record.text = text;
-        record.caption = CaptionOr(caption);
-        record.style = style;
         std::function<void()> whileShown;
         if (!g_script->m_answers.empty()) {
             record.answer = g_script->m_answers.front();
@@ -126,6 +165,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
         g_script->m_shown.push_back(record);
         if (whileShown)
             whileShown();
+        Observe(record);
         return record.answer;
     }
 
@@ -146,59 +186,157 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     box.setEscapeButton(escape ? escape : box.defaultButton());
     WidenForCaption(box);
     box.exec();
+    record.answer = escape ? IDCANCEL : DefaultButton(style);
     for (const auto& [button, id] : made)
         if (box.clickedButton() == button)
-            return id;
-    return escape ? IDCANCEL : DefaultButton(style);
+            record.answer = id;
+    Observe(record);
+    return record.answer;
 }
 
 QString FileFilterToQt(const QString& filter)
 {
     if (!filter.contains(u'|'))
         return filter;
+    static const QRegularExpression shown(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const auto patternsOf = [](QString text) {
+        text.replace(u';', u' ');
+        return text.simplified().split(u' ', Qt::SkipEmptyParts);
+    };
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString name = parts[i];
         if (name.isEmpty())
             break;
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        // Qt reads the patterns from the last brackets, so they follow the name even when the
-        // name shows them already.
-        out << name + QStringLiteral(" (") + patterns + u')';
+        const QStringList patterns = patternsOf(parts[i + 1]);
+        // Qt filters by the last brackets of the text: a name that shows its own patterns
+        // already is the whole filter.
+        if (const auto match = shown.match(name); match.hasMatch() && patternsOf(match.captured(1)) == patterns)
+            out << name;
+        else
+            out << name + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return out.join(u";;");
+}
+
+void SetPromptFileFolder(const QString& folder)
+{
+    g_fileFolder = folder;
+}
+
+QString PromptStartPath(FileChoice kind, const QString& initialPath, const QString& filter)
+{
+    if (!initialPath.isEmpty() && QDir::isAbsolutePath(initialPath))
+        return initialPath;
+    QString folder = LastFolders().value(FileKindOf(kind, initialPath, filter));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = g_fileFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return initialPath.isEmpty() ? QDir::cleanPath(folder) : QDir(folder).filePath(initialPath);
 }
 
 QString PromptForFile(FileChoice kind, const QString& caption, const QString& initialPath, const QString& filter,
                       QWidget* parent)
 {
+    const PromptCoverLift lift;
+    PromptRecord record;
+    record.kind = PromptRecord::File;
+    record.text = initialPath;
+    record.caption = caption;
+    record.style = unsigned(kind);
+    record.filter = filter;
+    record.startPath = PromptStartPath(kind, initialPath, filter);
+    record.coveredBy = WindowsOverPrompts();
     if (g_script) {
-        PromptRecord record;
-        record.kind = PromptRecord::File;
-        record.text = initialPath;
-        record.caption = caption;
-        record.style = unsigned(kind);
-        record.filter = filter;
         if (!g_script->m_files.empty()) {
             record.file = g_script->m_files.front();
             g_script->m_files.erase(g_script->m_files.begin());
             record.scripted = true;
         }
         g_script->m_shown.push_back(record);
+        Observe(record);
         return record.file;
     }
 
+    // The toolkit's own chooser, whose lists the program can make speak its language.
+    QFileDialog dialog(parent, caption, record.startPath, FileFilterToQt(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    ShowFilesInProgramLocale(dialog);
     switch (kind) {
     case FileChoice::Open:
-        return QFileDialog::getOpenFileName(parent, caption, initialPath, FileFilterToQt(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
     case FileChoice::Save:
-        return QFileDialog::getSaveFileName(parent, caption, initialPath, FileFilterToQt(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
     case FileChoice::Folder:
-        return QFileDialog::getExistingDirectory(parent, caption, initialPath);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        break;
     }
-    return QString();
+    if (dialog.exec() == QDialog::Accepted)
+        record.file = dialog.selectedFiles().value(0);
+    if (!record.file.isEmpty()) {
+        const QFileInfo chosen(record.file);
+        LastFolders().insert(FileKindOf(kind, initialPath, filter),
+                             kind == FileChoice::Folder ? chosen.absoluteFilePath() : chosen.absolutePath());
+    }
+    Observe(record);
+    return record.file;
+}
+
+void SetPromptObserver(std::function<void(const PromptRecord&)> observer)
+{
+    g_observer = std::move(observer);
+}
+
+void RegisterPromptCover(QWidget* window)
+{
+    if (window && !Covers().contains(window))
+        Covers().append(window);
+}
+
+void UnregisterPromptCover(QWidget* window)
+{
+    Covers().removeAll(window);
+    Covers().removeAll(nullptr);
+}
+
+PromptCoverLift::PromptCoverLift()
+{
+    for (const QPointer<QWidget>& cover : std::as_const(Covers()))
+        if (cover && cover->isVisible()) {
+            cover->hide();
+            m_hidden.append(cover);
+        }
+}
+
+PromptCoverLift::~PromptCoverLift()
+{
+    for (const QPointer<QWidget>& cover : std::as_const(m_hidden))
+        if (cover && Covers().contains(cover.data())) {
+            cover->show();
+            cover->repaint();
+        }
+}
+
+QStringList WindowsOverPrompts()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        out << (w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
+    }
+    return out;
 }
 
 PromptScript::PromptScript() : m_outer(g_script)

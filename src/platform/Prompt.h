@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -83,12 +85,42 @@ enum class FileChoice { Open, Save, Folder };
 
 // Asks for a file to open, a file to save or a folder; "" when the operator cancels. The
 // filter may be written as the program writes it ("位图文件(*.bmp)|*.bmp||") or in Qt's form.
+// An initial path without a folder (a bare "Output.pdf", or nothing) opens in the folder last
+// chosen for that kind of file (the filter's first pattern) in this run, else in the folder
+// set with SetPromptFileFolder, never in the program's working folder.
 QString PromptForFile(FileChoice kind, const QString& caption, const QString& initialPath,
                       const QString& filter = QString(), QWidget* parent = nullptr);
 
-// "名称|*.a;*.b|...||" turned into Qt's filter list ("名称 (*.a *.b);;..."); a text without "|"
-// is returned as it is.
+// Where file choosers open when nothing better is known: the user's data folder, which the
+// application names at start (the home folder until then, or when it does not exist).
+void SetPromptFileFolder(const QString& folder);
+// The path a chooser for that kind, initial path and filter opens at.
+QString PromptStartPath(FileChoice kind, const QString& initialPath, const QString& filter);
+
+// "名称|*.a;*.b|...||" turned into Qt's filter list ("名称 (*.a *.b);;..."); each pattern list
+// appears once: a name that ends with its own patterns ("位图文件(*.bmp)") keeps them; a text
+// without "|" is returned as it is.
 QString FileFilterToQt(const QString& filter);
+
+// Windows kept above every other (the wait box) would hide a prompt and its buttons. Such a
+// window is registered while it exists; while a message box, a file chooser or a program's
+// dialog is up (PromptCoverLift), the registered windows that show are hidden, and they come
+// back when it has gone. A window the program hid itself stays hidden.
+void RegisterPromptCover(QWidget* window);
+void UnregisterPromptCover(QWidget* window);
+class PromptCoverLift {
+public:
+    PromptCoverLift();
+    ~PromptCoverLift();
+    PromptCoverLift(const PromptCoverLift&) = delete;
+    PromptCoverLift& operator=(const PromptCoverLift&) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_hidden;
+};
+// The windows that would stand over a prompt shown now: visible top-level windows kept on top,
+// by object name (else title). Empty whenever the rule above holds.
+QStringList WindowsOverPrompts();
 
 // What a prompt showed and how it was answered, recorded while a PromptScript exists.
 struct PromptRecord {
@@ -100,8 +132,14 @@ struct PromptRecord {
     QString filter;      // chooser only
     int answer = 0;      // message box: the button id answered
     QString file;        // chooser: the path answered ("" cancel)
+    QString startPath;   // chooser: where it opened (PromptStartPath)
     bool scripted = false;  // false when the queue held no fitting answer
+    QStringList coveredBy;  // windows kept on top that showed while the prompt was up
 };
+
+// Hands every prompt, scripted or shown, to the observer once it was answered (a test looks
+// at all the program's prompts this way); null removes it.
+void SetPromptObserver(std::function<void(const PromptRecord&)> observer);
 
 // While an object of this class exists, prompts are not shown: each takes the next queued
 // answer of its kind and is recorded. A prompt that finds no queued answer of its kind gets

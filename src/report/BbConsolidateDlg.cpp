@@ -37,7 +37,8 @@ CBbConsolidateDlg::CBbConsolidateDlg(const CVkbbData& model, const CBbTableId& t
     grid->addWidget(MakeButton(1093, QStringLiteral("&R.用源报表程序生成源报表")), 2, 2, 1, 2);
     m_pEditSources = MakeButton(1096, QStringLiteral("&F.编辑参与汇总的源报表"));
     grid->addWidget(m_pEditSources, 3, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&A.缩小倍数："), this), 4, 0);
+    QLabel* scaleLabel = MakeDlgLabel(this, 0, QStringLiteral("&A.缩小倍数："));
+    grid->addWidget(scaleLabel, 4, 0);
     m_pScaleName = new QLineEdit(this);
     m_pScaleName->setReadOnly(true);
     SetControlId(m_pScaleName, 1045);
@@ -46,7 +47,9 @@ CBbConsolidateDlg::CBbConsolidateDlg(const CVkbbData& model, const CBbTableId& t
     m_pScale->setRange(0, 6);
     SetControlId(m_pScale, 1069);
     grid->addWidget(m_pScale, 4, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&B.小数位数："), this), 5, 0);
+    scaleLabel->setBuddy(m_pScale);
+    QLabel* decimalsLabel = MakeDlgLabel(this, 0, QStringLiteral("&B.小数位数："));
+    grid->addWidget(decimalsLabel, 5, 0);
     m_pDecimalsText = new QLineEdit(this);
     m_pDecimalsText->setReadOnly(true);
     SetControlId(m_pDecimalsText, 1070);
@@ -55,6 +58,7 @@ CBbConsolidateDlg::CBbConsolidateDlg(const CVkbbData& model, const CBbTableId& t
     m_pDecimals->setRange(0, 6);
     SetControlId(m_pDecimals, 1071);
     grid->addWidget(m_pDecimals, 5, 2);
+    decimalsLabel->setBuddy(m_pDecimals);
     m_pClear = new QCheckBox(QStringLiteral("&Q.清空目标表"), this);
     SetControlId(m_pClear, 1067);
     grid->addWidget(m_pClear, 6, 0, 1, 2);

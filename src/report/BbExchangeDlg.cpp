@@ -639,9 +639,9 @@ CBbExchangeDlg::CBbExchangeDlg(int mode, JetDb& year, QWidget* parent)
 {
     setWindowTitle(m_nMode == 0 ? QStringLiteral("导出报表") : QStringLiteral("载入报表"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&K.备份件："), this), 0, 0);
     m_pPath = new QLineEdit(this);
     SetControlId(m_pPath, 1045);
+    grid->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&K.备份件："), m_pPath), 0, 0);
     grid->addWidget(m_pPath, 0, 1);
     grid->addWidget(MakeButton(1096, QStringLiteral("&B")), 0, 2);
     m_pTree = new CBbExChangeTree(*this, m_nMode);
@@ -651,9 +651,9 @@ CBbExchangeDlg::CBbExchangeDlg(int mode, JetDb& year, QWidget* parent)
     m_pList = new CBbExchangeList(m_nMode, this);
     m_pList->Setup(&m_year);
     grid->addWidget(m_pList, 2, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("&R.上报单位："), this), 3, 0);
     m_pUnit = new CVkEdit(this);
     SetControlId(m_pUnit, 1046);
+    grid->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&R.上报单位："), m_pUnit), 3, 0);
     grid->addWidget(m_pUnit, 3, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

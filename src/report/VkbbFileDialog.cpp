@@ -1,5 +1,6 @@
 #include "report/VkbbFileDialog.h"
 
+#include "platform/FileLists.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
@@ -10,6 +11,9 @@ CVkbbFileDialog::CVkbbFileDialog(QWidget* parent, const QString& caption, const 
     : QFileDialog(parent, caption, QString(), FileFilterToQt(filter))
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
+    ShowFilesInProgramLocale(*this);
+    // Never the program's working folder: the folder of the last report file chosen, else the data folder.
+    setDirectory(PromptStartPath(FileChoice::Open, QString(), filter));
     setDefaultSuffix(defaultSuffix);
     m_pReadOnlyBox = new QCheckBox(QStringLiteral("以只读方式打开"), this);
     m_pReadOnlyBox->setObjectName(QStringLiteral("1089"));

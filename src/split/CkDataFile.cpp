@@ -5,6 +5,7 @@
 #include "data/DateText.h"
 #include "data/VkDbset.h"
 #include "ledger/LedgerSchema.h"
+#include "platform/FileLists.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkReported.h"
@@ -74,6 +75,7 @@ CCkDataFileDlg::CCkDataFileDlg(int mode, const QString& defaultExtension, const 
 {
     setObjectName(QString::number(IDD));
     setOption(QFileDialog::DontUseNativeDialog, true);
+    ShowFilesInProgramLocale(*this);
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setAcceptMode(mode == 0 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     setFileMode(mode == 0 ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -121,6 +123,8 @@ CCkDataFileDlg::CCkDataFileDlg(int mode, const QString& defaultExtension, const 
     });
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { OnFileSelected(path); });
 
+    const FileChoice choice = mode == 0 ? FileChoice::Save : FileChoice::Open;
+    setDirectory(QFileInfo(PromptStartPath(choice, fileName, filter)).absolutePath());
     if (!fileName.isEmpty())
         selectFile(fileName);
     InitParameters();

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimer>
@@ -96,7 +100,8 @@ void KeepOnScreen(QWidget* window)
         window->move(window->pos() + shift);
 }
 
-// Checks the place again when the dialog shows: by then the frame may be known.
+// Checks the place again when the dialog shows, and once more when the window manager has
+// framed it: the real title bar and border may be larger than the estimate.
 class ShowPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -105,10 +110,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<QWidget*>(watched);
-        if (window && event->type() == QEvent::Show && !event->spontaneous() && window->testAttribute(Qt::WA_Moved))
+        if (!window)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            m_bFramePending = true;
+            if (window->testAttribute(Qt::WA_Moved))
+                KeepOnScreen(window);
+        } else if (event->type() == QEvent::Hide) {
+            m_bFramePending = false;
+        } else if (m_bFramePending && window->isVisible() && window->frameGeometry() != window->geometry() &&
+                   (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                    event->type() == QEvent::Show || event->type() == QEvent::Paint)) {
+            m_bFramePending = false;
             KeepOnScreen(window);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_bFramePending = false;
 };
 
 // Where a framed dialog's inside lies within its frame, once one has been seen.
@@ -125,6 +145,55 @@ void SettleLayout(QWidget* dialog)
         if (!child->isWindow())
             child->updateGeometry();
     dialog->layout()->activate();
+}
+
+// The title bar's own parts beside the caption: the icon, the buttons and the margins.
+constexpr int kTitleBarRoom = 130;
+
+// A dialog as wide as its caption and the columns of its lists need, within the screen: a
+// caption the title bar would cut, or lists that would scroll sideways, widen it.
+void WidenForContent(QWidget* dialog)
+{
+    int wanted = QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) + kTitleBarRoom;
+    wanted = qMax(wanted, dialog->width());
+    for (QTreeView* view : dialog->findChildren<QTreeView*>()) {
+        if (view->isHidden() || view->window() != dialog || view->header()->isHidden() ||
+            view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || view->header()->length() <= 0)
+            continue;
+        const int columns = view->header()->length() + 2 * view->frameWidth() +
+                            view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (columns > view->width())
+            wanted = qMax(wanted, dialog->width() + columns - view->width());
+    }
+    if (const QScreen* screen = dialog->screen())
+        wanted = qMin(wanted, screen->availableGeometry().width() - 16);
+    QLayout* layout = dialog->layout();
+    const bool sizedByLayout = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+    const bool fixedWidth = dialog->minimumWidth() == dialog->maximumWidth();
+    if (!fixedWidth)
+        wanted = qMin(wanted, dialog->maximumWidth());
+    if (wanted <= dialog->width())
+        return;
+    if (sizedByLayout) {
+        // The layout makes the dialog its own size: a strut gives the layout the width.
+        const QMargins margins = layout->contentsMargins();
+        auto* strut = new QSpacerItem(wanted - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Fixed);
+        if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            box->addItem(strut);
+        else if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->addItem(strut, grid->rowCount(), 0, 1, grid->columnCount());
+        else
+            delete strut;
+    } else if (fixedWidth) {
+        dialog->setFixedWidth(wanted);
+    } else {
+        dialog->resize(wanted, dialog->height());
+    }
+    if (dialog->layout()) {
+        dialog->layout()->activate();
+        dialog->layout()->setGeometry(dialog->rect());
+    }
 }
 
 // Records where the operator left a dialog, and where its inside lies within its frame.
@@ -205,6 +274,7 @@ bool CVkDlg::Create()
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
     SettleLayout(this);
+    WidenForContent(this);
     // Where nothing placed it, showing centres it over its owner, inside the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
@@ -226,6 +296,8 @@ bool CVkDlg::Create()
 
 int CVkDlg::DoModal()
 {
+    // A wait box of the work that opened the dialog would stand over it.
+    const PromptCoverLift lift;
     VkModalScript* script = g_modalScript;
     VkModalScript::Handler handler;
     if (script) {

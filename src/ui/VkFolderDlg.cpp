@@ -1,6 +1,7 @@
 #include "ui/VkFolderDlg.h"
 
 #include "data/VkPath.h"
+#include "platform/FileLists.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ bool CVkFolderDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
     if (!m_pModel) {
-        m_pModel = new QFileSystemModel(this);
+        m_pModel = new CProgramLocaleFileModel(this);
         m_pModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
         m_pModel->setRootPath(QDir::rootPath());
         m_pTree->setModel(m_pModel);

@@ -1,5 +1,6 @@
 #include "ui/VkProgressDlg.h"
 
+#include "platform/Prompt.h"
 #include "ui/VkDlg.h"
 
 #include <QFrame>
@@ -35,6 +36,21 @@ bool CVkProgressDlg::Create(int range, QWidget* parent)
         move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + m.height() - 2 * h);
     }
     return true;
+}
+
+CVkProgressDlg::~CVkProgressDlg() = default;
+
+void CVkProgressDlg::showEvent(QShowEvent* event)
+{
+    if (!m_pLift)
+        m_pLift = std::make_unique<PromptCoverLift>();
+    QDialog::showEvent(event);
+}
+
+void CVkProgressDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    m_pLift.reset();
 }
 
 void CVkProgressDlg::Show()

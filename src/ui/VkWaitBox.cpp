@@ -1,5 +1,6 @@
 #include "ui/VkWaitBox.h"
 
+#include "platform/Prompt.h"
 #include "ui/VkDlg.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,8 @@ CVkWaitBox::CVkWaitBox()
         area = screen->availableGeometry();
     if (area.isValid())
         m_pBox->move(area.center() - QPoint(m_pBox->width() / 2, m_pBox->height() / 2));
+    // Kept on top of the program's windows, but never over a message or a dialog that asks.
+    RegisterPromptCover(m_pBox.get());
     m_pBox->show();
     // Painted now: the long work that follows does not return to the event loop.
     m_pBox->repaint();
@@ -62,6 +65,7 @@ CVkWaitBox::CVkWaitBox()
 
 CVkWaitBox::~CVkWaitBox()
 {
+    UnregisterPromptCover(m_pBox.get());
     m_pBox.reset();
     QGuiApplication::restoreOverrideCursor();
 }

@@ -5,7 +5,9 @@
 
 // The please-wait box of a long operation: a small window without caption showing a picture,
 // with the wait cursor. Built on the stack before the work; both go when it goes out of
-// scope. Boxes nest: the wait cursor stays until the last one ends.
+// scope. Boxes nest: the wait cursor stays until the last one ends. The box stands above the
+// program's windows, but a message box, a file chooser or a dialog run while it is up hides it
+// for its time (PromptCoverLift): no caller needs to hide it before asking.
 class CVkWaitBox {
 public:
     CVkWaitBox();
@@ -13,7 +15,7 @@ public:
     CVkWaitBox(const CVkWaitBox&) = delete;
     CVkWaitBox& operator=(const CVkWaitBox&) = delete;
 
-    // Hides the box (before a message, say); the wait cursor stays.
+    // Hides the box for good; the wait cursor stays.
     void Hide();
     // The box's window (id 802), null once destroyed.
     QWidget* GetWindow() const { return m_pBox.get(); }

@@ -1,11 +1,13 @@
 #include "AdminTestSupport.h"
 
 #include "admin/VkOperatorDlg.h"
+#include "ui/VkListWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +166,24 @@ TEST_F(VkOperatorDlgTest, TheModuleTabsAreShownAboveTheRightsWithTheirWholeLabel
             EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
         }
     }
+}
+
+// The rights list shows a dozen rows or more at once, all of a short module, each row whole.
+TEST_F(VkOperatorDlgTest, TheRightsAreReadADozenRowsAtATime)
+{
+    CVkOperatorDlg dialog(db());
+    dialog.Create();
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* rights = dialog.GetDlgItemAs<VkListWindow>(1046);
+    ASSERT_NE(rights, nullptr);
+    QTreeView* view = rights->GetDetailsView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(rights->GetItemCount(), 0);
+    const int row = view->visualRect(view->model()->index(0, 0, view->rootIndex())).height();
+    ASSERT_GT(row, 0);
+    EXPECT_GE(view->viewport()->height() / row, 12) << "the list is " << view->viewport()->height() << " px high";
+    EXPECT_TRUE(dialog.rect().contains(QRect(rights->mapTo(&dialog, QPoint(0, 0)), rights->size())));
 }
 
 TEST_F(VkOperatorDlgTest, NewOperatorsInASeriesUntilCancel)

@@ -2,9 +2,13 @@
 
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
+#include "support/KeyPress.h"
 #include "support/WidgetEvents.h"
+#include "ui/VkDlg.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -63,6 +67,47 @@ CVkChildFrm* MakeDocument(const QString& title, bool withToolBar)
         child->SetToolBar(bar);
     }
     return child;
+}
+
+// A document window with the shared window menu (窗口: 层叠, 平铺), as the grid windows have.
+CVkChildFrm* MakeWindowedDocument(const QString& title)
+{
+    CVkChildFrm* child = MakeDocument(title, false);
+    auto* windows = new QMenu(u"窗口(&W)"_s);
+    windows->addAction(u"层叠(&C)"_s)->setData(57650);
+    windows->addAction(u"平铺(&T)"_s)->setData(57651);
+    child->AddMenu(windows);
+    child->SetWindowMenu(windows);
+    return child;
+}
+
+// The window list of the active window's window menu: each entry's text, "*" before the checked one.
+QStringList WindowList(CVkMainFrm* frame)
+{
+    QStringList out;
+    CVkChildFrm* active = frame->GetActiveChildFrame();
+    if (!active || !active->GetWindowMenu())
+        return out;
+    QMenu* menu = active->GetWindowMenu();
+    emit menu->aboutToShow();
+    bool listed = false;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            listed = true;
+            continue;
+        }
+        if (listed)
+            out << (action->isChecked() ? u"*"_s : QString()) + action->text();
+    }
+    return out;
+}
+
+QAction* WindowEntry(CVkMainFrm* frame, const QString& text)
+{
+    for (QAction* action : frame->GetActiveChildFrame()->GetWindowMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 class ChildFrmTest : public ::testing::Test {
@@ -239,3 +284,112 @@ TEST_F(ChildFrmTest, ACommandTheEngineStopsEndsWithAMessageAndABusyFileIsTriedAg
 }
 
 } // namespace
+
+// The window menu lists the open windows (numbered, the active one checked); an entry brings its
+// window to the front; Ctrl+Tab and Ctrl+Shift+Tab step through them and Ctrl+F4 closes the
+// active one.
+TEST_F(ChildFrmTest, TheWindowMenuListsTheWindowsAndTheKeysStepThroughAndCloseThem)
+{
+    frame->show();
+    QPointer<CVkChildFrm> first = MakeWindowedDocument(u"甲"_s);
+    QPointer<CVkChildFrm> second = MakeWindowedDocument(u"乙"_s);
+    QPointer<CVkChildFrm> third = MakeWindowedDocument(u"丙"_s);
+    for (CVkChildFrm* child : {first.data(), second.data(), third.data()}) {
+        frame->AddChildFrame(child);
+        Settle();
+    }
+    EXPECT_EQ(WindowList(frame), (QStringList{u"&1 甲"_s, u"&2 乙"_s, u"*&3 丙"_s}));
+    // The frame's own items stay first.
+    EXPECT_EQ(third->GetWindowMenu()->actions().value(0)->text(), u"层叠(&C)"_s);
+
+    QAction* entry = WindowEntry(frame, u"&1 甲"_s);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    EXPECT_EQ(frame->GetActiveChildFrame(), first);
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).constLast(), first);
+    EXPECT_EQ(WindowList(frame), (QStringList{u"*&1 甲"_s, u"&2 乙"_s, u"&3 丙"_s}));
+
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+        PressUserKey(target, key, modifiers);
+        Settle();
+    };
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(frame->GetActiveChildFrame(), second);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(frame->GetActiveChildFrame(), third);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(frame->GetActiveChildFrame(), first);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(frame->GetActiveChildFrame(), third);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).constLast(), third);
+
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(third.isNull());
+    ASSERT_NE(frame->GetActiveChildFrame(), nullptr);
+    EXPECT_EQ(WindowList(frame).size(), 2);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(frame->GetActiveChildFrame(), nullptr);
+}
+
+// Past nine windows the menu ends with "其他窗口(&M)...", whose list chooses any of them.
+TEST_F(ChildFrmTest, TheWindowsPastNineAreChosenFromAList)
+{
+    QList<CVkChildFrm*> children;
+    for (int i = 1; i <= 11; ++i) {
+        children << MakeWindowedDocument(u"凭证%1"_s.arg(i));
+        frame->AddChildFrame(children.constLast());
+        Settle();
+    }
+    const QStringList listed = WindowList(frame);
+    ASSERT_EQ(listed.size(), 10);
+    EXPECT_EQ(listed[8], u"&9 凭证9"_s);
+    EXPECT_EQ(listed[9], u"其他窗口(&M)..."_s);
+
+    VkModalScript script;
+    QStringList shown;
+    script.then([&shown](CVkDlg& dlg) {
+        auto* list = dlg.GetDlgItemAs<QListWidget>(1001);
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->count(); ++r)
+            shown << list->item(r)->text();
+        EXPECT_EQ(list->currentRow(), 10);  // the active window
+        list->setCurrentRow(9);
+        dlg.SendCommand(IDOK);
+    });
+    WindowEntry(frame, u"其他窗口(&M)..."_s)->trigger();
+    Settle();
+    EXPECT_EQ(shown.size(), 11);
+    EXPECT_EQ(frame->GetActiveChildFrame(), children[9]);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).constLast(), children[9]);
+}
+
+// A window opened after a dialog without a parent (a picker on the way to it) had the focus,
+// over a maximised one, is the active window, in front, maximised and with the focus.
+TEST_F(ChildFrmTest, AWindowOpenedOverAMaximisedOneIsActiveAndInFront)
+{
+    frame->show();
+    CVkChildFrm* first = MakeWindowedDocument(u"记账凭证"_s);
+    frame->AddChildFrame(first);
+    Settle();
+    ASSERT_TRUE(first->isMaximized());
+    first->widget()->setFocus();
+
+    VkModalScript script;
+    script.ok();
+    CVkDlg picker(800);
+    picker.DoModal();
+    CVkChildFrm* second = MakeWindowedDocument(u"固定资产卡片"_s);
+    second->widget()->setFocusPolicy(Qt::StrongFocus);
+    frame->AddChildFrame(second);
+    Settle();
+    EXPECT_EQ(frame->GetActiveChildFrame(), second);
+    EXPECT_TRUE(second->isMaximized());
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).constLast(), second);
+    EXPECT_TRUE(second->isAncestorOf(QApplication::focusWidget())) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}

@@ -10,6 +10,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLocale>
+#include <QTreeView>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -185,6 +190,69 @@ TEST(QtTranslationsTest, ThePrintDialogsButtonsReadPrintAndCancelInChinese)
         EXPECT_TRUE(texts.contains(u"取消"_s)) << texts.join(u'|').toStdString();
     }
     EXPECT_TRUE(buttonTexts().contains(u"Cancel"_s));
+}
+
+// The program's Qt speaks Chinese whatever the session's locale: the default locale is
+// Simplified Chinese, and the file chooser's list calls a folder "文件夹" and writes sizes and
+// dates without English words.
+TEST(QtTranslationsTest, TheFileChooserListsFoldersSizesAndDatesInChinese)
+{
+    QObject owner;
+    ASSERT_EQ(InstallQtTranslations(&owner), 2);
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().territory(), QLocale::China);
+
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"子目录"_s));
+    QFile file(dir.file(u"表.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(516096, 'x'));
+    file.close();
+
+    QStringList folderRow;
+    QStringList fileRow;
+    QStringList headings;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return;
+        auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (view && view->model() && waited.elapsed() < 3000) {
+            QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                QStringList row;
+                for (int c = 0; c < model->columnCount(root); ++c)
+                    row << model->index(r, c, root).data().toString();
+                if (row.value(0) == u"子目录"_s)
+                    folderRow = row;
+                else if (row.value(0) == u"表.pdf"_s && !row.value(1).isEmpty())
+                    fileRow = row;
+            }
+            if (!folderRow.isEmpty() && !fileRow.isEmpty())
+                break;
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (view && view->model())
+            for (int c = 0; c < view->model()->columnCount(view->rootIndex()); ++c)
+                headings << view->model()->headerData(c, Qt::Horizontal).toString();
+        dialog->reject();
+    });
+    PromptForFile(FileChoice::Open, u"打开"_s, dir.path(), u"PDF文件 (*.pdf)|*.pdf||"_s);
+    ASSERT_EQ(folderRow.size(), 4) << folderRow.join(u'|').toStdString();
+    ASSERT_EQ(fileRow.size(), 4) << fileRow.join(u'|').toStdString();
+    EXPECT_EQ(folderRow[2], u"文件夹"_s);
+    EXPECT_EQ(fileRow[1], u"504 KB"_s);
+    static const QRegularExpression english(u"[A-Za-z]{2,}"_s);
+    EXPECT_FALSE(english.match(fileRow[3]).hasMatch()) << fileRow[3].toStdString();
+    EXPECT_TRUE(fileRow[3].startsWith(QString::number(QDate::currentDate().year()))) << fileRow[3].toStdString();
+    for (const QString& heading : std::as_const(headings))
+        EXPECT_FALSE(english.match(heading).hasMatch()) << heading.toStdString();
 }
 
 } // namespace

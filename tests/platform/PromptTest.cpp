@@ -1,12 +1,18 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetError.h"
 
+#include "support/TempDir.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -67,9 +73,21 @@ TEST(PromptScriptTest, FileChoicesAreAnsweredFromTheirOwnQueueAndScriptsNest)
 
 TEST(PromptTest, FiltersAreTurnedIntoQtsForm)
 {
-    EXPECT_EQ(FileFilterToQt(u"位图文件(*.bmp)|*.bmp||"_s), u"位图文件(*.bmp) (*.bmp)"_s);
-    EXPECT_EQ(FileFilterToQt(u"数据文件|*.rwd;*.RWD|所有文件|*.*||"_s), u"数据文件 (*.rwd *.RWD);;所有文件 (*.*)"_s);
-    EXPECT_EQ(FileFilterToQt(u"Images (*.png)"_s), u"Images (*.png)"_s);
+    const struct {
+        const char16_t* filter;
+        const char16_t* qt;
+    } cases[] = {
+        // A name that shows its patterns keeps them, written once.
+        {u"位图文件(*.bmp)|*.bmp||", u"位图文件(*.bmp)"},
+        {u"PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||", u"PDF文件 (*.pdf);;所有文件 (*.*)"},
+        {u"Zelquin报表文件(*.QRS;*.QRX)|*.QRS;*.QRX||", u"Zelquin报表文件(*.QRS;*.QRX)"},
+        // Without them, or with others, the real patterns follow the name (Qt filters by the last).
+        {u"数据文件|*.rwd;*.RWD|所有文件|*.*||", u"数据文件 (*.rwd *.RWD);;所有文件 (*.*)"},
+        {u"文本(*.txt)|*.txt;*.csv||", u"文本(*.txt) (*.txt *.csv)"},
+        {u"Images (*.png)", u"Images (*.png)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileFilterToQt(QString::fromUtf16(c.filter)), QString::fromUtf16(c.qt));
 }
 
 // Without a script the box is really shown: its Chinese buttons map back to the ids.
@@ -189,4 +207,136 @@ TEST(PromptTest, ABusyFileIsToldWithRetryAndItsEngineTextGoesToTheLog)
     EXPECT_EQ(DatabaseErrorText(busy), u"数据文件正忙，请稍后再试！"_s);
     EXPECT_EQ(DatabaseErrorText(other), u"too long"_s);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+namespace {
+
+// A window kept above all others, as the wait box is; over the whole screen, so that wherever a
+// message comes up its buttons lie under the window while it shows.
+std::unique_ptr<QWidget> MakeOnTopWindow(const QString& name)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setObjectName(name);
+    window->setGeometry(QApplication::primaryScreen()->geometry());
+    window->show();
+    return window;
+}
+
+// What the first visible message box showed when it came up: whether a window kept on top
+// stood over one of its buttons; then presses its first button.
+struct BoxLook {
+    bool seen = false;
+    QStringList over;           // the windows kept on top that showed
+    bool buttonsCovered = false;
+};
+void LookAtNextBox(BoxLook& look)
+{
+    QTimer::singleShot(0, [&look] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            look.seen = true;
+            look.over = WindowsOverPrompts();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top == box || !top->isVisible() || !top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                    continue;
+                for (QAbstractButton* b : box->buttons())
+                    if (QRect(b->mapToGlobal(QPoint(0, 0)), b->size()).intersects(top->frameGeometry()))
+                        look.buttonsCovered = true;
+            }
+            box->buttons().value(0)->click();
+        }
+    });
+}
+
+} // namespace
+
+// A registered window kept on top (the wait box) is hidden while a message shows, so no button
+// of the message lies under it, and comes back after; one the program hid stays hidden.
+TEST(PromptCoverTest, AMessageShowsWithNoCoverOverIt)
+{
+    auto cover = MakeOnTopWindow(u"802"_s);
+    RegisterPromptCover(cover.get());
+    ASSERT_EQ(WindowsOverPrompts(), QStringList{u"802"_s});
+
+    BoxLook look;
+    LookAtNextBox(look);
+    EXPECT_EQ(VkMessageBox(u"凭证：01_0008 借贷不平，不能复核！"_s), IDOK);
+    ASSERT_TRUE(look.seen);
+    EXPECT_TRUE(look.over.isEmpty()) << look.over.join(u',').toStdString();
+    EXPECT_FALSE(look.buttonsCovered);
+    EXPECT_TRUE(cover->isVisible()) << "the cover comes back after the message";
+
+    cover->hide();
+    LookAtNextBox(look);
+    VkMessageBox(u"再来一次"_s);
+    EXPECT_FALSE(cover->isVisible()) << "a cover the program hid stays hidden";
+
+    // Scripted prompts keep to the rule too, and a file chooser as well.
+    cover->show();
+    {
+        PromptScript script;
+        VkMessageBox(u"本月已计提过折旧，是否再次计提？"_s, MB_YESNO);
+        PromptForFile(FileChoice::Save, u"印出到文件"_s, u"Output.pdf"_s);
+        ASSERT_EQ(script.shown().size(), 2u);
+        for (const PromptRecord& r : script.shown())
+            EXPECT_TRUE(r.coveredBy.isEmpty()) << r.text.toStdString();
+    }
+    EXPECT_TRUE(cover->isVisible());
+    UnregisterPromptCover(cover.get());
+}
+
+// A window kept on top that nobody registered does stand over prompts: the record says so,
+// and the observer sees every prompt.
+TEST(PromptCoverTest, AnUnregisteredWindowOnTopIsReported)
+{
+    auto stray = MakeOnTopWindow(u"stray"_s);
+    std::vector<PromptRecord> observed;
+    SetPromptObserver([&observed](const PromptRecord& r) { observed.push_back(r); });
+    {
+        PromptScript script;
+        VkMessageBox(u"消息"_s);
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].coveredBy, QStringList{u"stray"_s});
+    }
+    BoxLook look;
+    LookAtNextBox(look);
+    VkMessageBox(u"显示的消息"_s);
+    EXPECT_TRUE(look.buttonsCovered);
+    SetPromptObserver(nullptr);
+    ASSERT_EQ(observed.size(), 2u);
+    EXPECT_EQ(observed[1].text, u"显示的消息"_s);
+    EXPECT_EQ(observed[1].coveredBy, QStringList{u"stray"_s});
+}
+
+// A chooser given a bare file name opens in the data folder, not the working folder, and the
+// next one for the same kind of file opens where the operator chose last.
+TEST(PromptTest, FileChoosersOpenInTheDataFolderThenInTheLastOneChosen)
+{
+    TempDir data;
+    TempDir chosen;
+    SetPromptFileFolder(data.path());
+    const QString filter = u"PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"_s;
+    EXPECT_EQ(PromptStartPath(FileChoice::Save, u"Output.pdf"_s, filter), QDir(data.path()).filePath(u"Output.pdf"_s));
+    EXPECT_EQ(PromptStartPath(FileChoice::Save, u"/srv/x/Output.pdf"_s, filter), u"/srv/x/Output.pdf"_s);
+    EXPECT_EQ(PromptStartPath(FileChoice::Open, QString(), u"位图文件(*.bmp)|*.bmp||"_s), QDir::cleanPath(data.path()));
+
+    // The real chooser: it opens in the data folder; the operator saves into another folder.
+    QString openedIn;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                openedIn = dialog->directory().absolutePath();
+                dialog->selectFile(QDir(chosen.path()).filePath(u"表.pdf"_s));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+    });
+    const QString file = PromptForFile(FileChoice::Save, u"印出到文件"_s, u"Output.pdf"_s, filter);
+    EXPECT_EQ(openedIn, QDir(data.path()).absolutePath());
+    EXPECT_EQ(file, QDir(chosen.path()).filePath(u"表.pdf"_s));
+    EXPECT_EQ(PromptStartPath(FileChoice::Save, u"Output.pdf"_s, filter), QDir(chosen.path()).filePath(u"Output.pdf"_s));
+    // Another kind of file still opens in the data folder.
+    EXPECT_EQ(PromptStartPath(FileChoice::Save, u"a.txt"_s, u"文本(*.txt)|*.txt||"_s), QDir(data.path()).filePath(u"a.txt"_s));
+    SetPromptFileFolder(QString());
 }

@@ -1,5 +1,7 @@
 #include "platform/Fonts.h"
+#include "platform/Prompt.h"
 #include "ui/CaculateDlg.h"
+#include "ui/VkDlg.h"
 #include "ui/VkWaitBox.h"
 
 #include <QFontInfo>
@@ -7,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +74,47 @@ TEST(WaitBox, ShowsAWaitCursorUntilTheLastBoxEnds)
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The work behind a wait box asks a question (the depreciation run asks whether to run again):
+// the box steps aside for the question, whose buttons nothing covers, and comes back after.
+// A dialog the work opens gets the same.
+TEST(WaitBox, StepsAsideForAQuestionAndADialog)
+{
+    CVkWaitBox wait;
+    ASSERT_TRUE(wait.GetWindow()->isVisible());
+    bool boxSeen = false;
+    bool waitShown = true;
+    QStringList over{QStringLiteral("?")};
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            boxSeen = true;
+            waitShown = wait.GetWindow()->isVisible();
+            over = WindowsOverPrompts();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("是(&Y)"))
+                    b->click();
+        }
+    });
+    EXPECT_EQ(VkMessageBox(QStringLiteral("本月已计提过折旧，是否再次计提？"), MB_YESNO | MB_ICONQUESTION), IDYES);
+    ASSERT_TRUE(boxSeen);
+    EXPECT_FALSE(waitShown);
+    EXPECT_TRUE(over.isEmpty()) << over.join(u',').toStdString();
+    EXPECT_TRUE(wait.GetWindow()->isVisible());
+
+    CVkDlg dialog(800);
+    VkModalScript script;
+    script.then([&](CVkDlg& shown) {
+        waitShown = wait.GetWindow()->isVisible();
+        shown.SendCommand(IDOK);
+    });
+    waitShown = true;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(waitShown);
+    EXPECT_TRUE(wait.GetWindow()->isVisible());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "ui/VkProgressDlg.h"
 
+#include "platform/Prompt.h"
+#include "ui/VkWaitBox.h"
+
 #include <QFrame>
 #include <QImage>
 
@@ -69,6 +72,32 @@ TEST(VkProgressDlg, ShowStartsAgainFromTheFirstStep)
     EXPECT_TRUE(dlg.isVisible());
     dlg.Hide();
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// The wait box of the job, kept on top, steps aside while the bar shows (it would stand over
+// it) and comes back once the bar has gone; a second showing does not bring it back early.
+TEST(VkProgressDlg, TheJobsWaitBoxStepsAsideWhileTheBarShows)
+{
+    CVkWaitBox wait;
+    QWidget* box = wait.GetWindow();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    {
+        CVkProgressDlg dlg;
+        dlg.Create(3);
+        dlg.Show();
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_TRUE(WindowsOverPrompts().isEmpty());
+        dlg.StepIt();
+        dlg.Show();
+        EXPECT_FALSE(box->isVisible());
+        dlg.Hide();
+        EXPECT_TRUE(box->isVisible());
+        // Shown again and destroyed while showing: the box returns with it.
+        dlg.Show();
+        EXPECT_FALSE(box->isVisible());
+    }
+    EXPECT_TRUE(box->isVisible());
 }
 
 } // namespace

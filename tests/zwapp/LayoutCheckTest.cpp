@@ -15,14 +15,26 @@
 #include "docview/FormDataType.h"
 #include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
+#include "generator/ChSubtDlg.h"
+#include "generator/FrdDlg.h"
+#include "generator/GdLibDlg.h"
+#include "generator/MoneyDirDlg.h"
+#include "generator/PzMaker.h"
+#include "generator/PzMakerContext.h"
+#include "generator/PzMakerLinkDlg.h"
 #include "data/AppServices.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "report/BbTree.h"
 #include "report/VkbbData.h"
+#include "singlebook/XmInterest.h"
+#include "split/CkAutCerRunDlg.h"
 #include "support/InventoryFixture.h"
 #include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
 #include "ui/VkListWindow.h"
+#include "ui/VkTreeCtrl.h"
+#include "voucher/ZwAutCerRunDlg.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -44,18 +56,28 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QEventLoop>
+#include <QDirIterator>
+#include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cxxabi.h>
 #include <functional>
+#include <memory>
+#include <typeinfo>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -63,6 +85,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The program is looked at on a screen of 1024 x 768: the offscreen platform gets one before the
+// application starts (this file's globals are set up before main).
+const bool kScreen1024x768 = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZQ_SOURCE_DIR "/../tests/zwapp/Screen1024x768.json");
+    return true;
+}();
 
 // The text a control shows: a single "&" of a mnemonic is drawn as an underline.
 QString Shown(const QString& text, bool mnemonic)
@@ -137,6 +168,41 @@ bool IsInner(const QWidget* w, const QWidget* top)
     return false;
 }
 
+// What a list shows cut: a text wider than its cell (the first rows, as they are laid out), or
+// a side scroll bar where the columns could have fitted the window.
+QStringList CrampedView(QAbstractItemView* view)
+{
+    QStringList problems;
+    QAbstractItemModel* model = view->model();
+    if (!model || !view->isVisible())
+        return problems;
+    if (view->horizontalScrollBar()->isVisible())
+        problems << u"needs a side scroll bar (%1 px wide)"_s.arg(view->width());
+    // Lists of icons or names lay their items out to their texts; columns are the lists'.
+    if (!qobject_cast<QTreeView*>(view) && !qobject_cast<QTableView*>(view))
+        return problems;
+    const QFontMetrics fm = view->fontMetrics();
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < qMin(model->rowCount(root), 40); ++r)
+        for (int c = 0; c < model->columnCount(root); ++c) {
+            const QModelIndex index = model->index(r, c, root);
+            const QRect cell = view->visualRect(index);
+            const QString text = index.data().toString().trimmed();
+            if (cell.isEmpty() || text.isEmpty() || text.contains(u'\n'))
+                continue;
+            int need = fm.horizontalAdvance(text) + margin;
+            if (!index.data(Qt::DecorationRole).isNull())
+                need += view->iconSize().width() + 4;
+            if (need > cell.width() + 1) {
+                const QString heading = model->headerData(c, Qt::Horizontal).toString();
+                problems << u"column \"%1\" cuts \"%2\": needs %3 px, has %4"_s.arg(heading, text).arg(need).arg(cell.width());
+                break;
+            }
+        }
+    return problems;
+}
+
 class LayoutChecker {
 public:
     QStringList failures;
@@ -204,6 +270,9 @@ public:
                     fail(where, bar, u"the button \"%1\" has no picture"_s.arg(action->text()));
                 if (action->toolTip().isEmpty())
                     fail(where, bar, u"the button \"%1\" has no tip"_s.arg(action->text()));
+                // A tip shows its text as it stands: a menu's mnemonic would be read as "&T".
+                else if (action->toolTip().contains(u'&'))
+                    fail(where, bar, u"the tip \"%1\" shows a mnemonic's \"&\""_s.arg(action->toolTip()));
             }
         }
         // Alt with a letter opens one menu of the menu bar the window shows.
@@ -309,6 +378,8 @@ private:
             }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             CheckHeader(where, w, view);
+            for (const QString& problem : CrampedView(view))
+                fail(where, w, problem);
         }
     }
 
@@ -419,6 +490,9 @@ public:
     bool confirm = false;
     // What a person fills in before confirming, while a window is being opened.
     std::function<void(QDialog*)> answer;
+    // What a person opens from a dialog before leaving it (true while that goes on, and the
+    // dialog is left alone); not while a window is being opened.
+    std::function<bool(QDialog*)> explore;
 
 private:
     void tick()
@@ -429,6 +503,8 @@ private:
         }
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible())
+            return;
+        if (!confirm && explore && explore(dlg))
             return;
         int& visits = m_visits[dlg];
         if (visits++ == 0) {
@@ -585,7 +661,7 @@ Answer In(int dialog, std::vector<std::pair<int, QString>> fields, Answer then =
 {
     return [dialog, fields, then](QDialog* dlg) {
         auto* vk = qobject_cast<CVkDlg*>(dlg);
-        if (!vk || vk->GetTemplateId() != dialog)
+        if (!vk || vk->GetTemplateId() != std::uint32_t(dialog))
             return;
         for (const auto& [id, text] : fields)
             Fill(dlg, id, text);
@@ -795,6 +871,11 @@ void FillLayoutYear(JetDb& db)
         exec(u"Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) Values(?,?,'摘要','0',?,0,?,'4',?,?,'101','0','0')"_s,
              {QString::fromLatin1(r.t), QString::fromLatin1(r.kno), std::int64_t(r.f), r.my, std::int64_t(r.rn),
               QString::fromLatin1(r.t).mid(4, 2)});
+    // A formatted report group, which 用报表(文件)组打开 offers.
+    exec(u"Insert Into SheetTab(N1,N2,Na,pth) Values(1,1,'月报','月报')"_s);
+    // An entry template: depreciation from a formula.
+    exec(u"Insert Into AutDir(N,NA,bz) Values(1,'计提折旧','0')"_s);
+    exec(u"Insert Into AutCer(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'计提折旧','5502-1',1,'500','')"_s);
     transaction.commit();
 
     CVkbbData report;
@@ -802,6 +883,511 @@ void FillLayoutYear(JetDb& db)
     report.sNa = u"资产负债表"_s;
     report.sTabNa = u"资产负债表"_s;
     report.SaveToDb(1, QString(), false, db);
+}
+
+// ---------------------------------------------------------------- the dialog classes to reach
+
+// The dialog classes of the program: every class of the sources whose bases lead to one of the
+// toolkit's dialogs, with the file that declares it.
+std::map<QString, QString> DialogClassesOfSources()
+{
+    static const QRegularExpression declaration(
+        uR"(^[ \t]*class[ \t]+(\w+)[ \t]*(?:final[ \t]*)?:[ \t]*(?:public|protected|private)?[ \t]*([\w:]+))"_s,
+        QRegularExpression::MultilineOption);
+    static const QSet<QString> toolkit = {u"QDialog"_s,      u"QFileDialog"_s,     u"QWizard"_s,
+                                          u"QMessageBox"_s,  u"QProgressDialog"_s, u"QInputDialog"_s,
+                                          u"QColorDialog"_s, u"QFontDialog"_s,     u"QPrintDialog"_s,
+                                          u"QPageSetupDialog"_s, u"QPrintPreviewDialog"_s};
+    const QDir top(QStringLiteral(ZQ_SOURCE_DIR));
+    std::map<QString, QString> baseOf;
+    std::map<QString, QString> fileOf;
+    QDirIterator files(top.path(), {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = declaration.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            baseOf[m.captured(1)] = m.captured(2).split(u"::"_s).constLast();
+            fileOf[m.captured(1)] = top.relativeFilePath(path);
+        }
+    }
+    std::map<QString, QString> out;
+    for (const auto& [name, file] : fileOf) {
+        QString base = name;
+        for (int depth = 0; depth < 20 && baseOf.count(base); ++depth) {
+            base = baseOf[base];
+            if (toolkit.contains(base)) {
+                out[name] = file;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The class a window was made as.
+QString ClassOf(const QObject* object)
+{
+    const char* mangled = typeid(*object).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
+}
+
+// Dialog classes the sweep never opens as themselves, with the reason.
+const std::map<QString, QString>& DialogClassesNotOpened()
+{
+    static const std::map<QString, QString> listed = {
+        {u"CVkDlg"_s, u"the base of every dialog"_s},
+        {u"CVkPosDlg"_s, u"the base of the dialogs that remember their place"_s},
+        {u"CVkCodeListDlg"_s, u"the base of the code-list dialogs"_s},
+        {u"CInvDirDlg"_s, u"the base of the inventory file's document lists"_s},
+        {u"CInvCodeEditDlg"_s, u"the base of the inventory file's code edits"_s},
+        {u"CXmPeriodDlg"_s, u"the base of the single-entry books' period dialogs"_s},
+        {u"CCkSelectDlg"_s, u"the base of the split ledgers' condition dialogs"_s},
+        {u"CZwCerWriteDlg"_s, u"the base of the depreciation run's voucher dialog"_s},
+        {u"CPrintFieldDlg"_s, u"no module offers a special print form yet, so 特殊打印设置 has no field to edit"_s},
+    };
+    return listed;
+}
+
+// Notes the class of every dialog that shows, whoever opened it.
+class DialogClassWatch : public QObject {
+public:
+    DialogClassWatch() { qApp->installEventFilter(this); }
+    ~DialogClassWatch() override { qApp->removeEventFilter(this); }
+    QSet<QString> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dlg = qobject_cast<QDialog*>(watched); dlg && dlg->isWindow())
+                seen.insert(ClassOf(dlg));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Looks at every dialog and message as it shows: a window kept on top (the wait box) that
+// stands over it, or a dialog whose frame is not wholly on a 1024 x 768 screen where the program
+// put it, is a finding.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(LayoutChecker& checker) : m_checker(checker)
+    {
+        qApp->installEventFilter(this);
+        SetPromptObserver([this](const PromptRecord& record) {
+            if (!record.coveredBy.isEmpty())
+                m_checker.fail(u"message \""_s + record.text.left(40) + u'"', nullptr,
+                               u"shown under %1, kept on top"_s.arg(record.coveredBy.join(u", "_s)));
+        });
+    }
+    ~ShowWatch() override
+    {
+        SetPromptObserver(nullptr);
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dlg = qobject_cast<QDialog*>(watched);
+        if (!dlg || !dlg->isWindow())
+            return QObject::eventFilter(watched, event);
+        // Looked at when first painted: its place is settled by then, and what steps aside for
+        // it has.
+        if (event->type() == QEvent::Show)
+            m_shown.insert(dlg);
+        else if (event->type() == QEvent::Hide)
+            m_shown.remove(dlg);
+        else if (event->type() == QEvent::Paint && m_shown.remove(dlg))
+            Look(dlg);
+        return QObject::eventFilter(watched, event);
+    }
+
+    void Look(QDialog* dlg)
+    {
+        const QString where = u"dialog "_s + LayoutChecker::NameOf(dlg);
+        if (const QStringList over = WindowsOverPrompts(); !over.isEmpty())
+            m_checker.fail(where, nullptr, u"shown under %1, kept on top"_s.arg(over.join(u", "_s)));
+        QRect screen(0, 0, 1024, 768);
+        if (const QScreen* s = dlg->screen())
+            screen &= s->availableGeometry();
+        EXPECT_TRUE(kScreen1024x768);
+        // The title bar holds the icon, the caption and the buttons.
+        if (!dlg->windowTitle().isEmpty() && !qobject_cast<QMessageBox*>(dlg)) {
+            const int room = QFontMetrics(QApplication::font()).horizontalAdvance(dlg->windowTitle()) + 130;
+            if (dlg->frameGeometry().width() < room)
+                m_checker.fail(where, nullptr, u"its title needs %1 px with the title bar's buttons, the window is %2"_s
+                                                   .arg(room)
+                                                   .arg(dlg->frameGeometry().width()));
+        }
+        const QRect frame = dlg->frameGeometry();
+        if (!screen.contains(frame))
+            m_checker.fail(where, nullptr,
+                           u"its frame (%1,%2 %3 x %4) is not wholly on a 1024 x 768 screen"_s.arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height()));
+    }
+
+private:
+    LayoutChecker& m_checker;
+    QSet<QDialog*> m_shown;
+};
+
+// Every dialog class of the sources was opened, or is listed with its reason; prints the counts.
+void CheckDialogClassesReached(const DialogClassWatch& watch, LayoutChecker& checker)
+{
+    const std::map<QString, QString> classes = DialogClassesOfSources();
+    int reached = 0;
+    int listed = 0;
+    for (const auto& [name, file] : classes) {
+        if (watch.seen.contains(name))
+            ++reached;
+        else if (DialogClassesNotOpened().count(name))
+            ++listed;
+        else
+            checker.failures << u"the dialog class %1 (%2) was not reached"_s.arg(name, file);
+    }
+    for (const auto& [name, reason] : DialogClassesNotOpened())
+        if (!classes.count(name))
+            checker.failures << u"the listed dialog class %1 is not in the sources"_s.arg(name);
+    std::cout << "[ classes ] dialog classes in the sources: " << classes.size() << ", reached: " << reached
+              << ", listed as not opened: " << listed << std::endl;
+}
+
+// ---------------------------------------------------------------- what a person opens from a dialog
+
+// The list commands that open a dialog of their own: new, modify, find, page setup.
+const int kListDialogCommands[] = {43004, 43006, 57636, 57605};
+
+// Presses the dialog's button of that id, as a click does, with a row of its lists chosen.
+bool Press(QDialog* dlg, int id)
+{
+    for (VkListWindow* list : dlg->findChildren<VkListWindow*>())
+        if (list->isVisibleTo(dlg) && list->GetSelectedCount() == 0 && list->GetItemCount() > 0)
+            list->SelectOnly(0);
+    for (QAbstractButton* button : dlg->findChildren<QAbstractButton*>(QString::number(id)))
+        if (button->isVisibleTo(dlg) && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+// What a person opens from a dialog beside its lists, by the dialog's class: its buttons that
+// open a dialog of their own.
+const std::multimap<QString, std::function<void(QDialog*)>>& DialogSteps()
+{
+    const auto press = [](int id) { return [id](QDialog* dlg) { Press(dlg, id); }; };
+    static const std::multimap<QString, std::function<void(QDialog*)>> steps = {
+        {u"CZwSubtDlg"_s, press(1047)},           // 属性
+        {u"CVkFontDlg"_s, press(1032)},           // the colour
+        {u"CVkPageSetupDlg"_s, press(1010)},      // the lines' colour
+        {u"CCkKmListDlg"_s, press(1066)},         // 项目名
+        {u"CVkOpenDataDlg"_s, press(1075)},       // 新建
+        {u"CVkOpenDataDlg"_s, press(1141)},       // 搜索
+        {u"CVkzwFileDlg"_s, press(1075)},
+        // Two new passwords, then 确认, which asks for them again.
+        {u"CVkbbSetPasswordDlg"_s,
+         [](QDialog* dlg) {
+             Fill(dlg, 1045, u"abc"_s);
+             Fill(dlg, 1054, u"xyz"_s);
+             Press(dlg, 1055);
+         }},
+    };
+    return steps;
+}
+
+// Whether a control can be shown: it is visible, or on a page of a tab widget that is not the
+// current one (then made current when `show` is set).
+bool ShowPageOf(QWidget* control, QDialog* dlg, bool show)
+{
+    for (QWidget* w = control; w && w != dlg; w = w->parentWidget()) {
+        QWidget* holder = w->parentWidget();
+        auto* stack = holder ? qobject_cast<QStackedWidget*>(holder) : nullptr;
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(w) >= 0) {
+            if (show)
+                tabs->setCurrentWidget(w);
+            continue;
+        }
+        if (w->isHidden())
+            return false;
+    }
+    return true;
+}
+
+// Runs each list's dialog commands and presses the buttons that open dialogs, the first time a
+// dialog of its class shows; each dialog they open is looked at and left by the watch.
+class DialogExplorer {
+public:
+    bool operator()(QDialog* dlg)
+    {
+        if (m_busy->contains(dlg))
+            return true;
+        // Once per kind of dialog: a class can be a browser and a picker, with other buttons.
+        const QString name = ClassOf(dlg);
+        const QString kind = name + u' ' + dlg->windowTitle();
+        if (m_explored.contains(kind))
+            return false;
+        m_explored.insert(kind);
+        QList<std::function<void()>> steps;
+        for (VkListWindow* list : dlg->findChildren<VkListWindow*>()) {
+            if (!ShowPageOf(list, dlg, false) || list->window() != dlg || !list->GetContextMenu())
+                continue;
+            for (int id : kListDialogCommands)
+                steps << [dlg, list, id] {
+                    ShowPageOf(list, dlg, true);
+                    // A row of each list chosen, as a person does before a command on one.
+                    for (VkListWindow* any : dlg->findChildren<VkListWindow*>())
+                        if (any->isVisibleTo(dlg) && any->GetSelectedCount() == 0 && any->GetItemCount() > 0)
+                            any->SelectOnly(0);
+                    list->UpdateMenuState();
+                    for (QAction* action : list->GetContextMenu()->actions())
+                        if (action->data().toInt() == id && action->isEnabled()) {
+                            list->SendCommand(id);
+                            return;
+                        }
+                };
+        }
+        for (CVkTreeCtrl* tree : dlg->findChildren<CVkTreeCtrl*>()) {
+            if (!tree->isVisibleTo(dlg) || tree->window() != dlg || !tree->GetContextMenu())
+                continue;
+            for (int id : kListDialogCommands)
+                steps << [tree, id] {
+                    if (!tree->GetSelectedItem() && tree->topLevelItemCount() > 0)
+                        tree->setCurrentItem(tree->topLevelItem(0));
+                    tree->UpdateMenuState();
+                    for (QAction* action : tree->GetContextMenu()->actions())
+                        if (action->data().toInt() == id && action->isEnabled()) {
+                            tree->SendCommand(id);
+                            return;
+                        }
+                };
+        }
+        const auto [first, last] = DialogSteps().equal_range(name);
+        for (auto it = first; it != last; ++it) {
+            const auto& step = it->second;
+            steps << [dlg, step] { step(dlg); };
+        }
+        if (steps.isEmpty())
+            return false;
+        QPointer<QDialog> guard(dlg);
+        m_busy->insert(dlg);
+        QTimer::singleShot(0, dlg, [steps, guard, busy = m_busy, dlg] {
+            PromptScript prompts;
+            for (const auto& step : steps) {
+                if (!guard || !guard->isVisible())
+                    break;
+                step();
+                Settle();
+            }
+            busy->remove(dlg);
+        });
+        return true;
+    }
+
+private:
+    QSet<QString> m_explored;
+    // The dialogs whose exploration goes on (shared: the watch keeps a copy of the explorer).
+    std::shared_ptr<QSet<QDialog*>> m_busy = std::make_shared<QSet<QDialog*>>();
+};
+
+// ---------------------------------------------------------------- the rest of the way
+
+// Runs a command as its menu item or key does, its messages answered by their default.
+void RunCommand(CVkMainFrm* frame, int id)
+{
+    PromptScript prompts;
+    frame->SendCommand(id);
+    Settle();
+}
+
+void CloseAllWindows(CVkMainFrm* frame)
+{
+    PromptScript prompts;
+    frame->GetMdiArea()->closeAllSubWindows();
+    Settle();
+}
+
+// The operator the program works for from now on, his rights and panes with him.
+void WorkAs(CZwApp& app, const char* operatorNo)
+{
+    CVkYearFile& year = app.GetYearFile();
+    year.m_strOperatorNo = QLatin1String(operatorNo);
+    year.LoadRights();
+    for (CVkDataType* module : app.GetModules())
+        module->RefreshPane();
+    Settle();
+}
+
+// Opens (or makes new) the entry of a module's pane, answering its condition dialogs as a
+// person does; true when a window came up.
+bool OpenPaneEntry(CZwApp& app, CVkMainFrm* frame, DialogWatch& watch, int module, const QString& entry, bool open,
+                   const Answer& answer = {})
+{
+    frame->GetTemplateBox()->SelectModule(module);
+    Settle();
+    auto* list = qobject_cast<VkListWindow*>(app.GetModules()[module]->GetPane());
+    if (!list)
+        return false;
+    int row = -1;
+    for (int e = 0; e < list->GetItemCount(); ++e)
+        if (list->GetItemText(e, 0).trimmed() == entry)
+            row = e;
+    if (row < 0)
+        return false;
+    list->SelectOnly(row);
+    const qsizetype before = frame->GetChildFrames().size();
+    PromptScript prompts;
+    watch.confirm = true;
+    watch.answer = answer;
+    if (open)
+        app.GetModules()[module]->OpenSelected();
+    else
+        app.GetModules()[module]->NewFromSelected();
+    Settle();
+    watch.confirm = false;
+    watch.answer = nullptr;
+    return frame->GetChildFrames().size() > before;
+}
+
+// The report catalogue's item of that name, selected; null when there is none.
+QTreeWidgetItem* SelectReport(CVkTreeCtrl* tree, const QString& name)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchContains | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return nullptr;
+    tree->setCurrentItem(found.first());
+    return found.first();
+}
+
+// Runs a command of the tree's context menu, when it is enabled there.
+void RunTreeCommand(CVkTreeCtrl* tree, int id)
+{
+    tree->UpdateMenuState();
+    for (QAction* action : tree->GetContextMenu()->actions())
+        if (action->data().toInt() == id && action->isEnabled()) {
+            PromptScript prompts;
+            tree->SendCommand(id);
+            Settle();
+            return;
+        }
+}
+
+// The dialogs that the commands of the frame and of the windows above do not open, reached
+// the way a person reaches them: logging in again, the year-end carry-forward once a next
+// year exists, page setups, the window list past nine windows, the report catalogue's
+// commands and a month sub-table's calculation, audit and consolidation, a report with a
+// modify password. The voucher generator's pickers and runs and the entry-template and
+// interest-posting dialogs are opened directly: they need the inventory file's documents,
+// an entry template with variables, or interest rows the small year does not have.
+void OpenWhatTheSweepLeftClosed(CZwApp& app, CVkMainFrm* frame, DialogWatch& watch, const QString& inventoryPath)
+{
+    CVkYearFile& year = app.GetYearFile();
+    CloseAllWindows(frame);
+    WorkAs(app, "101");
+    // The carry-forward reads the year before this one, from its file beside this one.
+    {
+        const QString earlier = QFileInfo(year.GetPathName()).absolutePath() + u"/2006.rwd"_s;
+        JetDb db;
+        db.Create(earlier);
+        app.CreateSystemTables(db);
+        app.InsertSystemDefaults(db, 2006);
+        for (CVkDataType* module : app.GetModules())
+            module->CreateTables(db);
+    }
+    RunCommand(frame, 43109);
+    // The login, in each of its two forms; cancelled, it keeps the operator where he was.
+    for (int mode : {0, 1}) {
+        year.m_nDialogMode = mode;
+        RunCommand(frame, ID_LOGIN_AGAIN);
+    }
+    // The module tab's title.
+    frame->GetTemplateBox()->OnRenameModule();
+    Settle();
+
+    // Page setups: of a grid window, of the card window.
+    if (OpenPaneEntry(app, frame, watch, 0, u"账户表"_s, true))
+        RunCommand(frame, 57605);
+    CloseAllWindows(frame);
+    if (OpenPaneEntry(app, frame, watch, 0, u"固定资产卡片"_s, true, Row(u"1601"_s))) {
+        // The card's own page setup, from the card's pane (窗口切换 reaches it).
+        RunCommand(frame, 43713);
+        RunCommand(frame, 57605);
+    }
+    CloseAllWindows(frame);
+
+    // Ten vouchers: the window menu lists nine and offers the others in a list.
+    for (int i = 0; i < 10; ++i)
+        OpenPaneEntry(app, frame, watch, 0, u"记账凭证"_s, false);
+    RunCommand(frame, ID_WINDOW_MORE);
+    CloseAllWindows(frame);
+
+    // The report catalogue, as the operator who edits reports.
+    WorkAs(app, "102");
+    frame->GetTemplateBox()->SelectModule(2);
+    Settle();
+    auto* tree = app.GetModules()[2]->GetPane() ? app.GetModules()[2]->GetPane()->findChild<CVkTreeCtrl*>() : nullptr;
+    if (!tree)
+        tree = qobject_cast<CVkTreeCtrl*>(app.GetModules()[2]->GetPane());
+    if (tree && SelectReport(tree, u"资产负债表"_s)) {
+        for (int id : {BbCmd::OpenFileDialog, BbCmd::OpenByGroup, BbCmd::EditGroups, BbCmd::EditGroupFormats,
+                       BbCmd::ExportReports, BbCmd::ImportReports})
+            RunTreeCommand(tree, id);
+        // A month sub-table of the report is what is calculated, audited and consolidated.
+        SelectReport(tree, u"资产负债表"_s);
+        RunTreeCommand(tree, BbCmd::MonthSubTables);
+        if (QTreeWidgetItem* report = SelectReport(tree, u"资产负债表"_s); report && report->childCount() > 0) {
+            tree->setCurrentItem(report->child(0));
+            RunTreeCommand(tree, 43005);
+            for (int id : {43319, 43320, 43323, 57605, 43324})
+                RunCommand(frame, id);
+            CloseAllWindows(frame);
+        }
+        // A report with a modify password asks for it before it is changed.
+        app.GetYearFile().m_database.Execute(u"Update bbInfo Set sWritePsd='甲' Where sNa='资产负债表'"_s, dbFailOnError);
+        if (SelectReport(tree, u"资产负债表"_s))
+            RunTreeCommand(tree, 43006);
+        CloseAllWindows(frame);
+    }
+    WorkAs(app, "101");
+
+    // The voucher generator over the inventory file: its pickers, and the documents,
+    // settlements and cost month each kind of run picks from.
+    {
+        PromptScript prompts;
+        JetDb source;
+        source.Open(inventoryPath);
+        JetDb& ledger = app.GetYearFile().m_database;
+        { CChSubtDlg dialog(source, 0, QString(), frame); dialog.DoModal(); }
+        { CFrdDlg dialog(source, 0, 0, QString(), frame); dialog.DoModal(); }
+        { CGdLibDlg dialog(source, QString(), 0, frame); dialog.DoModal(); }
+        { CMoneyDirDlg dialog(source, QString(), 0, frame); dialog.DoModal(); }
+        { CPzMakerLinkItemDlg dialog(3, ledger, source, frame); dialog.DoModal(); }
+        CPzMaker maker;
+        maker.Load(ledger);
+        for (int kind = 0; kind < 12; ++kind) {
+            maker.m_nCurrent = kind;
+            CPzMakerContext run(maker, source);
+            run.Run();
+            Settle();
+        }
+    }
+    // A template's variables asked when its lines are made, in the ledger and in the split
+    // lines; the interest table's posting.
+    {
+        PromptScript prompts;
+        { CZwAutCerRunDlg dialog(u"1"_s, 2007, 1, 31, frame); dialog.DoModal(); }
+        { CCkAutCerRunDlg dialog(u"1"_s, 2007, 1, 31, frame); dialog.DoModal(); }
+        { CXmInterestPostDlg dialog(app.GetYearFile().m_database, u"20071231"_s, frame); dialog.DoModal(); }
+    }
+    Settle();
 }
 
 class LayoutCheckTest : public InventoryFixture {
@@ -934,6 +1520,9 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     QStringList reached;
     LayoutChecker checker;
     DialogWatch watch(checker);
+    DialogClassWatch classes;
+    ShowWatch shows(checker);
+    watch.explore = DialogExplorer();
     CVkTemplateBox* box = frame->GetTemplateBox();
     ASSERT_NE(box, nullptr);
 
@@ -1023,6 +1612,8 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
         }
         lookAtNewWindows(before, checker);
     }
+    OpenWhatTheSweepLeftClosed(app, frame, watch, inventoryPath);
+    CheckDialogClassesReached(classes, checker);
     for (const QString& line : std::as_const(reached))
         std::cout << "[ window  ] " << line.toStdString() << std::endl;
 
