@@ -103,9 +103,17 @@ bool CCkDoc::RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array
     CCkAutCerRunDlg run(number, StrToInt(date.left(4)), StrToInt(date.mid(4, 2)), StrToInt(date.mid(6, 2)), parent);
     if (run.DoModal() != IDOK)
         return false;
+    m_nAttachedBeforeRun = int(m_attached.size());
     AppendAttachedLines(run.GetAttachedMade());
     lines = run.GetLinesMade();
     return true;
+}
+
+void CCkDoc::DropEntryTemplateRun()
+{
+    // Left behind, they would join a line of the same subject and side at the next save.
+    while (m_attached.size() > m_nAttachedBeforeRun)
+        RemoveAttachedAt(int(m_attached.size()) - 1);
 }
 
 // ---------------------------------------------------------------- the current line

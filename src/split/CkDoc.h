@@ -50,6 +50,7 @@ public:
     // The split run of the template (CCkAutCerRunDlg); on OK its attached lines join the
     // list and its lines are handed back for the voucher view to insert. Cancel keeps nothing.
     bool RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array& lines) override;
+    void DropEntryTemplateRun() override;
 
     // --- the current voucher line ---
     // Makes grid row `row` the current line: subject, side, shown columns. 0 (nothing
@@ -120,6 +121,8 @@ private:
     void ClearAttached();
     void InsertAttachedAt(int index, const CCkPm& line);
     void RemoveAttachedAt(int index);
+    // The attached lines before the last template run appended its own.
+    int m_nAttachedBeforeRun = 0;
     // The grid row that holds the split line (subject, side); -1 when none.
     int FindGridLine(const QString& subject, int side) const;
     // The split lines as the last save's transaction set them.

@@ -59,6 +59,9 @@ public:
     // OK with the lines to put into the voucher. The voucher view's command 43505 calls it
     // once the template is chosen and the date checked.
     virtual bool RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array& lines);
+    // The voucher refused the lines of the last RunEntryTemplate: what the run added beside
+    // them goes too.
+    virtual void DropEntryTemplateRun() {}
 
     // --- other operations ---
     bool StepSelection(CZwCerDir& header, bool backwards);

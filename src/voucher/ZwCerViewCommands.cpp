@@ -382,6 +382,8 @@ void CVkzwpzView::OnEntryTemplate()
         return;
     if (InsertEntryLines(lines))
         doc->m_current.bz = QString::number(entryTemplate.bz);
+    else
+        doc->DropEntryTemplateRun();
 }
 
 void CVkzwpzView::OnVoucherGenerator()

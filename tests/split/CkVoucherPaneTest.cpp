@@ -609,6 +609,49 @@ TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
     EXPECT_TRUE(pane->IsLinked());
 }
 
+TEST_F(CkVoucherPaneTest, ARefusedSplitTemplateTakesItsAttachedLinesBack)
+{
+    app.GetYearFile().m_strOperatorNo = u"201"_s;
+    app.GetYearFile().m_strRights = u"011401160121"_s;
+    PromptScript prompts;
+    prompts.answer(IDOK);
+    // The split line would go in; the second line's summary is longer than its column takes.
+    ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
+                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')"});
+    db().Execute(u"Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,?,'1001',-1,'p()','')"_s,
+                 {u'"' + QString(38, u'摘') + u'"'}, dbFailOnError);
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    doc.m_current.T = u"20070115"_s;
+    ASSERT_EQ(doc.ValidateVoucherDate(), QString());
+    const CCkPmArray before = doc.m_attached;
+    VkModalScript script;
+    script
+        .then([](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+            picker.SendCommand(IDOK);
+        })
+        .then([](CVkDlg& run) {
+            run.SendCommand(IDOK);
+            if (run.isVisible())
+                run.SendCommand(IDOK);
+        });
+    view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
+    ASSERT_EQ(script.shown().size(), 2u);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"下列分录不能放入凭证"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), QString());
+    ASSERT_EQ(doc.m_attached.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(doc.m_attached[i].KNO + doc.m_attached[i].KNOx[1], before[i].KNO + before[i].KNOx[1]);
+    // A 1802 debit line typed next starts with its own empty attached line, not the run's two.
+    type(view, 0, VC_SUBJECT, u"1802"_s);
+    go(view, 0, VC_DEBIT);
+    EXPECT_EQ(view->GetPane()->GetTextRowCount(), 1);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QString());
+}
+
 } // namespace
 
 namespace {
