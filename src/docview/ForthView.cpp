@@ -275,7 +275,7 @@ void CForthView::DrawSumColumnLines(int column, CVkGridDC& dc)
     const int top = GetCellTop(0, &dc, kFormFoot), bottom = GetCellTop(1, &dc, kFormFoot);
     for (int c : {column, column + 1}) {
         const int x = GetColumnLeft(c, dc.printing, kText, 0);
-        dc.painter->fillRect(QRect(x - pw / 2, top - pw / 2, pw, bottom - top + pw), color);
+        FillRule(*dc.painter, QRect(x - pw / 2, top - pw / 2, pw, bottom - top + pw), color);
     }
 }
 

@@ -245,7 +245,10 @@ void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QStri
         x = innerLeft + (innerRight - innerLeft - t) / 2;
     QPainter& p = *dc.painter;
     p.save();
-    p.fillRect(cell, Qt::white);
+    // The screen clears the cell before its text; paper starts blank, and a fill there would
+    // cover the rules around the cell where the preview scales them below a pixel.
+    if (!dc.printing)
+        p.fillRect(cell, Qt::white);
     p.setClipRect(QRect(cell.left(), cell.top(), std::max(0, innerRight - 1 - cell.left()), cell.height()));
     p.setFont(font);
     p.setPen(ColorFromColorref(GetFieldColor(position, row, area)));
@@ -282,9 +285,9 @@ void CSecondView::DrawHeaderBlocks(CVkGridDC& dc, const CFormTemplate& form, con
         const int right = GetColumnLeft(block.nCol2, dc.printing, kText, 0);
         // The other edges belong to the neighbouring blocks and to the grid.
         if (left > 0)
-            p.fillRect(QRect(left - pw / 2, top - pw / 2, pw, bottom - top + pw), line);
+            FillRule(p, QRect(left - pw / 2, top - pw / 2, pw, bottom - top + pw), line);
         if (top > 0)
-            p.fillRect(QRect(left - pw / 2, top - pw / 2, right - left + pw, pw), line);
+            FillRule(p, QRect(left - pw / 2, top - pw / 2, right - left + pw, pw), line);
         DrawBlockWords(dc, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), block.sWords, alignment, area);
     }
 }

@@ -117,10 +117,10 @@ void CVkFormView::DrawGrid(CVkGridDC& dc)
     const int footTop = GetCellTop(0, &dc, QStringLiteral("FOOT"));
 
     const auto horizontal = [&p](int x0, int x1, int y, int width, const QColor& color) {
-        p.fillRect(QRect(x0 - width / 2, y - width / 2, x1 - x0 + width, width), color);
+        FillRule(p, QRect(x0 - width / 2, y - width / 2, x1 - x0 + width, width), color);
     };
     const auto vertical = [&p](int x0, int y0, int y1, int width, const QColor& color) {
-        p.fillRect(QRect(x0 - width / 2, y0 - width / 2, width, y1 - y0 + width), color);
+        FillRule(p, QRect(x0 - width / 2, y0 - width / 2, width, y1 - y0 + width), color);
     };
 
     const QColor line = ColorFromColorref(m_printFormat.FormLine);

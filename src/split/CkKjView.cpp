@@ -439,7 +439,7 @@ void CCkKjView::DrawFootColumnLines(CVkGridDC& dc, int column)
     const int top = GetCellTop(0, &dc, kFormFoot), bottom = GetCellTop(1, &dc, kFormFoot);
     for (int c : {column, column + 1}) {
         const int x = GetColumnLeft(c, dc.printing, kText, 0);
-        dc.painter->fillRect(QRect(x - pen / 2, top, pen, bottom - top), color);
+        FillRule(*dc.painter, QRect(x - pen / 2, top, pen, bottom - top), color);
     }
 }
 

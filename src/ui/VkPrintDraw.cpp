@@ -1,8 +1,10 @@
 #include "ui/VkPrintDraw.h"
 
 #include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <climits>
@@ -78,5 +80,25 @@ void TextOutClipped(QPainter& painter, const QRect& clip, int x, int y, const QS
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
     TextOutAt(painter, x, y, text, alignment);
+    painter.restore();
+}
+
+void FillRule(QPainter& painter, const QRect& rule, const QColor& color)
+{
+    if (rule.isEmpty())
+        return;
+    painter.fillRect(rule, color);
+    if (!dynamic_cast<const QPagedPaintDevice*>(painter.device()))
+        return;
+    // The print preview shows the printer's pixels scaled down, where a fill thinner than a
+    // pixel can vanish and a thin pen fades: a hairline down the rule's middle is one whole
+    // pixel at any scale, and on paper it lies inside the fill.
+    painter.save();
+    painter.setPen(QPen(color, 0));
+    const QRectF r(rule);  // right and bottom are the exclusive edges here
+    if (rule.width() >= rule.height())
+        painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    else
+        painter.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
     painter.restore();
 }

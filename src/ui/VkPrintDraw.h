@@ -2,6 +2,7 @@
 
 #include "platform/GdiTypes.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -25,3 +26,8 @@ enum : int { TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6 };
 void TextOutAt(QPainter& painter, int x, int y, const QString& text, int alignment = TA_LEFT);
 // The same, clipped to a rectangle.
 void TextOutClipped(QPainter& painter, const QRect& clip, int x, int y, const QString& text, int alignment);
+
+// Paints a rule, given as the rectangle of device pixels it covers. On paper (a printer, and
+// the print preview that shows the printer's pixels scaled down) a rule keeps at least one
+// pixel at any scale; elsewhere the rectangle is filled.
+void FillRule(QPainter& painter, const QRect& rule, const QColor& color);

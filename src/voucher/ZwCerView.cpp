@@ -569,7 +569,7 @@ void CVkzwpzView::DrawFormFoot(CVkGridDC& dc)
         if (c < 0)
             continue;
         const int x = GetColumnLeft(c, dc.printing, kText, 0);
-        dc.painter->fillRect(QRect(x - pen / 2, top, pen, bottom - top), color);
+        FillRule(*dc.painter, QRect(x - pen / 2, top, pen, bottom - top), color);
     }
 }
 

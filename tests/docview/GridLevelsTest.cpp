@@ -243,6 +243,56 @@ TEST_F(GridLevelsTest, PrintedRulesAndFrameRunThroughTheFilledRows)
         EXPECT_GE(DarkRun(page, at((x[i] + x[i + 1]) / 2.0), at(footTop + 1), false), at(3 * w) - 1) << i;
 }
 
+// The preview shows what the printer gets: the same rules and frame through the filled rows,
+// at the scale that fits the page into the window, where a rule is thinner than a pixel, and a
+// zoom step either side of it.
+TEST_F(GridLevelsTest, PreviewRulesAndFrameRunThroughTheFilledRowsAtEveryZoom)
+{
+    TempDir dir;
+    CLevelsView* view = openLevels();
+    ASSERT_TRUE(view);
+    constexpr int kRows = 20, kDevice = 1200;
+    view->printRows = kRows;
+    PdfPrintHost host(dir.file(u"preview.pdf"_s), kDevice);
+    int previews = 0;
+    host.onPreview = [&](QPrintPreviewDialog& dialog) {
+        ++previews;
+        CVkGridDC dc;
+        dc.printing = true;
+        const QString text = u"TEXT"_s;
+        const int columns = view->GetTextColumnCount();
+        std::vector<double> x(columns + 1);
+        for (int i = 0; i <= columns; ++i)
+            x[i] = view->GetColumnLeft(i, true, text, 0);
+        const double top = view->GetCellTop(0, &dc, text), bottom = view->GetCellTop(kRows, &dc, text);
+        const double w = kDevice / 25.4 / 4;
+        for (int steps : {0, -1, 1}) {
+            SCOPED_TRACE(steps);
+            const PreviewShot shot(dialog, 1, steps, QPointF((x[0] + x[columns]) / 2, (top + bottom) / 2));
+            ASSERT_FALSE(shot.image.isNull());
+            if (steps == 0) {
+                EXPECT_LT(shot.scale * w, 1.0);
+            }
+            if (qEnvironmentVariableIsSet("ZQ_RENDER_PAGES"))
+                shot.image.save(RenderFolder() + u"/grid-preview%1.png"_s.arg(steps));
+            int looked = 0, gaps = 0;
+            for (int i = 0; i <= columns; ++i)
+                gaps += RuleGaps(shot, {x[i], top + w}, {x[i], bottom - w}, &looked);
+            for (int r = 0; r <= kRows; ++r) {
+                const double y = view->GetCellTop(r, &dc, text);
+                gaps += RuleGaps(shot, {x[0] + w, y}, {x[columns] - w, y}, &looked);
+            }
+            // The frame's thick sides beside the rows.
+            gaps += RuleGaps(shot, {x[0] - w, top}, {x[0] - w, bottom}, &looked);
+            gaps += RuleGaps(shot, {x[columns] + 1, top}, {x[columns] + 1, bottom}, &looked);
+            EXPECT_EQ(gaps, 0) << "of " << looked << " pixels along the rules, at " << shot.scale;
+            EXPECT_GT(looked, 1000);
+        }
+    };
+    view->OnCmdMsg(ID_GRID_PRINT_PREVIEW, nullptr);
+    EXPECT_EQ(previews, 1);
+}
+
 TEST_F(GridLevelsTest, OddAndEvenPagesFollowTheRangeAndStopBeforePassingIt)
 {
     const struct {

@@ -4,19 +4,25 @@
 #include "ui/VkPrintHost.h"
 #include "ui/VkPrintJob.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 // A printer for tests: every document goes to a PDF file, at a chosen resolution, with
@@ -212,4 +218,85 @@ inline int DarkRun(const QImage& image, int x, int y, bool horizontal)
     for (int k = 1; dark(x + k * dx, y + k * dy); ++k)
         ++run;
     return run;
+}
+
+// One page of a print preview as a person sees it: the preview window shown at a size, the
+// page fitted into it and then zoomed in (steps > 0) or out (steps < 0) by the window's own
+// zoom steps, centred on a point of the page, and the pixels its page view shows. Points are
+// given in the printer's device pixels from the printable area's corner, as the jobs draw.
+class PreviewShot {
+public:
+    PreviewShot(QPrintPreviewDialog& dialog, int page, int zoomSteps, QPointF centre, QSize window = QSize(900, 800))
+    {
+        auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+        m_view = widget ? widget->findChild<QGraphicsView*>() : nullptr;
+        if (!m_view || !m_view->scene()) {
+            ADD_FAILURE() << "no preview view";
+            return;
+        }
+        dialog.resize(window);
+        dialog.show();
+        QApplication::processEvents();
+        widget->setCurrentPage(page);
+        widget->fitInView();
+        for (int k = 0; k < std::abs(zoomSteps); ++k)
+            zoomSteps > 0 ? widget->zoomIn() : widget->zoomOut();
+        QApplication::processEvents();
+        // The pages lie one under the other in the order printed.
+        QList<QGraphicsItem*> pages = m_view->scene()->items();
+        std::sort(pages.begin(), pages.end(),
+                  [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
+        if (page < 1 || page > pages.size()) {
+            ADD_FAILURE() << "the preview has " << pages.size() << " pages, not " << page;
+            return;
+        }
+        const QPrinter* printer = dialog.printer();
+        m_origin = pages[page - 1]->pos() + printer->pageLayout().paintRectPixels(printer->resolution()).topLeft();
+        m_view->centerOn(m_origin + centre);
+        QApplication::processEvents();
+        scale = m_view->transform().m11();
+        image = m_view->viewport()->grab().toImage();
+    }
+
+    QPoint Map(QPointF device) const { return m_view ? m_view->mapFromScene(m_origin + device) : QPoint(); }
+    bool Shows(QPoint p) const { return image.rect().adjusted(2, 2, -2, -2).contains(p); }
+
+    QImage image;
+    double scale = 0;  // preview pixels per printer pixel
+
+private:
+    QGraphicsView* m_view = nullptr;
+    QPointF m_origin;
+};
+
+// Whether a rule runs through a pixel of a picture: a dark pixel at it, or one pixel either
+// side across the rule's direction (a rule scaled below a pixel lands on the nearest).
+inline bool RuleAt(const QImage& image, QPoint p, bool horizontal)
+{
+    for (int d = -1; d <= 1; ++d) {
+        const QPoint q = horizontal ? QPoint(p.x(), p.y() + d) : QPoint(p.x() + d, p.y());
+        if (image.rect().contains(q) && qGray(image.pixel(q)) < 128)
+            return true;
+    }
+    return false;
+}
+
+// The pixels along a rule from one point to another (device pixels, across or down) where the
+// preview shows no rule; only the part of the rule inside the picture is looked at, and
+// `looked` counts its pixels.
+inline int RuleGaps(const PreviewShot& shot, QPointF from, QPointF to, int* looked = nullptr)
+{
+    const bool horizontal = from.y() == to.y();
+    const QPoint a = shot.Map(from), b = shot.Map(to);
+    int gaps = 0;
+    const int n = horizontal ? b.x() - a.x() : b.y() - a.y();
+    for (int k = 0; k <= n; ++k) {
+        const QPoint p = horizontal ? QPoint(a.x() + k, a.y()) : QPoint(a.x(), a.y() + k);
+        if (!shot.Shows(p))
+            continue;
+        if (looked)
+            ++*looked;
+        gaps += !RuleAt(shot.image, p, horizontal);
+    }
+    return gaps;
 }
