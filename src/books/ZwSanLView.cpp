@@ -12,6 +12,7 @@
 #include "ledger/ZwSubt.h"
 #include "ledger/ZwSubtDlg.h"
 #include "platform/db/JetDb.h"
+#include "ui/VkPrintDraw.h"
 #include "ui/VkPrintJob.h"
 
 #include <QAction>
@@ -448,11 +449,14 @@ void CZwSanLView::DrawRedRules(CVkGridDC& dc)
     const int last = std::min(count, dc.firstRow + rpp);
     const int summary = doc->GetDataColumnIndex(BF_SUMMARY);
     const int gap = GetLineSpacing(true);
-    const int left = GetColumnX(0, true, kText, 0, true);
-    const int right = GetColumnX(GetTextColumnCount(), true, kText, 0, true);
+    // Across the body from the first column's left edge to the last one's right, inside the
+    // frame, which keeps its colour.
+    int left = 0, right = 0;
+    GetFrameInside(dc, left, right);
+    const int width = std::max(1, PixelsPerQuarterMm(dc.device()) / 2);
+    const QColor red(255, 0, 0);
     QPainter& p = *dc.painter;
-    p.save();
-    p.setPen(QPen(QColor(255, 0, 0), std::max(1, PixelsPerQuarterMm(dc.device()) / 2), Qt::SolidLine));
+    const auto drawRule = [&](int y) { FillRule(p, QRect(left, y - width / 2, right - left, width), red); };
     for (int r = dc.firstRow; r < last; ++r) {
         const QString cer = doc->RowCer(r);
         const QString text = books::CompactSummary(summary >= 0 ? doc->GetCell(r, summary) : QString());
@@ -466,11 +470,10 @@ void CZwSanLView::DrawRedRules(CVkGridDC& dc)
         if (!rule)
             continue;
         const int y = GetCellTop(r + 1, &dc, kText) - gap / 4;
-        p.drawLine(left, y, right, y);
+        drawRule(y);
         const bool twice = cer.isEmpty()
                            && (text == u"结转下年" || (text == u"本年累计" && r >= count - 2));
         if (twice)
-            p.drawLine(left, y - gap / 4, right, y - gap / 4);
+            drawRule(y - gap / 4);
     }
-    p.restore();
 }

@@ -162,6 +162,9 @@ public:
     int GetViewportTop(const CVkGridDC* dc) const;
     int GetItemWidth(int column, bool printing, const QString& area, int row);
     int GetTextWidth(bool printing);
+    // The x range between the frame's thick sides (right outside): a rule across the body
+    // that keeps to it leaves the frame as drawn.
+    void GetFrameInside(const CVkGridDC& dc, int& left, int& right);
     // Rectangles are (left, top, right, bottom) with right and bottom outside.
     QRect GetCellRect(int row, int column, const QString& area, const CVkGridDC* dc = nullptr);
     QRect GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int anchorCaret, int caret,

@@ -135,12 +135,24 @@ void CVkFormView::DrawGrid(CVkGridDC& dc)
     horizontal(x[0], x[columns], footTop, pw, line);
 
     const QColor box = ColorFromColorref(m_printFormat.OutBox);
+    // GetFrameInside follows these sides.
     const int thick = 3 * pw;
     const int left = x[0] - pw, right = x[columns] + 1, frameTop = formHeadTop - pw, frameBottom = footTop + 1;
     vertical(left, frameTop, frameBottom, thick, box);
     vertical(right, frameTop, frameBottom, thick, box);
     horizontal(left, right, frameTop, thick, box);
     horizontal(left, right, frameBottom, thick, box);
+}
+
+void CVkFormView::GetFrameInside(const CVkGridDC& dc, int& left, int& right)
+{
+    const int pw = PixelsPerQuarterMm(dc.device());
+    const int thick = 3 * pw;
+    const QString text = QStringLiteral("TEXT");
+    // DrawGrid centres the sides on the first column's left less a rule and on the last
+    // column's right plus one pixel.
+    left = GetColumnLeft(0, dc.printing, text, 0) - pw - thick / 2 + thick;
+    right = GetColumnLeft(int(m_columnWidths.size()), dc.printing, text, 0) + 1 - thick / 2;
 }
 
 void CVkFormView::DrawTextRows(CVkGridDC& dc)

@@ -1,6 +1,7 @@
 // Printing the account books: page carry lines, the rows kept intact, PDF pages and red rules.
 #include "BookWindowSupport.h"
 
+#include "data/VkFontHelper.h"
 #include "ledger/ZwSubtDlg.h"
 #include "platform/Prompt.h"
 #include "ui/VkDlg.h"
@@ -174,6 +175,29 @@ TEST_F(BookPrintTest, RedRulesUnderMonthsAndTwoUnderTheLastYearToDate)
     EXPECT_GT(pitch, 0);
     EXPECT_LT(rules[6] - rules[5], pitch / 2);  // the double rule
     EXPECT_EQ(rules[3] - rules[2], 2 * pitch);  // the first Apr line is not ruled
+    // Each rule runs across the body from the frame's left side to its right side, and the
+    // frame beside it stays whole and black.
+    const auto red = [&image](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() > 180 && c.green() < 120 && c.blue() < 120;
+    };
+    const int frame = 3 * PixelsPerQuarterMm(host.GetPrinter());
+    for (int y : rules) {
+        int first = -1, last = -1, count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (red(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+                ++count;
+            }
+        SCOPED_TRACE(y);
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(count, last - first + 1);
+        EXPECT_GE(DarkRun(image, first - 1, y, true), frame - 1);
+        EXPECT_GE(DarkRun(image, last + 1, y, true), frame - 1);
+    }
+    if (qEnvironmentVariableIsSet("ZQ_RENDER_PAGES"))
+        RenderPdfPage(pdf, 1, RenderFolder() + u"/book-red-rules"_s, 150);
     // The screen never shows them.
     QImage screen(view->viewport()->size(), QImage::Format_RGB32);
     view->viewport()->render(&screen);
