@@ -1,6 +1,7 @@
 // Pagination, page setup and printing of a report.
 #include "reportedit/VkbbView.h"
 
+#include "data/VkFontHelper.h"
 #include "docview/VkFormView.h"
 #include "platform/Prompt.h"
 #include "reportedit/VkbbChildFrm.h"
@@ -352,6 +353,7 @@ void CVkbbView::OnPrint(QPainter& painter, CPrintInfo& info)
     const int rows[3][2] = {{0, body.top}, {page.top, page.bottom}, {body.bottom, d.nRowNum}};
     const auto width = [this](int c0, int c1) { return GetBlockSize(c0, 0, c1, 0).width(); };
     const auto height = [this](int r0, int r1) { return GetBlockSize(0, r0, 0, r1).height(); };
+    const int reach = 3 * PixelsPerQuarterMm(painter.device()) + 1;
 
     // Paints the 3 x 3 blocks of the column and row ranges with their top-left at the point.
     const auto paintBlocks = [&](const int (&bc)[3][2], const int (&br)[3][2], QPoint origin) {
@@ -371,7 +373,10 @@ void CVkbbView::OnPrint(QPainter& painter, CPrintInfo& info)
                 painter.save();
                 painter.translate(shift);
                 const QRect clip = area.translated(-shift);
-                painter.setClipRect(clip);
+                // A cell's left and top lines lie just before its edges, a thick one three
+                // quarter millimetres: those of the area's first column and row are printed
+                // too, as the screen shows them.
+                painter.setClipRect(clip.adjusted(-reach, -reach, reach, reach));
                 CVkbbDC dc;
                 dc.painter = &painter;
                 dc.printing = true;

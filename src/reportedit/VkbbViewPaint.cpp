@@ -317,7 +317,7 @@ void CVkbbView::DrawBorderLine(CVkbbDC& dc, int column, int row, QPoint from, QP
                                 : QRect(x1 - w / 2, y1 - w / 2, std::abs(x2 - x1) + w - 1, w);
     const QColor qcolor = ColorFromColorref(color);
     if (style != 3) {
-        dc.painter->fillRect(line, qcolor);
+        FillRule(*dc.painter, line, qcolor);
         return;
     }
     if (u == 1) {
@@ -328,8 +328,8 @@ void CVkbbView::DrawBorderLine(CVkbbDC& dc, int column, int row, QPoint from, QP
     const int length = vertical ? line.height() : line.width();
     for (int at = 0; at < length; at += 2 * u) {
         const int dot = std::min(u, length - at);
-        dc.painter->fillRect(vertical ? QRect(line.x(), line.y() + at, w, dot) : QRect(line.x() + at, line.y(), dot, w),
-                             qcolor);
+        FillRule(*dc.painter, vertical ? QRect(line.x(), line.y() + at, w, dot) : QRect(line.x() + at, line.y(), dot, w),
+                 qcolor);
     }
 }
 

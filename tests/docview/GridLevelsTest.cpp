@@ -268,7 +268,7 @@ TEST_F(GridLevelsTest, PreviewRulesAndFrameRunThroughTheFilledRowsAtEveryZoom)
         const double w = kDevice / 25.4 / 4;
         for (int steps : {0, -1, 1}) {
             SCOPED_TRACE(steps);
-            const PreviewShot shot(dialog, 1, steps, QPointF((x[0] + x[columns]) / 2, (top + bottom) / 2));
+            const PageShot shot = PageShot::FromPreview(dialog, 1, steps, QPointF((x[0] + x[columns]) / 2, (top + bottom) / 2));
             ASSERT_FALSE(shot.image.isNull());
             if (steps == 0) {
                 EXPECT_LT(shot.scale * w, 1.0);

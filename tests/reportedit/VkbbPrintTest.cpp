@@ -381,4 +381,78 @@ TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
     }
 }
 
+// Every line of a report whose title spans the columns, in black: the printed page carries
+// them at every edge as the screen shows them, the left border of column A and the top of
+// row 1 too, and the preview shows them all at the scale that fits the page into its window
+// and a zoom step either side of it.
+TEST_F(VkbbPrint, EveryLineOfTheReportPrintsAndShowsInThePreview)
+{
+    constexpr int kDevice = 1200, kDpi = 150;
+    host.reset();
+    host = std::make_unique<PdfPrintHost>(pdf, kDevice);
+    CVkbbDoc doc;
+    CVkbbData& d = doc.bbData;
+    d = Report(5, 8);
+    for (int column = 0; column < 5; ++column) {
+        d.arAlign[column] = {6, 0};
+        d.arSpanFrom[column] = {0, 0};
+        d.arSpanTo[column] = {4, 0};
+    }
+    d.arCell[0] = u"资产负债表"_s;
+    for (int row = 1; row < 8; ++row)
+        for (int column = 0; column < 5; ++column)
+            d.arCell[d.CellIndex(column, row)] = u"项目%1"_s.arg(row);
+    for (CVkbbPair& color : d.arLineColor)
+        color = {0, 0};
+    CVkbbView view(&doc);
+    ASSERT_EQ(PrintDirect(view), 1);
+    QRect area;
+    ASSERT_TRUE(view.GetPrintAreaRect(area));
+    const double u = kDevice / 25.4 / 4;
+    // A rule at an edge lies just before it, a quarter millimetre wide.
+    std::vector<double> x(6), y(9);
+    for (int column = 0; column <= 5; ++column)
+        x[column] = area.left() + view.GetDeviceCellOrigin(column, 0).x() - u / 2;
+    for (int row = 0; row <= 8; ++row)
+        y[row] = area.top() + view.GetDeviceCellOrigin(0, row).y() - u / 2;
+    const auto check = [&](const PageShot& shot) {
+        ASSERT_FALSE(shot.image.isNull());
+        int looked = 0, gaps = 0;
+        QStringList where;
+        const auto rule = [&](QPointF from, QPointF to, const QString& name) {
+            const int n = RuleGaps(shot, from, to, &looked);
+            gaps += n;
+            if (n)
+                where << name;
+        };
+        // Inside the title's span no line runs down.
+        for (int column = 0; column <= 5; ++column)
+            rule({x[column], y[column == 0 || column == 5 ? 0 : 1] + u}, {x[column], y[8] - u},
+                 u"column %1"_s.arg(column));
+        for (int row = 0; row <= 8; ++row)
+            rule({x[0] + u, y[row]}, {x[5] - u, y[row]}, u"row %1"_s.arg(row));
+        EXPECT_EQ(gaps, 0) << "of " << looked << " pixels along the lines at " << shot.scale << ": "
+                           << where.join(u", "_s).toStdString();
+        EXPECT_GT(looked, 500);
+    };
+    {
+        SCOPED_TRACE("printed");
+        check(PageShot::FromPdf(pdf, 1, kDevice, kDpi, RenderFolder() + u"/report-lines"_s));
+    }
+    int previews = 0;
+    host->onPreview = [&](QPrintPreviewDialog& dialog) {
+        ++previews;
+        for (int steps : {0, -1, 1}) {
+            SCOPED_TRACE(steps);
+            const PageShot shot =
+                PageShot::FromPreview(dialog, 1, steps, QPointF((x[0] + x[5]) / 2, (y[0] + y[8]) / 2));
+            if (qEnvironmentVariableIsSet("ZQ_RENDER_PAGES"))
+                shot.image.save(RenderFolder() + u"/report-preview%1.png"_s.arg(steps));
+            check(shot);
+        }
+    };
+    view.OnCmdMsg(57609, nullptr);
+    EXPECT_EQ(previews, 1);
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // A printer for tests: every document goes to a PDF file, at a chosen resolution, with
@@ -220,53 +221,80 @@ inline int DarkRun(const QImage& image, int x, int y, bool horizontal)
     return run;
 }
 
-// One page of a print preview as a person sees it: the preview window shown at a size, the
-// page fitted into it and then zoomed in (steps > 0) or out (steps < 0) by the window's own
-// zoom steps, centred on a point of the page, and the pixels its page view shows. Points are
-// given in the printer's device pixels from the printable area's corner, as the jobs draw.
-class PreviewShot {
+// The picture of one printed page, and where a point of the page lands on it. Points are given
+// in the printer's device pixels from the printable area's corner, as the jobs draw them.
+class PageShot {
 public:
-    PreviewShot(QPrintPreviewDialog& dialog, int page, int zoomSteps, QPointF centre, QSize window = QSize(900, 800))
+    // A page of a PDF file rendered at a resolution; the printer had no unprintable border.
+    static PageShot FromPdf(const QString& pdf, int page, int deviceDpi, int dpi, const QString& pngWithoutExtension)
     {
+        PageShot shot;
+        if (!RenderPdfPage(pdf, page, pngWithoutExtension, dpi)) {
+            ADD_FAILURE() << "no render of page " << page;
+            return shot;
+        }
+        shot.image = QImage(pngWithoutExtension + QStringLiteral(".png"));
+        shot.scale = double(dpi) / deviceDpi;
+        shot.m_map = [scale = shot.scale](QPointF p) { return (p * scale).toPoint(); };
+        return shot;
+    }
+
+    // One page of a print preview as a person sees it: the preview window shown at a size,
+    // the page fitted into it and then zoomed in (steps > 0) or out (steps < 0) by the window's
+    // own zoom steps, centred on a point of the page, and the pixels its page view shows.
+    static PageShot FromPreview(QPrintPreviewDialog& dialog, int page, int zoomSteps, QPointF centre,
+                                QSize window = QSize(900, 800))
+    {
+        PageShot shot;
         auto* widget = dialog.findChild<QPrintPreviewWidget*>();
-        m_view = widget ? widget->findChild<QGraphicsView*>() : nullptr;
-        if (!m_view || !m_view->scene()) {
+        QGraphicsView* view = widget ? widget->findChild<QGraphicsView*>() : nullptr;
+        if (!view || !view->scene()) {
             ADD_FAILURE() << "no preview view";
-            return;
+            return shot;
         }
         dialog.resize(window);
         dialog.show();
         QApplication::processEvents();
         widget->setCurrentPage(page);
+        // Fitted afresh: fitting into the view leaves a page alone that the view already holds
+        // whole, zoomed out before; one fitted to the width it does not.
+        widget->fitToWidth();
         widget->fitInView();
-        for (int k = 0; k < std::abs(zoomSteps); ++k)
-            zoomSteps > 0 ? widget->zoomIn() : widget->zoomOut();
+        QApplication::processEvents();
+        for (int k = 0; k < std::abs(zoomSteps); ++k) {
+            if (zoomSteps > 0)
+                widget->zoomIn();
+            else
+                widget->zoomOut();
+        }
         QApplication::processEvents();
         // The pages lie one under the other in the order printed.
-        QList<QGraphicsItem*> pages = m_view->scene()->items();
+        QList<QGraphicsItem*> pages = view->scene()->items();
         std::sort(pages.begin(), pages.end(),
                   [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
         if (page < 1 || page > pages.size()) {
             ADD_FAILURE() << "the preview has " << pages.size() << " pages, not " << page;
-            return;
+            return shot;
         }
         const QPrinter* printer = dialog.printer();
-        m_origin = pages[page - 1]->pos() + printer->pageLayout().paintRectPixels(printer->resolution()).topLeft();
-        m_view->centerOn(m_origin + centre);
+        const QPointF origin =
+            pages[page - 1]->pos() + printer->pageLayout().paintRectPixels(printer->resolution()).topLeft();
+        view->centerOn(origin + centre);
         QApplication::processEvents();
-        scale = m_view->transform().m11();
-        image = m_view->viewport()->grab().toImage();
+        shot.scale = view->transform().m11();
+        shot.image = view->viewport()->grab().toImage();
+        shot.m_map = [view, origin](QPointF p) { return view->mapFromScene(origin + p); };
+        return shot;
     }
 
-    QPoint Map(QPointF device) const { return m_view ? m_view->mapFromScene(m_origin + device) : QPoint(); }
+    QPoint Map(QPointF device) const { return m_map ? m_map(device) : QPoint(); }
     bool Shows(QPoint p) const { return image.rect().adjusted(2, 2, -2, -2).contains(p); }
 
     QImage image;
-    double scale = 0;  // preview pixels per printer pixel
+    double scale = 0;  // picture pixels per printer pixel
 
 private:
-    QGraphicsView* m_view = nullptr;
-    QPointF m_origin;
+    std::function<QPoint(QPointF)> m_map;
 };
 
 // Whether a rule runs through a pixel of a picture: a dark pixel at it, or one pixel either
@@ -282,9 +310,9 @@ inline bool RuleAt(const QImage& image, QPoint p, bool horizontal)
 }
 
 // The pixels along a rule from one point to another (device pixels, across or down) where the
-// preview shows no rule; only the part of the rule inside the picture is looked at, and
+// picture shows no rule; only the part of the rule inside the picture is looked at, and
 // `looked` counts its pixels.
-inline int RuleGaps(const PreviewShot& shot, QPointF from, QPointF to, int* looked = nullptr)
+inline int RuleGaps(const PageShot& shot, QPointF from, QPointF to, int* looked = nullptr)
 {
     const bool horizontal = from.y() == to.y();
     const QPoint a = shot.Map(from), b = shot.Map(to);
