@@ -34,6 +34,15 @@ public:
             app->RememberPrinterChoice(printer);
         return true;
     }
+    bool ChooseOutputFile(QPrinter& printer, QWidget* parent) override
+    {
+        if (!CVkPrintHost::ChooseOutputFile(printer, parent))
+            return false;
+        // The file named is the one offered next time.
+        if (CVkApp* app = GetVkApp())
+            app->RememberPrinterChoice(printer);
+        return true;
+    }
     bool PrintsToFileOnly() const override { return GetVkApp() && GetVkApp()->PrintsToFileOnly(); }
 };
 

@@ -25,14 +25,18 @@ public:
     virtual int GetMinPrintMarginX() const = 0;
     virtual int GetMinPrintMarginY() const = 0;
 
-    // The print dialog on the printer, with the page range preset to minimum..maximum; the
-    // chosen range comes back in info. False when the operator cancels. The base shows
-    // QPrintDialog.
+    // The print dialog on the printer, with the page range offered and preset to
+    // minimum..maximum, and the copies; the chosen range comes back in info, the copies in the
+    // printer. False when the operator cancels. The base shows QPrintDialog.
     virtual bool ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget* parent);
+    // After the print dialog: when the printer writes a file (the dialog's print to file, the
+    // PDF printer), asks for its name, offering the one the printer has. False when the
+    // operator cancels; other printers go on. The base asks with the program's file prompt.
+    virtual bool ChooseOutputFile(QPrinter& printer, QWidget* parent);
     // Runs a prepared preview dialog. The base runs it modally.
     virtual void RunPreview(QPrintPreviewDialog& dialog);
-    // True when there is no printer to choose, only PDF files: printing then asks for the
-    // file instead of showing the print dialog. The base has a printer.
+    // True when there is no printer to choose, only PDF files: even printing directly then
+    // shows the print dialog, which offers the PDF printer. The base has a printer.
     virtual bool PrintsToFileOnly() const { return false; }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/VkPrintDraw.h"
 #include "ui/VkPrintHost.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPainter>
@@ -52,11 +53,15 @@ CVkPrintHost::~CVkPrintHost() = default;
 bool CVkPrintHost::ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, info.GetMaxPage() > info.GetMinPage());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(info.GetMinPage(), info.GetMaxPage());
     dialog.setFromTo(info.GetMinPage(), info.GetMaxPage());
+    // The paper is the document's, set by its page setup: the dialog, which turns a size it
+    // does not list into one it does, keeps to the choice of printer, range and copies.
+    const QPageLayout paper = printer.pageLayout();
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    printer.setPageLayout(paper);
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         info.m_nFromPage = printer.fromPage();
         info.m_nToPage = printer.toPage();
@@ -64,6 +69,20 @@ bool CVkPrintHost::ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget*
         info.m_nFromPage = info.GetMinPage();
         info.m_nToPage = info.GetMaxPage();
     }
+    return true;
+}
+
+bool CVkPrintHost::ChooseOutputFile(QPrinter& printer, QWidget* parent)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return true;
+    const QString named = printer.outputFileName();
+    const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"),
+                                       named.isEmpty() ? QStringLiteral("Output.pdf") : named,
+                                       QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"), parent);
+    if (file.isEmpty())
+        return false;
+    printer.setOutputFileName(file);
     return true;
 }
 
@@ -128,7 +147,9 @@ bool CVkPrintJob::DoPreparePrinting(CPrintInfo& info)
     QPrinter* printer = host ? host->GetPrinter() : nullptr;
     if (!printer)
         return false;
-    if (info.m_bDirect || info.m_bPreview || host->PrintsToFileOnly()) {
+    // Printing directly takes the printer as it stands; with none in the system but the PDF
+    // printer, the print dialog offers that one as it does for any print.
+    if (info.m_bPreview || (info.m_bDirect && !host->PrintsToFileOnly())) {
         info.m_nFromPage = info.GetMinPage();
         info.m_nToPage = info.GetMaxPage();
         return true;
@@ -184,17 +205,8 @@ bool CVkPrintJob::Print(unsigned commandId)
     QPrinter* printer = host ? host->GetPrinter() : nullptr;
     if (!printer)
         return false;
-    // "Print to file": the output is a PDF document; ask for its name when no dialog named it.
-    if (printer->outputFormat() == QPrinter::PdfFormat
-        && (printer->outputFileName().isEmpty() || host->PrintsToFileOnly())) {
-        const QString named = printer->outputFileName();
-        const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"),
-                                           named.isEmpty() ? QStringLiteral("Output.pdf") : named,
-                                           QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"));
-        if (file.isEmpty())
-            return false;
-        printer->setOutputFileName(file);
-    }
+    if (!host->ChooseOutputFile(*printer, GetMainWindow()))
+        return false;
     if (QWidget* main = GetMainWindow())
         printer->setDocName(CutToGb18030Width(main->windowTitle(), 31));
     return RunDocument(*printer, info);
@@ -215,6 +227,24 @@ bool CVkPrintJob::PrintPreview()
         CPrintInfo run = info;
         RunDocument(*target, run);
     });
+    // The preview's print button prints as the print command does: the same print dialog,
+    // the file asked after it, the range and copies chosen there.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        QObject::disconnect(action, &QAction::triggered, &dialog, nullptr);
+        QObject::connect(action, &QAction::triggered, &dialog, [this, info, host, printer, &dialog] {
+            CPrintInfo run = info;
+            run.m_bPreview = false;
+            if (!host->ShowPrintDialog(*printer, run, &dialog) || !host->ChooseOutputFile(*printer, &dialog))
+                return;
+            if (QWidget* main = GetMainWindow())
+                printer->setDocName(CutToGb18030Width(main->windowTitle(), 31));
+            if (RunDocument(*printer, run))
+                dialog.accept();
+        });
+    }
     host->RunPreview(dialog);
     return true;
 }
@@ -251,26 +281,42 @@ bool CVkPrintJob::PrintPages(QPainter& painter, QPrinter& printer, CPrintInfo& i
     const int from = std::clamp(info.GetFromPage(), info.GetMinPage(), info.GetMaxPage());
     const int to = std::clamp(info.GetToPage(), info.GetMinPage(), info.GetMaxPage());
     const int step = from <= to ? 1 : -1;
-    bool first = true;
+    QList<int> range;
     for (int page = from;; page += step) {
-        info.m_nCurPage = page;
-        OnPrepareDC(painter, info);
-        if (!info.m_bContinuePrinting)
-            break;
-        info.m_rectDraw = QRect(0, 0, printer.width(), printer.height());
-        if (!first && !printer.newPage())
-            return false;
-        first = false;
-        painter.save();
-        OnPrepareDC(painter, info);
-        OnPrint(painter, info);
-        painter.restore();
-        // Between pages other windows may repaint; a printer that failed or was cancelled ends the job.
-        QCoreApplication::processEvents();
-        if (printer.printerState() == QPrinter::Aborted || printer.printerState() == QPrinter::Error)
-            return false;
+        range << page;
         if (page == to)
             break;
+    }
+    // Copies a printer does not make itself (a PDF file) are printed here: the range that many
+    // times when collated, else each page that many times. The preview shows one.
+    const int copies = info.m_bPreview || printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const bool collated = printer.collateCopies();
+    const int sets = collated ? copies : 1, each = collated ? 1 : copies;
+    bool first = true;
+    for (int set = 0; set < sets; ++set) {
+        // A job that ends its pages early (odd or even pages only) ends one set of them.
+        info.m_bContinuePrinting = true;
+        for (int page : range) {
+            info.m_nCurPage = page;
+            OnPrepareDC(painter, info);
+            if (!info.m_bContinuePrinting)
+                break;
+            for (int k = 0; k < each; ++k) {
+                info.m_rectDraw = QRect(0, 0, printer.width(), printer.height());
+                if (!first && !printer.newPage())
+                    return false;
+                first = false;
+                painter.save();
+                OnPrepareDC(painter, info);
+                OnPrint(painter, info);
+                painter.restore();
+                // Between pages other windows may repaint; a printer that failed or was
+                // cancelled ends the job.
+                QCoreApplication::processEvents();
+                if (printer.printerState() == QPrinter::Aborted || printer.printerState() == QPrinter::Error)
+                    return false;
+            }
+        }
     }
     return true;
 }

@@ -1,5 +1,6 @@
-// Printing and preview on a machine without any printer: the application's own PDF printer,
-// the file asked with the program's prompt, and Qt's dialogs in Chinese.
+// Printing and preview on a machine without any printer: the print dialog offering the
+// application's own PDF printer, the file asked after it with the program's prompt, and Qt's
+// dialogs in Chinese.
 #include "AppTestSupport.h"
 
 #include "app/LowerFolderHooks.h"
@@ -8,6 +9,7 @@
 #include "ui/PrintTestSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -18,7 +20,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QTimer>
+#include <QSpinBox>
 
 using namespace Qt::StringLiterals;
 
@@ -52,31 +54,6 @@ private:
     bool m_landscape;
 };
 
-// Modal windows that open while a test runs: each is handed to the test's look and closed,
-// so a dialog nobody expected fails the test instead of waiting for a person.
-class ModalWatch {
-public:
-    explicit ModalWatch(std::function<void(QWidget&)> look = {}) : m_look(std::move(look))
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            titles << modal->windowTitle();
-            if (m_look)
-                m_look(*modal);
-            modal->close();
-        });
-        m_timer.start();
-    }
-    QStringList titles;
-
-private:
-    std::function<void(QWidget&)> m_look;
-    QTimer m_timer;
-};
-
 class NoPrinterTest : public ::testing::Test {
 protected:
     void SetUp() override { InstallLowerFolderHooks(); }
@@ -86,7 +63,27 @@ protected:
     TempDir dir;
 };
 
-TEST_F(NoPrinterTest, PrintAsksForTheFileAndWritesThePagesOnTheDocumentsPaper)
+// What a print dialog offered, read off its widgets.
+struct PrintDialogLook {
+    QString printer;
+    bool copies = false;
+    bool pageRange = false;
+    // Looks at a modal window; accepts it when it is the print dialog.
+    void Look(QWidget& modal)
+    {
+        auto* dialog = qobject_cast<QPrintDialog*>(&modal);
+        if (!dialog)
+            return;
+        if (auto* printers = dialog->findChild<QComboBox*>(u"printers"_s))
+            printer = printers->currentText();
+        copies = dialog->findChild<QSpinBox*>(u"copies"_s) != nullptr;
+        pageRange = dialog->findChild<QAbstractButton*>(u"printRange"_s) != nullptr
+            && dialog->findChild<QSpinBox*>(u"from"_s) && dialog->findChild<QSpinBox*>(u"to"_s);
+        dialog->accept();
+    }
+};
+
+TEST_F(NoPrinterTest, PrintShowsThePrintDialogThenAsksForTheFileAndWritesThePagesOnTheDocumentsPaper)
 {
     const struct {
         int width, length;
@@ -96,13 +93,18 @@ TEST_F(NoPrinterTest, PrintAsksForTheFileAndWritesThePagesOnTheDocumentsPaper)
         SCOPED_TRACE(c.width);
         const QString pdf = dir.file(u"印出%1.pdf"_s.arg(c.width));
         ASSERT_TRUE(GetPrintHost()->PrintsToFileOnly());
-        ModalWatch modals;
+        PrintDialogLook look;
+        ModalWatch modals([&look](QWidget& modal) { look.Look(modal); });
         PromptScript prompts;
         prompts.answerFile(pdf);
         PaperJob job(c.width, c.length, c.landscape);
         EXPECT_TRUE(job.Print(ID_FILE_PRINT));
-        // No print dialog: there is no printer to choose; the program's own prompt names the file.
-        EXPECT_EQ(modals.titles, QStringList());
+        // The print dialog offers the PDF printer, the copies and the page range; the
+        // program's own prompt then names the file.
+        EXPECT_EQ(modals.titles.size(), 1);
+        EXPECT_TRUE(look.printer.contains(u"PDF"_s)) << look.printer.toStdString();
+        EXPECT_TRUE(look.copies);
+        EXPECT_TRUE(look.pageRange);
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown().front().kind, PromptRecord::File);
         EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
@@ -119,14 +121,25 @@ TEST_F(NoPrinterTest, PrintAsksForTheFileAndWritesThePagesOnTheDocumentsPaper)
         // No unprintable border: the field sits 30 mm from the paper's left edge.
         EXPECT_NEAR(words[0].box.left(), 300 * kPointsPerTenthMm, 1.5);
     }
-    // The prompt cancelled: nothing printed, nothing said.
+    {
+        // Printing directly shows the dialog too; the file prompt cancelled: nothing printed,
+        // nothing said.
+        PrintDialogLook look;
+        ModalWatch modals([&look](QWidget& modal) { look.Look(modal); });
+        PromptScript prompts;
+        PaperJob job(2100, 2970, false);
+        EXPECT_FALSE(job.Print(ID_FILE_PRINT_DIRECT));
+        EXPECT_EQ(modals.titles.size(), 1);
+        EXPECT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.messages(), QStringList());
+    }
+    // The dialog cancelled: no file is asked for.
     ModalWatch modals;
     PromptScript prompts;
     PaperJob job(2100, 2970, false);
-    EXPECT_FALSE(job.Print(ID_FILE_PRINT_DIRECT));
-    EXPECT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.messages(), QStringList());
-    EXPECT_EQ(modals.titles, QStringList());
+    EXPECT_FALSE(job.Print(ID_FILE_PRINT));
+    EXPECT_EQ(modals.titles.size(), 1);
+    EXPECT_TRUE(prompts.shown().empty());
 }
 
 TEST_F(NoPrinterTest, PreviewShowsThePagesWithoutWritingAFile)
@@ -153,7 +166,8 @@ TEST_F(NoPrinterTest, AFileChosenForPrintingIsOfferedAgainUntilTheProgramEnds)
     printer.setOutputFileName(chosen);
     app.RememberPrinterChoice(printer);
     for (int run = 0; run < 2; ++run) {
-        ModalWatch modals;
+        PrintDialogLook look;
+        ModalWatch modals([&look](QWidget& modal) { look.Look(modal); });
         PromptScript prompts;
         prompts.answerFile(chosen);
         PaperJob job(2100, 2970, false);

@@ -5,19 +5,25 @@
 #include "GridFixture.h"
 #include "LevelsTestSupport.h"
 
+#include "app/LowerFolderHooks.h"
 #include "app/VkTemplateBox.h"
 #include "docview/VkFindDlg.h"
 #include "platform/Clipboard.h"
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -291,6 +297,73 @@ TEST_F(GridLevelsTest, PreviewRulesAndFrameRunThroughTheFilledRowsAtEveryZoom)
     };
     view->OnCmdMsg(ID_GRID_PRINT_PREVIEW, nullptr);
     EXPECT_EQ(previews, 1);
+}
+
+// 打印 (Ctrl+P) of a grid window on a machine without a printer: the print dialog offers the
+// PDF printer, the copies and the window's pages; the file is asked after it, and the pages
+// and copies chosen there are written to it.
+TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheFile)
+{
+    TempDir dir;
+    InstallLowerFolderHooks();
+    const struct HostReset {
+        ~HostReset() { SetPrintHost(nullptr); }
+    } reset;
+    CLevelsView* view = openLevels();
+    ASSERT_TRUE(view);
+    view->printRows = 5;  // 35 rows on 7 pages
+    QAction* print = nullptr;
+    for (QAction* menu : app.GetMainFrame()->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (CommandOf(item) == ID_GRID_PRINT)
+                    print = item;
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->text().endsWith(u"\tCtrl+P"_s)) << print->text().toStdString();
+
+    const QString named = dir.file(u"对话框.pdf"_s), pdf = dir.file(u"明细表.pdf"_s);
+    QString printer;
+    int lastPage = 0;
+    ModalWatch modals([&](QWidget& modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(&modal);
+        if (!dialog)
+            return;
+        auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
+        auto* copies = dialog->findChild<QSpinBox*>(u"copies"_s);
+        auto* collate = dialog->findChild<QCheckBox*>(u"collate"_s);
+        auto* range = dialog->findChild<QAbstractButton*>(u"printRange"_s);
+        auto* from = dialog->findChild<QSpinBox*>(u"from"_s);
+        auto* to = dialog->findChild<QSpinBox*>(u"to"_s);
+        auto* file = dialog->findChild<QLineEdit*>(u"filename"_s);
+        if (!printers || !copies || !collate || !range || !from || !to || !file)
+            return;  // closed unanswered: the test fails below
+        printer = printers->currentText();
+        lastPage = to->maximum();
+        copies->setValue(2);
+        collate->setChecked(false);
+        range->click();
+        from->setValue(2);
+        to->setValue(3);
+        file->setText(named);
+        dialog->accept();
+    });
+    PromptScript prompts;
+    prompts.answerFile(pdf);
+    print->trigger();
+
+    EXPECT_EQ(modals.titles.size(), 1);
+    EXPECT_TRUE(printer.contains(u"PDF"_s)) << printer.toStdString();
+    EXPECT_EQ(lastPage, 7);
+    // The file prompt comes after the dialog and offers the name the dialog showed.
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
+    EXPECT_EQ(prompts.shown().front().text, named);
+    EXPECT_FALSE(QFile::exists(named));
+    // Pages 2 and 3, each twice.
+    ASSERT_EQ(PdfPageCount(pdf), 4);
+    const QString firstRows[] = {u"第06行"_s, u"第06行"_s, u"第11行"_s, u"第11行"_s};
+    for (int sheet = 1; sheet <= 4; ++sheet)
+        EXPECT_TRUE(PdfPageText(pdf, sheet).contains(firstRows[sheet - 1])) << sheet;
 }
 
 TEST_F(GridLevelsTest, OddAndEvenPagesFollowTheRangeAndStopBeforePassingIt)

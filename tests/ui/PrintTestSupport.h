@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -73,13 +74,25 @@ public:
     bool ShowPrintDialog(QPrinter&, CPrintInfo& info, QWidget*) override
     {
         ++dialogs;
+        calls << QStringLiteral("dialog");
         dialogRange = {info.GetMinPage(), info.GetMaxPage()};
         if (cancelDialog)
             return false;
         info.m_nFromPage = fromPage > 0 ? fromPage : info.GetMinPage();
         info.m_nToPage = toPage > 0 ? toPage : info.GetMaxPage();
+        if (m_printer) {
+            m_printer->setCopyCount(copies);
+            m_printer->setCollateCopies(collate);
+        }
         return true;
     }
+    // The test's file is its printer: no file is asked for unless the test says so.
+    bool ChooseOutputFile(QPrinter& printer, QWidget* parent) override
+    {
+        calls << QStringLiteral("file");
+        return !askFile || CVkPrintHost::ChooseOutputFile(printer, parent);
+    }
+    bool PrintsToFileOnly() const override { return fileOnly; }
     void RunPreview(QPrintPreviewDialog& dialog) override
     {
         if (onPreview)
@@ -88,6 +101,11 @@ public:
 
     bool noPrinter = false;
     bool cancelDialog = false;
+    bool askFile = false;
+    bool fileOnly = false;  // stands for a system without a printer but the PDF one
+    int copies = 1;
+    bool collate = true;
+    QStringList calls;  // "dialog" and "file", in the order asked
     int fromPage = 0;
     int toPage = 0;
     int dialogs = 0;
@@ -328,3 +346,28 @@ inline int RuleGaps(const PageShot& shot, QPointF from, QPointF to, int* looked 
     }
     return gaps;
 }
+
+// Modal windows that open while a test runs: each is handed to the test's look and closed,
+// so a dialog nobody expected fails the test instead of waiting for a person.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget&)> look = {}) : m_look(std::move(look))
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            titles << modal->windowTitle();
+            if (m_look)
+                m_look(*modal);
+            modal->close();
+        });
+        m_timer.start();
+    }
+    QStringList titles;
+
+private:
+    std::function<void(QWidget&)> m_look;
+    QTimer m_timer;
+};

@@ -7,6 +7,7 @@
 #include "ui/VkDlg.h"
 #include "ui/VkPrintJob.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -231,25 +232,87 @@ TEST_F(VkPrintJobTest, ADocumentThatCannotStartSaysSo)
     EXPECT_TRUE(main.isEnabled());
 }
 
-TEST_F(VkPrintJobTest, PrintToFileAsksForTheFileWhenTheDialogDidNot)
+// A print to a file asks for the file after the print dialog, offering the name the printer
+// has (Output.pdf when it has none); cancelling that prints nothing.
+TEST_F(VkPrintJobTest, PrintToFileAsksForTheFileAfterTheDialog)
 {
-    PdfPrintHost host{QString()};
-    {
+    for (const QString& named : {QString(), dir.file(u"月报.pdf"_s)}) {
+        SCOPED_TRACE(named.toStdString());
+        QFile::remove(pdf());
+        PdfPrintHost host{named};
+        host.askFile = true;
         PromptScript prompts;
         prompts.answerFile(pdf());
         RecordingJob job;
         ASSERT_TRUE(job.Print(ID_FILE_PRINT));
+        EXPECT_EQ(host.calls, (QStringList{u"dialog"_s, u"file"_s}));
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
-        EXPECT_EQ(prompts.shown().front().text, u"Output.pdf"_s);
+        EXPECT_EQ(prompts.shown().front().text, named.isEmpty() ? u"Output.pdf"_s : named);
         EXPECT_EQ(PdfPageCount(pdf()), 1);
+        EXPECT_FALSE(!named.isEmpty() && QFile::exists(named));
     }
     QFile::remove(pdf());
+    PdfPrintHost host{QString()};
+    host.askFile = true;
     PromptScript prompts;  // the file choice cancelled
     RecordingJob job;
     EXPECT_FALSE(job.Print(ID_FILE_PRINT));
     EXPECT_FALSE(job.steps.contains(u"begin"_s));
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+// Printing directly takes the printer as it stands; where the system has no printer but the
+// PDF one, it shows the print dialog as every print does.
+TEST_F(VkPrintJobTest, PrintingDirectlyShowsTheDialogOnlyWithoutASystemPrinter)
+{
+    for (bool fileOnly : {false, true}) {
+        SCOPED_TRACE(fileOnly);
+        PdfPrintHost host(pdf());
+        host.fileOnly = fileOnly;
+        RecordingJob job;
+        job.pages = 2;
+        ASSERT_TRUE(job.Print(ID_FILE_PRINT_DIRECT));
+        EXPECT_EQ(host.dialogs, fileOnly ? 1 : 0);
+        EXPECT_EQ(host.dialogRange, fileOnly ? std::make_pair(1, 2) : std::make_pair(0, 0));
+        EXPECT_EQ(PdfPageCount(pdf()), 2);
+    }
+}
+
+// Copies a PDF file cannot make itself are printed by the run: the chosen range again when
+// collated, each page again when not; a run that ends its pages early ends each copy.
+TEST_F(VkPrintJobTest, CopiesArePrintedWhereThePrinterDoesNotMakeThem)
+{
+    const struct {
+        int copies;
+        bool collate;
+        int stopAt;
+        QList<int> pages;
+    } cases[] = {
+        {2, true, 0, {2, 3, 4, 2, 3, 4}},
+        {2, false, 0, {2, 2, 3, 3, 4, 4}},
+        {3, true, 4, {2, 3, 2, 3, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copies * 10 + c.collate);
+        PdfPrintHost host(pdf(), 100);
+        host.copies = c.copies;
+        host.collate = c.collate;
+        host.fromPage = 2;
+        host.toPage = 4;
+        RecordingJob job;
+        job.pages = 5;
+        job.stopAt = c.stopAt;
+        ASSERT_TRUE(job.Print(ID_FILE_PRINT));
+        QList<int> printed;
+        // One pass of the text: the pages' markers in the order they stand.
+        const QString text = RunTool(u"pdftotext"_s, {pdf(), u"-"_s});
+        const QRegularExpression marker(u"第(\\d)页"_s);
+        for (auto it = marker.globalMatch(text); it.hasNext();)
+            printed << it.next().captured(1).toInt();
+        EXPECT_EQ(printed, c.pages);
+        EXPECT_EQ(PdfPageCount(pdf()), c.pages.size());
+    }
 }
 
 TEST_F(VkPrintJobTest, CancelledDialogPrintsNothing)
@@ -281,6 +344,39 @@ TEST_F(VkPrintJobTest, PreviewShowsThePagesOfTheSameDrawing)
     EXPECT_EQ(previewPages, 2);
     EXPECT_TRUE(job.steps.contains(u"print2"_s));
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+// The preview's print button prints as the print command does: the print dialog, the file
+// asked after it, the range chosen there; the preview then closes.
+TEST_F(VkPrintJobTest, ThePreviewsPrintButtonPrintsAsThePrintCommandDoes)
+{
+    PdfPrintHost host{QString(), 100};
+    host.askFile = true;
+    host.fromPage = host.toPage = 2;
+    PromptScript prompts;
+    prompts.answerFile(pdf());
+    bool accepted = false;
+    host.onPreview = [&](QPrintPreviewDialog& dialog) {
+        dialog.open();
+        QApplication::processEvents();
+        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        QAction* button = nullptr;
+        for (QAction* action : dialog.findChildren<QAction*>())
+            if (action->text() == print)
+                button = action;
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(QFile::exists(pdf()));
+        button->trigger();
+        accepted = dialog.result() == QDialog::Accepted && !dialog.isVisible();
+    };
+    RecordingJob job;
+    job.pages = 3;
+    EXPECT_TRUE(job.PrintPreview());
+    EXPECT_EQ(host.calls, (QStringList{u"dialog"_s, u"file"_s}));
+    EXPECT_EQ(host.dialogRange, std::make_pair(1, 3));
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(PdfPageCount(pdf()), 1);
+    EXPECT_TRUE(PdfPageText(pdf(), 1).contains(u"第2页"_s));
 }
 
 } // namespace
