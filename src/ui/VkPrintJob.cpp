@@ -9,6 +9,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -46,6 +50,32 @@ private:
     QWidget* m_window;
 };
 
+// Keeps the print dialog's own output file row hidden (the dialog shows it again whenever it
+// is shown) and points it at a scratch file, which the dialog only checks and never writes.
+class FileRowHider : public QObject {
+public:
+    explicit FileRowHider(QDialog& dialog) : m_dialog(dialog)
+    {
+        if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(QDir::temp().filePath(
+                QStringLiteral("zelquin-print-%1.pdf").arg(QCoreApplication::applicationPid())));
+        dialog.installEventFilter(this);
+    }
+    ~FileRowHider() override { m_dialog.removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_dialog && event->type() == QEvent::Show)
+            for (const char* name : {"filename", "lOutput", "fileBrowser"})
+                if (auto* widget = m_dialog.findChild<QWidget*>(QString::fromLatin1(name)))
+                    widget->hide();
+        return false;
+    }
+
+private:
+    QDialog& m_dialog;
+};
+
 } // namespace
 
 CVkPrintHost::~CVkPrintHost() = default;
@@ -59,9 +89,17 @@ bool CVkPrintHost::ShowPrintDialog(QPrinter& printer, CPrintInfo& info, QWidget*
     // The paper is the document's, set by its page setup: the dialog, which turns a size it
     // does not list into one it does, keeps to the choice of printer, range and copies.
     const QPageLayout paper = printer.pageLayout();
+    // The file of a print to file is asked after the dialog (ChooseOutputFile), offering the
+    // name the printer had: the dialog's own file row, which would ask about replacing that
+    // file before the prompt asks again, is not shown and names a scratch file never written.
+    const QString named = printer.outputFileName();
+    FileRowHider hider(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     printer.setPageLayout(paper);
+    // An empty name would turn the printer back into the system's own.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(named.isEmpty() ? QStringLiteral("Output.pdf") : named);
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         info.m_nFromPage = printer.fromPage();
         info.m_nToPage = printer.toPage();

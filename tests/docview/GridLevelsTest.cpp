@@ -321,8 +321,9 @@ TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheF
     ASSERT_NE(print, nullptr);
     EXPECT_TRUE(print->text().endsWith(u"\tCtrl+P"_s)) << print->text().toStdString();
 
-    const QString named = dir.file(u"对话框.pdf"_s), pdf = dir.file(u"明细表.pdf"_s);
+    const QString pdf = dir.file(u"明细表.pdf"_s);
     QString printer;
+    bool fileRowShown = true;
     int lastPage = 0;
     ModalWatch modals([&](QWidget& modal) {
         auto* dialog = qobject_cast<QPrintDialog*>(&modal);
@@ -338,13 +339,13 @@ TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheF
         if (!printers || !copies || !collate || !range || !from || !to || !file)
             return;  // closed unanswered: the test fails below
         printer = printers->currentText();
+        fileRowShown = file->isVisible();
         lastPage = to->maximum();
         copies->setValue(2);
         collate->setChecked(false);
         range->click();
         from->setValue(2);
         to->setValue(3);
-        file->setText(named);
         dialog->accept();
     });
     PromptScript prompts;
@@ -354,11 +355,11 @@ TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheF
     EXPECT_EQ(modals.titles.size(), 1);
     EXPECT_TRUE(printer.contains(u"PDF"_s)) << printer.toStdString();
     EXPECT_EQ(lastPage, 7);
-    // The file prompt comes after the dialog and offers the name the dialog showed.
+    // The file is asked after the dialog, which shows no file of its own.
+    EXPECT_FALSE(fileRowShown);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown().front().caption, u"印出到文件"_s);
-    EXPECT_EQ(prompts.shown().front().text, named);
-    EXPECT_FALSE(QFile::exists(named));
+    EXPECT_EQ(prompts.shown().front().text, u"Output.pdf"_s);
     // Pages 2 and 3, each twice.
     ASSERT_EQ(PdfPageCount(pdf), 4);
     const QString firstRows[] = {u"第06行"_s, u"第06行"_s, u"第11行"_s, u"第11行"_s};
