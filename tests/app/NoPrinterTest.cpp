@@ -172,6 +172,9 @@ TEST_F(NoPrinterTest, AFileChosenForPrintingIsOfferedAgainUntilTheProgramEnds)
         prompts.answerFile(chosen);
         PaperJob job(2100, 2970, false);
         EXPECT_TRUE(job.Print(ID_FILE_PRINT));
+        // The dialog itself never asks about replacing the file, which is there from run 1.
+        EXPECT_EQ(modals.titles.size(), 1);
+        EXPECT_TRUE(look.printer.contains(u"PDF"_s)) << look.printer.toStdString();
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown().front().text, chosen);
         EXPECT_EQ(PdfPageCount(chosen), 1);
