@@ -98,6 +98,11 @@ CVkNewYearFileDlg::CVkNewYearFileDlg(QWidget* parent) : CVkDlg(813, parent, 128)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    // Tab and Enter in reading order: the folder with its button, the year, the years there
+    // are, then 新建.
+    QWidget* order[] = {m_pPath, GetDlgItem(1074), m_pYear, m_pList, create, GetDlgItem(IDCANCEL)};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(m_pPath, &QLineEdit::textChanged, this, [this] {
         if (!m_bFilling)

@@ -139,6 +139,12 @@ CVkOpenDataDlg::CVkOpenDataDlg(const QString& operatorNo, const QString& path, c
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    // Tab and Enter go down the form to 打开 after the password, as the login is done; the
+    // check box and the other buttons of the bottom row follow.
+    QWidget* order[] = {m_pRoot,     GetDlgItem(1303), m_pYear, m_pList,          m_pOperator,     m_pPassword,
+                        ok,          GetDlgItem(IDCANCEL), m_pFileMode, GetDlgItem(1141), GetDlgItem(1075)};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(1000);
@@ -193,7 +199,9 @@ bool CVkOpenDataDlg::OnInitDialog()
     });
     UpdateData(false);
     RefillYears();
-    return true;
+    // With an operator chosen the password is what the operator types first; the filling gave
+    // it the focus, which the first control in Tab order would otherwise take.
+    return m_pOperator->currentIndex() < 0;
 }
 
 bool CVkOpenDataDlg::DoDataExchange(bool saveAndValidate)

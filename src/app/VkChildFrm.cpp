@@ -1,5 +1,9 @@
 #include "app/VkChildFrm.h"
 
+#include "app/MenuKeys.h"
+#include "app/VkApp.h"
+#include "app/VkMainFrm.h"
+
 #include <QMdiArea>
 #include <QMenu>
 #include <QToolBar>
@@ -58,6 +62,29 @@ bool CVkChildFrm::OnCmdMsg(int id, CCmdUI* ui)
     }
     // Help and the help finder are the main frame's.
     return false;
+}
+
+void CVkChildFrm::SendCommand(int id)
+{
+    CVkApp* app = GetVkApp();
+    if (CVkMainFrm* mainFrame = app ? app->GetMainFrame() : nullptr) {
+        mainFrame->SendCommand(id);
+        return;
+    }
+    CCmdUI ui(id);
+    if (OnCmdMsg(id, &ui) && ui.m_bEnabled)
+        OnCmdMsg(id, nullptr);
+}
+
+void CVkChildFrm::BindMenuKeys()
+{
+    // The context menus its panes keep count too: their commands come to the pane with the
+    // focus through the same routing. The menu bar's items come first.
+    QList<QMenu*> menus = m_menus;
+    for (QMenu* menu : findChildren<QMenu*>())
+        if (!menus.contains(menu) && menu->parentWidget() && menu->parentWidget()->window() == window())
+            menus << menu;
+    BindShownKeys(this, menus, Qt::WidgetWithChildrenShortcut, [this](int id) { SendCommand(id); });
 }
 
 void CVkChildFrm::OnContextHelp()

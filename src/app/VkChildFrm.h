@@ -40,6 +40,16 @@ public:
 
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 
+    // Runs a command of the window's keys or buttons as a click on its menu item does:
+    // through the main frame when there is one, else the window's own routing when the
+    // command is enabled.
+    void SendCommand(int id);
+    // Makes every key its menus (and the context menus its panes keep) show run the item's
+    // command while the focus is inside the window; a key of the window's own key table keeps
+    // its binding. The main frame calls it
+    // whenever the window becomes active, so that menus built or changed later count too.
+    void BindMenuKeys();
+
     // Set by a derived frame: the resource its accelerators are loaded from.
     std::uint16_t m_nIDResource = 0;
 

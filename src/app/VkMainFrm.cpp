@@ -1,6 +1,7 @@
 #include "app/VkMainFrm.h"
 
 #include "app/AppResources.h"
+#include "app/MenuKeys.h"
 #include "app/VkApp.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
@@ -111,7 +112,7 @@ const struct {
 };
 
 // The key an accelerator of the frame stands for while a document window claims it.
-constexpr const char* kAccelKeys = "vkAccelKeys";
+constexpr const char* kAccelKeys = kYieldingKeyProperty;
 
 // The active document's keys come first, as its own table is searched before the frame's: a
 // key both claim would otherwise be ambiguous and do nothing at all. While a document window
@@ -186,15 +187,6 @@ constexpr int kLayoutCs = 1201;
 constexpr int kLayoutCsN = -1;
 constexpr int kTabCsN = -2;
 
-int CommandIdOf(const QAction* action)
-{
-    bool ok = false;
-    const int id = action->data().toInt(&ok);
-    if (ok && id > 0)
-        return id;
-    const int named = action->objectName().toInt(&ok);
-    return ok && named > 0 ? named : 0;
-}
 
 QAction* MakeAction(QObject* parent, int id, const QString& text)
 {
@@ -341,6 +333,7 @@ bool CVkMainFrm::Create()
     LoadMenu();
     LoadAccelerators();
     LoadWindowKeys();
+    BindMenuKeys();
     if (!OnCreateClient() || !CreateStatusBar() || !CreateToolBar() || !CreateTemplateBox() || !CreateInfoBox())
         return false;
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameMenu(); });
@@ -368,6 +361,14 @@ void CVkMainFrm::LoadMenu()
         make(QStringLiteral("帮助(&H)"), kHelpMenu, int(std::size(kHelpMenu))),
     };
     RedrawMenuBar();
+}
+
+void CVkMainFrm::BindMenuKeys()
+{
+    // The frame's keys give way to a document window's like its key table does.
+    for (QAction* binding : BindShownKeys(this, m_mainMenus, Qt::WindowShortcut, [this](int id) { SendCommand(id); }))
+        binding->setProperty(kAccelKeys, binding->shortcut());
+    AcceleratorYield::Of(this)->Apply();
 }
 
 void CVkMainFrm::LoadAccelerators()
@@ -430,7 +431,7 @@ void CVkMainFrm::HookMenu(QMenu* menu)
             HookMenu(sub);
             continue;
         }
-        const int id = CommandIdOf(action);
+        const int id = CommandIdOfItem(action);
         if (id <= 0 || action->property("vkHooked").toBool())
             continue;
         action->setProperty("vkHooked", true);
@@ -803,6 +804,7 @@ void CVkMainFrm::ReplaceSetupMenu(CVkDataType* module)
         }
     }
     RedrawMenuBar();
+    BindMenuKeys();
 }
 
 void CVkMainFrm::OnUpdateFrameMenu()
@@ -829,7 +831,7 @@ void CVkMainFrm::OnUpdateFrameMenu()
         childBar->show();
         m_pShownChildToolBar = childBar;
         for (QAction* action : childBar->actions())
-            if (const int id = CommandIdOf(action); id > 0 && !action->property("vkHooked").toBool()) {
+            if (const int id = CommandIdOfItem(action); id > 0 && !action->property("vkHooked").toBool()) {
                 action->setProperty("vkHooked", true);
                 connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
             }
@@ -839,9 +841,11 @@ void CVkMainFrm::OnUpdateFrameMenu()
     UpdateWindowMenu();
 
     m_pMenuOwner = child;
-    if (child)
+    if (child) {
         for (QMenu* menu : child->GetMenus())
             HookMenu(menu);
+        child->BindMenuKeys();
+    }
     RedrawMenuBar();
     UpdateCommandUI();
 }
@@ -1021,6 +1025,8 @@ bool CVkMainFrm::SendCommand(int id)
     const CCmdUI ui = QueryCommand(id, &handled);
     if (!handled || !ui.m_bEnabled)
         return false;
+    if (m_commandWatch && !m_commandWatch(id))
+        return true;
     // A command the engine stops (a file another operator holds, say) ends with a message,
     // never by taking the program down; a busy file may be tried again.
     for (;;) {
@@ -1038,7 +1044,7 @@ bool CVkMainFrm::SendCommand(int id)
 
 void CVkMainFrm::UpdateAction(QAction* action)
 {
-    const int id = CommandIdOf(action);
+    const int id = CommandIdOfItem(action);
     if (id <= 0 || action->menu())
         return;
     const CCmdUI ui = QueryCommand(id);

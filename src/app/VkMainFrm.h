@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class CDib;
@@ -137,6 +138,9 @@ public:
     bool RouteCmdMsg(int id, CCmdUI* ui);
     // Runs a command as its menu item would: only when it is handled and enabled.
     bool SendCommand(int id);
+    // Shown every command SendCommand is about to run; answering false keeps it from running.
+    // For tests that follow where a key or a button leads; empty: none.
+    void SetCommandWatch(std::function<bool(int id)> watch) { m_commandWatch = std::move(watch); }
     // The state of the command's menu items and buttons as they would be shown.
     CCmdUI QueryCommand(int id, bool* handled = nullptr);
     // Refreshes the tool bar buttons' enabling and check marks.
@@ -158,6 +162,8 @@ private:
     bool CreateInfoBox();
     void LoadMenu();
     void LoadAccelerators();
+    // The keys the frame's own menus show, bound to their items' commands.
+    void BindMenuKeys();
     void OnUpdateFrameMenu();
     // The keys of the document area: Ctrl+F4 closes the active window, Ctrl+Tab and
     // Ctrl+Shift+Tab step to the next and the previous one.
@@ -184,4 +190,5 @@ private:
     QPointer<QToolBar> m_pShownChildToolBar;
     bool m_bMainToolBarVisible = true;
     QTimer m_idleUpdate;
+    std::function<bool(int)> m_commandWatch;
 };

@@ -546,6 +546,8 @@ CAstCardFrmView::CAstCardFrmView(CAstCardDoc* document, QWidget* parent) : CVkCa
         combo->setObjectName(QString::number(phraseIds[i]));
         combo->resize(placeOf(phraseIds[i]).width, 22);
         combo->installEventFilter(this);
+        // Its field now, so that it stands beside the list in the order Tab goes.
+        combo->setEditable(true);
         m_phrases[std::size_t(i)] = combo;
     }
     m_method = new QComboBox(form);
@@ -583,6 +585,15 @@ CAstCardFrmView::CAstCardFrmView(CAstCardDoc* document, QWidget* parent) : CVkCa
         const int id = e->objectName().toInt();
         connect(e, &QLineEdit::textEdited, this, [this, id] { OnCodeEdited(id); });
     }
+    // Tab goes through the card as it reads, row by row and left to right, each picker just
+    // after the code it fills.
+    QWidget* order[] = {group,         m_code,         GetDlgItem(1036), m_phrases[0], m_phrases[1],
+                        m_phrases[2],  m_numbers[0],   m_phrases[3],     m_numbers[1], m_numbers[2],
+                        m_numbers[3],  m_depreciation, GetDlgItem(1034), m_expense,    GetDlgItem(1035),
+                        m_month,       m_method,       m_phrases[4],     m_numbers[4], m_numbers[5],
+                        m_remark};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     // The hidden default button takes Enter.
     m_enter = button(3, QString(), 10);
     m_enter->hide();
@@ -1002,6 +1013,8 @@ bool CAstCardChildFrm::OnCreate(CVkDoc* document, QWidget* view)
             connect(action, &QAction::triggered, this, [this, command] { RunFrameCommand(this, command); });
             bar->addAction(action);
         }
+    // The window opens with the focus in the list of cards, the pane that speaks first.
+    view->setFocus(Qt::OtherFocusReason);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!m_pSplitter || !now)
             return;

@@ -72,6 +72,8 @@ CVkCardFrmView::CVkCardFrmView(CVkCardDoc* document, int templateId, QWidget* pa
     : QScrollArea(parent), m_pDocument(document), m_nTemplateId(templateId)
 {
     setObjectName(QString::number(templateId));
+    // The card's fields take Tab; the card around them only a click.
+    setFocusPolicy(Qt::ClickFocus);
     m_pForm = new CardForm(*this, this);
     setWidget(m_pForm);
     setWidgetResizable(false);

@@ -48,7 +48,7 @@ const CFormMenuItem kSharedFileMenu[] = {
     {ID_FILE_NEW, QStringLiteral("新建(&N)\tCtrl+N")},
     {ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O")},
     {ID_FILE_CLOSE, QStringLiteral("关闭")},
-    {ID_FILE_SAVE, QStringLiteral("保存")},
+    {ID_FILE_SAVE, QStringLiteral("保存\tCtrl+S")},
     {ID_FILE_SAVE_AS, QStringLiteral("另存为")},
     {ID_FILE_SAVE_AS_TEXT, QStringLiteral("保存为文本文档 ...")},
     {0, {}},
@@ -256,6 +256,13 @@ void CFormChildFrm::LoadAccelerators()
         auto* action = new QAction(this);
         action->setShortcut(QKeySequence(accel.keys));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setData(accel.id);
+        if (!accel.items.isEmpty()) {
+            QVariantList items;
+            for (int item : accel.items)
+                items << item;
+            action->setProperty(kKeyOfItemsProperty, items);
+        }
         const int id = accel.id;
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         addAction(action);
@@ -292,14 +299,8 @@ void UpdateFrameToolBar(CVkChildFrm* frame, QToolBar* bar)
 
 void RunFrameCommand(CVkChildFrm* frame, int id)
 {
-    CVkApp* app = GetVkApp();
-    if (CVkMainFrm* mainFrame = app ? app->GetMainFrame() : nullptr) {
-        mainFrame->SendCommand(id);
-        return;
-    }
-    CCmdUI ui(id);
-    if (frame->OnCmdMsg(id, &ui) && ui.m_bEnabled)
-        frame->OnCmdMsg(id, nullptr);
+    if (frame)
+        frame->SendCommand(id);
 }
 
 void CFormChildFrm::UpdateToolBarState()

@@ -38,7 +38,12 @@ struct CFormToolButton {
 struct CFormAccel {
     QString keys;    // QKeySequence text, e.g. "Ctrl+S"
     int id = 0;
+    // The menu items that show this key when its command is one of its own that runs the item
+    // which applies where the cursor is (F2 of the voucher: a new number or the subject list).
+    QList<int> items;
 };
+// The property of a key-table action holding those items (a QVariantList of ids).
+inline constexpr const char* kKeyOfItemsProperty = "vkKeyOfItems";
 struct CFormResource {
     QList<CFormMenu> menus;
     QList<CFormToolButton> toolBar;

@@ -320,6 +320,15 @@ void CVkbbDoc::RecordFontUndo()
 bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString& fontCodes)
 {
     RecordFontUndo();
+    const int current = bbData.ptCur.first, currentRow = bbData.ptCur.second;
+    if (bbData.nSelMode == 0) {
+        // Only the current cell chosen, no text marked in it: the font is the whole cell's, as
+        // for a range of one cell. A code at the caret would change nothing the operator sees,
+        // not even what is typed next (an insertion lands before the codes that follow the caret).
+        const QString text = GetCellText(current, currentRow, nLayer);
+        SetCellText(current, currentRow, ApplyFontSpecToRange(text, 0, PlainWidth(text), font, color, fontCodes));
+        return true;
+    }
     if (bbData.nSelMode == 2) {
         QList<CVkbbRect> ranges = bbData.arArea;
         ranges.append(NormalizedRange());
@@ -334,11 +343,9 @@ bool CVkbbDoc::ApplyFontSpec(const LOGFONT& font, COLORREF color, const QString&
         }
         return true;
     }
-    const int column = bbData.ptCur.first, row = bbData.ptCur.second;
-    const bool selected = bbData.nSelMode == 1 && bbData.nEditSelFrom != bbData.nEditSelTo;
-    const std::int32_t start = selected ? bbData.nEditSelFrom : bbData.nEditCaret;
-    const std::int32_t end = selected ? bbData.nEditSelTo : bbData.nEditCaret;
-    SetCellText(column, row, ApplyFontSpecToRange(GetCellText(column, row, nLayer), start, end, font, color, fontCodes));
+    SetCellText(current, currentRow,
+                ApplyFontSpecToRange(GetCellText(current, currentRow, nLayer), bbData.nEditSelFrom, bbData.nEditSelTo,
+                                     font, color, fontCodes));
     return false;
 }
 

@@ -118,6 +118,15 @@ void CVkbbView::keyPressEvent(QKeyEvent* event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+bool CVkbbView::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab are keys of the report's key table, not steps of the window's focus
+    // chain: they reach keyPressEvent only when this answers that no focus moved.
+    if (!IsEmptyReport())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void CVkbbView::OnInitialUpdate()
 {
     m_nFirstCol = m_nFirstRow = 0;

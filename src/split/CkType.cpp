@@ -201,7 +201,7 @@ void RegisterSplitClasses()
 {
     RegisterFrameClass<CCkChild>(QStringLiteral("CCkChild"));
     RegisterFrameClass<CCkpzChild>(QStringLiteral("CCkpzChild"));
-    AddContextHelpToLedgerResource();
+    CompleteLedgerResource();
     RegisterDocClass<CCkDoc>(QStringLiteral("CCkDoc"));
     RegisterViewClass(QStringLiteral("CCkView"), [](CVkDoc* doc, QWidget* parent) -> QWidget* {
         auto* voucher = dynamic_cast<CVkzwpzDoc*>(doc);

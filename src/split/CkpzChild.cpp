@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QSplitter>
 #include <QToolBar>
+#include <algorithm>
 #include <memory>
 
 CCkFlagBox::CCkFlagBox(QWidget* parent) : QComboBox(parent)
@@ -130,15 +131,25 @@ bool CCkpzChild::OnCmdMsg(int id, CCmdUI* ui)
     return CCkChild::OnCmdMsg(id, ui);
 }
 
-void AddContextHelpToLedgerResource()
+void CompleteLedgerResource()
 {
     const CFormResource* stored = FindFormResource(309);
     if (!stored)
         return;
-    for (const CFormToolButton& button : stored->toolBar)
-        if (button.id == ID_CONTEXT_HELP)
-            return;
     CFormResource resource = *stored;
-    resource.toolBar << CFormToolButton{0, {}} << CFormToolButton{ID_CONTEXT_HELP, QStringLiteral("帮助")};
-    RegisterFormResource(309, resource);
+    bool changed = false;
+    if (std::none_of(resource.toolBar.begin(), resource.toolBar.end(),
+                     [](const CFormToolButton& button) { return button.id == ID_CONTEXT_HELP; })) {
+        resource.toolBar << CFormToolButton{0, {}} << CFormToolButton{ID_CONTEXT_HELP, QStringLiteral("帮助")};
+        changed = true;
+    }
+    // F6, which both panes' menus show on 窗口切换, is the resource's next-pane key.
+    if (std::none_of(resource.accelerators.begin(), resource.accelerators.end(),
+                     [](const CFormAccel& accel) { return accel.id == ID_NEXT_PANE; })) {
+        resource.accelerators << CFormAccel{QStringLiteral("F6"), ID_NEXT_PANE, {ID_CK_SWITCH_PANE}}
+                              << CFormAccel{QStringLiteral("Shift+F6"), ID_PREV_PANE, {ID_CK_SWITCH_PANE}};
+        changed = true;
+    }
+    if (changed)
+        RegisterFormResource(309, resource);
 }

@@ -66,5 +66,6 @@ private:
 };
 
 // Resource 309 as this window needs it: the grid frames' tool bar carries the context-help
-// button. Added once, after the ledger's windows described the resource.
-void AddContextHelpToLedgerResource();
+// button, and F6 and Shift+F6 (next and previous pane) are its keys, the keys 窗口切换 of both
+// panes' menus shows. Added once, after the ledger's windows described the resource.
+void CompleteLedgerResource();

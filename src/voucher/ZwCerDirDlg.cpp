@@ -475,7 +475,10 @@ bool CZwCerDirDlg::OnInitDialog()
                         m_pReviewable,  m_pCancellable, m_pUnreviewed, m_pReviewed};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    return true;
+    // The vouchers are what the operator came for: Enter opens the ones chosen again, Delete
+    // deletes them, without a click into the list first.
+    m_pList->GetView()->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void CZwCerDirDlg::FillControls()

@@ -118,6 +118,9 @@ bool CVkzwpzView::IsCommandAllowed(int id)
     case ID_CER_CANCEL_REVIEW:
         return doc->m_pDatabase && doc->m_current.OPN == CurrentOperatorNo()
                && ClosedMonthCode(*doc->m_pDatabase) < doc->m_current.TT && HasRight(QStringLiteral("0118"));
+    case ID_CER_KEY_F11:
+        // The key of both review items, under their rules and rights.
+        return IsCommandAllowed(ID_CER_REVIEW) || IsCommandAllowed(ID_CER_CANCEL_REVIEW);
     case ID_CER_EXCHANGE: return text && HasRight(QStringLiteral("0124")) && writable;
     case ID_CER_GENERATOR:
         return text && doc->m_strGeneratorMark.isEmpty() && HasFunctionRight(1, QStringLiteral("25")) && writable

@@ -4,6 +4,7 @@
 #include "admin/VkNewYearFileDlg.h"
 #include "data/AccountCalendar.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,6 +120,36 @@ TEST_F(VkNewYearFileDlgTest, TheListAndTheCreateButton)
         EXPECT_EQ(year->text(), u"2009"_s);
     });
     dialog.DoModal();
+}
+
+// Tab and Enter go as the dialog reads: the folder, its "&B", the year, the years there are,
+// then 新建; so the third Enter from the year creates the file instead of opening the folder
+// browser.
+TEST_F(VkNewYearFileDlgTest, TabAndEnterGoFromTheYearTo新建)
+{
+    CVkNewYearFileDlg dialog;
+    VkModalScript script;
+    QStringList order;
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        d.GetDlgItemAs<QLineEdit>(1155)->setText(folder);
+        d.GetDlgItemAs<QLineEdit>(1105)->setText(u"2008"_s);
+        d.GetDlgItem(1155)->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        d.GetDlgItem(1105)->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QApplication::sendEvent(QApplication::focusWidget(), &enter);
+        }
+        order << QApplication::focusWidget()->objectName();
+        d.SendCommand(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(order, (QStringList{u"1074"_s, u"1105"_s, u"1157"_s, u"1"_s, u"2"_s, u"1"_s}));
 }
 
 TEST_F(VkNewYearFileDlgTest, ANewYearFromTheNearestYear)

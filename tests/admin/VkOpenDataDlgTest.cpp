@@ -4,8 +4,10 @@
 #include "admin/VkOpr.h"
 #include "ui/VkEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -217,6 +219,54 @@ TEST_F(VkOpenDataDlgTest, TheValidationOfOk)
             EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), c.opno) << c.name;
         }
     }
+}
+
+// The login done by keys: the dialog opens with the focus on the password of the operator it
+// proposes; Enter after the password goes to 打开 and a second Enter opens the file. Tab goes
+// the same way, and on from 打开 to 取消.
+TEST_F(VkOpenDataDlgTest, EnterAfterThePasswordReaches打开)
+{
+    CVkOpenDataDlg dialog(u"102"_s, a2007, setsRoot());
+    PromptScript prompts;
+    VkModalScript script;
+    QStringList focus;
+    const auto focusName = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : u"none"_s;
+    };
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        focus << focusName();
+        TypeKeys(QApplication::focusWidget(), u"zs1"_s);
+        for (int i = 0; i < 2 && d.isVisible(); ++i) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QApplication::sendEvent(QApplication::focusWidget(), &enter);
+            QCoreApplication::processEvents();
+            focus << (d.isVisible() ? focusName() : u"closed"_s);
+        }
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK) << focus.join(u' ').toStdString();
+    EXPECT_EQ(focus, (QStringList{u"1049"_s, u"1"_s, u"closed"_s}));
+    EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"102"_s);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+
+    // Tab from the password: 打开, 取消, then the check box and the other buttons of that row.
+    CVkOpenDataDlg again(u"102"_s, a2007, setsRoot());
+    VkModalScript tabs;
+    QStringList order;
+    tabs.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        d.GetDlgItem(1049)->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+            order << focusName();
+        }
+        d.SendCommand(IDCANCEL);
+    });
+    again.DoModal();
+    EXPECT_EQ(order, (QStringList{u"1"_s, u"2"_s, u"1053"_s, u"1141"_s, u"1075"_s}));
 }
 
 TEST_F(VkOpenDataDlgTest, WhatOkHandsBackAndThePasswordOfAnOlderFile)

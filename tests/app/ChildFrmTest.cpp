@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "app/MenuKeys.h"
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
 #include "support/KeyPress.h"
@@ -281,6 +282,84 @@ TEST_F(ChildFrmTest, ACommandTheEngineStopsEndsWithAMessageAndABusyFileIsTriedAg
         child->close();
         Settle();
     }
+}
+
+// What a menu item shows after its tab, read as the keys a person presses.
+TEST(MenuKeys, TheKeysAnItemShows)
+{
+    const struct {
+        const char16_t* text;
+        QStringList keys;
+    } cases[] = {
+        {u"打印 ...\tCtrl+P", {u"Ctrl+P"_s}},
+        {u"保存\tCtrl+S", {u"Ctrl+S"_s}},
+        {u"退出(&X)\tAlt+F4", {u"Alt+F4"_s}},
+        {u"删除(D)\tDelete", {u"Del"_s}},
+        {u"在当前行处加一空行\tShift+Enter", {u"Shift+Return"_s, u"Shift+Enter"_s}},
+        {u"上一张凭证\tCtrl+PaUp", {u"Ctrl+PgUp"_s}},
+        {u"下一张凭证\tCtrl+PaDn", {u"Ctrl+PgDown"_s}},
+        {u"查找最大凭证号(&M)\tCtrl+F2", {u"Ctrl+F2"_s}},
+        {u"复核登账\tF11", {u"F11"_s}},
+        {u"关闭", {}},
+        {u"保存\t", {}},
+        {u"未知\t某键", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList keys;
+        for (const QKeySequence& key : KeysShownIn(QString::fromUtf16(c.text)))
+            keys << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(keys, c.keys) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+// The keys a document's menus show run their items' commands while the focus is in the
+// document, through the frame's routing as a click; a key of the document's own key table keeps
+// its command, and the frame's own key of the same name gives way while the document is active.
+TEST_F(ChildFrmTest, TheKeysADocumentsMenusShowRunTheirItems)
+{
+    CVkChildFrm* child = MakeDocument(u"记账凭证"_s, false);
+    auto* view = static_cast<CopyingView*>(child->widget());
+    view->setFocusPolicy(Qt::StrongFocus);
+    child->GetMenus()[0]->addAction(u"复制\tCtrl+C"_s)->setData(ID_EDIT_COPY);
+    child->GetMenus()[0]->addAction(u"打开\tCtrl+O"_s)->setData(ID_FILE_OPEN);
+    child->GetMenus()[1]->addAction(u"另一复制\tCtrl+C"_s)->setData(57635);
+    // The document's own key table gives Ctrl+Y to another command.
+    auto* own = new QAction(child);
+    own->setShortcut(QKeySequence(u"Ctrl+Y"_s));
+    own->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    child->addAction(own);
+    child->GetMenus()[1]->addAction(u"恢复\tCtrl+Y"_s)->setData(57644);
+    frame->AddChildFrame(child);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    view->setFocus();
+    Settle();
+
+    QList<int> sent;
+    frame->SetCommandWatch([&sent](int id) {
+        sent << id;
+        return id == ID_EDIT_COPY;
+    });
+    PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+    PressUserKey(view, Qt::Key_O, Qt::ControlModifier);
+    PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    frame->SetCommandWatch({});
+    // Ctrl+C the first item's, once; Ctrl+O the item's (the frame's own Ctrl+O gives way);
+    // Ctrl+Y stays the key table's.
+    EXPECT_EQ(std::vector<int>(sent.begin(), sent.end()), (std::vector<int>{ID_EDIT_COPY, ID_FILE_OPEN}));
+    EXPECT_EQ(view->copies, 1);
+    // Activated again, the window binds its keys anew, never twice.
+    child->BindMenuKeys();
+    child->BindMenuKeys();
+    Settle();
+    int bound = 0;
+    for (QAction* action : child->actions())
+        bound += action->shortcuts().contains(QKeySequence(u"Ctrl+C"_s)) ? 1 : 0;
+    EXPECT_EQ(bound, 1);
+    PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(view->copies, 2);
 }
 
 } // namespace

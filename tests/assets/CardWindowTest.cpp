@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -368,6 +369,48 @@ TEST_F(CardWindowTest, EnterMovesOnFromALowestSubjectAndPicksOtherwise)
     // A picked code brings its subject's full name onto the card.
     EXPECT_EQ(doc->m_card.m_strExpenseName, u"管理费用/车间折旧"_s);
     EXPECT_EQ(doc->m_sheet.m_cells[27].m_strText, u"管理费用/车间折旧"_s);
+}
+
+// The window opens with the focus in the list of cards; from there Tab goes through the card as
+// it reads, row by row and left to right, each "..." just after the code it fills, and Enter on
+// a field that is no subject code goes the same way. Shift+Tab walks back. The workload unit
+// is passed over unless the method is 工作量法.
+TEST_F(CardWindowTest, TabGoesThroughTheCardAsItReads)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->GetListView()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == doc->GetListView())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    const QList<int> reading = {1037, 1012, 1036, 1028, 1029, 1032, 1015, 1030, 1017, 1018, 1019,
+                                1020, 1034, 1021, 1035, 1022, 1027, 1024, 1025, 1026};
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+        QCoreApplication::processEvents();
+    };
+    QList<int> visited;
+    press(Qt::Key_Tab);
+    for (int i = 0; i < reading.size(); ++i) {
+        visited << focusId();
+        press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, reading);
+    QList<int> back;
+    item(doc, 1026)->setFocus();
+    for (int i = 0; i < reading.size() - 1; ++i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(focusId());
+    }
+    back << 1026;
+    EXPECT_EQ(back, reading);
+    // Enter on a field that is no subject code is Tab.
+    item(doc, 1029)->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusId(), 1032);
+    item(doc, 1019)->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusId(), 1020);
 }
 
 TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)

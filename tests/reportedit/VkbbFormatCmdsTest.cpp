@@ -296,6 +296,67 @@ TEST_F(ReportEditTest, TheFormatBarFillsOnceAndItsListsApplyWhenTheyClose)
     EXPECT_EQ(frame->GetStatusPane(2)->text(), u"C栏,2行"_s);
 }
 
+// A size picked with only the current cell chosen (no range, no text marked in it) is the
+// whole cell's, shown at once, as for a range of that one cell, and undone in one step; with
+// text marked in the cell, only that text takes it. A code left at the caret would change
+// nothing on the screen, not even what is typed after it.
+TEST_F(ReportEditTest, ASizeFromTheListIsTheCurrentCellsOrTheMarkedTexts)
+{
+    CVkbbDoc* doc = reportTemplate()->OpenReport(QString(), 0, -1, QString(), false, false);
+    ASSERT_NE(doc, nullptr);
+    CVkbbChildFrm* frame = doc->GetFrame();
+    QComboBox* size = frame->GetFormatBar()->GetSizeCombo();
+    CVkbbView* view = frame->GetActiveView();
+    doc->bbData.SetGridSize(3, 3);
+    const int at = doc->bbData.CellIndex(1, 2);
+    const auto pick = [&](const QString& entry) {
+        size->setCurrentIndex(size->findText(entry));
+        emit size->activated(size->currentIndex());
+    };
+    const auto sizeAt = [&](int position) {
+        CVkbbFontState state;
+        CVkbbDoc::GetFontStateAt(doc->bbData.arCell[at], position, state);
+        return int(state.font.lfHeight);
+    };
+
+    // The caret at the end of 合计, nothing marked: both characters take 22.
+    doc->bbData.arCell[at] = u"合计"_s;
+    doc->bbData.ptCur = {1, 2};
+    doc->bbData.nSelMode = 0;
+    doc->bbData.nEditCaret = doc->bbData.nEditSelFrom = doc->bbData.nEditSelTo = 4;
+    pick(u"22"_s);
+    EXPECT_EQ(doc->bbData.arCell[at], Coded(u"~P22|合计"_s));
+    EXPECT_EQ(sizeAt(2), 22);
+    EXPECT_EQ(size->currentText(), u"22"_s);
+    // What is typed after it has the cell's size.
+    view->OnChar(u"数"_s);
+    EXPECT_EQ(doc->bbData.arCell[at], Coded(u"~P22|合计数"_s));
+    view->OnEditUndo();
+    view->OnEditUndo();
+    EXPECT_EQ(doc->bbData.arCell[at], u"合计"_s);
+
+    // 计 marked: only it.
+    doc->bbData.ptCur = {1, 2};
+    doc->bbData.nSelMode = 1;
+    doc->bbData.nEditSelFrom = 2;
+    doc->bbData.nEditSelTo = 4;
+    pick(u"20"_s);
+    EXPECT_EQ(doc->bbData.arCell[at], Coded(u"合~P20|计"_s));
+    EXPECT_EQ(sizeAt(2), CVkbbFontState::Default().font.lfHeight);
+    EXPECT_EQ(sizeAt(4), 20);
+
+    // An empty cell: what is typed into it has the size picked.
+    const int empty = doc->bbData.CellIndex(0, 0);
+    doc->bbData.ptCur = {0, 0};
+    doc->bbData.nSelMode = 0;
+    doc->bbData.nEditCaret = doc->bbData.nEditSelFrom = doc->bbData.nEditSelTo = 0;
+    pick(u"16"_s);
+    view->OnChar(u"项"_s);
+    CVkbbFontState state;
+    CVkbbDoc::GetFontStateAt(doc->bbData.arCell[empty], 2, state);
+    EXPECT_EQ(state.font.lfHeight, 16) << qPrintable(doc->bbData.arCell[empty]);
+}
+
 // The operator selects cells with the mouse, opens the size list by its arrow and picks a size
 // with the mouse or the keys, or types one into the list's field: the selected cells take it,
 // the others do not, and the list's entries are as large as the program's other texts.

@@ -71,4 +71,67 @@ TEST_F(ReportEditTest, CtrlSSavesTheReportWindowAndTheFrameTakesTheKeyBackAfterw
     EXPECT_EQ(frameSave->shortcut(), QKeySequence(u"Ctrl+S"_s));
 }
 
+// Tab belongs to the sheet, not to the window's focus chain: typing 项目, Tab, 金额, Tab, 备注
+// fills A1, B1 and C1, the focus never leaving the sheet for the splitter's folded panes or the
+// format bar. Shift+Tab stays in the sheet as well.
+TEST_F(ReportEditTest, TabTypesARowCellByCellAndShiftTabStaysInTheSheet)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    const QString path = writeReport(u"三栏.QRX"_s, 4, 4, {});
+    CVkbbDoc* doc = reportTemplate()->OpenReport(path, 0, -1, QString(), false, true);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    CVkbbView* view = doc->GetFrame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    view->SetCurrentCell(0, 0);
+    Settle();
+    ASSERT_TRUE(view->hasFocus());
+
+    const QStringList words = {u"项目"_s, u"金额"_s, u"备注"_s};
+    for (int i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            PressUserKey(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        PressUserKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, words[i]);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), view) << i;
+    }
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(CVkbbDoc::StripCodes(doc->GetCellText(column, 0, 0)), words[column]) << column;
+    EXPECT_EQ(doc->bbData.ptCur, CVkbbPair(2, 0));
+
+    // Shift+Tab stays in the sheet too: as every key of the table with Shift, it stretches a
+    // range, the current cell staying; Esc folds it and typing lands in the cell again.
+    PressUserKey(view, Qt::Key_Left, Qt::NoModifier);
+    PressUserKey(view, Qt::Key_Left, Qt::NoModifier);
+    PressUserKey(view, Qt::Key_Left, Qt::NoModifier);
+    Settle();
+    ASSERT_EQ(doc->bbData.ptCur, CVkbbPair(1, 0));
+    PressUserKey(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(doc->bbData.nSelMode, 2);
+    EXPECT_EQ(doc->bbData.ptCur, CVkbbPair(1, 0));
+    PressUserKey(view, Qt::Key_Escape, Qt::NoModifier);
+    PressUserKey(view, Qt::Key_End, Qt::NoModifier);
+    PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"数"_s);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(doc->bbData.ptCur, CVkbbPair(1, 0));
+    EXPECT_EQ(CVkbbDoc::StripCodes(doc->GetCellText(1, 0, 0)), u"金额数"_s);
+    EXPECT_EQ(CVkbbDoc::StripCodes(doc->GetCellText(2, 0, 0)), u"备注"_s);
+    // Enter goes down the column, as the key table has it.
+    PressUserKey(view, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+    Settle();
+    EXPECT_EQ(doc->bbData.ptCur, CVkbbPair(1, 1));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    PromptScript prompts;
+    doc->GetFrame()->close();
+    Settle();
+}
+
 } // namespace

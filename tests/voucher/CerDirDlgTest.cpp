@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
@@ -295,6 +297,42 @@ TEST_F(CerDirDlgTest, DeletingSeveralRefusesOneAtATimeAndGoesOn)
     choose(*dialog.GetList(), {u"02_0003"_s});
     dialog.GetList()->SendCommand(VkCmd::Delete);
     EXPECT_EQ(vouchers().size(), 4);
+}
+
+// Opened again, the directory has the focus in its list with the vouchers chosen last time:
+// Delete asks about them and Enter opens them, without a click into the list first.
+TEST_F(CerDirDlgTest, ReopenedTheListHasTheFocusForDeleteAndEnter)
+{
+    addVoucher(u"01"_s, u"0001"_s, u"201"_s);
+    addVoucher(u"01"_s, u"0002"_s, u"201"_s);
+    params[8] = u"01_0002"_s;
+    QString focusedOn;
+    QStringList asked;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        auto* list = static_cast<CZwCerDirDlg&>(d).GetList();
+        focusedOn = focus && (focus == list || list->isAncestorOf(focus)) ? u"list"_s
+                    : focus                                               ? focus->objectName()
+                                                                          : u"none"_s;
+        EXPECT_EQ(chosen(*list), QStringList{u"01_0002"_s});
+        {
+            PromptScript prompts;
+            prompts.answer(IDNO);
+            QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &del);
+            asked = prompts.messages();
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        QApplication::sendEvent(QApplication::focusWidget(), &enter);
+    });
+    CZwCerDirDlg dialog(params, db(), 0);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(focusedOn, u"list"_s);
+    EXPECT_EQ(asked, QStringList{u"真的要删除这 1 张凭证吗？"_s});
+    EXPECT_EQ(params[8], u"01_0002"_s);
 }
 
 TEST_F(CerDirDlgTest, AReviewRunReviewsWhatItMayAndChoosesTheRowsAgain)

@@ -706,6 +706,29 @@ TEST_F(VoucherViewTest, F11ReviewsAndTakesTheReviewBack)
     EXPECT_VOUCHER_INVARIANTS(invariants);
 }
 
+// F11 is the key of 复核登账 and 取消复核 and obeys their rules: without the reviewing right it
+// reviews nothing, without the right to take a review back it leaves the review standing.
+TEST_F(VoucherViewTest, F11NeedsTheRightOfTheItemItStandsFor)
+{
+    saveVoucher(QStringLiteral("0001"), simpleLines());
+    const struct {
+        const char* rights;
+        const char* markAfterF11;
+    } steps[] = {{"0118", "0"}, {"0117", "4"}, {"0117", "4"}, {"01170118", "0"}};
+    login(QStringLiteral("202"));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.rights);
+        app.GetYearFile().m_strRights = QString::fromLatin1(step.rights);
+        CaptureView* view = openVoucher(QStringLiteral("01_0001"));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->IsCommandAllowed(ID_CER_KEY_F11),
+                  view->IsCommandAllowed(ID_CER_REVIEW) || view->IsCommandAllowed(ID_CER_CANCEL_REVIEW));
+        view->OnCmdMsg(ID_CER_KEY_F11, nullptr);
+        EXPECT_EQ(column(QStringLiteral("Select MK From CerDir")), QStringList{QString::fromLatin1(step.markAfterF11)});
+        docOf(view).OnCloseDocument();
+    }
+}
+
 TEST_F(VoucherViewTest, PagingAndPrintingTheChosenVouchers)
 {
     for (int i = 1; i <= 5; ++i)

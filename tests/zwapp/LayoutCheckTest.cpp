@@ -2,9 +2,18 @@
 // offscreen over a small year file and looked at as a person would: controls sized and inside
 // their window, the window small enough for a 1024 x 768 screen, texts not cut and free of a
 // lone "&" or of the toolkit's English, Tab going through the fields in reading order, no key
-// claimed twice, and tool-bar buttons with pictures.
+// claimed twice, and tool-bar buttons with pictures. Every key a window's menus, tool bar and
+// context menu show is pressed where a person's focus would be and must run its item's command.
 #include "ZwApp.h"
+#include "admin/VkNewAccountSetDlg.h"
+#include "admin/VkNewYearFileDlg.h"
+#include "admin/VkOpenDataDlg.h"
 #include "admin/VkYearFile.h"
+#include "app/MenuKeys.h"
+#include "reportedit/VkbbChildFrm.h"
+#include "reportedit/VkbbDoc.h"
+#include "reportedit/VkbbView.h"
+#include "support/KeyPress.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
 #include "app/LowerFolderHooks.h"
@@ -15,6 +24,8 @@
 #include "docview/FormDataType.h"
 #include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
+#include "docview/VkFormView.h"
+#include "docview/SecondView.h"
 #include "generator/ChSubtDlg.h"
 #include "generator/FrdDlg.h"
 #include "generator/GdLibDlg.h"
@@ -39,6 +50,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -432,13 +444,15 @@ private:
         }
     }
 
+public:
+    // Also for the fields of a document window: top is then the window's frame.
     void CheckTabOrder(const QString& where, QWidget* top)
     {
         QList<QWidget*> chain;
         for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
             if (chain.contains(w))
                 break;
-            if (w->window() != top || !w->isVisibleTo(top) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            if (w->window() != top->window() || !top->isAncestorOf(w) || !w->isVisibleTo(top) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
                 !IsInput(w) || IsInner(w, top))
                 continue;
             // Inside a tab page that is not shown: reached when its page is.
@@ -455,6 +469,8 @@ private:
                 fail(where, chain[i], u"Tab comes here after %1, against the reading order"_s.arg(Describe(chain[i - 1])));
         }
     }
+
+private:
 
     void CheckShortcuts(const QString& where, const QList<QAction*>& actions)
     {
@@ -545,14 +561,10 @@ bool Skipped(int id)
     return ids.contains(id);
 }
 
+// The command an item runs, read as the program's routing reads it.
 int CommandIdOf(const QAction* action)
 {
-    bool ok = false;
-    const int id = action->data().toInt(&ok);
-    if (ok && id > 0)
-        return id;
-    const int named = action->objectName().toInt(&ok);
-    return ok && named > 0 ? named : 0;
+    return CommandIdOfItem(action);
 }
 
 void CollectCommands(const QMenu* menu, QList<int>& ids)
@@ -1626,6 +1638,395 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     EXPECT_GE(checker.windowsSeen.size(), 19);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
+}
+
+// ---------------------------------------------------------------- the keys a person presses
+
+// One item a window shows with a key: its text, its command and where it stands.
+struct KeyedItem {
+    QString text;
+    int id = 0;
+    bool enabled = false;
+    QString place;
+};
+
+// The items of a menu, read while it is open or from the menu bar.
+void AddKeyedItems(const QList<QMenu*>& menus, const QString& place, QList<KeyedItem>& items)
+{
+    for (QAction* action : CommandItemsOf(menus))
+        if (action->text().contains(u'\t'))
+            items.append({action->text(), CommandIdOf(action), action->isEnabled(), place});
+}
+
+// Presses each key a window's menus, tool bar and context menu show, with the focus where the
+// window put it (its grid, a cell, a field), and sees which command the key sends: the item's
+// own, another or none. Where another command or none comes, what the key brings up (dialogs,
+// messages, windows, the focus) must be what the item brings up. In form windows, Tab must go
+// through the fields in reading order; in the report editor, Tab moves the current cell, what
+// is typed then lands there, and Shift+Tab stays in the sheet.
+class KeyCheckTest : public LayoutCheckTest {
+protected:
+    QStringList failures;
+    int keysPressed = 0;
+    int reportsTabbed = 0;
+    QStringList windowsLooked;
+
+    void fail(const QString& where, const QString& problem)
+    {
+        const QString line = where + u": "_s + problem;
+        if (!failures.contains(line))
+            failures << line;
+    }
+
+    // The widget that has the focus once the window is active; a window that leaves it on its
+    // frame is a finding, and its first field takes it.
+    QWidget* focusIn(CVkChildFrm* child, const QString& where, bool opening = false)
+    {
+        QApplication::setActiveWindow(frame);
+        if (child && frame->GetMdiArea()->currentSubWindow() != child)
+            frame->GetMdiArea()->setActiveSubWindow(child);
+        Settle();
+        QWidget* top = child ? static_cast<QWidget*>(child) : frame;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != top && top->isAncestorOf(focus) && !(child == nullptr && frame->GetMdiArea()->isAncestorOf(focus)))
+            return focus;
+        if (child && opening)
+            fail(where, u"opens with the focus on no field and no grid (%1)"_s.arg(focus ? Describe(focus) : u"none"_s));
+        for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+            if (top->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return w;
+            }
+        return nullptr;
+    }
+
+    // The items of the context menu the widget shows for the keyboard's menu key.
+    QList<KeyedItem> contextItems(QWidget* focus)
+    {
+        QList<KeyedItem> items;
+        QTimer::singleShot(0, frame, [&items] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                AddKeyedItems({menu}, u"右键菜单"_s, items);
+                menu->close();
+            }
+        });
+        const QPoint at = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &event);
+        Settle();
+        return items;
+    }
+
+    // The commands a key sends to the frame; none of them runs unless `run` lets it.
+    QList<int> press(QWidget* focus, const QKeySequence& keys, const std::function<bool(int)>& run = {})
+    {
+        QList<int> sent;
+        frame->SetCommandWatch([&sent, &run](int id) {
+            sent << id;
+            return run && run(id);
+        });
+        const QKeyCombination key = keys[0];
+        // A menu or dialog just closed leaves the frame to be made active again.
+        QApplication::setActiveWindow(frame);
+        focus->setFocus(Qt::OtherFocusReason);
+        // What the key opens without the frame's routing is answered too.
+        LayoutChecker opened;
+        DialogWatch watch(opened);
+        PromptScript prompts;
+        PressUserKey(focus, key.key(), key.keyboardModifiers(),
+                     key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ? u"\r"_s : QString());
+        Settle();
+        frame->SetCommandWatch({});
+        ++keysPressed;
+        return sent;
+    }
+
+    // Whether the window's key table gives the key a command of its own that stands for the
+    // item (the one of several items showing the key that applies where the cursor is), and
+    // the key sent it.
+    static bool keyOfItem(CVkChildFrm* child, const QKeySequence& keys, int item, const QList<int>& sent)
+    {
+        if (!child)
+            return false;
+        for (QAction* action : child->actions())
+            if (action->shortcuts().contains(keys) && sent.contains(action->data().toInt()) &&
+                action->property(kKeyOfItemsProperty).toList().contains(item))
+                return true;
+        return false;
+    }
+
+    // What a person sees come up: messages, file choosers, dialogs (cancelled) and windows
+    // (closed again).
+    QStringList effect(const std::function<void()>& act)
+    {
+        const QList<CVkChildFrm*> before = windows();
+        const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+        LayoutChecker dialogs;
+        QStringList seen;
+        {
+            DialogWatch watch(dialogs);
+            PromptScript prompts;
+            act();
+            Settle();
+            for (const PromptRecord& shown : prompts.shown())
+                seen << (shown.kind == PromptRecord::Message ? shown.text : u"选择文件 "_s + shown.caption);
+        }
+        QStringList names(dialogs.dialogsSeen.begin(), dialogs.dialogsSeen.end());
+        names.sort();
+        seen += names;
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != focusBefore)
+            seen << u"焦点 "_s + Describe(focus);
+        for (CVkChildFrm* child : windows())
+            if (!before.contains(child)) {
+                seen << u"窗口 "_s + child->windowTitle();
+                PromptScript prompts;
+                child->close();
+                Settle();
+            }
+        return seen;
+    }
+
+    // Every key the window shows, pressed in it.
+    void checkKeys(CVkChildFrm* window)
+    {
+        const QPointer<CVkChildFrm> child = window;
+        const QString where = child ? u"window \"%1\""_s.arg(child->windowTitle()) : u"the main window"_s;
+        windowsLooked << where;
+        QPointer<QWidget> focus = focusIn(child, where, true);
+        if (!focus)
+            return;
+        windowsLooked.last() += u" (focus: "_s + Describe(focus) + u')';
+        QList<KeyedItem> items;
+        QList<QMenu*> menus;
+        for (QAction* title : frame->menuBar()->actions())
+            if (title->menu())
+                menus << title->menu();
+        AddKeyedItems(menus, u"菜单"_s, items);
+        for (KeyedItem& item : items)
+            item.enabled = frame->QueryCommand(item.id).m_bEnabled;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            if (bar->isVisible())
+                for (QAction* action : bar->actions())
+                    if (action->text().contains(u'\t'))
+                        items.append({action->text(), CommandIdOf(action), action->isEnabled(), u"工具栏"_s});
+        items += contextItems(focus);
+
+        QSet<QString> pressed;
+        for (const KeyedItem& item : std::as_const(items)) {
+            if (!item.enabled)
+                continue;
+            const QString what = u"%1 \"%2\""_s.arg(item.place, item.text.section(u'\t', 0, 0));
+            const QList<QKeySequence> keys = KeysShownIn(item.text);
+            if (keys.isEmpty())
+                fail(where, what + u" shows \"%1\", which is no key"_s.arg(item.text.section(u'\t', 1)));
+            for (const QKeySequence& keys1 : keys) {
+                const QString name = keys1.toString();
+                if (pressed.contains(QString::number(item.id) + name))
+                    continue;
+                pressed.insert(QString::number(item.id) + name);
+                if (!focus || (window && !child)) {
+                    fail(where, u"the window or its focus went away before %1 of %2"_s.arg(name, what));
+                    return;
+                }
+                // A field that takes the key itself (a text field's copy or undo) does what the
+                // item says to the text in it.
+                const QKeyCombination key = keys1[0];
+                QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+                probe.ignore();
+                QApplication::sendEvent(focus, &probe);
+                const QList<int> sent = press(focus, keys1);
+                if (sent.contains(item.id) || probe.isAccepted() || keyOfItem(child, keys1, item.id, sent))
+                    continue;
+                // Another command, or the widget's own key: it must bring up what the item does.
+                const QString instead = sent.isEmpty() ? u"sends no command"_s
+                                                       : u"sends command %1, not %2"_s.arg(sent.first()).arg(item.id);
+                const QStringList byKey =
+                    effect([&] { press(focus, keys1, [](int id) { return !Skipped(id); }); });
+                if (window && !child) {
+                    fail(where, u"the key %1 of %2 %3 and closed the window"_s.arg(name, what, instead));
+                    return;
+                }
+                focus = focusIn(child, where);
+                const QStringList byItem = Skipped(item.id) ? QStringList()
+                                                            : effect([&] { frame->SendCommand(item.id); });
+                if (window && !child) {
+                    fail(where, u"%1 closed the window; its key %2 %3"_s.arg(what, name, instead));
+                    return;
+                }
+                focus = focusIn(child, where);
+                if (byKey.isEmpty() || byKey != byItem)
+                    fail(where, u"%1 shows %2, but the key %3 (it brings up: %4; the item: %5)"_s.arg(
+                                    what, name, instead, byKey.join(u" / "_s), byItem.join(u" / "_s)));
+            }
+        }
+    }
+
+    // Tab and Shift+Tab in a report window stay in the sheet: Tab makes the next column's cell
+    // current and what is typed then lands there; Shift+Tab stretches a range a column on.
+    void checkReportTab(CVkbbChildFrm* child)
+    {
+        const QString where = u"window \"%1\""_s.arg(child->windowTitle());
+        CVkbbView* view = child->GetActiveView();
+        CVkbbDoc* doc = child->GetDocument();
+        if (!view || !doc || doc->bbData.nColNum < 3 || doc->bbData.nRowNum < 1)
+            return;  // an empty report: nothing to type into yet
+        ++reportsTabbed;
+        CVkbbData& d = doc->bbData;
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, 0);
+        const QString before = CVkbbDoc::StripCodes(doc->GetCellText(0, 0, doc->nLayer));
+        PressUserKey(view, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        Settle();
+        ++keysPressed;
+        if (!view->hasFocus() || d.ptCur != CVkbbPair(1, 0)) {
+            fail(where, u"Tab in A1 leaves the focus on %1, current cell %2,%3"_s.arg(
+                            QApplication::focusWidget() ? Describe(QApplication::focusWidget()) : u"none"_s)
+                            .arg(d.ptCur.first)
+                            .arg(d.ptCur.second));
+            return;
+        }
+        if (!doc->bReadOnly) {
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"甲"_s);
+            Settle();
+            ++keysPressed;
+            if (!CVkbbDoc::StripCodes(doc->GetCellText(1, 0, doc->nLayer)).contains(u"甲"_s) ||
+                CVkbbDoc::StripCodes(doc->GetCellText(0, 0, doc->nLayer)) != before)
+                fail(where, u"what is typed after Tab does not land in B1"_s);
+        }
+        // Shift+Tab is the sheet's too; with Shift it stretches a range, B1 staying current.
+        PressUserKey(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        Settle();
+        ++keysPressed;
+        if (!view->hasFocus() || d.ptCur != CVkbbPair(1, 0) || d.nSelMode != 2)
+            fail(where, u"Shift+Tab in B1 leaves the focus on %1, current cell %2,%3, no range"_s.arg(
+                            QApplication::focusWidget() ? Describe(QApplication::focusWidget()) : u"none"_s)
+                            .arg(d.ptCur.first)
+                            .arg(d.ptCur.second));
+    }
+
+    // The window of a pane entry, opened as a person opens it; null when none came up.
+    CVkChildFrm* open(const PaneVisit& visit)
+    {
+        if (CVkYearFile& year = app.GetYearFile(); year.m_strOperatorNo != QLatin1String(visit.operatorNo)) {
+            year.m_strOperatorNo = QLatin1String(visit.operatorNo);
+            year.LoadRights();
+            for (CVkDataType* module : app.GetModules())
+                module->RefreshPane();
+        }
+        frame->GetTemplateBox()->SelectModule(visit.module);
+        Settle();
+        if (!selectPaneEntry(visit.module, QString::fromUtf16(visit.entry)))
+            return nullptr;
+        const QList<CVkChildFrm*> before = windows();
+        LayoutChecker ignored;
+        DialogWatch watch(ignored);
+        watch.confirm = true;
+        watch.answer = visit.answer;
+        PromptScript prompts;
+        CVkDataType* module = app.GetModules()[visit.module];
+        visit.open ? module->OpenSelected() : module->NewFromSelected();
+        Settle();
+        return windows().size() > before.size() ? windows().constLast() : nullptr;
+    }
+};
+
+TEST_F(KeyCheckTest, EveryKeyAMenuShowsDoesWhatTheMenuSaysAndTabFollowsTheScreen)
+{
+    checkKeys(nullptr);
+    for (const PaneVisit& visit : PaneVisits()) {
+        SCOPED_TRACE(QString::fromUtf16(visit.what).toStdString());
+        const QPointer<CVkChildFrm> child = open(visit);
+        if (!child) {
+            failures << u"no window came up for %1"_s.arg(QString::fromUtf16(visit.what));
+            continue;
+        }
+        const QString where = u"window \"%1\""_s.arg(child->windowTitle());
+        // Windows with fields of a form: Tab through them as they read.
+        LayoutChecker tab;
+        tab.CheckTabOrder(where, child);
+        failures += tab.failures;
+        checkKeys(child);
+        if (auto* report = qobject_cast<CVkbbChildFrm*>(child.data()))
+            checkReportTab(report);
+        PromptScript prompts;
+        frame->GetMdiArea()->closeAllSubWindows();
+        Settle();
+    }
+    for (const QString& line : std::as_const(windowsLooked))
+        std::cout << "[ keys    ] " << line.toStdString() << std::endl;
+    std::cout << "[ keys    ] pressed " << keysPressed << " keys in " << windowsLooked.size() << " windows"
+              << std::endl;
+    EXPECT_EQ(windowsLooked.size(), qsizetype(PaneVisits().size()) + 1);
+    EXPECT_EQ(reportsTabbed, 1) << "the report with a sheet";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
+}
+
+// Ctrl+P, Ctrl+F and Ctrl+H pressed in the grid of the voucher window and of the balance
+// table: Ctrl+P reaches the print command the menu item 打印 runs, Ctrl+F and Ctrl+H open the
+// find dialog for finding and for replacing. Where 替换 is greyed (the balance table is read
+// only) Ctrl+H does nothing either.
+TEST_F(KeyCheckTest, CtrlPFAndHPrintFindAndReplaceInTheVoucherAndTheBalanceTable)
+{
+    static QList<int> modes;
+    CSecondView::SetFindDialogRunner([](CSecondView&, int mode) {
+        modes << mode;
+        return false;
+    });
+    const auto runAll = [](int) { return true; };
+    // Compared as vectors: QList's comparison hands memcmp a null pointer when one is empty.
+    const auto ids = [](const QList<int>& list) { return std::vector<int>(list.begin(), list.end()); };
+    for (const char16_t* name : {u"凭证录入", u"余额表"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        const auto visit = std::find_if(PaneVisits().begin(), PaneVisits().end(),
+                                        [name](const PaneVisit& v) { return QString::fromUtf16(v.what) == name; });
+        ASSERT_NE(visit, PaneVisits().end());
+        const QPointer<CVkChildFrm> child = open(*visit);
+        ASSERT_TRUE(child);
+        auto* grid = dynamic_cast<CVkFormView*>(focusIn(child, QString()));
+        ASSERT_TRUE(grid) << "the window opens with the focus in its grid";
+        const bool voucher = visit == PaneVisits().begin();
+        // The voucher's lines, where a person types and replaces.
+        if (voucher)
+            grid->SetCurrentCell(0, 0, 0, kText);
+
+        EXPECT_EQ(ids(press(grid, QKeySequence(u"Ctrl+P"_s))), std::vector<int>{ID_GRID_PRINT});
+        modes.clear();
+        EXPECT_EQ(ids(press(grid, QKeySequence(u"Ctrl+F"_s), runAll)), std::vector<int>{ID_GRID_FIND});
+        EXPECT_EQ(ids(modes), std::vector<int>{1});
+        modes.clear();
+        EXPECT_EQ(frame->QueryCommand(ID_GRID_REPLACE).m_bEnabled, voucher);
+        const QList<int> replaced = press(grid, QKeySequence(u"Ctrl+H"_s), runAll);
+        EXPECT_EQ(ids(replaced), voucher ? std::vector<int>{ID_GRID_REPLACE} : std::vector<int>{});
+        EXPECT_EQ(ids(modes), voucher ? std::vector<int>{0} : std::vector<int>{});
+        PromptScript prompts;
+        frame->GetMdiArea()->closeAllSubWindows();
+        Settle();
+    }
+    CSecondView::SetFindDialogRunner(nullptr);
+}
+
+// The dialogs a person meets before a year file is open: laid out, and Tab going through them
+// as they read.
+TEST_F(KeyCheckTest, TheDialogsBeforeTheLoginReadInTabOrder)
+{
+    LayoutChecker checker;
+    DialogWatch watch(checker);
+    {
+        CVkOpenDataDlg login(u"101"_s, yearPath, folder);
+        login.DoModal();
+    }
+    {
+        CVkNewYearFileDlg newYear;
+        newYear.DoModal();
+    }
+    {
+        CVkNewAccountSetDlg newSet(1);
+        newSet.DoModal();
+    }
+    EXPECT_EQ(checker.dialogsSeen.size(), 3) << QStringList(checker.dialogsSeen.begin(), checker.dialogsSeen.end())
+                                                     .join(u" / "_s)
+                                                     .toStdString();
+    EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.join(u'\n').toStdString();
 }
 
 } // namespace
