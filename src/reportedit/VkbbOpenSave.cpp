@@ -96,7 +96,7 @@ bool CVkbbDoc::OpenFromDb()
         }
         bbData.LoadFromDb(nNo, sSubNo, false, *db);
     } catch (const JetError& error) {
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), parent);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
         return false;
     }
     // A read-only password alone guards writing too, as if it had been set as both.
@@ -192,7 +192,7 @@ bool CVkbbDoc::DoFileSave()
             try {
                 stored = ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1").arg(nNo));
             } catch (const JetError& error) {
-                VkMessageBox(error.message(), MB_ICONERROR, QString(), m_pFrame);
+                VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), m_pFrame);
                 return false;
             }
         }
@@ -335,7 +335,7 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
         }
     } catch (const JetError& error) {
         restore();
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), parent);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
         return false;
     }
     AfterDbSave();
@@ -398,7 +398,7 @@ bool CVkbbDoc::SaveWithRowColLog()
                 return false;
             transaction.commit();
         } catch (const JetError& error) {
-            VkMessageBox(error.message(), MB_ICONERROR, QString(), parent);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
             return false;
         }
         AfterDbSave();

@@ -37,7 +37,7 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
             dialog.DoModal();
         }
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
     }
     return true;
 }

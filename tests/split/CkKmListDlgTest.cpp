@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -376,3 +377,31 @@ TEST_F(CkKmListDlgTest, MnemonicLabelsUnderlineTheirLetterInsteadOfShowingTheAmp
         EXPECT_GE(mnemonics, 3);
     }
 }
+
+namespace {
+
+// Another operator in the middle of a write: the change of a code length is told "数据文件
+// 正忙，请稍后再试！", never the engine's words or the statement, and changes nothing.
+TEST_F(CkKmListDlgTest, ABusyFileIsToldInTheProgramsWordsAndChangesNothing)
+{
+    CCkKmListDlg dialog(db(), 0, u"0"_s, true);
+    dialog.Create();
+    db().SetBusyTimeout(100);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db().GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        PromptScript script;
+        script.answer(IDYES);
+        dialog.ChangeLevelLength(3);
+        EXPECT_EQ(script.messages(), (QStringList{u"真的要修改项目科目代码的长度吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    EXPECT_TRUE(structureRows().isEmpty());
+    EXPECT_EQ(Column(db(), u"Select KNO From PRG Where KNO Like '0*' Order By KNO"_s).join(u','),
+              u"001,00101,0010101,002"_s);
+}
+
+} // namespace
