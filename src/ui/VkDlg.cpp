@@ -274,7 +274,10 @@ bool CVkDlg::Create()
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
     SettleLayout(this);
+    const int placedWidth = width();
     WidenForContent(this);
+    if (width() != placedWidth)
+        OnContentWidened();
     // Where nothing placed it, showing centres it over its owner, inside the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
@@ -668,6 +671,18 @@ bool CVkPosDlg::OnInitDialog()
     // Placed by its corner with the size it will show with, not the one before the rows the
     // dialog hides.
     SettleLayout(this);
+    PlaceByRule();
+    return true;
+}
+
+void CVkPosDlg::OnContentWidened()
+{
+    // The rules place the dialog by its width: its right edge or its middle.
+    PlaceByRule();
+}
+
+void CVkPosDlg::PlaceByRule()
+{
     CVkDlgPlacement& placement = GetDialogPlacement();
     CVkDlgPlacement::Rect remembered;
     // A remembered corner, like the one below, is the framed window's corner.
@@ -703,7 +718,6 @@ bool CVkPosDlg::OnInitDialog()
             offset = main->geometry().topLeft() - main->frameGeometry().topLeft();
         move(pos() + offset);
     }
-    return true;
 }
 
 void CVkPosDlg::OnOK()

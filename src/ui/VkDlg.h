@@ -103,6 +103,8 @@ protected:
     // Fills the controls (UpdateData false) and loads the background picture; a derived
     // dialog sets its controls up here. True lets the first control take the focus.
     virtual bool OnInitDialog();
+    // The dialog grew wider for its caption or its lists after the initialisation placed it.
+    virtual void OnContentWidened() {}
     // Moves values between the controls and the members; false refuses the transfer.
     virtual bool DoDataExchange(bool saveAndValidate);
     virtual void OnOK();
@@ -158,8 +160,12 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void OnContentWidened() override;
     void OnOK() override;
     void OnCancel() override;
+
+private:
+    void PlaceByRule();
 };
 
 // The open-file dialog of the change-background command: caption "选择对话框背景图案".

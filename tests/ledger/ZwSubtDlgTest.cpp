@@ -236,7 +236,8 @@ TEST_F(ZwSubtDlgTest, TheEditDialogOpensAtTheMainWindowsCornerOnScreen)
                                                << opened.height();
             const QRect m = main.frameGeometry();
             if (c.inside) {
-                EXPECT_TRUE(m.contains(opened));
+                EXPECT_TRUE(m.contains(opened)) << opened.x() << ',' << opened.y() << ' ' << opened.width() << 'x'
+                                                << opened.height() << " in " << m.width() << 'x' << m.height();
                 EXPECT_LE(m.right() - opened.right(), 12);
                 EXPECT_LE(m.bottom() - opened.bottom(), 12);
             }
