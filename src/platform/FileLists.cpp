@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 enum { kSizeColumn = 1, kDateColumn = 3 };
@@ -45,21 +47,40 @@ public:
     }
 };
 
+// The widest size and date a list of files shows in practice (a file under a gigabyte, a
+// two-digit month, day and hour), as the list's cells lay them out.
+int WidestText(const QTreeView* tree, int column)
+{
+    const QString text = column == kSizeColumn
+                             ? QLocale().toString(999999) + QStringLiteral(" KB")
+                             : QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    return tree->fontMetrics().horizontalAdvance(text) + margin;
+}
+
+// The width the file list's columns take once a folder's entries are in: the size and date
+// columns size to their texts, which are known only then, so these count at least their widest
+// text from the start and the dialog does not come up narrower than its list.
+int ColumnsWidth(const QTreeView* tree)
+{
+    const QHeaderView* header = tree->header();
+    int width = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        int size = header->sectionSize(column);
+        if (column == kSizeColumn || column == kDateColumn)
+            size = std::max({size, header->sectionSizeHint(column), WidestText(tree, column)});
+        width += size;
+    }
+    return width;
+}
+
 // The size and date columns as wide as their texts, the dialog as wide as the columns (within
-// the screen), and the side list of places as wide as its names.
+// the screen), and the side list of places as wide as its names. The places go first: they
+// take their room from the file list's pane.
 void FitLists(QFileDialog* dialog)
 {
-    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        for (int column : {kSizeColumn, kDateColumn})
-            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-        const int columns = tree->header()->length() + 2 * tree->frameWidth() +
-                            tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        int wanted = dialog->width() + columns - tree->width();
-        if (const QScreen* screen = dialog->screen())
-            wanted = qMin(wanted, screen->availableGeometry().width() - 16);
-        if (wanted > dialog->width())
-            dialog->resize(wanted, dialog->height());
-    }
     auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
     auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
     if (places && splitter && splitter->count() == 2) {
@@ -68,6 +89,23 @@ void FitLists(QFileDialog* dialog)
         const QList<int> sizes = splitter->sizes();
         if (wanted > sizes.value(0) && sizes.value(1) > wanted)
             splitter->setSizes({wanted, sizes.value(0) + sizes.value(1) - wanted});
+    }
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column : {kSizeColumn, kDateColumn})
+            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        const int columns = ColumnsWidth(tree) + 2 * tree->frameWidth() +
+                            tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        int limit = dialog->maximumWidth();
+        if (const QScreen* screen = dialog->screen())
+            limit = qMin(limit, screen->availableGeometry().width() - 16);
+        // The splitter may hand part of a widening to the places: widen again by what the
+        // list still lacks.
+        for (int pass = 0; pass < 2 && tree->width() < columns && dialog->width() < limit; ++pass) {
+            const int before = tree->width();
+            dialog->resize(qMin(dialog->width() + columns - tree->width(), limit), dialog->height());
+            if (tree->width() == before)
+                break;  // laid out later: the next fit measures again
+        }
     }
 }
 

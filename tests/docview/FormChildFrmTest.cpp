@@ -65,7 +65,11 @@ TEST_F(DocViewTest, EachWindowHasTheSharedPopupsOnceAroundTheTemplatesMenus)
         EXPECT_FALSE(view.contains(ID_VIEW_TOOLBAR));
         EXPECT_TRUE(view.contains(ID_VIEW_TEMPLATEBOX));
         EXPECT_EQ(child->GetMenus()[3]->actions()[0]->text(), u"工具栏(&G)"_s);
-        EXPECT_EQ(Commands(child->GetMenus()[4]), (QList<int>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ}));
+        // 窗口: the two arrangements, then the list of the open windows.
+        const QList<int> windows = Commands(child->GetMenus()[4]);
+        EXPECT_EQ(windows.mid(0, 2), (QList<int>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ}));
+        for (int id : windows.mid(2))
+            EXPECT_TRUE(id == 0 || (id >= ID_WINDOW_FIRST_CHILD && id <= ID_WINDOW_MORE)) << id;
     }
     // The active window's menus are the menu bar.
     QStringList bar;

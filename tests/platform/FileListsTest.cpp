@@ -1,0 +1,85 @@
+#include "platform/FileLists.h"
+
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A file chooser in detail view comes up as wide as its list's columns will be once the folder
+// is read: the size and date columns size to their texts only then, and a dialog fitted to the
+// empty list showed a side scroll bar (or grew under the user's eyes) as the entries came in.
+TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    TempDir dir;
+    for (const QString& name : {u"报入数据_12.ckbb"_s, u"甲.ckbb"_s}) {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300 * 1024, 'x'));
+    }
+
+    struct Case {
+        const char* what;
+        int width;  // the dialog's width before it shows
+    } cases[] = {{"narrow", 320}, {"as the toolkit makes it", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFileDialog dialog(nullptr, u"载入报入数据"_s, dir.path(), u"(*.ckbb)"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        ShowFilesInProgramLocale(dialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        if (c.width > 0)
+            dialog.resize(c.width, 400);
+        dialog.show();
+        auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->isVisible());
+        const int shownWidth = dialog.width();
+
+        // Wait until both files are listed with their sizes and dates.
+        QElapsedTimer waited;
+        waited.start();
+        auto listed = [&] {
+            const QModelIndex root = tree->rootIndex();
+            int rows = 0;
+            for (int r = 0; r < tree->model()->rowCount(root); ++r)
+                if (!tree->model()->index(r, 3, root).data().toString().isEmpty())
+                    ++rows;
+            return rows == 2;
+        };
+        while (!listed() && waited.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(listed());
+        for (int turn = 0; turn < 5; ++turn)
+            QApplication::processEvents();
+
+        const QHeaderView* header = tree->header();
+        const QModelIndex first = tree->model()->index(0, 3, tree->rootIndex());
+        EXPECT_TRUE(first.data().toString().startsWith(QString::number(QDate::currentDate().year())))
+            << first.data().toString().toStdString();
+        EXPECT_LE(header->length(), tree->viewport()->width());
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+        // Nothing moved once the entries came in.
+        EXPECT_EQ(dialog.width(), shownWidth);
+        for (int column : {1, 3}) {
+            const QString text = tree->model()->index(0, column, tree->rootIndex()).data().toString();
+            EXPECT_GE(header->sectionSize(column), tree->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        }
+        dialog.hide();
+    }
+    QLocale::setDefault(before);
+}
+
+} // namespace
