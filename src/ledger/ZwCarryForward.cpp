@@ -42,17 +42,21 @@ long countOf(JetDb& db, const QString& sql, const JetValues& params = {})
     return rs.isEOF() ? 0 : rs.getLong(0);
 }
 
-// Runs one write of the target in a transaction of its own; an engine error undoes it.
+// Runs one write of the target in a transaction of its own. An engine error undoes it and is
+// named; a busy file can be tried again, so a body must start from what it reads each time.
 template <typename Body> bool inTransaction(JetDb& target, Body body)
 {
-    try {
-        JetTransaction transaction(target);
-        if (!body())
-            return false;
-        transaction.commit();
-        return true;
-    } catch (const JetError&) {
-        return false;
+    for (;;) {
+        try {
+            JetTransaction transaction(target);
+            if (!body())
+                return false;
+            transaction.commit();
+            return true;
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error))
+                return false;
+        }
     }
 }
 
@@ -114,6 +118,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
 
     QList<ZwSkippedBalance> missed;
     const bool done = inTransaction(target, [&] {
+        missed.clear();
         for (const Balance& b : balances) {
             showItemText(progress, QStringLiteral("结转分类账余额：") + b.code);
             const long found = countOf(target, QStringLiteral("Select Count(*) From %1 Where KNo=? Or KNo Like %2")

@@ -54,7 +54,7 @@ void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress)
         return;
     if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
         if (CopyTableRows(source, target, QStringLiteral("PRG"), progress, {QStringLiteral("KNO")}) != 1)
-            throw JetError(JetErrorClass::Runtime, QStringLiteral("PRG"));
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("拷贝表 “PRG” 失败！"));
         return;
     }
     for (int category = 0; category < 10; ++category) {
@@ -75,7 +75,7 @@ void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress)
         return;
     if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
         if (CopyTableRows(source, target, QStringLiteral("CkDw"), progress, {QStringLiteral("KNO")}) != 1)
-            throw JetError(JetErrorClass::Runtime, QStringLiteral("CkDw"));
+            throw JetError(JetErrorClass::Runtime, QStringLiteral("拷贝表 “CkDw” 失败！"));
         return;
     }
     CCkDwArray units;
@@ -155,25 +155,32 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
     if (number != 0 && number != 4)
         return CZwDataType::CarryForwardTable(number, text, thisYear, nextYear, progress);
     QList<ZwSkippedBalance> skipped, splitSkipped;
-    try {
-        JetTransaction transaction(nextYear);
-        if (number == 0) {
-            if (!CarryForwardSubjects(1, thisYear, nextYear, progress))
+    // An engine error undoes the item and is named; a busy file can be tried again.
+    for (bool done = false; !done;) {
+        skipped.clear();
+        splitSkipped.clear();
+        try {
+            JetTransaction transaction(nextYear);
+            if (number == 0) {
+                if (!CarryForwardSubjects(1, thisYear, nextYear, progress))
+                    return false;
+                CarryForwardProjects(thisYear, nextYear, progress);
+                CarryForwardUnits(thisYear, nextYear, progress);
+            } else {
+                int year = 0;
+                if (CVkAppServices* app = GetAppServices())
+                    if (CVkYearFile* file = app->GetYearFilePtr())
+                        year = file->GetYear();
+                if (!CarryForwardBalances(1, thisYear, nextYear, progress, year, &skipped))
+                    return false;
+                CarryForwardCk(thisYear, nextYear, progress, year, &splitSkipped);
+            }
+            transaction.commit();
+            done = true;
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error))
                 return false;
-            CarryForwardProjects(thisYear, nextYear, progress);
-            CarryForwardUnits(thisYear, nextYear, progress);
-        } else {
-            int year = 0;
-            if (CVkAppServices* app = GetAppServices())
-                if (CVkYearFile* file = app->GetYearFilePtr())
-                    year = file->GetYear();
-            if (!CarryForwardBalances(1, thisYear, nextYear, progress, year, &skipped))
-                return false;
-            CarryForwardCk(thisYear, nextYear, progress, year, &splitSkipped);
         }
-        transaction.commit();
-    } catch (const JetError&) {
-        return false;
     }
     if (!skipped.isEmpty())
         VkMessageBox(QStringLiteral("以下科目在新年度中不存在或已有下级科目，余额未结转：\n") + SkippedBalancesText(skipped),

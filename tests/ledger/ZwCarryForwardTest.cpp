@@ -3,11 +3,11 @@
 #include "ledger/ZwCarryForward.h"
 #include "ledger/ZwDataType.h"
 #include "LedgerTestSupport.h"
+#include "support/OtherOperatorLock.h"
 #include "support/RoundingCases.h"
 #include "platform/Prompt.h"
 
 #include <QFile>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -135,18 +135,15 @@ TEST_F(ZwCarryForwardTest, AnEngineErrorBeforeTheCarryIsNamed)
     EXPECT_EQ(openingRows(), before);
 
     db().Execute(u"CREATE TABLE SYSTAB(MM LONG)"_s, dbFailOnError);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(source.GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherOperatorLock other(source.GetName(), "EXCLUSIVE");
+    ASSERT_TRUE(other.held());
     {
         PromptScript prompts;
         prompts.answer(IDRETRY).answer(IDCANCEL);
         EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
         EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件正忙，请稍后再试！"_s));
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.release();
     EXPECT_EQ(openingRows(), before);
     ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
     EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|300|0"_s});
@@ -232,11 +229,40 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
     EXPECT_FALSE(ledger.CarryForwardTable(3, {}, source, db(), nullptr));
     EXPECT_EQ(Column(db(), u"Select Count(*) From AUTDIR"_s), QStringList{u"0"_s});
 
-    // An engine refusal half-way through the balances undoes the subjects already done.
+    // An engine refusal half-way through the balances undoes the subjects already done, and
+    // the user is told the engine's reason, not only that the item was not carried.
     db().ExecuteNative(u"CREATE TRIGGER refuse BEFORE INSERT ON P0 WHEN NEW.KNO='1002' "
                        u"BEGIN SELECT RAISE(ABORT,'refused'); END"_s);
-    EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+    {
+        PromptScript prompts;
+        EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(u"refused"_s)) << prompts.messages()[0].toStdString();
+    }
     EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
+    db().ExecuteNative(u"DROP TRIGGER refuse"_s);
+
+    // A new year another operator is writing: the busy file is named and 重试 carries the item
+    // once the other is done, without listing a skipped balance twice.
+    db().Execute(u"Delete From SUBT Where KNO='1002'"_s, dbFailOnError);
+    OtherOperatorLock other(db().GetName(), "IMMEDIATE");
+    ASSERT_TRUE(other.held());
+    {
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+    }
+    EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
+    {
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { other.release(); });
+        EXPECT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+        EXPECT_EQ(prompts.messages(),
+                  QStringList({u"数据文件正忙，请稍后再试！"_s,
+                               u"以下科目在新年度中不存在或已有下级科目，余额未结转：\n1002  20.00"_s}));
+    }
+    EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|10|0"_s});
 }
 
 } // namespace

@@ -11,13 +11,13 @@
 #include "split/CkType.h"
 #include "split/SplitSetupCommands.h"
 #include "ui/ListClipboard.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/VkListCommands.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -387,18 +387,15 @@ TEST_F(CkKmListDlgTest, ABusyFileIsToldInTheProgramsWordsAndChangesNothing)
     CCkKmListDlg dialog(db(), 0, u"0"_s, true);
     dialog.Create();
     db().SetBusyTimeout(100);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db().GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherOperatorLock other(db().GetName(), "IMMEDIATE");
+    ASSERT_TRUE(other.held());
     {
         PromptScript script;
         script.answer(IDYES);
         dialog.ChangeLevelLength(3);
         EXPECT_EQ(script.messages(), (QStringList{u"真的要修改项目科目代码的长度吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(other);
+    other.release();
     EXPECT_TRUE(structureRows().isEmpty());
     EXPECT_EQ(Column(db(), u"Select KNO From PRG Where KNO Like '0*' Order By KNO"_s).join(u','),
               u"001,00101,0010101,002"_s);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <sqlite3.h>
+
+// Another operator's connection to a file, outside this process's workspace, holding a lock
+// from construction until release() or destruction: "IMMEDIATE" keeps writers out (a long
+// write), "EXCLUSIVE" readers too. held() tells whether the lock was taken.
+class OtherOperatorLock {
+public:
+    OtherOperatorLock(const QString& path, const char* mode)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            m_held = sqlite3_exec(m_db, (QByteArray("BEGIN ") + mode).constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherOperatorLock()
+    {
+        release();
+        sqlite3_close_v2(m_db);
+    }
+    OtherOperatorLock(const OtherOperatorLock&) = delete;
+    OtherOperatorLock& operator=(const OtherOperatorLock&) = delete;
+
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
