@@ -9,6 +9,7 @@
 #include "app/VkTemplateBox.h"
 #include "docview/VkFindDlg.h"
 #include "platform/Clipboard.h"
+#include "support/KeyPress.h"
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 
@@ -348,11 +349,21 @@ TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheF
         to->setValue(3);
         dialog->accept();
     });
+    // The grid has the keyboard, as after a click in it.
+    QApplication::setActiveWindow(app.GetMainFrame());
+    view->setFocus(Qt::MouseFocusReason);
+    QWidget* const focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
     PromptScript prompts;
     prompts.answerFile(pdf);
     print->trigger();
 
     EXPECT_EQ(modals.titles.size(), 1);
+    // The grid keeps the keyboard after the pages are drawn, so the window's keys still work
+    // once the window is active again.
+    EXPECT_EQ(app.GetMainFrame()->focusWidget(), focused);
+    QApplication::setActiveWindow(app.GetMainFrame());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
     EXPECT_TRUE(printer.contains(u"PDF"_s)) << printer.toStdString();
     EXPECT_EQ(lastPage, 7);
     // The file is asked after the dialog, which shows no file of its own.
@@ -365,6 +376,10 @@ TEST_F(GridLevelsTest, PrintWithoutAPrinterShowsThePrintDialogAndThenAsksForTheF
     const QString firstRows[] = {u"第06行"_s, u"第06行"_s, u"第11行"_s, u"第11行"_s};
     for (int sheet = 1; sheet <= 4; ++sheet)
         EXPECT_TRUE(PdfPageText(pdf, sheet).contains(firstRows[sheet - 1])) << sheet;
+    // Ctrl+P pressed again where the focus is brings the print dialog up again (the file
+    // prompt, unanswered, then cancels).
+    PressUserKey(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(modals.titles.size(), 2);
 }
 
 TEST_F(GridLevelsTest, OddAndEvenPagesFollowTheRangeAndStopBeforePassingIt)
