@@ -33,6 +33,8 @@ bool OnAssetSetupCommand(int id, CCmdUI* ui)
                                    QStringLiteral("%1").arg(QDate::currentDate().month(), 2, 10, QLatin1Char('0')));
         dialog.DoModal();
     } catch (const JetError& error) {
+        // A file another operator holds goes on to the menu command, which offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(error.describe(), MB_ICONERROR);
     }
     return true;

@@ -168,14 +168,18 @@ void CAstCardDoc::ReadGroup()
 void CAstCardDoc::OnOpenFrame()
 {
     if (m_pDatabase) {
+        // A file another operator holds is read again on 重试; 取消 shows an empty card.
+        bool found = false;
+        bool read = false;
         try {
-            if (!m_card.Load(true, m_strCardCode, *m_pDatabase))
-                m_card.KNO = m_strCardCode;
+            read = RunRetryingBusyFile([&] { found = m_card.Load(true, m_strCardCode, *m_pDatabase); });
         } catch (const JetError& error) {
             VkMessageBox(error.describe(), MB_ICONERROR);
-            m_card.Clear();
-            m_card.KNO = m_strCardCode;
         }
+        if (!read)
+            m_card.Clear();
+        if (!found)
+            m_card.KNO = m_strCardCode;
     }
     BuildSheet(false);
 }
@@ -361,14 +365,19 @@ void CAstCardListView::FillRows()
     const bool quiet = m_bQuiet;
     m_bQuiet = true;
     DeleteAllItems();
-    try {
-        CAstCard::ListCodes(m_pDocument->m_strGroupCode, m_pDocument->m_codes, m_pDocument->m_names,
-                            *m_pDocument->m_pDatabase);
-    } catch (const JetError& error) {
-        wait.Hide();
-        VkMessageBox(error.describe(), MB_ICONERROR);
-        m_pDocument->m_codes.clear();
-        m_pDocument->m_names.clear();
+    // A file another operator holds is read again on 重试; 取消 leaves the list empty.
+    for (;;) {
+        try {
+            CAstCard::ListCodes(m_pDocument->m_strGroupCode, m_pDocument->m_codes, m_pDocument->m_names,
+                                *m_pDocument->m_pDatabase);
+            break;
+        } catch (const JetError& error) {
+            wait.Hide();
+            m_pDocument->m_codes.clear();
+            m_pDocument->m_names.clear();
+            if (!VkDatabaseErrorBox(error, this))
+                break;
+        }
     }
     for (int i = 0; i < m_pDocument->m_codes.size(); ++i)
         AddRow({m_pDocument->m_codes[i], m_pDocument->m_names.value(i)}, 0);
@@ -415,11 +424,17 @@ void CAstCardListView::OnDelete()
         return;
     const int first = GetFirstSelectedItem(*this);
     try {
-        // All of them or none.
-        JetTransaction transaction(*doc->m_pDatabase);
-        for (const QString& code : codes)
-            CAstCard::Delete(code, *doc->m_pDatabase);
-        transaction.commit();
+        // All of them or none; 重试 on a file another operator holds deletes them without asking again.
+        const bool deleted = RunRetryingBusyFile(
+            [&] {
+                JetTransaction transaction(*doc->m_pDatabase);
+                for (const QString& code : codes)
+                    CAstCard::Delete(code, *doc->m_pDatabase);
+                transaction.commit();
+            },
+            this);
+        if (!deleted)
+            return;
     } catch (const JetError& error) {
         VkMessageBox(error.describe(), MB_ICONERROR);
         return;
@@ -623,10 +638,16 @@ void CAstCardFrmView::PrepareControls()
     const int keys[5] = {9773, 9776, 9771, 9775, 9774};
     const int lengths[5] = {60, 60, 30, 10, 10};
     JetDb* db = doc ? doc->m_pDatabase : nullptr;
+    // Once the operator gives up on a file another operator holds, that list and the ones after
+    // it are set up empty without the file, rather than asking again for each.
+    bool gaveUp = false;
     for (int i = 0; i < 5; ++i) {
         CVkPhraseCombo* combo = m_phrases[std::size_t(i)];
         try {
-            combo->Initialize(1, keys[i], db, QString());
+            if (gaveUp || !RunRetryingBusyFile([&] { combo->Initialize(1, keys[i], db, QString()); }, this)) {
+                gaveUp = true;
+                combo->Initialize(1, keys[i], nullptr, QString());
+            }
         } catch (const JetError& error) {
             VkMessageBox(error.describe(), MB_ICONERROR);
         }
@@ -797,8 +818,10 @@ bool CAstCardFrmView::SaveCard()
     if (c.IsEqual(doc->m_saved))
         return true;
     try {
-        // A changed code stores the card under the new code and keeps the old one: a copy.
-        c.Save(db);
+        // A changed code stores the card under the new code and keeps the old one: a copy. The
+        // save is one transaction, so 重试 on a file another operator holds saves it whole.
+        if (!RunRetryingBusyFile([&] { c.Save(db); }, this))
+            return false;
     } catch (const JetError& error) {
         VkMessageBox(error.describe(), MB_ICONERROR);
         return false;
@@ -815,7 +838,7 @@ bool CAstCardFrmView::SaveCard()
     doc->m_strCardCode = c.KNO;
     // The sheet shows what the ledger holds for the codes just saved.
     try {
-        c.LoadLedgerFigures(db);
+        RunRetryingBusyFile([&] { c.LoadLedgerFigures(db); }, this);
     } catch (const JetError& error) {
         VkMessageBox(error.describe(), MB_ICONERROR);
     }

@@ -219,6 +219,8 @@ void CVkCardPageDlg::OnConfirm()
         try {
             m_set.Save(*m_pDatabase);
         } catch (const JetError& error) {
+            // A file another operator holds goes on to the button, which offers 重试.
+            PassOnBusyFile(error);
             VkMessageBox(error.describe(), MB_ICONERROR);
             return;
         }

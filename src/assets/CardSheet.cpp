@@ -306,8 +306,12 @@ void CVkCardSheet::LoadPageSet(std::int32_t key, int titleHeight, const QString&
     CVkCardPageSet set;
     set.m_nKey = key;
     if (JetDb* db = GetSettingsDatabase(); db && db->IsOpen()) {
+        // A file another operator holds is read again on 重试; 取消 keeps the settings of a new card.
         try {
-            set.Load(*db);
+            if (!RunRetryingBusyFile([&] { set.Load(*db); })) {
+                set = CVkCardPageSet();
+                set.m_nKey = key;
+            }
         } catch (const JetError& error) {
             VkMessageBox(error.describe(), MB_ICONERROR);
         }

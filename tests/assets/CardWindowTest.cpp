@@ -3,12 +3,15 @@
 #include "AssetTestSupport.h"
 
 #include "app/VkMainFrm.h"
+#include "assets/AssetSetupCommands.h"
 #include "assets/AstCardWnd.h"
+#include "assets/AstDepreciation.h"
 #include "assets/CardPageSet.h"
 #include "data/AppServices.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkFormView.h"
 #include "ledger/ZwSubtDlg.h"
+#include "support/KeyPress.h"
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
@@ -23,6 +26,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -534,6 +540,210 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
     EXPECT_EQ(doc->GetListView()->GetSelectedCount(), 0);
     QString prompt;
     EXPECT_FALSE(doc->IsDataModified(prompt));
+}
+
+// ---------------------------------------------------------------- a file another operator holds
+
+// Another operator's connection holding a file: alone (reads wait too), as his compaction does,
+// or for writing, as his long save does (reads go on, writes wait).
+class FileHeldAlone {
+public:
+    FileHeldAlone(const QString& path, bool readsWait)
+    {
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, readsWait ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~FileHeldAlone()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+    FileHeldAlone(const FileHeldAlone&) = delete;
+    FileHeldAlone& operator=(const FileHeldAlone&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Every fixed-asset command that meets a file another operator holds says "数据文件正忙，请稍后
+// 再试！" with 重试 and 取消, never the engine's text or a statement: 取消 leaves things as they
+// were, 重试 once the other has let go does what was asked.
+TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
+{
+    const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+    JetDb::SetDefaultBusyTimeout(150);
+    db().SetBusyTimeout(150);
+    GetSettingsDatabase()->SetBusyTimeout(150);
+    const QString year = db().GetName();
+    const QString settings = GetSettingsDatabase()->GetName();
+    app.GetYearFile().m_strRights = u"012901300131"_s;
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ledgerLine(u"01"_s, QString(), u"1601-1"_s, 1, 1200);
+
+    CAstCardDoc* doc = nullptr;
+    // The window on group 1601, its first card chosen when `first`.
+    const auto openCards = [&](bool first) {
+        doc = open(u"1601"_s);
+        ASSERT_TRUE(doc);
+        if (first)
+            doc->GetListView()->SelectOnly(0);
+    };
+    CVkCardSheet sheet;
+    int dialogsShown = 0;
+    const struct {
+        const char* name;
+        QString file;                           // the file the other operator holds
+        bool readsWait;                         // held alone, else for writing only
+        std::function<void()> prepare;          // before the file is held
+        std::function<void(const std::function<void()>& hold)> run;  // calls hold() just before the command
+        std::function<bool()> done;             // what the command does is there
+        std::vector<int> asked = {};            // answers to what the command asks before it meets the file
+        QStringList after = {};                 // what it says once done
+    } cases[] = {
+        {"卡片: 存盘 (Ctrl+S)", year, false,
+         [&] {
+             openCards(true);
+             ASSERT_TRUE(doc);
+             set(doc, 1028, u"CA6150"_s);
+             item(doc, 1028)->setFocus();
+         },
+         [&](const auto& hold) {
+             hold();
+             PressUserKey(item(doc, 1028), Qt::Key_S, Qt::ControlModifier);
+             // Whatever the answer, what was typed is still on the card.
+             EXPECT_EQ(item<QComboBox>(doc, 1028)->currentText(), u"CA6150"_s);
+         },
+         [&] { return storedText(u"ggtz"_s, u"1601-1"_s) == u"CA6150"_s; }},
+        {"卡片列表: 删除", year, false, [&] { openCards(true); },
+         [&](const auto& hold) {
+             hold();
+             doc->GetListView()->SendCommand(VkCmd::Delete);
+         },
+         [&] { return count(u"Select Count(*) From AST Where KNO='1601-1'"_s) == 0 && doc->GetListView()->GetItemCount() == 2; },
+         {IDYES}},
+        {"卡片列表: 选另一张卡片", year, true, [&] { openCards(true); },
+         [&](const auto& hold) {
+             hold();
+             doc->GetListView()->SelectOnly(1);
+             EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-2"_s);
+         },
+         [&] { return item<QComboBox>(doc, 1028)->currentText() == u"C6140"_s; }},
+        {"卡片列表: 读入", year, true, [&] { openCards(false); },
+         [&](const auto& hold) {
+             hold();
+             doc->GetListView()->FillRows();
+         },
+         [&] { return doc->GetListView()->GetItemCount() == 3; }},
+        {"页面设置: 确认", settings, false, [&] { openCards(false); },
+         [&](const auto& hold) {
+             VkModalScript modal;
+             modal.then([&](CVkDlg& d) {
+                 d.GetDlgItemAs<QLineEdit>(1015)->setText(u"设备卡片"_s);
+                 hold();
+                 d.SendCommand(1027);
+                 if (d.isVisible())
+                     d.SendCommand(IDCANCEL);
+             });
+             doc->GetFormView()->OnCmdMsg(ID_GRID_PAGE_SETUP, nullptr);
+         },
+         [&] {
+             CVkCardPageSet stored;
+             stored.m_nKey = 1110;
+             stored.Load(*GetSettingsDatabase());
+             return stored.m_strTitle == u"设备卡片"_s;
+         }},
+        {"卡片: 读入页面设置", settings, true,
+         [&] {
+             CVkCardPageSet stored;
+             stored.m_nKey = 1110;
+             stored.m_strTitle = u"设备卡片"_s;
+             stored.Save(*GetSettingsDatabase());
+             sheet = CVkCardSheet();
+         },
+         [&](const auto& hold) {
+             hold();
+             sheet.LoadPageSet(1110, 10, u"固定资产卡片"_s);
+             EXPECT_FALSE(sheet.m_title.m_strText.isEmpty());
+         },
+         [&] { return sheet.m_title.m_strText == u"设备卡片"_s; }},
+        {"设置 → 计提固定资产折旧...", year, true, [&] { dialogsShown = 0; },
+         [&](const auto& hold) {
+             // The attempt the busy file stops takes a step of the script without showing the
+             // dialog; the one after 重试 shows it.
+             const auto shown = [&](CVkDlg& d) {
+                 ++dialogsShown;
+                 d.SendCommand(IDCANCEL);
+             };
+             VkModalScript modal;
+             modal.then(shown).then(shown);
+             hold();
+             frame->SendCommand(ID_ASSET_DEPRECIATION);
+         },
+         [&] { return dialogsShown == 1; }},
+        {"计提固定资产折旧: 确认", year, false, [] {},
+         [&](const auto& hold) {
+             CAstDepreciationDlg dialog(db(), u"03"_s);
+             VkModalScript modal;
+             modal.then([&](CVkDlg& d) {
+                 d.GetDlgItemAs<CVkEdit>(1003)->setText(u"31"_s);
+                 d.GetDlgItemAs<CVkEdit>(1004)->setText(u"0001"_s);
+                 d.GetDlgItemAs<CVkEdit>(1005)->setText(u"0"_s);
+                 hold();
+                 d.SendCommand(IDOK);
+                 if (d.isVisible())
+                     d.SendCommand(IDCANCEL);
+             });
+             dialog.DoModal();
+         },
+         [&] { return count(u"Select Count(*) From P0 Where TT='03' And KNO='1602-1'"_s) == 1; },
+         {}, {u"凭证生成完毕！"_s}},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {IDCANCEL, IDRETRY}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == IDRETRY ? " 重试" : " 取消"));
+            // Each run starts from the fixture's three cards, no voucher and no page settings.
+            if (CAstCardDoc* open = std::exchange(doc, nullptr))
+                open->OnCloseDocument();
+            QCoreApplication::processEvents();
+            exec(u"Delete From AST"_s);
+            exec(u"Delete From P0 Where TT='03'"_s);
+            exec(u"Delete From CerDir"_s);
+            for (const char* code : {"1601-1", "1601-2", "1601-3"})
+                saved(QString::fromLatin1(code)).Insert(db());
+            GetSettingsDatabase()->Execute(u"Delete From SysCsTab Where Cs=9003"_s, {}, dbFailOnError);
+            c.prepare();
+            if (HasFatalFailure())
+                return;
+
+            std::unique_ptr<FileHeldAlone> held;
+            PromptScript prompts;
+            for (int asked : c.asked)
+                prompts.answer(asked);
+            if (answer == IDRETRY)
+                prompts.answer(IDRETRY, [&] { held.reset(); });
+            else
+                prompts.answer(IDCANCEL).answer(IDCANCEL).answer(IDCANCEL);
+            c.run([&] { held = std::make_unique<FileHeldAlone>(c.file, c.readsWait); });
+            EXPECT_TRUE(held || answer == IDRETRY) << "the file was never held";
+            held.reset();
+            QCoreApplication::processEvents();
+
+            const qsizetype asked = qsizetype(c.asked.size());
+            ASSERT_GT(prompts.shown().size(), size_t(asked));
+            EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy} + (answer == IDRETRY ? c.after : QStringList()));
+            EXPECT_EQ(prompts.shown()[std::size_t(asked)].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+            for (const QString& message : prompts.messages())
+                for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
+                    EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive))
+                        << message.toStdString();
+            EXPECT_EQ(c.done(), answer == IDRETRY);
+            EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- printing
