@@ -858,7 +858,7 @@ void CVkMainFrm::UpdateWindowMenu()
         return;
     if (!menu->property("vkWindowListHooked").toBool()) {
         menu->setProperty("vkWindowListHooked", true);
-        // Titles change while a window is open (a voucher gets its number).
+        // Titles change while a window is open (a new report takes its number and name when saved).
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateWindowMenu(); });
     }
     for (QAction* action : menu->actions())
