@@ -118,6 +118,13 @@ CVkzwFileDlg::CVkzwFileDlg(const QString& operatorNo, bool, const QString& defau
     layout->addWidget(m_pFiles, 1);
     layout->addLayout(fileGrid);
     layout->addLayout(panel);
+    // Tab and Enter go down the form to 确定 after the password, as the login is done there;
+    // 放弃, the check box and the panel's buttons follow.
+    QWidget* order[] = {m_pFolder,    GetDlgItem(kUpOneLevel), m_pFiles,         m_pFileName,
+                        m_pFileTypes, m_pOperator,             m_pPassword,      ok,
+                        GetDlgItem(IDCANCEL), m_pSetDialog,    GetDlgItem(1141), GetDlgItem(1075)};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(m_pOperator, &QComboBox::activated, this, [this] { m_pPassword->setFocus(); });
     connect(m_pFiles, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -172,9 +179,12 @@ bool CVkzwFileDlg::OnInitDialog()
     m_pOperator->setEnabled(chosen);
     m_pPassword->setEnabled(chosen);
     GetDlgItem(IDOK)->setEnabled(chosen);
-    if (chosen)
-        FillOperators();
-    return true;
+    if (!chosen)
+        return true;
+    FillOperators();
+    // With a file chosen the password is what the operator types first.
+    m_pPassword->setFocus();
+    return false;
 }
 
 bool CVkzwFileDlg::DoDataExchange(bool saveAndValidate)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <utility>
 
 // Texts in failure messages as they read.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -30,6 +31,56 @@ inline void TypeKeys(QWidget* target, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(target, &press);
     }
+}
+
+// The object name of the widget with the keyboard, "none" without one.
+inline QString FocusName()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QStringLiteral("none");
+}
+
+// A login dialog run as its operator does: the password typed where the focus waits, then
+// Enter, at most twice, until the dialog closes. Gives the dialog's result and where the focus
+// was at the start and after each Enter ("closed" once the dialog had closed).
+inline std::pair<int, QStringList> LogInByKeys(CVkDlg& dialog, const QString& password)
+{
+    VkModalScript script;
+    QStringList focus;
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        focus << FocusName();
+        TypeKeys(QApplication::focusWidget(), password);
+        for (int i = 0; i < 2 && d.isVisible(); ++i) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(QApplication::focusWidget(), &enter);
+            QCoreApplication::processEvents();
+            focus << (d.isVisible() ? FocusName() : QStringLiteral("closed"));
+        }
+    });
+    const int result = dialog.DoModal();
+    return {result, focus};
+}
+
+// Where Tab takes the keyboard from the control `from`, `steps` times; the dialog is then
+// cancelled.
+inline QStringList TabOrderFrom(CVkDlg& dialog, int from, int steps)
+{
+    VkModalScript script;
+    QStringList order;
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        d.GetDlgItem(from)->setFocus();
+        for (int i = 0; i < steps; ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+            order << FocusName();
+        }
+        d.SendCommand(IDCANCEL);
+    });
+    dialog.DoModal();
+    return order;
 }
 
 // The test application with the log switch in the test's hand and modules that name their

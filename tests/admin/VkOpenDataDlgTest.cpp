@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -228,45 +227,15 @@ TEST_F(VkOpenDataDlgTest, EnterAfterThePasswordReaches打开)
 {
     CVkOpenDataDlg dialog(u"102"_s, a2007, setsRoot());
     PromptScript prompts;
-    VkModalScript script;
-    QStringList focus;
-    const auto focusName = [] {
-        QWidget* w = QApplication::focusWidget();
-        return w ? w->objectName() : u"none"_s;
-    };
-    script.then([&](CVkDlg& d) {
-        QApplication::setActiveWindow(&d);
-        QCoreApplication::processEvents();
-        focus << focusName();
-        TypeKeys(QApplication::focusWidget(), u"zs1"_s);
-        for (int i = 0; i < 2 && d.isVisible(); ++i) {
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-            QApplication::sendEvent(QApplication::focusWidget(), &enter);
-            QCoreApplication::processEvents();
-            focus << (d.isVisible() ? focusName() : u"closed"_s);
-        }
-    });
-    EXPECT_EQ(dialog.DoModal(), IDOK) << focus.join(u' ').toStdString();
+    const auto [result, focus] = LogInByKeys(dialog, u"zs1"_s);
+    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
     EXPECT_EQ(focus, (QStringList{u"1049"_s, u"1"_s, u"closed"_s}));
     EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"102"_s);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
 
     // Tab from the password: 打开, 取消, then the check box and the other buttons of that row.
     CVkOpenDataDlg again(u"102"_s, a2007, setsRoot());
-    VkModalScript tabs;
-    QStringList order;
-    tabs.then([&](CVkDlg& d) {
-        QApplication::setActiveWindow(&d);
-        d.GetDlgItem(1049)->setFocus();
-        for (int i = 0; i < 5; ++i) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
-            QApplication::sendEvent(QApplication::focusWidget(), &tab);
-            order << focusName();
-        }
-        d.SendCommand(IDCANCEL);
-    });
-    again.DoModal();
-    EXPECT_EQ(order, (QStringList{u"1"_s, u"2"_s, u"1053"_s, u"1141"_s, u"1075"_s}));
+    EXPECT_EQ(TabOrderFrom(again, 1049, 5), (QStringList{u"1"_s, u"2"_s, u"1053"_s, u"1141"_s, u"1075"_s}));
 }
 
 TEST_F(VkOpenDataDlgTest, WhatOkHandsBackAndThePasswordOfAnOlderFile)

@@ -152,4 +152,21 @@ TEST_F(VkzwFileDlgTest, OkChecksPasswordAndVersionAndSetsTheNextDialog)
     }
 }
 
+// Opened on a file, the dialog waits in the password of the operator it proposes; Enter after
+// the password goes to 确定 and a second Enter logs in. Tab goes the same way, and on from 确定
+// to 放弃, the check box and the panel's buttons.
+TEST_F(VkzwFileDlgTest, EnterAfterThePasswordReaches确定)
+{
+    CVkzwFileDlg dialog(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
+    PromptScript prompts;
+    const auto [result, focus] = LogInByKeys(dialog, u"zs1"_s);
+    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
+    EXPECT_EQ(focus, (QStringList{u"1105"_s, u"1"_s, u"closed"_s}));
+    EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"102"_s);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+
+    CVkzwFileDlg again(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
+    EXPECT_EQ(TabOrderFrom(again, 1105, 5), (QStringList{u"1"_s, u"2"_s, u"1056"_s, u"1141"_s, u"1075"_s}));
+}
+
 } // namespace

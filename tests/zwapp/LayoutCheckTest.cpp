@@ -8,6 +8,7 @@
 #include "admin/VkNewAccountSetDlg.h"
 #include "admin/VkNewYearFileDlg.h"
 #include "admin/VkOpenDataDlg.h"
+#include "admin/VkzwFileDlg.h"
 #include "admin/VkYearFile.h"
 #include "app/MenuKeys.h"
 #include "reportedit/VkbbChildFrm.h"
@@ -2023,7 +2024,11 @@ TEST_F(KeyCheckTest, TheDialogsBeforeTheLoginReadInTabOrder)
         CVkNewAccountSetDlg newSet(1);
         newSet.DoModal();
     }
-    EXPECT_EQ(checker.dialogsSeen.size(), 3) << QStringList(checker.dialogsSeen.begin(), checker.dialogsSeen.end())
+    {
+        CVkzwFileDlg fileLogin(u"101"_s, true, u"rwd"_s, yearPath, 0, u"Zelquin财务数据文件(*.rwd)|*.rwd||"_s);
+        fileLogin.DoModal();
+    }
+    EXPECT_EQ(checker.dialogsSeen.size(), 4) << QStringList(checker.dialogsSeen.begin(), checker.dialogsSeen.end())
                                                      .join(u" / "_s)
                                                      .toStdString();
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.join(u'\n').toStdString();
