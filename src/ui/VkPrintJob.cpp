@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -28,26 +29,33 @@ namespace {
 CVkPrintHost* g_printHost = nullptr;
 
 // The main window stays disabled while a document prints, and is enabled again however the
-// run ends.
+// run ends, with the keyboard back where the person left it: disabling the window takes the
+// focus from the widget that had it, and enabling it gives the focus to no one.
 class MainWindowDisabled {
 public:
     explicit MainWindowDisabled(bool active) : m_window(active ? GetMainWindow() : nullptr)
     {
-        if (m_window && m_window->isEnabled())
+        if (m_window && m_window->isEnabled()) {
+            m_focus = m_window->focusWidget();
             m_window->setEnabled(false);
-        else
+        } else {
             m_window = nullptr;
+        }
     }
     ~MainWindowDisabled() { Release(); }
     void Release()
     {
-        if (m_window)
+        if (m_window) {
             m_window->setEnabled(true);
+            if (m_focus && !m_window->focusWidget() && m_focus->isVisible() && m_focus->isEnabled())
+                m_focus->setFocus(Qt::OtherFocusReason);
+        }
         m_window = nullptr;
     }
 
 private:
     QWidget* m_window;
+    QPointer<QWidget> m_focus;
 };
 
 // Keeps the print dialog's own output file row hidden (the dialog shows it again whenever it
