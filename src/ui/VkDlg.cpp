@@ -47,6 +47,29 @@ bool IsEnterKey(const QKeyEvent* event)
     return (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+// Draws as the default button the one Enter presses from a field: the default id's, or OK
+// where Enter does not move on; with the hidden id 3 and Enter moving on, none. The toolkit
+// would otherwise mark a dialog's first button as its default when it is shown, and again
+// whenever the focus leaves a button, though Enter in a field only moves on. A focused
+// button is the one Enter presses (keyPressEvent).
+void ShowEnterButton(CVkDlg& dialog, int defId, bool enterMovesFocus)
+{
+    QPushButton* pressed = nullptr;
+    if (defId != ID_VK_ENTERKEY)
+        pressed = dialog.GetDlgItemAs<QPushButton>(defId);
+    else if (!enterMovesFocus)
+        pressed = dialog.GetDlgItemAs<QPushButton>(IDOK);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->window() != &dialog)
+            continue;
+        button->setAutoDefault(false);
+        if (button != pressed)
+            button->setDefault(false);
+    }
+    if (pressed)
+        pressed->setDefault(true);
+}
+
 // Labels without an id of their own (the resource compiler's 0xFFFF), not sunken and
 // aligned left or centred let the picture show through; other labels get the picture's
 // colour under them as an opaque background.
@@ -273,6 +296,7 @@ bool CVkDlg::Create()
     m_nDefId = ID_VK_ENTERKEY;
     const bool focusFirst = OnInitDialog();
     m_bInitialized = true;
+    ShowEnterButton(*this, m_nDefId, m_bEnterMovesFocus);
     SettleLayout(this);
     const int placedWidth = width();
     WidenForContent(this);
@@ -454,11 +478,16 @@ void CVkDlg::reject()
 
 void CVkDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter reaches the dialog only from controls that do not take it themselves (a focused
-    // push button presses itself); it sends the default command.
+    // Enter reaches the dialog from controls that do not take it themselves; it presses the
+    // focused push button, else it sends the default command.
     if (IsEnterKey(event)) {
         event->accept();
-        if (m_nDefId == ID_VK_ENTERKEY) {
+        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            focused && focused->window() == this) {
+            // The focused button is the one Enter presses, as a click would.
+            if (focused->isEnabled())
+                focused->click();
+        } else if (m_nDefId == ID_VK_ENTERKEY) {
             RunRetryingBusyFile([this] { OnEnterKey(); }, this);
         } else if (auto* button = GetDlgItemAs<QPushButton>(m_nDefId)) {
             if (button->isEnabled())

@@ -29,8 +29,8 @@ namespace {
 CVkPrintHost* g_printHost = nullptr;
 
 // The main window stays disabled while a document prints, and is enabled again however the
-// run ends. Disabling takes the keyboard from the window's widgets, and enabling does not
-// give it back: the widget that had it gets it again, so the window's keys keep working.
+// run ends, with the keyboard back where the person left it: disabling the window takes the
+// focus from the widget that had it, and enabling it gives the focus to no one.
 class MainWindowDisabled {
 public:
     explicit MainWindowDisabled(bool active) : m_window(active ? GetMainWindow() : nullptr)
@@ -47,7 +47,7 @@ public:
     {
         if (m_window) {
             m_window->setEnabled(true);
-            if (m_focus && m_focus->isVisible() && m_focus->isEnabled())
+            if (m_focus && !m_window->focusWidget() && m_focus->isVisible() && m_focus->isEnabled())
                 m_focus->setFocus(Qt::OtherFocusReason);
         }
         m_window = nullptr;

@@ -5,6 +5,7 @@
 #include "reportedit/VkbbRowHeightDlg.h"
 #include "reportedit/VkbbView.h"
 
+#include "support/KeyPress.h"
 #include "ui/VkDlg.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -345,6 +347,70 @@ TEST_F(RowsColsCommands, InsertAndDeleteLogOnlyRealChangesAndUndo)
     EXPECT_EQ(doc->bbData.arCell, before.arCell);
     EXPECT_EQ(doc->bbData.arLineStyle, before.arLineStyle);
     EXPECT_TRUE(doc->rowColLog.isEmpty());
+}
+
+// The keys of dialog 行、栏操作 as a person sees them: Enter goes from field to field in the
+// order they are shown and from the column count on to 确认, which a further Enter presses
+// (Enter in a field never confirms at once, as in every dialog); while a field has the focus no
+// button is drawn as the default one, and a focused button is the one Enter presses.
+TEST_F(RowsColsCommands, EnterStepsThroughTheFieldsToConfirm)
+{
+    const auto focus = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                          const QString& text = QString()) {
+        PressUserKey(QApplication::focusWidget(), key, modifiers, text);
+    };
+    const auto drawnDefault = [](CVkDlg& dialog) {
+        QStringList ids;
+        for (int id : {IDOK, IDCANCEL})
+            if (dialog.GetDlgItemAs<QPushButton>(id)->isDefault())
+                ids << QString::number(id);
+        return ids;
+    };
+    CVkbbView* view = openGrid(Grid(3, 4));
+    QStringList focused, defaultInAField;
+    bool openOnConfirm = false;
+    const QStringList messages = run(view, ID_INSERT_ROWS_COLUMNS, [&](CVkDlg& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        dialog.GetDlgItem(1025)->setFocus();
+        QCoreApplication::processEvents();
+        focused << focus();
+        for (const auto& typed : {QString(), u"2"_s, QString(), u"1"_s}) {
+            if (!typed.isEmpty()) {
+                press(Qt::Key_A, Qt::ControlModifier);
+                press(Qt::Key(Qt::Key_0 + typed.toInt()), Qt::NoModifier, typed);
+            }
+            defaultInAField << drawnDefault(dialog);
+            press(Qt::Key_Return);
+            focused << focus();
+        }
+        openOnConfirm = dialog.isVisible() && dialog.GetResult() == 0;
+        press(Qt::Key_Return);
+    });
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(focused, (QStringList{u"1025"_s, u"1029"_s, u"1027"_s, u"1031"_s, u"1"_s}));
+    EXPECT_EQ(defaultInAField, QStringList());
+    EXPECT_TRUE(openOnConfirm);
+    EXPECT_EQ(doc->bbData.nRowNum, 6);
+    EXPECT_EQ(doc->bbData.nColNum, 4);
+    EXPECT_EQ(doc->bbData.GetCell(1, 2), u"0.0"_s);
+
+    // Tabbed onto 取消, Enter cancels: nothing is inserted.
+    run(view, ID_INSERT_ROWS_COLUMNS, [&](CVkDlg& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        dialog.GetDlgItem(1031)->setFocus();
+        QCoreApplication::processEvents();
+        press(Qt::Key_1, Qt::NoModifier, u"1"_s);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focus(), u"2"_s);
+        press(Qt::Key_Return);
+        EXPECT_EQ(dialog.GetResult(), IDCANCEL);
+    });
+    EXPECT_EQ(doc->bbData.nColNum, 4);
 }
 
 TEST_F(RowsColsCommands, TheInsertLimit)

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include "support/KeyPress.h"
 #include <functional>
+#include <tuple>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -361,6 +362,85 @@ TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=?"), {doc.m_current.TT, number}), 2)
         << script.messages().join(u'|').toStdString();
     EXPECT_EQ(doc.OutputLines().value(doc.OutputLines().size() - 1), QStringLiteral("存盘成功！"));
+}
+
+// A new voucher starts on its 凭证号 field. Enter goes on as in every cell of the form: to the
+// next field of the head line (附件数), from the last one to the first line's 摘要; a number
+// typed first is written out in full as the field is left.
+TEST_F(VoucherViewTest, EnterLeavesTheNumberFieldOfANewVoucher)
+{
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    CaptureView* view = newVoucher();
+    ASSERT_TRUE(view);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    CVkzwpzDoc& doc = docOf(view);
+    const auto fieldOf = [&doc](const QString& note) {
+        int row = -1, position = -1, side = -1;
+        EXPECT_TRUE(doc.FindNoteField(note, row, position, side)) << note.toStdString();
+        return std::make_tuple(QString(side ? kFoot : kHead), row, position);
+    };
+    const auto current = [view] {
+        return std::make_tuple(view->GetCurrentArea(), view->GetCurrentRow(), view->GetCurrentColumn());
+    };
+    const auto press = [](Qt::Key key, const QString& text = QString()) {
+        PressUserKey(QApplication::focusWidget(), key, Qt::NoModifier, text);
+    };
+    const auto numberText = [&doc] {
+        QString text = QStringLiteral("凭证号");
+        doc.GetNoteFieldText(text);
+        return text;
+    };
+    ASSERT_EQ(current(), fieldOf(QStringLiteral("凭证号")));
+    ASSERT_EQ(numberText(), QStringLiteral("0001"));
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(current(), fieldOf(QStringLiteral("附件数")));
+    press(Qt::Key_Return);
+    EXPECT_EQ(current(), std::make_tuple(QString(kText), 0, view->ColumnOf(VC_SUMMARY)));
+
+    // Back on the number, typed anew: 5 becomes 0005 and the same Enter leaves the field.
+    view->SetCurrentCell(std::get<1>(fieldOf(QStringLiteral("凭证号"))), std::get<2>(fieldOf(QStringLiteral("凭证号"))),
+                         0, kHead);
+    press(Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Backspace);
+    press(Qt::Key_5, QStringLiteral("5"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(current(), fieldOf(QStringLiteral("附件数")));
+    EXPECT_EQ(numberText(), QStringLiteral("0005"));
+}
+
+// Ctrl+P prints the voucher and leaves the keyboard in its grid: the main window, disabled while
+// the pages print, lost its focus on the way, and what a person typed next went nowhere until a
+// click.
+TEST_F(VoucherViewTest, AfterCtrlPTheKeyboardIsStillInTheGrid)
+{
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("ctrlp.pdf"));
+    PdfPrintHost host(pdf, 100);
+    CaptureView* view = typedVoucherInWindow(QStringLiteral("80"), VC_CREDIT);
+    ASSERT_TRUE(view);
+    type(view, 2, VC_SUMMARY, QString());
+    view->SetCurrentCell(2, view->ColumnOf(VC_SUMMARY), 0, kText);
+
+    PressUserKey(view, Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("dialog"), QStringLiteral("file")}));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    CVkMainFrm* frame = app.GetMainFrame();
+    EXPECT_TRUE(frame->isEnabled());
+    // The widget that has the keyboard whenever the window is active (this system's offscreen
+    // screen takes the activation from a disabled window; a window manager keeps it).
+    EXPECT_EQ(frame->focusWidget(), view);
+    QApplication::setActiveWindow(frame);
+    QWidget* keyboard = QApplication::focusWidget();
+    ASSERT_EQ(keyboard, view);
+    PressUserKey(keyboard, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(cell(view, 2, VC_SUMMARY), QStringLiteral("x"));
 }
 
 // A credit typed over a debit line and saved while its cell is still open: the save takes the
