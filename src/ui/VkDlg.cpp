@@ -427,9 +427,11 @@ void CVkDlg::OnEnterKey()
 {
     QWidget* focus = QApplication::focusWidget();
     const bool onOk = focus && focus->objectName() == QStringLiteral("1");
-    if (m_bEnterMovesFocus && !onOk)
+    if (m_bEnterMovesFocus && !onOk) {
+        // A move by the keyboard, as Tab's: the control reached shows its focus frame.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         focusNextPrevChild(true);
-    else
+    } else
         OnOK();
 }
 

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ TEST(VkDlg, EnterMovesFocusThroughTheControlsAndOnOkCloses)
     QStringList path;
     VkModalScript script;
     script.then([&](CVkDlg& d) {
+        auto* ok = d.GetDlgItemAs<QPushButton>(IDOK);
+        const QImage okUnfocused = ok->grab().toImage();
         path << FocusName();
         PressEnter(QApplication::focusWidget());
         path << FocusName();
@@ -95,6 +98,8 @@ TEST(VkDlg, EnterMovesFocusThroughTheControlsAndOnOkCloses)
         PressEnter(QApplication::focusWidget());  // the check box passes Enter on too
         path << FocusName();
         EXPECT_TRUE(d.isVisible());
+        // The person sees where Enter went: OK shows its focus frame, as after Tab.
+        EXPECT_NE(ok->grab().toImage(), okUnfocused);
         // Enter on the focused OK button presses it.
         static_cast<NameDlg&>(d).m_name->setText(QStringLiteral("现金"));
         PressEnter(QApplication::focusWidget());
