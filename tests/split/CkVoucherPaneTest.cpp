@@ -15,9 +15,9 @@
 #include "split/CkDwListDlg.h"
 #include "split/CkKmListDlg.h"
 #include "support/TempDir.h"
+#include "support/VoucherDocSupport.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
-#include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerDir.h"
 
 #include <QImage>
@@ -578,16 +578,7 @@ TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
     doc.m_current.T = u"20070115"_s;
     ASSERT_EQ(doc.ValidateVoucherDate(), QString());
     VkModalScript script;
-    script
-        .then([](CVkDlg& picker) {
-            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
-            picker.SendCommand(IDOK);
-        })
-        .then([](CVkDlg& run) {
-            run.SendCommand(IDOK);
-            if (run.isVisible())
-                run.SendCommand(IDOK);
-        });
+    ScriptFirstTemplateRun(script);
     view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u' ').toStdString();
@@ -627,16 +618,7 @@ TEST_F(CkVoucherPaneTest, ARefusedSplitTemplateTakesItsAttachedLinesBack)
     ASSERT_EQ(doc.ValidateVoucherDate(), QString());
     const CCkPmArray before = doc.m_attached;
     VkModalScript script;
-    script
-        .then([](CVkDlg& picker) {
-            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
-            picker.SendCommand(IDOK);
-        })
-        .then([](CVkDlg& run) {
-            run.SendCommand(IDOK);
-            if (run.isVisible())
-                run.SendCommand(IDOK);
-        });
+    ScriptFirstTemplateRun(script);
     view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
     ASSERT_EQ(script.shown().size(), 2u);
     ASSERT_EQ(prompts.messages().size(), 1);

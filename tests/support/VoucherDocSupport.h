@@ -2,6 +2,8 @@
 
 // The voucher document as the voucher window drives it, for tests that save and reopen
 // vouchers: a new one ready for input, a stored one opened by its key, a header note.
+#include "ui/VkDlg.h"
+#include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerDoc.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +76,20 @@ inline void SetVoucherRows(CVkzwpzDoc& doc, std::initializer_list<VoucherRow> ro
         doc.SetRowCell(i, VC_CREDIT, QString::fromLatin1(r.credit));
         doc.SetRowCell(i, VC_QUANTITY, QString::fromLatin1(r.quantity));
     }
+}
+
+// The answers 分录模板... is given: the picker's first template chosen, then its run
+// confirmed (every line at once, and the confirmation where the run asks for one).
+inline void ScriptFirstTemplateRun(VkModalScript& script)
+{
+    script
+        .then([](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+            picker.SendCommand(IDOK);
+        })
+        .then([](CVkDlg& run) {
+            run.SendCommand(IDOK);
+            if (run.isVisible())
+                run.SendCommand(IDOK);
+        });
 }

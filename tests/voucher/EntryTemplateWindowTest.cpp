@@ -5,9 +5,9 @@
 
 #include "app/VkMainFrm.h"
 #include "support/PaintedVoucherView.h"
+#include "support/VoucherDocSupport.h"
 #include "ui/VkDlg.h"
 #include "voucher/MenuCommand.h"
-#include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerView.h"
 
 #include <QMdiArea>
@@ -59,19 +59,6 @@ public:
         Settle();
         return prompts.messages();
     }
-    static void pickAndRun(VkModalScript& script)
-    {
-        script
-            .then([](CVkDlg& picker) {
-                static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
-                picker.SendCommand(IDOK);
-            })
-            .then([](CVkDlg& run) {
-                run.SendCommand(IDOK);
-                if (run.isVisible())
-                    run.SendCommand(IDOK);
-            });
-    }
     static QString cell(CVkzwpzView* view, int row, int code)
     {
         const int column = view->ColumnOf(code);
@@ -106,7 +93,7 @@ TEST_F(EntryTemplateWindowTest, TemplateLinesCarryTheirNamesAfterInsertAndAfterS
     CVkzwpzDoc& doc = *view->GetVoucherDoc();
     view->SetCurrentCell(0, 0, 0, kText);
     VkModalScript script;
-    pickAndRun(script);
+    ScriptFirstTemplateRun(script);
     EXPECT_EQ(runTemplate(view), QStringList());
     EXPECT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(lines(view), kTemplateLines);

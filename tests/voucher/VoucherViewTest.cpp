@@ -12,10 +12,10 @@
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "support/TempDir.h"
+#include "support/VoucherDocSupport.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
 #include "voucher/PzMakerHooks.h"
-#include "voucher/ZwAutDirDlg.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -1037,16 +1037,7 @@ TEST_F(VoucherViewTest, AnEntryTemplateFillsTheVoucherAndItsFetchFlag)
     CVkzwpzDoc& doc = docOf(view);
     view->SetCurrentCell(0, 0, 0, kText);
     VkModalScript script;
-    script
-        .then([](CVkDlg& picker) {
-            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
-            picker.SendCommand(IDOK);
-        })
-        .then([](CVkDlg& run) {
-            run.SendCommand(IDOK);  // every line at once
-            if (run.isVisible())
-                run.SendCommand(IDOK);  // confirm
-        });
+    ScriptFirstTemplateRun(script);
     view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
     EXPECT_EQ(script.shown().size(), 2u);
     ASSERT_EQ(doc.GetRowCount(), 3);
