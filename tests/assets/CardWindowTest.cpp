@@ -12,6 +12,7 @@
 #include "docview/VkFormView.h"
 #include "ledger/ZwSubtDlg.h"
 #include "support/KeyPress.h"
+#include "support/OtherOperatorLock.h"
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <functional>
 #include <memory>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -544,29 +544,6 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
 
 // ---------------------------------------------------------------- a file another operator holds
 
-// Another operator's connection holding a file: alone (reads wait too), as his compaction does,
-// or for writing, as his long save does (reads go on, writes wait).
-class FileHeldAlone {
-public:
-    FileHeldAlone(const QString& path, bool readsWait)
-    {
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(m_db, readsWait ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    }
-    ~FileHeldAlone()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
-    }
-    FileHeldAlone(const FileHeldAlone&) = delete;
-    FileHeldAlone& operator=(const FileHeldAlone&) = delete;
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 // Every fixed-asset command that meets a file another operator holds says "数据文件正忙，请稍后
 // 再试！" with 重试 and 取消, never the engine's text or a statement: 取消 leaves things as they
 // were, 重试 once the other has let go does what was asked.
@@ -719,7 +696,7 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
             if (HasFatalFailure())
                 return;
 
-            std::unique_ptr<FileHeldAlone> held;
+            std::unique_ptr<OtherOperatorLock> held;
             PromptScript prompts;
             for (int asked : c.asked)
                 prompts.answer(asked);
@@ -727,7 +704,12 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
                 prompts.answer(IDRETRY, [&] { held.reset(); });
             else
                 prompts.answer(IDCANCEL).answer(IDCANCEL).answer(IDCANCEL);
-            c.run([&] { held = std::make_unique<FileHeldAlone>(c.file, c.readsWait); });
+            // Alone (reads wait too), as another operator's compaction holds it, or for writing, as
+            // his long save does (reads go on, writes wait).
+            c.run([&] {
+                held = std::make_unique<OtherOperatorLock>(c.file, c.readsWait ? "EXCLUSIVE" : "IMMEDIATE");
+                EXPECT_TRUE(held->held());
+            });
             EXPECT_TRUE(held || answer == IDRETRY) << "the file was never held";
             held.reset();
             QCoreApplication::processEvents();
@@ -736,10 +718,7 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
             ASSERT_GT(prompts.shown().size(), size_t(asked));
             EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy} + (answer == IDRETRY ? c.after : QStringList()));
             EXPECT_EQ(prompts.shown()[std::size_t(asked)].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
-            for (const QString& message : prompts.messages())
-                for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
-                    EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive))
-                        << message.toStdString();
+            ExpectNoEngineText(prompts.messages());
             EXPECT_EQ(c.done(), answer == IDRETRY);
             EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
         }

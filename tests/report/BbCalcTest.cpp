@@ -3,6 +3,7 @@
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
 
+#include "support/OtherOperatorLock.h"
 #include "ui/VkQueryCancel.h"
 
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -174,14 +174,11 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSo)
     db().SetBusyTimeout(100);
     CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0\",0)"_s, u"1+1"_s}, 1);
     CBbCalcRun run(model, table());
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db().GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherOperatorLock other(db().GetName(), "EXCLUSIVE");
+    ASSERT_TRUE(other.held());
     QStringList visited;
     run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(other);
+    other.release();
     ASSERT_EQ(visited.size(), 2);
     EXPECT_EQ(visited[0], u"A1 数据文件正忙，请稍后再试！"_s);
     EXPECT_EQ(visited[1], u"B1 正确!"_s);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 // Another operator's connection to a file, outside this process's workspace, holding a lock
@@ -34,3 +36,12 @@ private:
     sqlite3* m_db = nullptr;
     bool m_held = false;
 };
+
+// A file another operator holds is told in the program's words: no message may show the
+// engine's text or a statement.
+inline void ExpectNoEngineText(const QStringList& messages)
+{
+    for (const QString& message : messages)
+        for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
+            EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
+}

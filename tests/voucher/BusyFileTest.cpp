@@ -4,6 +4,7 @@
 // the table of commands) a second connection of this one holding the file alone.
 #include "VoucherTestSupport.h"
 #include "support/KeyPress.h"
+#include "support/OtherOperatorLock.h"
 #include "support/VoucherDocSupport.h"
 
 #include "admin/BusinessMonthDlg.h"
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <functional>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -93,25 +93,6 @@ private:
     QString m_path;
     QProcess m_process;
     bool m_released = false;
-};
-
-// Holds the year file alone from a second connection of this process, as another operator's
-// compaction or long write would.
-class FileHeldAlone {
-public:
-    explicit FileHeldAlone(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~FileHeldAlone()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
-    }
-
-private:
-    sqlite3* m_db = nullptr;
 };
 
 class BusyFileTest : public VoucherLogTest {
@@ -299,23 +280,21 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         SCOPED_TRACE(c.name);
         closeWindows();
         const long before = vouchers();
-        std::unique_ptr<FileHeldAlone> held;
+        std::unique_ptr<OtherOperatorLock> held;
         PromptScript prompts;
         for (int answer : c.asked)
             prompts.answer(answer);
         for (int i = 0; i < 3; ++i)
             prompts.answer(IDCANCEL);
-        c.run([&] { held = std::make_unique<FileHeldAlone>(path); });
-        EXPECT_TRUE(held) << "the file was never held";
+        c.run([&] { held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE"); });
+        EXPECT_TRUE(held && held->held()) << "the file was never held";
         held.reset();
         QCoreApplication::processEvents();
         const qsizetype asked = qsizetype(c.asked.size());
         ASSERT_GT(prompts.shown().size(), size_t(asked));
         EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy});
         EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        for (const QString& message : prompts.messages())
-            for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
-                EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
+        ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(vouchers(), before);
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
         EXPECT_TRUE(frame->isVisible());
@@ -333,7 +312,8 @@ TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)
     CZwCerDirDlg dialog(params, db(), 0);
     dialog.Create();
     ASSERT_EQ(dialog.GetList()->SelectItemsByText({u"01_0001"_s}), 1);
-    auto held = std::make_unique<FileHeldAlone>(path);
+    auto held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+    ASSERT_TRUE(held->held());
     PromptScript prompts;
     prompts.answer(IDYES).answer(IDRETRY).answer(IDRETRY, [&] { held.reset(); });
     dialog.GetList()->SendCommand(VkCmd::Delete);
