@@ -46,18 +46,19 @@ long countOf(JetDb& db, const QString& sql, const JetValues& params = {})
 // named; a busy file can be tried again, so a body must start from what it reads each time.
 template <typename Body> bool inTransaction(JetDb& target, Body body)
 {
-    for (;;) {
-        try {
+    bool done = false;
+    try {
+        RunRetryingBusyFile([&] {
             JetTransaction transaction(target);
             if (!body())
-                return false;
+                return;
             transaction.commit();
-            return true;
-        } catch (const JetError& error) {
-            if (!VkDatabaseErrorBox(error))
-                return false;
-        }
+            done = true;
+        });
+    } catch (const JetError& error) {
+        VkDatabaseErrorBox(error);
     }
+    return done;
 }
 
 } // namespace

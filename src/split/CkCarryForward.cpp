@@ -156,14 +156,15 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
         return CZwDataType::CarryForwardTable(number, text, thisYear, nextYear, progress);
     QList<ZwSkippedBalance> skipped, splitSkipped;
     // An engine error undoes the item and is named; a busy file can be tried again.
-    for (bool done = false; !done;) {
-        skipped.clear();
-        splitSkipped.clear();
-        try {
+    bool done = false;
+    try {
+        RunRetryingBusyFile([&] {
+            skipped.clear();
+            splitSkipped.clear();
             JetTransaction transaction(nextYear);
             if (number == 0) {
                 if (!CarryForwardSubjects(1, thisYear, nextYear, progress))
-                    return false;
+                    return;
                 CarryForwardProjects(thisYear, nextYear, progress);
                 CarryForwardUnits(thisYear, nextYear, progress);
             } else {
@@ -172,16 +173,17 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
                     if (CVkYearFile* file = app->GetYearFilePtr())
                         year = file->GetYear();
                 if (!CarryForwardBalances(1, thisYear, nextYear, progress, year, &skipped))
-                    return false;
+                    return;
                 CarryForwardCk(thisYear, nextYear, progress, year, &splitSkipped);
             }
             transaction.commit();
             done = true;
-        } catch (const JetError& error) {
-            if (!VkDatabaseErrorBox(error))
-                return false;
-        }
+        });
+    } catch (const JetError& error) {
+        VkDatabaseErrorBox(error);
     }
+    if (!done)
+        return false;
     if (!skipped.isEmpty())
         VkMessageBox(QStringLiteral("以下科目在新年度中不存在或已有下级科目，余额未结转：\n") + SkippedBalancesText(skipped),
                      MB_ICONWARNING);
