@@ -36,20 +36,27 @@ void MakeFiles(JetDb& ledger, JetDb& inventory, int warehouses, int classes)
                    dbFailOnError);
     inventory.Execute(QStringLiteral("CREATE TABLE GdLib(KNo CHAR(4),Na CHAR(40))"), dbFailOnError);
     inventory.Execute(QStringLiteral("CREATE TABLE CH(KNO CHAR(20),NA CHAR(50))"), dbFailOnError);
-    JetTransaction transaction(inventory);
-    for (int w = 1; w <= warehouses; ++w)
-        inventory.Execute(QStringLiteral("Insert Into GdLib(KNo,Na) Values(?,'库')"),
-                          {QString::number(w).rightJustified(2, u'0')}, dbFailOnError);
-    for (int c = 1; c <= classes; ++c) {
-        inventory.Execute(QStringLiteral("Insert Into CH(KNO,NA) Values(?,'类')"), {QString::number(c)}, dbFailOnError);
-        for (int i = 1; i <= 99; ++i)
-            inventory.Execute(QStringLiteral("Insert Into CH(KNO,NA) Values(?,'货')"),
-                              {QString::number(c) + u'-' + QString::number(i)}, dbFailOnError);
-        if (c < classes)
-            ledger.Execute(QStringLiteral("Insert Into PzMakerKno(Fn,Rn,ZWNO,FNO1,FNO2,FNO3,FNO4,FNO5) "
-                                          "Values(0,0,?,'',?,'','','')"),
-                           {QStringLiteral("1243-%1").arg(c), QString::number(c)}, dbFailOnError);
+    {
+        JetTransaction transaction(inventory);
+        for (int w = 1; w <= warehouses; ++w)
+            inventory.Execute(QStringLiteral("Insert Into GdLib(KNo,Na) Values(?,'库')"),
+                              {QString::number(w).rightJustified(2, u'0')}, dbFailOnError);
+        for (int c = 1; c <= classes; ++c) {
+            inventory.Execute(QStringLiteral("Insert Into CH(KNO,NA) Values(?,'类')"), {QString::number(c)},
+                              dbFailOnError);
+            for (int i = 1; i <= 99; ++i)
+                inventory.Execute(QStringLiteral("Insert Into CH(KNO,NA) Values(?,'货')"),
+                                  {QString::number(c) + u'-' + QString::number(i)}, dbFailOnError);
+        }
+        transaction.commit();
     }
+    // The association rows are the ledger's: a transaction of their own, since one transaction
+    // never writes to two files that are not attached to one another.
+    JetTransaction transaction(ledger);
+    for (int c = 1; c < classes; ++c)
+        ledger.Execute(QStringLiteral("Insert Into PzMakerKno(Fn,Rn,ZWNO,FNO1,FNO2,FNO3,FNO4,FNO5) "
+                                      "Values(0,0,?,'',?,'','','')"),
+                       {QStringLiteral("1243-%1").arg(c), QString::number(c)}, dbFailOnError);
     transaction.commit();
 }
 

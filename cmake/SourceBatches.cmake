@@ -17,6 +17,10 @@ function(zq_batch_sources target root size)
     string(APPEND content "#include \"${relative}\"\n")
     # Still listed, so editors and the moc scan see it, but compiled only through its unit.
     set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+    # A neighbour in the batch may supply an include the file itself lacks: the check that each
+    # file compiles alone (cmake/CompileAlone.cmake) needs to know which unit compiles it.
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE absolute)
+    set_property(GLOBAL APPEND PROPERTY ZQ_BATCHED_SOURCES "${dir}/batch_${batch}.cpp|${absolute}")
     math(EXPR count "${count} + 1")
     if(count EQUAL size)
       file(CONFIGURE OUTPUT ${dir}/batch_${batch}.cpp CONTENT "${content}" @ONLY)

@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 #include "ui/VkDlg.h"
+#include "ui/VkEdit.h"
 #include "ui/VkPhraseCombo.h"
 
 #include <QApplication>

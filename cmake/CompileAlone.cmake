@@ -1,0 +1,75 @@
+# Run by ctest as includes/EachFileAlone in the batched (sanitized) build: checks that every
+# source and test file compiled there in a batch also compiles on its own. In a batch, a file
+# that lacks an include is carried by a neighbour's; the optimised build compiles each file
+# alone and stops on it. Each file is compiled here syntax only, with its unit's own command
+# (flags, definitions, precompiled header) from compile_commands.json, through the compiler cache
+# when the build uses one (a failure is never cached), by a ninja file of its own: a second run
+# checks again only the files whose text or includes changed.
+#
+# Inputs: ZQ_SOURCE (the checkout), ZQ_BUILD (the build folder), ZQ_LIST (lines "unit|source" written at configure time),
+# ZQ_NINJA (the ninja program), ZQ_LAUNCHER (the compiler launcher, may be empty); ZQ_JOBS
+# (parallel compiles; the processors this process may use when not set).
+
+file(READ "${ZQ_BUILD}/compile_commands.json" commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON file GET "${commands}" ${i} file)
+  string(JSON command GET "${commands}" ${i} command)
+  string(JSON directory GET "${commands}" ${i} directory)
+  set("command_${file}" "${command}")
+  set("directory_${file}" "${directory}")
+endforeach()
+
+set(dir "${ZQ_BUILD}/compile-alone")
+string(REPLACE "$" "$$" here "${dir}")
+string(CONCAT ninja "launcher = ${ZQ_LAUNCHER}\n"
+                     "here = ${here}\n"
+                     "rule alone\n"
+                     "  command = cd \"$dir\" && $launcher $compile -fsyntax-only -MD -MF \"$here/$out.d\" -MT $out \"$in\""
+                     " && touch \"$here/$out\"\n"
+                     "  depfile = $out.d\n"
+                     "  deps = gcc\n"
+                     "  description = Compiling alone $in\n")
+file(STRINGS "${ZQ_LIST}" pairs)
+set(checked 0)
+foreach(pair IN LISTS pairs)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 unit)
+  list(GET pair 1 source)
+  if(NOT DEFINED "command_${unit}")
+    message(FATAL_ERROR "${unit} is not in ${ZQ_BUILD}/compile_commands.json: configure the build again")
+  endif()
+  # The unit's command less its output and input: "... -o obj -c unit".
+  string(REGEX REPLACE " -o [^ ]+ -c [^ ]+$" "" command "${command_${unit}}")
+  if(command STREQUAL command_${unit})
+    message(FATAL_ERROR "unexpected compile command of ${unit}: ${command}")
+  endif()
+  string(REPLACE "$" "$$" command "${command}")
+  string(REPLACE "$" "$$" source_escaped "${source}")
+  string(REPLACE " " "$ " source_escaped "${source_escaped}")
+  string(REPLACE ":" "$:" source_escaped "${source_escaped}")
+  file(RELATIVE_PATH stamp "${ZQ_SOURCE}" "${source}")
+  string(REPLACE " " "_" stamp "${stamp}")
+  string(APPEND ninja "build ${stamp}.ok: alone ${source_escaped}\n"
+                      "  dir = ${directory_${unit}}\n"
+                      "  compile = ${command}\n")
+  math(EXPR checked "${checked} + 1")
+endforeach()
+# Written only when it changes, so ninja keeps what it knows of the files already checked.
+set(written "")
+if(EXISTS "${dir}/build.ninja")
+  file(READ "${dir}/build.ninja" written)
+endif()
+if(NOT written STREQUAL ninja)
+  file(WRITE "${dir}/build.ninja" "${ninja}")
+endif()
+
+if(NOT ZQ_JOBS)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE ZQ_JOBS OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+message("compiling ${checked} files alone, ${ZQ_JOBS} at a time")
+execute_process(COMMAND "${ZQ_NINJA}" -C "${dir}" -k 0 -j ${ZQ_JOBS} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "a file does not compile alone (see above): it lacks an include that its batch supplied")
+endif()
