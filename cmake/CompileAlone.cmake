@@ -1,14 +1,14 @@
 # Run by ctest as includes/EachFileAlone in the batched (sanitized) build: checks that every
-# source and test file compiled there in a batch also compiles on its own. In a batch, a file
-# that lacks an include is carried by a neighbour's; the optimised build compiles each file
-# alone and stops on it. Each file is compiled here syntax only, with its unit's own command
-# (flags, definitions, precompiled header) from compile_commands.json, through the compiler cache
-# when the build uses one (a failure is never cached), by a ninja file of its own: a second run
-# checks again only the files whose text or includes changed.
+# source and test file compiled there in a batch, after the batch's first, also compiles on its
+# own. In a batch, a file that lacks an include is carried by an earlier file's; the optimised
+# build compiles each file alone and stops on it. Each file is compiled here syntax only, with
+# its unit's own command (flags, definitions, precompiled header) from compile_commands.json,
+# through the compiler cache when the build uses one (a failure is never cached), by a ninja
+# file of its own: a second run checks again only the files whose text, includes or flags changed.
 #
-# Inputs: ZQ_SOURCE (the checkout), ZQ_BUILD (the build folder), ZQ_LIST (lines "unit|source" written at configure time),
-# ZQ_NINJA (the ninja program), ZQ_LAUNCHER (the compiler launcher, may be empty); ZQ_JOBS
-# (parallel compiles; the processors this process may use when not set).
+# Inputs: ZQ_SOURCE (the checkout), ZQ_BUILD (the build folder), ZQ_LIST (lines "unit|source"
+# written at configure time), ZQ_NINJA (the ninja program), ZQ_LAUNCHER (the compiler launcher,
+# may be empty); ZQ_JOBS (parallel compiles; the processors this process may use when not set).
 
 file(READ "${ZQ_BUILD}/compile_commands.json" commands)
 string(JSON count LENGTH "${commands}")

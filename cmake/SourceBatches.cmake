@@ -17,10 +17,13 @@ function(zq_batch_sources target root size)
     string(APPEND content "#include \"${relative}\"\n")
     # Still listed, so editors and the moc scan see it, but compiled only through its unit.
     set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
-    # A neighbour in the batch may supply an include the file itself lacks: the check that each
-    # file compiles alone (cmake/CompileAlone.cmake) needs to know which unit compiles it.
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE absolute)
-    set_property(GLOBAL APPEND PROPERTY ZQ_BATCHED_SOURCES "${dir}/batch_${batch}.cpp|${absolute}")
+    # A file after the first of its batch may lean on an include of the files before it: the
+    # check that each compiles alone (cmake/CompileAlone.cmake) needs to know which unit compiles
+    # it. The first is compiled as if alone already.
+    if(count GREATER 0)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE absolute)
+      set_property(GLOBAL APPEND PROPERTY ZQ_BATCHED_SOURCES "${dir}/batch_${batch}.cpp|${absolute}")
+    endif()
     math(EXPR count "${count} + 1")
     if(count EQUAL size)
       file(CONFIGURE OUTPUT ${dir}/batch_${batch}.cpp CONTENT "${content}" @ONLY)
