@@ -1,4 +1,4 @@
-// What a screen of a grid view costs to paint on a book of 100,000 rows against one of 100,
+// What a screen of a grid view costs to paint on a book of 100,000 rows (--rows) against one of 100,
 // and what moving the current cell one row down repaints; then the same for a view bound to
 // its document with a sum row.
 #include "Offscreen.h"
@@ -133,7 +133,7 @@ double Milliseconds(View& view, int renders)
 }
 
 template <class View>
-double MedianRatio(View& small, View& large, int rounds, int renders, const char* label)
+double MedianRatio(View& small, View& large, int rows, int rounds, int renders, const char* label)
 {
     Milliseconds(small, 2);
     Milliseconds(large, 2);
@@ -148,7 +148,7 @@ double MedianRatio(View& small, View& large, int rounds, int renders, const char
             a = Milliseconds(small, renders);
         }
         ratios.push_back(b / a);
-        std::printf("%s round %d: 100 rows %.2f ms, 100,000 rows %.2f ms, ratio %.3f\n", label, round + 1, a, b,
+        std::printf("%s round %d: 100 rows %.2f ms, %d rows %.2f ms, ratio %.3f\n", label, round + 1, a, rows, b,
                     b / a);
     }
     std::sort(ratios.begin(), ratios.end());
@@ -162,19 +162,24 @@ int main(int argc, char** argv)
     UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     InstallFontSubstitutions();
-    int rounds = 7, renders = 20;
+    int rounds = 7, renders = 20, rows = 100000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--renders"))
             renders = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rows"))
+            rows = std::atoi(argv[i + 1]);
     }
+    rounds = std::max(1, rounds);
+    renders = std::max(1, renders);
+    rows = std::max(100, rows);
 
     auto small = MakeBook(100);
-    auto large = MakeBook(100000);
+    auto large = MakeBook(rows);
     std::printf("rows per page %d, first shown rows %d and %d\n", large->GetRowsPerPage(false),
                 small->GetFirstVisibleRow(), large->GetFirstVisibleRow());
-    std::printf("ratio 100k/100: %.3f\n", MedianRatio(*small, *large, rounds, renders, "grid"));
+    std::printf("ratio %d/100: %.3f\n", rows, MedianRatio(*small, *large, rows, rounds, renders, "grid"));
 
     // One row down: what the view asks to repaint, and the cells a paint of that draws.
     CGridTestView& view = *large;
@@ -192,17 +197,17 @@ int main(int argc, char** argv)
 
     // The document-bound view: the screen's sums are kept until a cell or the rows change.
     DocBook smallDoc = MakeDocBook(100);
-    DocBook largeDoc = MakeDocBook(100000);
+    DocBook largeDoc = MakeDocBook(rows);
     const QStringList sums = largeDoc.view->GetSumTexts(false, 0);
-    std::printf("sums of 100,000 rows: %s | %s | ratio %s\n", qPrintable(sums.value(1)), qPrintable(sums.value(10)),
+    std::printf("sums of %d rows: %s | %s | ratio %s\n", rows, qPrintable(sums.value(1)), qPrintable(sums.value(10)),
                 qPrintable(sums.value(11)));
-    std::printf("ratio 100k/100 (document): %.3f\n",
-                MedianRatio(*smallDoc.view, *largeDoc.view, rounds, renders, "document"));
+    std::printf("ratio %d/100 (document): %.3f\n", rows,
+                MedianRatio(*smallDoc.view, *largeDoc.view, rows, rounds, renders, "document"));
     // One edited cell: the sums once again, then the kept ones.
     QElapsedTimer edit;
     edit.start();
     largeDoc.view->SetCellValue(0, 1, QStringLiteral("TEXT"), QStringLiteral("1"));
     Milliseconds(*largeDoc.view, 1);
-    std::printf("after an edit, one paint of 100,000 rows (sums recomputed): %.2f ms\n", edit.nsecsElapsed() / 1e6);
+    std::printf("after an edit, one paint of %d rows (sums recomputed): %.2f ms\n", rows, edit.nsecsElapsed() / 1e6);
     return 0;
 }
