@@ -21,24 +21,30 @@ foreach(i RANGE ${last})
   set("directory_${file}" "${directory}")
 endforeach()
 
+# Ninja runs in the units' folder, as the build does: the compiler (and ccache) name the headers
+# in the dependency files relative to it. Its log and stamps stay in compile-alone/.
 set(dir "${ZQ_BUILD}/compile-alone")
-string(REPLACE "$" "$$" here "${dir}")
-string(CONCAT ninja "launcher = ${ZQ_LAUNCHER}\n"
-                     "here = ${here}\n"
+string(CONCAT ninja "builddir = compile-alone\n"
+                     "launcher = ${ZQ_LAUNCHER}\n"
                      "rule alone\n"
-                     "  command = cd \"$dir\" && $launcher $compile -fsyntax-only -MD -MF \"$here/$out.d\" -MT $out \"$in\""
-                     " && touch \"$here/$out\"\n"
+                     "  command = $launcher $compile -fsyntax-only -MD -MF $out.d -MT $out \"$in\" && touch $out\n"
                      "  depfile = $out.d\n"
                      "  deps = gcc\n"
                      "  description = Compiling alone $in\n")
 file(STRINGS "${ZQ_LIST}" pairs)
 set(checked 0)
+set(workdir "")
 foreach(pair IN LISTS pairs)
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 unit)
   list(GET pair 1 source)
   if(NOT DEFINED "command_${unit}")
     message(FATAL_ERROR "${unit} is not in ${ZQ_BUILD}/compile_commands.json: configure the build again")
+  endif()
+  if(NOT workdir)
+    set(workdir "${directory_${unit}}")
+  elseif(NOT workdir STREQUAL directory_${unit})
+    message(FATAL_ERROR "the units compile in more than one folder: ${workdir}, ${directory_${unit}}")
   endif()
   # The unit's command less its output and input: "... -o obj -c unit".
   string(REGEX REPLACE " -o [^ ]+ -c [^ ]+$" "" command "${command_${unit}}")
@@ -51,11 +57,11 @@ foreach(pair IN LISTS pairs)
   string(REPLACE ":" "$:" source_escaped "${source_escaped}")
   file(RELATIVE_PATH stamp "${ZQ_SOURCE}" "${source}")
   string(REPLACE " " "_" stamp "${stamp}")
-  string(APPEND ninja "build ${stamp}.ok: alone ${source_escaped}\n"
-                      "  dir = ${directory_${unit}}\n"
+  string(APPEND ninja "build compile-alone/${stamp}.ok: alone ${source_escaped}\n"
                       "  compile = ${command}\n")
   math(EXPR checked "${checked} + 1")
 endforeach()
+
 # Written only when it changes, so ninja keeps what it knows of the files already checked.
 set(written "")
 if(EXISTS "${dir}/build.ninja")
@@ -65,11 +71,18 @@ if(NOT written STREQUAL ninja)
   file(WRITE "${dir}/build.ninja" "${ninja}")
 endif()
 
+if(checked EQUAL 0)
+  message("no batched file to compile alone")
+  return()
+endif()
+
 if(NOT ZQ_JOBS)
   execute_process(COMMAND nproc OUTPUT_VARIABLE ZQ_JOBS OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 message("compiling ${checked} files alone, ${ZQ_JOBS} at a time")
-execute_process(COMMAND "${ZQ_NINJA}" -C "${dir}" -k 0 -j ${ZQ_JOBS} RESULT_VARIABLE result)
+execute_process(COMMAND "${ZQ_NINJA}" -C "${workdir}" -f "${dir}/build.ninja" -k 0 -j ${ZQ_JOBS}
+                RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "a file does not compile alone (see above): it lacks an include that its batch supplied")
+  message(FATAL_ERROR "a file does not compile alone (see above): it lacks an include that an earlier file of "
+                      "its batch supplied")
 endif()
