@@ -313,7 +313,7 @@ void CVkNewYearFileDlg::CreateYearFile()
                 throw JetError(JetErrorClass::IO, QString());
             target.Create(buildPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
         } catch (const JetError& error) {
-            failure = createFailed + (error.message().isEmpty() ? QString() : u'\n' + error.message());
+            failure = createFailed + (error.message().isEmpty() ? QString() : u'\n' + DatabaseErrorText(error));
         }
         if (failure.isEmpty()) {
             try {
@@ -338,7 +338,7 @@ void CVkNewYearFileDlg::CreateYearFile()
             } catch (const JetError& error) {
                 if (error.kind() == JetErrorClass::Locked)
                     busy = error;
-                failure = createFailed + u'\n' + error.describe();
+                failure = createFailed + u'\n' + DatabaseErrorText(error);
             }
         }
         if (source.IsOpen())

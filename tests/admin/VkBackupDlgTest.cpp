@@ -156,7 +156,7 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
         EXPECT_FALSE(button(dlg, 3)->isEnabled());
         EXPECT_EQ(dlg.m_strWorkFile, work);
         EXPECT_EQ(dlg.m_strLocation, QFileInfo(path).absolutePath() + u'/');
-        EXPECT_EQ(dlg.m_strHint, u"    备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。"_s);
+        EXPECT_EQ(dlg.m_strHint, u"    备份数据前应当先从数据库中卸出数据，请按“卸出数据”按钮卸出数据。"_s);
 
         dlg.SendCommand(IDOK);  // unload
         ASSERT_EQ(dlg.m_nStep, 1);
