@@ -280,15 +280,15 @@ TEST_F(ZwCarryForwardTest, ATableCopiedItemNamesWhatStoppedItAndABusyNewYearOffe
     const struct {
         int number;
         const char* name;
-        const char* table;  // the one the new year lacks in the second run
+        const char* table;  // the one the new year lacks in the second run, as the item names it
         const char* count;  // the rows carried
     } items[] = {
-        {1, "凭证类别", "CERCLS", "Select Count(*) From CERCLS"},
-        {2, "分录类型", "FLXZ", "Select Count(*) From FLXZ"},
+        {1, "凭证类别", "CerCls", "Select Count(*) From CERCLS"},
+        {2, "分录类型", "Flxz", "Select Count(*) From FLXZ"},
         {3, "分录模板", "AUTCER", "Select Count(*) From AUTDIR"},
         {5, "凭证生成器", "PzMakerKno", "Select Count(*) From PzMakerKno"},
-        {6, "固定资产", "AST", "Select Count(*) From AST"},
-        {100, "外币科目", "WBT", "Select Count(*) From WBT"},
+        {6, "固定资产", "Ast", "Select Count(*) From AST"},
+        {100, "外币科目", "Wbt", "Select Count(*) From WBT"},
         {0, "会计科目 of a new year without lines", "SUBT", "Select Count(*) From SUBT"},
     };
     for (const auto& item : items) {
