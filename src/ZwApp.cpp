@@ -113,7 +113,7 @@ bool CZwApp::OnLedgerSetupCommand(int id, CCmdUI* ui)
         }
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;
 }

@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     try {
         started = app.InitInstance();
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     if (!started) {
         app.ExitInstance();

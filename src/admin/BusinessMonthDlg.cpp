@@ -257,7 +257,7 @@ bool CBusinessMonthDlg::StoreMonthDate(int csn, const QString& newDate, const QS
         transaction.commit();
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     return true;

@@ -150,7 +150,7 @@ bool CVkBackupDlg::OnInitDialog()
         SetConfirm(QStringLiteral("&S.拷贝"), false);
         SetLocation(SavedFolder());
         m_strHint = Blanks()
-                    + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。");
+                    + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按钮选择备份文件所处的位置（即所处的文件夹）。");
     } else {
         setWindowTitle(QStringLiteral("数据备份"));
         m_pSources->hide();
@@ -163,7 +163,7 @@ bool CVkBackupDlg::OnInitDialog()
         m_strWorkFile = (db && db->IsOpen() ? db->GetName() : QString()) + QStringLiteral(".bak");
         m_strFileName = m_strWorkFile;
         m_strLocation = WithSlash(QFileInfo(m_strWorkFile).absolutePath());
-        m_strHint = Blanks() + QStringLiteral("备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。");
+        m_strHint = Blanks() + QStringLiteral("备份数据前应当先从数据库中卸出数据，请按“卸出数据”按钮卸出数据。");
     }
     CVkDlg::OnInitDialog();
     return true;
@@ -288,15 +288,15 @@ void CVkBackupDlg::OnUnload()
         browse->setEnabled(true);
     m_pFileName->setEnabled(true);
     SetConfirm(QStringLiteral("&S.拷贝"));
+    SetLocation(SavedFolder());
     const QString b = Blanks();
     m_strHint = b + QStringLiteral("已成功地卸出数据！\r\n") + b
                 + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(m_strWorkFile)) + b
-                + QStringLiteral("准备好备份介质，系统为您默认3.5英寸1.4M软盘，")
-                + QStringLiteral("若不是默认备份介质，请按“浏览”按扭找出您的备份文件存放位置。")
-                + QStringLiteral("然后请按“拷贝”按扭拷贝备份文件。\r\n") + b
+                + QStringLiteral("准备好备份介质，系统为您默认的备份位置是“%1”，").arg(QDir::toNativeSeparators(m_strLocation))
+                + QStringLiteral("若不是您要的位置，请按“浏览”按钮找出您的备份文件存放位置。")
+                + QStringLiteral("然后请按“拷贝”按钮拷贝备份文件。\r\n") + b
                 + QStringLiteral("此时您也可以使用其它备份工具将文件“%1”拷贝到您的介质上").arg(m_strWorkFile)
                 + QStringLiteral("(如光盘刻录程序)，若这样，现在您即可退出！");
-    SetLocation(SavedFolder());
     m_strFileName = m_strLocation + m_strDefaultName;
     m_nStep = 1;
     UpdateData(false);
@@ -322,7 +322,7 @@ void CVkBackupDlg::OnCopy()
     }
     if (copied) {
         WriteLog(22, QStringLiteral("成功地进行了数据备份。"));
-        SetHint(Blanks() + QStringLiteral("备份成功，若还想拷贝一个备件，请更换存储介质(或位置)后，再按“拷贝”按扭拷贝！"));
+        SetHint(Blanks() + QStringLiteral("备份成功，若还想拷贝一个备件，请更换存储介质(或位置)后，再按“拷贝”按钮拷贝！"));
         m_nStep = 2;
     } else {
         WriteLog(22, QStringLiteral("数据备份失败。"));
@@ -381,7 +381,7 @@ void CVkBackupDlg::OnShowSource()
             + QStringLiteral("数据文件的主体：%1\r\n").arg(set.m_strUnit) + b
             + QStringLiteral("原备份人：%1\r\n").arg(set.m_strOperator) + b
             + QStringLiteral("备份时间：%1\r\n").arg(set.m_strTime) + b
-            + QStringLiteral("请按“恢复数据”按扭即可将所选备份件中的数据") + QStringLiteral("替换您当前年度文件中的数据！"));
+            + QStringLiteral("请按“恢复数据”按钮即可将所选备份件中的数据") + QStringLiteral("替换您当前年度文件中的数据！"));
 }
 
 void CVkBackupDlg::OnRestore()
@@ -442,6 +442,9 @@ void CVkBackupDlg::OnRestore()
             cancel->setEnabled(false);
         m_pSources->setEnabled(false);
         SetConfirm(QStringLiteral("&S.重新注册"));
+        // The hint asking for 恢复数据 is done with.
+        SetHint(Blanks() + QStringLiteral("数据恢复成功！\r\n") + Blanks()
+                + QStringLiteral("请按“重新注册”按钮重新注册后再使用恢复的数据。"));
         WriteLog(23, QStringLiteral("成功地进行了数据恢复"));
         return;
     }

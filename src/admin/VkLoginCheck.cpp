@@ -147,7 +147,7 @@ bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& t
     } catch (const JetError& error) {
         file.Close();
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     file.Close();

@@ -385,7 +385,7 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     if (!replaced) {
         if (!m_pDatabase->IsOpen())
             TryOpen(*m_pDatabase, path);
-        return refuse("删除当前数据文件失败！");
+        return refuse("用恢复的数据替换当前数据文件失败！");
     }
     m_bReplaced = true;
     return true;

@@ -313,7 +313,7 @@ void CVkNewYearFileDlg::CreateYearFile()
                 throw JetError(JetErrorClass::IO, QString());
             target.Create(buildPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
         } catch (const JetError& error) {
-            failure = createFailed + (error.message().isEmpty() ? QString() : u'\n' + error.message());
+            failure = createFailed + (error.message().isEmpty() ? QString() : u'\n' + DatabaseErrorText(error));
         }
         if (failure.isEmpty()) {
             try {
@@ -328,17 +328,27 @@ void CVkNewYearFileDlg::CreateYearFile()
                     } catch (const JetError&) {
                         failure = QStringLiteral("打开年度文件“%1” 失败！").arg(sourcePath);
                     }
-                    // The new file must hold every operator and right of the old one.
-                    if (failure.isEmpty()
-                        && (!CopyYearInfo(source, target) || CountRows(target, "OPR") == 0
-                            || CountRows(target, "OPR") != CountRows(source, "OPR")
-                            || CountRows(target, "PWR") != CountRows(source, "PWR")))
-                        failure = QStringLiteral("从年度文件“%1”拷贝信息失败！").arg(sourcePath);
+                    // The new file must hold every operator and right of the old one. What
+                    // stopped the copy is named; a busy file goes on to the busy message.
+                    if (failure.isEmpty()) {
+                        QString why;
+                        bool copied = false;
+                        try {
+                            copied = CopyYearInfo(source, target) && CountRows(target, "OPR") != 0
+                                     && CountRows(target, "OPR") == CountRows(source, "OPR")
+                                     && CountRows(target, "PWR") == CountRows(source, "PWR");
+                        } catch (const JetError& error) {
+                            PassOnBusyFile(error);
+                            why = u'\n' + DatabaseErrorText(error);
+                        }
+                        if (!copied)
+                            failure = QStringLiteral("从年度文件“%1”拷贝信息失败！").arg(sourcePath) + why;
+                    }
                 }
             } catch (const JetError& error) {
                 if (error.kind() == JetErrorClass::Locked)
                     busy = error;
-                failure = createFailed + u'\n' + error.describe();
+                failure = createFailed + u'\n' + DatabaseErrorText(error);
             }
         }
         if (source.IsOpen())

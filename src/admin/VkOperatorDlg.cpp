@@ -35,7 +35,7 @@ QString DatabaseFileName(JetDb* db)
 
 void ShowEngineError(const JetError& error)
 {
-    VkMessageBox(error.describe(), MB_ICONERROR);
+    VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
 }
 
 } // namespace

@@ -104,8 +104,9 @@ bool CVkSqlDlg::OnExecute()
         // A file another operator holds is no fault of the statement: the busy message, and
         // 重试 runs it again.
         PassOnBusyFile(error);
-        // The operator must learn why nothing happened.
-        const QString reason = guard && guard->Refused() ? kProtectedTables : error.message();
+        // The operator must learn why nothing happened, in words that point into the
+        // statement typed; the engine's own text goes to the log.
+        const QString reason = guard && guard->Refused() ? kProtectedTables : DatabaseErrorText(error);
         VkMessageBox(QStringLiteral("SQL语句执行失败！\n") + reason, MB_ICONERROR);
     }
     return false;
@@ -128,8 +129,10 @@ void CVkSqlDlg::OnLoad()
     if (path.isEmpty())
         return;
     CVkTextFile file;
-    if (!file.OpenRead(path))
+    if (!file.OpenRead(path)) {
+        VkMessageBox(QStringLiteral("读取文件“%1”失败！").arg(path), MB_ICONERROR, QString(), this);
         return;
+    }
     QString text;
     QChar ch;
     while (file.GetChar(ch))
@@ -151,9 +154,12 @@ void CVkSqlDlg::OnSave()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".sql");
     CVkTextFile file;
-    if (file.OpenWrite(path)) {
+    bool written = file.OpenWrite(path);
+    if (written) {
         file.Write(m_strSql);
-        file.Close();
+        written = file.Close();
     }
+    if (!written)
+        VkMessageBox(QStringLiteral("保存文件“%1”失败！").arg(path), MB_ICONERROR, QString(), this);
     m_pText->setFocus();
 }

@@ -134,7 +134,7 @@ bool CVkYearFileInfoDlg::ValidateInput()
                            dbFailOnError);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     m_yearFile.SetUnitInfo(m_strNA, m_strKJ, m_strT1, m_yearFile.GetT13());
@@ -159,7 +159,7 @@ bool CVkYearFileInfoDlg::ValidateInput()
                 transaction.commit();
             }
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         }
         if (CVkLogDb* task = services->GetLogTaskPtr()) {
             if (m_bLogOn)

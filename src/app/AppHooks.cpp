@@ -217,8 +217,7 @@ bool CVkApp::CopyNewYearTables(JetDb& previous, JetDb& next)
         // An older file may lack a table: there is nothing of it to take over.
         if (!previous.TableExists(table))
             continue;
-        if (!CopyTableRows(previous, next, table))
-            return false;
+        CopyTableRows(previous, next, table);
     }
     for (CVkDataType* module : m_modules)
         module->CopyNewYearTables(previous, next);

@@ -191,7 +191,7 @@ bool CVkApp::RunSystemCommand(int id)
         }
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;
 }
@@ -258,10 +258,12 @@ bool CVkApp::CarryForwardTable(int module, int number, const QString& tables, Je
 {
     CVkDataType* owner = FindDataType(module);
     bool done = false;
+    // The module's transaction has undone an item an engine error stopped: what failed is
+    // named, and a busy file may be tried again from the start of the item.
     try {
-        done = owner && owner->CarryForwardTable(number, tables, source, target, progress);
-    } catch (const JetError&) {
-        // The module's transaction has undone the item.
+        RunRetryingBusyFile([&] { done = owner && owner->CarryForwardTable(number, tables, source, target, progress); });
+    } catch (const JetError& error) {
+        VkDatabaseErrorBox(error);
         done = false;
     }
     // The panes show what the open year holds now (the report catalogue its carried reports),

@@ -163,7 +163,7 @@ void CVkApp::OnLoginAgain()
         OpenYearFile(QString());
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
 }
 

@@ -665,7 +665,7 @@ void CVkMainFrm::SaveBarState()
         table.Insert(tab, nullptr, dbFailOnError);
         transaction.commit();
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
 }
 

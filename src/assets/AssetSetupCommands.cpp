@@ -35,7 +35,7 @@ bool OnAssetSetupCommand(int id, CCmdUI* ui)
     } catch (const JetError& error) {
         // A file another operator holds goes on to the menu command, which offers 重试.
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;
 }

@@ -174,7 +174,7 @@ void CAstCardDoc::OnOpenFrame()
         try {
             read = RunRetryingBusyFile([&] { found = m_card.Load(true, m_strCardCode, *m_pDatabase); });
         } catch (const JetError& error) {
-            VkMessageBox(error.describe(), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         }
         if (!read)
             m_card.Clear();
@@ -436,7 +436,7 @@ void CAstCardListView::OnDelete()
         if (!deleted)
             return;
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
     // A deleted card on the form has nothing left to save.
@@ -649,7 +649,7 @@ void CAstCardFrmView::PrepareControls()
                 combo->Initialize(1, keys[i], nullptr, QString());
             }
         } catch (const JetError& error) {
-            VkMessageBox(error.describe(), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         }
         combo->model()->sort(0);
         combo->setCurrentIndex(-1);
@@ -823,7 +823,7 @@ bool CAstCardFrmView::SaveCard()
         if (!RunRetryingBusyFile([&] { c.Save(db); }, this))
             return false;
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     if (c.KNO != doc->m_saved.KNO)
@@ -840,7 +840,7 @@ bool CAstCardFrmView::SaveCard()
     try {
         RunRetryingBusyFile([&] { c.LoadLedgerFigures(db); }, this);
     } catch (const JetError& error) {
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     doc->m_saved = c;
     ShowValues();

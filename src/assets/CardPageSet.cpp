@@ -221,7 +221,7 @@ void CVkCardPageDlg::OnConfirm()
         } catch (const JetError& error) {
             // A file another operator holds goes on to the button, which offers 重试.
             PassOnBusyFile(error);
-            VkMessageBox(error.describe(), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
             return;
         }
     }

@@ -313,7 +313,7 @@ void CVkCardSheet::LoadPageSet(std::int32_t key, int titleHeight, const QString&
                 set.m_nKey = key;
             }
         } catch (const JetError& error) {
-            VkMessageBox(error.describe(), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         }
     }
     m_title.MakeTitle(titleHeight, set.m_strTitle.isEmpty() ? defaultTitle : set.m_strTitle);

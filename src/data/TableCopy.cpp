@@ -1,5 +1,8 @@
 #include "data/TableCopy.h"
 
+#include "platform/Prompt.h"
+#include "platform/db/JetError.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimerEvent>
@@ -30,35 +33,35 @@ void ShowCopyProgress(QWidget* progress, const QString& text)
     showProgress(progress, true, text);
 }
 
-int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress, const QStringList& keyNames)
+void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress, const QStringList& keyNames)
 {
-    if (!source.TableExists(table) || !destination.TableExists(table))
-        return 0;
+    for (JetDb* side : {&source, &destination})
+        if (!side->TableExists(table))
+            throw JetError(JetErrorClass::MissingObject,
+                           QStringLiteral("Item not found in this collection: table '%1'.").arg(table));
 
     struct Column {
         QString name;
         bool key;
     };
     QList<Column> longs, doubles, texts;
-    try {
-        for (const JetFieldInfo& f : source.Fields(table)) {
-            const bool key = keyNames.contains(f.name, Qt::CaseInsensitive);
-            if (f.type == dbInteger || f.type == dbLong)
-                longs.append({f.name, key});
-            else if (f.type == dbDouble)
-                doubles.append({f.name, key});
-            else if (f.type == dbText)
-                texts.append({f.name, key});
-            else
-                return 0;
-        }
-    } catch (const JetError&) {
-        return 0;
+    for (const JetFieldInfo& f : source.Fields(table)) {
+        const bool key = keyNames.contains(f.name, Qt::CaseInsensitive);
+        if (f.type == dbInteger || f.type == dbLong)
+            longs.append({f.name, key});
+        else if (f.type == dbDouble)
+            doubles.append({f.name, key});
+        else if (f.type == dbText)
+            texts.append({f.name, key});
+        else
+            throw JetError(JetErrorClass::Runtime,
+                           QStringLiteral("Cannot copy field '%1' of table '%2': only numbers and texts are copied.")
+                               .arg(f.name, table));
     }
     // Whole numbers first, then doubles, then texts: every statement below uses this order.
     const QList<Column> columns = longs + doubles + texts;
     if (columns.isEmpty())
-        return 0;
+        return;
     QStringList names, marks, keyConditions;
     QList<int> keyPlaces;
     for (int i = 0; i < columns.size(); ++i) {
@@ -74,14 +77,9 @@ int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidg
     const QString keyCount =
         QStringLiteral("Select Count(*) From %1 Where %2").arg(table, keyConditions.join(QStringLiteral(" And ")));
 
-    JetRecordset rows;
-    try {
-        rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
-    } catch (const JetError&) {
-        return 0;
-    }
+    JetRecordset rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
     if (rows.isEOF())
-        return 1;
+        return;
 
     // Values are bound as read, so quotes, full double precision and Null all survive.
     JetTransaction transaction(destination);
@@ -97,17 +95,12 @@ int CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidg
             progressText += rows.getText(place) + QStringLiteral("  ");
         }
         showProgress(progress, !keyNames.isEmpty(), progressText);
-        // A failing key check is the caller's fault (a key that names no column): it raises.
         if (!keyNames.isEmpty() && destination.OpenRecordset(keyCount, keys).getLong(0) > 0)
             continue;
-        try {
-            destination.Execute(insert, values, dbFailOnError);
-        } catch (const JetError&) {
-            return 0;  // the transaction's guard undoes this table's rows
-        }
+        // A refused row raises; the transaction's guard undoes this table's rows.
+        destination.Execute(insert, values, dbFailOnError);
     }
     transaction.commit();
-    return 1;
 }
 
 QString CopyDatabaseTables(const QString& sourcePath, const QString& destinationPath)
@@ -129,14 +122,11 @@ QString CopyDatabaseTables(const QString& sourcePath, const QString& destination
     for (const JetTableInfo& t : source.Tables()) {
         if (!t.updatable || (t.attributes & dbSystemObject))
             continue;
-        int copied = 0;
         try {
-            copied = CopyTableRows(source, destination, t.name);
-        } catch (const JetError&) {
-            copied = 0;
+            CopyTableRows(source, destination, t.name);
+        } catch (const JetError& error) {
+            return QStringLiteral("拷贝表 “") + t.name + QStringLiteral("” 失败！\n") + DatabaseErrorText(error);
         }
-        if (!copied)
-            return QStringLiteral("拷贝表 “") + t.name + QStringLiteral("” 失败！");
     }
     return QString();
 }

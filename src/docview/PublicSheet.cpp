@@ -605,7 +605,7 @@ bool CVkPublicSheet::ValidateInput()
         try {
             Store(oldNumber);
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, QString(), this);
             return false;
         }
         m_bStored = true;

@@ -260,7 +260,7 @@ bool CSaveAsTextPage3::validatePage()
             CSysCsTab(db).Insert(row, nullptr, dbFailOnError);
             transaction.commit();
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, QString(), this);
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include "docview/FormChildFrm.h"
 #include "docview/VkDoc.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetError.h"
 #include "ui/VkListWindow.h"
 
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -150,7 +152,24 @@ std::unique_ptr<CVkDoc> CVkDocTemplate::CreateInitialisedDocument(const VkDocEnt
     return document;
 }
 
+CVkDoc* CVkDocTemplate::OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open)
+{
+    for (;;) {
+        try {
+            return open();
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error))
+                return nullptr;
+        }
+    }
+}
+
 CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
+{
+    return OpenHandlingEngineErrors([&] { return OpenEntryOnce(entry, bOpen, bMakeVisible, bPropertiesOnly); });
+}
+
+CVkDoc* CVkDocTemplate::OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
 {
     std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, bOpen);
     if (!document)
@@ -166,13 +185,15 @@ CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMak
 
 CVkDoc* CVkDocTemplate::OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible)
 {
-    std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, true);
-    if (!document)
-        return nullptr;
-    if (!document->OpenWithParams(params) && !document->QueryBeforeLoad(true))
-        return nullptr;
-    document->BuildGrid();
-    return FinishOpen(true, document.release(), bMakeVisible);
+    return OpenHandlingEngineErrors([&]() -> CVkDoc* {
+        std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, true);
+        if (!document)
+            return nullptr;
+        if (!document->OpenWithParams(params) && !document->QueryBeforeLoad(true))
+            return nullptr;
+        document->BuildGrid();
+        return FinishOpen(true, document.release(), bMakeVisible);
+    });
 }
 
 CVkDoc* CVkDocTemplate::FinishOpen(bool bOpen, CVkDoc* doc, bool bMakeVisible)
@@ -187,7 +208,17 @@ CVkDoc* CVkDocTemplate::FinishOpen(bool bOpen, CVkDoc* doc, bool bMakeVisible)
     document->setParent(frame);
     document->m_pFrame = frame;
     CVkDoc* result = document.release();
+    // An engine error while the window fills leaves no half-made window behind.
+    try {
+        return FillNewFrame(bOpen, result, frame, bMakeVisible);
+    } catch (const JetError&) {
+        delete frame;
+        throw;
+    }
+}
 
+CVkDoc* CVkDocTemplate::FillNewFrame(bool bOpen, CVkDoc* result, CVkChildFrm* frame, bool bMakeVisible)
+{
     result->SetTitle(QString());
     if (!bMakeVisible)
         result->m_bEmbedded = true;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CVkChildFrm;
@@ -27,10 +28,13 @@ public:
 
     // From the template list: bOpen 1 opens existing data, 0 creates; bPropertiesOnly only
     // builds the document for its property sheet and discards it. Null when nothing opened.
+    // An engine error ends the opening without a window: a file another operator holds shows
+    // the busy message, whose 重试 opens the window again; any other error is named.
     CVkDoc* OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
-    // From program code, with the parameters for OpenWithParams.
+    // From program code, with the parameters for OpenWithParams; engine errors as OpenEntry.
     CVkDoc* OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible);
-    // The common second half: frame, new-document step, first rows, window and log entry.
+    // The common second half: frame, new-document step, first rows, window and log entry. An
+    // engine error deletes the frame made and passes on.
     CVkDoc* FinishOpen(bool bOpen, CVkDoc* document, bool bMakeVisible);
     // The frame with its view for the document; null when a class is missing or fails.
     virtual CVkChildFrm* CreateNewFrame(CVkDoc* document, CVkChildFrm* other);
@@ -53,6 +57,11 @@ private:
     std::unique_ptr<CVkDoc> CreateInitialisedDocument(const VkDocEntry& entry, bool bOpen);
     // Shows the document's property sheet, when one exists.
     void RunPropertySheet(CVkDoc* document);
+    // Runs an opening; on an engine error VkDatabaseErrorBox, whose 重试 runs it again.
+    static CVkDoc* OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open);
+    CVkDoc* OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
+    // FinishOpen once the frame holds the document.
+    CVkDoc* FillNewFrame(bool bOpen, CVkDoc* document, CVkChildFrm* frame, bool bMakeVisible);
 
     QString m_strDocClass;
     QString m_strFrameClass;

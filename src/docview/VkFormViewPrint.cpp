@@ -85,7 +85,7 @@ void CVkFormView::OnFilePageSetup()
     try {
         m_printFormat.Save(*m_pYearDb, m_nFlag, m_printFormat.FieldMode);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
     QString title;

@@ -168,7 +168,7 @@ void CVkLogTaskList::DeleteSelected()
             ++deleted;
         }
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     if (currentMet) {
         VkMessageBox(QStringLiteral("不能删除当前任务！"), MB_OK | MB_ICONEXCLAMATION, QString(), this);

@@ -215,7 +215,7 @@ void CVkTemplateList::Refresh()
         if (error.kind() == JetErrorClass::Locked)
             LogDatabaseError(error);
         else
-            VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     QList<int> icons;
     CollectIcons(icons);
@@ -429,7 +429,7 @@ void CVkTemplateList::OnAddTemplate()
         stored.form.nOpen = 1;
         WriteStored(*db, flag, number, stored);
     } catch (const JetError& error) {
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
         return;
     }
     Refresh();
@@ -463,7 +463,7 @@ void CVkTemplateList::OnDelete()
             }
         }
     } catch (const JetError& error) {
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
     }
     Refresh();
     ClearSelection();
@@ -509,7 +509,7 @@ void CVkTemplateList::OnPaste()
             return;
         }
     } catch (const JetError& error) {
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
         return;
     }
 
@@ -545,7 +545,7 @@ void CVkTemplateList::OnPaste()
     try {
         WriteStored(*year, flag, target, stored);
     } catch (const JetError& error) {
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
         return;
     }
     Refresh();
@@ -630,7 +630,7 @@ void CVkTemplateList::OnExportTemplates()
             written = ExportTemplates(temp);
         } catch (const JetError& error) {
             wait.Hide();
-            Error(DatabaseErrorText(error, true), this);
+            Error(DatabaseErrorText(error), this);
         }
         if (!written) {
             wait.Hide();
@@ -741,7 +741,7 @@ void CVkTemplateList::OnImportTemplates()
                     }
                 } catch (const JetError& error) {
                     wait.Hide();
-                    Error(DatabaseErrorText(error, true), this);
+                    Error(DatabaseErrorText(error), this);
                 }
             }
         }

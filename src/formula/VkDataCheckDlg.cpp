@@ -210,7 +210,7 @@ void CVkCheckTopicList::OnPaste()
         transaction.commit();
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         return;
     }
     Refresh(false);
@@ -300,7 +300,7 @@ void CVkDataCheckDlg::OnEditVariables()
     } catch (const JetError& error) {
         // The table is saved whole or not at all: the stored variables stay as they were.
         PassOnBusyFile(error);
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
 }
 

@@ -211,11 +211,12 @@ void CGdDirList::OnDelete()
         return true;
     });
     if (run.done == 0) {
-        VkMessageBox(QStringLiteral("所选单据都不能删除！"), MB_OK | MB_ICONWARNING, QString(), this);
+        if (!run.stopped)
+            VkMessageBox(QStringLiteral("所选单据都不能删除！") + run.failures, MB_OK | MB_ICONWARNING, QString(), this);
         return;
     }
     CVkLogDb(7, 9 + m_nType, run.note);
-    if (run.done < run.selected)
+    if (run.done < run.selected && !run.stopped)
         VkMessageBox(run.refused, MB_OK | MB_ICONWARNING, QString(), this);
     Refresh();
 }
@@ -232,10 +233,11 @@ void CGdDirList::OnChangeReceipt()
         return true;
     });
     if (run.done == 0) {
-        VkMessageBox(QStringLiteral("所选单据都不能变动！"), MB_OK | MB_ICONWARNING, QString(), this);
+        if (!run.stopped)
+            VkMessageBox(QStringLiteral("所选单据都不能变动！") + run.failures, MB_OK | MB_ICONWARNING, QString(), this);
         return;
     }
-    if (run.done < run.selected)
+    if (run.done < run.selected && !run.stopped)
         VkMessageBox(run.refused, MB_OK | MB_ICONWARNING, QString(), this);
     Refresh();
     SelectNumber(run.last);

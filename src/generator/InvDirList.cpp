@@ -91,10 +91,22 @@ CInvDirList::SelectionRun CInvDirList::RunOverSelection(const QString& heading,
     for (int row : selected) {
         const QString number = GetItemText(row, 0);
         bool done = false;
-        try {
-            done = action(number);
-        } catch (const JetError&) {
+        for (bool again = true; again;) {
+            again = false;
+            try {
+                done = action(number);
+            } catch (const JetError& error) {
+                // A busy file may be tried again for this row; giving up stops the run there.
+                if (error.kind() == JetErrorClass::Locked) {
+                    again = VkDatabaseErrorBox(error, this);
+                    run.stopped = !again;
+                } else {
+                    run.failures += u'\n' + number + QStringLiteral("：") + DatabaseErrorText(error);
+                }
+            }
         }
+        if (run.stopped)
+            break;
         if (done) {
             run.note += number + u' ';
             run.last = number;
@@ -103,6 +115,7 @@ CInvDirList::SelectionRun CInvDirList::RunOverSelection(const QString& heading,
             AppendRefused(run.refused, row, run.done, number);
         }
     }
+    run.refused += run.failures;
     return run;
 }
 

@@ -65,17 +65,23 @@ protected:
     // The start of a delete: true when the command is allowed and the operator confirms.
     bool AskDelete(const QString& question);
     // What a run over the selected rows did: how many rows were done, the log note ("删除："
-    // and the numbers), the refusal text and the last number done.
+    // and the numbers), the refusal text, the last number done, the lines naming the engine
+    // errors ("\n" number "：" what failed, also at the end of the refusal text) and whether the
+    // operator stopped the run at a busy file.
     struct SelectionRun {
         int selected = 0;
         int done = 0;
         QString note;
         QString refused;
         QString last;
+        QString failures;
+        bool stopped = false;
     };
     // Runs an action on the number of each selected row, in row order. The action answers
-    // whether it did the row; an engine error counts as a refusal and must leave the row as it
-    // was. Refused numbers join the refusal text under its heading, seven a line.
+    // whether it did the row; an engine error must leave the row as it was: a busy file shows
+    // the busy message, whose 重试 runs the row again and whose 取消 ends the run; any other
+    // error refuses the row and is named. Refused numbers join the refusal text under its
+    // heading, seven a line.
     SelectionRun RunOverSelection(const QString& heading, const std::function<bool(const QString&)>& action);
     // Switches one of a pair: on, it puts the other off; then refreshes.
     void Toggle(bool& on, bool& other);

@@ -111,7 +111,7 @@ void CMoneySheetDirList::OnDelete()
         MoneySheetDeleteSheet(m_nType, number, m_database);
         return true;
     });
-    if (run.done < run.selected)
+    if (run.done < run.selected && !run.stopped)
         VkMessageBox(run.refused, MB_OK | MB_ICONWARNING, QString(), this);
     if (run.done == 0)
         return;

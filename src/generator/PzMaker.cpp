@@ -215,7 +215,7 @@ QString CPzMaker::DescribeOpenError(const QString& name, const JetError& error)
         return QStringLiteral("数据文件“%1”不是数据库文件！").arg(name);
     if (error.kind() == JetErrorClass::Journal)
         return QStringLiteral("数据文件“%1”使用预写日志（WAL）方式，不能与账务数据文件一起保存！").arg(name);
-    return QStringLiteral("数据文件“%1”无法打开：%2").arg(name, error.message());
+    return QStringLiteral("数据文件“%1”无法打开：%2").arg(name, DatabaseErrorText(error));
 }
 
 bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)

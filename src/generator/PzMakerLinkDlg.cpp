@@ -168,7 +168,7 @@ void CPzMakerLinkList::OnDelete()
     try {
         m_pDialog->Maker().DeleteLink(m_pDialog->GetSourceIndex(), m_pDialog->GetCategory(), m_rows[row]);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         return;
     }
     Fill();

@@ -89,7 +89,7 @@ bool CPzMakerService::Run(JetDb& db, CPzMakerRun& run)
         if (!context.Run())
             return false;
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     run.kind = maker.m_nCurrent;

@@ -108,7 +108,7 @@ bool CPzMakerFileDlg::ValidateInput()
             transaction.commit();
             stored = true;
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
             m_edits[i]->setFocus();
             result = false;
         }
@@ -212,7 +212,7 @@ bool CPzMakerSelectDlg::ValidateInput()
         }
         transaction.commit();
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     CVkLogDb(1, 11, QString());

@@ -67,8 +67,10 @@ bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* pro
 {
     return inTransaction(target, [&] {
         const QString table = subjectTable(ledger);
-        if (countOf(target, QStringLiteral("Select Count(*) From %1").arg(lineTable(ledger))) == 0)
-            return CopyTableRows(source, target, table, progress, {QStringLiteral("KNo")}) == 1;
+        if (countOf(target, QStringLiteral("Select Count(*) From %1").arg(lineTable(ledger))) == 0) {
+            CopyTableRows(source, target, table, progress, {QStringLiteral("KNo")});
+            return true;
+        }
         CZwSubt reader(ledger);
         CVkDataArray subjects;
         reader.LoadList(source, subjects, VK_FIND_SUBTREE, QString(), QStringLiteral("Order By KNO"));
@@ -217,8 +219,7 @@ bool CZwDataType::CarryForwardLedgerItem(int ledger, int number, JetDb& source, 
     const auto copy = [&](std::initializer_list<std::pair<const char*, QStringList>> tables) {
         return inTransaction(target, [&] {
             for (const auto& [table, keys] : tables)
-                if (CopyTableRows(source, target, QString::fromUtf8(table), progress, keys) != 1)
-                    return false;
+                CopyTableRows(source, target, QString::fromUtf8(table), progress, keys);
             return true;
         });
     };

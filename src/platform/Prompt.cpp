@@ -1,5 +1,6 @@
 #include "platform/Prompt.h"
 
+#include "platform/DatabaseErrorReason.h"
 #include "platform/FileLists.h"
 #include "platform/db/JetError.h"
 
@@ -384,12 +385,10 @@ void LogDatabaseError(const JetError& error)
                                     << (statement.isEmpty() ? QString() : u'\n' + statement);
 }
 
-QString DatabaseErrorText(const JetError& error, bool withStatement)
+QString DatabaseErrorText(const JetError& error)
 {
-    if (error.kind() != JetErrorClass::Locked)
-        return withStatement ? error.describe() : error.message();
     LogDatabaseError(error);
-    return kBusyFileText;
+    return DatabaseErrorReason(error);
 }
 
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
@@ -398,7 +397,7 @@ bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
         LogDatabaseError(error);
         return VkMessageBox(kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
     }
-    VkMessageBox(error.describe(), MB_ICONERROR, QString(), parent);
+    VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
     return false;
 }
 

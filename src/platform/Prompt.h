@@ -47,8 +47,8 @@ int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& cap
 class JetError;
 // Tells the operator about a database error that ended a command: a file another operator
 // holds is "数据文件正忙，请稍后再试！" with 重试 and 取消 (true when the operator asks to try
-// again; the engine's text and the statement go to the log, never into the message);
-// anything else is the engine's message (false).
+// again); anything else is what failed in Chinese (DatabaseErrorText, false). The engine's
+// text and the statement go to the log, never into the message.
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
 
 // Runs `command`. When a file another operator holds stops it, the busy message of
@@ -63,11 +63,10 @@ bool RunRetryingBusyFile(const std::function<void()>& command, QWidget* parent =
 // any other error returns for the handler to deal with.
 void PassOnBusyFile(const JetError& error);
 
-// What the operator is told of a database error where the command cannot be tried again: the
-// engine's message (with the statement on its own line when `withStatement`), except for a file
-// another operator holds, which is the busy message (the engine's text and the statement go to
-// the log).
-QString DatabaseErrorText(const JetError& error, bool withStatement = false);
+// What the operator is told of a database error where the command cannot be tried again:
+// what failed, in Chinese (DatabaseErrorReason), the busy message for a file another operator
+// holds; the engine's text and the statement go to the log.
+QString DatabaseErrorText(const JetError& error);
 
 // Writes a database error the operator is not shown (its engine text and statement) to the
 // program's log.

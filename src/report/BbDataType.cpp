@@ -156,8 +156,7 @@ bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
         // The file groups go together or not at all.
         JetTransaction transaction(nextYear);
         for (const auto& [table, keys] : groups)
-            if (CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys) != 1)
-                return false;
+            CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys);
         transaction.commit();
         return true;
     }

@@ -918,7 +918,7 @@ bool CBbExchangeDlg::Export()
                 copied = CopyReportsToTemp(temp->db);
             } catch (const JetError& error) {
                 wait.Hide();
-                Error(DatabaseErrorText(error, true), this);
+                Error(DatabaseErrorText(error), this);
             }
             if (copied) {
                 CVkMDBBak set(&temp->db);
@@ -953,7 +953,7 @@ bool CBbExchangeDlg::OpenFile(const QString& path)
             SetUnitName(unit.CsVal);
     } catch (const JetError& error) {
         wait.Hide();
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
         DeleteTemp(temp, true);
         return false;
     }
@@ -1025,7 +1025,7 @@ bool CBbExchangeDlg::Load()
         transaction.commit();
     } catch (const JetError& error) {
         wait.Hide();
-        Error(DatabaseErrorText(error, true), this);
+        Error(DatabaseErrorText(error), this);
         return false;
     }
     wait.Hide();

@@ -122,7 +122,7 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
         transaction->commit();
     } catch (const JetError& error) {
         transaction.reset();
-        VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

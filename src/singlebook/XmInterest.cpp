@@ -163,7 +163,7 @@ bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, co
         }
         transaction.commit();
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_OK | MB_ICONERROR, kProgramCaption);
+        VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, kProgramCaption);
         return false;
     }
     return true;

@@ -53,8 +53,7 @@ void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress)
     if (!type || !(type->CompareCodeStructure(source) & 1))
         return;
     if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
-        if (CopyTableRows(source, target, QStringLiteral("PRG"), progress, {QStringLiteral("KNO")}) != 1)
-            throw JetError(JetErrorClass::Runtime, QStringLiteral("拷贝表 “PRG” 失败！"));
+        CopyTableRows(source, target, QStringLiteral("PRG"), progress, {QStringLiteral("KNO")});
         return;
     }
     for (int category = 0; category < 10; ++category) {
@@ -74,8 +73,7 @@ void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress)
     if (!type || type->CompareCodeStructure(source) != 3)
         return;
     if (CountOf(target, QStringLiteral("Select Count(*) From PM")) <= 0) {
-        if (CopyTableRows(source, target, QStringLiteral("CkDw"), progress, {QStringLiteral("KNO")}) != 1)
-            throw JetError(JetErrorClass::Runtime, QStringLiteral("拷贝表 “CkDw” 失败！"));
+        CopyTableRows(source, target, QStringLiteral("CkDw"), progress, {QStringLiteral("KNO")});
         return;
     }
     CCkDwArray units;

@@ -101,7 +101,7 @@ template <typename Check, typename Write> bool Run(JetDb& db, Check check, Write
         transaction.commit();
     } catch (const JetError& error) {
         wait.Hide();
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     wait.Hide();

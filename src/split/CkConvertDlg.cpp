@@ -136,7 +136,7 @@ bool CCkConvertDlg::ValidateInput()
         else
             ConvertSubSubjectsToUnits(code, m_database);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     RefreshName();
     return false;

@@ -524,7 +524,7 @@ void CCkDataFileDlg::accept()
     try {
         ok = Execute();
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     if (ok && m_nMode == 0)
         done(QDialog::Accepted);

@@ -55,7 +55,7 @@ bool CCkDwListCtrl::OnCommand(int command)
     try {
         return CVkListCtrl::OnCommand(command);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         return true;
     }
 }
@@ -326,7 +326,7 @@ void CCkDwListDlg::OnCodeLengthChosen()
         changed = false;
         if (CCkType* type = GetCkType())
             type->LoadCodeStructure(database);
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     if (!changed) {
         m_pLength->setCurrentIndex(old);
@@ -478,7 +478,7 @@ bool CCkDwDlg::ValidateInput()
             line.SaveOpening(database);
         }
     } catch (const JetError& error) {
-        return Refuse(DatabaseErrorText(error, true), m_pCode);
+        return Refuse(DatabaseErrorText(error), m_pCode);
     }
     return true;
 }

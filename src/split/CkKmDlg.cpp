@@ -240,7 +240,7 @@ bool CCkKmDlg::ValidateInput()
         if (m_bOpening)
             SaveOpening(full);
     } catch (const JetError& error) {
-        return Refuse(DatabaseErrorText(error, true), m_pCode);
+        return Refuse(DatabaseErrorText(error), m_pCode);
     }
     m_strSavedCode = m_strParent + segment;
     return true;

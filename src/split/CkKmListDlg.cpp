@@ -181,7 +181,7 @@ void CCkKmListDlg::ChangeLevelLength(int length)
             }
         } catch (const JetError& error) {
             changed = false;
-            VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         }
         // The structure in memory follows what the file holds, also after an undone change.
         if (CCkType* type = GetCkType())
@@ -467,7 +467,7 @@ void CCkKmListDlg::Paste()
                 if (pasting.Paste(m_db, *source, Full(m_strLevelCode), newCode))
                     pasted << newCode;
             } catch (const JetError& error) {
-                VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+                VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
                 break;
             }
         }

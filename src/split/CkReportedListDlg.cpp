@@ -69,7 +69,7 @@ bool CCkReportedListCtrl::OnCommand(int command)
             else
                 DeleteReportedData(command == ID_REPORTED_DELETE_MONTH ? month : QString());
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         }
         return true;
     }
@@ -193,7 +193,7 @@ void CCkReportedDataDlg::OnCancel()
         transaction.commit();
     } catch (const JetError& error) {
         // The month is a convenience: the dialog closes all the same.
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     CVkDlg::OnCancel();
 }

@@ -423,8 +423,13 @@ bool CCkRptDoc::RunSummaryQuery()
     if (!bUnreviewed)
         condition += QStringLiteral(" And MK='4'");
     // A category alone is a test on the line's first character: as a range over the project
-    // index it would read nearly every line through the index.
-    const auto category = [](int e, int digit) { return QStringLiteral(" And Left(KNO%1,1)='%2'").arg(e).arg(digit); };
+    // index it would read nearly every line through the index. The second project's category
+    // holds only where the line's subject has a second project: the lines of a subject split
+    // by one project category carry none and stay in the table.
+    const auto category = [](int e, int digit) {
+        return e == 1 ? QStringLiteral(" And (KNO1='' Or KNO1=NULL Or Left(KNO1,1)='%1')").arg(digit)
+                      : QStringLiteral(" And Left(KNO%1,1)='%2'").arg(e).arg(digit);
+    };
     for (const int element : nRowElement)
         if ((element == 0 || element == 1) && nProjectNo[element] >= 0)
             condition += category(element, nProjectNo[element]);

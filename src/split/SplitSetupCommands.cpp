@@ -37,7 +37,7 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
             dialog.DoModal();
         }
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;
 }

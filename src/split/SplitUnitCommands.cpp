@@ -128,7 +128,7 @@ bool OnSplitUnitCommand(int id, CCmdUI* ui)
         }
         }
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;
 }

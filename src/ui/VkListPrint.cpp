@@ -409,7 +409,7 @@ void CVkListPageSetupDlg::OnConfirm()
     try {
         m_settings.Save(m_pDatabase);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
     EndDialog(IDOK);
@@ -423,7 +423,7 @@ int RunListPageSetup(std::int32_t printNumber, const QString& title, const QStri
     try {
         db.Open(databasePath);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return IDCANCEL;
     }
     CVkListPageSetupDlg dlg(parent);

@@ -306,7 +306,7 @@ bool PrintListWindow(const VkListWindow& list, std::int32_t printNumber, const Q
     try {
         db.Open(databasePath);
     } catch (const JetError& error) {
-        VkMessageBox(DatabaseErrorText(error, true), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     const CVkListWindowPrintable printable(list);

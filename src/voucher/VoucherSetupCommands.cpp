@@ -48,7 +48,7 @@ void Run(int id)
         }
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
 }
 

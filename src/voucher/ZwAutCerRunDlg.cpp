@@ -70,7 +70,7 @@ bool CZwAutCerRunDlg::EvaluateFormulaNumber(CCaculateChild& evaluator, const QSt
     } catch (const JetError& error) {
         PassOnBusyFile(error);
         evaluator.m_nError = 0;
-        evaluator.m_strMessage = error.message();
+        evaluator.m_strMessage = DatabaseErrorText(error);
     }
     if (!ok) {
         int code = 0, position = 0;
@@ -92,7 +92,7 @@ bool CZwAutCerRunDlg::EvaluateFormulaText(CCaculateChild& evaluator, const QStri
     } catch (const JetError& error) {
         PassOnBusyFile(error);
         evaluator.m_nError = 0;
-        evaluator.m_strMessage = error.message();
+        evaluator.m_strMessage = DatabaseErrorText(error);
     }
     if (!ok) {
         int code = 0, position = 0;

@@ -56,7 +56,7 @@ bool SaveEdited(QWidget* dialog, const std::function<bool()>& save, const QStrin
         }
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), dialog);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), dialog);
         return false;
     }
     WriteTemplateLog(logNote);
@@ -294,7 +294,7 @@ void CZwAutDirList::OnPaste()
                 last = number;
         }
     } catch (const JetError& error) {
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     source.Close();
     RefillAfterPaste(*this, last);
@@ -437,7 +437,7 @@ void CZwAutCerList::OnPaste()
                 last = rows[i];
         }
     } catch (const JetError& error) {
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     if (other.IsOpen())
         other.Close();

@@ -207,7 +207,7 @@ bool CVkzwpzAllDoc::BuildRows()
         QueryTotals(m_strSelection, m_strPrefix, totals);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.describe(), MB_ICONERROR);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     const int codeColumn = GetDataColumnIndex(SC_SUBJECT);

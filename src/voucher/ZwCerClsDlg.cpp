@@ -354,7 +354,7 @@ bool CZwCerClsEditDlg::ValidateInput()
     } catch (const JetError& error) {
         PassOnBusyFile(error);
         // A locked file, or the generator's file refusing the renumbered references.
-        return Refuse(QStringLiteral("凭证类别没有保存，凭证和相关数据文件都没有改动：\n") + error.message(), m_pCode);
+        return Refuse(QStringLiteral("凭证类别没有保存，凭证和相关数据文件都没有改动：\n") + DatabaseErrorText(error), m_pCode);
     }
     if (!stored) {
         // A new code is also refused while the class has vouchers in a closed month.

@@ -222,7 +222,7 @@ void CZwCerDirList::DeleteSelected()
                 }
             } catch (const JetError& error) {
                 PassOnBusyFile(error);
-                refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + error.message();
+                refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + DatabaseErrorText(error);
             }
         }, this);
         if (!ran)
@@ -260,7 +260,7 @@ void CZwCerDirList::ReviewSelected(bool cancel)
                               : CZwCerDir::Review(message, tt, cer, m_database);
             } catch (const JetError& error) {
                 PassOnBusyFile(error);
-                message = QStringLiteral("凭证：") + text + QStringLiteral("\n\t") + error.message();
+                message = QStringLiteral("凭证：") + text + QStringLiteral("\n\t") + DatabaseErrorText(error);
             }
         }, this);
         if (!ran)
@@ -377,7 +377,7 @@ bool CZwCerDirList::PasteVoucher(JetDb& source, const QString& rowText, QString&
         return true;
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        reason = error.message();
+        reason = DatabaseErrorText(error);
         return false;
     }
 }

@@ -181,7 +181,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
         transaction.commit();
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        return Refuse(QStringLiteral("存盘失败，凭证和相关数据文件都没有改动：\n") + error.message(), false);
+        return Refuse(QStringLiteral("存盘失败，凭证和相关数据文件都没有改动：\n") + DatabaseErrorText(error), false);
     }
 
     m_loaded = m_current;

@@ -9,6 +9,7 @@
 #include "data/TextUtil.h"
 #include "ledger/ZwInterface.h"
 #include "platform/PasswordHash.h"
+#include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
 #include "voucher/VoucherStore.h"
@@ -685,7 +686,7 @@ public:
                 return false;
             }
         } catch (const JetError& failure) {
-            error = failure.describe();
+            error = DatabaseErrorText(failure);
             return false;
         }
         report = read.Text();

@@ -210,7 +210,7 @@ void CZwFlxzList::OnDelete()
         CZwFlxz::Delete(GetItemText(row, 0), m_database);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     Fill();
     if (GetItemCount() > 0)
@@ -261,7 +261,7 @@ void CZwFlxzList::OnPaste()
                     inserted << type.KNO;
             } catch (const JetError& error) {
                 PassOnBusyFile(error);
-                skipped << u'(' + code + u')' + type.NA + QStringLiteral("：") + error.message();
+                skipped << u'(' + code + u')' + type.NA + QStringLiteral("：") + DatabaseErrorText(error);
             }
         }, this);
         if (!ran)
@@ -472,7 +472,7 @@ bool CZwFlxzEditDlg::ValidateInput()
         saved = m_bAdd ? type.Insert(m_database) : type.Update(m_strOldCode, m_database);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(error.message(), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     if (!saved) {
         m_pCode->setFocus();

@@ -87,7 +87,7 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
              yearDb().Execute(u"CREATE TABLE EXTRA(K LONG)"_s, dbFailOnError);
              yearDb().Execute(u"INSERT INTO EXTRA(K) VALUES(1)"_s, dbFailOnError);
          },
-         u"拷贝表 “EXTRA” 失败！"_s},
+         u"拷贝表 “EXTRA” 失败！\n数据文件中没有表“EXTRA”！"_s},
         {"a table that cannot be made",
          [this] { app.add(2, u"坏模块"_s)->tables << u"CREATE TABLE BAKT(X LONG)"_s; },
          u"创建 “%1_vkCopy” 失败！"_s},

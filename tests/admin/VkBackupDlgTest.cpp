@@ -156,7 +156,7 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
         EXPECT_FALSE(button(dlg, 3)->isEnabled());
         EXPECT_EQ(dlg.m_strWorkFile, work);
         EXPECT_EQ(dlg.m_strLocation, QFileInfo(path).absolutePath() + u'/');
-        EXPECT_EQ(dlg.m_strHint, u"    备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。"_s);
+        EXPECT_EQ(dlg.m_strHint, u"    备份数据前应当先从数据库中卸出数据，请按“卸出数据”按钮卸出数据。"_s);
 
         dlg.SendCommand(IDOK);  // unload
         ASSERT_EQ(dlg.m_nStep, 1);
@@ -165,8 +165,11 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
         EXPECT_TRUE(button(dlg, 3)->isEnabled());
         EXPECT_TRUE(dlg.m_strHint.startsWith(u"    已成功地卸出数据！\r\n    备份件长度为："_s));
         EXPECT_TRUE(dlg.m_strHint.contains(u"将文件“"_s + work + u"”拷贝到您的介质上"_s));
-        // No folder saved yet: the home folder.
+        // No folder saved yet: the home folder, which the hint names (no floppy disk).
         EXPECT_EQ(dlg.m_strLocation, QDir::homePath() + u'/');
+        EXPECT_TRUE(dlg.m_strHint.contains(u"系统为您默认的备份位置是“"_s + QDir::homePath() + u"/”"_s))
+            << dlg.m_strHint.toStdString();
+        EXPECT_FALSE(dlg.m_strHint.contains(u"软盘"_s) || dlg.m_strHint.contains(u"按扭"_s));
         EXPECT_EQ(dlg.m_strFileName, QDir::homePath() + u'/' + defaultName());
 
         browse(dlg, media);
@@ -272,6 +275,8 @@ TEST_F(VkBackupDlgTest, RestoreBringsTheSetBackAndAsksForANewLogin)
         dlg.SendCommand(IDOK);  // restore
         ASSERT_EQ(dlg.m_nStep, 11);
         EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.重新注册"_s);
+        // The hint no longer asks for 恢复数据.
+        EXPECT_EQ(dlg.m_strHint, u"    数据恢复成功！\r\n    请按“重新注册”按钮重新注册后再使用恢复的数据。"_s);
         EXPECT_FALSE(button(dlg, IDCANCEL)->isEnabled());
         EXPECT_FALSE(dlg.GetDlgItem(1060)->isEnabled());
         dlg.SendCommand(IDCANCEL);  // the restored file must be logged in to
@@ -354,6 +359,28 @@ TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFile)
     EXPECT_EQ(hashOf(path), hash);
     yearDb().Open(path);
     EXPECT_EQ(logNotes(23), QStringList{u"数据恢复失败。"_s});
+}
+
+// A swap that cannot put the restored file in place says so: nothing was deleted, and the
+// live file stays as it was.
+TEST_F(VkBackupDlgTest, ARestoreWhoseSwapFailsSaysSoAndKeepsTheLiveFile)
+{
+    const QString set = media + u"/swap_rwd.bak"_s;
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    const QStringList before = dump(yearDb());
+    // The old file cannot be kept aside under its second name: a folder holds that name.
+    ASSERT_TRUE(QDir().mkpath(path + u"_vkPrevious/x"_s));
+
+    PromptScript prompts;
+    restoreNotTaken();
+    EXPECT_EQ(prompts.messages(), (QStringList{u"用恢复的数据替换当前数据文件失败！"_s,
+                                               u"数据恢复失败！\n  系统将试图复原原数据！"_s}));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), before);
 }
 
 TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNothing)

@@ -241,7 +241,8 @@ TEST_F(VkNewYearFileDlgTest, AFailureLeavesNoFileAndSaysWhy)
         QString year;
         QString failure;
     } cases[] = {
-        {folder, u"2006"_s, u"从年度文件“"_s + folder + u"/2005.rwd”拷贝信息失败！"_s},
+        {folder, u"2006"_s,
+         u"从年度文件“"_s + folder + u"/2005.rwd”拷贝信息失败！\n表“VKVAR”的字段“dMade”不是数字或文字，不能拷贝！"_s},
         {u"相对/路径"_s, u"2006"_s, u"账套文件夹名无效！"_s},
         {setsRoot() + u"//A"_s, u"2006"_s, u"账套文件夹名无效！"_s},
         {setsRoot() + u"/A*"_s, u"2006"_s, u"账套文件夹名无效！"_s},

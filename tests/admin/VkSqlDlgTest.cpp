@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "admin/VkSqlDlg.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QPlainTextEdit>
 
@@ -56,7 +57,7 @@ TEST_F(VkSqlDlgTest, AStatementIsCommittedOnlyWhenTheOperatorSaysYes)
     EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
 }
 
-TEST_F(VkSqlDlgTest, ARefusedStatementShowsTheEnginesMessageAndChangesNothing)
+TEST_F(VkSqlDlgTest, ARefusedStatementIsToldAndChangesNothing)
 {
     CVkSqlDlg dialog(db());
     dialog.Create();
@@ -76,6 +77,57 @@ TEST_F(VkSqlDlgTest, ARefusedStatementShowsTheEnginesMessageAndChangesNothing)
         EXPECT_EQ(unit(), u"甲公司|王主管"_s);
     }
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+// The operator typed the statement: the reason points into it in Chinese (the table, the
+// field, the words where it goes wrong, a query that cannot run as an action), never in the
+// engine's words, which go to the log.
+TEST_F(VkSqlDlgTest, AFailedStatementIsToldInChineseWithWhereItWentWrong)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    const struct {
+        QString sql;
+        QString reason;
+    } cases[] = {
+        {u"UPDATE NOSUCH SET NA='x'"_s, u"数据文件中没有表“NOSUCH”！"_s},
+        {u"SELECT NA INTO X FROM NOSUCH"_s, u"语句中有本系统不支持的写法！"_s},
+        {u"UPDATE SYSTAB SET NOSUCH='x'"_s, u"没有字段“NOSUCH”！"_s},
+        {u"INSERT INTO SYSTAB(NA,NOSUCH) VALUES('x',1)"_s, u"没有字段“NOSUCH”！"_s},
+        {u"UPDATE SYSTAB SET NA='x' WHER KJ='y'"_s, u"语句在“WHER KJ='y'”附近有语法错误！"_s},
+        {u"DELETE FROM SYSTAB WHERE NA="_s, u"语句不完整！"_s},
+        {u"SELECT NA FROM SYSTAB"_s, u"查询语句只能读取数据，不能作为操作语句执行！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        PromptScript prompts;
+        Run(dialog, c.sql);
+        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句执行失败！\n"_s + c.reason});
+        ExpectNoEngineText(QStringList{c.reason});
+        EXPECT_EQ(unit(), u"甲公司|王主管"_s);
+    }
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+// A script that cannot be written or read is told with its file, not passed over.
+TEST_F(VkSqlDlgTest, AScriptThatCannotBeSavedOrReadIsTold)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(u"UPDATE SYSTAB SET NA='丙'"_s);
+    const QString nowhere = folders.path(u"home/没有的文件夹/脚本.sql"_s);
+    {
+        PromptScript prompts;
+        prompts.answerFile(nowhere);
+        dialog.SendCommand(1064);
+        EXPECT_EQ(prompts.messages(), QStringList{u"保存文件“%1”失败！"_s.arg(nowhere)});
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+    }
+    PromptScript prompts;
+    prompts.answerFile(nowhere);
+    dialog.SendCommand(1063);
+    EXPECT_EQ(prompts.messages(), QStringList{u"读取文件“%1”失败！"_s.arg(nowhere)});
+    EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='丙'"_s);
 }
 
 // The operators, their passwords and their rights are the supervisor's: an operator who holds

@@ -259,7 +259,7 @@ TEST_F(ChildFrmTest, ACommandTheEngineStopsEndsWithAMessageAndABusyFileIsTriedAg
         {"busy, tried again until it runs", JetErrorClass::Locked, 2, {IDRETRY, IDRETRY},
          {u"数据文件正忙，请稍后再试！"_s, u"数据文件正忙，请稍后再试！"_s}, 3},
         {"busy, given up", JetErrorClass::Locked, 5, {IDCANCEL}, {u"数据文件正忙，请稍后再试！"_s}, 1},
-        {"another error", JetErrorClass::Runtime, 1, {}, {u"Overflow.\nUpdate P0 Set MK='1'"_s}, 1},
+        {"another error", JetErrorClass::Runtime, 1, {}, {u"数值超出范围！"_s}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

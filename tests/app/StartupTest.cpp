@@ -134,7 +134,7 @@ TEST_F(StartupTest, AHalfMadeSettingsFileIsRemoved)
     EXPECT_FALSE(app.GetSettingsDatabasePtr()->IsOpen());
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_TRUE(script.messages()[0].startsWith(u"个人设置数据库建立失败！\n"_s));
-    EXPECT_TRUE(script.messages()[0].endsWith(u"disk full"_s));
+    EXPECT_TRUE(script.messages()[0].endsWith(u"数据文件无法读写（磁盘已满、文件只读或没有权限）！"_s));
 
     // The next start makes the file afresh.
     app.settingsTables = nullptr;

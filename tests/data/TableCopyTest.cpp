@@ -1,5 +1,6 @@
 #include "data/TableCopy.h"
 #include "data/VkDbset.h"
+#include "platform/DatabaseErrorReason.h"
 #include "support/JetFixture.h"
 
 #include <QFileInfo>
@@ -46,8 +47,8 @@ TEST_F(TableCopyTest, CopiesEveryValueExactly)
     exec({"Insert Into WBR(WNO,T,MY1,MY2) Values('01','20070101',1,6.8346123456789)",
           "Insert Into CerCls(CNO,NA) Values('A','it''s 现金  ')"});
     exec(QStringLiteral("Insert Into WBR(WNO,T,MY1) Values('02','20070101',0.1)"));
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Wbr")), 1);
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("CERCLS")), 1);
+    CopyTableRows(db, target, QStringLiteral("Wbr"));
+    CopyTableRows(db, target, QStringLiteral("CERCLS"));
     EXPECT_EQ(targetRows(QStringLiteral("Select WNO,T,MY1,MY2 From WBR Order By WNO")),
               QStringLiteral("01,20070101,1,6.8346123456789|02,20070101,0.1,<null>"));
     EXPECT_EQ(ExecScalarDouble(target, QStringLiteral("Select Sum(MY2) From WBR")), 6.8346123456789);
@@ -60,7 +61,7 @@ TEST_F(TableCopyTest, KeysSkipRowsTheDestinationHolds)
     target.Execute(QStringLiteral("Insert Into WBT(WNO,NA,HO) Values('01','自己的','')"), dbFailOnError);
     TickCounter dialog;
     QLabel* label = new QLabel(&dialog);
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Wbt"), label, {QStringLiteral("WNo")}), 1);
+    CopyTableRows(db, target, QStringLiteral("Wbt"), label, {QStringLiteral("WNo")});
     EXPECT_EQ(targetRows(QStringLiteral("Select WNO,NA From WBT Order By WNO")), QStringLiteral("01,自己的|02,日元"));
     EXPECT_EQ(dialog.ticks, 2);
     EXPECT_EQ(label->text(), QStringLiteral("02  "));
@@ -72,22 +73,38 @@ TEST_F(TableCopyTest, RefusedTablesCopyNothing)
 {
     TickCounter dialog;
     QLabel* label = new QLabel(QStringLiteral("untouched"), &dialog);
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("CERCLS"), label, {QStringLiteral("CNO")}), 1);  // no rows
+    CopyTableRows(db, target, QStringLiteral("CERCLS"), label, {QStringLiteral("CNO")});  // no rows
     EXPECT_EQ(dialog.ticks, 0);
     EXPECT_EQ(label->text(), QStringLiteral("untouched"));
 
     exec(QStringLiteral("Create Table Dated(A Long, D DateTime)"));
     target.Execute(QStringLiteral("Create Table Dated(A Long, D DateTime)"), dbFailOnError);
     exec(QStringLiteral("Insert Into Dated(A) Values(1)"));
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Dated")), 0);
     exec(QStringLiteral("Create Table OnlyHere(A Long)"));
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("OnlyHere")), 0);
-
-    // A row the destination refuses undoes the whole table, not only that row.
     target.Execute(QStringLiteral("Create Table Narrow(A Long, S Char(2))"), dbFailOnError);
     exec(QStringLiteral("Create Table Narrow(A Long, S Char(10))"));
     exec({"Insert Into Narrow(A,S) Values(1,'ok')", "Insert Into Narrow(A,S) Values(2,'too long')"});
-    EXPECT_EQ(CopyTableRows(db, target, QStringLiteral("Narrow")), 0);
+    // Each refusal is raised with what failed, for the caller to name (a busy file to try
+    // again); a row the destination refuses undoes the whole table, not only that row.
+    const struct {
+        const char* table;
+        JetErrorClass kind;
+        const char* told;
+    } refusals[] = {
+        {"Dated", JetErrorClass::Runtime, "表“Dated”的字段“D”不是数字或文字，不能拷贝！"},
+        {"OnlyHere", JetErrorClass::MissingObject, "数据文件中没有表“OnlyHere”！"},
+        {"Narrow", JetErrorClass::Constraint, "数据超出了字段的长度！"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.table);
+        try {
+            CopyTableRows(db, target, QString::fromUtf8(r.table));
+            ADD_FAILURE() << "copied";
+        } catch (const JetError& error) {
+            EXPECT_EQ(error.kind(), r.kind);
+            EXPECT_EQ(DatabaseErrorReason(error), QString::fromUtf8(r.told));
+        }
+    }
     EXPECT_EQ(targetRows(QStringLiteral("Select Count(*) From Narrow")), QStringLiteral("0"));
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
 }
@@ -118,7 +135,7 @@ TEST_F(TableCopyTest, WholeFileCopyReportsTheFirstFailure)
         extra.Open(source);
         extra.Execute(QStringLiteral("Create Table OnlyInSource(A Long)"), dbFailOnError);
     }
-    EXPECT_EQ(CopyDatabaseTables(source, dest), QStringLiteral("拷贝表 “OnlyInSource” 失败！"));
+    EXPECT_EQ(CopyDatabaseTables(source, dest), QStringLiteral("拷贝表 “OnlyInSource” 失败！\n数据文件中没有表“OnlyInSource”！"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "generator/InvDirTest.h"
 
+#include "support/OtherOperatorLock.h"
 #include "support/WidgetEvents.h"
 
 #include <QAbstractItemView>
@@ -396,12 +397,43 @@ TEST_F(GdDirDlgTest, AFailedDeleteLeavesTheWholeDocument)
     prompts.answer(IDYES);
     dialog.GetList()->SendCommand(VkCmd::SelectAll);
     dialog.GetList()->SendCommand(VkCmd::Delete);
-    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s, u"下列单据不能删除：\n\n\t  000043"_s}));
+    // The engine's refusal is named in Chinese under the refused numbers.
+    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s,
+                                               u"下列单据不能删除：\n\n\t  000043\n000043：数据不符合数据表的要求！"_s}));
     EXPECT_EQ(headers(1), (QStringList{u"000002"_s, u"000043"_s}));
     EXPECT_EQ(count(u"Select Count(*) From P3 Where GNo=?"_s, u"000043"_s), 1);
     EXPECT_EQ(count(u"Select Count(*) From MoneySheet Where GNo=?"_s, u"000043"_s), 1);
     EXPECT_EQ(count(u"Select Count(*) From MoneySheet Where GNo=?"_s, u"000041"_s), 0);
     EXPECT_EQ(logNotes(710), QStringList{u"删除：000041"_s});
+}
+
+// A file another operator is writing is no refusal of the documents: the busy message with
+// 重试, which deletes once the other is done; 取消 ends the run without "所选单据都不能删除！".
+TEST_F(GdDirDlgTest, ABusyFileOffersRetryInsteadOfRefusingTheDocuments)
+{
+    addDoc(0, u"000041"_s);
+    QStringList filters{u""_s, u"02"_s};
+    CGdDirDlg dialog(0, filters, entry(false), inv);
+    dialog.Create();
+    CGdDirList& list = *dialog.GetList();
+    OtherOperatorLock other(inv.GetName(), "IMMEDIATE");
+    ASSERT_TRUE(other.held());
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES).answer(IDCANCEL);
+        choose(list, {u"000041"_s});
+        list.SendCommand(VkCmd::Delete);
+        EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+        EXPECT_EQ(prompts.shown().at(1).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_TRUE(headers(0).contains(u"000041"_s));
+    }
+    PromptScript prompts;
+    prompts.answer(IDYES).answer(IDRETRY, [&] { other.release(); });
+    choose(list, {u"000041"_s});
+    list.SendCommand(VkCmd::Delete);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+    EXPECT_FALSE(headers(0).contains(u"000041"_s));
+    EXPECT_EQ(count(u"Select Count(*) From P3 Where GNo=?"_s, u"000041"_s), 0);
 }
 
 TEST_F(GdDirDlgTest, ReceiptsAreConfirmedByAnyoneAndCancelledByTheirKeeper)

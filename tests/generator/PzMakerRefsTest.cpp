@@ -332,7 +332,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
          [&] {
              inv.ExecuteNative(u"CREATE TRIGGER t_fail BEFORE UPDATE ON P3 BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
          },
-         saveFrom7, saveFailed + u"refused by test"_s},
+         saveFrom7, saveFailed + u"数据不符合数据表的要求！"_s},
         {"ledger refuses the renumbered header after the references moved",
          [&] {
              ledger().ExecuteNative(
@@ -343,7 +343,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
              note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0099");
              return doc->SaveData(false);
          },
-         saveFailed + u"refused by test"_s},
+         saveFailed + u"数据不符合数据表的要求！"_s},
         {"inventory file held by another program at the mark",
          [&] {
              sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);

@@ -128,8 +128,7 @@ TEST_F(ZwCarryForwardTest, AnEngineErrorBeforeTheCarryIsNamed)
     {
         PromptScript prompts;
         EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
-        ASSERT_EQ(prompts.messages().size(), 1);
-        EXPECT_TRUE(prompts.messages()[0].contains(u"no such table: SYSTAB"_s)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件中没有表“SYSTAB”！"_s});
         EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
     }
     EXPECT_EQ(openingRows(), before);
@@ -226,7 +225,11 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
         ExecAll(db, {"Drop Table AUTCER", "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')",
                      "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')"});
     });
-    EXPECT_FALSE(ledger.CarryForwardTable(3, {}, source, db(), nullptr));
+    {
+        PromptScript prompts;
+        EXPECT_FALSE(ledger.CarryForwardTable(3, {}, source, db(), nullptr));
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件中没有表“AUTCER”！"_s});
+    }
     EXPECT_EQ(Column(db(), u"Select Count(*) From AUTDIR"_s), QStringList{u"0"_s});
 
     // An engine refusal half-way through the balances undoes the subjects already done, and
@@ -236,8 +239,7 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
     {
         PromptScript prompts;
         EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
-        ASSERT_EQ(prompts.messages().size(), 1);
-        EXPECT_TRUE(prompts.messages()[0].contains(u"refused"_s)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据不符合数据表的要求！"_s});
     }
     EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
     db().ExecuteNative(u"DROP TRIGGER refuse"_s);
@@ -263,6 +265,60 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
                                u"以下科目在新年度中不存在或已有下级科目，余额未结转：\n1002  20.00"_s}));
     }
     EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|10|0"_s});
+}
+
+// The items carried as whole tables name what stopped them instead of only being listed as
+// not carried: a table the new year lacks is named; a new year another operator is writing
+// gets the busy message with 重试, and 重试 once the other is done carries the item.
+TEST_F(ZwCarryForwardTest, ATableCopiedItemNamesWhatStoppedItAndABusyNewYearOffersRetry)
+{
+    makeSource({"Insert Into CERCLS(CNO,NA) Values('1','收')", "Insert Into FLXZ(KNO,NA) Values('01','现金收入')",
+                "Insert Into AUTDIR(N) Values(1)", "Insert Into AUTCER(N,RN) Values(1,1)",
+                "Insert Into PzMakerKno(Fn,Rn,ZWNO) Values(1,1,'1001')", "Insert Into AST(KNO) Values('0001')",
+                "Insert Into WBT(WNO,NA,HO) Values('0001','美元','')",
+                "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')"});
+    const struct {
+        int number;
+        const char* name;
+        const char* table;  // the one the new year lacks in the second run, as the item names it
+        const char* count;  // the rows carried
+    } items[] = {
+        {1, "凭证类别", "CerCls", "Select Count(*) From CERCLS"},
+        {2, "分录类型", "Flxz", "Select Count(*) From FLXZ"},
+        {3, "分录模板", "AUTCER", "Select Count(*) From AUTDIR"},
+        {5, "凭证生成器", "PzMakerKno", "Select Count(*) From PzMakerKno"},
+        {6, "固定资产", "Ast", "Select Count(*) From AST"},
+        {100, "外币科目", "Wbt", "Select Count(*) From WBT"},
+        {0, "会计科目 of a new year without lines", "SUBT", "Select Count(*) From SUBT"},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        makeYearFile([](JetDb& db) {
+            ExecAll(db, {"Delete From CERCLS", "Delete From FLXZ", "Delete From SUBT", "Delete From WBT"});
+        });
+        const QString count = QString::fromUtf8(item.count);
+        {
+            OtherOperatorLock other(db().GetName(), "IMMEDIATE");
+            ASSERT_TRUE(other.held());
+            PromptScript prompts;
+            prompts.answer(IDCANCEL).answer(IDRETRY, [&] { other.release(); });
+            EXPECT_FALSE(ledger.CarryForwardTable(item.number, {}, source, db(), nullptr));
+            EXPECT_EQ(Column(db(), count), QStringList{u"0"_s});
+            EXPECT_TRUE(ledger.CarryForwardTable(item.number, {}, source, db(), nullptr));
+            EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件正忙，请稍后再试！"_s));
+            ASSERT_EQ(prompts.shown().size(), 2u);
+            EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        }
+        EXPECT_EQ(Column(db(), count), QStringList{u"1"_s});
+
+        db().Execute(u"Drop Table "_s + QString::fromUtf8(item.table), dbFailOnError);
+        PromptScript prompts;
+        EXPECT_FALSE(ledger.CarryForwardTable(item.number, {}, source, db(), nullptr));
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件中没有表“%1”！"_s.arg(QString::fromUtf8(item.table))});
+        EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        app.GetYearFile().Close();
+        QFile::remove(path);
+    }
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST(PromptTest, ABusyFileIsToldWithRetryAndItsEngineTextGoesToTheLog)
     EXPECT_TRUE(handled(other));
     EXPECT_THROW(handled(busy), JetError);
     EXPECT_EQ(DatabaseErrorText(busy), u"数据文件正忙，请稍后再试！"_s);
-    EXPECT_EQ(DatabaseErrorText(other), u"too long"_s);
+    EXPECT_EQ(DatabaseErrorText(other), u"数据不符合数据表的要求！"_s);
     EXPECT_TRUE(prompts.shown().empty());
 }
 

@@ -210,8 +210,8 @@ TEST_F(CkCarryForwardTest, AFailingItemChangesNothing)
                        u"(SELECT COUNT(*) FROM PM)>0 BEGIN SELECT RAISE(ABORT,'injected'); END"_s);
     PromptScript script;
     EXPECT_FALSE(carry(4));
-    ASSERT_EQ(script.messages().size(), 1);  // the engine's reason is named
-    EXPECT_TRUE(script.messages()[0].contains(u"injected"_s)) << script.messages()[0].toStdString();
+    // The refusal is named in Chinese; the engine's text goes to the log.
+    EXPECT_EQ(script.messages(), QStringList{u"数据不符合数据表的要求！"_s});
     EXPECT_EQ(rows(u"Select Count(*) From P0"_s), QStringList{u"0"_s});
     EXPECT_EQ(rows(u"Select Count(*) From PM"_s), QStringList{u"0"_s});
     db().ExecuteNative(u"DROP TRIGGER injected"_s);

@@ -417,7 +417,7 @@ TEST_F(CkConvertTest, AFailureAtTheLastStatementUndoesTheRun)
         PromptScript script;
         EXPECT_FALSE(c.run()) << c.what;
         ASSERT_EQ(script.messages().size(), 1) << c.what;
-        EXPECT_TRUE(script.messages().first().contains(u"injected"_s)) << c.what;
+        EXPECT_TRUE(script.messages().first().endsWith(u"数据不符合数据表的要求！"_s)) << c.what;
         EXPECT_EQ(dump(), before) << c.what;
         db().ExecuteNative(u"DROP TRIGGER injected"_s);
     }

@@ -295,6 +295,29 @@ TEST_F(CkRptDocTest, RowsNestProjectsAndUnitsWithKeysNamesAndFigures)
                           }));
 }
 
+// The second project's category, set by default, holds only for lines whose subject has a
+// second project: the lines of subjects split by one project category stay in the table, and
+// a line of another second category is left out.
+TEST_F(CkRptDocTest, TheSecondCategoryLeavesTheLinesWithoutASecondProject)
+{
+    const QStringList withoutIt = rows(*open());
+    const struct {
+        int category;
+        QStringList expected;
+    } cases[] = {
+        {1, {u"101|||01|||项目101|180||"_s, u"10101||||01||  项目10101|130||"_s, u"10101|0000||||0000|    "_s
+                                                                                        + ownUnitName() + u"|30||"_s,
+             u"10101|0001||||0001|    甲|100||"_s, u"10102||||02||  项目10102|50||"_s,
+             u"10102|0003||||0003|    乙|50||"_s}},
+        {2, withoutIt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        auto doc = open([&](CCkRptDoc& d) { d.nProjectNo[1] = c.category; });
+        EXPECT_EQ(rows(*doc), c.expected);
+    }
+}
+
 TEST_F(CkRptDocTest, ScopesReviewAndMoneyUnitChangeTheFigures)
 {
     struct {

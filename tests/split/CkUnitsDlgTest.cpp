@@ -347,8 +347,8 @@ TEST_F(CkUnitsTest, CodeLengthAndPaste)
     dialog.GetList()->SelectCodes({u"03"_s});
     dialog.GetList()->SendCommand(VkCmd::Delete);
     ASSERT_EQ(failing.messages().size(), 3);
-    EXPECT_TRUE(failing.messages()[1].contains(u"disk full"_s));
-    EXPECT_TRUE(failing.messages()[2].contains(u"disk full"_s));
+    EXPECT_TRUE(failing.messages()[1].endsWith(u"数据不符合数据表的要求！"_s)) << failing.messages()[1].toStdString();
+    EXPECT_TRUE(failing.messages()[2].endsWith(u"数据不符合数据表的要求！"_s)) << failing.messages()[2].toStdString();
     EXPECT_EQ(units(), before);
     EXPECT_EQ(length->currentIndex(), 1);
     EXPECT_EQ(GetCkUnitCodeLength(), 2);

@@ -323,4 +323,37 @@ TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)
     EXPECT_EQ(logNotes(105).size(), 1);
 }
 
+// A voucher window opened from elsewhere (a book's line, the next of several chosen) while
+// another operator holds the file: the busy message with 重试, never the engine's text thrown
+// to the caller nor a half-made window; 重试 once the other is done opens the voucher.
+TEST_F(BusyFileTest, AVoucherWindowOpenedBehindAnotherOperatorOffersRetry)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+    CVkDocTemplate* vouchers = voucherTemplate();
+    ASSERT_TRUE(vouchers);
+    auto held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+    ASSERT_TRUE(held->held());
+    {
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        EXPECT_EQ(vouchers->OpenEntryWithParams(vouchers->m_entries[0], {u"01_0001"_s}, true), nullptr);
+        EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+        EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_TRUE(frame->GetMdiArea()->subWindowList().isEmpty());
+    }
+    PromptScript prompts;
+    prompts.answer(IDRETRY, [&] { held.reset(); });
+    CVkDoc* doc = vouchers->OpenEntryWithParams(vouchers->m_entries[0], {u"01_0001"_s}, true);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+    auto* voucher = dynamic_cast<CVkzwpzDoc*>(doc);
+    ASSERT_TRUE(voucher);
+    EXPECT_EQ(voucher->m_current.CER, u"0001"_s);
+    EXPECT_EQ(voucher->RowCell(0, VC_SUBJECT), u"1002-01"_s);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+}
+
 } // namespace

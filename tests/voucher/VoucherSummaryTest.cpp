@@ -143,8 +143,8 @@ TEST_F(VoucherSummaryTest, AFailingQueryLeavesNoChosenVoucherRows)
                        "BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
     PromptScript prompts;
     EXPECT_FALSE(doc->BuildRows());
-    ASSERT_EQ(prompts.messages().size(), 1);
-    EXPECT_TRUE(prompts.messages().first().contains(u"refused by test"_s));
+    // The refusal named in Chinese, the engine's text in the log.
+    EXPECT_EQ(prompts.messages(), QStringList{u"数据不符合数据表的要求！"_s});
     EXPECT_EQ(doc->GetRowCount(), 0);
     EXPECT_EQ(csRows(), 0);
 }

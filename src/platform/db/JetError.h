@@ -30,7 +30,8 @@ public:
     const QString& nativeSql() const { return m_nativeSql; } // what was given to the engine
     int engineCode() const { return m_engineCode; }          // SQLite's extended result code, or 0
 
-    // "message" followed by the statement on its own line, for message boxes and logs.
+    // "message" followed by the statement on its own line, for logs and tools; the operator is
+    // told DatabaseErrorText (platform/Prompt.h) instead.
     QString describe() const;
     static const char* className(JetErrorClass kind);
 

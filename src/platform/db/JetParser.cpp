@@ -198,7 +198,8 @@ public:
         }
         acceptOp(";");
         if (peek().kind != Token::End)
-            fail(m_sql, QStringLiteral("Characters found after end of SQL statement."));
+            fail(m_sql, QStringLiteral("Characters found after end of SQL statement: '%1' (position %2).")
+                            .arg(m_sql.mid(peek().pos, 20), QString::number(peek().pos + 1)));
         st.paramCount = m_params;
         return st;
     }

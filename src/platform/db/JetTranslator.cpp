@@ -126,6 +126,9 @@ struct Frag {
     bool textColumn = false;  // ... of a text column, which carries JETTEXT itself
     QString columnName;
     const ScopeTable* table = nullptr;  // the table of a column reference, when known
+    // The engine's operator level of an operation emitted as "(left op right)" ('O' Or, 'A'
+    // And, '|' joined texts, '+' adding, '*' multiplying), else 0: see chained().
+    char chain = 0;
 };
 
 QString br(const QString& name)
@@ -406,28 +409,34 @@ private:
         const Frag a = expr(*e.args[0], scope);
         const Frag b = expr(*e.args[1], scope);
         if (op == u"OR") {
-            f.sql = QStringLiteral("(%1 OR %2)").arg(a.sql, b.sql);
+            f.sql = QStringLiteral("(%1 OR %2)").arg(chained(a, 'O'), b.sql);
+            f.chain = 'O';
         } else if (op == u"AND") {
-            f.sql = QStringLiteral("(%1 AND %2)").arg(a.sql, b.sql);
+            f.sql = QStringLiteral("(%1 AND %2)").arg(chained(a, 'A'), b.sql);
+            f.chain = 'A';
         } else if (op == u"+") {
             const bool textA = a.type == VType::Text || a.type == VType::Null;
             const bool textB = b.type == VType::Text || b.type == VType::Null;
             const bool numA = a.type == VType::Number || a.type == VType::Null;
             const bool numB = b.type == VType::Number || b.type == VType::Null;
             if (textA && textB && (a.type == VType::Text || b.type == VType::Text)) {
-                f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
+                f.sql = QStringLiteral("(%1 || %2)").arg(chained(a, '|'), b.sql);
                 f.type = VType::Text;
+                f.chain = '|';
             } else if (numA && numB) {
-                f.sql = QStringLiteral("(%1 + %2)").arg(a.sql, b.sql);
+                f.sql = QStringLiteral("(%1 + %2)").arg(chained(a, '+'), b.sql);
+                f.chain = '+';
             } else {
                 // Only known at run time: Jet adds numbers and joins two texts.
                 f.sql = QStringLiteral("jet_add(%1, %2)").arg(a.sql, b.sql);
                 f.type = VType::Unknown;
             }
         } else if (op == u"-" || op == u"*") {
-            f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
+            f.chain = op == u"-" ? '+' : '*';
+            f.sql = QStringLiteral("(%1 %2 %3)").arg(chained(a, f.chain), op, b.sql);
         } else if (op == u"/") {
-            f.sql = QStringLiteral("(%1 * 1.0 / %2)").arg(a.sql, b.sql);  // never integer division
+            f.sql = QStringLiteral("(%1 * 1.0 / %2)").arg(chained(a, '*'), b.sql);  // never integer division
+            f.chain = '*';
         } else if (op == u"\\") {
             f.sql = QStringLiteral("jet_idiv(%1, %2)").arg(a.sql, b.sql);
         } else if (op == u"MOD") {
@@ -441,6 +450,16 @@ private:
             fail(QStringLiteral("Unknown operator %1.").arg(op));
         }
         return f;
+    }
+
+    // The left operand of an operation of the engine's operator level `level`. Every operation
+    // is emitted in brackets, but a left operand of the same level needs none: the engine
+    // groups such operators from the left as Jet does. Without them a long chain ("a+b+c+…",
+    // ninety terms of a formula) nests no deeper than one operation, where a bracket per term
+    // overflowed the engine's parser stack.
+    static QString chained(const Frag& left, char level)
+    {
+        return left.chain == level ? left.sql.mid(1, left.sql.size() - 2) : left.sql;
     }
 
     Frag comparison(const Expr& e, Scope* scope)

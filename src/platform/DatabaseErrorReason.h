@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class JetError;
+
+// What went wrong, in the operator's words: a Chinese sentence (ending in "！") built from the
+// error's class and what the engine named (a table, a field, the word a syntax error stands
+// at), never the engine's own text or the statement, which belong in the log. A file another
+// operator holds is "数据文件正忙，请稍后再试！".
+QString DatabaseErrorReason(const JetError& error);

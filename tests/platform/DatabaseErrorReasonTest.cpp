@@ -1,0 +1,144 @@
+// What the operator is told of a database error: the engine's real failures, each in Chinese
+// naming what failed (a table, a field, where a statement goes wrong), never the engine's text
+// or the statement, which go to the log; long chains of terms run instead of failing.
+#include "platform/DatabaseErrorReason.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetError.h"
+#include "support/JetFixture.h"
+#include "support/OtherOperatorLock.h"
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DatabaseErrorReasonTest : public JetFileTest {
+protected:
+    // The error `run` raises, or a failure when it raises none.
+    static JetError errorOf(const std::function<void()>& run)
+    {
+        try {
+            run();
+        } catch (const JetError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no error";
+        return JetError(JetErrorClass::Runtime, QString());
+    }
+    // A statement nesting `depth` sub-selects, each compared with the one inside it.
+    static QString nestedSelects(int depth)
+    {
+        QString sql = u"Select KNO From SUBT"_s;
+        for (int i = 0; i < depth; ++i)
+            sql = u"Select KNO From SUBT Where KNO=("_s + sql + u')';
+        return sql;
+    }
+};
+
+TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoesToTheLog)
+{
+    const QString secondPath = dir.file(u"other.rwd"_s);
+    JetDb second;
+    second.Create(secondPath);
+    second.Execute(u"Create Table T1(A Long)"_s, dbFailOnError);
+    exec(u"Insert Into SUBT(KNO,NA,CLAS) Values('1001','现金',1)"_s);
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* told;
+    } cases[] = {
+        {"a table that does not exist", [this] { db.OpenRecordset(u"Select * From SYSTABX"_s); },
+         "数据文件中没有表“SYSTABX”！"},
+        {"a field read that does not exist", [this] { db.OpenRecordset(u"Select NOSUCH From SUBT"_s); },
+         "没有字段“NOSUCH”！"},
+        {"a field set that does not exist", [this] { exec(u"Update SUBT Set NOSUCH=1"_s); }, "没有字段“NOSUCH”！"},
+        {"a field inserted that does not exist", [this] { exec(u"Insert Into SUBT(KNO,NOSUCH) Values('1',2)"_s); },
+         "没有字段“NOSUCH”！"},
+        {"a misspelt word", [this] { db.OpenRecordset(u"Select KNO Form SUBT"_s); }, "语句在“Form SUBT”附近有语法错误！"},
+        {"a statement cut short", [this] { exec(u"Update SUBT Set NA="_s); }, "语句不完整！"},
+        {"a query run as an action", [this] { exec(u"Select KNO From SUBT"_s); },
+         "查询语句只能读取数据，不能作为操作语句执行！"},
+        {"a text too long for its field", [this] { exec(u"Update SUBT Set OP='toolong'"_s); }, "数据超出了字段的长度！"},
+        {"sub-selects nested deeper than the engine parses", [this] { db.OpenRecordset(nestedSelects(14)); },
+         "语句太复杂（嵌套或项数过多），无法执行！"},
+        {"two separate files written in one transaction",
+         [&] {
+             JetTransaction both(db);
+             exec(u"Insert Into CerCls(CNO,NA) Values('A','x')"_s);
+             second.Execute(u"Insert Into T1(A) Values(1)"_s, dbFailOnError);
+             both.commit();
+         },
+         "一次操作同时写入了两个互不相连的数据文件，已全部撤消，两个文件都未改动！"},
+    };
+    static QStringList logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        logged << m;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        const JetError error = errorOf(c.run);
+        const QString told = DatabaseErrorText(error);
+        EXPECT_EQ(told, QString::fromUtf8(c.told)) << error.message().toStdString();
+        ExpectNoEngineText({told});
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].contains(error.message())) << logged[0].toStdString();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+
+    // A box names it the same way, with 确定 alone; a busy file offers 重试.
+    PromptScript prompts;
+    EXPECT_FALSE(VkDatabaseErrorBox(errorOf([this] { db.OpenRecordset(u"Select * From SYSTABX"_s); })));
+    {
+        OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(other.held());
+        prompts.answer(IDCANCEL);
+        EXPECT_FALSE(VkDatabaseErrorBox(errorOf([this] { db.OpenRecordset(u"Select * From SUBT"_s); })));
+    }
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件中没有表“SYSTABX”！"_s, u"数据文件正忙，请稍后再试！"_s}));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONERROR));
+    EXPECT_EQ(prompts.shown()[1].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+}
+
+// Every operation is emitted in brackets; a chain of one operator level runs however long it
+// is, where a bracket per term used to overflow the engine's parser at about ninety terms.
+TEST_F(DatabaseErrorReasonTest, LongChainsOfTermsRunAndKeepTheirMeaning)
+{
+    exec(u"Insert Into SUBT(KNO,NA,CLAS,DLF,DLW) Values('1001','现金',1,3,4)"_s);
+    const auto chain = [](int terms, const QString& term, const QString& op) {
+        QStringList parts;
+        for (int i = 0; i < terms; ++i)
+            parts << term;
+        return parts.join(op);
+    };
+    const struct {
+        const char* name;
+        QString sql;
+        QString value;
+    } cases[] = {
+        {"a sum of 300 fields", u"Select "_s + chain(300, u"DLF"_s, u"+"_s) + u" From SUBT"_s, u"900"_s},
+        {"sums and differences", u"Select "_s + chain(150, u"DLF+DLW-DLF"_s, u"-"_s) + u" From SUBT"_s, u"-294"_s},
+        {"products and quotients", u"Select 2"_s + chain(120, u"*DLF/DLF"_s, QString()) + u" From SUBT"_s, u"2"_s},
+        {"texts joined", u"Select "_s + chain(200, u"'a'"_s, u"+"_s) + u"+NA From SUBT"_s, QString(200, u'a') + u"现金"_s},
+        {"conditions and-ed", u"Select Count(*) From SUBT Where "_s + chain(200, u"KNO<>'2'"_s, u" And "_s), u"1"_s},
+        {"conditions or-ed", u"Select Count(*) From SUBT Where "_s + chain(200, u"NA='x'"_s, u" Or "_s) + u" Or DLF=3"_s,
+         u"1"_s},
+        // Jet's order is kept: a bracketed group on the right stays one.
+        {"a group on the right", u"Select DLF-(DLW-DLF)-1 From SUBT"_s, u"1"_s},
+        {"a quotient of a product", u"Select DLW/(DLF*2)*3 From SUBT"_s, u"2"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_EQ(text(c.sql), c.value);
+        } catch (const JetError& error) {
+            ADD_FAILURE() << error.message().toStdString();
+        }
+    }
+}
+
+} // namespace
