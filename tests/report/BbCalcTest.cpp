@@ -180,7 +180,7 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
         SCOPED_TRACE(batch ? "batch" : "cell by cell");
         // A short wait on every connection the run opens (each setup sets its own again).
         const BusyWaitTimings timings(400, 50, &db());
-        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0\",0)"_s, u"1+1"_s}, 1);
+        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
         CBbCalcRun run(model, table());
         run.m_bBatch = batch;
         auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
@@ -205,7 +205,7 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
         run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
         EXPECT_EQ(visited, (QStringList{u"A1 正确!"_s, u"B1 正确!"_s}));
         EXPECT_EQ(run.BusyFile(), nullptr);
-        EXPECT_EQ(run.m_values.mid(0, 2), (QStringList{u"0"_s, u"2"_s}));
+        EXPECT_EQ(run.m_values.mid(0, 2), (QStringList{u"7"_s, u"2"_s}));
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
     const BusyWaitTimings timings(600, 100, &db());
     for (const int answer : {IDRETRY, IDCANCEL}) {
         SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
-        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0\",0)"_s, u"1+1"_s}, 1);
+        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
         auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
         ASSERT_TRUE(other->held());
         BusyWaitWatch watch;
@@ -253,7 +253,7 @@ TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
         EXPECT_LT(askedAt, 3000);
         if (answer == IDRETRY) {
             EXPECT_EQ(result, IDOK);
-            EXPECT_EQ(dlg.GetValueArray().mid(0, 2), (QStringList{u"0"_s, u"2"_s}));
+            EXPECT_EQ(dlg.GetValueArray().mid(0, 2), (QStringList{u"7"_s, u"2"_s}));
         }
     }
 }

@@ -314,6 +314,11 @@ TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
     ASSERT_TRUE(stored.SaveToDb(8, QString(), false, db()));
     ASSERT_TRUE(stored.SaveSubTableToDb(8, u"1"_s, true, db()));
     const BusyWaitTimings timings(800, 100, &db());
+    // A window of the program on the screen, which must keep being painted.
+    QWidget shown;
+    shown.resize(300, 200);
+    shown.show();
+    QCoreApplication::processEvents();
     int value = 0;
     for (const char* lock : {"SHARED", "IMMEDIATE", "EXCLUSIVE"}) {
         SCOPED_TRACE(lock);
@@ -332,7 +337,7 @@ TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
             askedAt = watch.elapsed();
             other.reset();
         });
-        watch.start(doc->GetFrame());
+        watch.start(&shown);
         EXPECT_TRUE(doc->DoFileSave());
         EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
         ASSERT_EQ(prompts.shown().size(), 1u);

@@ -339,12 +339,12 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
          },
          [&] { PressUserKey(view, Qt::Key_S, Qt::ControlModifier); },
          [&] { return vouchers() == before + 1; }},
-        {"文件 → 打开 分类账", false,
+        {"文件 → 打开 记账凭证", false,
          [&] {
              FindDataType(1)->RefreshPane();
              auto* list = qobject_cast<CVkTemplateList*>(FindDataType(1)->GetPane());
              ASSERT_TRUE(list);
-             ASSERT_GE(list->SelectItemByText(u"分类账"_s), 0);
+             ASSERT_GE(list->SelectItemByText(u"记账凭证"_s), 0);
              windowsBefore = windows();
          },
          [&] { frame->SendCommand(ID_FILE_OPEN); },
