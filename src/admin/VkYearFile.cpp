@@ -5,87 +5,14 @@
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
 #include "platform/Prompt.h"
-#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDamage.h"
 
-#include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QThread>
 #include <QFileInfo>
 #include <QSettings>
 
-#include <algorithm>
 
 namespace {
-
-// How long one lock of an attempt on a busy file is waited for (an attempt meets a few)
-// before the windows are painted again.
-constexpr int kBusyStepMs = 100;
-
-class BusyWait;
-// The wait of the login running now, if any.
-BusyWait* g_busyWait = nullptr;
-
-// The wait cursor while a busy file is tried again, and the windows painted in between.
-class BusyWait {
-public:
-    BusyWait() : m_pOuter(g_busyWait) { g_busyWait = this; }
-    ~BusyWait()
-    {
-        End();
-        g_busyWait = m_pOuter;
-    }
-    BusyWait(const BusyWait&) = delete;
-    BusyWait& operator=(const BusyWait&) = delete;
-
-    // Between two attempts: paint and timers only, so the operator starts nothing while the
-    // login waits; then the rest of the step.
-    void Step(int restMs)
-    {
-        if (!m_bCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_bCursor = true;
-        }
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (restMs > 0)
-            QThread::msleep(restMs);
-    }
-    void End()
-    {
-        if (m_bCursor)
-            QGuiApplication::restoreOverrideCursor();
-        m_bCursor = false;
-    }
-
-private:
-    BusyWait* m_pOuter;
-    bool m_bCursor = false;
-};
-
-// One attempt waits one step for a lock: the engine's default for the connections it opens,
-// set back afterwards. While it is set, a busy file is not reported yet.
-bool g_busyStep = false;
-class BusyStep {
-public:
-    BusyStep(int step, int total) : m_nTotal(total)
-    {
-        JetDb::SetDefaultBusyTimeout(step);
-        g_busyStep = true;
-    }
-    ~BusyStep()
-    {
-        g_busyStep = false;
-        JetDb::SetDefaultBusyTimeout(m_nTotal);
-    }
-    BusyStep(const BusyStep&) = delete;
-    BusyStep& operator=(const BusyStep&) = delete;
-
-private:
-    int m_nTotal;
-};
 
 QString LastUseKey(const QString& internalName, const QString& edition)
 {
@@ -148,35 +75,11 @@ int CVkYearFile::CodeOf(const JetError& error, int otherwise)
 
 int CVkYearFile::Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension)
 {
+    // A file another operator holds is waited for by the database layer, which keeps the
+    // windows painted and offers 取消; the busy message comes when that wait is over.
     for (;;) {
         m_bRetry = false;
-        // A file another operator holds is tried in short steps for as long as the engine
-        // would wait, with the wait cursor and the windows painted in between; the busy
-        // message comes only when the whole wait is over.
-        const int total = JetDefaultBusyTimeout();
-        const int step = std::clamp(total, 0, kBusyStepMs);
-        QElapsedTimer clock;
-        clock.start();
-        BusyWait wait;
-        int opened = 0;
-        for (;;) {
-            QElapsedTimer attempt;
-            attempt.start();
-            {
-                const BusyStep scope(step, total);
-                opened = OpenOnce(path, operatorNo, showMessages, extension);
-            }
-            if (opened) {
-                m_database.SetBusyTimeout(total);
-                break;
-            }
-            if (m_nLastCode != -14 || clock.elapsed() >= total)
-                break;
-            wait.Step(step - int(attempt.elapsed()));
-        }
-        wait.End();
-        if (!opened && m_nLastCode == -14)
-            ShowOpenError(-14, showMessages);
+        const int opened = OpenOnce(path, operatorNo, showMessages, extension);
         if (opened || !m_bRetry)
             return opened;
     }
@@ -371,11 +274,8 @@ QString CVkYearFile::GetOpenErrorText(int code) const
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
     m_nLastCode = code;
-    if (!showMessages || (code == -14 && g_busyStep))
+    if (!showMessages)
         return 0;
-    // A message never shows under the wait cursor.
-    if (g_busyWait)
-        g_busyWait->End();
     // A busy file is worth another try once the other operator's work is done.
     if (code == -14)
         m_bRetry = VkMessageBox(GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;

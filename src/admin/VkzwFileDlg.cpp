@@ -263,8 +263,11 @@ void CVkzwFileDlg::FillOperators()
     m_pPassword->clear();
     m_pYear->setText(m_strYear);
     CVkYearFile copy(m_yearFile);
-    if (!copy.Open(m_yearFile.GetPathName(), m_yearFile.GetOperatorNo(), 0, m_strDefExt))
+    m_bOperatorsBusy = false;
+    if (!copy.Open(m_yearFile.GetPathName(), m_yearFile.GetOperatorNo(), 0, m_strDefExt)) {
+        m_bOperatorsBusy = copy.GetLastCode() == -14;
         return;
+    }
     m_strUnitName = copy.GetUnitName();
     m_pUnit->setText(m_strUnitName);
     m_pOperator->clear();
@@ -335,6 +338,13 @@ bool CVkzwFileDlg::OnCommand(int id)
 bool CVkzwFileDlg::ValidateInput()
 {
     m_yearFile.m_nDialogMode = m_pSetDialog->isChecked() ? 0 : 1;
+    // Operators that a file another operator held kept from being read are no operator left
+    // unchosen: the file is told busy, and 重试 reads them again.
+    while (m_pOperator->currentIndex() < 0 && m_bOperatorsBusy) {
+        if (VkMessageBox(m_yearFile.GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+            return false;
+        FillOperators();
+    }
     if (m_pOperator->currentIndex() < 0) {
         VkMessageBox(QStringLiteral("没有选择操作员！"), MB_ICONEXCLAMATION);
         return false;

@@ -44,6 +44,7 @@ public:
     QString m_strYear;
     QString m_strOperatorNo;
     QString m_strDefExt;
+    bool m_bOperatorsBusy = false;  // the operators could not be read: another operator held the file
     QString m_strFileType;
 
 protected:

@@ -11,6 +11,7 @@
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
 #include "data/VkFontHelper.h"
+#include "platform/OtherOperatorWait.h"
 #include "platform/Prompt.h"
 #include "ui/VkDlg.h"
 
@@ -115,6 +116,8 @@ CVkApp::CVkApp() : m_pPreviousApp(g_app)
 {
     g_app = this;
     SetAppServices(this);
+    // A file another operator holds is waited for with the windows painted and 取消 at hand.
+    InstallOtherOperatorWait();
 }
 
 CVkApp::~CVkApp()

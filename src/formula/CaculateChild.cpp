@@ -356,6 +356,12 @@ bool CCaculateChild::SqlFunction(const QString& arguments, QString& result, int&
         return false;
     if (!UseDataFile(name))
         return false;
+    // Collecting a calculation's fetches reads nothing: the cell runs its query once, later.
+    if (m_pFetchBatch && m_pFetchBatch->m_bCollecting) {
+        result = kind == u"0" || kind == u"1" ? QStringLiteral("0") : QString();
+        type = kind == u"0" || kind == u"1" ? TypeNumber : TypeText;
+        return true;
+    }
 
     // The statement comes from the formula's author: it runs on a query-only connection, also
     // on the year file, whose own connection may write and may read every table.

@@ -5,6 +5,7 @@
 #include "platform/db/JetError.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,6 +37,11 @@ QList<QPointer<QWidget>>& Covers()
     return covers;
 }
 QString g_fileFolder;
+std::function<void(const QString&)>& LiftCheck()
+{
+    static std::function<void(const QString&)> check;
+    return check;
+}
 // The folder last chosen per kind of file in this run.
 QHash<QString, QString>& LastFolders()
 {
@@ -145,7 +151,7 @@ QString GetPromptCaption()
 
 int VkMessageBox(const QString& text, unsigned style, const QString& caption, QWidget* parent)
 {
-    const PromptCoverLift lift;
+    const PromptCoverLift lift(text);
     PromptRecord record;
     record.kind = PromptRecord::Message;
     record.text = text;
@@ -241,7 +247,7 @@ QString PromptStartPath(FileChoice kind, const QString& initialPath, const QStri
 QString PromptForFile(FileChoice kind, const QString& caption, const QString& initialPath, const QString& filter,
                       QWidget* parent)
 {
-    const PromptCoverLift lift;
+    const PromptCoverLift lift(caption);
     PromptRecord record;
     record.kind = PromptRecord::File;
     record.text = initialPath;
@@ -296,6 +302,11 @@ void SetPromptObserver(std::function<void(const PromptRecord&)> observer)
     g_observer = std::move(observer);
 }
 
+void SetPromptLiftCheck(std::function<void(const QString& what)> check)
+{
+    LiftCheck() = std::move(check);
+}
+
 void RegisterPromptCover(QWidget* window)
 {
     if (window && !Covers().contains(window))
@@ -308,17 +319,26 @@ void UnregisterPromptCover(QWidget* window)
     Covers().removeAll(nullptr);
 }
 
-PromptCoverLift::PromptCoverLift()
+PromptCoverLift::PromptCoverLift(const QString& what)
 {
     for (const QPointer<QWidget>& cover : std::as_const(Covers()))
         if (cover && cover->isVisible()) {
             cover->hide();
             m_hidden.append(cover);
         }
+    // The wait cursor of the work that asks would say the prompt cannot be used yet.
+    if (const QCursor* cursor = QGuiApplication::overrideCursor(); cursor && cursor->shape() != Qt::ArrowCursor) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        m_bArrow = true;
+    }
+    if (LiftCheck())
+        LiftCheck()(what);
 }
 
 PromptCoverLift::~PromptCoverLift()
 {
+    if (m_bArrow)
+        QGuiApplication::restoreOverrideCursor();
     for (const QPointer<QWidget>& cover : std::as_const(m_hidden))
         if (cover && Covers().contains(cover.data())) {
             cover->show();

@@ -104,19 +104,25 @@ QString FileFilterToQt(const QString& filter);
 // Windows kept above every other (the wait box) would hide a prompt and its buttons. Such a
 // window is registered while it exists; while a message box, a file chooser or a program's
 // dialog is up (PromptCoverLift), the registered windows that show are hidden, and they come
-// back when it has gone. A window the program hid itself stays hidden.
+// back when it has gone. A window the program hid itself stays hidden. The work's wait cursor
+// goes for that time too: a prompt always has the arrow. `what` names the prompt (its text or
+// caption) for the check below.
 void RegisterPromptCover(QWidget* window);
 void UnregisterPromptCover(QWidget* window);
 class PromptCoverLift {
 public:
-    PromptCoverLift();
+    explicit PromptCoverLift(const QString& what = QString());
     ~PromptCoverLift();
     PromptCoverLift(const PromptCoverLift&) = delete;
     PromptCoverLift& operator=(const PromptCoverLift&) = delete;
 
 private:
     QList<QPointer<QWidget>> m_hidden;
+    bool m_bArrow = false;
 };
+// Called with its name as each message, chooser or dialog comes up, once its covers are lifted
+// (tests check what the operator sees over every prompt); null removes it.
+void SetPromptLiftCheck(std::function<void(const QString& what)> check);
 // The windows that would stand over a prompt shown now: visible top-level windows kept on top,
 // by object name (else title). Empty whenever the rule above holds.
 QStringList WindowsOverPrompts();

@@ -122,6 +122,10 @@ void CBbAreaWalk::Run(const std::function<void()>& refresh)
         const bool ok = EvaluateCell();
         if (refresh)
             refresh();
+        // Every later cell would wait for the same file: the cell is tried again once the
+        // operator says so.
+        if (m_busyFile)
+            return;
         if (!ok && m_bPauseOnError)
             return;
         if (!NextCell())
@@ -163,6 +167,8 @@ bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& 
     } catch (const JetError& engine) {
         // A file another operator holds is told as such; the engine's text goes to the log.
         error = DatabaseErrorText(engine);
+        if (engine.kind() == JetErrorClass::Locked)
+            m_busyFile = engine;
         return false;
     }
     int code = 0;
@@ -226,8 +232,16 @@ void CBbCalcRun::CollectFetches()
                 int type = CCaculate::TypeNumber;
                 try {
                     collector.Evaluate(result, type, formula);
-                } catch (const JetError&) {
-                    // The calculation proper meets the same error and reports it.
+                } catch (const JetError& engine) {
+                    // A busy file fails the first cell at once, rather than have each cell wait
+                    // for it again; any other error the calculation proper meets and reports.
+                    if (engine.kind() == JetErrorClass::Locked) {
+                        batch->m_bCollecting = false;
+                        m_evaluator.m_pFetchBatch.reset();
+                        m_bCollected = false;
+                        m_busyFile = engine;
+                        return;
+                    }
                 }
                 // Stopped by the operator: the cell fails with that, and the run stops.
                 if (collector.m_bCancelled) {
@@ -239,8 +253,17 @@ void CBbCalcRun::CollectFetches()
     batch->m_bCollecting = false;
 }
 
+void CBbCalcRun::ForgetValue(int index)
+{
+    if (index < m_values.size()) {
+        m_values[index].clear();
+        m_evaluator.SetDefaultReportCell(index, QString());
+    }
+}
+
 bool CBbCalcRun::EvaluateCell()
 {
+    m_busyFile.reset();
     if (m_bBatch && !m_bCollected)
         CollectFetches();
     m_evaluator.m_nFormulaPass = 0;
@@ -249,7 +272,13 @@ bool CBbCalcRun::EvaluateCell()
     if (std::exchange(m_bCollectCancelled, false)) {
         m_strHint = CCaculate::kCancelledText;
         m_failures.append({m_strLabel, m_strHint});
+        ForgetValue(index);
         m_bStop = true;
+        return false;
+    }
+    if (m_busyFile) {
+        m_strHint = DatabaseErrorText(*m_busyFile);
+        m_failures.append({m_strLabel, m_strHint});
         return false;
     }
     QString formula = m_formulas.value(index);
@@ -269,6 +298,8 @@ bool CBbCalcRun::EvaluateCell()
     if (!ok) {
         m_strHint = error.isEmpty() ? QStringLiteral("错误!") : error;
         m_failures.append({m_strLabel, m_strHint});
+        if (m_evaluator.m_bCancelled)
+            ForgetValue(index);
         return false;
     }
     if (!thisPass)
@@ -337,6 +368,7 @@ CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbA
 
 bool CBbAuditRun::EvaluateCell()
 {
+    m_busyFile.reset();
     m_nLastLine = -1;
     const QString formula = m_formulas.value(CellIndex());
     if (CCaculate::IsBlank(formula))

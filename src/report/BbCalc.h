@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/CaculateChild.h"
+#include "platform/db/JetError.h"
 #include "report/VkbbData.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Which table of a report is open: a report or sub-table file (path), or a report kept in
 // a year file (its path, the report number and the sub-table number, "" the report itself).
@@ -50,9 +52,12 @@ public:
     // Runs from the current cell until the end, until a failure with the pause switch on, or
     // until `refresh`, called after each cell, asks to stop (Stop), or the operator stops a
     // cell's queries (取消 past a second): the run then stands on the cell after the last one
-    // evaluated, ready to continue.
+    // evaluated, ready to continue. A cell that meets a file another operator holds stops the
+    // run on that cell (BusyFile), so that running on computes it again.
     void Run(const std::function<void()>& refresh = {});
     void Stop() { m_bStop = true; }
+    // The busy file that stopped the run, if one did.
+    const JetError* BusyFile() const { return m_busyFile ? &*m_busyFile : nullptr; }
 
     QList<CVkbbRect> m_areas;  // left, top, right, bottom, in visiting order
     QString m_strAreaText;     // the description of the areas
@@ -70,6 +75,7 @@ public:
 
 protected:
     bool m_bStop = false;
+    std::optional<JetError> m_busyFile;
     // Sets the evaluator up for a run over this report (default report, variables).
     void PrepareEvaluator(const CVkbbData& model);
     // One column right, or the next row's first column; false past the area's bottom row.
@@ -117,6 +123,8 @@ public:
 private:
     int AreaCellCount() const;
     void CollectFetches();
+    // A cell the operator stopped is not computed: its old value goes.
+    void ForgetValue(int index);
 
     bool m_bCollected = false;
     bool m_bCollectCancelled = false;  // the operator stopped the collection's queries

@@ -1,5 +1,7 @@
 #include "report/BbCalcDlg.h"
 
+#include "platform/Prompt.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -100,13 +102,17 @@ bool CBbCalcDlg::ValidateInput()
         return true;
     m_run->SetCurrentFormula(m_pFormula->text());
     // The operator may stop a long run between cells (取消 or Esc), and continue it later.
-    m_bRunning = true;
-    m_run->Run([this] {
-        ShowState();
-        repaint();
-        QCoreApplication::processEvents();
-    });
-    m_bRunning = false;
+    const auto run = [this] {
+        m_bRunning = true;
+        m_run->Run([this] {
+            ShowState();
+            repaint();
+            QCoreApplication::processEvents();
+        });
+        m_bRunning = false;
+    };
+    run();
+    RetryOnBusyFile(run);
     ShowState();
     UpdateButtons();
     return false;
@@ -115,8 +121,24 @@ bool CBbCalcDlg::ValidateInput()
 void CBbCalcDlg::OnNext()
 {
     m_run->Next();
+    RetryOnBusyFile([this] {
+        m_run->LoadCell();
+        m_run->EvaluateCell();
+    });
     ShowState();
     UpdateButtons();
+}
+
+void CBbCalcDlg::RetryOnBusyFile(const std::function<void()>& again)
+{
+    while (m_run->BusyFile()) {
+        ShowState();
+        if (!VkDatabaseErrorBox(*m_run->BusyFile(), this))
+            return;
+        // Tried again: the failure it left is no longer one.
+        m_run->m_failures.removeLast();
+        again();
+    }
 }
 
 void CBbCalcDlg::OnPauseOnError()

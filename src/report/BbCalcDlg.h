@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "report/BbCalc.h"
 #include "ui/VkDlg.h"
 
@@ -33,6 +35,9 @@ protected:
 
 private:
     void ShowState();
+    // After a step of the run: a file another operator holds is told with 重试, which runs
+    // `again` from the cell that met it.
+    void RetryOnBusyFile(const std::function<void()>& again);
     void UpdateButtons();
 
     const CVkbbData& m_model;

@@ -189,8 +189,12 @@ bool CVkbbDoc::DoFileSave()
         JetDb* db = YearDb();
         std::int32_t stored = 0;
         if (db && db->IsOpen() && nNo >= 0) {
-            try {
+            const auto count = [&] {
                 stored = ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1").arg(nNo));
+            };
+            try {
+                if (!RunRetryingBusyFile(count, m_pFrame))
+                    return false;
             } catch (const JetError& error) {
                 VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), m_pFrame);
                 return false;
@@ -327,7 +331,11 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
         bool saved = false;
         {
             CVkWaitBox wait;
-            saved = bbData.SaveChangesToDb(bbDataOrg, bSaveChangesOnly != 0, nNo, sSubNo, *db, parent);
+            // A file another operator holds is offered again (重试) at the write, which is whole
+            // or nothing: what was chosen before it stands.
+            RunRetryingBusyFile(
+                [&] { saved = bbData.SaveChangesToDb(bbDataOrg, bSaveChangesOnly != 0, nNo, sSubNo, *db, parent); },
+                parent);
         }
         if (!saved) {
             restore();

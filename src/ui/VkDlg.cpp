@@ -324,7 +324,7 @@ bool CVkDlg::Create()
 int CVkDlg::DoModal()
 {
     // A wait box of the work that opened the dialog would stand over it.
-    const PromptCoverLift lift;
+    const PromptCoverLift lift(windowTitle());
     VkModalScript* script = g_modalScript;
     VkModalScript::Handler handler;
     if (script) {

@@ -43,7 +43,7 @@ CVkProgressDlg::~CVkProgressDlg() = default;
 void CVkProgressDlg::showEvent(QShowEvent* event)
 {
     if (!m_pLift)
-        m_pLift = std::make_unique<PromptCoverLift>();
+        m_pLift = std::make_unique<PromptCoverLift>(windowTitle());
     QDialog::showEvent(event);
 }
 

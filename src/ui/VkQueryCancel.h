@@ -2,13 +2,10 @@
 
 #include "platform/db/JetQueryWatch.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
-#include <memory>
-#include <optional>
+#include "platform/WaitCancelBox.h"
 
-class QDialog;
-class QWidget;
+#include <QElapsedTimer>
+#include <optional>
 
 // Lets the operator stop the queries of a long calculation (a formula, a report). Built on
 // the stack around the work: once a query has run past a second, a small box (object name
@@ -31,14 +28,9 @@ public:
 
 private:
     bool Poll();
-    void ShowBox();
-    void HideBox();
 
     std::optional<JetQueryWatch> m_watch;
-    std::unique_ptr<QDialog> m_pBox;
-    QPointer<QWidget> m_pWasActive;
+    WaitCancelBox m_box;
     QElapsedTimer m_clock;
     qint64 m_nLastPump = 0;
-    bool m_bCancelled = false;
-    bool m_bArrow = false;  // the arrow cursor set over the work's wait cursor
 };

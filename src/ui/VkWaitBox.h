@@ -7,7 +7,8 @@
 // with the wait cursor. Built on the stack before the work; both go when it goes out of
 // scope. Boxes nest: the wait cursor stays until the last one ends. The box stands above the
 // program's windows, but a message box, a file chooser or a dialog run while it is up hides it
-// for its time (PromptCoverLift): no caller needs to hide it before asking.
+// for its time and has the arrow cursor over the wait cursor (PromptCoverLift): no caller needs
+// to hide it before asking.
 class CVkWaitBox {
 public:
     CVkWaitBox();

@@ -1,7 +1,9 @@
 #include "AdminTestSupport.h"
 
 #include "admin/YearFileCheck.h"
+#include "platform/OtherOperatorWait.h"
 #include "platform/db/JetBusyTimeout.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -194,76 +196,46 @@ TEST_F(VkYearFileTest, LastUseValuesNeedAllFive)
     EXPECT_EQ(CVkYearFile::LoadLastUse(path, opno, u"Vk"_s, u"其他"_s, root, mode, style), 0);
 }
 
-// Logging in on a file another operator writes: while the login waits for it, the wait cursor
-// shows and the windows keep being painted; the cursor is gone before the busy question, and
-// once the other operator lets go in time the file opens with the full wait for later locks.
-TEST_F(VkYearFileTest, ABusyFileIsAwaitedWithTheWaitCursorAndPaintedWindows)
+// Logging in on a file another operator holds (his exclusive hold, or his long write once it
+// has reached the file): the windows keep being painted, the waiting box with 取消 shows, and the
+// login ends with the busy message and 重试 after the wait, never a message of a missing table
+// or operator; 重试 once he has let go logs in.
+TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
 {
+    InstallOtherOperatorWait();
     const QString path = makeYearFile(u"A/2007.rwd"_s, 2007);
-    // Counts the paintings of a window standing for the main window.
-    class Painted : public QWidget {
-    public:
-        int paints = 0;
-
-    protected:
-        void paintEvent(QPaintEvent*) override { ++paints; }
-    };
-    for (const bool letGo : {false, true}) {
-        SCOPED_TRACE(letGo ? "the other operator lets go" : "the file stays busy");
-        JetDb::SetDefaultBusyTimeout(1500);
-        JetDb writer;
-        writer.Open(path);
-        ASSERT_EQ(sqlite3_exec(writer.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        Painted window;
-        window.resize(300, 200);
-        window.show();
-        QCoreApplication::processEvents();
-        const int paintsBefore = window.paints;
-        QList<Qt::CursorShape> cursors;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const QCursor* cursor = QGuiApplication::overrideCursor();
-            cursors << (cursor ? cursor->shape() : Qt::BitmapCursor);
-            window.update();
-        });
-        watch.start(100);
-        if (letGo)
-            QTimer::singleShot(600, [&] { sqlite3_exec(writer.handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
+    const BusyWaitTimings timings(1000, 200);
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        auto other = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        BusyWaitWatch watch;
+        qint64 askedAt = -1;
         PromptScript prompts;
-        prompts.answer(IDCANCEL);
+        prompts.answer(answer, [&] {
+            askedAt = watch.elapsed();
+            if (answer == IDRETRY)
+                other.reset();
+        });
         CVkYearFile year;
-        QElapsedTimer clock;
-        clock.start();
+        watch.start(&window);
         const int opened = year.Open(path, u"101"_s, 1, u"rwd"_s);
-        const qint64 waited = clock.elapsed();
-        watch.stop();
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].style & 0x0F, unsigned(MB_RETRYCANCEL));
+        EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the login waited";
+        EXPECT_LT(watch.paintMs, 1000);
+        EXPECT_GE(watch.boxMs, 200);
+        EXPECT_TRUE(watch.boxHasCancel);
+        EXPECT_GE(askedAt, 1000);
+        EXPECT_LT(askedAt, 4000);
+        EXPECT_EQ(opened, answer == IDRETRY ? 1 : 0);
+        EXPECT_EQ(year.m_database.IsOpen(), answer == IDRETRY);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        ASSERT_GE(cursors.size(), 3) << "the windows were not served while the login waited";
-        EXPECT_EQ(cursors.count(Qt::WaitCursor), cursors.size());
-        EXPECT_GT(window.paints, paintsBefore + 1);
-        // The engine's wait is set back for every connection opened afterwards.
-        EXPECT_EQ(JetDefaultBusyTimeout(), 1500);
-        JetDb::SetDefaultBusyTimeout(200);
-        if (letGo) {
-            EXPECT_EQ(opened, 1);
-            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
-            EXPECT_LT(waited, 1500);
-            // Later statements on the file wait as long as any connection's.
-            sqlite3_stmt* statement = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(year.m_database.handle(), "PRAGMA busy_timeout", -1, &statement, nullptr),
-                      SQLITE_OK);
-            ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-            EXPECT_EQ(sqlite3_column_int(statement, 0), 1500);
-            sqlite3_finalize(statement);
-        } else {
-            EXPECT_EQ(opened, 0);
-            EXPECT_GE(waited, 1500);
-            ASSERT_EQ(prompts.shown().size(), 1u);
-            EXPECT_EQ(prompts.shown()[0].text, u"数据文件正忙，请稍后再试！"_s);
-            EXPECT_EQ(prompts.shown()[0].style & 0x0F, unsigned(MB_RETRYCANCEL));
-            EXPECT_FALSE(year.m_database.IsOpen());
-            sqlite3_exec(writer.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        }
         year.Close();
     }
 }

@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "admin/VkzwFileDlg.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,6 +168,29 @@ TEST_F(VkzwFileDlgTest, EnterAfterThePasswordReaches确定)
 
     CVkzwFileDlg again(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
     EXPECT_EQ(TabOrderFrom(again, 1105, 5), (QStringList{u"1"_s, u"2"_s, u"1056"_s, u"1141"_s, u"1075"_s}));
+}
+
+// Opened on a file another operator holds (his exclusive hold, or his long write once it has
+// reached the file), the dialog cannot read the operators; 确定 then tells the busy file with
+// 重试, never "没有选择操作员！", and 重试 once he has let go reads them and logs in.
+TEST_F(VkzwFileDlgTest, ALoginBesideAnotherOperatorsHoldIsBusyAndRetryLogsIn)
+{
+    const BusyWaitTimings timings(300, 1000);
+    auto other = std::make_unique<OtherOperatorLock>(a2007, "EXCLUSIVE");
+    ASSERT_TRUE(other->held());
+    CVkzwFileDlg dialog(u"103"_s, true, u"rwd"_s, a2007, 0, filter());
+    PromptScript prompts;
+    prompts.answer(IDRETRY).answer(IDRETRY, [&] { other.reset(); });
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        EXPECT_TRUE(operators(d).isEmpty());
+        d.SendCommand(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件正忙，请稍后再试！"_s, u"数据文件正忙，请稍后再试！"_s}));
+    for (const PromptRecord& shown : prompts.shown())
+        EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+    EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
 }
 
 } // namespace

@@ -551,9 +551,9 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
 TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
 {
     const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
-    JetDb::SetDefaultBusyTimeout(150);
-    db().SetBusyTimeout(150);
-    GetSettingsDatabase()->SetBusyTimeout(150);
+    // A short wait, with the waiting box early in it.
+    const BusyWaitTimings timings(300, 50, &db());
+    GetSettingsDatabase()->SetBusyTimeout(300);
     const QString year = db().GetName();
     const QString settings = GetSettingsDatabase()->GetName();
     app.GetYearFile().m_strRights = u"012901300131"_s;
@@ -707,10 +707,18 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
                 prompts.answer(IDCANCEL).answer(IDCANCEL).answer(IDCANCEL);
             // Alone (reads wait too), as another operator's compaction holds it, or for writing, as
             // his long save does (reads go on, writes wait).
+            // What the operator sees while the command waits: the window painted again, the
+            // waiting box with 取消.
+            BusyWaitWatch watch;
             c.run([&] {
                 held = std::make_unique<OtherOperatorLock>(c.file, c.readsWait ? "EXCLUSIVE" : "IMMEDIATE");
                 EXPECT_TRUE(held->held());
+                watch.start(frame);
             });
+            EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the command waited";
+            EXPECT_LT(watch.paintMs, 1000);
+            EXPECT_GE(watch.boxMs, 50);
+            EXPECT_TRUE(watch.boxHasCancel);
             EXPECT_TRUE(held || answer == IDRETRY) << "the file was never held";
             held.reset();
             QCoreApplication::processEvents();

@@ -100,7 +100,10 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0 a, P0 b, P0 c\",0)"_s, u"1+1"_s}, 1);
+        // The value of an earlier calculation, which a stopped cell must not keep.
+        CVkbbData::SetCellLayer(model.arCell[0], u"854670349.00"_s, 3);
         CBbCalcRun run(model, table());
+        ASSERT_EQ(run.m_values.value(0), u"854670349.00"_s);
         run.m_bBatch = c.batch;
 
         // The operator, in the window thread once the box is there: what shows, then the key.
@@ -156,6 +159,7 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
         EXPECT_EQ(boxText, u"取消"_s);
         EXPECT_TRUE(onScreen);
         EXPECT_EQ(visited, QStringList{u"A1 查询已取消！"_s});
+        EXPECT_EQ(run.m_values.value(0), QString()) << "the stopped cell kept its old value";
         EXPECT_EQ(run.m_failures.size(), 1);
         EXPECT_EQ(run.CellLabel(), u"B1"_s);
         EXPECT_TRUE(run.AreasRemain());
@@ -166,25 +170,92 @@ TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
 }
 
 // A cell whose query meets a file another operator holds fails with the busy message, never
-// the engine's text; the next cell, which reads nothing, is computed as usual.
-TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSo)
+// the engine's text, and the run stops on it, since every later cell would wait for the same
+// file; run on once the other operator is done, it computes that cell and the rest. With the
+// fetches collected first (the batch) or not, the cell's query waits once, not once for the
+// collection and again for the cell.
+TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
 {
-    // A short wait on every connection the run opens (each setup sets its own again).
-    JetDb::SetDefaultBusyTimeout(100);
-    db().SetBusyTimeout(100);
-    CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*) From P0\",0)"_s, u"1+1"_s}, 1);
-    CBbCalcRun run(model, table());
-    OtherOperatorLock other(db().GetName(), "EXCLUSIVE");
-    ASSERT_TRUE(other.held());
-    QStringList visited;
-    run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
-    other.release();
-    ASSERT_EQ(visited.size(), 2);
-    EXPECT_EQ(visited[0], u"A1 数据文件正忙，请稍后再试！"_s);
-    EXPECT_EQ(visited[1], u"B1 正确!"_s);
-    ASSERT_EQ(run.m_failures.size(), 1);
-    EXPECT_FALSE(run.m_failures[0].second.contains(u"locked"_s, Qt::CaseInsensitive));
-    EXPECT_FALSE(run.m_failures[0].second.contains(u"Select"_s, Qt::CaseInsensitive));
+    for (const bool batch : {true, false}) {
+        SCOPED_TRACE(batch ? "batch" : "cell by cell");
+        // A short wait on every connection the run opens (each setup sets its own again).
+        const BusyWaitTimings timings(400, 50, &db());
+        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
+        CBbCalcRun run(model, table());
+        run.m_bBatch = batch;
+        auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        QStringList visited;
+        int waits = 0;
+        BusyWaitWatch watch;
+        watch.start(nullptr);
+        run.Run([&] {
+            visited << run.m_strLabel + u' ' + run.m_strHint;
+            waits += watch.boxMs >= 0;
+            watch.start(nullptr);
+        });
+        EXPECT_EQ(visited, QStringList{u"A1 数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(waits, 1);
+        ASSERT_NE(run.BusyFile(), nullptr);
+        EXPECT_EQ(run.CellLabel(), u"A1"_s);
+        ASSERT_EQ(run.m_failures.size(), 1);
+        ExpectNoEngineText({run.m_failures[0].second});
+        other.reset();
+        visited.clear();
+        run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
+        EXPECT_EQ(visited, (QStringList{u"A1 正确!"_s, u"B1 正确!"_s}));
+        EXPECT_EQ(run.BusyFile(), nullptr);
+        EXPECT_EQ(run.m_values.mid(0, 2), (QStringList{u"7"_s, u"2"_s}));
+    }
+}
+
+// In the calculation dialog the busy cell is told with 重试 and 取消: 重试 once the other
+// operator is done computes the report; 取消 leaves the run on that cell, its status the busy
+// message, ready to go on.
+TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
+{
+    const BusyWaitTimings timings(600, 100, &db());
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
+        auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        BusyWaitWatch watch;
+        PromptScript prompts;
+        qint64 askedAt = -1;
+        prompts.answer(answer, [&] {
+            askedAt = watch.elapsed();
+            if (answer == IDRETRY)
+                other.reset();
+        });
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            watch.start(&d);
+            d.SendCommand(1049);
+            EXPECT_GE(watch.paintMs, 0);
+            EXPECT_LT(watch.paintMs, 1000);
+            EXPECT_GE(watch.boxMs, 100);
+            EXPECT_TRUE(watch.boxHasCancel);
+            if (answer == IDRETRY) {
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"正确!"_s);
+                d.SendCommand(1049);
+            } else {
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1051)->text(), u"A1"_s);
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"数据文件正忙，请稍后再试！"_s);
+                d.SendCommand(IDCANCEL);
+            }
+        });
+        CBbCalcDlg dlg(model, table());
+        const int result = dlg.DoModal();
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_GE(askedAt, 600);
+        EXPECT_LT(askedAt, 3000);
+        if (answer == IDRETRY) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(dlg.GetValueArray().mid(0, 2), (QStringList{u"7"_s, u"2"_s}));
+        }
+    }
 }
 
 TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)

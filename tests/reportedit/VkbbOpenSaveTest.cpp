@@ -3,6 +3,7 @@
 #include "report/VkbbPasswordDlg.h"
 #include "report/ReportTreeSupport.h"
 #include "report/VkbbSaveDlg.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/VkEdit.h"
 
 #include <QDir>
@@ -300,6 +301,57 @@ TEST_F(ReportOpenSaveTest, StructuralDatabaseSaveIsAllOrNothing)
     EXPECT_EQ(count(u"Select nRowNum From bbInfo Where nNo=8"_s), 12);
     EXPECT_FALSE(doc->IsModified());
     close(doc);
+}
+
+// Saving a stored sub-table while another operator reads, writes or holds the year file: the
+// window is painted while the save waits, the waiting box with 取消 shows, then the busy message
+// with 重试 (not only 确定), and 重试 once he is done stores the changed cell.
+TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
+{
+    CVkbbData stored;
+    stored.SetGridSize(3, 3);
+    stored.sNa = u"资产表"_s;
+    ASSERT_TRUE(stored.SaveToDb(8, QString(), false, db()));
+    ASSERT_TRUE(stored.SaveSubTableToDb(8, u"1"_s, true, db()));
+    const BusyWaitTimings timings(800, 100, &db());
+    // A window of the program on the screen, which must keep being painted.
+    QWidget shown;
+    shown.resize(300, 200);
+    shown.show();
+    QCoreApplication::processEvents();
+    int value = 0;
+    for (const char* lock : {"SHARED", "IMMEDIATE", "EXCLUSIVE"}) {
+        SCOPED_TRACE(lock);
+        CVkbbDoc* doc = openDb(8, u"1"_s);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->bSubTable, 1);
+        const QString typed = QString::number(++value * 100);
+        doc->SetCellText(1, 1, typed);
+        doc->RecordUndo(CBbUndoRec{0, 1, 1, 3, 0, QString()}, false, true, true);
+        auto other = std::make_unique<OtherOperatorLock>(db().GetName(), lock);
+        ASSERT_TRUE(other->held());
+        BusyWaitWatch watch;
+        qint64 askedAt = -1;
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] {
+            askedAt = watch.elapsed();
+            other.reset();
+        });
+        watch.start(&shown);
+        EXPECT_TRUE(doc->DoFileSave());
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the save waited";
+        EXPECT_LT(watch.paintMs, 1000);
+        EXPECT_GE(watch.boxMs, 100);
+        EXPECT_TRUE(watch.boxHasCancel);
+        EXPECT_GE(askedAt, 800);
+        EXPECT_LT(askedAt, 3000);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(column(u"Select sValue From bbInfo6 Where nNo=8 And sSubNo='1' And nx=2 And ny=2"_s).value(0), typed);
+        close(doc);
+    }
 }
 
 TEST_F(ReportOpenSaveTest, ASecondWindowBlocksAStructuralSaveAndIsNamed)

@@ -1,19 +1,33 @@
 #pragma once
 
+#include "platform/OtherOperatorWait.h"
+#include "platform/db/JetBusyTimeout.h"
+#include "platform/db/JetDb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 // Another operator's connection to a file, outside this process's workspace, holding a lock
-// from construction until release() or destruction: "IMMEDIATE" keeps writers out (a long
-// write), "EXCLUSIVE" readers too. held() tells whether the lock was taken.
+// from construction until release() or destruction: "SHARED" is his long read (our writes
+// cannot commit), "IMMEDIATE" keeps writers out (a long write), "EXCLUSIVE" readers too.
+// held() tells whether the lock was taken.
 class OtherOperatorLock {
 public:
     OtherOperatorLock(const QString& path, const char* mode)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        if (QByteArray(mode) == "SHARED")
+            m_held = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+        else
             m_held = sqlite3_exec(m_db, (QByteArray("BEGIN ") + mode).constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~OtherOperatorLock()
@@ -45,3 +59,77 @@ inline void ExpectNoEngineText(const QStringList& messages)
         for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
             EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
 }
+
+// The timings of a wait for another operator, lowered for a test and set back after it: the
+// engine's wait on every connection opened meanwhile (and `db`'s own), and the moment the
+// waiting box shows.
+class BusyWaitTimings {
+public:
+    BusyWaitTimings(int timeoutMs, int boxAfterMs, JetDb* db = nullptr)
+        : m_timeout(JetDefaultBusyTimeout()), m_delay(OtherOperatorWaitDelay()), m_db(db)
+    {
+        JetDb::SetDefaultBusyTimeout(timeoutMs);
+        SetOtherOperatorWaitDelay(boxAfterMs);
+        if (m_db)
+            m_db->SetBusyTimeout(timeoutMs);
+    }
+    ~BusyWaitTimings()
+    {
+        JetDb::SetDefaultBusyTimeout(m_timeout);
+        SetOtherOperatorWaitDelay(m_delay);
+        if (m_db)
+            m_db->SetBusyTimeout(m_timeout);
+    }
+    BusyWaitTimings(const BusyWaitTimings&) = delete;
+    BusyWaitTimings& operator=(const BusyWaitTimings&) = delete;
+
+private:
+    int m_timeout;
+    int m_delay;
+    JetDb* m_db;
+};
+
+// What the operator sees while a command waits for another operator, from start(): when a
+// window was first painted (the program answers), and when the waiting box came, whether it
+// showed 取消 and whether, meanwhile, a key typed into `typedInto` reached it (it must not:
+// nothing can start while the file is awaited).
+class BusyWaitWatch : public QObject {
+public:
+    BusyWaitWatch() { qApp->installEventFilter(this); }
+    ~BusyWaitWatch() override { qApp->removeEventFilter(this); }
+
+    // Starts the clock; `painted` is asked to repaint, and is counted when it is.
+    void start(QWidget* painted)
+    {
+        m_painted = painted;
+        paintMs = boxMs = -1;
+        boxHasCancel = false;
+        m_clock.start();
+        if (painted)
+            painted->update();
+    }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+    qint64 paintMs = -1;  // first paint of the watched window, -1 none
+    qint64 boxMs = -1;    // the waiting box shown, -1 never
+    bool boxHasCancel = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_clock.isValid())
+            return false;
+        if (event->type() == QEvent::Paint && m_painted && watched == m_painted && paintMs < 0)
+            paintMs = m_clock.elapsed();
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait") && boxMs < 0) {
+            boxMs = m_clock.elapsed();
+            for (auto* button : static_cast<QWidget*>(watched)->findChildren<QAbstractButton*>())
+                boxHasCancel = boxHasCancel || (button->text() == QStringLiteral("取消") && button->isVisibleTo(static_cast<QWidget*>(watched)));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_painted = nullptr;
+    QElapsedTimer m_clock;
+};

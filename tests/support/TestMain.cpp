@@ -1,4 +1,7 @@
+#include "platform/Prompt.h"
+
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,5 +23,13 @@ int main(int argc, char** argv)
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
+    // Every message, chooser and dialog any test brings up, scripted or shown, is looked at as
+    // it comes: the operator has the ordinary cursor over it, never the wait cursor of the
+    // work that asks.
+    SetPromptLiftCheck([](const QString& what) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        EXPECT_TRUE(!cursor || cursor->shape() == Qt::ArrowCursor)
+            << "the wait cursor over \"" << what.toStdString() << '"';
+    });
     return RUN_ALL_TESTS();
 }

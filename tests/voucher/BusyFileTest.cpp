@@ -301,6 +301,115 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
     }
 }
 
+// Another operator's long read, long write or exclusive hold, met by a command: the window is
+// painted again within a second, the waiting box with 取消 shows, the busy message with 重试
+// follows the wait (a second here) rather than half a minute later, and 重试 once he is done runs
+// the command. Reads wait only for the exclusive hold.
+TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRunsIt)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    const BusyWaitTimings timings(1000, 200, &db());
+    CVkzwpzView* view = nullptr;
+    std::unique_ptr<CZwCerDirDlg> directory;
+    int number = 0;
+    const auto windows = [&] { return frame->GetMdiArea()->subWindowList().size(); };
+    qsizetype windowsBefore = 0;
+    long before = 0;
+
+    const struct {
+        const char* name;
+        bool writes;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        std::function<bool()> done;
+        std::vector<int> asked = {};
+    } cases[] = {
+        {"记账凭证: 存盘 (Ctrl+S)", true,
+         [&] {
+             CVkDoc* doc = voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false);
+             view = doc ? dynamic_cast<CVkzwpzView*>(doc->GetFirstView()) : nullptr;
+             ASSERT_TRUE(view);
+             fill(*view->GetVoucherDoc());
+             VoucherNote(*view->GetVoucherDoc(), u"凭证号"_s) = QString::number(++number + 10).rightJustified(4, u'0');
+             view->setFocus();
+             QCoreApplication::processEvents();
+         },
+         [&] { PressUserKey(view, Qt::Key_S, Qt::ControlModifier); },
+         [&] { return vouchers() == before + 1; }},
+        {"文件 → 打开 记账凭证", false,
+         [&] {
+             FindDataType(1)->RefreshPane();
+             auto* list = qobject_cast<CVkTemplateList*>(FindDataType(1)->GetPane());
+             ASSERT_TRUE(list);
+             ASSERT_GE(list->SelectItemByText(u"记账凭证"_s), 0);
+             windowsBefore = windows();
+         },
+         [&] { frame->SendCommand(ID_FILE_OPEN); },
+         [&] { return windows() == windowsBefore + 1; }},
+        {"凭证目录: 删除", true,
+         [&] {
+             ASSERT_TRUE(save(header(u"01"_s, QString::number(++number + 10).rightJustified(4, u'0')), simpleLines()));
+             before = vouchers();
+             QStringList params(14, QString());
+             for (int i : {3, 4, 9, 10})
+                 params[i] = u"0"_s;
+             directory = std::make_unique<CZwCerDirDlg>(params, db(), 0);
+             directory->Create();
+             directory->GetList()->ClearSelection();
+             ASSERT_EQ(directory->GetList()->SelectItemsByText({u"01_"_s + QString::number(number + 10).rightJustified(4, u'0')}), 1);
+         },
+         [&] { directory->GetList()->SendCommand(VkCmd::Delete); },
+         [&] { return vouchers() == before - 1; },
+         {IDYES}},
+    };
+    for (const auto& c : cases) {
+        for (const char* lock : {"SHARED", "IMMEDIATE", "EXCLUSIVE"}) {
+            if (!c.writes && QByteArray(lock) != "EXCLUSIVE")
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + lock);
+            closeWindows();
+            directory.reset();
+            before = vouchers();
+            c.prepare();
+            if (HasFatalFailure())
+                return;
+            auto other = std::make_unique<OtherOperatorLock>(path, lock);
+            ASSERT_TRUE(other->held());
+            BusyWaitWatch watch;
+            qint64 askedAt = -1;
+            PromptScript prompts;
+            for (int answer : c.asked)
+                prompts.answer(answer);
+            prompts.answer(IDRETRY, [&] {
+                askedAt = watch.elapsed();
+                other.reset();
+            });
+            watch.start(frame);
+            c.act();
+            QCoreApplication::processEvents();
+            other.reset();
+            const qsizetype asked = qsizetype(c.asked.size());
+            ASSERT_GT(prompts.shown().size(), size_t(asked));
+            EXPECT_EQ(prompts.shown()[size_t(asked)].text, kBusy);
+            EXPECT_EQ(prompts.shown()[size_t(asked)].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+            EXPECT_EQ(prompts.pending(), 0);
+            ExpectNoEngineText(prompts.messages());
+            EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the command waited";
+            EXPECT_LT(watch.paintMs, 1000);
+            EXPECT_GE(watch.boxMs, 200);
+            EXPECT_TRUE(watch.boxHasCancel);
+            EXPECT_GE(askedAt, 1000);
+            EXPECT_LT(askedAt, 4000);
+            EXPECT_TRUE(c.done()) << "重试 did not run the command";
+            EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        }
+    }
+    directory.reset();
+}
+
 // 重试 runs the command again: the voucher directory deletes the voucher once the other
 // operator has let go of the file.
 TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)

@@ -51,7 +51,7 @@ const char kUsage[] =
     "book prints the detail book of CODE for the months FROM to TO (01 to 12) as the book\n"
     "window lays it out: date, voucher number, summary, debit, credit, side, balance.\n"
     "A year file another operator holds is waited for (ZWTOOL_BUSY_WAIT_MS milliseconds,\n"
-    "30000 by default); a busy, damaged or unsuitable file ends the command with a message\n"
+    "5000 by default); a busy, damaged or unsuitable file ends the command with a message\n"
     "and exit status 1.\n";
 
 void printLine(FILE* stream, const QString& text)

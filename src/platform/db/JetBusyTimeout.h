@@ -1,5 +1,29 @@
 #pragma once
 
+#include <cstdint>
+
 // The milliseconds a database opened now waits for another connection's lock (see
 // JetDb::SetDefaultBusyTimeout), for callers that wait in shorter steps of their own.
 int JetDefaultBusyTimeout();
+
+// What a thread does while it waits for a lock another operator holds (a statement the engine
+// holds back, a file another process replaces). The program sets one for its window thread: it
+// shows that the file is busy, keeps the windows painted and lets the operator stop waiting.
+class JetBusyWaiter {
+public:
+    virtual ~JetBusyWaiter() = default;
+    // Called every few milliseconds of a wait, `elapsedMs` into it; false ends the wait at once
+    // (the statement fails with a Locked error). While it runs, the thread's databases refuse
+    // statements (Locked), as while a query watch polls.
+    virtual bool Waiting(std::int64_t elapsedMs) = 0;
+    // The wait is over: the lock was taken or the wait given up.
+    virtual void Over() = 0;
+};
+// One waiter for the process (null: waits only sleep); it decides for which thread it acts.
+void SetJetBusyWaiter(JetBusyWaiter* waiter);
+
+// One step of a wait `elapsedMs` into it, of at most `timeoutMs`: asks the waiter, then sleeps
+// a little. False when the wait is to end (time is up, or the operator stopped it).
+bool JetBusyWaitStep(std::int64_t elapsedMs, int timeoutMs);
+// Tells the waiter that a wait of this thread has ended, if one was going on.
+void JetBusyWaitOver();

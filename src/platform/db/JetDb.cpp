@@ -8,6 +8,7 @@
 #include "platform/db/JetTranslator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,14 +16,39 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// Long enough for another operator's ordinary save (or a posting of many vouchers) to end.
-int g_defaultBusyTimeout = 30000;
+// Long enough for another operator's ordinary save to end; a longer hold is told as a busy
+// file, which the operator may try again (the window thread shows the wait meanwhile).
+int g_defaultBusyTimeout = 5000;
+
+JetBusyWaiter* g_busyWaiter = nullptr;
+// Whether the waiter was told of a wait of this thread that has not ended yet.
+thread_local bool t_busyWaiting = false;
+// The sleep between two looks at another connection's lock.
+constexpr int kBusyStepMs = 10;
+
+// One connection's wait for another's lock, as the engine's busy handler sees it.
+struct BusyState {
+    int timeoutMs = 0;
+    QElapsedTimer clock;
+};
+
+// The engine asks again and again while a lock is held elsewhere, counting from 0 for each
+// new wait.
+int busyHandler(void* state, int count)
+{
+    auto* busy = static_cast<BusyState*>(state);
+    if (count == 0)
+        busy->clock.start();
+    return JetBusyWaitStep(busy->clock.elapsed(), busy->timeoutMs) ? 1 : 0;
+}
 
 // Enough for every statement text the program repeats; a full cache starts over, which
 // costs one translation per text.
@@ -87,6 +113,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
     QHash<QString, jetsql::TableInfoPtr> tables;             // key: upper-case table name
     QStringList hiddenTables;                                // upper case; set by RestrictToQueries
     JetFileShare share;                                      // the file is in use while open
+    BusyState busy;                                          // the busy handler's
 
     // A file opened on another file's connection: that file, and the schema name its tables
     // are found under ("main" for a connection's own file).
@@ -157,6 +184,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
 
     [[noreturn]] void raise(int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing) const
     {
+        JetBusyWaitOver();
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         throw JetError(classify(rc, message, preparing), message, jetSql, QString::fromUtf8(nativeSql),
                        db ? sqlite3_extended_errcode(db) : rc);
@@ -165,6 +193,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
     void exec(const char* sql) const
     {
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        JetBusyWaitOver();
         if (rc != SQLITE_OK)
             raise(rc, QString::fromUtf8(sql), sql, false);
     }
@@ -185,7 +214,8 @@ struct JetDb::Impl : jetsql::SchemaSource {
         const QByteArray utf8 = name.toUtf8();
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, schema.constData(), int(schema.size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             jetsql::ColumnInfo c;
             c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             const jetsql::FieldType f =
@@ -195,16 +225,17 @@ struct JetDb::Impl : jetsql::SchemaSource {
             c.text = jetsql::IsTextFieldType(f.type);
             info->columns.push_back(c);
         }
-        sqlite3_finalize(st);
+        // A file another operator holds is busy, never a table that is not there.
+        finishLookup(st, rc, name, sql);
         const QByteArray leads = "SELECT ii.name FROM pragma_index_list(?1, ?2) AS il, pragma_index_info(il.name, ?2) AS ii "
                                  "WHERE ii.seqno=0 AND (SELECT count(*) FROM pragma_index_info(il.name, ?2))>1";
         if (sqlite3_prepare_v2(db, leads.constData(), -1, &st, nullptr) != SQLITE_OK)
             raise(sqlite3_errcode(db), name, leads, true);
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, schema.constData(), int(schema.size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             info->leadingIndexColumns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
+        finishLookup(st, rc, name, leads);
         if (info->columns.empty()) {
             tables.remove(key);
             return nullptr;
@@ -212,6 +243,18 @@ struct JetDb::Impl : jetsql::SchemaSource {
         info->name = name;
         tables.insert(key, info);
         return info;
+    }
+
+    // Ends a read of the schema: the statement goes, and an error that ended it is raised.
+    void finishLookup(sqlite3_stmt* st, int rc, const QString& name, const QByteArray& sql) const
+    {
+        JetBusyWaitOver();
+        if (rc == SQLITE_DONE) {
+            sqlite3_finalize(st);
+            return;
+        }
+        sqlite3_finalize(st);
+        raise(rc, name, sql, false);
     }
 
     const jetsql::Translation& translate(const QString& jetSql, bool orIgnore)
@@ -270,8 +313,11 @@ struct JetDb::Impl : jetsql::SchemaSource {
     void run(sqlite3_stmt* st, const QString& jetSql, Row&& row)
     {
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            JetBusyWaitOver();
             row();
+        }
+        JetBusyWaitOver();
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             const int code = sqlite3_extended_errcode(db);
@@ -304,10 +350,43 @@ void JetDb::SetDefaultBusyTimeout(int ms) { g_defaultBusyTimeout = ms; }
 
 int JetDefaultBusyTimeout() { return g_defaultBusyTimeout; }
 
+void SetJetBusyWaiter(JetBusyWaiter* waiter) { g_busyWaiter = waiter; }
+
+bool JetBusyWaitStep(std::int64_t elapsedMs, int timeoutMs)
+{
+    if (elapsedMs >= timeoutMs) {
+        JetBusyWaitOver();
+        return false;
+    }
+    // A wait met by what a waiter (or a query watch) lets run meanwhile is refused before it
+    // gets here; a waiter is never asked from inside itself.
+    if (g_busyWaiter && !JetQueryWatch::IsPolling()) {
+        t_busyWaiting = true;
+        bool go = false;
+        try {
+            const JetQueryWatch::Polling polling;
+            go = g_busyWaiter->Waiting(elapsedMs);
+        } catch (...) {
+            // Nothing may unwind through the engine.
+        }
+        if (!go) {
+            JetBusyWaitOver();
+            return false;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(kBusyStepMs, timeoutMs - elapsedMs)));
+    return true;
+}
+
+void JetBusyWaitOver()
+{
+    if (std::exchange(t_busyWaiting, false) && g_busyWaiter)
+        g_busyWaiter->Over();
+}
+
 void JetDb::SetBusyTimeout(int ms)
 {
-    if (d->db)
-        sqlite3_busy_timeout(d->db, ms);
+    d->busy.timeoutMs = ms;
 }
 
 static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
@@ -317,10 +396,11 @@ static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
 static constexpr const char* kPassPageCache = "PRAGMA cache_size=-2000";
 static constexpr int kPassPageCacheBytes = 2000 * 1024;
 
-static void configure(sqlite3* db)
+static void configure(sqlite3* db, BusyState& busy)
 {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, g_defaultBusyTimeout);
+    busy.timeoutMs = g_defaultBusyTimeout;
+    sqlite3_busy_handler(db, busyHandler, &busy);
     // A double-quoted word is never a text here, and the schema cannot be written around.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -374,9 +454,10 @@ void JetDb::Open(const QString& path, bool readOnly)
         throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
                        QString(), QString(), code);
     }
-    configure(db);
+    configure(db, d->busy);
     // SQLite reads the file only when first asked; ask now so a foreign file fails here.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         // The code tells a damaged file from a foreign one (both "not a database" here).
@@ -396,16 +477,23 @@ void JetDb::Open(const QString& path, bool readOnly)
     JetWorkspace::Instance().attach(this);
 }
 
+// Raises for a file it cannot read (another operator's hold among them).
 static bool IsRollbackJournal(sqlite3* db, const QByteArray& schema)
 {
     const QByteArray sql = "PRAGMA " + schema + ".journal_mode";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return false;
-    const bool rollback = sqlite3_step(st) == SQLITE_ROW
+    const int rc = sqlite3_step(st);
+    JetBusyWaitOver();
+    const bool rollback = rc == SQLITE_ROW
         && QByteArrayList{"delete", "truncate", "persist"}.contains(
             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
     sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        throw JetError(classify(rc, message, false), message, QString(), QString::fromUtf8(sql), sqlite3_extended_errcode(db));
+    }
     return rollback;
 }
 
@@ -430,6 +518,7 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
         const QByteArray native = QFile::encodeName(absolute);
         sqlite3_bind_text(st, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
         rc = sqlite3_step(st);
+        JetBusyWaitOver();
         rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     }
     QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
@@ -443,6 +532,7 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
     const QByteArray detach = "DETACH DATABASE " + schema;
     // Read the file now, as Open does, so a foreign file fails here.
     rc = sqlite3_exec(db, ("SELECT count(*) FROM " + schema + ".sqlite_schema").constData(), nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
     if (rc != SQLITE_OK) {
         message = QString::fromUtf8(sqlite3_errmsg(db));
         // The code tells a damaged file from a foreign one, as for Open.
@@ -457,7 +547,15 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
                        QString(), QString(), code);
     }
     // The engine commits two files as one only when both keep a rollback journal.
-    if (!IsRollbackJournal(db, "main") || !IsRollbackJournal(db, schema)) {
+    bool rollbackJournals = false;
+    try {
+        rollbackJournals = IsRollbackJournal(db, "main") && IsRollbackJournal(db, schema);
+    } catch (const JetError&) {
+        sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
+        d->share.Release();
+        throw;
+    }
+    if (!rollbackJournals) {
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
         throw JetError(JetErrorClass::Journal,
@@ -489,7 +587,7 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
-        configure(db);
+        configure(db, d->busy);
         // Writing the header now makes the file a database at once.
         rc = sqlite3_exec(db, "PRAGMA encoding='UTF-8'; PRAGMA application_id=1515276622", nullptr, nullptr, nullptr);
     }
@@ -565,6 +663,7 @@ QString JetDb::QuickCheck()
     QString answer;
     if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
         answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    JetBusyWaitOver();
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
@@ -595,7 +694,7 @@ void JetDb::Close()
     // Keeps the index statistics in step with the data as the year's lines grow; skipped,
     // not waited for, while another operator writes to the file.
     if (!d->readOnly) {
-        sqlite3_busy_timeout(d->db, 0);
+        d->busy.timeoutMs = 0;
         sqlite3_exec(d->db, "PRAGMA analysis_limit=1000; PRAGMA optimize", nullptr, nullptr, nullptr);
     }
     JetWorkspace::Instance().detach(this);
@@ -709,6 +808,7 @@ void JetDb::ExecuteNative(const QString& sqliteSql)
     requireOpen(*this, sqliteSql);
     const QByteArray sql = sqliteSql.toUtf8();
     const int rc = sqlite3_exec(d->db, sql.constData(), nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
     d->schemaChanged();
     if (rc != SQLITE_OK)
         d->raise(rc, sqliteSql, sql, false);
@@ -754,6 +854,7 @@ std::vector<JetTableInfo> JetDb::Tables()
         }
         out.push_back(t);
     }
+    JetBusyWaitOver();
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         d->raise(rc, QString(), sql, false);
@@ -785,7 +886,8 @@ std::vector<JetIndexInfo> JetDb::Indexes(const QString& table)
     sqlite3_bind_text(list, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     sqlite3_bind_text(list, 2, d->schema.constData(), int(d->schema.size()), SQLITE_STATIC);
     QString current;
-    while (sqlite3_step(list) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
         const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
         if (stored != current) {
             current = stored;
@@ -793,7 +895,7 @@ std::vector<JetIndexInfo> JetDb::Indexes(const QString& table)
         }
         out.back().fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 2)));
     }
-    sqlite3_finalize(list);
+    d->finishLookup(list, rc, table, sql);
     return out;
 }
 
@@ -965,6 +1067,7 @@ static void execAll(const std::vector<JetDb*>& dbs, const QByteArray& sql)
     std::unique_ptr<JetError> first;
     for (JetDb* db : dbs) {
         const int rc = sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr);
+        JetBusyWaitOver();
         if (rc != SQLITE_OK && !first) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
             first = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QString::fromUtf8(sql),
@@ -1009,6 +1112,7 @@ void JetWorkspace::BeginTrans(JetDb& named)
     }
     // The named file's write lock first, so a second writer is told at once.
     const int rc = sqlite3_exec(named.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(named.handle()));
         throw JetError(classify(rc, message, false), message, QString(), QStringLiteral("BEGIN IMMEDIATE"),
@@ -1031,6 +1135,7 @@ static std::unique_ptr<JetError> EndTransaction(JetDb* db, const char* sql)
     if (sqlite3_get_autocommit(db->handle()))
         return nullptr;
     const int rc = sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
     if (rc == SQLITE_OK)
         return nullptr;
     const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));

@@ -1,9 +1,11 @@
 #include "platform/db/JetFileHold.h"
 
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
@@ -137,7 +139,9 @@ bool timeLeft(Clock::time_point deadline)
 void JetFileShare::Acquire(const QString& path, int waitMs)
 {
     Release();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    // Waited for as for another operator's lock: the operator sees it and may stop it.
+    const auto start = Clock::now();
+    const auto over = qScopeGuard([] { JetBusyWaitOver(); });
     for (;;) {
         {
             std::lock_guard lock(g_mutex);
@@ -163,7 +167,8 @@ void JetFileShare::Acquire(const QString& path, int waitMs)
             if (answer == OpenAnswer::Replaced)
                 continue;
         }
-        if (!timeLeft(deadline))
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (!JetBusyWaitStep(elapsed, waitMs))
             throw JetError(JetErrorClass::Locked,
                            QStringLiteral("The database '%1' is held by another operator's compaction, restore or import.")
                                .arg(path));

@@ -28,6 +28,16 @@ bool JetQueryWatch::IsPolling()
     return t_polling > 0;
 }
 
+JetQueryWatch::Polling::Polling()
+{
+    ++t_polling;
+}
+
+JetQueryWatch::Polling::~Polling()
+{
+    --t_polling;
+}
+
 void JetQueryWatch::Install(sqlite3* db)
 {
     sqlite3_progress_handler(db, kStepsPerCall, &JetQueryWatch::Progress, nullptr);

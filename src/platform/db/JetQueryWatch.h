@@ -19,8 +19,17 @@ public:
     JetQueryWatch(const JetQueryWatch&) = delete;
     JetQueryWatch& operator=(const JetQueryWatch&) = delete;
 
-    // True while a poll function of this thread runs.
+    // True while a poll function of this thread runs (or a busy wait's waiter, see Polling).
     static bool IsPolling();
+    // While one lives, the thread counts as polling: for what else lets the window system run
+    // in the middle of a statement.
+    class Polling {
+    public:
+        Polling();
+        ~Polling();
+        Polling(const Polling&) = delete;
+        Polling& operator=(const Polling&) = delete;
+    };
     // Installs the engine's progress callback on a connection (the layer does so on open).
     static void Install(sqlite3* db);
 

@@ -1,0 +1,232 @@
+// A statement that meets another operator's lock: the windows keep painting, after a moment
+// the waiting box with 取消 says what the program waits for, and when the wait is over the
+// statement fails with the Locked class (the busy message's cause) or, once the other
+// operator lets go, runs. Nothing else can start meanwhile.
+#include "support/JetFixture.h"
+#include "support/OtherOperatorLock.h"
+
+#include "platform/OtherOperatorWait.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetError.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class OtherOperatorWaitTest : public JetFileTest {
+protected:
+    void SetUp() override
+    {
+        JetFileTest::SetUp();
+        InstallOtherOperatorWait();
+        exec(u"Insert Into SUBT(KNO,NA) Values('1001','现金')"_s);
+        window.resize(320, 200);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    static QWidget* box()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"VkBusyWait"_s && w->isVisible())
+                return w;
+        return nullptr;
+    }
+    // Runs `statement` and returns the class of the error it ended with (Runtime: none).
+    static JetErrorClass run(const std::function<void()>& statement)
+    {
+        try {
+            statement();
+        } catch (const JetError& e) {
+            return e.kind();
+        }
+        return JetErrorClass::Runtime;
+    }
+
+    QWidget window;
+};
+
+// Presses a button of the waiting box as soon as it shows, as the operator would.
+class PressOnBox : public QObject {
+public:
+    explicit PressOnBox(std::function<void(QWidget*)> press) : m_press(std::move(press)) { qApp->installEventFilter(this); }
+    ~PressOnBox() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"VkBusyWait"_s && m_press)
+            std::exchange(m_press, nullptr)(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_press;
+};
+
+// A long read of another operator keeps our writes from committing, his long write keeps them
+// from starting, his exclusive hold keeps out reads too. What waits: the window is painted
+// within a second, the box with 取消 comes after its delay, and the busy error follows the
+// wait's timeout, with nothing left of the box or its cursor.
+TEST_F(OtherOperatorWaitTest, AWaitPaintsShowsTheBoxAndEndsBusy)
+{
+    const BusyWaitTimings timings(1200, 300, &db);
+    const struct {
+        const char* lock;
+        bool writeWaits;
+        bool readWaits;
+    } locks[] = {{"SHARED", true, false}, {"IMMEDIATE", true, false}, {"EXCLUSIVE", true, true}};
+    BusyWaitWatch watch;
+    for (const auto& lock : locks) {
+        for (const bool write : {false, true}) {
+            SCOPED_TRACE(std::string(lock.lock) + (write ? " write" : " read"));
+            const bool waits = write ? lock.writeWaits : lock.readWaits;
+            OtherOperatorLock other(db.GetName(), lock.lock);
+            ASSERT_TRUE(other.held());
+            watch.start(&window);
+            const JetErrorClass ended = run([&] {
+                if (write)
+                    exec(u"Update SUBT Set NA='库存现金' Where KNO='1001'"_s);
+                else
+                    text(u"Select NA From SUBT Where KNO='1001'"_s);
+            });
+            const qint64 elapsed = watch.elapsed();
+            if (!waits) {
+                EXPECT_EQ(ended, JetErrorClass::Runtime);
+                EXPECT_EQ(watch.boxMs, -1);
+                continue;
+            }
+            EXPECT_EQ(ended, JetErrorClass::Locked);
+            EXPECT_GE(elapsed, 1200);
+            EXPECT_LT(elapsed, 2200);
+            EXPECT_GE(watch.paintMs, 0) << "the window was never painted while it waited";
+            EXPECT_LT(watch.paintMs, 1000);
+            EXPECT_GE(watch.boxMs, 300);
+            EXPECT_LT(watch.boxMs, 800);
+            EXPECT_TRUE(watch.boxHasCancel);
+            EXPECT_EQ(box(), nullptr);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        }
+    }
+}
+
+// 取消 ends the wait at once, with the busy error; the other operator letting go while the box
+// is up lets the statement run, and the box goes.
+TEST_F(OtherOperatorWaitTest, CancelEndsTheWaitAndALetGoRunsTheStatement)
+{
+    const BusyWaitTimings timings(3000, 200, &db);
+    {
+        OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
+        PressOnBox press([](QWidget* shown) {
+            for (auto* button : shown->findChildren<QAbstractButton*>())
+                if (button->text() == u"取消"_s)
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        });
+        BusyWaitWatch watch;
+        watch.start(&window);
+        EXPECT_EQ(run([&] { text(u"Select NA From SUBT"_s); }), JetErrorClass::Locked);
+        EXPECT_GE(watch.boxMs, 200);
+        EXPECT_LT(watch.elapsed(), 1500) << "取消 did not end the wait";
+        EXPECT_EQ(box(), nullptr);
+    }
+    {
+        auto other = std::make_unique<OtherOperatorLock>(db.GetName(), "EXCLUSIVE");
+        PressOnBox letGo([&](QWidget*) { other.reset(); });
+        BusyWaitWatch watch;
+        watch.start(&window);
+        EXPECT_EQ(run([&] { exec(u"Update SUBT Set NA='库存现金' Where KNO='1001'"_s); }), JetErrorClass::Runtime);
+        EXPECT_LT(watch.elapsed(), 3000);
+        EXPECT_EQ(text(u"Select NA From SUBT Where KNO='1001'"_s), u"库存现金"_s);
+        EXPECT_EQ(box(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// While a statement waits, what the window system runs cannot start anything: a queued call
+// that reaches the database finds it busy, and a key typed into the window never arrives.
+TEST_F(OtherOperatorWaitTest, NothingStartsWhileAStatementWaits)
+{
+    const BusyWaitTimings timings(800, 200, &db);
+    QLineEdit edit(&window);
+    edit.show();
+    OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
+    std::optional<JetErrorClass> queued;
+    QMetaObject::invokeMethod(qApp, [&] { queued = run([&] { text(u"Select Count(*) From P0"_s); }); },
+                              Qt::QueuedConnection);
+    QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, u"5"_s));
+    EXPECT_EQ(run([&] { text(u"Select NA From SUBT"_s); }), JetErrorClass::Locked);
+    ASSERT_TRUE(queued.has_value()) << "the queued call did not run while the statement waited";
+    EXPECT_EQ(*queued, JetErrorClass::Locked);
+    other.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.text(), QString());
+}
+
+// The schema lookups meet the lock as every statement does: a table of a file another operator
+// holds is busy, never missing.
+TEST_F(OtherOperatorWaitTest, ALookupOfABusyFileIsBusyNotMissing)
+{
+    const BusyWaitTimings timings(200, 1000, &db);
+    db.Close();
+    OtherOperatorLock other(dir.file(u"2007.rwd"_s), "EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    JetDb fresh;
+    EXPECT_EQ(run([&] { fresh.Open(dir.file(u"2007.rwd"_s)); }), JetErrorClass::Locked);
+    other.release();
+    fresh.Open(dir.file(u"2007.rwd"_s));
+    OtherOperatorLock again(dir.file(u"2007.rwd"_s), "EXCLUSIVE");
+    ASSERT_TRUE(again.held());
+    EXPECT_EQ(run([&] { fresh.Fields(u"SUBT"_s); }), JetErrorClass::Locked);
+    EXPECT_EQ(run([&] { fresh.Indexes(u"SUBT"_s); }), JetErrorClass::Locked);
+    EXPECT_EQ(run([&] { fresh.OpenRecordset(u"Select KNO From SUBT"_s); }), JetErrorClass::Locked);
+    EXPECT_EQ(run([&] { fresh.TableExists(u"SUBT"_s); }), JetErrorClass::Locked);
+}
+
+// The real timings, once: the box a second into the wait, the busy error five seconds in.
+TEST_F(OtherOperatorWaitTest, TheDefaultsAreABoxAfterASecondAndBusyAfterFive)
+{
+    JetDb::SetDefaultBusyTimeout(5000);
+    EXPECT_EQ(OtherOperatorWaitDelay(), 1000);
+    JetDb fresh;
+    fresh.Open(db.GetName());
+    OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
+    BusyWaitWatch watch;
+    watch.start(&window);
+    EXPECT_EQ(run([&] { fresh.OpenRecordset(u"Select NA From SUBT"_s); }), JetErrorClass::Locked);
+    const qint64 elapsed = watch.elapsed();
+    EXPECT_GE(elapsed, 5000);
+    EXPECT_LT(elapsed, 6500);
+    EXPECT_GE(watch.boxMs, 1000);
+    EXPECT_LT(watch.boxMs, 1500);
+    EXPECT_TRUE(watch.boxHasCancel);
+    EXPECT_LT(watch.paintMs, 1000);
+    JetDb::SetDefaultBusyTimeout(200);
+}
+
+// A message or dialog that comes up while the work shows the wait cursor has the arrow over it;
+// the wait cursor is back once it has gone.
+TEST(PromptCursorTest, APromptHasTheArrowOverTheWorksWaitCursor)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<Qt::CursorShape> during;
+    {
+        PromptScript prompts;
+        prompts.answer(IDOK, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            during = cursor ? cursor->shape() : Qt::BitmapCursor;
+        });
+        VkMessageBox(u"借贷不平衡！"_s);
+    }
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(during, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
