@@ -36,7 +36,7 @@ void CVkUndoRecord::Set(int caret, int row, int column, const QString& area, con
 bool CVkUndoRecord::operator==(const CVkUndoRecord& o) const
 {
     return m_nCaret == o.m_nCaret && m_nRow == o.m_nRow && m_nColumn == o.m_nColumn && m_strArea == o.m_strArea
-        && m_strText == o.m_strText;
+        && m_strText == o.m_strText && m_nStep == o.m_nStep && m_nRows == o.m_nRows;
 }
 
 // ---------------------------------------------------------------- construction and set-up

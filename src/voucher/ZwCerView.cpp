@@ -441,6 +441,8 @@ void CVkzwpzView::SwitchLayoutIfNeeded()
     doc->ForEachNoteField(&direction);
     CForthView::OnInitGrid();
     UpdateScrollSizes(true);
+    // The columns moved: the records name columns of the other layout.
+    ClearUndoHistory(kLayoutSwitchedNote);
 }
 
 int CVkzwpzView::OnEnterKey()
