@@ -242,6 +242,7 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
 }
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
+void CVkFormView::OnCellRestored(int, int, const QString&) {}
 void CVkFormView::MoveRows(int, int, int) {}
 void CVkFormView::OnCellChanged(int, int, const QString&) {}
 void CVkFormView::OnLeaveCell(int, int, const QString&) {}

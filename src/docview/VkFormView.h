@@ -130,6 +130,9 @@ public:
     virtual void SetCellValue(int row, int column, const QString& area, const QString& text);
     virtual bool CanEditCell(int row, int column, const QString& area);
     virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
+    // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
+    // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.
+    virtual void OnCellRestored(int row, int column, const QString& area);
     virtual void MoveRows(int first, int last, int count);
     virtual void OnCellChanged(int row, int column, const QString& area);
     virtual void OnLeaveCell(int row, int column, const QString& area);
@@ -316,6 +319,7 @@ public:
     QList<CVkUndoRecord> m_redoList;
     int m_nUndoStep = 0;      // the open step's number, 0 outside a step
     int m_nLastUndoStep = 0;
+    bool m_bReplaying = false;  // undo or redo at work: nothing is recorded
     JetDb* m_pYearDb = nullptr;
     CVkYearFile* m_pYearFile = nullptr;
     int m_nProductNo = 0;
@@ -412,6 +416,8 @@ private:
     // Takes back the records of the step at the end of `from`, their reverses onto `to`.
     void UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>& to);
     void AppendStepRecord(CVkUndoRecord record);
+    // OnCellEdited for a finished cell edit; what its rules write is a step of its own.
+    void RunEditRules(const QString& text, int row, int column, const QString& area);
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);

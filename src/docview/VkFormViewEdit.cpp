@@ -35,7 +35,7 @@ void CVkFormView::CommitCellEdit()
     if (present == m_strLoadedText)
         return;
     m_strLoadedText = present;
-    OnCellEdited(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    RunEditRules(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     // What the rule wrote back is the cell's text from now on.
     m_strLoadedText = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     viewport()->update();
@@ -333,8 +333,11 @@ void CVkFormView::UndoRedo(bool undo)
         return;
     to.append(reverse);
     SetCellValue(record.m_nRow, record.m_nColumn, area, record.m_strText);
+    OnCellRestored(record.m_nRow, record.m_nColumn, area);
     m_nAnchorCaret = record.m_nCaret;
+    m_bReplaying = true;
     SetCurrentCell(record.m_nRow, record.m_nColumn, record.m_nCaret, area, 0, 0, true);
+    m_bReplaying = false;
     m_nAnchorCaret = m_nCaret;
     EnsureCurrentCellVisible();
     m_bModified = 1;
@@ -370,7 +373,7 @@ void CVkFormView::UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>&
                 continue;
             reverse.m_strText = CellText(record.m_nRow, record.m_nColumn, record.m_strArea);
             SetCellValue(record.m_nRow, record.m_nColumn, record.m_strArea, record.m_strText);
-            OnCellEdited(record.m_strText, record.m_nRow, record.m_nColumn, record.m_strArea);
+            OnCellRestored(record.m_nRow, record.m_nColumn, record.m_strArea);
         }
         to.append(reverse);
         row = record.m_nRow;
@@ -398,7 +401,7 @@ void CVkFormView::BeginUndoStep()
 
 void CVkFormView::AppendStepRecord(CVkUndoRecord record)
 {
-    if (!m_nUndoStep)
+    if (!m_nUndoStep || m_bReplaying)
         return;
     // A command that changed nothing leaves the redo list as it was.
     if (m_undoList.isEmpty() || m_undoList.last().m_nStep != m_nUndoStep)
@@ -427,6 +430,17 @@ void CVkFormView::RecordRowsUndo(int at, int count)
 void CVkFormView::EndUndoStep()
 {
     m_nUndoStep = 0;
+}
+
+void CVkFormView::RunEditRules(const QString& text, int row, int column, const QString& area)
+{
+    // A debit that clears the credit of its line: undo gives the credit back on its own step.
+    const bool own = !m_nUndoStep && !m_bReplaying;
+    if (own)
+        BeginUndoStep();
+    OnCellEdited(text, row, column, area);
+    if (own)
+        EndUndoStep();
 }
 
 void CVkFormView::ClearUndoHistory(const QString& reason)

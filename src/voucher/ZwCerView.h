@@ -48,6 +48,7 @@ public:
                       int& decimals, int reserved = 0) override;
     bool CanEditCell(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    void OnCellRestored(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
     void OnLeaveCell(int row, int column, const QString& area) override;
     virtual QString GetSystemNoteText(const QString& note, const QString& text);

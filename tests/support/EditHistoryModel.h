@@ -15,31 +15,38 @@ struct EditHistoryModel {
     using Rows = QList<QStringList>;
     Rows rows;
     QList<Rows> undo, redo;
+    // What each step was, for windows that join steps (typing in one cell).
+    QStringList undoTags, redoTags;
+    // The most steps kept (0: no limit); the oldest goes first.
+    int cap = 0;
 
     // Before a step that changes the rows: the rows as they were go onto the undo stack.
-    void Step()
+    void Step(const QString& tag = QString())
     {
         undo.append(rows);
+        undoTags.append(tag);
+        if (cap > 0 && undo.size() > cap) {
+            undo.removeFirst();
+            undoTags.removeFirst();
+        }
         redo.clear();
+        redoTags.clear();
     }
-    bool Undo()
-    {
-        if (undo.isEmpty())
-            return false;
-        redo.append(rows);
-        rows = undo.takeLast();
-        return true;
-    }
-    bool Redo()
-    {
-        if (redo.isEmpty())
-            return false;
-        undo.append(rows);
-        rows = redo.takeLast();
-        return true;
-    }
+    bool Undo() { return Move(undo, undoTags, redo, redoTags); }
+    bool Redo() { return Move(redo, redoTags, undo, undoTags); }
+    QString LastTag() const { return undoTags.isEmpty() ? QString() : undoTags.last(); }
     int Columns() const { return rows.isEmpty() ? 0 : int(rows.first().size()); }
-    QStringList BlankRow() const { return QStringList(Columns()); }
+
+private:
+    bool Move(QList<Rows>& from, QStringList& fromTags, QList<Rows>& to, QStringList& toTags)
+    {
+        if (from.isEmpty())
+            return false;
+        to.append(rows);
+        toTags.append(fromTags.takeLast());
+        rows = from.takeLast();
+        return true;
+    }
 };
 
 // The rows as one text per row, cells between '|', for a readable difference.
