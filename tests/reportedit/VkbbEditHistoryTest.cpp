@@ -121,8 +121,12 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
                 else if (rows)
                     model.rows.remove(r);
                 else
-                    for (QStringList& row : model.rows)
-                        insert ? row.insert(c, QString()) : row.remove(c);
+                    for (QStringList& row : model.rows) {
+                        if (insert)
+                            row.insert(c, QString());
+                        else
+                            row.remove(c);
+                    }
             }
         } else if (kind == 4 || kind == 5) {
             // Copy (a range, or the current cell alone), or cut of a range.

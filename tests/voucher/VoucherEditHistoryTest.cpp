@@ -85,7 +85,7 @@ public:
         auto* view = opened ? dynamic_cast<CVkzwpzView*>(opened->GetFirstView()) : nullptr;
         if (!view)
             return nullptr;
-        view->window()->resize(1200, 760);
+        view->window()->resize(1200, 960);
         CVkzwpzDoc& doc = *view->GetVoucherDoc();
         doc.m_current.T = u"20070115"_s;
         doc.m_current.CER = NextFreeVoucherNumber(QString(), doc.m_current.TT, db());
@@ -169,6 +169,10 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
         for (int f = 0; f < kFields; ++f)
             columns[f] = view->ColumnOf(kCodes[f]);
         const int lastColumn = view->GetTextColumnCount() - 1;
+        // Every line stays on the screen, where the mouse reaches it.
+        const int maxRows = std::min(8, view->GetRowsPerPage(false));
+        if (maxRows < 4)
+            return u"the window shows %1 lines only"_s.arg(maxRows);
         EditHistoryModel::Rows clip;
         int clipColumn = 0;
         QString mismatch;
@@ -207,7 +211,7 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                         if (columns[f] >= std::min(c1, c2) && columns[f] <= std::max(c1, c2))
                             model.rows[i][f].clear();
             } else if (kind == 3) {
-                if (rowCount >= 9)
+                if (rowCount + 1 > maxRows)
                     continue;
                 const bool at = random.bounded(2);
                 trace << (at ? u"Shift+Enter on line %1"_s : u"Ctrl+Enter on line %1"_s).arg(r);
@@ -227,7 +231,7 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                 clip = model.rows.mid(r, r2 - r + 1);
                 clipColumn = whole ? -1 : f1;
             } else if (kind == 5) {
-                if (clip.isEmpty() || (clipColumn < 0 && rowCount + clip.size() > 9))
+                if (clip.isEmpty() || (clipColumn < 0 && rowCount + clip.size() > maxRows))
                     continue;
                 // Amounts go only onto lines of their side: a debit over a credit clears it,
                 // which is the voucher's rule, not the history's.
@@ -254,7 +258,7 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                             model.rows[r + i][f] = clip[i][f];
                 }
             } else if (kind == 6) {
-                if (rowCount >= 8)
+                if (rowCount + 2 > maxRows)
                     continue;
                 trace << u"generator's lines before line %1"_s.arg(r);
                 Drag(*view, r, columns[0], r, columns[0]);
