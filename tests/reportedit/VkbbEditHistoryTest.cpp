@@ -22,6 +22,17 @@ using Rows = EditHistoryModel::Rows;
 
 class VkbbEditHistory : public ReportEditTest {
 protected:
+    // The keys reach the pane as a user's do: through the shown, active main window.
+    void SetUp() override
+    {
+        ReportEditTest::SetUp();
+        ASSERT_TRUE(app.CreateMainFrame());
+        CVkMainFrm* frame = app.GetMainFrame();
+        frame->resize(1000, 700);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        Settle();
+    }
     void TearDown() override
     {
         PromptScript prompts;
@@ -76,8 +87,10 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
     d.SetGridSize(3, 3);
     for (int i = 0; i < 9; ++i)
         d.arCell[i] = i % 2 ? QString() : u"%1%2"_s.arg(QChar(u'a' + i % 3)).arg(i / 3);
+    Settle();
     CVkbbView* view = doc->GetFrame()->GetActiveView();
     view->setFocus();
+    Settle();
     EditHistoryModel model;
     model.cap = CVkbbDoc::kUndoCap;
     model.rows = Cells(d);
