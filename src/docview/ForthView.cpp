@@ -93,8 +93,8 @@ void CForthView::OnPropertiesClosed(bool relaid)
     const bool changed = IsChangedMarkSet();
     OnInitialUpdate();
     SetChangedMark(changed);
-    m_undoList.clear();
-    m_redoList.clear();
+    // The records name the old columns.
+    ClearUndoHistory(QStringLiteral("栏目已改变，此前的修改不能再撤消"));
     m_bFocus = hasFocus() ? 1 : 0;
     // A HEAD or FOOT line or item that is gone sends the cell back to the rows.
     if (area != kText) {
@@ -184,6 +184,7 @@ void CForthView::Refresh()
         return;
     doc->OnOpenFrame();
     SetTextRowCount(doc->GetRowCount());
+    ClearUndoHistory(QStringLiteral("已重新读入，此前的修改不能再撤消"));
     doc->EvalAllRows();
     doc->FormatNumberColumns();
     InvalidateSums();

@@ -413,6 +413,7 @@ void CSecondView::OnPasteToCells()
         return;
     const QString value = GetClipboardCell(clip, 0, 0);
     const QString area = m_strArea;
+    BeginUndoStep();
     for (int r = std::min(m_nAnchorRow, m_nRow); r <= std::max(m_nAnchorRow, m_nRow); ++r)
         for (int c = std::min(m_nAnchorColumn, m_nColumn); c <= std::max(m_nAnchorColumn, m_nColumn); ++c) {
             if (CanEditCell(r, c, area))
@@ -428,6 +429,7 @@ bool CSecondView::StoreTypedValue(int row, int column, const QString& area, cons
     GetCellValue(row, column, area, text, type, width, decimals);
     if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
         return false;
+    RecordCellUndo(row, column, area);
     SetCellValue(row, column, area, value);
     OnCellEdited(value, row, column, area);
     return true;
@@ -435,6 +437,7 @@ bool CSecondView::StoreTypedValue(int row, int column, const QString& area, cons
 
 void CSecondView::FinishMultiCellEdit()
 {
+    EndUndoStep();
     m_nCaret = m_nAnchorCaret = 0;
     m_bModified = 1;
     ReloadCurrentCell();
@@ -449,6 +452,7 @@ void CSecondView::OnPasteToColumn()
     int width = 0, decimals = 0;
     GetCellValue(m_nRow, m_nColumn, kText, value, type, width, decimals);
     const int columns = GetTextColumnCount();
+    BeginUndoStep();
     for (int r = 0; r < GetTextRowCount(); ++r) {
         if (!CanEditCell(r, m_nColumn, kText))
             continue;
@@ -468,10 +472,12 @@ void CSecondView::InsertBlankRow(bool at)
 {
     if (!CanAppendRows() || !m_bEditable || m_strArea != kText)
         return;
-    const int oldLast = GetTextRowCount() - 1;
-    ResizeRows(1);
-    MoveRows(at ? m_nRow : m_nRow + 1, oldLast, 1);
-    SetTextRowCount(oldLast + 2);
+    // The insertion is a step of the history: undo takes the row out again, and the
+    // records before it still name the rows they were made on.
+    BeginUndoStep();
+    InsertTextRows(at ? m_nRow : m_nRow + 1, 1);
+    RecordRowsUndo(at ? m_nRow : m_nRow + 1, 1);
+    EndUndoStep();
     if (!at) {
         ++m_nRow;
         m_nAnchorRow = m_nRow;
@@ -585,6 +591,7 @@ int CSecondView::ReplaceInRange()
         return 0;
     int changed = 0;
     int column = range.firstColumn, row = range.firstRow;
+    BeginUndoStep();
     for (int k = 0; k < range.CellCount(); ++k, NextSearchCell(column, row, range)) {
         if (!CanEditCell(row, column, kText))
             continue;
@@ -597,6 +604,7 @@ int CSecondView::ReplaceInRange()
             && StoreTypedValue(row, column, kText, ReplaceAll(text, m_strReplaceFind, m_strReplaceWith)))
             ++changed;
     }
+    EndUndoStep();
     if (changed)
         FinishMultiCellEdit();
     return changed;

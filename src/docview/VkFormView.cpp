@@ -36,7 +36,7 @@ void CVkUndoRecord::Set(int caret, int row, int column, const QString& area, con
 bool CVkUndoRecord::operator==(const CVkUndoRecord& o) const
 {
     return m_nCaret == o.m_nCaret && m_nRow == o.m_nRow && m_nColumn == o.m_nColumn && m_strArea == o.m_strArea
-        && m_strText == o.m_strText;
+        && m_strText == o.m_strText && m_nStep == o.m_nStep && m_nRows == o.m_nRows;
 }
 
 // ---------------------------------------------------------------- construction and set-up
@@ -242,6 +242,7 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
 }
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
+void CVkFormView::OnCellRestored(int, int, const QString&) {}
 void CVkFormView::MoveRows(int, int, int) {}
 void CVkFormView::OnCellChanged(int, int, const QString&) {}
 void CVkFormView::OnLeaveCell(int, int, const QString&) {}

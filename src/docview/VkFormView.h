@@ -35,7 +35,8 @@ struct CVkGridDC {
     bool NeedsPaint(const QRect& rect) const { return clip.isEmpty() || clip.intersects(rect); }
 };
 
-// One step of the undo or redo list: a cell and its caret before a change.
+// One record of the undo or redo list: a cell and its caret before a change, or a change of
+// the TEXT rows. The records of one command share a step number and go back together.
 class CVkUndoRecord {
 public:
     CVkUndoRecord() = default;
@@ -51,6 +52,11 @@ public:
     int m_nColumn = 0;
     QString m_strArea;
     QString m_strText;
+    // 0: a step of its own.
+    int m_nStep = 0;
+    // Not 0: rows were inserted at m_nRow (> 0; going back removes them) or removed there
+    // (< 0; going back puts as many empty rows there), instead of a cell's text.
+    int m_nRows = 0;
 };
 
 // Commands of the grid view.
@@ -124,6 +130,9 @@ public:
     virtual void SetCellValue(int row, int column, const QString& area, const QString& text);
     virtual bool CanEditCell(int row, int column, const QString& area);
     virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
+    // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
+    // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.
+    virtual void OnCellRestored(int row, int column, const QString& area);
     virtual void MoveRows(int first, int last, int count);
     virtual void OnCellChanged(int row, int column, const QString& area);
     virtual void OnLeaveCell(int row, int column, const QString& area);
@@ -212,6 +221,20 @@ public:
     void OnDelete();
     void AddUndo(const CVkUndoRecord& record);
     void UndoRedo(bool undo);
+    // The history of a command that changes several cells or the rows, so that one undo
+    // takes the whole command back: BeginUndoStep (the redo list goes), then RecordCellUndo
+    // before each cell write and RecordRowsUndo after each row insertion (count > 0) or
+    // removal (count < 0), then EndUndoStep.
+    void BeginUndoStep();
+    void RecordCellUndo(int row, int column, const QString& area);
+    void RecordRowsUndo(int at, int count);
+    void EndUndoStep();
+    // Where the history cannot follow a change: both lists go, and the reason shows in the
+    // frame's status bar.
+    void ClearUndoHistory(const QString& reason);
+    // Empty TEXT rows put in at `at`, or rows taken out there, through ResizeRows and MoveRows.
+    void InsertTextRows(int at, int count);
+    void RemoveTextRows(int at, int count);
     void OnCalculator();
     // The editing and clipboard commands (copy, cut, paste, delete, undo, redo, calculator).
     bool OnEditCommand(int id, CCmdUI* ui);
@@ -294,6 +317,9 @@ public:
     int m_nDecimals = 0;
     QList<CVkUndoRecord> m_undoList;
     QList<CVkUndoRecord> m_redoList;
+    int m_nUndoStep = 0;      // the open step's number, 0 outside a step
+    int m_nLastUndoStep = 0;
+    bool m_bReplaying = false;  // undo or redo at work: nothing is recorded
     JetDb* m_pYearDb = nullptr;
     CVkYearFile* m_pYearFile = nullptr;
     int m_nProductNo = 0;
@@ -386,6 +412,12 @@ private:
     // Before text goes in at the caret: false (the cell brought into view) while the selection
     // spans cells; otherwise a selection inside the cell is deleted first.
     bool ClearInCellSelection();
+    bool CellExists(int row, int column, const QString& area);
+    // Takes back the records of the step at the end of `from`, their reverses onto `to`.
+    void UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>& to);
+    void AppendStepRecord(CVkUndoRecord record);
+    // OnCellEdited for a finished cell edit; what its rules write is a step of its own.
+    void RunEditRules(const QString& text, int row, int column, const QString& area);
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);

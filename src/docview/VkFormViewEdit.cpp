@@ -2,6 +2,8 @@
 // calculator and the clipboard of the grid view.
 #include "docview/VkFormView.h"
 
+#include "docview/FormChildFrm.h"
+
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
 #include "data/VkFontHelper.h"
@@ -14,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -32,7 +35,7 @@ void CVkFormView::CommitCellEdit()
     if (present == m_strLoadedText)
         return;
     m_strLoadedText = present;
-    OnCellEdited(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    RunEditRules(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     // What the rule wrote back is the cell's text from now on.
     m_strLoadedText = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     viewport()->update();
@@ -227,10 +230,12 @@ void CVkFormView::OnDelete()
     const int r1 = std::min(m_nAnchorRow, m_nRow), r2 = std::max(m_nAnchorRow, m_nRow);
     const int c1 = std::min(m_nAnchorColumn, m_nColumn), c2 = std::max(m_nAnchorColumn, m_nColumn);
     const QString area = m_strArea;
+    BeginUndoStep();
     if (c1 > 0 || c2 < GetTextColumnCount() - 1) {
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c)
                 if (CanEditCell(r, c, area)) {
+                    RecordCellUndo(r, c, area);
                     SetCellValue(r, c, area, QString());
                     OnCellEdited(QString(), r, c, kText);
                 }
@@ -241,6 +246,7 @@ void CVkFormView::OnDelete()
         ReloadCurrentCell();
         viewport()->update();
         m_bModified = 1;
+        EndUndoStep();
         return;
     }
 
@@ -250,11 +256,13 @@ void CVkFormView::OnDelete()
         bool allCleared = true;
         for (int j = 0; j <= c2; ++j) {
             if (i <= r2 && CanEditCell(i, j, area)) {
+                RecordCellUndo(i, j, area);
                 SetCellValue(i, j, area, QString());
                 OnCellEdited(QString(), i, j, kText);
             } else {
                 allCleared = false;
                 QString text = CellText(i, j, area);
+                RecordCellUndo(target, j, area);
                 SetCellValue(target, j, area, text);
                 OnCellEdited(text, target, j, kText);
             }
@@ -268,9 +276,15 @@ void CVkFormView::OnDelete()
     }
     const int removed = std::min(rows - kept - r1, rows - 1);
     if (removed > 0) {
+        // What the cut rows still hold comes back with them.
+        for (int i = rows - removed; i < rows; ++i)
+            for (int j = 0; j < GetTextColumnCount(); ++j)
+                RecordCellUndo(i, j, area);
         ResizeRows(-removed);
         m_nTextRows -= removed;
+        RecordRowsUndo(m_nTextRows, -removed);
     }
+    EndUndoStep();
     m_nRow = std::clamp(m_nRow, 0, m_nTextRows - 1);
     m_nColumn = m_nCaret = m_nAnchorColumn = m_nAnchorCaret = 0;
     m_nAnchorRow = m_nRow;
@@ -302,17 +316,13 @@ void CVkFormView::UndoRedo(bool undo)
     QList<CVkUndoRecord>& to = undo ? m_redoList : m_undoList;
     if (from.isEmpty())
         return;
+    if (from.last().m_nStep != 0) {
+        UndoRedoStep(from, to);
+        return;
+    }
     const CVkUndoRecord record = from.takeLast();
     const QString& area = record.m_strArea;
-    bool exists = false;
-    if (record.m_nRow >= 0 && record.m_nColumn >= 0) {
-        if (area == QLatin1String("HEAD") || area == QLatin1String("FOOT"))
-            exists = record.m_nRow < (area == QLatin1String("HEAD") ? m_nHeadLines : m_nFootLines)
-                && record.m_nColumn < GetItemCount(record.m_nRow, area);
-        else if (area == kText)
-            exists = record.m_nRow < m_nTextRows && record.m_nColumn < GetTextColumnCount();
-    }
-    if (!exists)
+    if (!CellExists(record.m_nRow, record.m_nColumn, area))
         return;
     QString text = CellText(record.m_nRow, record.m_nColumn, area);
     if (record.m_nRow != m_nRow || record.m_nColumn != m_nColumn || area != m_strArea)
@@ -323,11 +333,155 @@ void CVkFormView::UndoRedo(bool undo)
         return;
     to.append(reverse);
     SetCellValue(record.m_nRow, record.m_nColumn, area, record.m_strText);
+    OnCellRestored(record.m_nRow, record.m_nColumn, area);
     m_nAnchorCaret = record.m_nCaret;
+    m_bReplaying = true;
     SetCurrentCell(record.m_nRow, record.m_nColumn, record.m_nCaret, area, 0, 0, true);
+    m_bReplaying = false;
     m_nAnchorCaret = m_nCaret;
     EnsureCurrentCellVisible();
     m_bModified = 1;
+}
+
+bool CVkFormView::CellExists(int row, int column, const QString& area)
+{
+    if (row < 0 || column < 0)
+        return false;
+    if (area == kHead || area == kFoot)
+        return row < (area == kHead ? m_nHeadLines : m_nFootLines) && column < GetItemCount(row, area);
+    return area == kText && row < m_nTextRows && column < GetTextColumnCount();
+}
+
+void CVkFormView::UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>& to)
+{
+    // The step's records go back last first, so that each finds the rows and the text it
+    // left; their reverses, in that order, make the step that brings the command back.
+    const int step = from.last().m_nStep;
+    int row = -1, column = 0;
+    QString area = kText;
+    while (!from.isEmpty() && from.last().m_nStep == step) {
+        const CVkUndoRecord record = from.takeLast();
+        CVkUndoRecord reverse = record;
+        if (record.m_nRows > 0) {
+            RemoveTextRows(record.m_nRow, record.m_nRows);
+            reverse.m_nRows = -record.m_nRows;
+        } else if (record.m_nRows < 0) {
+            InsertTextRows(record.m_nRow, -record.m_nRows);
+            reverse.m_nRows = -record.m_nRows;
+        } else {
+            if (!CellExists(record.m_nRow, record.m_nColumn, record.m_strArea))
+                continue;
+            reverse.m_strText = CellText(record.m_nRow, record.m_nColumn, record.m_strArea);
+            SetCellValue(record.m_nRow, record.m_nColumn, record.m_strArea, record.m_strText);
+            OnCellRestored(record.m_nRow, record.m_nColumn, record.m_strArea);
+        }
+        to.append(reverse);
+        row = record.m_nRow;
+        column = record.m_nRows ? 0 : record.m_nColumn;
+        area = record.m_nRows ? kText : record.m_strArea;
+    }
+    if (row < 0)
+        return;
+    m_strArea = m_strAnchorArea = area;
+    m_nRow = m_nAnchorRow = std::clamp(row, 0, area == kText ? m_nTextRows - 1 : row);
+    m_nColumn = m_nAnchorColumn = column;
+    m_nCaret = m_nAnchorCaret = 0;
+    ReloadCurrentCell();
+    UpdateScrollSizes(false);
+    EnsureCurrentCellVisible();
+    UpdateScrollSizes(true);
+    viewport()->update();
+    m_bModified = 1;
+}
+
+void CVkFormView::BeginUndoStep()
+{
+    m_nUndoStep = ++m_nLastUndoStep;
+}
+
+void CVkFormView::AppendStepRecord(CVkUndoRecord record)
+{
+    if (!m_nUndoStep || m_bReplaying)
+        return;
+    // A command that changed nothing leaves the redo list as it was.
+    if (m_undoList.isEmpty() || m_undoList.last().m_nStep != m_nUndoStep)
+        m_redoList.clear();
+    record.m_nStep = m_nUndoStep;
+    m_undoList.append(record);
+}
+
+void CVkFormView::RecordCellUndo(int row, int column, const QString& area)
+{
+    CVkUndoRecord record;
+    record.Set(0, row, column, area, CellText(row, column, area));
+    AppendStepRecord(record);
+}
+
+void CVkFormView::RecordRowsUndo(int at, int count)
+{
+    if (count == 0)
+        return;
+    CVkUndoRecord record;
+    record.Set(0, at, 0, kText, QString());
+    record.m_nRows = count;
+    AppendStepRecord(record);
+}
+
+void CVkFormView::EndUndoStep()
+{
+    m_nUndoStep = 0;
+}
+
+void CVkFormView::RunEditRules(const QString& text, int row, int column, const QString& area)
+{
+    // A debit that clears the credit of its line: undo gives the credit back on its own step.
+    const bool own = !m_nUndoStep && !m_bReplaying;
+    if (own)
+        BeginUndoStep();
+    OnCellEdited(text, row, column, area);
+    if (own)
+        EndUndoStep();
+}
+
+void CVkFormView::ClearUndoHistory(const QString& reason)
+{
+    if (m_undoList.isEmpty() && m_redoList.isEmpty())
+        return;
+    m_undoList.clear();
+    m_redoList.clear();
+    if (reason.isEmpty())
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CFormChildFrm*>(w)) {
+            if (QStatusBar* bar = frame->GetFrameStatusBar())
+                bar->showMessage(reason, 10000);
+            return;
+        }
+}
+
+void CVkFormView::InsertTextRows(int at, int count)
+{
+    if (count <= 0)
+        return;
+    const int old = m_nTextRows;
+    at = std::clamp(at, 0, old);
+    ResizeRows(count);
+    m_nTextRows += count;
+    if (at < old)
+        MoveRows(at, old - 1, count);
+}
+
+void CVkFormView::RemoveTextRows(int at, int count)
+{
+    const int old = m_nTextRows;
+    // One row always remains.
+    count = std::min({count, old - at, old - 1});
+    if (at < 0 || count <= 0)
+        return;
+    if (at + count < old)
+        MoveRows(at + count, old - 1, -count);
+    ResizeRows(-count);
+    m_nTextRows -= count;
 }
 
 // ---------------------------------------------------------------- calculator
@@ -463,9 +617,11 @@ void CVkFormView::OnEditPaste()
         GetCellValue(row, column, kText, present, type, width, decimals);
         if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
             return;
+        RecordCellUndo(row, column, kText);
         SetCellValue(row, column, kText, value);
         OnCellEdited(value, row, column, kText);
     };
+    BeginUndoStep();
     if (c0 > 0 || C < columns) {
         for (int i = r0; i < r0 + R && i < m_nTextRows; ++i)
             for (int j = c0; j < c0 + C && j < columns; ++j)
@@ -475,12 +631,12 @@ void CVkFormView::OnEditPaste()
         ReloadCurrentCell();
         InvalidateTextRows();
     } else {
-        if (!CanAppendRows())
+        if (!CanAppendRows()) {
+            EndUndoStep();
             return;
-        const int oldRows = m_nTextRows;
-        ResizeRows(R);
-        m_nTextRows += R;
-        MoveRows(r0, oldRows - 1, R);
+        }
+        InsertTextRows(r0, R);
+        RecordRowsUndo(r0, R);
         for (int i = r0; i < r0 + R; ++i)
             for (int j = 0; j < columns; ++j)
                 if (CanEditCell(i, j, kText))
@@ -492,6 +648,7 @@ void CVkFormView::OnEditPaste()
         EnsureCurrentCellVisible();
         UpdateScrollSizes(true);
     }
+    EndUndoStep();
     m_bModified = 1;
 }
 

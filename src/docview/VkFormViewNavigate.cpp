@@ -33,7 +33,7 @@ void CVkFormView::SetCurrentCell(int row, int column, int caret, const QString& 
     if (m_bEditable && (row != m_nLoadedRow || column != m_nLoadedColumn || area != m_strLoadedArea)) {
         const QString present = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         if (present != m_strLoadedText)
-            OnCellEdited(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+            RunEditRules(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         m_nLoadedRow = row;
         m_nLoadedColumn = column;
         m_strLoadedArea = area;

@@ -51,12 +51,15 @@ bool CVkbbView::OnEditCopy()
     CVkbbDoc& doc = *m_pDocument;
     CVkbbData& d = doc.bbData;
     doc.ClampSelection();
-    if (d.nSelMode <= 0 || !d.arArea.isEmpty())
+    if (!d.arArea.isEmpty())
         return false;
     QString text;
-    if (d.nSelMode == 2) {
+    // With only the current cell chosen the copy takes that cell, as a one-cell range: a copy
+    // that took nothing would leave another program's text for the next paste.
+    if (d.nSelMode == 2 || d.nSelMode <= 0) {
         QString formatted;
-        const CVkbbRect r = doc.NormalizedRange();
+        const CVkbbRect r = d.nSelMode == 2 ? doc.NormalizedRange()
+                                            : CVkbbRect{d.ptCur.first, d.ptCur.second, d.ptCur.first, d.ptCur.second};
         for (int row = r.top; row <= r.bottom; ++row)
             for (int column = r.left; column <= r.right; ++column) {
                 const QString cell = doc.GetCellText(column, row, doc.nLayer);

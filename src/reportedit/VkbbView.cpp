@@ -68,7 +68,7 @@ bool CVkbbView::OnCmdMsg(int id, CCmdUI* ui)
             bool enable = false;
             QString clip;
             switch (id) {
-            case ID_GRID_COPY: enable = !IsEmptyReport() && d.nSelMode > 0 && d.arArea.isEmpty(); break;
+            case ID_GRID_COPY: enable = !IsEmptyReport() && d.arArea.isEmpty(); break;
             case ID_GRID_CUT: enable = !IsEmptyReport() && d.nSelMode > 0 && d.arArea.isEmpty() && !readOnly; break;
             case ID_GRID_PASTE:
                 enable = !IsEmptyReport() && !readOnly && GetClipboardText(clip, ClipboardFormatText);

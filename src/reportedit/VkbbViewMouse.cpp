@@ -493,7 +493,7 @@ QMenu* CVkbbView::CreateContextMenu()
         {ID_GRID_REDO, u"恢复撤消(&R)\tCtrl+Y", !readOnly && !doc.redoLog.isEmpty()},
         {0, nullptr, true},
         {ID_GRID_CUT, u"剪切(&T)\tCtrl+X", !readOnly && d.nSelMode > 0 && d.arArea.isEmpty()},
-        {ID_GRID_COPY, u"复制(&C)\tCtrl+C", d.nSelMode > 0 && d.arArea.isEmpty()},
+        {ID_GRID_COPY, u"复制(&C)\tCtrl+C", d.arArea.isEmpty()},
         {ID_GRID_PASTE, u"粘贴(&P)\tCtrl+V", !readOnly && GetClipboardText(clip, ClipboardFormatText)},
         {0, nullptr, true},
         {kReportCalcCommand, u"报表计算...\tF5", calc},

@@ -168,8 +168,15 @@ void CCkKjView::EnsureRow()
 void CCkKjView::Refresh(int row)
 {
     CCkDoc* doc = GetCkDoc();
-    if (!doc || doc->SelectVoucherLine(row) == 0)
+    if (!doc)
         return;
+    const QString subject = doc->m_subject.Code();
+    const int side = doc->m_nSide;
+    if (doc->SelectVoucherLine(row) == 0)
+        return;
+    // The history belongs to the lines of one subject and side.
+    if (doc->m_subject.Code() != subject || doc->m_nSide != side)
+        ClearUndoHistory(QString());
     m_bEditable = !doc->m_bReadOnly ? 1 : 0;
     BuildColumns();
     m_nRow = m_nAnchorRow = 0;

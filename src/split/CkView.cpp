@@ -173,6 +173,8 @@ void CCkView::OnStepVoucher(bool backwards)
         OnPrevVoucher();
     else
         OnNextVoucher();
+    if (CCkKjView* pane = GetPane())
+        pane->ClearUndoHistory(QString());
     RefreshPane(0);
 }
 

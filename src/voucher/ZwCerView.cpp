@@ -263,6 +263,15 @@ void CVkzwpzView::OnCellEdited(const QString& text, int row, int column, const Q
     }
 }
 
+void CVkzwpzView::OnCellRestored(int row, int column, const QString& area)
+{
+    // The subject's hidden marks follow its code; its name came back from its own record.
+    if (area == kText && column >= 0 && column == ColumnOf(VC_SUBJECT))
+        if (CVkzwpzDoc* doc = GetVoucherDoc(); doc && row >= 0 && row < doc->GetRowCount())
+            ApplySubjectCode(doc->GetCell(row, column), row, column);
+    RedrawPageSums();
+}
+
 void CVkzwpzView::SetNoteFieldText(const QString& text, int row, int column, const QString& area)
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
@@ -281,6 +290,9 @@ void CVkzwpzView::WriteCell(int row, int column, const QString& text)
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
         return;
+    // Inside a command's step the rule's write goes back with it.
+    if (row < GetTextRowCount() && column < GetTextColumnCount() && doc->m_rows[row][column] != text)
+        RecordCellUndo(row, column, kText);
     doc->m_rows[row][column] = text;
     if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
         m_strLoadedText = text;
@@ -441,6 +453,8 @@ void CVkzwpzView::SwitchLayoutIfNeeded()
     doc->ForEachNoteField(&direction);
     CForthView::OnInitGrid();
     UpdateScrollSizes(true);
+    // The columns moved: the records name columns of the other layout.
+    ClearUndoHistory(kLayoutSwitchedNote);
 }
 
 int CVkzwpzView::OnEnterKey()

@@ -25,6 +25,10 @@ enum : int {
     ID_CER_OVERLAY_PRINT_MANY = 43712,
 };
 
+// The status bar's word when a switch of the voucher's layout moved the columns and the
+// editing history had to go.
+inline const QString kLayoutSwitchedNote = QStringLiteral("凭证格式已切换，此前的修改不能再撤消");
+
 // The grid view of the voucher window: which cells the operator may type into, what follows
 // a finished cell edit (number field, subject look-up, amount arithmetic), the subject
 // information in the output box, the switch between the narrow and the wide layout, and the
@@ -44,6 +48,7 @@ public:
                       int& decimals, int reserved = 0) override;
     bool CanEditCell(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    void OnCellRestored(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
     void OnLeaveCell(int row, int column, const QString& area) override;
     virtual QString GetSystemNoteText(const QString& note, const QString& text);

@@ -219,6 +219,8 @@ void CVkzwpzView::ShowVoucherAt(bool backwards)
         return;
     OnInitGrid();
     SetTextRowCount(doc->GetRowCount());
+    // The history was the other voucher's.
+    ClearUndoHistory(QString());
     m_nRow = m_nColumn = m_nCaret = 0;
     m_strArea = kText;
     EnsureCurrentCellVisible();
@@ -262,6 +264,7 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
     const QStringList oldStates = doc->m_rowStates;
     const int oldRow = m_nRow, oldColumn = m_nColumn, oldCaret = m_nCaret;
     const QString oldArea = m_strArea;
+    const QList<CVkUndoRecord> oldUndo = m_undoList, oldRedo = m_redoList;
 
     const int current = m_strArea == kText ? std::clamp(m_nRow, 0, doc->GetRowCount() - 1) : 0;
     SetCurrentCell(current, 0, 0, kText);
@@ -270,6 +273,9 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
     doc->ResizeRows(n);
     doc->MoveRows(current, old - 1, n);
     SetTextRowCount(doc->GetRowCount());
+    // One step: undo takes the lines out again, redo puts them back as they were made.
+    BeginUndoStep();
+    RecordRowsUndo(current, n);
     QStringList refusals;
     for (int i = 0; i < n; ++i) {
         const CZwP0& line = lines[i];
@@ -308,6 +314,7 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
                 refuse(QStringLiteral("“%1”栏不接受“%2”").arg(caption, text));
                 continue;
             }
+            RecordCellUndo(row, column, kText);
             doc->m_rows[row][column] = text;
             OnCellEdited(text, row, column, kText);
             if (code != VC_SUBJECT)
@@ -334,6 +341,9 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
         }
         doc->m_rows = oldRows;
         doc->m_rowStates = oldStates;
+        EndUndoStep();
+        m_undoList = oldUndo;
+        m_redoList = oldRedo;
         SetTextRowCount(doc->GetRowCount());
         SetCurrentCell(oldRow, oldColumn, oldCaret, oldArea);
         RedrawPageSums();
@@ -342,6 +352,9 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
         VkMessageBox(QStringLiteral("下列分录不能放入凭证，凭证没有改动：\n") + refusals.join(u'\n'), MB_OK | MB_ICONERROR);
         return false;
     }
+    EndUndoStep();
+    if (doc->Layout() != oldLayout)
+        ClearUndoHistory(kLayoutSwitchedNote);
     m_nRow = std::clamp(current + n, 0, std::max(0, doc->GetRowCount() - 1));
     m_nColumn = m_nCaret = 0;
     m_strArea = kText;

@@ -224,3 +224,44 @@ TEST_F(ReportEditMenu, TheKeysTheMenuShowsWorkInThePaneEachOnOneAction)
 }
 
 } // namespace
+
+TEST_F(ReportEditMenu, CtrlCWithOnlyTheCurrentCellCopiesThatCellForTheNextCtrlV)
+{
+    // Another window's text lies on the clipboard; the operator chooses 乙 alone and copies.
+    ASSERT_TRUE(PutClipboardText(u"别处的文字"_s, ClipboardFormatText));
+    select(1, 0, 1, 0);
+    PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+    Settle();
+    QString clip;
+    ASSERT_TRUE(GetClipboardText(clip, ClipboardFormatText));
+    EXPECT_EQ(clip, u"乙\n"_s);
+    select(2, 2, 2, 2);
+    PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(doc->bbData.GetCell(2, 2), u"乙"_s);
+
+    // An empty cell copied is what lies on the clipboard then: the paste adds nothing.
+    ASSERT_TRUE(PutClipboardText(u"别处的文字"_s, ClipboardFormatText));
+    select(1, 1, 1, 1);
+    PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+    Settle();
+    ASSERT_TRUE(GetClipboardText(clip, ClipboardFormatText));
+    EXPECT_EQ(clip, u"\n"_s);
+    select(0, 2, 0, 2);
+    PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(doc->bbData.GetCell(0, 2).isEmpty());
+
+    // What another program copies after ours is what the next paste takes.
+    ASSERT_TRUE(PutClipboardText(u"后来的"_s, ClipboardFormatText));
+    select(2, 1, 2, 1);
+    PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(doc->bbData.GetCell(2, 1), u"后来的"_s);
+    // Three pastes, three steps back.
+    for (int i = 0; i < 3; ++i)
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(doc->bbData.GetCell(2, 1).isEmpty());
+    EXPECT_TRUE(doc->bbData.GetCell(2, 2).isEmpty());
+}
