@@ -1,6 +1,7 @@
 #include "split/CkView.h"
 
 #include "data/NumberText.h"
+#include "platform/Prompt.h"
 #include "split/CkDoc.h"
 #include "split/CkKjView.h"
 #include "split/CkpzChild.h"
@@ -85,6 +86,17 @@ void CCkView::OnCellEdited(const QString& text, int row, int column, const QStri
         RefreshPane(row);
     }
     ApplySubjectCode(text, row, column);
+}
+
+void CCkView::OnTypingRefused(int row, int column, const QString& area)
+{
+    CCkDoc* doc = GetCkDoc();
+    if (doc && area == kText && doc->IsSplitLine() && (column == ColumnOf(VC_DEBIT) || column == ColumnOf(VC_CREDIT))) {
+        VkMessageBox(QStringLiteral("此科目分项目、单位核算，金额由记账凭证附表的分项金额汇总而来，请按F6到附表中录入！"),
+                     MB_ICONEXCLAMATION, QString(), this);
+        return;
+    }
+    CVkzwpzView::OnTypingRefused(row, column, area);
 }
 
 void CCkView::OnCellChanged(int row, int column, const QString& area)
