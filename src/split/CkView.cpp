@@ -159,13 +159,14 @@ bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
         else
             OnFlagBoxCloseUp();
         return true;
-    case ID_CK_SWITCH_PANE:
-        if (ui) {
-            ui->Enable(true);
-        } else if (auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr) {
+    case ID_CK_SWITCH_PANE: {
+        auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr;
+        if (ui)
+            ui->Enable(frame && frame->CanActivateNextPane());
+        else if (frame)
             frame->ActivateNextPane(false);
-        }
         return true;
+    }
     case ID_CER_PREV_VOUCHER:
     case ID_CER_NEXT_VOUCHER:
         if (ui) {
