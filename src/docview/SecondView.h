@@ -97,6 +97,9 @@ public:
     void OnFindNext() { Find(false); }
     void OnReplace();
     void InsertBlankRow(bool at);
+    // The text a TEXT cell shows, which Find searches: what is stored, unless a view draws
+    // something else (a subject's name for its code, a number formatted).
+    virtual QString ShownCellText(int row, int column);
     // The text the find dialog proposes: the current cell's, or its selected part.
     QString GetFindDefaultText();
     // The block between anchor and current cell (true), or the whole TEXT area (false).
@@ -133,9 +136,6 @@ protected:
     bool IsOverlayPrint(const CVkGridDC& dc) const { return dc.printing && m_bOverlay; }
     int TextHeightOf(const QString& area) const;
     bool MatchesFind(const QString& text, const QString& sought) const;
-    // The text a TEXT cell shows, which Find searches: what is stored, unless a view draws
-    // something else (a subject's name for its code, a number formatted).
-    virtual QString ShownCellText(int row, int column);
     // Stores a value the cell's type accepts and reports the edit; false when refused.
     bool StoreTypedValue(int row, int column, const QString& area, const QString& value);
     // Carets to 0, modified, the current cell reloaded and the window repainted.

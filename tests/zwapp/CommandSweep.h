@@ -6,7 +6,13 @@
 // and answers their dialogs with its machinery.
 #pragma once
 
+#include "ui/VkPrintHost.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QPrinter>
+#include <QStatusBar>
 
 namespace {
 
@@ -174,6 +180,134 @@ TEST_F(CommandSweepTest, EveryEnabledCommandActsOrSaysWhy)
     std::cout << "commands triggered: " << triggered << std::endl;
     EXPECT_GT(triggered, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
+}
+
+// The window of the pane visit that shows `what`.
+const PaneVisit& VisitOf(const char16_t* what)
+{
+    const auto visit = std::find_if(PaneVisits().begin(), PaneVisits().end(),
+                                    [what](const PaneVisit& v) { return QString::fromUtf16(v.what) == QString::fromUtf16(what); });
+    EXPECT_NE(visit, PaneVisits().end());
+    return *visit;
+}
+
+// File New and Open act on the template box's chosen entry: greyed with none chosen, New
+// greyed on an entry that is only opened (and in its window), the choice kept when a login
+// refreshes the pane.
+TEST_F(CommandSweepTest, FileNewAndOpenAreGreyedWhereTheyCouldDoNothing)
+{
+    frame->GetTemplateBox()->SelectModule(0);
+    Settle();
+    auto* list = qobject_cast<VkListWindow*>(app.GetModules()[0]->GetPane());
+    ASSERT_TRUE(list);
+    ShowTemplateBox(true);
+    const auto states = [this] {
+        return std::pair{frame->QueryCommand(ID_FILE_NEW).m_bEnabled, frame->QueryCommand(ID_FILE_OPEN).m_bEnabled};
+    };
+    list->ClearSelection();
+    EXPECT_EQ(states(), std::pair(false, false)) << "no entry chosen";
+    const struct {
+        const char16_t* entry;
+        bool fresh, open;
+    } cases[] = {{u"记账凭证", true, true}, {u"余额及发生额表", false, true}, {u"固定资产卡片", false, true},
+                 {u"会计账簿与相关账簿余额对照表", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.entry).toStdString());
+        ASSERT_TRUE(selectPaneEntry(0, QString::fromUtf16(c.entry)));
+        EXPECT_EQ(states(), std::pair(c.fresh, c.open));
+        // A login refreshes the pane: the entry stays chosen, and so do the commands.
+        app.GetModules()[0]->RefreshPane();
+        Settle();
+        EXPECT_EQ(states(), std::pair(c.fresh, c.open)) << "after the pane was refreshed";
+    }
+    // In the balance table's window, File New would close the window and make nothing.
+    const QPointer<CVkChildFrm> child = open(VisitOf(u"余额表"));
+    ASSERT_TRUE(child);
+    focusIn(child, QString());
+    EXPECT_FALSE(frame->QueryCommand(ID_FILE_NEW).m_bEnabled);
+    EXPECT_TRUE(frame->QueryCommand(ID_FILE_OPEN).m_bEnabled);
+}
+
+// Find in the balance table searches the names the code column shows and says when no cell
+// holds the text; Shift+F10 opens the grid's context menu as the menu key does.
+TEST_F(CommandSweepTest, FindInTheBalanceTableSearchesWhatItShowsAndSaysWhenNothingIsFound)
+{
+    static QString sought;
+    CSecondView::SetFindDialogRunner([](CSecondView& view, int) {
+        view.m_strFind = sought;
+        view.m_bWholeCell = 0;
+        return true;
+    });
+    const QPointer<CVkChildFrm> child = open(VisitOf(u"余额表"));
+    ASSERT_TRUE(child);
+    auto* grid = dynamic_cast<CSecondView*>(focusIn(child, QString()));
+    ASSERT_TRUE(grid);
+    {
+        sought = u"管理费用"_s;
+        PromptScript prompts;
+        grid->SetCurrentCell(0, 0, 0, kText);
+        frame->SendCommand(ID_GRID_FIND);
+        Settle();
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u" / "_s).toStdString();
+        EXPECT_TRUE(grid->ShownCellText(grid->GetCurrentRow(), grid->GetCurrentColumn()).contains(sought))
+            << grid->ShownCellText(grid->GetCurrentRow(), grid->GetCurrentColumn()).toStdString();
+    }
+    {
+        sought = u"没有这个科目"_s;
+        PromptScript prompts;
+        frame->SendCommand(ID_GRID_FIND);
+        Settle();
+        EXPECT_EQ(prompts.messages(), QStringList{u"找不到“没有这个科目”。"_s});
+    }
+    CSecondView::SetFindDialogRunner(nullptr);
+
+    bool menuShown = false;
+    QTimer::singleShot(0, frame, [&menuShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = qobject_cast<QMenu*>(popup) != nullptr;
+            popup->close();
+        }
+    });
+    PressUserKey(grid, Qt::Key_F10, Qt::ShiftModifier);
+    Settle();
+    EXPECT_TRUE(menuShown) << "Shift+F10 opened no context menu";
+}
+
+// A save is seen: the status bar says so; a print to file proposes the document's name in
+// the folder last used.
+TEST_F(CommandSweepTest, ASaveShowsInTheStatusBarAndPrintToFileProposesTheDocumentsName)
+{
+    const QPointer<CVkChildFrm> child = open(VisitOf(u"凭证查询"));
+    ASSERT_TRUE(child);
+    focusIn(child, QString());
+    {
+        PromptScript prompts;
+        frame->SendCommand(ID_FILE_SAVE);
+        Settle();
+    }
+    QString said = frame->statusBar()->currentMessage();
+    for (QStatusBar* bar : child->findChildren<QStatusBar*>())
+        if (bar->isVisible())
+            said = bar->currentMessage();
+    EXPECT_TRUE(said.startsWith(u"存盘成功！"_s)) << said.toStdString();
+
+    CVkPrintHost* host = GetPrintHost();
+    ASSERT_TRUE(host);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString last = QFileInfo(yearPath).absolutePath();
+    printer.setOutputFileName(last + u"/上次.pdf"_s);
+    PromptScript prompts;
+    EXPECT_FALSE(host->ChooseOutputFile(printer, frame));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    // The window's title, without what a file name cannot hold.
+    QString title = child->windowTitle().remove(u"[*]"_s);
+    for (QChar& c : title)
+        if (u"/\\:*?\"<>|"_s.contains(c))
+            c = u' ';
+    EXPECT_EQ(QFileInfo(prompts.shown().front().text).absolutePath(), last);
+    EXPECT_EQ(QFileInfo(prompts.shown().front().text).completeBaseName(), title.simplified())
+        << prompts.shown().front().text.toStdString();
 }
 
 } // namespace
