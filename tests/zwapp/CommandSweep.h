@@ -136,14 +136,21 @@ protected:
             if (!focus && item.place == u"右键菜单")
                 continue;
             const Look before = look();
+            qsizetype prompted = 0;
             const QStringList seen = effect([&] {
+                // Questions are declined, so that no command deletes what later windows show.
+                PromptScript declining;
+                for (int i = 0; i < 40; ++i)
+                    declining.answer(IDCANCEL);
                 if (item.place == u"右键菜单")
                     chooseInContextMenu(focus, item.id);
                 else
                     frame->SendCommand(item.id);
+                Settle();
+                prompted = qsizetype(declining.shown().size());
             });
             ++triggered;
-            if (!seen.isEmpty() || (!main && !child))
+            if (!seen.isEmpty() || prompted > 0 || (!main && !child))
                 continue;
             if (look() == before)
                 fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing"_s.arg(
@@ -243,7 +250,7 @@ TEST_F(CommandSweepTest, FindInTheBalanceTableSearchesWhatItShowsAndSaysWhenNoth
     auto* grid = dynamic_cast<CSecondView*>(focusIn(child, QString()));
     ASSERT_TRUE(grid);
     {
-        sought = u"管理费用"_s;
+        sought = u"原材料"_s;
         PromptScript prompts;
         grid->SetCurrentCell(0, 0, 0, kText);
         frame->SendCommand(ID_GRID_FIND);
