@@ -53,7 +53,13 @@ bool CVkApp::IsSystemCommandEnabled(int id) const
     const bool noDocument = !IsChildFrameActive();
     switch (id) {
     case ID_FILE_NEW:
-    case ID_FILE_OPEN:
+    case ID_FILE_OPEN: {
+        // With the template box hidden they show it; else they act on its chosen entry.
+        if (!IsTemplateBoxVisible())
+            return true;
+        CVkDataType* module = GetCurrentDataType();
+        return module && module->CanActOnSelected(id == ID_FILE_OPEN);
+    }
     case ID_CALCULATOR: return true;
     case ID_CHANGE_PASSWORD: return yearOpen;
     case ID_DATA_CHECK: return yearOpen && (HasRight(QStringLiteral("0003")) || HasRight(QStringLiteral("0004")));

@@ -1,6 +1,7 @@
 #include "app/VkApp.h"
 
 #include "app/AppResources.h"
+#include "app/ContextMenuKey.h"
 #include "app/DocTemplate.h"
 #include "app/FileTypes.h"
 #include "app/LowerFolderHooks.h"
@@ -288,6 +289,7 @@ bool CVkApp::CreateMainFrame()
         return false;
     }
     SetMainWindow(m_pMainFrame.get());
+    InstallContextMenuKey(QCoreApplication::instance());
     return true;
 }
 

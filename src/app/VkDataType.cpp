@@ -90,6 +90,7 @@ bool CVkDataType::ViewLog()
 
 void CVkDataType::NewFromSelected() {}
 void CVkDataType::OpenSelected() {}
+bool CVkDataType::CanActOnSelected(bool) { return true; }
 void CVkDataType::AddSystemLogOperations(QList<int>&, QStringList&) {}
 void CVkDataType::GetLogOperations(QList<int>&, QStringList&) {}
 

@@ -76,6 +76,9 @@ public:
     virtual bool ViewLog();
     virtual void NewFromSelected();
     virtual void OpenSelected();
+    // Whether the pane's selection can be made new (open false) or opened: File New and Open
+    // are greyed where they could do nothing.
+    virtual bool CanActOnSelected(bool open);
     // Log operations: codes below 100 added to the system's, and the module's own numbers.
     virtual void AddSystemLogOperations(QList<int>& codes, QStringList& names);
     virtual void GetLogOperations(QList<int>& codes, QStringList& names);

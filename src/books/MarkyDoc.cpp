@@ -527,12 +527,26 @@ bool CMarkyView::OnCmdMsg(int id, CCmdUI* ui)
     return true;
 }
 
-int CMarkyView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+// Without a name column the code column shows the subject's name.
+bool CMarkyView::ShowsNameForCode(int row, int column) const
 {
     CMarkyDoc* doc = GetSearchDocument();
-    if (!doc || area != u"TEXT" || row >= doc->GetRowCount() || doc->GetDataColumnIndex(MF_NAME) >= 0
-        || column != doc->GetDataColumnIndex(MF_CODE))
+    return doc && row >= 0 && row < doc->GetRowCount() && doc->GetDataColumnIndex(MF_NAME) < 0
+        && column == doc->GetDataColumnIndex(MF_CODE);
+}
+
+QString CMarkyView::ShownCellText(int row, int column)
+{
+    if (!ShowsNameForCode(row, column))
+        return CForthView::ShownCellText(row, column);
+    CMarkyDoc* doc = GetSearchDocument();
+    return doc->GetCell(row, doc->m_nDataCols);
+}
+
+int CMarkyView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+{
+    if (area != u"TEXT" || !ShowsNameForCode(row, column))
         return 0;
-    DrawFieldText(row, column, dc, doc->GetCell(row, doc->m_nDataCols), doc->GetDataColumn(column).align, area, 0);
+    DrawFieldText(row, column, dc, ShownCellText(row, column), GetSearchDocument()->GetDataColumn(column).align, area, 0);
     return 1;
 }

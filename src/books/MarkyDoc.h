@@ -110,4 +110,6 @@ public:
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     void FillNoteWords(CFormHeadNote& note) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    QString ShownCellText(int row, int column) override;
+    bool ShowsNameForCode(int row, int column) const;
 };

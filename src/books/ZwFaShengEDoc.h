@@ -121,6 +121,8 @@ public:
     void FillNoteWords(CFormHeadNote& note) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    QString ShownCellText(int row, int column) override;
+    bool ShowsNameForCode(int row, int column) const;
     void AddRowToSums(int row, QList<double>& sums) override;
     void DrawPageSums(const QStringList& texts, CVkGridDC& dc) override;
 

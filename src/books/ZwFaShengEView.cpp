@@ -190,13 +190,24 @@ void CZwFaShengEView::OnGoUp()
     EnsureCurrentCellVisible();
 }
 
-int CZwFaShengEView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+// Without a name column the code column shows the subject's name.
+bool CZwFaShengEView::ShowsNameForCode(int row, int column) const
 {
     CZwFaShengEDoc* doc = GetBalanceDocument();
-    if (!doc || area != u"TEXT" || row >= doc->GetRowCount() || doc->GetDataColumnIndex(BT_NAME) >= 0
-        || column != doc->GetDataColumnIndex(BT_CODE))
+    return doc && row >= 0 && row < doc->GetRowCount() && doc->GetDataColumnIndex(BT_NAME) < 0
+        && column == doc->GetDataColumnIndex(BT_CODE);
+}
+
+QString CZwFaShengEView::ShownCellText(int row, int column)
+{
+    return ShowsNameForCode(row, column) ? GetBalanceDocument()->Extra(row, BX_NAME) : CForthView::ShownCellText(row, column);
+}
+
+int CZwFaShengEView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+{
+    if (area != u"TEXT" || !ShowsNameForCode(row, column))
         return 0;
-    DrawFieldText(row, column, dc, doc->Extra(row, BX_NAME), doc->GetDataColumn(column).align, area, 0);
+    DrawFieldText(row, column, dc, ShownCellText(row, column), GetBalanceDocument()->GetDataColumn(column).align, area, 0);
     return 1;
 }
 

@@ -156,6 +156,12 @@ void CFormDataType::OpenSelected()
     OpenSelectedEntry(true, false);
 }
 
+bool CFormDataType::CanActOnSelected(bool open)
+{
+    CVkTemplateList* list = GetTemplateList();
+    return list && list->IsCommandEnabled(open ? VkCmd::Open : VkCmd::New);
+}
+
 void CFormDataType::ShowSelectedProperties()
 {
     OpenSelectedEntry(true, true);

@@ -42,6 +42,7 @@ public:
     bool ViewLog() override;
     void NewFromSelected() override;
     void OpenSelected() override;
+    bool CanActOnSelected(bool open) override;
     virtual void ShowSelectedProperties();
 
     // Opens the entry with those parameters (OpenEntryWithParams); null when the entry is

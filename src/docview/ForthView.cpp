@@ -215,11 +215,7 @@ void CForthView::DrawFieldValue(CVkGridDC& dc, int row, int column, const QStrin
     if (area == kText) {
         if (row < 0 || row >= doc->GetRowCount() || column < 0 || column >= doc->GetDataColumnCount())
             return;
-        const CVkDocColumn& c = doc->GetDataColumn(column);
-        QString text = doc->GetCell(row, column);
-        if (IsNumberType(c.type))
-            text = FormatNumber(StrToDouble(text), 0, c.minDecimals, c.maxDecimals);
-        DrawFieldText(row, column, dc, text, c.align, kText, 0);
+        DrawFieldText(row, column, dc, ShownCellText(row, column), doc->GetDataColumn(column).align, kText, 0);
         return;
     }
     if (head || foot) {
@@ -233,6 +229,16 @@ void CForthView::DrawFieldValue(CVkGridDC& dc, int row, int column, const QStrin
 int CForthView::DrawCustomField(CVkGridDC&, int, int, const QString&)
 {
     return 0;
+}
+
+QString CForthView::ShownCellText(int row, int column)
+{
+    CVkDoc* doc = m_pDocument;
+    if (!doc || row < 0 || row >= doc->GetRowCount() || column < 0 || column >= doc->GetDataColumnCount())
+        return CThirdView::ShownCellText(row, column);
+    const CVkDocColumn& c = doc->GetDataColumn(column);
+    const QString& text = doc->GetCell(row, column);
+    return IsNumberType(c.type) ? FormatNumber(StrToDouble(text), 0, c.minDecimals, c.maxDecimals) : text;
 }
 
 void CForthView::DrawExtras(CVkGridDC& dc)
@@ -426,10 +432,15 @@ bool CForthView::OnCmdMsg(int id, CCmdUI* ui)
     default:
         return CThirdView::OnCmdMsg(id, ui);
     }
+    // An entry that is only opened makes nothing new: File New would close the window for
+    // nothing.
+    const bool enabled = id != ID_GRID_FILE_NEW || !m_pDocument || m_pDocument->m_entry.bOpenOnly == 0;
     if (ui) {
-        ui->Enable(true);
+        ui->Enable(enabled);
         return true;
     }
+    if (!enabled)
+        return true;
     switch (id) {
     case ID_GRID_PRINT_PREVIEW: OnFilePrintPreview(); break;
     case ID_GRID_OVERLAY_PREVIEW: OnOverlayPreview(); break;

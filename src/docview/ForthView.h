@@ -32,6 +32,7 @@ public:
     // ---- hooks of derived views
     // Non-zero: the derived view drew the field itself.
     virtual int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area);
+    QString ShownCellText(int row, int column) override;
     virtual void DrawSumLines(CVkGridDC& dc);
     virtual void DrawSumColumnLines(int column, CVkGridDC& dc);
     // DrawSumCaption, then DrawSumLines.

@@ -7,6 +7,7 @@
 #include "data/TypedText.h"
 #include "data/VkDbset.h"
 #include "platform/Clipboard.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "ui/VkPrintDraw.h"
@@ -527,6 +528,14 @@ bool CSecondView::MatchesFind(const QString& text, const QString& sought) const
     return m_bWholeCell ? text == sought : text.contains(sought);
 }
 
+QString CSecondView::ShownCellText(int row, int column)
+{
+    QString text, type;
+    int width = 0, decimals = 0;
+    GetCellValue(row, column, kText, text, type, width, decimals);
+    return text;
+}
+
 bool CSecondView::Find(bool bNew)
 {
     CVkCellRange range;
@@ -563,16 +572,17 @@ bool CSecondView::Find(bool bNew)
     }
     for (int k = 0; k < visits; ++k) {
         NextSearchCell(column, row, range);
-        QString text, type;
-        int width = 0, decimals = 0;
-        GetCellValue(row, column, kText, text, type, width, decimals);
-        if (!MatchesFind(text, m_strFind))
+        // What the cell shows; a formatted amount is also found as it is typed, without
+        // its thousands separators.
+        const QString shown = ShownCellText(row, column);
+        if (!MatchesFind(shown, m_strFind) && !(shown.contains(u',') && MatchesFind(QString(shown).remove(u','), m_strFind)))
             continue;
         SetCurrentCell(row, column, 0, kText);
         EnsureCurrentCellVisible();
         viewport()->update();
         return true;
     }
+    VkMessageBox(QStringLiteral("找不到“%1”。").arg(m_strFind), MB_ICONINFORMATION, QString(), this);
     return false;
 }
 

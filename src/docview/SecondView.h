@@ -97,6 +97,9 @@ public:
     void OnFindNext() { Find(false); }
     void OnReplace();
     void InsertBlankRow(bool at);
+    // The text a TEXT cell shows, which Find searches: what is stored, unless a view draws
+    // something else (a subject's name for its code, a number formatted).
+    virtual QString ShownCellText(int row, int column);
     // The text the find dialog proposes: the current cell's, or its selected part.
     QString GetFindDefaultText();
     // The block between anchor and current cell (true), or the whole TEXT area (false).

@@ -7,6 +7,8 @@
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
 #include "data/TextUtil.h"
+#include "app/VkMainFrm.h"
+#include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
 #include "formula/CaculateChild.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QHash>
 #include <QMdiArea>
+#include <QStatusBar>
+#include <QTime>
 #include <algorithm>
 #include <cmath>
 
@@ -126,7 +130,24 @@ bool CVkDoc::DoFileSave()
     for (const QPointer<QWidget>& view : m_views)
         if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
             hook->SetChangedMark(false);
+    ShowSavedSign();
     return true;
+}
+
+void CVkDoc::ShowSavedSign()
+{
+    // The info box that hears of a save is hidden by default: the window's status bar says it
+    // too, with the time, so a second save shows a change as well.
+    const QString text = QStringLiteral("存盘成功！ %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    auto* frame = qobject_cast<CFormChildFrm*>(m_pFrame.data());
+    QStatusBar* bar = frame ? frame->GetFrameStatusBar() : nullptr;
+    if (bar && bar->isVisible()) {
+        bar->showMessage(text);
+        return;
+    }
+    CVkApp* app = GetVkApp();
+    if (app && app->GetMainFrame())
+        app->GetMainFrame()->statusBar()->showMessage(text);
 }
 
 // ---------------------------------------------------------------- hooks

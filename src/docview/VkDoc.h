@@ -105,6 +105,8 @@ public:
     virtual void OnColumnsMapped(CFormTemplate& form);
     virtual void AddHeaderBlocks(CFormTemplate& form, std::initializer_list<int> codes);
     virtual bool SaveData(bool bSaveAs);
+    // Tells the operator that the document was written: the status bar's message.
+    void ShowSavedSign();
     virtual bool IsDataModified(QString& prompt);
     virtual bool HasPropertySheet();
     // Regions "TEXT" (rows), "HEAD" (head input fields), anything else the tail fields.

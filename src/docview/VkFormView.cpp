@@ -241,6 +241,7 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
     return text;
 }
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
+void CVkFormView::OnTypingRefused(int, int, const QString&) {}
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
 void CVkFormView::OnCellRestored(int, int, const QString&) {}
 void CVkFormView::MoveRows(int, int, int) {}

@@ -129,6 +129,8 @@ public:
                               int& decimals, int reserved = 0);
     virtual void SetCellValue(int row, int column, const QString& area, const QString& text);
     virtual bool CanEditCell(int row, int column, const QString& area);
+    // Text typed into a cell CanEditCell refuses: a view that knows why says so.
+    virtual void OnTypingRefused(int row, int column, const QString& area);
     virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
     // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
     // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.

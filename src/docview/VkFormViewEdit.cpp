@@ -108,8 +108,12 @@ bool CVkFormView::ClearInCellSelection()
 
 void CVkFormView::InsertTypedText(const QString& typed)
 {
-    if (typed.isEmpty() || !CanEditCell(m_nRow, m_nColumn, m_strArea) || GetRowsPerPage(false) < 1 || !m_bEditable)
+    if (typed.isEmpty() || GetRowsPerPage(false) < 1 || !m_bEditable)
         return;
+    if (!CanEditCell(m_nRow, m_nColumn, m_strArea)) {
+        OnTypingRefused(m_nRow, m_nColumn, m_strArea);
+        return;
+    }
     if (!ClearInCellSelection())
         return;
     QString text;

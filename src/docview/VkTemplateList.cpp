@@ -205,6 +205,10 @@ void CVkTemplateList::AddCopyEntries()
 
 void CVkTemplateList::Refresh()
 {
+    // The entry chosen stays chosen (a login refreshes the pane): File New and Open act on it.
+    const QList<int> selected = GetSelectedItems();
+    const int chosenFlag = selected.size() == 1 ? m_rowFlags.value(selected.first(), -1) : -1;
+    const int chosenForm = selected.size() == 1 ? m_rowForms.value(selected.first(), -1) : -1;
     m_bRefreshing = true;
     RemoveCopyEntries();
     try {
@@ -241,6 +245,11 @@ void CVkTemplateList::Refresh()
             ++row;
         }
     }
+    for (int r = 0; r < m_rowFlags.size(); ++r)
+        if (m_rowFlags[r] == chosenFlag && m_rowForms[r] == chosenForm) {
+            SelectOnly(r);
+            break;
+        }
     m_bRefreshing = false;
 }
 

@@ -154,12 +154,16 @@ bool CCostSheetDlg::OnInitDialog()
 bool CCostSheetDlg::ValidateInput()
 {
     const QList<int> selected = m_pList->GetSelectedItems();
-    if (selected.size() != 1)
+    if (selected.size() != 1) {
+        VkMessageBox(QStringLiteral("请选择一个月份的成本计算表！"), MB_ICONEXCLAMATION, QString(), this);
         return false;
+    }
     const int row = selected.first();
     // A kind's voucher can be made from a month only once.
-    if (m_nCostKind >= 1 && m_nCostKind <= 4 && !TrimTrailing(m_pList->GetItemText(row, m_nCostKind + 1)).isEmpty())
+    if (m_nCostKind >= 1 && m_nCostKind <= 4 && !TrimTrailing(m_pList->GetItemText(row, m_nCostKind + 1)).isEmpty()) {
+        VkMessageBox(QStringLiteral("%1月份的此类凭证已生成！").arg(m_pList->GetRowMonth(row)), MB_ICONERROR, QString(), this);
         return false;
+    }
     m_nMonth = m_pList->GetRowMonth(row);
     return true;
 }

@@ -267,8 +267,14 @@ bool CInvDirDlg::ValidateInput()
 {
     if (m_pDirList->IsPicking()) {
         m_strPicked = PickedNumbers(*m_pDirList, m_pDirList->GetVoucherColumn());
-        if (m_strPicked.isEmpty())
+        if (m_strPicked.isEmpty()) {
+            // Documents with a voucher are passed over: the operator learns why none is left.
+            const QList<int> selected = m_pDirList->GetSelectedItems();
+            VkMessageBox(selected.isEmpty() ? QStringLiteral("请选择要生成凭证的单据！")
+                                            : QStringLiteral("单据：“%1”已生成凭证！").arg(m_pDirList->GetItemText(selected.first(), 0)),
+                         MB_ICONEXCLAMATION, QString(), this);
             return false;
+        }
     } else {
         const QList<int> selected = m_pDirList->GetSelectedItems();
         if (selected.size() != 1)

@@ -93,6 +93,7 @@ public:
     void RefreshPane() override;
     void NewFromSelected() override;
     void OpenSelected() override;
+    bool CanActOnSelected(bool open) override;
     // The report file groups (BbFileGroup.cpp, BbFileGroupOpen.cpp): dialog 841 opens every
     // path of the chosen group and values in order; 842 edits the groups, 844 their formats.
     void OpenByGroup(QWidget* parent = nullptr);

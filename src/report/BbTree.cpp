@@ -619,6 +619,12 @@ void CBbDataType::NewFromSelected()
         tree->OnNew();
 }
 
+bool CBbDataType::CanActOnSelected(bool open)
+{
+    auto* tree = qobject_cast<CVkbbTree*>(m_pPane);
+    return tree && tree->IsCommandEnabled(open ? VkCmd::Open : VkCmd::New);
+}
+
 void CBbDataType::OpenSelected()
 {
     if (auto* tree = qobject_cast<CVkbbTree*>(m_pPane))

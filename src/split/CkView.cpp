@@ -1,6 +1,7 @@
 #include "split/CkView.h"
 
 #include "data/NumberText.h"
+#include "platform/Prompt.h"
 #include "split/CkDoc.h"
 #include "split/CkKjView.h"
 #include "split/CkpzChild.h"
@@ -87,6 +88,17 @@ void CCkView::OnCellEdited(const QString& text, int row, int column, const QStri
     ApplySubjectCode(text, row, column);
 }
 
+void CCkView::OnTypingRefused(int row, int column, const QString& area)
+{
+    CCkDoc* doc = GetCkDoc();
+    if (doc && area == kText && doc->IsSplitLine() && (column == ColumnOf(VC_DEBIT) || column == ColumnOf(VC_CREDIT))) {
+        VkMessageBox(QStringLiteral("此科目分项目、单位核算，金额由记账凭证附表的分项金额汇总而来，请按F6到附表中录入！"),
+                     MB_ICONEXCLAMATION, QString(), this);
+        return;
+    }
+    CVkzwpzView::OnTypingRefused(row, column, area);
+}
+
 void CCkView::OnCellChanged(int row, int column, const QString& area)
 {
     CVkzwpzView::OnCellChanged(row, column, area);
@@ -147,13 +159,14 @@ bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
         else
             OnFlagBoxCloseUp();
         return true;
-    case ID_CK_SWITCH_PANE:
-        if (ui) {
-            ui->Enable(true);
-        } else if (auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr) {
+    case ID_CK_SWITCH_PANE: {
+        auto* frame = doc ? dynamic_cast<CCkpzChild*>(doc->GetFrame()) : nullptr;
+        if (ui)
+            ui->Enable(frame && frame->CanActivateNextPane());
+        else if (frame)
             frame->ActivateNextPane(false);
-        }
         return true;
+    }
     case ID_CER_PREV_VOUCHER:
     case ID_CER_NEXT_VOUCHER:
         if (ui) {

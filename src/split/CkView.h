@@ -26,6 +26,7 @@ public:
     // ---- the voucher view's operations, in slot order
     void OnInitGrid() override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
     void AddContextMenuItems(QMenu* popup) override;
     bool IsCommandAllowed(int id) override;

@@ -101,10 +101,22 @@ QWidget* CCkpzChild::GetActivePane() const
     return m_pActive ? m_pActive.data() : m_pUpper.data();
 }
 
+QWidget* CCkpzChild::GetNextPane() const
+{
+    return GetActivePane() == m_pUpper ? m_pLower.data() : m_pUpper.data();
+}
+
+bool CCkpzChild::CanActivateNextPane() const
+{
+    // The attached lines' pane takes input only while the voucher's line is split.
+    QWidget* target = GetNextPane();
+    return target && target->isEnabled();
+}
+
 void CCkpzChild::ActivateNextPane(bool)
 {
-    QWidget* target = GetActivePane() == m_pUpper ? m_pLower.data() : m_pUpper.data();
-    if (!target)
+    QWidget* target = GetNextPane();
+    if (!target || !target->isEnabled())
         return;
     m_pActive = target;
     target->setFocus(Qt::OtherFocusReason);
@@ -121,7 +133,7 @@ bool CCkpzChild::OnCmdMsg(int id, CCmdUI* ui)
 {
     if (id == ID_NEXT_PANE || id == ID_PREV_PANE) {
         if (ui)
-            ui->Enable(m_pUpper && m_pLower);
+            ui->Enable(CanActivateNextPane());
         else
             ActivateNextPane(id == ID_PREV_PANE);
         return true;

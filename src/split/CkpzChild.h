@@ -49,6 +49,9 @@ public:
     QWidget* GetActivePane() const;
     // Moves the focus to the other pane (two panes: next and previous are the same pane).
     void ActivateNextPane(bool previous);
+    // Whether the other pane takes the focus: the attached lines' only on a split line.
+    bool CanActivateNextPane() const;
+    QWidget* GetNextPane() const;
 
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 

@@ -13,8 +13,19 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+// The folder last confirmed in this run: a caller without a folder of its own starts there.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 CVkFolderDlg::CVkFolderDlg(const QString& startFolder, QWidget* parent)
-    : CVkDlg(804, parent, 128), m_strFolder(startFolder)
+    : CVkDlg(804, parent, 128), m_strFolder(startFolder.isEmpty() ? LastFolder() : startFolder)
 {
     setWindowTitle(QStringLiteral("文件夹浏览"));
     m_pEdit = new QLineEdit(this);
@@ -113,12 +124,12 @@ bool CVkFolderDlg::ValidateInput()
         VkMessageBox(text, MB_ICONERROR);
         return false;
     }
-    if (QFileInfo(QDir::fromNativeSeparators(m_strFolder)).isDir())
-        return true;
-    if (VkMessageBox(QStringLiteral("文件夹“%1”不存在，要创建它吗？").arg(m_strFolder), MB_YESNO | MB_ICONQUESTION) ==
-        IDYES) {
+    if (!QFileInfo(QDir::fromNativeSeparators(m_strFolder)).isDir()
+        && VkMessageBox(QStringLiteral("文件夹“%1”不存在，要创建它吗？").arg(m_strFolder), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES) {
         CVkPath creator;
         creator.CreateFolder(m_strFolder);
     }
+    LastFolder() = m_strFolder;
     return true;
 }

@@ -13,6 +13,7 @@ class QTreeView;
 class CVkFolderDlg : public CVkDlg {
     Q_OBJECT
 public:
+    // An empty start folder starts at the folder last confirmed in this run.
     explicit CVkFolderDlg(const QString& startFolder, QWidget* parent = nullptr);
 
     // The folder text after OK; it need not exist (the operator may have declined creating it).

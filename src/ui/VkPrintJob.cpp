@@ -12,7 +12,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
@@ -84,6 +87,27 @@ private:
     QDialog& m_dialog;
 };
 
+// The file a print to file proposes: the active document window's name, in the folder of the
+// file named last; without a document window the file named last, or "Output.pdf".
+QString ProposedOutputFile(const QString& named)
+{
+    QString title;
+    if (QWidget* main = GetMainWindow())
+        if (auto* area = main->findChild<QMdiArea*>(); area && area->activeSubWindow())
+            title = area->activeSubWindow()->windowTitle().remove(QStringLiteral("[*]"));
+    // Characters a file name cannot hold, or that a file chooser reads as a pattern.
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : title)
+        if (forbidden.contains(c))
+            c = u' ';
+    title = title.simplified();
+    if (title.isEmpty())
+        return named.isEmpty() ? QStringLiteral("Output.pdf") : named;
+    const QString file = title + QStringLiteral(".pdf");
+    const QFileInfo last(named);
+    return named.isEmpty() || last.path() == u"." ? file : last.dir().filePath(file);
+}
+
 } // namespace
 
 CVkPrintHost::~CVkPrintHost() = default;
@@ -122,9 +146,8 @@ bool CVkPrintHost::ChooseOutputFile(QPrinter& printer, QWidget* parent)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat)
         return true;
-    const QString named = printer.outputFileName();
     const QString file = PromptForFile(FileChoice::Save, QStringLiteral("印出到文件"),
-                                       named.isEmpty() ? QStringLiteral("Output.pdf") : named,
+                                       ProposedOutputFile(printer.outputFileName()),
                                        QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"), parent);
     if (file.isEmpty())
         return false;

@@ -420,14 +420,27 @@ void CVkzwpzAllView::ShowSubjectInfo(const QString& code)
         list->addItems(SubjectInfoLines(code, *doc->m_pDatabase));
 }
 
-int CVkzwpzAllView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+// Without a name column the code column shows the subject's name.
+bool CVkzwpzAllView::ShowsNameForCode(int row, int column) const
 {
     CVkzwpzAllDoc* doc = GetSummaryDoc();
-    // Without a name column the code column shows the subject's name.
-    if (!doc || area != kText || doc->GetDataColumnIndex(SC_SUBJECT_NAME) >= 0
-        || column != doc->GetDataColumnIndex(SC_SUBJECT) || row < 0 || row >= doc->GetRowCount())
+    return doc && doc->GetDataColumnIndex(SC_SUBJECT_NAME) < 0 && column == doc->GetDataColumnIndex(SC_SUBJECT)
+        && row >= 0 && row < doc->GetRowCount();
+}
+
+QString CVkzwpzAllView::ShownCellText(int row, int column)
+{
+    if (!ShowsNameForCode(row, column))
+        return CForthView::ShownCellText(row, column);
+    CVkzwpzAllDoc* doc = GetSummaryDoc();
+    return doc->GetCell(row, doc->GetDataColumnCount());
+}
+
+int CVkzwpzAllView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
+{
+    if (area != kText || !ShowsNameForCode(row, column))
         return CForthView::DrawCustomField(dc, row, column, area);
-    DrawFieldText(row, column, dc, doc->GetCell(row, doc->GetDataColumnCount()), QStringLiteral("LEFT"), kText, 0);
+    DrawFieldText(row, column, dc, ShownCellText(row, column), QStringLiteral("LEFT"), kText, 0);
     return 1;
 }
 

@@ -71,6 +71,8 @@ public:
     bool IsCommandAllowed(int id);
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    QString ShownCellText(int row, int column) override;
+    bool ShowsNameForCode(int row, int column) const;
     void DrawSumCaption(CVkGridDC& dc) override;
     void DrawSumLines(CVkGridDC& dc) override;
     void ComputePageSums(CVkGridDC& dc) override;

@@ -237,6 +237,21 @@ bool CVkzwpzView::CanEditCell(int row, int column, const QString& area)
     return free;
 }
 
+void CVkzwpzView::OnTypingRefused(int row, int column, const QString& area)
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc || area != kText || row < 0 || row >= doc->GetRowCount() || column < 0 || column >= doc->GetDataColumnCount())
+        return;
+    const int subjectColumn = ColumnOf(VC_SUBJECT);
+    if (subjectColumn >= 0 && !doc->IsSubjectFree(doc->GetCell(row, subjectColumn))) {
+        VkMessageBox(QStringLiteral("科目有专门用途（凭证生成器或分项目核算），不能录入此行"), MB_ICONEXCLAMATION, QString(), this);
+        return;
+    }
+    const QString caption =
+        doc->m_template.m_formulas.value(doc->m_dataColumnIndex.value(column)).sFormula.section(u'/', 0, 0);
+    VkMessageBox(QStringLiteral("“%1”栏此时不能录入").arg(caption), MB_ICONEXCLAMATION, QString(), this);
+}
+
 void CVkzwpzView::OnCellEdited(const QString& text, int row, int column, const QString& area)
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
@@ -545,6 +560,21 @@ void CVkzwpzView::DrawNoteFields(CVkGridDC& dc)
     }
 }
 
+// Without a name column the subject column shows the subject's name.
+bool CVkzwpzView::ShowsNameForCode(int row, int column) const
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    return doc && column == ColumnOf(VC_SUBJECT) && ColumnOf(VC_SUBJECT_NAME) < 0 && row >= 0 && row < doc->GetRowCount();
+}
+
+QString CVkzwpzView::ShownCellText(int row, int column)
+{
+    if (!ShowsNameForCode(row, column))
+        return CForthView::ShownCellText(row, column);
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    return doc->m_rows[row].value(doc->m_nDataCols);
+}
+
 int CVkzwpzView::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
 {
     return DrawCustomCell(dc, row, column, area) ? 1 : 0;
@@ -556,10 +586,9 @@ bool CVkzwpzView::DrawCustomCell(CVkGridDC& dc, int row, int column, const QStri
     if (!doc)
         return false;
     if (area == kText) {
-        if (column != ColumnOf(VC_SUBJECT) || ColumnOf(VC_SUBJECT_NAME) >= 0 || row < 0 || row >= doc->GetRowCount())
+        if (!ShowsNameForCode(row, column))
             return false;
-        DrawFieldText(row, column, dc, doc->m_rows[row].value(doc->m_nDataCols), doc->GetDataColumn(column).align,
-                      kText, 0);
+        DrawFieldText(row, column, dc, ShownCellText(row, column), doc->GetDataColumn(column).align, kText, 0);
         return true;
     }
     return dc.printing && (area == kHead || IsFootArea(area)) && NoteAt(row, column, area) == kNumberNote;

@@ -47,6 +47,7 @@ public:
     void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
                       int& decimals, int reserved = 0) override;
     bool CanEditCell(int row, int column, const QString& area) override;
+    void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
     void OnCellRestored(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
@@ -65,6 +66,8 @@ public:
     COLORREF GetFieldColor(int column, int row, const QString& area) override;
     void DrawNotes(CVkGridDC& dc) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    QString ShownCellText(int row, int column) override;
+    bool ShowsNameForCode(int row, int column) const;
     void DrawSumFooter(CVkGridDC& dc) override;
     // The total line's rules are DrawFormFoot's.
     void DrawSumLines(CVkGridDC&) override {}

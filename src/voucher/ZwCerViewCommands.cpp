@@ -122,8 +122,9 @@ bool CVkzwpzView::IsCommandAllowed(int id)
         // The key of both review items, under their rules and rights.
         return IsCommandAllowed(ID_CER_REVIEW) || IsCommandAllowed(ID_CER_CANCEL_REVIEW);
     case ID_CER_EXCHANGE: return text && HasRight(QStringLiteral("0124")) && writable;
+    // From the header too, where a new voucher opens: the lines go in at the first row.
     case ID_CER_GENERATOR:
-        return text && doc->m_strGeneratorMark.isEmpty() && HasFunctionRight(1, QStringLiteral("25")) && writable
+        return doc->m_strGeneratorMark.isEmpty() && HasFunctionRight(1, QStringLiteral("25")) && writable
                && doc->m_current.LY == u"0";
     default: return true;
     }

@@ -78,9 +78,14 @@ TEST_F(CostSheetDlgTest, APickNeedsTheKindsSlotEmpty)
             dialog.GetList()->SelectOnly(c.row);
             d.SendCommand(IDOK);
         });
+        PromptScript prompts;
         EXPECT_EQ(dialog.DoModal(), c.closes ? IDOK : IDCANCEL);
         if (c.closes) {
             EXPECT_EQ(dialog.GetMonth(), 4 + c.row);
+            EXPECT_TRUE(prompts.messages().isEmpty());
+        } else {
+            // The month stays open, and the operator learns why.
+            EXPECT_EQ(prompts.messages(), QStringList{u"4月份的此类凭证已生成！"_s});
         }
     }
 }

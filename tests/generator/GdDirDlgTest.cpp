@@ -87,10 +87,13 @@ TEST_F(GdDirDlgTest, PickingTakesTheSelectedNumbersWithoutVoucherInRowOrder)
             EXPECT_FALSE(list.IsCommandEnabled(VkCmd::Delete));
             EXPECT_FALSE(list.IsCommandEnabled(InvDirCmd::ChangeReceipt));
             if (!c.withVoucher.isEmpty()) {
+                PromptScript prompts;
                 choose(list, {c.withVoucher});
                 d.SendCommand(IDOK);
                 EXPECT_TRUE(d.isVisible());
                 EXPECT_EQ(dialog.GetPicked(), QString());
+                // The operator learns why the pick stays open.
+                EXPECT_EQ(prompts.messages(), QStringList{u"单据：“%1”已生成凭证！"_s.arg(c.withVoucher)});
             }
             list.SendCommand(VkCmd::SelectAll);
             list.SendCommand(VkCmd::Open);  // as a double-click: the dialog's OK

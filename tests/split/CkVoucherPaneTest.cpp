@@ -215,7 +215,19 @@ TEST_F(CkVoucherPaneTest, TheWindowSplitsIntoTheVoucherAndItsAttachedLines)
     EXPECT_EQ(doc.m_current.bz, u"0"_s);
     EXPECT_EQ(view->m_bModified, 1);
 
-    // F6 and Shift+F6 go to the other pane; 43805 of each pane too.
+    // On a line that is not split the attached lines' pane takes nothing: F6 and 窗口切换
+    // are greyed and the voucher grid keeps the keyboard.
+    go(view, 0, VC_SUMMARY);
+    EXPECT_FALSE(pane->isEnabled());
+    for (int id : {int(ID_NEXT_PANE), int(ID_CK_SWITCH_PANE)}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(id == ID_NEXT_PANE ? frame->OnCmdMsg(id, &ui) : view->OnCmdMsg(id, &ui));
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+    }
+    // F6 and Shift+F6 go to the other pane of a split line; 43805 of each pane too.
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_CREDIT);
+    ASSERT_TRUE(pane->isEnabled());
     EXPECT_EQ(frame->GetActivePane(), view);
     EXPECT_TRUE(frame->OnCmdMsg(ID_NEXT_PANE, nullptr));
     EXPECT_EQ(frame->GetActivePane(), pane);
@@ -270,6 +282,17 @@ TEST_F(CkVoucherPaneTest, TheSideOfASplitLineAndTheSumPushedIntoIt)
         typePane(pane, l.row, CCkDoc::AC_AMOUNT, QString::fromLatin1(l.amount));
     }
     EXPECT_EQ(g_beeps, 0);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"100"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QString());
+    // An amount typed into the split line's own cells is refused with the reason: it comes
+    // from the pane.
+    for (int code : {VC_DEBIT, VC_CREDIT}) {
+        PromptScript prompts;
+        go(view, 0, code);
+        view->InsertTypedText(u"5"_s);
+        ASSERT_EQ(prompts.messages().size(), 1) << code;
+        EXPECT_TRUE(prompts.messages().front().contains(u"F6"_s)) << prompts.messages().front().toStdString();
+    }
     EXPECT_EQ(cell(view, 0, VC_CREDIT), u"100"_s);
     EXPECT_EQ(cell(view, 0, VC_DEBIT), QString());
     EXPECT_EQ(doc.m_attached[doc.GetAttachedIndex(1)].KNOx[0], u"10102"_s);

@@ -106,6 +106,24 @@ TEST(VkFolderDlg, TheStartFolderIsKeptAndPickingInTheTreeFillsTheText)
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("文件夹浏览"));
 }
 
+// A caller without a folder of its own (the export and import of the interface files) starts
+// where the operator confirmed a folder last; one that names a folder starts there.
+TEST(VkFolderDlg, WithoutAStartFolderItStartsAtTheFolderLastConfirmed)
+{
+    TempDir first, second;
+    EXPECT_EQ(RunWith(first.path()).result, IDOK);
+    EXPECT_EQ(CVkFolderDlg(QString()).GetFolder(), first.path());
+    EXPECT_EQ(RunWith(second.path()).result, IDOK);
+    EXPECT_EQ(CVkFolderDlg(QString()).GetFolder(), second.path());
+    EXPECT_EQ(CVkFolderDlg(first.path()).GetFolder(), first.path());
+    // Cancelled, the dialog leaves the folder to start at as it was.
+    CVkFolderDlg cancelled{QString()};
+    VkModalScript script;
+    script.then([](CVkDlg& d) { d.SendCommand(IDCANCEL); });
+    cancelled.DoModal();
+    EXPECT_EQ(CVkFolderDlg(QString()).GetFolder(), second.path());
+}
+
 } // namespace
 
 namespace {

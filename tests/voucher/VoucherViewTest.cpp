@@ -692,6 +692,7 @@ TEST_F(VoucherViewTest, CommandsAreEnabledByTheirRules)
         {ID_CER_EXCHANGE, "202", "", 0, "01160124", true, -1, false},  // another's voucher: read-only
         {ID_CER_GENERATOR, "201", "", 0, "01160125", true, -1, true},
         {ID_CER_GENERATOR, "201", "", 0, "0116", true, -1, false},
+        {ID_CER_GENERATOR, "201", "", 0, "01160125", false, -1, true},  // from the header: lines go in at row 1
         {ID_CER_MAX_NUMBER, "201", "", 0, "0116", false, -1, true},
         {ID_CER_MAX_NUMBER, "201", "", 0, "0116", true, -1, false},
         {ID_CER_MAX_NUMBER, "202", "", 0, "0116", false, -1, false},

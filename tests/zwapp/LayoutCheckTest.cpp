@@ -2035,3 +2035,6 @@ TEST_F(KeyCheckTest, TheDialogsBeforeTheLoginReadInTabOrder)
 }
 
 } // namespace
+
+// The command sweep reuses this file's windows and answers.
+#include "CommandSweep.h"
