@@ -167,6 +167,8 @@ bool CBusinessMonthDlg::OnInitDialog()
     m_pList->Initialize();
     m_pList->LoadImageIcons({609});
     m_pList->Reload();
+    // The thirteen rows show whole, the last one not cut by the list's edge.
+    m_pList->ShowRowsWhole(kRows);
     const int rows = m_pList->GetItemCount();
     if (rows != kRows) {
         const bool repair =

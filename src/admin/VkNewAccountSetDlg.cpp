@@ -141,6 +141,8 @@ CVkNewAccountSetDlg::CVkNewAccountSetDlg(int openButton, QWidget* parent)
     grid->addWidget(label, 0, 0);
     grid->addWidget(m_pLocation, 0, 1);
     grid->addWidget(MakeButton(1048, QStringLiteral("浏览...")), 0, 2);
+    // The picker right after its field.
+    SetTabChain({m_pLocation, GetDlgItem(1048)});
     grid->addWidget(m_pFolders, 1, 0, 2, 2);
     grid->addWidget(m_pYears, 1, 2);
     grid->addWidget(m_pAnimation, 2, 2, Qt::AlignTop);

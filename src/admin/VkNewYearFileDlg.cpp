@@ -176,6 +176,16 @@ void CVkNewYearFileDlg::FillYearList()
         if (opened && m_pList->findItems(title, Qt::MatchExactly).isEmpty())
             m_pList->addItem(title);
     }
+    ShowListFocus();
+}
+
+void CVkNewYearFileDlg::ShowListFocus()
+{
+    // An empty list has nothing to show the focus on: Tab passes it by. With years in it, the
+    // first is current, so the focus shows on a row.
+    m_pList->setFocusPolicy(m_pList->count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (m_pList->count() > 0 && !m_pList->currentItem())
+        m_pList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 void CVkNewYearFileDlg::UpdateCreateButton()

@@ -29,6 +29,7 @@ public:
 
     // Rebuilds the list of the folder's year files and the create button's state.
     void FillYearList();
+    void ShowListFocus();
     void UpdateCreateButton();
     // Deletes the year file of the selected entry (the Delete key).
     void OnDeleteYearFile();

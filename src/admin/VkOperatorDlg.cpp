@@ -404,25 +404,36 @@ bool CVkOperatorDlg::OnInitDialog()
     }
     m_pRights->Refill();
     // A module's rights are read a screenful at a time, not eight rows.
-    if (QTreeView* view = m_pRights->GetDetailsView()) {
-        const int row = qMax(view->sizeHintForRow(0), view->fontMetrics().height() + 4);
-        const int rows = qBound(12, m_pRights->GetItemCount(), 18);
-        m_pRights->setMinimumHeight(rows * row + view->header()->sizeHint().height() + 2 * view->frameWidth());
-    }
+    m_pRights->ShowRowsWhole(qBound(12, m_pRights->GetItemCount(), 18));
     connect(m_pOperators->GetDetailsView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CVkOperatorDlg::OnOperatorChanged);
+    // An operator renamed (or the list filled again) is named anew above his rights.
+    QAbstractItemModel* model = m_pOperators->GetDetailsView()->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &CVkOperatorDlg::ShowOperatorHeading);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CVkOperatorDlg::ShowOperatorHeading);
+    connect(model, &QAbstractItemModel::modelReset, this, &CVkOperatorDlg::ShowOperatorHeading);
     return true;
+}
+
+void CVkOperatorDlg::ShowOperatorHeading()
+{
+    const int row = GetFirstSelectedItem(*m_pOperators);
+    const QString code = m_pOperators->SelectedCode();
+    if (row < 0 || code.isEmpty() || code != m_pRights->GetOperator())
+        return;
+    m_pLabel->setText(QStringLiteral("“") + code + m_pOperators->GetItemText(row, 1) + QStringLiteral("”的操作权限："));
 }
 
 void CVkOperatorDlg::OnOperatorChanged()
 {
     const QString code = m_pOperators->SelectedCode();
-    if (code.isEmpty() || code == m_pRights->GetOperator())
+    if (code.isEmpty())
         return;
-    m_pRights->SetOperator(code);
-    m_pRights->Refill();
-    const QString name = m_pOperators->GetItemText(GetFirstSelectedItem(*m_pOperators), 1);
-    m_pLabel->setText(QStringLiteral("“") + code + name + QStringLiteral("”的操作权限："));
+    if (code != m_pRights->GetOperator()) {
+        m_pRights->SetOperator(code);
+        m_pRights->Refill();
+    }
+    ShowOperatorHeading();
 }
 
 void CVkOperatorDlg::OnTabChanged(int index)

@@ -107,6 +107,7 @@ public:
 
     // The operator list's selection or the tab changed: the rights shown follow.
     void OnOperatorChanged();
+    void ShowOperatorHeading();
     void OnTabChanged(int index);
 
 protected:

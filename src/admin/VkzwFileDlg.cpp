@@ -158,7 +158,9 @@ bool CVkzwFileDlg::OnInitDialog()
         m_pModel->setRootPath(QDir::rootPath());
         m_pFiles->setModel(m_pModel);
         m_pFiles->header()->resizeSection(0, 280);
-        // The date as wide as its text, in the program's locale.
+        // The type and the date as wide as their texts ("Zelquin财务数据文件" whole), in the
+        // program's locale.
+        m_pFiles->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
         m_pFiles->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
         // A folder is read in the background: the chosen file is marked once it has been.
         connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {

@@ -307,7 +307,8 @@ int CVkBackgroundFileDlg::DoModal()
 CVkMainFrm::CVkMainFrm(CVkApp& app) : m_app(app)
 {
     setObjectName(QStringLiteral("128"));
-    setWindowTitle(app.GetAppTitle());
+    m_strFrameTitle = app.GetAppTitle();
+    setWindowTitle(m_strFrameTitle);
     setWindowIcon(LoadIconResource(128));
     // Tool-bar buttons follow their update handlers while the program is idle.
     m_idleUpdate.setInterval(250);
@@ -689,17 +690,40 @@ void CVkMainFrm::OnUpdateFrameTitle(bool)
     QLabel* operatorPane = GetStatusPane(1);
     if (!yearFile.m_database.IsOpen()) {
         // Before a login there is no file to name.
-        setWindowTitle(m_app.GetAppTitle());
+        m_strFrameTitle = m_app.GetAppTitle();
+        ShowFrameTitle();
         if (operatorPane)
             operatorPane->clear();
         return;
     }
-    setWindowTitle(QStringLiteral("%1(%2)：").arg(m_app.m_strProductName, m_app.m_strEdition)
-                   + yearFile.GetUnitName(false) + u'(' + yearFile.m_database.GetName() + u')');
+    m_strFrameTitle = QStringLiteral("%1(%2)：").arg(m_app.m_strProductName, m_app.m_strEdition)
+                      + yearFile.GetUnitName(false) + u'(' + yearFile.m_database.GetName() + u')';
+    ShowFrameTitle();
     if (operatorPane) {
         operatorPane->setText(QStringLiteral("操作：") + yearFile.GetOperatorNo() + u',' + yearFile.GetOperatorName());
         operatorPane->repaint();
     }
+}
+
+void CVkMainFrm::ShowFrameTitle()
+{
+    QString title = m_strFrameTitle;
+    if (const CVkChildFrm* child = GetActiveChildFrame(); child && !child->windowTitle().isEmpty())
+        title += QStringLiteral(" - [%1]").arg(child->windowTitle());
+    if (windowTitle() == title)
+        return;
+    m_bShowingTitle = true;
+    setWindowTitle(title);
+    m_bShowingTitle = false;
+}
+
+void CVkMainFrm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised document window writes its title into the frame's, and puts back what it
+    // found there when it goes: after several windows that is a trail of closed ones.
+    if (event->type() == QEvent::WindowTitleChange && !m_bShowingTitle)
+        ShowFrameTitle();
 }
 
 int CVkMainFrm::HelpCommandOf(unsigned context)
@@ -757,6 +781,14 @@ void CVkMainFrm::AddChildFrame(CVkChildFrm* frame)
     if (!frame->testAttribute(Qt::WA_SetWindowIcon))
         frame->setWindowIcon(LoadIconResource(frame->m_nIDResource != 0 ? frame->m_nIDResource : 128));
     m_pMdiArea->addSubWindow(frame);
+    // A title that changes (a voucher saved, another one shown) changes in the window menu
+    // and in the frame's title.
+    connect(frame, &QWidget::windowTitleChanged, this, [this] {
+        UpdateWindowMenu();
+        ShowFrameTitle();
+    });
+    // The last window gone, the frame's title names no window.
+    connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { ShowFrameTitle(); }); });
     ActivateChildFrame(frame);
     OnUpdateFrameMenu();
 }
@@ -769,6 +801,15 @@ QList<CVkChildFrm*> CVkMainFrm::GetChildFrames() const
             if (auto* frame = qobject_cast<CVkChildFrm*>(window))
                 out << frame;
     return out;
+}
+
+QList<CVkChildFrm*> CVkMainFrm::GetMenuChildFrames() const
+{
+    QList<CVkChildFrm*> frames = GetChildFrames();
+    CVkChildFrm* active = GetActiveChildFrame();
+    if (frames.size() > 9 && frames.indexOf(active) >= 9)
+        frames[8] = active;
+    return frames.mid(0, 9);
 }
 
 void CVkMainFrm::ActivateChildFrame(CVkChildFrm* frame)
@@ -839,6 +880,7 @@ void CVkMainFrm::OnUpdateFrameMenu()
 
     AcceleratorYield::Of(this)->Watch(child);
     UpdateWindowMenu();
+    ShowFrameTitle();
 
     m_pMenuOwner = child;
     if (child) {
@@ -864,7 +906,7 @@ void CVkMainFrm::UpdateWindowMenu()
     for (QAction* action : menu->actions())
         if (action->property("vkWindowList").toBool())
             delete action;
-    const QList<CVkChildFrm*> frames = GetChildFrames();
+    const QList<CVkChildFrm*> frames = GetMenuChildFrames();
     if (frames.isEmpty())
         return;
     const auto add = [menu](QAction* action) {
@@ -873,13 +915,13 @@ void CVkMainFrm::UpdateWindowMenu()
         return action;
     };
     add(new QAction(menu))->setSeparator(true);
-    for (qsizetype i = 0; i < frames.size() && i < 9; ++i) {
+    for (qsizetype i = 0; i < frames.size(); ++i) {
         const int id = ID_WINDOW_FIRST_CHILD + int(i);
         QAction* entry = add(MakeAction(menu, id, QStringLiteral("&%1 %2").arg(i + 1).arg(frames[i]->windowTitle())));
         entry->setCheckable(true);
         entry->setChecked(frames[i] == active);
     }
-    if (frames.size() > 9)
+    if (GetChildFrames().size() > 9)
         add(MakeAction(menu, ID_WINDOW_MORE, QStringLiteral("其他窗口(&M)...")));
     HookMenu(menu);
 }
@@ -985,7 +1027,7 @@ bool CVkMainFrm::OnCmdMsg(int id, CCmdUI* ui)
     }
     default:
         if (id >= ID_WINDOW_FIRST_CHILD && id < ID_WINDOW_MORE) {
-            CVkChildFrm* frame = GetChildFrames().value(id - ID_WINDOW_FIRST_CHILD);
+            CVkChildFrm* frame = GetMenuChildFrames().value(id - ID_WINDOW_FIRST_CHILD);
             if (ui) {
                 ui->Enable(frame != nullptr);
                 ui->SetCheck(frame && frame == GetActiveChildFrame() ? 1 : 0);

@@ -105,7 +105,8 @@ public:
     void LoadTemplateBoxLayout();
 
     // The title "<product>(<edition>)：<unit>(<year file>)" and the operator pane; before a
-    // year file is open the title stays the application's.
+    // year file is open the title stays the application's. The active document window's
+    // title follows in brackets (ShowFrameTitle).
     virtual void OnUpdateFrameTitle(bool addToTitle = true);
     // Help for a context: a pop-up for commands, prompts, non-client areas and controls,
     // the help finder for everything else.
@@ -123,8 +124,11 @@ public:
     // Adds a document frame to the document area and activates it (maximised, in front, with
     // the focus), also when a dialog on the way to it had taken the focus elsewhere.
     void AddChildFrame(CVkChildFrm* frame);
-    // The open document windows, oldest first, as the window menu lists them.
+    // The open document windows, oldest first, as the window list shows them.
     QList<CVkChildFrm*> GetChildFrames() const;
+    // The windows the window menu lists by number: the first nine, the active one in the
+    // ninth place when it comes later.
+    QList<CVkChildFrm*> GetMenuChildFrames() const;
     // Makes a document window the active one: maximised, in front, with the focus.
     void ActivateChildFrame(CVkChildFrm* frame);
     // The selected module's setup popup at menu position 1 (removing the one before); left
@@ -152,6 +156,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -170,6 +175,9 @@ private:
     void LoadWindowKeys();
     // The active window's window menu lists the open windows after its own items.
     void UpdateWindowMenu();
+    // The frame's title, then " - [<the active window's title>]" while a window is open. The
+    // document area's own additions to the title (at each maximising) are replaced by it.
+    void ShowFrameTitle();
     void RedrawMenuBar();
     void UpdateMenu(QMenu* menu);
     void UpdateAction(QAction* action);
@@ -191,4 +199,6 @@ private:
     bool m_bMainToolBarVisible = true;
     QTimer m_idleUpdate;
     std::function<bool(int)> m_commandWatch;
+    QString m_strFrameTitle;
+    bool m_bShowingTitle = false;
 };

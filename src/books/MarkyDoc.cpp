@@ -125,6 +125,8 @@ CMarkyDlg::CMarkyDlg(int isDoubleEntry, JetDb& db, const QStringList& c, const Q
     auto* code = new QHBoxLayout;
     code->addWidget(m_pCode);
     code->addWidget(MakeButton(1192, QStringLiteral("浏览科目...")));
+    // The picker right after its field.
+    SetTabChain({m_pCode, GetDlgItem(1192)});
     grid->addWidget(new QLabel(QStringLiteral("科目："), this), 0, 0);
     grid->addLayout(code, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("摘要："), this), 1, 0);

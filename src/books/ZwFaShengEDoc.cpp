@@ -116,7 +116,16 @@ void CZwFaShengEDoc::TakeConditions(const CZwFaShengEDlg& dialog)
                                QString::number(m_nWithTurnover)};
 }
 
-void CZwFaShengEDoc::OnOpenFrame() { LoadData(); }
+void CZwFaShengEDoc::OnOpenFrame()
+{
+    LoadData();
+    SetTitle();
+}
+
+QString CZwFaShengEDoc::GetTitleDetail() const
+{
+    return m_strName.isEmpty() ? m_strCode : m_strCode + u' ' + m_strName;
+}
 
 void CZwFaShengEDoc::OnCloseDocument()
 {

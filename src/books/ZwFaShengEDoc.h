@@ -56,6 +56,8 @@ public:
     void OnOpenFrame() override;
     void MakeDefaultHeaderBlocks(CFormTemplate& form) override;
     void OnCloseDocument() override;
+    // The account the table is drawn for, when it is one account's.
+    QString GetTitleDetail() const override;
 
     // Rebuilds the grid rows from the accounts and their sums.
     virtual void FormatRows(const QStringList& codes, const QStringList& names, const CZwBalanceSums& sums);

@@ -149,8 +149,10 @@ bool CZwFaShengEView::OnCmdMsg(int id, CCmdUI* ui)
 
 void CZwFaShengEView::OnRefresh()
 {
-    if (CZwFaShengEDoc* doc = GetBalanceDocument())
+    if (CZwFaShengEDoc* doc = GetBalanceDocument()) {
         doc->LoadData();
+        doc->SetTitle();
+    }
     ReloadGrid();
 }
 
@@ -165,6 +167,7 @@ void CZwFaShengEView::OnGoDown()
     m_nRow = m_nAnchorRow = 0;
     m_nColumn = m_nAnchorColumn = 0;
     doc->LoadData();
+    doc->SetTitle();
     ReloadGrid();
 }
 
@@ -177,6 +180,7 @@ void CZwFaShengEView::OnGoUp()
     if (!doc->GoUpAccount(left, 1))
         return;
     doc->LoadData();
+    doc->SetTitle();
     int row = 0;
     const int column = doc->GetDataColumnIndex(BT_CODE);
     for (int r = 0; column >= 0 && r < doc->GetRowCount(); ++r)

@@ -128,6 +128,13 @@ void CZwSanLDoc::OnOpenFrame()
     SetYearInHeaders();
 }
 
+QString CZwSanLDoc::GetTitleDetail() const
+{
+    // The kind of book too: one account is kept as a ledger and as a multi-column book.
+    const QString account = m_strFullName.isEmpty() ? m_strCode : m_strCode + u' ' + m_strFullName;
+    return m_strBookTitle.isEmpty() ? account : m_strBookTitle + u' ' + account;
+}
+
 void CZwSanLDoc::OnCloseDocument()
 {
     SetModifiedFlag(false);
@@ -343,6 +350,7 @@ void CZwSanLDoc::MakeCaption()
     }
     m_strBookTitle = books::BookTitle(!IsDoubleEntry(), m_nLayout, m_strCode);
     m_template.sFna = m_strBookTitle;
+    SetTitle();
     m_nDetail = DetailFlagFor(m_nOutputMode);
 }
 

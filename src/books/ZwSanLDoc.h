@@ -56,6 +56,8 @@ public:
     void MakeDefaultHeaderBlocks(CFormTemplate& form) override;
     // A book is never saved: no question on closing.
     void OnCloseDocument() override;
+    // The kind of book and the account it is of: its code and full name.
+    QString GetTitleDetail() const override;
 
     // ---- the book's own operations
     // Account, several-accounts flag, period caption, auxiliary text, layout, title, detail flag.

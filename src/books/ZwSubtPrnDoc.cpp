@@ -14,7 +14,10 @@
 
 CZwSubtPrnDoc::CZwSubtPrnDoc() = default;
 
-void CZwSubtPrnDoc::SetTitle(const QString&) {}
+QString CZwSubtPrnDoc::GetTitleDetail() const
+{
+    return m_strParent;
+}
 
 QStringList& CZwSubtPrnDoc::Conditions()
 {
@@ -25,6 +28,7 @@ void CZwSubtPrnDoc::SetParent(const QString& code)
 {
     m_strParent = code;
     Conditions() = QStringList{code};
+    SetTitle();
 }
 
 void CZwSubtPrnDoc::OnInitDocument()

@@ -10,8 +10,9 @@ class CZwSubtPrnDoc : public CVkDoc {
 public:
     CZwSubtPrnDoc();
 
-    // The window title stays empty.
-    void SetTitle(const QString& ignored = QString()) override;
+    // The parent whose accounts are shown, when not all are: a window without a title could
+    // not be told from another in the window menu.
+    QString GetTitleDetail() const override;
     void OnInitDocument() override;
     void GetDefaultTitle(CFormTemplate& form) override;
     void GetDefaultColumns(CFormTemplate& form) override;

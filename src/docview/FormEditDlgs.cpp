@@ -27,17 +27,6 @@ bool Refuse(QWidget* dialog, const QString& text, QWidget* focus)
     return false;
 }
 
-QHBoxLayout* OkCancel(CVkDlg* dialog, QPushButton* ok, QPushButton* cancel)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    ok->setDefault(true);
-    Q_UNUSED(dialog);
-    return row;
-}
-
 } // namespace
 
 QString TrimTrailingSpace(const QString& text)
@@ -160,7 +149,7 @@ CFormColumnDlg::CFormColumnDlg(int column, QWidget* parent) : CVkPosDlg(854, par
     add(QStringLiteral("最多保留"), m_pMaximum, new QLabel(QStringLiteral("位小数"), this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("确定")), MakeButton(IDCANCEL, QStringLiteral("取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("确定")}, {IDCANCEL, QStringLiteral("取消")}}, IDOK));
 
     connect(m_pNumber, &QRadioButton::clicked, this, [this] {
         // From 文字 to 数值 the total starts again at "不需要".
@@ -369,7 +358,7 @@ CFormTopWordDlg::CFormTopWordDlg(QWidget* parent) : CVkPosDlg(856, parent)
     grid->addWidget(m_pRow2, 2, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("确定")), MakeButton(IDCANCEL, QStringLiteral("取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("确定")}, {IDCANCEL, QStringLiteral("取消")}}, IDOK));
 }
 
 bool CFormTopWordDlg::OnInitDialog()
@@ -486,7 +475,7 @@ CFormHeadNoteDlg::CFormHeadNoteDlg(bool bNew, QWidget* parent) : CVkPosDlg(858, 
     add(QStringLiteral("编辑框的长度为"), m_pLength, new QLabel(QStringLiteral("个字符"), this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("确定")), MakeButton(IDCANCEL, QStringLiteral("取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("确定")}, {IDCANCEL, QStringLiteral("取消")}}, IDOK));
 }
 
 bool CFormHeadNoteDlg::OnInitDialog()

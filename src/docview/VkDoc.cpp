@@ -3,12 +3,13 @@
 #include "app/VkApp.h"
 #include "app/VkChildFrm.h"
 #include "app/VkDataType.h"
+#include "app/VkMainFrm.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/SysCsTab.h"
 #include "data/TextUtil.h"
-#include "app/VkMainFrm.h"
 #include "docview/FormChildFrm.h"
+#include "docview/VkDocEntry.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
 #include "formula/CaculateChild.h"
@@ -42,6 +43,28 @@ int LeadingDigits(const QString& text)
     return n;
 }
 
+// The module's name, where another module's pane offers an entry of the same name (账户表 and
+// 利息计算表 are in both ledgers): the window's title then tells which ledger it is of.
+QString SharedEntryModuleLabel(const CVkDoc& doc)
+{
+    CVkApp* app = GetVkApp();
+    if (!app || doc.m_entry.strName.isEmpty())
+        return QString();
+    const CVkDataType* own = FindDataType(doc.m_nModule);
+    if (!own)
+        return QString();
+    for (const auto& t : app->GetDocTemplates()) {
+        auto* other = dynamic_cast<const CVkDocTemplate*>(t.get());
+        const CVkDataType* module = other ? FindDataType(other->m_nModule) : nullptr;
+        if (!module || module->GetLabel() == own->GetLabel())
+            continue;
+        for (const VkDocEntry& entry : other->m_entries)
+            if (entry.strName == doc.m_entry.strName)
+                return own->GetLabel();
+    }
+    return QString();
+}
+
 }  // namespace
 
 CVkDoc::CVkDoc() = default;
@@ -59,6 +82,10 @@ void CVkDoc::SetTitle(const QString&)
     } else {
         m_strTitle = FromGb18030(DropBrokenTrailingByte(bytes.left(28))) + QStringLiteral("...");
     }
+    if (const QString module = SharedEntryModuleLabel(*this); !module.isEmpty())
+        m_strTitle += QStringLiteral("（%1）").arg(module);
+    if (const QString detail = GetTitleDetail(); !detail.isEmpty())
+        m_strTitle += u' ' + detail;
     if (m_pFrame)
         m_pFrame->setWindowTitle(m_strTitle);
 }

@@ -64,9 +64,13 @@ public:
     ~CVkDoc() override;
 
     // --- framework overrides ---
-    // The entry name; longer than 30 GB18030 bytes: its first 28 bytes (never half a
-    // character) and "...". The argument is ignored.
+    // The entry name (longer than 30 GB18030 bytes: its first 28 bytes, never half a
+    // character, and "..."), then what tells this document from another of its entry
+    // (GetTitleDetail). The argument is ignored.
     virtual void SetTitle(const QString& ignored = QString());
+    // The document the window holds, beside its entry's name: a voucher's month and number,
+    // a book's subject; "" where the entry holds one document only.
+    virtual QString GetTitleDetail() const { return QString(); }
     virtual bool OnNewDocument();
     // Documents are never opened from a file.
     virtual bool OnOpenDocument(const QString&) { return false; }

@@ -248,7 +248,9 @@ bool CMoneyDirEditDlg::OnInitDialog()
     m_pName->SetInputType(QStringLiteral("STRING NOT |[]'"), 50);
     m_pName->setMaxLength(50);
     CVkPosDlg::OnInitDialog();
-    move(m_position);
+    // Its lower edge on the list's, over the dialog of the list: below it, it stood off that
+    // dialog, at the screen's bottom.
+    move(m_position.x(), m_position.y() - frameGeometry().height());
     return true;
 }
 

@@ -349,8 +349,9 @@ bool CPzMakerLinkItemDlg::OnInitDialog()
         label->setBuddy(edit);
         QPushButton* browse = MakeButton(1002 + 3 * i, i == 0 ? QStringLiteral("&B.浏览") : QStringLiteral("浏览"));
         browse->setAutoDefault(false);
-        if (i > 0)
-            browse->setFocusPolicy(Qt::ClickFocus);
+        // Tab and Enter go from field to field: the pickers are reached by a click, and the
+        // subject's by its Alt+B too.
+        browse->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(label, i, 0);
         grid->addWidget(edit, i, 1);
         grid->addWidget(browse, i, 2);
@@ -402,6 +403,19 @@ bool CPzMakerLinkItemDlg::ValidateInput()
     for (int i = 1; i <= m_nCodes; ++i)
         if (!m_values[i].isEmpty() && !m_maker.SourceCodeExists(m_nFn, m_nRn, i - 1, m_values[i], m_source))
             return Refuse(QStringLiteral("符合条件的对应科目不存在！"), i);
+    // Empty codes stand for all codes: every document of the category would post to this
+    // subject, which is rarely what codes left empty by a slip mean, so it is asked.
+    bool allCodes = m_nCodes > 0;
+    for (int i = 1; i <= m_nCodes; ++i)
+        allCodes = allCodes && m_values[i].isEmpty();
+    if (allCodes
+        && VkMessageBox(QStringLiteral("对应科目为空，表示所有的对应科目都关联到会计科目“%1”。\n确实要这样设置吗？")
+                            .arg(m_values[0]),
+                        MB_ICONQUESTION | MB_YESNO, QString(), this)
+               != IDYES) {
+        m_edits[1]->setFocus();
+        return false;
+    }
     if (m_bAdd)
         return m_maker.InsertLink(m_nFn, m_nRn, m_values);
     if (m_values == m_before)

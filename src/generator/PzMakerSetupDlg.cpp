@@ -32,16 +32,6 @@ void ReplaceSetting(JetDb& db, int cs, int csn, const QString& name, const QStri
     settings.Insert(row, &db, dbFailOnError);
 }
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel)
-{
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    return buttons;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- CPzMakerFileDlg
@@ -71,7 +61,7 @@ bool CPzMakerFileDlg::OnInitDialog()
         grid->addWidget(edit, 2 * i + 1, 1);
         m_edits << edit;
     }
-    QHBoxLayout* buttons = ButtonRow(MakeButton(IDOK, QStringLiteral("&S.确认")), MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
+    QHBoxLayout* buttons = MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}, IDOK);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
@@ -172,7 +162,7 @@ CPzMakerSelectDlg::CPzMakerSelectDlg(JetDb& ledger, QWidget* parent) : CVkDlg(94
     m_bEnterMovesFocus = false;
     m_pList = new CPzMakerSelectList(ledger, this, this);
     SetControlId(m_pList, 1004);
-    QHBoxLayout* buttons = ButtonRow(MakeButton(IDOK, QStringLiteral("&S.确认")), MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
+    QHBoxLayout* buttons = MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}, IDOK);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList, 1);
     layout->addLayout(buttons);

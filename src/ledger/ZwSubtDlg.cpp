@@ -115,9 +115,12 @@ CZwSubtDlg::CZwSubtDlg(int ledger, JetDb& db, int kind, const QString& code, int
     auto* totals = new QHBoxLayout(m_pTotalsRow);
     totals->setContentsMargins(0, 0, 0, 0);
     totals->addWidget(Label(m_pTotalsRow, 1018, QStringLiteral("借方：")));
+    // A gap after each amount, so that it does not read into the next caption.
     totals->addWidget(m_pDebitTotal);
+    totals->addSpacing(24);
     totals->addWidget(Label(m_pTotalsRow, 1019, QStringLiteral("贷方：")));
     totals->addWidget(m_pCreditTotal);
+    totals->addSpacing(24);
     totals->addWidget(Label(m_pTotalsRow, 1020, QStringLiteral("借－贷：")));
     totals->addWidget(m_pNetTotal);
     totals->addStretch();

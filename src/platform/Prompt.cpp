@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QFontMetrics>
 #include <QLoggingCategory>
+#include <QMainWindow>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,6 +138,24 @@ QMessageBox::Icon IconOf(unsigned style)
     }
 }
 
+// The shown window a message box belongs to: its parent's window, or the nearest shown one
+// above it (a dialog that refuses before it shows hands its own window), else the active one.
+// A box over a window not yet shown would stand at the screen's corner.
+QWidget* ShownOwnerOf(QWidget* parent)
+{
+    for (QWidget* w = parent; w; w = w->parentWidget())
+        if (w->window()->isVisible())
+            return w->window();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible())
+            return top;
+    return nullptr;
+}
+
 } // namespace
 
 void SetPromptCaption(const QString& caption)
@@ -158,6 +177,9 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     record.caption = CaptionOr(caption);
     record.style = style;
     record.coveredBy = WindowsOverPrompts();
+    QWidget* owner = ShownOwnerOf(parent);
+    if (owner && owner->isVisible())
+        record.over = owner->frameGeometry();
     if (g_script) {
         std::function<void()> whileShown;
         if (!g_script->m_answers.empty()) {
@@ -176,7 +198,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
         return record.answer;
     }
 
-    QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, owner);
     const auto buttons = ButtonsOf(style);
     std::vector<std::pair<QAbstractButton*, int>> made;
     QAbstractButton* escape = nullptr;

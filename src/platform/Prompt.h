@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -140,6 +141,7 @@ struct PromptRecord {
     QString startPath;   // chooser: where it opened (PromptStartPath)
     bool scripted = false;  // false when the queue held no fitting answer
     QStringList coveredBy;  // windows kept on top that showed while the prompt was up
+    QRect over;             // message box: the frame of the shown window it is centred over
 };
 
 // Hands every prompt, scripted or shown, to the observer once it was answered (a test looks

@@ -44,7 +44,7 @@ CBbAuditDlg::~CBbAuditDlg() = default;
 bool CBbAuditDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
-    setWindowTitle(QStringLiteral("报表审核：") + m_table.Name());
+    setWindowTitle(QStringLiteral("报表审核：") + m_table.ShownName());
     m_pPause->setChecked(false);
     m_pList->setHeaderLabels({QStringLiteral("单元格"), QStringLiteral("说明"), QStringLiteral("结果"),
                               QStringLiteral("审核公式")});

@@ -38,6 +38,11 @@ QString CBbTableId::Name() const
     return QStringLiteral("%1\\%2\\%3").arg(yearFile).arg(nNo).arg(sSubNo);
 }
 
+QString CBbTableId::ShownName() const
+{
+    return QString(Name()).replace(u'\\', u'/');
+}
+
 // ---------------------------------------------------------------- areas
 
 namespace {

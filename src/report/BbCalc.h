@@ -28,6 +28,8 @@ struct CBbTableId {
     int ValueLayer() const { return IsSubTable() ? 3 : 0; }
     // The path, or "year file\number\sub-table" for a stored report.
     QString Name() const;
+    // The name as a caption shows it: "/" throughout, as in the year file's path.
+    QString ShownName() const;
 };
 
 // The walk over the areas of a report that calculation and audit share: the areas by the

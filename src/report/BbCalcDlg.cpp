@@ -52,7 +52,7 @@ CBbCalcDlg::~CBbCalcDlg() = default;
 bool CBbCalcDlg::OnInitDialog()
 {
     CVkDlg::OnInitDialog();
-    setWindowTitle(QStringLiteral("报表计算：") + m_table.Name());
+    setWindowTitle(QStringLiteral("报表计算：") + m_table.ShownName());
     m_pPause->setChecked(false);
     m_run = std::make_unique<CBbCalcRun>(m_model, m_table);
     m_pArea->setText(m_run->m_strAreaText);

@@ -42,16 +42,6 @@ int NumberOf(const QString& text)
     return ok ? n : -1;
 }
 
-QHBoxLayout* OkCancel(CVkDlg* dialog, QPushButton* ok, QPushButton* cancel)
-{
-    (void)dialog;
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    return buttons;
-}
-
 // After a delete: the row now at the same position, or the one before when it was the last.
 void SelectAfterDelete(VkListWindow& list, int row)
 {
@@ -134,11 +124,11 @@ void CBbEntryPlace::Place(QWidget* dialog) const
         dialog->move(*last);
         return;
     }
-    QWidget* frame = nullptr;
-    if (CVkApp* app = GetVkApp())
-        frame = app->GetMainFrame();
-    if (!frame)
-        frame = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    // At the lower right corner of the list's dialog, over which it stands; the main window's
+    // corner was far from the list.
+    QWidget* frame = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if ((!frame || !frame->isVisible()) && GetVkApp())
+        frame = GetVkApp()->GetMainFrame();
     if (frame) {
         const QRect area = frame->frameGeometry();
         dialog->move(area.right() - dialog->width(), area.bottom() - dialog->height());
@@ -244,8 +234,7 @@ CBbGroupEntryDlg::CBbGroupEntryDlg(bool add, JetDb& db, QWidget* parent) : CVkDl
     }
     grid->addWidget(browse, 3, 2);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("&S.确认")),
-                               MakeButton(IDCANCEL, QStringLiteral("&X.取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}));
 }
 
 bool CBbGroupEntryDlg::OnCommand(int id)
@@ -327,8 +316,7 @@ CBbGroupDlg::CBbGroupDlg(JetDb& db, QWidget* parent) : CVkDlg(842, parent)
     m_pList = new CBbGroupList(db, this);
     SetControlId(m_pList, 1086);
     layout->addWidget(m_pList, 1);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("&S.确认")),
-                               MakeButton(IDCANCEL, QStringLiteral("&X.取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}));
     resize(680, 360);
     m_pList->Fill();
     if (m_pList->GetItemCount() > 0)
@@ -479,8 +467,7 @@ CBbGroupFormatEntryDlg::CBbGroupFormatEntryDlg(bool add, int level, int format, 
     grid->addWidget(new QLabel(QStringLiteral("名称："), this), 1, 0);
     grid->addWidget(m_pName, 1, 1);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("&S.确认")),
-                               MakeButton(IDCANCEL, QStringLiteral("&X.取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}));
 }
 
 bool CBbGroupFormatEntryDlg::DoDataExchange(bool saveAndValidate)
@@ -584,8 +571,7 @@ CBbGroupFormatDlg::CBbGroupFormatDlg(JetDb& db, QWidget* parent) : CVkDlg(844, p
     m_pLists[1]->SetUpper(m_pLists[0]);
     m_pLists[2]->SetUpper(m_pLists[1]);
     layout->addLayout(lists, 1);
-    layout->addLayout(OkCancel(this, MakeButton(IDOK, QStringLiteral("&S.确认")),
-                               MakeButton(IDCANCEL, QStringLiteral("&X.取消"))));
+    layout->addLayout(MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}}));
     resize(760, 380);
     // Picking a format shows its keys, picking a key its values, each with its first row.
     for (int level = 0; level < 2; ++level) {

@@ -13,7 +13,7 @@ class QComboBox;
 // Where a list's entry dialog was last confirmed, while the list's dialog stays open.
 struct CBbEntryPlace {
     std::optional<QPoint> last;
-    // Puts the dialog there, or at the lower right corner of the main window.
+    // Puts the dialog there, or at the lower right corner of the window it is opened from.
     void Place(QWidget* dialog) const;
     void Remember(const QWidget* dialog) { last = dialog->pos(); }
 };

@@ -123,6 +123,11 @@ void CBbGroupOpenDlg::BuildKeyLists(int index)
         m_pListRow->addWidget(list, weight);
         m_lists.append(list);
     }
+    // The lists, made after the buttons, come before them in the Tab order, as they read.
+    QList<QWidget*> order{m_pGroups};
+    for (QWidget* list : std::as_const(m_lists))
+        order << list;
+    SetTabChain(order << GetDlgItem(IDOK) << GetDlgItem(IDCANCEL));
 }
 
 QStringList CBbGroupOpenDlg::ExpandPaths(const QString& pathFormat, const QList<CBbKeyChoice>& choices)

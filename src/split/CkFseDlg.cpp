@@ -58,13 +58,26 @@ CCkFseDlg::CCkFseDlg(JetDb& db, const QString& startDate, const QString& endDate
                 {u"第一项目：", m_pProject[0], m_pProjectPick[0]},
                 {u"第二项目：", m_pProject[1], m_pProjectPick[1]},
                 {u"单位：", m_pUnit, m_pUnitPick},
-                {u"子目输出模式", m_pMode, nullptr}};
+                {u"子目输出模式：", m_pMode, nullptr}};
     int r = 12;
+    // Tab as the rows read: the base's fields, these rows with each picker after its field,
+    // then the base's buttons, which were made before these rows.
+    QList<QWidget*> order;
+    QList<QWidget*> baseButtons;
+    if (auto* row = buttons ? buttons->layout() : nullptr)
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget* button = row->itemAt(i)->widget())
+                baseButtons << button;
+    if (!baseButtons.isEmpty())
+        order << baseButtons.first()->previousInFocusChain();
     for (const auto& row : rows) {
         auto* line = new QHBoxLayout;
         line->addWidget(row.field);
-        if (row.button)
+        order << row.field;
+        if (row.button) {
             line->addWidget(row.button);
+            order << row.button;
+        }
         if (grid) {
             grid->addWidget(new QLabel(QString::fromUtf16(row.label), this), r, 0);
             grid->addLayout(line, r++, 1);
@@ -72,6 +85,7 @@ CCkFseDlg::CCkFseDlg(JetDb& db, const QString& startDate, const QString& endDate
     }
     if (grid && buttons)
         grid->addItem(buttons, r, 1);
+    SetTabChain(order + baseButtons);
     if (QLayoutItem* label = grid ? grid->itemAtPosition(3, 0) : nullptr; label && label->widget())
         label->widget()->hide();
 }

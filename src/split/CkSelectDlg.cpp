@@ -78,6 +78,8 @@ CCkSelectDlg::CCkSelectDlg(JetDb& db, std::uint32_t templateId, QWidget* parent)
                 {u"&3.第二项目：", m_pProject[1], m_pProjectPick[1], m_pProjectName[1]},
                 {u"&4.单    位：", m_pUnit, m_pUnitPick, m_pUnitName}};
     int r = 0;
+    // Tab along each row: the code, its picker, its name.
+    QList<QWidget*> order;
     for (const auto& row : rows) {
         auto* label = new QLabel(QString::fromUtf16(row.label), this);
         label->setBuddy(row.code);
@@ -85,8 +87,10 @@ CCkSelectDlg::CCkSelectDlg(JetDb& db, std::uint32_t templateId, QWidget* parent)
         grid->addWidget(row.code, r, 1);
         grid->addWidget(row.pick, r, 2);
         grid->addWidget(row.name, r, 3);
+        order << row.code << row.pick << row.name;
         ++r;
     }
+    SetTabChain(order);
     for (int i = 0; i < 2; ++i) {
         m_pMonth[i] = new QComboBox(this);
         SetControlId(m_pMonth[i], i == 0 ? IDC_FROM : IDC_TO);

@@ -231,8 +231,10 @@ void RememberPlace(CVkDlg& dialog)
 
 // --- CVkDlg ---
 
+// A dialog made without a parent belongs to the main window: the window manager otherwise
+// puts it where it likes (查询选取账户 stood at the screen's top-left corner).
 CVkDlg::CVkDlg(std::uint32_t templateId, QWidget* parent, std::uint32_t iconId)
-    : QDialog(parent), m_nTemplateId(templateId), m_nIconId(iconId), m_pBackground(std::make_unique<CVkDib>())
+    : QDialog(parent ? parent : GetMainWindow()), m_nTemplateId(templateId), m_nIconId(iconId), m_pBackground(std::make_unique<CVkDib>())
 {
     // The program's dialogs are designed in 9-point 宋体.
     setFont(QFont(QStringLiteral("宋体"), 9));
@@ -269,12 +271,33 @@ QPushButton* CVkDlg::MakeButton(int id, const QString& text)
     return button;
 }
 
+void SetTabChain(const QList<QWidget*>& order)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QHBoxLayout* CVkDlg::MakeButtonRow(const QList<std::pair<int, QString>>& buttons, int defaultId)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto& [id, text] : buttons) {
+        QPushButton* button = MakeButton(id, text);
+        button->setDefault(id == defaultId);
+        row->addWidget(button);
+    }
+    return row;
+}
+
 void CVkDlg::LayOutAboveConfirmCancel(QLayout* form)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MakeButton(IDOK, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
+    QHBoxLayout* buttons = MakeButtonRow({{IDOK, QStringLiteral("&S.确认")}, {IDCANCEL, QStringLiteral("&X.取消")}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -363,6 +386,11 @@ int CVkDlg::DoModal()
             }
         });
     }
+    // Qt centres a dialog over its parent's window; over one not shown yet (a dialog that
+    // opens another while it is set up) that is the screen's corner: the main window stands in.
+    if (!testAttribute(Qt::WA_Moved) && parentWidget() && !parentWidget()->window()->isVisible())
+        if (QWidget* main = GetMainWindow(); main && main->isVisible() && main != this)
+            adjustPosition(main);
     const int result = exec();
     run->over = true;
     m_nResult = result;
@@ -724,8 +752,10 @@ void CVkPosDlg::PlaceByRule()
     else
         placed = placement.Restore(std::int32_t(GetTemplateId()), this);
     if (!placed || !testAttribute(Qt::WA_Moved)) {
-        // Where Qt would put it, so that the rule below sees the real corner.
-        adjustPosition(parentWidget() ? parentWidget() : GetMainWindow());
+        // Where Qt would put it, so that the rule below sees the real corner: over the parent
+        // when that is shown (over a hidden one it would stand at the screen's corner).
+        QWidget* parent = parentWidget();
+        adjustPosition(parent && parent->window()->isVisible() ? parent : GetMainWindow());
     }
 
     QWidget* main = GetMainWindow();
@@ -740,6 +770,14 @@ void CVkPosDlg::PlaceByRule()
             update();
             frameCorner = true;
         }
+    }
+    // A dialog opened from another dialog stands over it: a remembered corner, or the main
+    // window's bottom right, can be far from the list it works on.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner != main && owner != this && owner->isVisible() &&
+        !owner->frameGeometry().contains(frameGeometry().center())) {
+        adjustPosition(owner);
+        frameCorner = false;
     }
     // Until the window manager has framed the dialog, a move places its inside: a corner meant
     // for the frame would let the title bar climb by its height at every opening.

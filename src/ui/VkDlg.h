@@ -3,14 +3,17 @@
 #include "platform/Prompt.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CVkDib;
 class CVkDlgPlacement;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QMenu;
@@ -120,6 +123,10 @@ protected:
 
     // A push button with that id whose click runs SendCommand(id).
     QPushButton* MakeButton(int id, const QString& text);
+    // A row of buttons at the right, made left to right so that Tab meets them in the order
+    // they read (buttons made as arguments of one call come in an order the language leaves
+    // open); the one of `defaultId` is the default button.
+    QHBoxLayout* MakeButtonRow(const QList<std::pair<int, QString>>& buttons, int defaultId = 0);
     // Lays the dialog out as `form` above a row of the confirm ("&S.确认", IDOK) and cancel
     // ("&X.取消", IDCANCEL) buttons at the right.
     void LayOutAboveConfirmCancel(QLayout* form);
@@ -181,6 +188,10 @@ private:
     QString m_strPath;
     QWidget* m_pParent;
 };
+
+// Tab and Enter go through the widgets one after the other, in the order given (nulls left
+// out); the rest of the chain keeps its order around them.
+void SetTabChain(const QList<QWidget*>& order);
 
 // The placement memory the dialogs use: the application's, or one kept for the run when no
 // application is installed.

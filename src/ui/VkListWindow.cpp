@@ -645,3 +645,9 @@ void RemoveMenuCommands(QMenu* popup, std::initializer_list<int> commands)
         }
     }
 }
+
+void VkListWindow::ShowRowsWhole(int rows)
+{
+    const int row = qMax(m_details->sizeHintForRow(0), m_details->fontMetrics().height() + 4);
+    setMinimumHeight(rows * row + m_details->header()->sizeHint().height() + 2 * m_details->frameWidth() + 2);
+}

@@ -82,6 +82,8 @@ public:
     // The view showing the rows now, and the two views.
     QAbstractItemView* GetView() const;
     QTreeView* GetDetailsView() const { return m_details; }
+    // Makes the details view tall enough for that many rows below its header, none cut.
+    void ShowRowsWhole(int rows);
     QListView* GetIconView() const { return m_iconView; }
     // The context menu; every action carries its command id as data.
     QMenu* GetContextMenu() const { return m_menu; }

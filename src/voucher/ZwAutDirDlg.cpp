@@ -756,6 +756,8 @@ CZwAutCerEditDlg::CZwAutCerEditDlg(JetDb* db, const QString& templateNumber, con
     grid->addWidget(new QLabel(QStringLiteral("会计科目："), this), 2, 0);
     grid->addWidget(m_pSubject, 2, 1);
     grid->addWidget(MakeButton(IDC_PICK, QStringLiteral("…")), 2, 2);
+    // The picker right after its field.
+    SetTabChain({m_pSubject, GetDlgItem(IDC_PICK)});
     auto* choices = new QHBoxLayout;
     choices->addWidget(new QLabel(QStringLiteral("若此科目有子目，则取它的"), this));
     choices->addWidget(m_pAll);

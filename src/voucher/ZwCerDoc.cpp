@@ -28,6 +28,7 @@
 
 #include <QDate>
 #include <QListWidget>
+#include <QSet>
 #include <cmath>
 #include <memory>
 
@@ -66,7 +67,33 @@ QString VoucherOperatorText(const QString& code, JetDb& db)
     return opr.m_strName + u'(' + code + u')';
 }
 
-CVkzwpzDoc::CVkzwpzDoc() = default;
+namespace {
+
+// The voucher documents alive, for the new ones' serials.
+QList<CVkzwpzDoc*>& LiveVouchers()
+{
+    static QList<CVkzwpzDoc*> vouchers;
+    return vouchers;
+}
+
+} // namespace
+
+CVkzwpzDoc::CVkzwpzDoc()
+{
+    LiveVouchers() << this;
+}
+
+CVkzwpzDoc::~CVkzwpzDoc()
+{
+    LiveVouchers().removeOne(this);
+}
+
+QString CVkzwpzDoc::GetTitleDetail() const
+{
+    if (m_loaded.CER.isEmpty())
+        return m_nNewSerial > 1 ? QStringLiteral("(新%1)").arg(m_nNewSerial) : QStringLiteral("(新)");
+    return QStringLiteral("%1月 %2").arg(m_loaded.TT.toInt()).arg(m_loaded.CER);
+}
 
 QStringList& CVkzwpzDoc::Params()
 {
@@ -264,6 +291,15 @@ void CVkzwpzDoc::OnNewFrame()
     CVkYearFile* year = YearFile();
     m_strPreparer = (year ? year->GetOperatorName() : QString()) + u'(' + m_current.OPP + u')';
     m_strReviewer.clear();
+    // The lowest serial no other unsaved voucher holds.
+    QSet<int> taken;
+    for (const CVkzwpzDoc* other : std::as_const(LiveVouchers()))
+        if (other != this && other->m_loaded.CER.isEmpty())
+            taken.insert(other->m_nNewSerial);
+    m_nNewSerial = 1;
+    while (taken.contains(m_nNewSerial))
+        ++m_nNewSerial;
+    SetTitle();
 }
 
 void CVkzwpzDoc::ReloadFromHeader(const CZwCerDir& header)
@@ -272,6 +308,7 @@ void CVkzwpzDoc::ReloadFromHeader(const CZwCerDir& header)
     m_loaded = header;
     m_strPreparer = VoucherOperatorText(m_current.OPP, *m_pDatabase);
     m_strReviewer = VoucherOperatorText(m_current.OPN, *m_pDatabase);
+    SetTitle();
 }
 
 void CVkzwpzDoc::OnOpenFrame()

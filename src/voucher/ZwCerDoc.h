@@ -26,6 +26,7 @@ enum VoucherColumn : int {
 class CVkzwpzDoc : public CVkDoc {
 public:
     CVkzwpzDoc();
+    ~CVkzwpzDoc() override;
 
     // --- hooks of the grid document ---
     void OnInitDocument() override;
@@ -40,6 +41,9 @@ public:
     bool QueryBeforeLoad(bool bOpen) override;
     void OnNewFrame() override;
     void OnOpenFrame() override;
+    // The voucher's month and number ("1月 记001"); before its first save "(新)", with a
+    // number from the second new voucher open at once on ("(新2)").
+    QString GetTitleDetail() const override;
     // param points at an int: 1 header into the note texts, 0 typed texts into the header.
     void OnNoteField(int field, QString& text, void* param) override;
     // Saves the voucher; a file another operator holds is the busy message, and 重试 saves
@@ -111,6 +115,8 @@ private:
     int AppendRow();
     QStringList m_ownParams;
     QStringList m_outLines;
+    // Which of the new vouchers open at once this is (1 the first), while it is not saved.
+    int m_nNewSerial = 0;
 };
 
 // How the document opens the voucher directory: mode 0 (this document), browse set when the

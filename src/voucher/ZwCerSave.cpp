@@ -186,6 +186,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
 
     m_loaded = m_current;
     m_bOpen = 1;
+    SetTitle();
     QStringList& params = Params();
     params[11] = m_current.T;
     if (!lines.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "data/AccountCalendar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +151,34 @@ TEST_F(VkNewYearFileDlgTest, TabAndEnterGoFromTheYearTo新建)
     });
     dialog.DoModal();
     EXPECT_EQ(order, (QStringList{u"1074"_s, u"1105"_s, u"1157"_s, u"1"_s, u"2"_s, u"1"_s}));
+}
+
+// In a folder without year files the list is empty: Tab from the year passes it by to 新建,
+// where it used to stop in the list with nothing drawn. With years in it, one row is current,
+// so the focus shows on it.
+TEST_F(VkNewYearFileDlgTest, TabPassesAnEmptyYearListBy)
+{
+    const QString empty = folder + u"/空"_s;
+    ASSERT_TRUE(QDir().mkpath(empty));
+    CVkNewYearFileDlg dialog;
+    VkModalScript script;
+    QStringList order;
+    int currentWithYears = -1;
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        d.GetDlgItemAs<QLineEdit>(1155)->setText(empty);
+        d.GetDlgItemAs<QLineEdit>(1105)->setText(u"2008"_s);
+        d.GetDlgItem(1105)->setFocus();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        order << QApplication::focusWidget()->objectName();
+        d.GetDlgItemAs<QLineEdit>(1155)->setText(folder);
+        currentWithYears = d.GetDlgItemAs<QListWidget>(1157)->currentRow();
+        d.SendCommand(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(order, QStringList{u"1"_s});
+    EXPECT_EQ(currentWithYears, 0);
 }
 
 TEST_F(VkNewYearFileDlgTest, ANewYearFromTheNearestYear)

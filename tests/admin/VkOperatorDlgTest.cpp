@@ -270,6 +270,31 @@ TEST_F(VkOperatorDlgTest, RenumberingMovesRightsAndReferencesTogether)
     EXPECT_EQ(operatorEntries(), QStringList{u"修改操作员(102)为：王五(105)"_s});
 }
 
+// The heading above the rights names the operator as he is now: renamed, or renumbered, it
+// follows at once, where it kept the old "“102×××”".
+TEST_F(VkOperatorDlgTest, TheRightsHeadingFollowsARenamedOperator)
+{
+    CVkOperatorDlg dialog(db());
+    dialog.Create();
+    CVkOperatorList* list = dialog.GetOperatorList();
+    list->SelectOnly(1);
+    auto* heading = dialog.GetDlgItemAs<QLabel>(1047);
+    EXPECT_EQ(heading->text(), u"“102×××”的操作权限："_s);
+    const struct {
+        QString code, name, heading;
+    } cases[] = {
+        {u"102"_s, u"张三"_s, u"“102张三”的操作权限："_s},
+        {u"105"_s, u"王五"_s, u"“105王五”的操作权限："_s},
+    };
+    for (const auto& c : cases) {
+        VkModalScript script;
+        script.then(Edit(c.code, c.name));
+        list->SendCommand(VkCmd::Modify);
+        EXPECT_EQ(list->SelectedCode(), c.code);
+        EXPECT_EQ(heading->text(), c.heading);
+    }
+}
+
 TEST_F(VkOperatorDlgTest, ARenumberingThatFailsHalfwayChangesNothing)
 {
     // A module names a table the file does not have: its update fails after PWR was changed.

@@ -62,6 +62,7 @@ TEST_F(SubjectTableTest, ForwardAndBackWithTheCursorOnTheAccountLeft)
     ASSERT_TRUE(view->IsCommandAllowed(ID_BALANCE_DOWN, nullptr));
     view->OnCmdMsg(ID_BALANCE_DOWN, nullptr);
     EXPECT_EQ(doc->m_strParent, u"5502-3"_s);
+    EXPECT_TRUE(doc->GetTitle().endsWith(u"5502-3"_s)) << doc->GetTitle().toStdString();
     EXPECT_EQ(doc->Conditions(), QStringList{u"5502-3"_s});
     EXPECT_EQ(doc->GetRowCount(), 1);
     view->OnCmdMsg(ID_BALANCE_UP, nullptr);
@@ -71,7 +72,8 @@ TEST_F(SubjectTableTest, ForwardAndBackWithTheCursorOnTheAccountLeft)
     EXPECT_EQ(doc->m_strParent, QString());
     EXPECT_EQ(doc->GetCell(view->GetCurrentRow(), 0), u"5502"_s);
     EXPECT_FALSE(view->IsCommandAllowed(ID_BALANCE_UP, nullptr));
-    EXPECT_EQ(doc->GetTitle(), QString());
+    // The title names the parent shown, so that the window menu tells the window from others.
+    EXPECT_FALSE(doc->GetTitle().contains(u"5502"_s)) << doc->GetTitle().toStdString();
 
     // No accounts of the kind: refused with the message, no dialog.
     PromptScript prompts;

@@ -5,11 +5,13 @@
 #include "generator/MoneyDirDlg.h"
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
+#include "support/KeyPress.h"
 #include "ui/VkCodeListDlg.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -351,6 +353,53 @@ TEST_F(PzMakerLinkDlgTest, EachBrowseButtonOpensItsPickerAndTakesTheCode)
         dialog.SendCommand(c.button);
         EXPECT_EQ(dialogs.pending(), 0);
         EXPECT_EQ(dialog.GetDlgItemAs<CVkEdit>(c.button - 1)->text(), c.pick);
+    }
+}
+
+// Typed by keys alone: Tab and Enter go from the subject to the first code and on to the
+// second, the pickers being reached by a click (or Alt+B); where every code is left empty the
+// row would post each document of the category to the subject, so the dialog asks, and 否
+// keeps it open on the first code with nothing stored.
+TEST_F(PzMakerLinkDlgTest, KeysGoFromFieldToFieldAndAllCodesEmptyIsAsked)
+{
+    JetDb source;
+    CPzMaker maker;
+    maker.Load(ledger());
+    ASSERT_TRUE(maker.OpenSourceFile(0, &source));
+    CPzMakerLinkItemDlg dialog(2, ledger(), source);
+    dialog.m_nRn = 0;
+    dialog.Create();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* subject = dialog.GetDlgItemAs<CVkEdit>(1001);
+    auto* first = dialog.GetDlgItemAs<CVkEdit>(1004);
+    auto* second = dialog.GetDlgItemAs<CVkEdit>(1007);
+    ASSERT_TRUE(subject && first && second);
+    for (const auto& [key, text] : {std::pair{Qt::Key_Tab, u"\t"_s}, std::pair{Qt::Key_Return, u"\r"_s}}) {
+        subject->setFocus();
+        PressUserKey(subject, key, Qt::NoModifier, text);
+        EXPECT_EQ(dialog.focusWidget(), first) << "key " << key;
+        PressUserKey(first, key, Qt::NoModifier, text);
+        EXPECT_EQ(dialog.focusWidget(), second) << "key " << key;
+    }
+
+    setEdits(dialog, {u"1243-3"_s, u""_s, u""_s});
+    const QStringList before = links(0);
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        EXPECT_FALSE(dialog.ValidateInput());
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONQUESTION));
+        EXPECT_TRUE(prompts.shown()[0].text.contains(u"1243-3"_s)) << prompts.shown()[0].text.toStdString();
+        EXPECT_EQ(links(0), before);
+        EXPECT_EQ(dialog.focusWidget(), first);
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_TRUE(dialog.ValidateInput());
+        EXPECT_EQ(links(0).size(), before.size() + 1);
     }
 }
 

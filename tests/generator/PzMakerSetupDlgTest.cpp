@@ -2,10 +2,14 @@
 #include "generator/PzMakerSetupDlg.h"
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
+#include "support/KeyPress.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
 
+#include <QApplication>
 #include <QLabel>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +131,36 @@ TEST_F(PzMakerSetupDlgTest, EnterTakesTheRowTheListDrawsAsCurrent)
     list.OnOpen();
     EXPECT_EQ(list.GetSelectedItems(), QList<int>{2});
     EXPECT_EQ(column(ledger(), u"Select CsVal From SysCsTab Where Cs=9131 And CsN=1"_s), QStringList{u"2"_s});
+}
+
+// By keys alone: Tab goes from the path to 确认 and then 取消, as they stand; Enter in the path
+// moves to 确认 and Enter there confirms, where before the buttons came in the order the
+// compiler made them and Enter, Enter cancelled without a word.
+TEST_F(PzMakerSetupDlgTest, TabAndEnterGoFromThePathToConfirmThenCancel)
+{
+    for (auto* dialog : std::initializer_list<CVkDlg*>{new CPzMakerFileDlg(ledger()), new CPzMakerSelectDlg(ledger())}) {
+        std::unique_ptr<CVkDlg> owned(dialog);
+        dialog->Create();
+        QWidget* ok = dialog->GetDlgItem(IDOK);
+        QWidget* cancel = dialog->GetDlgItem(IDCANCEL);
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_EQ(ok->nextInFocusChain(), cancel) << dialog->windowTitle().toStdString();
+        EXPECT_LT(ok->mapTo(dialog, QPoint()).x(), cancel->mapTo(dialog, QPoint()).x());
+    }
+    CPzMakerFileDlg dialog(ledger());
+    dialog.Create();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* edit = dialog.GetDlgItemAs<CVkEdit>(1001);
+    edit->setFocus();
+    PressUserKey(edit, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(IDOK));
+    edit->setFocus();
+    PressUserKey(edit, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(IDOK));
+    PromptScript script;
+    PressUserKey(dialog.focusWidget(), Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+    EXPECT_EQ(dialog.GetResult(), IDOK);
 }
 
 } // namespace

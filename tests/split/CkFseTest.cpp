@@ -11,6 +11,7 @@
 #include "split/CkKmListDlg.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -538,6 +539,50 @@ TEST_F(CkFseTest, AnOrdinarySubjectIsTheLedgersTable)
     auto ledger = ledgerTable(u"20070201"_s, u"20071231"_s);
     EXPECT_EQ(rows(*all, {BT_CODE, BT_DEBIT, BT_CREDIT, BT_CLOSE}), rows(*ledger, {BT_CODE, BT_DEBIT, BT_CREDIT, BT_CLOSE}));
     EXPECT_FALSE(rows(*all, {BT_CODE}).isEmpty());
+}
+
+// Tab goes as the dialog reads: the table kinds, then the subject, the two projects and the unit
+// each with its picker after it, the output mode, and the buttons last; the mode's label ends
+// with "：" as the others do.
+TEST_F(CkFseTest, TabGoesDownTheRowsToTheButtonsLast)
+{
+    CCkFseDlg dialog(db(), u"20070101"_s, u"20070131"_s, u"1801"_s, {u"1"_s, u""_s}, QString(), 0, u"1"_s, 0, 0, 0,
+                     0);
+    VkModalScript script;
+    script.then([](CVkDlg& d) {
+        const int ids[] = {1003,
+                           CCkFseDlg::IDC_SUBJECT,
+                           CCkFseDlg::IDC_SUBJECT_PICK,
+                           CCkFseDlg::IDC_PROJECT1,
+                           CCkFseDlg::IDC_PROJECT1_PICK,
+                           CCkFseDlg::IDC_PROJECT2,
+                           CCkFseDlg::IDC_PROJECT2_PICK,
+                           CCkFseDlg::IDC_UNIT,
+                           CCkFseDlg::IDC_UNIT_PICK,
+                           CCkFseDlg::IDC_MODE,
+                           IDOK,
+                           IDCANCEL};
+        // The chain's order among these controls, whichever of them the subject enables now.
+        QStringList expected, reached;
+        for (int id : ids)
+            expected << QString::number(id);
+        QWidget* start = d.GetDlgItem(ids[0]);
+        for (QWidget* w = start; w && reached.size() < expected.size();) {
+            if (expected.contains(w->objectName()) && !reached.contains(w->objectName()))
+                reached << w->objectName();
+            w = w->nextInFocusChain();
+            if (w == start)
+                break;
+        }
+        EXPECT_EQ(reached, expected);
+        QStringList labels;
+        for (QLabel* label : d.findChildren<QLabel*>())
+            if (label->text().startsWith(u"子目输出模式"_s))
+                labels << label->text();
+        EXPECT_EQ(labels, QStringList{u"子目输出模式："_s});
+    });
+    dialog.DoModal();
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace

@@ -127,6 +127,33 @@ TEST_F(VoucherDocumentTest, ANewVoucherStartsWithTheDefaultsAndTheTablesOfTheWin
     EXPECT_EQ(script.messages(), QStringList{"您无记账凭证制作权！"});
 }
 
+// A voucher's title names it, so that its windows can be told apart in the window menu: "(新)"
+// before the first save (the second new one open at once "(新2)"), then its month and number;
+// a voucher opened from the store is named so at once.
+TEST_F(VoucherDocumentTest, TheTitleNamesTheVoucherNewThenByMonthAndNumber)
+{
+    auto first = newDoc();
+    auto second = newDoc();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->GetTitle().endsWith(u"(新)"_s)) << first->GetTitle().toStdString();
+    EXPECT_TRUE(second->GetTitle().endsWith(u"(新2)"_s)) << second->GetTitle().toStdString();
+    note(*second, QStringLiteral("制证月")) = QStringLiteral("3");
+    note(*second, QStringLiteral("凭证号")) = QStringLiteral("0001");
+    setRows(*second, {{u"收款", "1001", "100", ""}, {u"收款", "5101", "", "100"}});
+    {
+        PromptScript script;
+        ASSERT_TRUE(second->SaveData(false)) << script.messages().join(u'|').toStdString();
+    }
+    EXPECT_TRUE(second->GetTitle().endsWith(u" 3月 0001"_s)) << second->GetTitle().toStdString();
+    // With the second saved, a new one is the second new voucher again.
+    auto third = newDoc();
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->GetTitle().endsWith(u"(新2)"_s)) << third->GetTitle().toStdString();
+    auto stored = openDoc(u"03_0001"_s);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetTitle(), second->GetTitle());
+}
+
 TEST_F(VoucherDocumentTest, ASavedVoucherReopensEqualInItsLayout)
 {
     VoucherInvariants checker(db());

@@ -52,6 +52,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,11 +217,31 @@ QStringList CrampedView(QAbstractItemView* view)
     return problems;
 }
 
+// The class a window was made as.
+QString ClassOf(const QObject* object);
+
+// Dialogs whose Tab does not go in reading order by design, by class, with the reason.
+const std::map<QString, QString>& TabOrderExceptions()
+{
+    static const std::map<QString, QString> listed = {
+        {u"CVkOpenDataDlg"_s, u"the login: Tab and Enter go from the password to 打开 and 取消, as a login is done; "
+                              u"the file-dialog box, 搜索 and 新建 of the bottom row follow"_s},
+        {u"CVkzwFileDlg"_s, u"a file dialog: the box below the file list (下次用账套组框打开) follows 确定 and 放弃, "
+                            u"as in the system's file dialogs"_s},
+        {u"CVkbbFileDialog"_s, u"the toolkit's file dialog with 以只读方式打开 added below its buttons"_s},
+        {u"CCkDataFileDlg"_s, u"the toolkit's file dialog with the month and unit fields added below its buttons"_s},
+    };
+    return listed;
+}
+
 class LayoutChecker {
 public:
     QStringList failures;
     QSet<QString> dialogsSeen;
     QSet<QString> windowsSeen;
+    // The dialogs and windows whose Tab was followed.
+    QSet<QString> dialogsTabbed;
+    QSet<QString> windowsTabbed;
 
     static QString NameOf(const QWidget* window)
     {
@@ -254,7 +275,10 @@ public:
             fail(where, nullptr, u"an English title"_s);
         CheckControls(where, dlg);
         CheckMnemonics(where, dlg);
-        CheckTabOrder(where, dlg);
+        if (!TabOrderExceptions().count(ClassOf(dlg))) {
+            CheckTabOrder(where, dlg);
+            dialogsTabbed.insert(where);
+        }
         CheckShortcuts(where, dlg->findChildren<QAction*>());
     }
 
@@ -263,6 +287,8 @@ public:
         const QString where = u"window "_s + QString::fromLatin1(child->metaObject()->className()) + u" \""_s +
                               child->windowTitle() + u'"';
         windowsSeen.insert(where);
+        CheckTabOrder(where, child);
+        windowsTabbed.insert(where);
         // Without a picture of its own (the frame's is only inherited) a document window
         // shows the toolkit's logo in its corner and in the menu bar when maximized.
         if (!child->testAttribute(Qt::WA_SetWindowIcon) || child->windowIcon().isNull())
@@ -446,7 +472,9 @@ private:
     }
 
 public:
-    // Also for the fields of a document window: top is then the window's frame.
+    // Tab in reading order: top to bottom, left to right within a row, a picker right after
+    // its field, the buttons after the fields they stand below or beside. Also for the fields
+    // of a document window: top is then the window's frame.
     void CheckTabOrder(const QString& where, QWidget* top)
     {
         QList<QWidget*> chain;
@@ -454,11 +482,15 @@ public:
             if (chain.contains(w))
                 break;
             if (w->window() != top->window() || !top->isAncestorOf(w) || !w->isVisibleTo(top) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
-                !IsInput(w) || IsInner(w, top))
+                !(IsInput(w) || qobject_cast<QPushButton*>(w)) || IsInner(w, top))
                 continue;
             // Inside a tab page that is not shown: reached when its page is.
             chain << w;
         }
+        // The chain is a ring: it is read from the first field, where the dialog opens (a
+        // wizard makes its buttons before its pages).
+        const auto first = std::find_if(chain.begin(), chain.end(), [](QWidget* w) { return !IsCommitButton(w); });
+        std::rotate(chain.begin(), first, chain.end());
         for (int i = 1; i < chain.size(); ++i) {
             const QRect a(chain[i - 1]->mapTo(top, QPoint(0, 0)), chain[i - 1]->size());
             const QRect b(chain[i]->mapTo(top, QPoint(0, 0)), chain[i]->size());
@@ -466,9 +498,25 @@ public:
             const bool rightColumn = b.left() >= a.right();
             const bool sameRow = b.top() <= a.bottom() && b.bottom() >= a.top();
             const bool leftOnRow = sameRow && b.right() <= a.left();
-            if ((above && !rightColumn) || leftOnRow)
-                fail(where, chain[i], u"Tab comes here after %1, against the reading order"_s.arg(Describe(chain[i - 1])));
+            const QString after = Describe(chain[i - 1]);
+            // Other buttons of the button row (更多, 后退, 文件框) may come among them.
+            if (IsCommitButton(chain[i - 1]) && IsInput(chain[i]))
+                fail(where, chain[i], u"Tab comes to this field after the button %1: the buttons come last"_s.arg(after));
+            else if (IsCommitButton(chain[i - 1]) && !IsCommitButton(chain[i]))
+                continue;
+            else if (IsCommitButton(chain[i]) && IsCommitButton(chain[i - 1]) ? leftOnRow
+                                                                               : !IsCommitButton(chain[i]) && ((above && !rightColumn) || leftOnRow))
+                fail(where, chain[i], u"Tab comes here after %1, against the reading order"_s.arg(after));
         }
+    }
+
+    // The buttons that end a dialog (确认, 取消, a wizard's), which Tab reaches after every field,
+    // wherever they stand.
+    static bool IsCommitButton(const QWidget* w)
+    {
+        return qobject_cast<const QPushButton*>(w) &&
+               (w->objectName() == u"1"_s || w->objectName() == u"2"_s || w->objectName().startsWith(u"qt_wizard_"_s) ||
+                qobject_cast<const QDialogButtonBox*>(w->parentWidget()));
     }
 
 private:
@@ -993,9 +1041,19 @@ public:
     {
         qApp->installEventFilter(this);
         SetPromptObserver([this](const PromptRecord& record) {
+            const QString where = u"message \""_s + record.text.left(40) + u'"';
             if (!record.coveredBy.isEmpty())
-                m_checker.fail(u"message \""_s + record.text.left(40) + u'"', nullptr,
-                               u"shown under %1, kept on top"_s.arg(record.coveredBy.join(u", "_s)));
+                m_checker.fail(where, nullptr, u"shown under %1, kept on top"_s.arg(record.coveredBy.join(u", "_s)));
+            if (record.kind != PromptRecord::Message)
+                return;
+            // A box is centred over the shown window it belongs to; over none it stands at the
+            // screen's corner.
+            ++placed;
+            if (record.over.isNull())
+                m_checker.fail(where, nullptr, u"centred over no shown window"_s);
+            else if (!QRect(0, 0, 1024, 768).contains(record.over.center()))
+                m_checker.fail(where, nullptr, u"centred over a window off the screen (%1,%2)"_s.arg(record.over.center().x())
+                                                   .arg(record.over.center().y()));
         });
     }
     ~ShowWatch() override
@@ -1003,6 +1061,8 @@ public:
         SetPromptObserver(nullptr);
         qApp->removeEventFilter(this);
     }
+    // The dialogs and messages whose place was looked at.
+    int placed = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -1039,12 +1099,25 @@ protected:
                                                    .arg(dlg->frameGeometry().width()));
         }
         const QRect frame = dlg->frameGeometry();
+        ++placed;
         if (!screen.contains(frame))
             m_checker.fail(where, nullptr,
                            u"its frame (%1,%2 %3 x %4) is not wholly on a 1024 x 768 screen"_s.arg(frame.x())
                                .arg(frame.y())
                                .arg(frame.width())
                                .arg(frame.height()));
+        // It stands over the window it belongs to: its parent's, else the main window.
+        QWidget* owner = dlg->parentWidget() ? dlg->parentWidget()->window() : GetMainWindow();
+        if (owner && owner != dlg && owner->isVisible() && !owner->frameGeometry().contains(frame.center()))
+            m_checker.fail(where, nullptr,
+                           u"its middle (%1,%2) lies outside %3 (%4,%5 %6 x %7), the window it belongs to"_s
+                               .arg(frame.center().x())
+                               .arg(frame.center().y())
+                               .arg(LayoutChecker::NameOf(owner))
+                               .arg(owner->frameGeometry().x())
+                               .arg(owner->frameGeometry().y())
+                               .arg(owner->frameGeometry().width())
+                               .arg(owner->frameGeometry().height()));
     }
 
 private:
@@ -1630,6 +1703,10 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     for (const QString& line : std::as_const(reached))
         std::cout << "[ window  ] " << line.toStdString() << std::endl;
 
+    std::cout << "tab order: " << checker.dialogsTabbed.size() << " dialogs" << std::endl;
+    std::cout << "[ tab     ] document windows tabbed: " << checker.windowsTabbed.size() << ", dialogs listed as exceptions: "
+              << TabOrderExceptions().size() << std::endl;
+    std::cout << "dialogs placed: " << shows.placed << std::endl;
     std::cout << "[ layout  ] dialogs opened: " << checker.dialogsSeen.size()
               << ", document windows opened: " << checker.windowsSeen.size() << ", pane entries opened: "
               << reached.size() << " of " << PaneVisits().size() << std::endl;
@@ -1639,6 +1716,100 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     EXPECT_GE(checker.windowsSeen.size(), 19);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
+}
+
+// Every window the pane visits open, all open at once with two more new vouchers: the window
+// menu and the window list name each window's document, so no two titles are alike. Past nine
+// windows the active one is still listed by number and checked; the frame's title names the
+// active window once, and none when all are closed.
+TEST_F(LayoutCheckTest, WindowTitlesTellTheOpenDocumentsApart)
+{
+    LayoutChecker checker;
+    DialogWatch watch(checker);
+    QStringList failures;
+    for (const PaneVisit& visit : PaneVisits()) {
+        if (app.GetYearFile().m_strOperatorNo != QLatin1String(visit.operatorNo))
+            WorkAs(app, visit.operatorNo);
+        frame->GetTemplateBox()->SelectModule(visit.module);
+        Settle();
+        const qsizetype before = frame->GetChildFrames().size();
+        if (selectPaneEntry(visit.module, QString::fromUtf16(visit.entry))) {
+            PromptScript prompts;
+            watch.confirm = true;
+            watch.answer = visit.answer;
+            if (visit.open)
+                app.GetModules()[visit.module]->OpenSelected();
+            else
+                app.GetModules()[visit.module]->NewFromSelected();
+            Settle();
+            watch.confirm = false;
+            watch.answer = nullptr;
+        }
+        if (frame->GetChildFrames().size() == before)
+            failures << u"no window came up for %1"_s.arg(QString::fromUtf16(visit.what));
+    }
+    WorkAs(app, "101");
+    for (int i = 0; i < 2; ++i)
+        OpenPaneEntry(app, frame, watch, 0, u"记账凭证"_s, false);
+    const QList<CVkChildFrm*> open = frame->GetChildFrames();
+    ASSERT_GT(open.size(), 9);
+
+    // Two windows hold one document when their grids show the same cells (a book asked for as
+    // a multi-column book of an account that has no columns is its ledger again).
+    const auto cells = [](CVkChildFrm* child) {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        CVkDoc* doc = form ? form->GetDocument() : nullptr;
+        QStringList out;
+        for (int r = 0; doc && r < doc->GetRowCount(); ++r)
+            for (int c = 0; c < doc->GetDataColumnCount(); ++c)
+                out << doc->GetCell(r, c);
+        return out.join(u'|');
+    };
+    std::map<QString, QStringList> byTitle;
+    std::map<QString, QSet<QString>> contents;
+    QStringList titles;
+    for (CVkChildFrm* child : open) {
+        // An empty grid (a new voucher) tells nothing: each is a document of its own.
+        const QString shown = cells(child);
+        if (QString(shown).remove(u'|').trimmed().isEmpty() || !contents[child->windowTitle()].contains(shown))
+            byTitle[child->windowTitle()] << QString::number(open.indexOf(child) + 1);
+        contents[child->windowTitle()].insert(shown);
+        titles << u"%1 %2 (%3)"_s.arg(open.indexOf(child) + 1).arg(child->windowTitle(), ClassOf(child));
+    }
+    for (const auto& [title, windows] : byTitle)
+        if (title.trimmed().isEmpty() || windows.size() > 1)
+            failures << u"windows %1 are all titled \"%2\""_s.arg(windows.join(u", "_s), title);
+    if (!failures.isEmpty())
+        failures << u"the windows: "_s + titles.join(u" | "_s);
+
+    // The window menu of the active window, the last one opened, as it shows.
+    CVkChildFrm* active = frame->GetActiveChildFrame();
+    ASSERT_EQ(active, open.constLast());
+    QMenu* menu = active->GetWindowMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList listed;
+    QString checked;
+    for (QAction* action : menu->actions())
+        if (action->property("vkWindowList").toBool() && !action->isSeparator()) {
+            listed << action->text();
+            if (action->isChecked())
+                checked = action->text();
+        }
+    EXPECT_EQ(listed.size(), 10) << "nine windows by number and 其他窗口: " << listed.join(u" | "_s).toStdString();
+    if (!checked.endsWith(u' ' + active->windowTitle()))
+        failures << u"the window menu checks \"%1\", not the active \"%2\""_s.arg(checked, active->windowTitle());
+    // The frame names the active window once, after its own title.
+    const QString title = frame->windowTitle();
+    if (!title.endsWith(u" - ["_s + active->windowTitle() + u']') || title.count(u" - ["_s) != 1)
+        failures << u"the frame's title \"%1\" does not end with the active window's alone"_s.arg(title);
+    std::cout << "window titles: " << open.size() << std::endl;
+
+    CloseAllWindows(frame);
+    Settle();
+    EXPECT_TRUE(frame->GetChildFrames().isEmpty());
+    EXPECT_FALSE(frame->windowTitle().contains(u" - ["_s)) << frame->windowTitle().toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------- the keys a person presses
