@@ -707,8 +707,9 @@ TEST_F(StandardInterfaceTest, ABackupNamedByALinkIsANewFileOfTheFolder)
         EXPECT_FALSE(QFileInfo(backup).isSymLink());
         EXPECT_TRUE(bytes(backup) == before);
         EXPECT_EQ(QFileInfo::exists(outside), !dangling);
-        if (!dangling)
+        if (!dangling) {
             EXPECT_EQ(bytes(outside), QByteArray("not the year's"));
+        }
     }
 }
 

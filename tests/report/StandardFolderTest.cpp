@@ -512,8 +512,7 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
             const bool replaced = r % 2 == 1;
             const QString& shown = results[r].errors;
             for (const QString& count : c.counts)
-                EXPECT_TRUE(shown.contains(count)) << count.toStdString() << "
-" << shown.toStdString();
+                EXPECT_TRUE(shown.contains(count)) << count.toStdString() << "\n" << shown.toStdString();
             EXPECT_TRUE(shown.contains(u"注意：导入后的%1比现有的少！"_s.arg(QString::fromUtf8(c.fewer)))) << shown.toStdString();
             EXPECT_TRUE(shown.contains(u"继续吗"_s));
             if (!replaced) {
@@ -534,9 +533,10 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
                 const QString sql = count.startsWith(u"凭证"_s)     ? u"Select Count(*) From CERDIR"_s
                                     : count.startsWith(u"年初余额"_s) ? u"Select Count(*) From P0 Where CER=''"_s
                                                                       : QString();
-                if (!sql.isEmpty())
+                if (!sql.isEmpty()) {
                     EXPECT_EQ(rowsOf(imported, sql).value(0), count.section(u'（', 0, 0).remove(QRegularExpression(u"\\D"_s)))
                         << count.toStdString();
+                }
             }
         }
     }
