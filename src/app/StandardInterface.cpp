@@ -445,6 +445,16 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
         return number;
     };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
+    // UTF-8 beyond plain ASCII is no GB18030 text, though its bytes may decode as some: read
+    // so, it would arrive as other characters.
+    if (const qsizetype wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })
+                               - bytes.cbegin();
+        wide < bytes.size()) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        if (const QString decoded = utf8.decode(bytes); !decoded.isEmpty() && !utf8.hasError())
+            return StandardLineRefusal(name, lineOf(wide),
+                                       QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"));
+    }
     // Invalid bytes decode as a replacement that does not encode back to them. The whole file
     // at once; the line is looked for only when it is not text.
     const QString text = FromGb18030(bytes);
@@ -465,16 +475,6 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
         return StandardLineRefusal(name, lineOf(bytes.size()), QStringLiteral("行不完整，文件在行中结束（被截断）！"));
     if (!isText)
         return StandardLineRefusal(name, 1, QStringLiteral("不是GB18030编码的文本！"));
-    // UTF-8 beyond plain ASCII mostly fails as GB18030, but not always: read so, it would
-    // arrive as other characters.
-    if (const qsizetype wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })
-                               - bytes.cbegin();
-        wide < bytes.size()) {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        if (const QString decoded = utf8.decode(bytes); !decoded.isEmpty() && !utf8.hasError())
-            return StandardLineRefusal(name, lineOf(wide),
-                                       QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"));
-    }
     int number = 1;
     qsizetype start = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {

@@ -350,8 +350,8 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
             continue;
         if (!fullLengths.contains(int(interfaceCode.size()))) {
             error = StandardLineRefusal(file, numbers[i],
-                                        QStringLiteral("科目代码“%1”不合格式文件的科目结构“%2”！")
-                                            .arg(interfaceCode, GetIniValue(section, QStringLiteral("科目结构"), 0)));
+                                        QStringLiteral("科目代码“%1”不合格式文件的科目结构“%2”！\n%3")
+                                            .arg(interfaceCode, GetIniValue(section, QStringLiteral("科目结构"), 0), line));
             return false;
         }
         const QString code = InterfaceCodeToSubjectCode(interfaceCode, widths);
