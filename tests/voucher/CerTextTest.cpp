@@ -145,8 +145,9 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     EXPECT_EQ(report.balanceLines, 7);
     EXPECT_EQ(report.otherPeriods, 1);
     EXPECT_EQ(report.openingRemoved, 1);
-    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：字段数不符"_s,
-                                           u"余额.txt 第7行：科目代码为空或不合科目结构"_s}));
+    // A parent's row its children do not add up to is named once every row is read.
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第6行：字段数不符"_s, u"余额.txt 第7行：科目代码为空或不合科目结构"_s,
+                                           u"余额.txt 第5行：科目1002非最低级，其余额9.00与下级科目合计0.00不符"_s}));
 
     // A row of a subject the year file lacks, or an amount that is no number, refuses the
     // whole file: the rows read before it are not kept.
