@@ -445,13 +445,18 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
         return number;
     };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
-    // UTF-8 beyond plain ASCII is no GB18030 text, though its bytes may decode as some: read
-    // so, it would arrive as other characters.
+    // UTF-8 Chinese is no GB18030 text, though its bytes may decode as some: read so, it would
+    // arrive as other characters. A few GB18030 characters are valid UTF-8 too, but as
+    // Latin letters, not as Chinese.
     if (const qsizetype wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })
                                - bytes.cbegin();
         wide < bytes.size()) {
         QStringDecoder utf8(QStringConverter::Utf8);
-        if (const QString decoded = utf8.decode(bytes); !decoded.isEmpty() && !utf8.hasError())
+        const QString decoded = utf8.decode(bytes);
+        const bool chinese = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+            return (c >= u'\x4e00' && c <= u'\x9fff') || (c >= u'\x3000' && c <= u'\x303f') || (c >= u'\xff00' && c <= u'\xffef');
+        });
+        if (!utf8.hasError() && chinese)
             return StandardLineRefusal(name, lineOf(wide),
                                        QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"));
     }

@@ -49,8 +49,8 @@ QString StandardCalendarRefusal(const QString& description);
 
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
-// bytes, no NUL), and not UTF-8 (text that is valid UTF-8 beyond plain ASCII would read as
-// other characters). The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
+// bytes, no NUL), and not UTF-8 (valid UTF-8 holding Chinese would read as other
+// characters). The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
 // line). "" when whole, else the refusal (StandardLineRefusal).
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
 

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/TempDir.h"
 
 #include "admin/VkLoginCheck.h"
 #include "admin/VkNewYearFileDlg.h"
@@ -261,6 +262,32 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeStandardText(c.text), c.written) << c.text.toStdString();
         EXPECT_EQ(UnescapeStandardName(EscapeStandardText(c.text)), c.text) << c.text.toStdString();
+    }
+}
+
+// A data file saved as UTF-8 is named as such; GB18030 text whose bytes happen to be valid
+// UTF-8 too ("末" reads as a Latin letter) is read as the GB18030 it is.
+TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
+{
+    TempDir dir;
+    const struct {
+        QByteArray bytes;
+        QString refusal;
+        QStringList lines;
+    } cases[] = {
+        {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(),
+         u"数据文件“t.txt”第2行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s, {}},
+        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
+        {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
+    };
+    for (const auto& c : cases) {
+        QFile file(dir.file(u"t.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        QStringList lines;
+        EXPECT_EQ(ReadStandardDataFile(dir.file(u"t.txt"_s), lines), c.refusal) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
