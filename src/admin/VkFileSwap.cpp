@@ -35,10 +35,22 @@ bool KeepAside(const QString& target, const QString& aside)
 
 } // namespace
 
+bool RemoveLinkAt(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path entry = FsPath(path);
+    return !std::filesystem::is_symlink(std::filesystem::symlink_status(entry, error))
+           || std::filesystem::remove(entry, error);
+}
+
 bool CopyFileComplete(const QString& from, const QString& to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
+        return false;
+    // The copy is a new file of the target's folder: the save would write through a link of
+    // its name into the file it points to, wherever that is, and fail on a dangling one.
+    if (!RemoveLinkAt(to))
         return false;
     QSaveFile destination(to);
     if (!destination.open(QIODevice::WriteOnly))

@@ -12,8 +12,12 @@ class JetFileHold;
 // file, the old one or the new one.
 
 // Copies `from` to `to`, replacing `to` only when the copy is complete. False when the
-// source cannot be read or the copy cannot be written; `to` is then as it was.
+// source cannot be read or the copy cannot be written; `to` is then as it was. The copy is a
+// new file of the folder: a link named `to` is replaced, never followed.
 bool CopyFileComplete(const QString& from, const QString& to);
+// Removes a symbolic link named `path` (not what it points to), so that a file written there
+// is a new file of the folder. True when no link is there any more.
+bool RemoveLinkAt(const QString& path);
 
 // Puts the complete file `replacement` in place of `target`, a database that the caller has
 // closed and holds alone through `hold` (HoldForReplacement), and asks `opens` whether the new

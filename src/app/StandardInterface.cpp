@@ -14,7 +14,6 @@
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetFileHold.h"
-#include "platform/db/JetQuote.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
 
@@ -23,10 +22,10 @@
 #include <QFileInfo>
 
 #include <QMap>
+#include <QStringDecoder>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace {
 
@@ -38,6 +37,42 @@ QString WithoutBlanks(const QString& text)
     QString out = text;
     out.remove(u' ');
     return out;
+}
+
+// A value as written: only the blanks around it go.
+QString TrimBlanks(const QString& text)
+{
+    return TrimCharSet(text, u" \t\r");
+}
+
+// The lines of a description, each ended by LF, CR or CR LF.
+QStringList DescriptionLines(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    return lines.split(u'\n');
+}
+
+// Whether the line opens a section ("[name]", blanks anywhere), with its name ("" when the
+// line lacks its "]"). Only a line that starts with "[" does, so a value may hold one.
+bool IsSectionLine(const QString& line, QString* name = nullptr)
+{
+    const QString plain = WithoutBlanks(line);
+    if (!plain.startsWith(u'['))
+        return false;
+    if (name) {
+        const qsizetype close = plain.indexOf(u']');
+        *name = close < 0 ? QString() : plain.mid(1, close - 1);
+    }
+    return true;
+}
+
+// The key of a line "key=value" without its blanks; a null text when the line holds no "=".
+QString LineKey(const QString& line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? QString() : WithoutBlanks(line.left(equals));
 }
 
 // What the interface needs of the open year file's SYSTAB row, read afresh.
@@ -63,13 +98,12 @@ YearInfo ReadYearInfo(JetDb& db)
     return info;
 }
 
-// The lines of a section's text that start with "key=".
+// The lines "key=" of a section's text.
 int CountKeyLines(const QString& section, const QString& key)
 {
     int count = 0;
-    const QString head = key + u'=';
-    for (const QString& line : section.split(u'\n'))
-        if (line.startsWith(head))
+    for (const QString& line : DescriptionLines(section))
+        if (LineKey(line) == key)
             ++count;
     return count;
 }
@@ -84,11 +118,12 @@ struct PeriodLine {
 
 PeriodLine ParsePeriodLine(const QString& line)
 {
+    const auto field = [&line](int n) { return TrimBlanks(GetField(line, n, u',', QChar())); };
     PeriodLine period;
-    period.number = StrToInt(GetField(line, 0, u',', QChar()).left(2));
-    period.start = GetField(line, 1, u',', QChar()).left(8);
-    period.end = GetField(line, 2, u',', QChar()).left(8);
-    period.flag = StrToInt(GetField(line, 3, u',', QChar()));
+    period.number = StrToInt(field(0).left(2));
+    period.start = field(1).left(8);
+    period.end = field(2).left(8);
+    period.flag = StrToInt(field(3));
     return period;
 }
 
@@ -131,32 +166,33 @@ struct ImportRefused {
     QString message;  // "" when the module that refused has shown its own
 };
 
-// The description with every line ended by LF, as its readers take it.
+// The description with every line ended by LF, as its readers take it, and with as many
+// lines as a person counts in it, so that a reader can name a line.
 QString PlainLineEnds(const QString& text)
 {
-    return ReplaceAll(text, QStringLiteral("\r"), QStringLiteral("\n"));
+    return DescriptionLines(text).join(u'\n');
 }
 
 // The line (from 1) of the description on which the (n + 1)-th "key=" of the section
 // stands, counted as a person counts them (CR LF, CR and LF each end one); 0 when none.
 int DescriptionLine(const QString& text, const QString& section, const QString& key, int n)
 {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(u'\r', u'\n');
-    const QString head = u'[' + section + u']';
-    const QString sought = key + u'=';
     bool inSection = false;
     int number = 0;
     int seen = 0;
-    for (const QString& line : lines.split(u'\n')) {
+    for (const QString& line : DescriptionLines(text)) {
         ++number;
-        const QString plain = WithoutBlanks(line);
-        if (plain.startsWith(u'[')) {
-            inSection = plain.startsWith(head);
+        QString name;
+        if (IsSectionLine(line, &name)) {
+            // The first section of the name is the one read.
+            if (inSection)
+                return 0;
+            inSection = name == section;
+            if (inSection && key.isEmpty())
+                return number;
             continue;
         }
-        if (inSection && plain.startsWith(sought) && seen++ == n)
+        if (inSection && LineKey(line) == key && seen++ == n)
             return number;
     }
     return 0;
@@ -169,14 +205,13 @@ QString DescriptionPlace(int line)
 }
 
 // The section names of a description in their order.
-QStringList SectionNames(const QString& plain)
+QStringList SectionNames(const QString& text)
 {
     QStringList names;
-    for (qsizetype open = plain.indexOf(u'['); open >= 0; open = plain.indexOf(u'[', open + 1)) {
-        const qsizetype close = plain.indexOf(u']', open);
-        if (close < 0)
-            break;
-        names << plain.mid(open + 1, close - open - 1);
+    for (const QString& line : DescriptionLines(text)) {
+        QString name;
+        if (IsSectionLine(line, &name) && !name.isEmpty() && !names.contains(name))
+            names << name;
     }
     return names;
 }
@@ -193,7 +228,7 @@ QStringList SectionDataFiles(const QString& section)
     for (int k = 0; k < reports; ++k) {
         const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
         if (!entry.isEmpty())
-            files << TrimCharSet(GetField(entry, 1, u',', QChar()), u" \t\r\n");
+            files << TrimBlanks(GetField(entry, 1, u',', QChar()));
     }
     return files;
 }
@@ -202,30 +237,52 @@ QStringList SectionDataFiles(const QString& section)
 
 QString GetIniSection(const QString& text, const QString& name)
 {
-    const QString plain = WithoutBlanks(text);
-    const QString head = u'[' + name + u']';
-    const qsizetype at = plain.indexOf(head);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + head.size();
-    const qsizetype next = plain.indexOf(u'[', from);
-    return next < 0 ? plain.mid(from) : plain.mid(from, next - from);
+    qsizetype start = -1;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QString line = text.mid(at, end - at);
+        QString found;
+        if (IsSectionLine(line, &found)) {
+            if (start >= 0)
+                return text.mid(start, at - start);
+            if (found == name)
+                start = at + line.indexOf(u']') + 1;
+        }
+        at = end + 1;
+    }
+    return start < 0 ? QString() : text.mid(start);
 }
 
 QString GetIniValue(const QString& text, const QString& key, int n)
 {
-    const QString plain = WithoutBlanks(text);
-    const QString sought = key + u'=';
-    qsizetype from = 0;
-    qsizetype at = -1;
-    for (int i = 0; i <= n; ++i) {
-        at = plain.indexOf(sought, from);
-        if (at < 0)
-            return QString();
-        from = at + sought.size();
+    int seen = 0;
+    for (const QString& line : DescriptionLines(text))
+        if (LineKey(line) == key && seen++ == n)
+            return TrimBlanks(line.mid(line.indexOf(u'=') + 1));
+    return QString();
+}
+
+QString StandardFieldListRefusal(const QString& description, const QString& section, const QStringList& known,
+                                 const QStringList& required)
+{
+    const QString text = GetIniSection(description, section);
+    QStringList given;
+    const int count = CountKeyLines(text, QStringLiteral("字段"));
+    for (int i = 0; i < count; ++i) {
+        const QString name = TrimBlanks(GetField(GetIniValue(text, QStringLiteral("字段"), i), 0, u',', QChar()));
+        if (!known.contains(name))
+            return DescriptionPlace(DescriptionLine(description, section, QStringLiteral("字段"), i))
+                   + QStringLiteral("[%1]段的字段“%2”不是本段的字段（本段的字段有：%3）！")
+                         .arg(section, name, known.join(u'、'));
+        given << name;
     }
-    const qsizetype end = plain.indexOf(u'\n', from);
-    return end < 0 ? plain.mid(from) : plain.mid(from, end - from);
+    for (const QString& name : required)
+        if (!given.contains(name))
+            return DescriptionPlace(DescriptionLine(description, section, QString(), 0))
+                   + QStringLiteral("[%1]段缺少字段“%2”！").arg(section, name);
+    return QString();
 }
 
 QString StandardDataFilePath(const QString& folder, const QString& name)
@@ -249,16 +306,17 @@ QString StandardDataFileRefusal(const QString& name)
 
 QString StandardLineRefusal(const QString& file, int line, const QString& reason)
 {
-    return QStringLiteral("数据文件“%1”第%2行：%3").arg(file).arg(line).arg(reason);
+    return QStringLiteral("数据文件“%1”第%2行：%3").arg(file, QString::number(line), reason);
 }
 
 QString StandardDescriptionRefusal(const QString& description, const QString& folder)
 {
-    const QString plain = WithoutBlanks(PlainLineEnds(description));
+    const QString plain = PlainLineEnds(description);
     const QString cut = QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！");
-    for (qsizetype open = plain.indexOf(u'['); open >= 0; open = plain.indexOf(u'[', open + 1)) {
-        if (plain.indexOf(u']', open) < 0)
-            return QStringLiteral("格式文件不完整：\n") + plain.mid(open);
+    for (const QString& line : DescriptionLines(plain)) {
+        QString name;
+        if (IsSectionLine(line, &name) && !WithoutBlanks(line).contains(u']'))
+            return QStringLiteral("格式文件不完整：\n") + WithoutBlanks(line);
     }
     for (const QString& name : SectionNames(plain)) {
         const QString section = GetIniSection(plain, name);
@@ -272,7 +330,7 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
             const int wanted = StrToInt(value.left(3));
             const int found = CountKeyLines(section, lineKey);
             if (wanted > 0 && found < wanted)
-                return cut.arg(name, countKey, value).arg(lineKey).arg(found);
+                return cut.arg(name, countKey, value, lineKey, QString::number(found));
         }
         for (const QString& file : SectionDataFiles(section))
             if (StandardDataFilePath(folder, file).isEmpty())
@@ -283,22 +341,25 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
 
 QString StandardDataFilesRefusal(const QString& description, const QString& folder)
 {
-    const QString plain = WithoutBlanks(PlainLineEnds(description));
+    const QString plain = PlainLineEnds(description);
     for (const QString& name : SectionNames(plain)) {
         const QString section = GetIniSection(plain, name);
         const int count = StrToInt(GetIniValue(section, QStringLiteral("字段数"), 0).left(3));
-        // Two fields in one column would read one value twice and the other nowhere.
+        // A field outside the line's columns would be read nowhere, and two fields in one
+        // column would read one value twice and the other nowhere.
         QMap<int, QString> columns;
         for (int i = 0; i < count; ++i) {
             const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
-            const QString field = GetField(entry, 0, u',', QChar());
-            const int column = StrToInt(GetField(entry, 1, u',', QChar()).left(3));
-            if (column < 0 || column >= count)
-                continue;
+            const QString field = TrimBlanks(GetField(entry, 0, u',', QChar()));
+            const QString position = TrimBlanks(GetField(entry, 1, u',', QChar()));
+            const int column = position.size() <= 3 ? StrToInt(position) : -1;
+            const QString place = DescriptionPlace(DescriptionLine(description, name, QStringLiteral("字段"), i));
+            if (position.isEmpty() || !IsAllDigits(position) || column >= count)
+                return place + QStringLiteral("[%1]段的字段“%2”的位置“%3”不在0至%4之间（字段数=%5）！")
+                                   .arg(name, field, position, QString::number(count - 1), QString::number(count));
             const QString other = columns.value(column);
             if (!other.isEmpty() && other != field)
-                return DescriptionPlace(DescriptionLine(description, name, QStringLiteral("字段"), i))
-                       + QStringLiteral("[%1]段的字段“%2”与“%3”同在第%4列！").arg(name, field, other).arg(column);
+                return place + QStringLiteral("[%1]段的字段“%2”与“%3”同在第%4列！").arg(name, field, other, QString::number(column));
             columns[column] = field;
         }
         for (const QString& file : SectionDataFiles(section)) {
@@ -322,9 +383,8 @@ QString StandardDataFilesRefusal(const QString& description, const QString& fold
             if (!readable)
                 return StandardLineRefusal(file, numbers.value(0),
                                            QStringLiteral("有%1个字段，而格式文件[%2]段的字段数为%3，文件中没有一行可以读入！")
-                                               .arg(CountFields(lines[0], u'\t', QChar()))
-                                               .arg(name)
-                                               .arg(count));
+                                               .arg(QString::number(CountFields(lines[0], u'\t', QChar())), name,
+                                                    QString::number(count)));
         }
     }
     return QString();
@@ -352,15 +412,11 @@ QString StandardCalendarRefusal(const QString& description)
         if (before && period.start <= before->period.start)
             return refuse(given.index, given.line,
                           QStringLiteral("开始日期%1不在第%2期间的开始日期%3之后！")
-                              .arg(period.start)
-                              .arg(before->period.number)
-                              .arg(before->period.start));
+                              .arg(period.start, QString::number(before->period.number), before->period.start));
         if (before && CheckDateString(before->period.end) == 0 && before->period.end >= period.start)
             return refuse(before->index, before->line,
                           QStringLiteral("结束日期%1不在第%2期间的开始日期%3之前！")
-                              .arg(before->period.end)
-                              .arg(period.number)
-                              .arg(period.start));
+                              .arg(before->period.end, QString::number(period.number), period.start));
         if (hasEnd && period.end < period.start)
             return refuse(given.index, given.line,
                           QStringLiteral("结束日期%1早于开始日期%2！").arg(period.end, period.start));
@@ -389,6 +445,21 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
         return number;
     };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
+    // UTF-8 Chinese is no GB18030 text, though its bytes may decode as some: read so, it would
+    // arrive as other characters. A few GB18030 characters are valid UTF-8 too, but as
+    // Latin letters, not as Chinese.
+    if (const qsizetype wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })
+                               - bytes.cbegin();
+        wide < bytes.size()) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString decoded = utf8.decode(bytes);
+        const bool chinese = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+            return (c >= u'\x4e00' && c <= u'\x9fff') || (c >= u'\x3000' && c <= u'\x303f') || (c >= u'\xff00' && c <= u'\xffef');
+        });
+        if (!utf8.hasError() && chinese)
+            return StandardLineRefusal(name, lineOf(wide),
+                                       QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"));
+    }
     // Invalid bytes decode as a replacement that does not encode back to them. The whole file
     // at once; the line is looked for only when it is not text.
     const QString text = FromGb18030(bytes);
@@ -427,24 +498,48 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
     return QString();
 }
 
+namespace {
+
+bool IsHexDigit(QChar ch)
+{
+    return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F') || (ch >= u'a' && ch <= u'f');
+}
+
+QString HexEscape(char16_t c)
+{
+    return u'%' + QString::number(c, 16).rightJustified(2, u'0').toUpper();
+}
+
+} // namespace
+
 QString EscapeStandardName(const QString& name)
 {
     QString out;
     for (const QChar ch : name) {
         const char16_t c = ch.unicode();
         if (c < 0x20 || c == 0x7f || QStringView(u" []=,%").contains(ch))
-            out += u'%' + QString::number(c, 16).rightJustified(2, u'0').toUpper();
+            out += HexEscape(c);
         else
             out += ch;
     }
     return out;
 }
 
+QString EscapeStandardText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // A "%" is read as an escape only when two hex digits follow it.
+        const bool escapes = c == u'%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2]);
+        out += c < 0x20 || c == 0x7f || escapes ? HexEscape(c) : QString(text[i]);
+    }
+    return out;
+}
+
 QString UnescapeStandardName(const QString& text)
 {
-    const auto hex = [](QChar ch) {
-        return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F') || (ch >= u'a' && ch <= u'f');
-    };
+    const auto hex = IsHexDigit;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'%' && i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2])) {
@@ -459,12 +554,7 @@ QString UnescapeStandardName(const QString& text)
 
 bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path)
 {
-    std::error_code error;
-    const std::filesystem::path entry(path.toStdU16String());
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, error)) &&
-        !std::filesystem::remove(entry, error))
-        return false;
-    return file.OpenWrite(path);
+    return RemoveLinkAt(path) && file.OpenWrite(path);
 }
 
 QString CVkApp::GetStandardFileName()
@@ -508,10 +598,19 @@ void CVkApp::OnExportStandard()
         return;
     CVkWaitBox wait;
     QString failure;
-    if (!ExportStandard(dlg.GetFolder(), &failure)) {
-        wait.Hide();
+    const QString folder = dlg.GetFolder();
+    const bool done = ExportStandard(folder, &failure);
+    wait.Hide();
+    if (!done) {
         VkMessageBox(QStringLiteral("导出标准接口数据失败：\n") + failure, MB_ICONERROR, QString(), m_pMainFrame.get());
+        return;
     }
+    QStringList counts;
+    for (const StandardCount& count : GetStandardCounts(m_yearFile.m_database))
+        counts << count.what + QString::number(count.count) + count.unit;
+    VkMessageBox(QStringLiteral("标准接口数据已导出到：\n%1\n\n%2。")
+                     .arg(QDir::toNativeSeparators(folder), counts.join(QStringLiteral("，"))),
+                 MB_ICONINFORMATION, QString(), m_pMainFrame.get());
 }
 
 bool CVkApp::ExportStandard(const QString& folder, QString* failure)
@@ -589,6 +688,13 @@ bool CVkApp::ImportStandard(const QString& folder)
         VkMessageBox(QStringLiteral("格式文件中无年度信息!"), MB_ICONERROR, QString(), parent);
         return false;
     }
+    // Four digits, perhaps followed by something that is no digit ("2007年").
+    if (yearText.size() < 4 || !IsAllDigits(yearText.left(4)) || (yearText.size() > 4 && yearText[4].isDigit())) {
+        VkMessageBox(DescriptionPlace(DescriptionLine(asRead, QStringLiteral("帐套"), QStringLiteral("会计年度"), 0))
+                         + QStringLiteral("会计年度“%1”不是年度！").arg(yearText),
+                     MB_ICONERROR, QString(), parent);
+        return false;
+    }
     JetDb& yearDb = m_yearFile.m_database;
     if (!yearDb.IsOpen())
         return false;
@@ -612,31 +718,34 @@ bool CVkApp::ImportStandard(const QString& folder)
     const QString unitName = UnescapeStandardName(GetIniValue(account, QStringLiteral("单位名称"), 0));
     const QString software = GetIniValue(account, QStringLiteral("软件名称"), 0);
     const QString version = GetIniValue(account, QStringLiteral("软件版本"), 0);
-    const QString question = QStringLiteral("单位名称：%1\n数据年度：%2\n原用软件：%3(%4)\n\n")
-                                 .arg(unitName, QString::number(year), software, version)
-                             + QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
-    if (VkMessageBox(question, MB_YESNO | MB_ICONQUESTION, QString(), parent) != IDYES)
-        return false;
 
     // The new year file is built beside the open one, which stays open and untouched until
-    // the new one is complete.
+    // the operator, told what the new one holds against the open one, lets it take its place.
     const QString path = yearDb.GetName();
     const QString tempPath = path + QStringLiteral("_vkImport");
     const QString backupPath = path + QStringLiteral("_vkBackup");
-    CVkWaitBox wait;
+    // The box goes, and the normal cursor comes back, while the operator reads the question.
+    std::optional<CVkWaitBox> wait(std::in_place);
     auto refuse = [&](const QString& message) {
-        wait.Hide();
+        wait.reset();
         if (!message.isEmpty())
             VkMessageBox(message, MB_ICONERROR, QString(), parent);
         return false;
     };
 
     // The year file is this process's alone from here until the new one is in place: one
-    // import at a time, and no operator writes into a file about to be replaced.
+    // import at a time, and no operator writes into a file about to be replaced, nor changes
+    // what the question counts.
     JetFileHold hold;
     if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty())
         return refuse(busy);
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
+    QList<StandardCount> present, incoming;
+    try {
+        present = GetStandardCounts(yearDb);
+    } catch (const JetError& error) {
+        return refuse(error.message());
+    }
     {
         JetDb fresh;
         try {
@@ -651,27 +760,23 @@ bool CVkApp::ImportStandard(const QString& folder)
             InsertDefaultYearRows(fresh, year);
 
             int closedMonths = 12;
-            // The periods' dates were checked before the question.
+            // The periods' dates were checked before.
             for (const GivenPeriod& given : GivenPeriods(description)) {
                 const PeriodLine& period = given.period;
-                fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=%2")
-                                  .arg(JetQuote(period.start))
-                                  .arg(period.number),
-                              dbFailOnError);
+                fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=? Where CS=4 And CSN=?"),
+                              {period.start, std::int64_t(period.number)}, dbFailOnError);
                 if (period.number == 12)
-                    fresh.Execute(
-                        QStringLiteral("Update SysCsTab Set CSVAL=%1 Where CS=4 And CSN=13").arg(JetQuote(period.end)),
-                        dbFailOnError);
+                    fresh.Execute(QStringLiteral("Update SysCsTab Set CSVAL=? Where CS=4 And CSN=13"), {period.end},
+                                  dbFailOnError);
                 if (period.flag == 0 && period.number <= closedMonths)
                     closedMonths = period.number - 1;
             }
-            fresh.Execute(QStringLiteral("Update Systab Set NA=%1,MM=%2")
-                              .arg(JetQuote(CutToGb18030Width(unitName, kUnitNameWidth)))
-                              .arg(closedMonths),
-                          dbFailOnError);
+            fresh.Execute(QStringLiteral("Update Systab Set NA=?,MM=?"),
+                          {CutToGb18030Width(unitName, kUnitNameWidth), std::int64_t(closedMonths)}, dbFailOnError);
             for (CVkDataType* module : std::as_const(m_modules))
                 if (!module->ImportStandardData(fresh, folder, description))
                     throw ImportRefused{};
+            incoming = GetStandardCounts(fresh);
         } catch (const ImportRefused& refused) {
             fresh.Close();
             QFile::remove(tempPath);
@@ -683,6 +788,20 @@ bool CVkApp::ImportStandard(const QString& folder)
         }
         fresh.Close();
     }
+
+    wait.reset();
+    QString question = QStringLiteral("单位名称：%1\n数据年度：%2\n原用软件：%3(%4)\n\n")
+                           .arg(unitName, QString::number(year), software, version);
+    if (!incoming.isEmpty())
+        question += QStringLiteral("导入后：\n") + StandardCountsText(incoming, present) + QStringLiteral("\n\n");
+    if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
+        question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
+    question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
+    if (!ConfirmStandardImport(question, incoming, present)) {
+        QFile::remove(tempPath);
+        return false;
+    }
+    wait.emplace();
 
     // The swap: the old file is kept beside as the backup, then the new one takes its name
     // through the held, verified replacement of compaction and restore, so the year file's
@@ -700,11 +819,62 @@ bool CVkApp::ImportStandard(const QString& folder)
             QFile::remove(backupPath);
         if (!yearDb.IsOpen())
             TryOpen(yearDb, path);
-        return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！") : QStringLiteral("删除当前数据文件失败！"));
+        return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！")
+                            : QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
+                                  .arg(QDir::toNativeSeparators(backupPath)));
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.
     m_yearFile.GetUnitName(true);
     m_yearFile.LoadRights();
+    wait.reset();
+    VkMessageBox(QStringLiteral("标准接口数据已导入。\n原数据文件已保存为：\n%1").arg(QDir::toNativeSeparators(backupPath)),
+                 MB_ICONINFORMATION, QString(), parent);
     return true;
+}
+
+QList<StandardCount> CVkApp::GetStandardCounts(JetDb& db)
+{
+    QList<StandardCount> counts;
+    for (CVkDataType* module : std::as_const(m_modules))
+        module->GetStandardCounts(db, counts);
+    return counts;
+}
+
+bool CVkApp::ConfirmStandardImport(const QString& question, const QList<StandardCount>&,
+                                   const QList<StandardCount>&)
+{
+    return VkMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), m_pMainFrame.get()) == IDYES;
+}
+
+namespace {
+
+// The count of the same kind in the other list; 0 when it has none.
+long long CountOfKind(const QList<StandardCount>& counts, const StandardCount& kind)
+{
+    for (const StandardCount& count : counts)
+        if (count.what == kind.what)
+            return count.count;
+    return 0;
+}
+
+} // namespace
+
+QString StandardCountsText(const QList<StandardCount>& incoming, const QList<StandardCount>& present)
+{
+    QStringList lines;
+    for (const StandardCount& count : incoming)
+        lines << QStringLiteral("%1%2%3（现有%4%3）")
+                     .arg(count.what, QString::number(count.count), count.unit,
+                          QString::number(CountOfKind(present, count)));
+    return lines.join(u'\n');
+}
+
+QString StandardImportShrinks(const QList<StandardCount>& incoming, const QList<StandardCount>& present)
+{
+    QStringList fewer;
+    for (const StandardCount& count : present)
+        if (count.guarded && CountOfKind(incoming, count) < count.count)
+            fewer << count.what;
+    return fewer.join(u'、');
 }

@@ -5,16 +5,24 @@
 #include <QStringList>
 
 class CVkTextFile;
+struct StandardCount;
 
 // Reading the standard interface's description file ("Format.int"): sections that start
-// with "[name]" and hold key=value lines. Both functions remove every blank from the text
-// first, so a value read back never holds one, not even inside a name.
+// with a line "[name]" and hold key=value lines. Only a line that starts with "[" opens a
+// section, and blanks count only around a key and a value, so a value reads back as written
+// ("[总部]分公司", "甲 乙 丙").
 
-// The text after "[name]" up to the next "[" (or the end); "" when there is no such section.
+// The text after the line "[name]" up to the next line that opens a section (or the end);
+// "" when there is no such section.
 QString GetIniSection(const QString& text, const QString& name);
-// The value of the (n + 1)-th "key=" (each searched after the one before) up to the end of
-// its line; "" when there are fewer.
+// The value of the (n + 1)-th line "key=value" (blanks around the key and the value
+// dropped); "" when there are fewer.
 QString GetIniValue(const QString& text, const QString& key, int n);
+// What makes a section's field list unusable for its reader, as the message naming the line
+// of the description; "" when it is usable: a "字段=" whose name is not one of `known` (a
+// misspelt name would leave its column unread), or a name of `required` no "字段=" gives.
+QString StandardFieldListRefusal(const QString& description, const QString& section, const QStringList& known,
+                                 const QStringList& required);
 
 // The data file a description names, as a path in the folder: "" unless the name is a
 // relative one that leads (links resolved) to a regular file inside the folder, so that a
@@ -31,8 +39,8 @@ QString StandardLineRefusal(const QString& file, int line, const QString& reason
 QString StandardDescriptionRefusal(const QString& description, const QString& folder);
 // What makes the data files a description names unusable, as the message to show (naming the
 // file and the line); "" when each is whole: read by ReadStandardDataFile, a file that is not
-// empty yields at least one line with its section's "字段数" of fields, and no two fields of
-// a section stand in one column.
+// empty yields at least one line with its section's "字段数" of fields, every field stands in
+// a column from 0 to "字段数" - 1, and no two fields of a section stand in one column.
 QString StandardDataFilesRefusal(const QString& description, const QString& folder);
 // What makes the calendar of a description unusable (naming the line of "Format.int"): a
 // period of 1 to 12 given twice, a start (or on period 12 the year's end) that is no date, a
@@ -41,7 +49,8 @@ QString StandardCalendarRefusal(const QString& description);
 
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
-// bytes, no NUL). The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
+// bytes, no NUL), and not UTF-8 (valid UTF-8 holding Chinese would read as other
+// characters). The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
 // line). "" when whole, else the refusal (StandardLineRefusal).
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
 
@@ -54,6 +63,18 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
 QString EscapeStandardName(const QString& name);
 QString UnescapeStandardName(const QString& text);
 
+// A text of a data file (a summary, a name, a report cell) written so that it reads back
+// equal with UnescapeStandardName: a control character (a tab, a line end) as "%" and two
+// hex digits, and a "%" that two hex digits follow as "%25"; every other character as it
+// is, so that another program sees the text as typed.
+QString EscapeStandardText(const QString& text);
+
 // Opens a file of an export for writing as a new file in its folder: a link of that name is
 // replaced, never followed, so the export cannot write outside the folder.
 bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path);
+
+// The counts of an import against the year it replaces, a line each: "凭证0张（现有302张）".
+QString StandardCountsText(const QList<StandardCount>& incoming, const QList<StandardCount>& present);
+// The guarded kinds of which an import brings fewer than the year holds, as the question
+// names them ("凭证、分录"); "" when none.
+QString StandardImportShrinks(const QList<StandardCount>& incoming, const QList<StandardCount>& present);

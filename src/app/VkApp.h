@@ -17,6 +17,7 @@
 class CMultiDocTemplate;
 class CSplashDlg;
 class CVkDataType;
+struct StandardCount;
 class CVkMainFrm;
 class QPrinter;
 class QPrinterInfo;
@@ -130,6 +131,12 @@ public:
     // takes the open file's place only when every step succeeded; the replaced file stays
     // beside it as "<file>_vkBackup". True when the year file was replaced.
     bool ImportStandard(const QString& folder);
+    // What a year database holds of every module's interface data, in module order.
+    QList<StandardCount> GetStandardCounts(JetDb& db);
+    // Asks whether the import may replace the year, the question naming what comes in
+    // against what is there; its default is No. zwtool answers it without a window.
+    virtual bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
+                                       const QList<StandardCount>& present);
 
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.

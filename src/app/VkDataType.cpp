@@ -76,6 +76,8 @@ bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&)
 {
     return true;
 }
+
+void CVkDataType::GetStandardCounts(JetDb&, QList<StandardCount>&) {}
 void CVkDataType::GetTemplateVariables(CVkVarTab&) {}
 
 QMenu* CVkDataType::GetSetupMenu()

@@ -12,6 +12,17 @@ class JetDb;
 class QMenu;
 class QWidget;
 
+// A kind of data the standard interface carries, counted in one year file, as the import's
+// question and the export's last word name it ("凭证302张").
+struct StandardCount {
+    QString what;  // "凭证"
+    QString unit;  // "张"
+    long long count = 0;
+    // An import that brings fewer of these than the year holds is one to think twice about:
+    // the question says so, and zwtool refuses it unless told to replace.
+    bool guarded = false;
+};
+
 // The base of the module objects (1 the double-entry ledger, 2 the single-entry books,
 // 3 the reports). The application creates one object per module at start-up, keeps them in
 // registration order and, wherever the shell needs the modules to take part, calls the
@@ -70,6 +81,8 @@ public:
     virtual QString GetStandardSections();
     virtual void ExportStandardData(const QString& folder);
     virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description);
+    // What the year database holds of the module's interface data, appended in order.
+    virtual void GetStandardCounts(JetDb& db, QList<StandardCount>& counts);
     virtual void GetTemplateVariables(CVkVarTab& table);
     // A newly made popup for the "设置(&S)" place of the main menu (the caller owns it), or null.
     virtual QMenu* GetSetupMenu();

@@ -90,9 +90,7 @@ int CZwQtyBookRow::LoadQtyBook(int firstOption, int secondOption, const QString&
     lines.Open(QStringLiteral("select RTrim(T),RTrim(CER),Rtrim(MRY),Rtrim(TT),Rtrim(OPNO),0.5*(1+F)*NU,0.5*(1+F)*MY,"
                               "0.5*(1-F)*NU,0.5*(1-F)*MY") +
                QStringLiteral(" From %1 Where KNO='%2' And CER<>'' And Val(TT)>=%3 And Val(TT)<=%4")
-                   .arg(table, account)
-                   .arg(StrToInt(startMonth))
-                   .arg(StrToInt(endMonth)) +
+                   .arg(table, account, QString::number(StrToInt(startMonth)), QString::number(StrToInt(endMonth))) +
                AndClause(status) + QStringLiteral(" Order By T,CER"));
     if (lines.IsEOF())
         return int(rows.size());

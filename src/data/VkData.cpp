@@ -234,8 +234,7 @@ QString CVkData::BuildWhere(const CVkSchemaInfo& schema, const QString& separato
             conditions << QStringLiteral("%1 Like '%2%3*' And %1 Not Like '%2%3*%3*'").arg(name, code, sep);
         } else {
             conditions << QStringLiteral("%1 Like '%2%3*' And  %4=%5")
-                              .arg(name, code, sep, names[schema.nLevelField])
-                              .arg(CodeLevels(value) + 1);
+                              .arg(name, code, sep, names[schema.nLevelField], QString::number(CodeLevels(value) + 1));
         }
     }
     if (conditions.isEmpty())
@@ -281,7 +280,7 @@ QString CVkData::BuildSetList(const CVkData& old, const CVkSchemaInfo& schema, c
             pieces << QStringLiteral("%1=%2").arg(name, JetDoubleLiteral(m_doubleValues[i - nL]));
         } else if (i - nL - nD == schema.nCodeField) {
             if (!code.isEmpty())
-                pieces << QStringLiteral("%1='%2'+Mid(%1,%3)").arg(name, JetEscape(code)).arg(oldCode.size() + 1);
+                pieces << QStringLiteral("%1='%2'+Mid(%1,%3)").arg(name, JetEscape(code), QString::number(oldCode.size() + 1));
         } else {
             pieces << QStringLiteral("%1='%2'").arg(name, JetEscape(m_textValues[i - nL - nD]));
         }

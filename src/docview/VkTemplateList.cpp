@@ -736,8 +736,7 @@ void CVkTemplateList::OnImportTemplates()
                 Error(QStringLiteral("文件“%1”不是本系统的文档结构文件，不能载入！").arg(path), this);
             else
                 Error(QStringLiteral("文件“%1”是%2年度的文档结构，与当前年度数据文件不符，不能载入！")
-                          .arg(path)
-                          .arg(header.m_nYear),
+                          .arg(path, QString::number(header.m_nYear)),
                       this);
         } else {
             CVkMDBBak set(&temp);

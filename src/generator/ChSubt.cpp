@@ -52,8 +52,7 @@ void CChSubt::RecodeReferences(JetDb& db, const CVkData& old)
     const QString oldCode = old.m_textValues.value(KNO);
     for (const char* table : kSubjectReferrers)
         db.Execute(QStringLiteral("Update %1 Set KNO='%2'+Mid(KNO,%3) Where ")
-                           .arg(QString::fromLatin1(table), JetEscape(Code()))
-                           .arg(oldCode.size() + 1)
+                           .arg(QString::fromLatin1(table), JetEscape(Code()), QString::number(oldCode.size() + 1))
                        + Subtree(oldCode),
                    dbFailOnError);
 }

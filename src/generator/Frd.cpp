@@ -60,8 +60,7 @@ void CFrd::RecodeReferences(JetDb& db, const CVkData& old)
     const QString oldCode = old.m_textValues.value(KNO);
     for (const char* table : kPartnerReferrers)
         db.Execute(QStringLiteral("Update %1 Set FNO='%2'+Mid(FNO,%3) Where ")
-                           .arg(QString::fromLatin1(table), JetEscape(Code()))
-                           .arg(oldCode.size() + 1)
+                           .arg(QString::fromLatin1(table), JetEscape(Code()), QString::number(oldCode.size() + 1))
                        + NamingRows(oldCode, old.m_textValues.value(YW)),
                    dbFailOnError);
 }

@@ -307,11 +307,8 @@ bool CFrdDlg::PasteItem(JetDb& source, const QString& code, QString& newCode, bo
     CVkLogDb(8, 0,
              move ? QStringLiteral("移动：%1->%2").arg(code, newCode)
                   : QStringLiteral("复制：%1 %2_%3->%4 %5_%6")
-                        .arg(source.GetName())
-                        .arg(m_nClipboardType)
-                        .arg(code, m_db.GetName())
-                        .arg(m_nType)
-                        .arg(newCode));
+                        .arg(source.GetName(), QString::number(m_nClipboardType), code, m_db.GetName(),
+                             QString::number(m_nType), newCode));
     return true;
 }
 
@@ -384,9 +381,7 @@ bool CFrdEditDlg::ValidateInput()
     CVkLogDb(8, 0,
              m_bNew ? QStringLiteral("增加：%1_%2").arg(m_nType).arg(code)
                     : QStringLiteral("修改：%1_%2->%3_%4")
-                          .arg(m_old.m_textValues.value(CFrd::YW), m_strCode)
-                          .arg(m_nType)
-                          .arg(code));
+                          .arg(m_old.m_textValues.value(CFrd::YW), m_strCode, QString::number(m_nType), code));
     m_record = record;
     m_position = pos();
     m_strParent = code;

@@ -50,6 +50,8 @@ public:
     QString GetStandardSections() override;
     void ExportStandardData(const QString& folder) override;
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
+    // Subjects, vouchers, their lines and the opening rows.
+    void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

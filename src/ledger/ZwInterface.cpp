@@ -77,7 +77,7 @@ int ReadInterfaceCodeStructure(const QString& description, QList<int>& widths)
         return 0;
     QList<int> read;
     for (const QString& part : structure.split(u',')) {
-        const int width = StrToInt(part);
+        const int width = StrToInt(TrimInterfaceField(part));
         if (width < 1 || width > 10)
             return 0;
         read.append(width);
@@ -131,8 +131,8 @@ QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, cons
     QMap<QString, int> columns;
     for (int i = 0; i < count; ++i) {
         const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
-        const QString name = GetField(entry, 0, u',', QChar());
-        const int position = StrToInt(GetField(entry, 1, u',', QChar()).left(3));
+        const QString name = TrimInterfaceField(GetField(entry, 0, u',', QChar()));
+        const int position = StrToInt(TrimInterfaceField(GetField(entry, 1, u',', QChar())).left(3));
         if (wanted.contains(name) && position >= 0 && position < count)
             columns[name] = position;
     }
@@ -152,6 +152,41 @@ QString TrimInterfaceField(const QString& text)
     return TrimCharSet(text, u" \t\r\n");
 }
 
+QStringList LedgerSubjectFieldNames()
+{
+    return {QStringLiteral("科目代码"), QStringLiteral("科目级次"), QStringLiteral("科目名称"), QStringLiteral("科目类别"),
+            QStringLiteral("科目方向"), QStringLiteral("科目单位"), QStringLiteral("币别")};
+}
+
+QStringList LedgerCurrencyFieldNames()
+{
+    return {QStringLiteral("货币代码"), QStringLiteral("货币名称"), QStringLiteral("是否本位币")};
+}
+
+QStringList LedgerVoucherFieldNames()
+{
+    return {QStringLiteral("期间"),     QStringLiteral("凭证日期"), QStringLiteral("凭证字"),   QStringLiteral("凭证号"),
+            QStringLiteral("摘要"),     QStringLiteral("科目代码"), QStringLiteral("货币代码"), QStringLiteral("汇率"),
+            QStringLiteral("原币金额"), QStringLiteral("借方金额"), QStringLiteral("贷方金额"), QStringLiteral("数量"),
+            QStringLiteral("单价"),     QStringLiteral("制单人"),   QStringLiteral("审核人"),   QStringLiteral("过帐人"),
+            QStringLiteral("附单据数"), QStringLiteral("是否已过账")};
+}
+
+QStringList LedgerBalanceFieldNames()
+{
+    return {QStringLiteral("会计年度"),           QStringLiteral("会计期间"),
+            QStringLiteral("科目代码"),           QStringLiteral("货币代码"),
+            QStringLiteral("原币本期借方发生额"), QStringLiteral("本位币本期借方发生额"),
+            QStringLiteral("本期借方数量"),       QStringLiteral("原币本期贷方发生额"),
+            QStringLiteral("本位币本期贷方发生额"), QStringLiteral("本期贷方数量"),
+            QStringLiteral("原币期末借方余额"),   QStringLiteral("本位币期末借方余额"),
+            QStringLiteral("期末借方数量"),       QStringLiteral("原币期末贷方余额"),
+            QStringLiteral("本位币期末贷方余额"), QStringLiteral("期末贷方数量"),
+            QStringLiteral("原币期初借方余额"),   QStringLiteral("本位币期初借方余额"),
+            QStringLiteral("期初借方数量"),       QStringLiteral("原币期初贷方余额"),
+            QStringLiteral("本位币期初贷方余额"), QStringLiteral("期初贷方数量")};
+}
+
 QString GetLedgerInterfaceSections(JetDb& db)
 {
     QList<int> widths;
@@ -163,37 +198,19 @@ QString GetLedgerInterfaceSections(JetDb& db)
     text += QStringLiteral("[科目]\n文件名=会计科目.txt\n");
     text += QStringLiteral("科目级数=%1\n").arg(levels);
     text += QStringLiteral("科目结构=") + structure.join(u',') + u'\n';
-    text += QStringLiteral("字段数=7\n");
-    const char16_t* subjectFields[] = {u"科目代码,0,2", u"科目级次,1,1", u"科目名称,2,2", u"科目类别,3,2",
-                                       u"科目方向,4,2", u"科目单位,5,2", u"币别,6,2"};
-    for (const char16_t* field : subjectFields)
-        text += QStringLiteral("字段=") + QString::fromUtf16(field) + u'\n';
-    text += QStringLiteral("[货币]\n文件名=货币.txt\n字段数=3\n");
-    text += QStringLiteral("字段=货币代码,0,2\n字段=货币名称,1,2\n字段=是否本位币,2,2\n");
-    const QStringList voucherFields = {
-        QStringLiteral("期间"),     QStringLiteral("凭证日期"), QStringLiteral("凭证字"),   QStringLiteral("凭证号"),
-        QStringLiteral("摘要"),     QStringLiteral("科目代码"), QStringLiteral("货币代码"), QStringLiteral("汇率"),
-        QStringLiteral("原币金额"), QStringLiteral("借方金额"), QStringLiteral("贷方金额"), QStringLiteral("数量"),
-        QStringLiteral("单价"),     QStringLiteral("制单人"),   QStringLiteral("审核人"),   QStringLiteral("过帐人"),
-        QStringLiteral("附单据数"), QStringLiteral("是否已过账")};
-    text += QStringLiteral("[凭证]\n文件名=凭证.txt\n字段数=18\n");
-    for (int i = 0; i < voucherFields.size(); ++i)
-        text += QStringLiteral("字段=%1,%2,2\n").arg(voucherFields[i]).arg(i);
-    const QStringList balanceFields = {
-        QStringLiteral("会计年度"),           QStringLiteral("会计期间"),
-        QStringLiteral("科目代码"),           QStringLiteral("货币代码"),
-        QStringLiteral("原币本期借方发生额"), QStringLiteral("本位币本期借方发生额"),
-        QStringLiteral("本期借方数量"),       QStringLiteral("原币本期贷方发生额"),
-        QStringLiteral("本位币本期贷方发生额"), QStringLiteral("本期贷方数量"),
-        QStringLiteral("原币期末借方余额"),   QStringLiteral("本位币期末借方余额"),
-        QStringLiteral("期末借方数量"),       QStringLiteral("原币期末贷方余额"),
-        QStringLiteral("本位币期末贷方余额"), QStringLiteral("期末贷方数量"),
-        QStringLiteral("原币期初借方余额"),   QStringLiteral("本位币期初借方余额"),
-        QStringLiteral("期初借方数量"),       QStringLiteral("原币期初贷方余额"),
-        QStringLiteral("本位币期初贷方余额"), QStringLiteral("期初贷方数量")};
-    text += QStringLiteral("[余额]\n文件名=余额.txt\n字段数=22\n");
-    for (int i = 0; i < balanceFields.size(); ++i)
-        text += QStringLiteral("字段=%1,%2,2\n").arg(balanceFields[i]).arg(i);
+    // Every field of kind 2 (text) but the subject's level, which is a number.
+    const auto fields = [&text](const QStringList& names) {
+        text += QStringLiteral("字段数=%1\n").arg(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            text += QStringLiteral("字段=%1,%2,%3\n").arg(names[i], QString::number(i), names[i] == u"科目级次" ? QStringLiteral("1") : QStringLiteral("2"));
+    };
+    fields(LedgerSubjectFieldNames());
+    text += QStringLiteral("[货币]\n文件名=货币.txt\n");
+    fields(LedgerCurrencyFieldNames());
+    text += QStringLiteral("[凭证]\n文件名=凭证.txt\n");
+    fields(LedgerVoucherFieldNames());
+    text += QStringLiteral("[余额]\n文件名=余额.txt\n");
+    fields(LedgerBalanceFieldNames());
     return text;
 }
 
@@ -209,10 +226,11 @@ bool ExportSubjectsText(JetDb& db, const QString& folder)
         const auto& subject = static_cast<const CZwSubt&>(subjects.GetAt(i));
         const QString kind = subject.Text(CZwSubt::FZ);
         const QString other = subject.Text(CZwSubt::FZN);
+        // Names read back equal, a tab or a line break included.
         lines << QStringLiteral("%1\t%2\t%3\t资产\t借\t%4\t%5")
-                     .arg(SubjectCodeToInterfaceCode(subject.Code(), widths))
-                     .arg(subject.Long(CZwSubt::CLAS))
-                     .arg(subject.Name(), kind == u"1" ? other : QString(), kind == u"2" ? other : QString());
+                     .arg(SubjectCodeToInterfaceCode(subject.Code(), widths), QString::number(subject.Long(CZwSubt::CLAS)),
+                          EscapeStandardText(subject.Name()), kind == u"1" ? EscapeStandardText(other) : QString(),
+                          kind == u"2" ? other : QString());
     }
     return WriteLines(QDir(folder).filePath(QStringLiteral("会计科目.txt")), lines);
 }
@@ -223,7 +241,7 @@ bool ExportCurrenciesText(JetDb& db, const QString& folder)
     LoadCurrencyList(currencies, db);
     QStringList lines;
     for (const CZwWbt& currency : std::as_const(currencies))
-        lines << currency.WNO + u'\t' + currency.NA + QStringLiteral("\t0");
+        lines << currency.WNO + u'\t' + EscapeStandardText(currency.NA) + QStringLiteral("\t0");
     return WriteLines(QDir(folder).filePath(QStringLiteral("货币.txt")), lines);
 }
 
@@ -241,9 +259,10 @@ bool ImportCurrenciesText(const QString& description, const QString& folder, Jet
         return true;
     const QString codeName = QStringLiteral("货币代码"), nameName = QStringLiteral("货币名称"),
                   baseName = QStringLiteral("是否本位币");
+    error = StandardFieldListRefusal(description, QStringLiteral("货币"), LedgerCurrencyFieldNames(), {codeName});
+    if (!error.isEmpty())
+        return false;
     const QMap<QString, int> columns = InterfaceFieldColumns(section, count, {codeName, nameName, baseName});
-    if (!columns.contains(codeName))
-        return true;
     QStringList lines;
     if (!ReadInterfaceLines(path, lines, nullptr, &error))
         return false;
@@ -261,7 +280,9 @@ bool ImportCurrenciesText(const QString& description, const QString& folder, Jet
             continue;
         const QString code = TrimInterfaceField(GetField(line, columns[codeName], u'\t', QChar())).left(4);
         const QString name =
-            columns.contains(nameName) ? CutToGb18030Width(GetField(line, columns[nameName], u'\t', QChar()), 10) : QString();
+            columns.contains(nameName)
+                ? CutToGb18030Width(UnescapeStandardName(GetField(line, columns[nameName], u'\t', QChar())), 10)
+                : QString();
         (StartsWithNumber(code) ? numeric : named).append({code, name});
     }
     // Numbered codes first, so a code that is no number cannot take a number the file
@@ -301,23 +322,38 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
     }
     const QString codeName = QStringLiteral("科目代码"), nameName = QStringLiteral("科目名称"),
                   unitName = QStringLiteral("科目单位"), currencyName = QStringLiteral("币别");
+    error = StandardFieldListRefusal(description, QStringLiteral("科目"), LedgerSubjectFieldNames(), {codeName, nameName});
+    if (!error.isEmpty())
+        return false;
     const QMap<QString, int> columns =
         InterfaceFieldColumns(section, count, {codeName, nameName, unitName, currencyName});
-    if (!columns.contains(codeName))
-        return true;
     QStringList lines;
-    if (!ReadInterfaceLines(path, lines, nullptr, &error))
+    QList<int> numbers;
+    if (!ReadInterfaceLines(path, lines, &numbers, &error))
         return false;
+    // A code is its levels' widths, the first ones of the structure in full: a structure the
+    // codes do not fit would make other codes of them (100201 one level of width 9).
+    QList<int> fullLengths;
+    for (int width : std::as_const(widths))
+        fullLengths << (fullLengths.isEmpty() ? 0 : fullLengths.back()) + width;
+    const QString file = QFileInfo(path).fileName();
     const auto field = [&](const QString& line, const QString& name) {
         return columns.contains(name) ? GetField(line, columns[name], u'\t', QChar()) : QString();
     };
     const QString refused = QStringLiteral("科目文件“%1”中的行有误（%2）：\n%3");
-    for (const QString& line : std::as_const(lines)) {
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         if (CountFields(line, u'\t', QChar()) != count)
             continue;
         const QString interfaceCode = TrimInterfaceField(field(line, codeName));
         if (interfaceCode.isEmpty())
             continue;
+        if (!fullLengths.contains(int(interfaceCode.size()))) {
+            error = StandardLineRefusal(file, numbers[i],
+                                        QStringLiteral("科目代码“%1”不合格式文件的科目结构“%2”！\n%3")
+                                            .arg(interfaceCode, GetIniValue(section, QStringLiteral("科目结构"), 0), line));
+            return false;
+        }
         const QString code = InterfaceCodeToSubjectCode(interfaceCode, widths);
         if (!IsValidSubjectCode(code)) {
             error = refused.arg(path, QStringLiteral("科目代码不合科目结构"), line);
@@ -332,7 +368,7 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
         }
         QString kind = QStringLiteral("0");
         QString other;
-        const QString unit = TrimInterfaceField(field(line, unitName));
+        const QString unit = UnescapeStandardName(TrimInterfaceField(field(line, unitName)));
         const QString currency = TrimInterfaceField(field(line, currencyName)).left(4);
         if (!unit.isEmpty()) {
             kind = QStringLiteral("1");
@@ -345,7 +381,8 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
         }
         db.Execute(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
                                   "Values(?,?,?,'0',?,?,'0',0,0,'','','')"),
-                   {code, CutToGb18030Width(field(line, nameName), 30), std::int64_t(code.count(u'-') + 1), kind,
+                   {code, CutToGb18030Width(UnescapeStandardName(field(line, nameName)), 30),
+                    std::int64_t(code.count(u'-') + 1), kind,
                     other},
                    dbFailOnError);
     }
@@ -393,4 +430,16 @@ bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QSt
     if (!report.isEmpty())
         VkMessageBox(report, MB_ICONINFORMATION);
     return true;
+}
+
+void CZwDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)
+{
+    // Every voucher and opening row, whatever its month: what the interface does not carry
+    // is lost by an import too.
+    counts.append({QStringLiteral("会计科目"), QStringLiteral("个"), CountOf(db, QStringLiteral("Select Count(*) From SUBT"))});
+    counts.append({QStringLiteral("凭证"), QStringLiteral("张"), CountOf(db, QStringLiteral("Select Count(*) From CERDIR")), true});
+    counts.append({QStringLiteral("分录"), QStringLiteral("行"),
+                   CountOf(db, QStringLiteral("Select Count(*) From P0 Where CER<>''")), true});
+    counts.append({QStringLiteral("年初余额"), QStringLiteral("条"),
+                   CountOf(db, QStringLiteral("Select Count(*) From P0 Where CER='' Or CER Is Null")), true});
 }

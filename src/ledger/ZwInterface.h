@@ -38,6 +38,12 @@ bool ReadInterfaceLines(const QString& path, QStringList& lines, QList<int>* num
 // Trims blanks, tabs and line ends.
 QString TrimInterfaceField(const QString& text);
 
+// The field names of the sections "[科目]", "[货币]", "[凭证]" and "[余额]", in the order
+// the export writes them: the names their readers know.
+QStringList LedgerSubjectFieldNames();
+QStringList LedgerCurrencyFieldNames();
+QStringList LedgerVoucherFieldNames();
+QStringList LedgerBalanceFieldNames();
 // The four sections, with the code structure of the year file.
 QString GetLedgerInterfaceSections(JetDb& db);
 // Write "会计科目.txt" and "货币.txt" into the folder; false when a file could not be written.
@@ -48,12 +54,15 @@ bool ExportCurrenciesText(JetDb& db, const QString& folder);
 // was stored under ("12" → "0012"; a code that is no number takes the next free number).
 using ZwCurrencyCodes = QMap<QString, QString>;
 // Reads the currencies of section "货币" into the database (a code stored already is left
-// as it is). False with the reason in error when the file is unreadable.
+// as it is). False with the reason in error when the file is unreadable, or the field list
+// names a field the section has not or lacks the code (StandardFieldListRefusal).
 bool ImportCurrenciesText(const QString& description, const QString& folder, JetDb& db, ZwCurrencyCodes& codes,
                           QString& error);
 // Reads the subjects of section "科目" into the database: a code stored already is
-// skipped; a code that breaks the code rules or whose parent is missing stops the import
-// (false, with the line in error). A missing section, file or code column reads nothing.
+// skipped; a code that breaks the code rules, whose parent is missing or whose length is not
+// that of its first levels in full (the structure does not fit the codes) stops the import
+// (false, with the line in error), as does a field list naming a field the section has not
+// or lacking the code or the name. A missing section reads nothing. Names arrive unescaped.
 bool ImportSubjectsText(const QString& description, const QString& folder, JetDb& db, const ZwCurrencyCodes& codes,
                         QString& error);
 

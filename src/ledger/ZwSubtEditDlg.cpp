@@ -135,8 +135,7 @@ void CZwSubtEditDlg::ProposeSegment()
     } else {
         const int level = int(m_strParent.count(u'-')) + 1;
         const QString where = QStringLiteral(" From %1 Where KNO Like '%2*' And CLAS=%3")
-                                  .arg(table, JetEscape(JetLikeLiteral(m_strParent)))
-                                  .arg(level);
+                                  .arg(table, JetEscape(JetLikeLiteral(m_strParent)), QString::number(level));
         count = QStringLiteral("Select Count(*)") + where;
         maximum = QStringLiteral("Select Max(Val(Mid(KNO,%1)))").arg(m_strParent.size() + 1) + where;
     }

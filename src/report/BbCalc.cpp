@@ -35,7 +35,7 @@ QString CBbTableId::Name() const
 {
     if (!IsStored())
         return path;
-    return QStringLiteral("%1\\%2\\%3").arg(yearFile).arg(nNo).arg(sSubNo);
+    return QStringLiteral("%1\\%2\\%3").arg(yearFile, QString::number(nNo), sSubNo);
 }
 
 QString CBbTableId::ShownName() const

@@ -282,7 +282,7 @@ bool CBbConsolidation::ExpandBlock(bool showOpenErrors, QString values[5], const
                                                    .arg(JetQuote(pattern)),
                                                {}, entries, db);
                             for (const CBbInfo7& entry : std::as_const(entries))
-                                list << QStringLiteral("%1\\%2\\%3").arg(path).arg(n).arg(entry.sSubNo);
+                                list << QStringLiteral("%1\\%2\\%3").arg(path, QString::number(n), entry.sSubNo);
                         }
                     }
                 }

@@ -65,6 +65,8 @@ public:
     QString GetStandardSections() override;
     void ExportStandardData(const QString& folder) override;
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
+    // The reports.
+    void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
     // The same on a given year file and year. The export answers the reports whose file could
     // not be written; the import answers false after a message when a data file cannot be read.
     static QString GetInterfaceDescription(JetDb& db);

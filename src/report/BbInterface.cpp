@@ -105,12 +105,9 @@ QStringList CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString&
                 const bool text = model.arNumFmt.value(i).first < 0 || !IsValidNumber(value, 0, 0);
                 WriteText(file,
                           QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                              .arg(year)
-                              .arg(subTable.sSubNo)
-                              .arg(i / columns + 1)
-                              .arg(i % columns + 1)
-                              .arg(text ? 2 : 1)
-                              .arg(value),
+                              .arg(QString::number(year), subTable.sSubNo, QString::number(i / columns + 1),
+                                   QString::number(i % columns + 1), QString::number(text ? 2 : 1),
+                                   EscapeStandardText(value)),
                           QStringLiteral("\n"));
             }
         }
@@ -126,6 +123,15 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
     const QString section = GetIniSection(description, QStringLiteral("报表"));
     if (section.isEmpty())
         return true;
+    QStringList names;
+    for (const char16_t* name : kFieldNames)
+        names << QString::fromUtf16(name);
+    if (const QString refusal = StandardFieldListRefusal(description, QStringLiteral("报表"), names,
+                                                         {names[Period], names[Row], names[Column], names[Value]});
+        !refusal.isEmpty()) {
+        VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
+        return false;
+    }
     const int fieldCount = LeadingNumber(GetIniValue(section, QStringLiteral("字段数"), 0), 3);
     if (fieldCount < 4)
         return true;
@@ -133,15 +139,15 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
     std::fill(std::begin(position), std::end(position), -1);
     for (int i = 0; i < fieldCount; ++i) {
         const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
-        const QString name = GetField(entry, 0, u',', QChar());
-        const int at = LeadingNumber(GetField(entry, 1, u',', QChar()), 3);
+        const QString name = TrimLine(GetField(entry, 0, u',', QChar()));
+        const int at = LeadingNumber(TrimLine(GetField(entry, 1, u',', QChar())), 3);
         if (at < 0 || at >= fieldCount)
             continue;
         for (int f = 0; f < FieldCount; ++f)
             if (name == QStringView(kFieldNames[f]))
                 position[f] = at;
     }
-    for (int f = Period; f < FieldCount; ++f)
+    for (int f : {Period, Row, Column, Value})
         if (position[f] < 0)
             return true;
 
@@ -174,7 +180,7 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
             const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
             const int row = ScanDecimalInt(fields[position[Row]]);
             const int column = ScanDecimalInt(fields[position[Column]]);
-            const QString value = CutToGb18030Width(fields[position[Value]], 250);
+            const QString value = CutToGb18030Width(UnescapeStandardName(fields[position[Value]]), 250);
             const bool yearMatches = position[Year] < 0 || LeadingNumber(TrimLine(fields[position[Year]]), 4) == year;
             if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 && column <= 26 &&
                 !value.isEmpty()) {
@@ -227,4 +233,10 @@ void CBbDataType::ExportStandardData(const QString& folder)
 bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
 {
     return ImportInterfaceData(db, OpenYear(), folder, description);
+}
+
+void CBbDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)
+{
+    counts.append({QStringLiteral("报表"), QStringLiteral("张"),
+                   Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where sSubNo=''"), {})});
 }

@@ -238,8 +238,7 @@ void CVkbbTree::InsertSubTables(QTreeWidgetItem* parent, std::int32_t number, co
         const QString literal = LikeLiteral(subNumber);
         CBbInfo7::LoadList(QStringLiteral("Where nNo=? And sSubNo Like '%1\\*' And sSubNo Not Like '%1\\*\\*' \t\t"
                                           "Order by val(Mid(sSubNo,%2,15))")
-                               .arg(literal)
-                               .arg(subNumber.size() + 2),
+                               .arg(literal, QString::number(subNumber.size() + 2)),
                            {std::int64_t(number)}, entries, *m_pDb);
     }
     for (const CBbInfo7& entry : entries) {

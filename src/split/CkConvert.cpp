@@ -150,9 +150,7 @@ bool SubjectCodeToProjectCode(QString& code, const QString& parent, int category
         const QString number = FieldNumber(fields[i]);
         if (number.size() > length) {
             VkMessageBox(QStringLiteral("根据会计科目%1的要求，第%2项目的第%3级的级长过小，请增加级长后再转换！")
-                             .arg(code)
-                             .arg(category)
-                             .arg(i + 1),
+                             .arg(code, QString::number(category), QString::number(i + 1)),
                          MB_ICONERROR);
             return false;
         }

@@ -139,7 +139,7 @@ bool CCkPm::SaveOpening(JetDb& db)
             continue;
         }
         if (KNOx[i].left(1) != flag) {
-            VkMessageBox(QStringLiteral("%1 != %2\n第%3项目科目代码首位与核算方式不一致！").arg(KNOx[i].left(1), flag).arg(i + 1),
+            VkMessageBox(QStringLiteral("%1 != %2\n第%3项目科目代码首位与核算方式不一致！").arg(KNOx[i].left(1), flag, QString::number(i + 1)),
                          MB_ICONERROR);
             return false;
         }

@@ -110,7 +110,8 @@ bool ExportVouchersText(JetDb& db, const QString& folder)
             }
         }
         const QString reviewer = rs.getText(4);
-        QStringList fields = {rs.getText(0), rs.getText(1), QString(), rs.getText(2), rs.getText(7),
+        // The summary reads back equal, a tab or a line break included.
+        QStringList fields = {rs.getText(0), rs.getText(1), QString(), rs.getText(2), EscapeStandardText(rs.getText(7)),
                               SubjectCodeToInterfaceCode(code, widths), currency, Six(rate), Six(foreign),
                               Two(f > 0 ? my : 0), Two(f > 0 ? 0 : my), Six(quantity), Six(price), rs.getText(3),
                               reviewer, reviewer, QString::number(rs.getLong(5)),
@@ -255,9 +256,11 @@ struct TextSection {
 };
 
 // False when the section is not there (error stays empty) or cannot be read: its data file,
-// code structure, field count or a required column is missing or wrong (the reason in error).
+// code structure, field count or a required column is missing or wrong, or a field is none
+// of the section's `names` (the reason in error). `known` are the names the reader maps.
 bool ReadSection(const QString& description, const QString& folder, const QString& name, int minimumCount,
-                 const QStringList& known, const QStringList& required, TextSection& section, QString& error)
+                 const QStringList& names, const QStringList& known, const QStringList& required, TextSection& section,
+                 QString& error)
 {
     const QString text = GetIniSection(description, name);
     if (text.isEmpty())
@@ -276,18 +279,16 @@ bool ReadSection(const QString& description, const QString& folder, const QStrin
                     .arg(name, GetIniValue(text, QStringLiteral("字段数"), 0));
         return false;
     }
+    error = StandardFieldListRefusal(description, name, names, required);
+    if (!error.isEmpty())
+        return false;
     section.columns = InterfaceFieldColumns(text, section.count, known);
-    for (const QString& needed : required)
-        if (!section.columns.contains(needed)) {
-            error = QStringLiteral("格式文件中[%1]段缺少字段“%2”！").arg(name, needed);
-            return false;
-        }
     return ReadInterfaceLines(section.path, section.lines, &section.numbers, &error);
 }
 
 QString SkippedLine(const QString& file, int number, const QString& reason)
 {
-    return QStringLiteral("%1 第%2行：%3").arg(file).arg(number).arg(reason);
+    return QStringLiteral("%1 第%2行：%3").arg(file, QString::number(number), reason);
 }
 
 // The subjects of the year file being filled, to name lines whose code is none of them.
@@ -351,10 +352,10 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
                   foreignCredit = QStringLiteral("原币期初贷方余额"), amountCredit = QStringLiteral("本位币期初贷方余额"),
                   quantityCredit = QStringLiteral("期初贷方数量");
     TextSection section;
-    if (!ReadSection(description, folder, QStringLiteral("余额"), 2,
+    if (!ReadSection(description, folder, QStringLiteral("余额"), 2, LedgerBalanceFieldNames(),
                      {yearName, periodName, codeName, foreignDebit, amountDebit, quantityDebit, foreignCredit,
                       amountCredit, quantityCredit},
-                     {periodName, codeName}, section, report.refusal)) {
+                     {periodName, codeName, amountDebit, amountCredit}, section, report.refusal)) {
         if (report.refusal.isEmpty())
             report.warnings << QStringLiteral("格式文件中无[余额]段，未导入年初余额。");
         return report.refusal.isEmpty();
@@ -363,6 +364,15 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
     const QString firstDay = FormatMonthBoundary(db, 1, false);
     const int year = YearOf(db);
     const SubjectCodes subjects(db);
+    // The net opening (debit less credit) of each lowest-level subject as written, and the
+    // rows of parents, which the export writes too and which the children's rows carry.
+    QHash<QString, double> leafOpening;
+    struct ParentRow {
+        QString code;
+        double net = 0;
+        int line = 0;
+    };
+    QList<ParentRow> parentRows;
     JetTransaction transaction(db);
     for (int i = 0; i < section.lines.size(); ++i) {
         const QString& line = section.lines[i];
@@ -399,12 +409,13 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
                 return false;
             }
             // A parent's row, which the program's own export writes too: its children carry
-            // the balance.
-            report.skipped << SkippedLine(file, number, refused);
+            // the balance, which is checked once every row is read.
+            parentRows.append({code, section.number(line, amountDebit) - section.number(line, amountCredit), number});
             ++report.openingRemoved;
             continue;
         }
         const double net = section.number(line, amountDebit) - section.number(line, amountCredit);
+        leafOpening.insert(code.toCaseFolded(), net);
         const int f = net >= -0.00001 ? 1 : -1;
         const double my = f * net;
         double nu = f * (section.number(line, quantityDebit) - section.number(line, quantityCredit));
@@ -418,6 +429,18 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
                        {firstDay, code, std::int64_t(f), FormatNumberFixed(my, 2), nu}, dbFailOnError);
             ++report.openingRows;
         }
+    }
+    // Only a parent's row that its children do not add up to is worth naming.
+    for (const ParentRow& parent : std::as_const(parentRows)) {
+        const QString below = parent.code.toCaseFolded() + u'-';
+        double children = 0;
+        for (auto it = leafOpening.cbegin(); it != leafOpening.cend(); ++it)
+            if (it.key().startsWith(below))
+                children += it.value();
+        if (std::fabs(children - parent.net) > 0.005)
+            report.skipped << SkippedLine(file, parent.line,
+                                          QStringLiteral("科目%1非最低级，其余额%2与下级科目合计%3不符")
+                                              .arg(parent.code, Two(parent.net), Two(children)));
     }
     report.openingRemoved +=
         db.Execute(QStringLiteral("Delete From P0 Where 0<(Select Count(*) From Subt Where Subt.KNO Like Rtrim(P0.KNO)+'-*')"),
@@ -443,11 +466,11 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
                   creditName = QStringLiteral("贷方金额"), quantityName = QStringLiteral("数量"),
                   attachName = QStringLiteral("附单据数"), postedName = QStringLiteral("是否已过账");
     TextSection section;
-    if (!ReadSection(description, folder, QStringLiteral("凭证"), 3,
+    if (!ReadSection(description, folder, QStringLiteral("凭证"), 3, LedgerVoucherFieldNames(),
                      {periodName, dateName, className, numberName, summaryName, codeName, foreignName, debitName,
                       creditName, quantityName, QStringLiteral("制单人"), QStringLiteral("审核人"), attachName,
                       postedName},
-                     {periodName, numberName, codeName}, section, report.refusal)) {
+                     {periodName, numberName, codeName, debitName, creditName}, section, report.refusal)) {
         if (report.refusal.isEmpty())
             report.warnings << QStringLiteral("格式文件中无[凭证]段，未导入凭证。");
         return false;
@@ -494,7 +517,7 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
         entry.KNO = code;
         entry.T = date;
         entry.lineNumber = lineNumber;
-        entry.MRY = CutBytes(section.text(line, summaryName), 40);
+        entry.MRY = CutBytes(UnescapeStandardName(section.text(line, summaryName)), 40);
         const double credit = section.number(line, creditName);
         if (std::fabs(credit) > 0.00001) {
             entry.F = -1;
@@ -514,8 +537,8 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
             continue;
         }
         const QString tt = QStringLiteral("%1").arg(month, 2, 10, QChar(u'0'));
-        const QString classWord = CutBytes(section.field(line, className), 10);
-        const QString number = CutBytes(section.field(line, numberName), 10);
+        const QString classWord = CutBytes(UnescapeStandardName(section.field(line, className)), 10);
+        const QString number = CutBytes(UnescapeStandardName(section.field(line, numberName)), 10);
         const QString key = tt + u'\t' + classWord.toCaseFolded() + u'\t' + number.toCaseFolded();
         auto found = index.constFind(key);
         if (found == index.cend()) {
@@ -573,9 +596,8 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
             }
             if (!entry.T.isEmpty() && PeriodOfDate(entry.T, db) != month)
                 return refuse(entry.lineNumber, QStringLiteral("凭证日期%1不在第%2期间（%3至%4）内！")
-                                                    .arg(entry.T)
-                                                    .arg(month)
-                                                    .arg(FormatMonthBoundary(db, month, false),
+                                                    .arg(entry.T, QString::number(month),
+                                                         FormatMonthBoundary(db, month, false),
                                                          FormatMonthBoundary(db, month, true)));
             difference += entry.F * FormatNumberFixed(entry.MY, 2);
         }
@@ -587,8 +609,7 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
             if (voucher.posted)
                 return refuse(voucher.lines.back().lineNumber,
                               QStringLiteral("已过账的凭证%1（第%2行起），凭证的行不全或有误！")
-                                  .arg(unbalanced)
-                                  .arg(voucher.lines.front().lineNumber));
+                                  .arg(unbalanced, QString::number(voucher.lines.front().lineNumber)));
             report.warnings << unbalanced + QStringLiteral("（未过账，原样导入）");
         }
         // Without a date column the voucher is dated at the start of its month.

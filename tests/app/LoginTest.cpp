@@ -244,8 +244,10 @@ TEST_F(LoginTest, AnImportedYearFileIsLoggedInAgainWithoutAnUpgradeQuestion)
     });
     script.then(logIn(u"101"_s, QString()));
     app.OnImportStandard();
-    ASSERT_EQ(prompts.messages().size(), 1);
+    // The question and where the old file was kept; no upgrade question.
+    ASSERT_EQ(prompts.messages().size(), 2);
     EXPECT_TRUE(prompts.messages()[0].startsWith(u"单位名称：丙公司\n"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_TRUE(prompts.messages()[1].startsWith(u"标准接口数据已导入。\n原数据文件已保存为："_s)) << prompts.messages()[1].toStdString();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(app.GetYearFile().GetPathName(), a2007);
     EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"101"_s);

@@ -1,8 +1,10 @@
 #include "AppTestSupport.h"
+#include "support/TempDir.h"
 
 #include "admin/VkLoginCheck.h"
 #include "admin/VkNewYearFileDlg.h"
 #include "app/StandardInterface.h"
+#include "app/VkDataType.h"
 #include "data/AccountCalendar.h"
 #include "data/TextFile.h"
 #include "platform/Prompt.h"
@@ -74,7 +76,14 @@ public:
         return true;
     }
 
+    void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override
+    {
+        JetRecordset rs = db.OpenRecordset(u"Select Count(*) From %1"_s.arg(table()));
+        counts.append({m_name + u"表"_s, u"行"_s, rs.getLong(0), guarded});
+    }
+
     QString exportedTo, importedFrom, importedDescription;
+    bool guarded = true;
     bool descriptionWhileExporting = false;
     bool failsToWrite = false;  // as a full disk or a killed export would leave it
 
@@ -200,39 +209,99 @@ protected:
     const QString exchange = folders.path(u"接口"_s);
 };
 
-TEST(StandardInterfaceIni, SectionsAndValuesAreReadWithoutBlanks)
+// Another program's description is read as written: a section starts only at a line that
+// starts with "[", and blanks count only around a key and its value.
+TEST(StandardInterfaceIni, SectionsStartAtALineAndValuesKeepTheirInnerBlanks)
 {
-    const QString text = u" [ 帐套 ]\n帐套名称=ABC Trading\n会计年度=2007\n[会计月历]\n期间=1,a\n期间 = 2,b\n期间=3\n"_s;
+    const QString text = u" [ 帐套 ]\n帐套名称=ABC Trading\n单位名称=[总部]分公司\n 会计年度 = 2007 \n备注=O'Brien; --\n"
+                         u"[会计月历]\n期间=1,a\n期间 = 2,b\n会计期间=9\n期间=3"_s;
     const struct {
         const char* section;
         const char* key;
         int n;
         const char* value;
     } cases[] = {
-        {"帐套", "帐套名称", 0, "ABCTrading"},
+        {"帐套", "帐套名称", 0, "ABC Trading"},
+        {"帐套", "单位名称", 0, "[总部]分公司"},  // "[" inside a value opens no section
         {"帐套", "会计年度", 0, "2007"},
-        {"帐套", "期间", 0, ""},  // the section ends at the next "["
+        {"帐套", "备注", 0, "O'Brien; --"},
+        {"帐套", "期间", 0, ""},  // the section ends at the next line "[...]"
         {"会计月历", "期间", 0, "1,a"},
         {"会计月历", "期间", 1, "2,b"},
-        {"会计月历", "期间", 2, "3"},  // the last line without its line feed
+        {"会计月历", "期间", 2, "3"},  // "会计期间=" is another key; the last line without its line feed
         {"会计月历", "期间", 3, ""},
         {"科目", "文件名", 0, ""},
+        {"总部", "文件名", 0, ""},
     };
     for (const auto& c : cases) {
         const QString section = GetIniSection(text, QString::fromUtf8(c.section));
         EXPECT_EQ(GetIniValue(section, QString::fromUtf8(c.key), c.n), QString::fromUtf8(c.value))
             << c.section << " " << c.key << " " << c.n;
     }
-    EXPECT_EQ(GetIniSection(text, u"帐套"_s), u"\n帐套名称=ABCTrading\n会计年度=2007\n"_s);
+    EXPECT_EQ(GetIniSection(text, u"帐套"_s),
+              u"\n帐套名称=ABC Trading\n单位名称=[总部]分公司\n 会计年度 = 2007 \n备注=O'Brien; --\n"_s);
     EXPECT_EQ(GetIniSection(u"[科目]"_s, u"科目"_s), QString());
+}
+
+// Texts of the data files read back equal, tabs and line breaks included, and another
+// program's "%" stays as it is unless two hex digits follow it.
+TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
+{
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {u"甲\t乙"_s, u"甲%09乙"_s},
+        {u"第一行\r\n第二行"_s, u"第一行%0D%0A第二行"_s},
+        {u"增长率5%"_s, u"增长率5%"_s},
+        {u"%1 %2 %% a%2b"_s, u"%1 %2 %% a%252b"_s},
+        {u"%20"_s, u"%2520"_s},
+        {u"%\t%4"_s, u"%%09%4"_s},
+        {u"O'Brien [甲],=乙"_s, u"O'Brien [甲],=乙"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeStandardText(c.text), c.written) << c.text.toStdString();
+        EXPECT_EQ(UnescapeStandardName(EscapeStandardText(c.text)), c.text) << c.text.toStdString();
+    }
+}
+
+// A data file saved as UTF-8 is named as such; GB18030 text whose bytes happen to be valid
+// UTF-8 too ("末" reads as a Latin letter) is read as the GB18030 it is.
+TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
+{
+    TempDir dir;
+    const struct {
+        QByteArray bytes;
+        QString refusal;
+        QStringList lines;
+    } cases[] = {
+        {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(),
+         u"数据文件“t.txt”第2行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s, {}},
+        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
+        {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
+    };
+    for (const auto& c : cases) {
+        QFile file(dir.file(u"t.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        QStringList lines;
+        EXPECT_EQ(ReadStandardDataFile(dir.file(u"t.txt"_s), lines), c.refusal) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesIntoTheChosenFolder)
 {
     {
+        PromptScript prompts;
         VkModalScript script;
         script.then(ChooseFolder(exchange));
         app.OnExportStandard();
+        // The command ends saying where it wrote and what.
+        EXPECT_EQ(prompts.messages(), QStringList{u"标准接口数据已导出到：\n%1\n\n甲表2行，乙表0行。"_s.arg(exchange)});
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
     }
     const QByteArray raw = bytes(QDir(exchange).filePath(u"Format.int"_s));
     ASSERT_FALSE(raw.isEmpty());
@@ -259,9 +328,11 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     QFile::remove(QDir(exchange).filePath(u"Format.int"_s));
     first->exportedTo.clear();
     {
+        PromptScript prompts;
         VkModalScript script;
         script.cancel();
         app.OnExportStandard();
+        EXPECT_TRUE(prompts.messages().isEmpty());
     }
     EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
     EXPECT_TRUE(first->exportedTo.isEmpty());
@@ -385,7 +456,7 @@ TEST_F(StandardInterfaceTest, TheRebuiltFileIsANewYearFileOfThisVersion)
         script.then(ChooseFolder(exchange));
         app.OnImportStandard();
     }
-    EXPECT_EQ(prompts.messages().size(), 1);  // the question only
+    EXPECT_EQ(prompts.messages().size(), 2);  // the question, and where the old file was kept
     EXPECT_EQ(app.logins, loginsBefore + 1);
     EXPECT_EQ(rows(settings), expected);
     // What the next login asks of the file: nothing.
@@ -399,6 +470,7 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
     const QStringList unitBefore = systab();
     const QStringList calendarBefore = calendar();
     {
+        PromptScript exported;
         VkModalScript script;
         script.then(ChooseFolder(exchange));
         app.OnExportStandard();
@@ -417,10 +489,14 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
         script.then(ChooseFolder(exchange));
         app.OnImportStandard();
     }
-    ASSERT_EQ(prompts.messages().size(), 1);
+    ASSERT_EQ(prompts.messages().size(), 2);
+    // The question names what comes in against what is there; its default is No.
     EXPECT_EQ(prompts.messages()[0], u"单位名称：示范单位\n数据年度：2007\n原用软件：Zelquin财务软件(测试)\n\n"
+                                     u"导入后：\n甲表2行（现有1行）\n乙表0行（现有0行）\n\n"
                                      u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s);
-    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+    EXPECT_EQ(prompts.messages()[1], u"标准接口数据已导入。\n原数据文件已保存为：\n%1_vkBackup"_s.arg(QFileInfo(path).absoluteFilePath()));
+    EXPECT_EQ(prompts.shown()[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
 
     ASSERT_TRUE(year().IsOpen());
     EXPECT_EQ(year().GetName(), QFileInfo(path).absoluteFilePath());
@@ -442,7 +518,9 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
 TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
 {
     const QString account = u"[帐套]\n单位名称=甲\n会计年度=2007\n软件名称=某软件\n软件版本=1.0\n"_s;
+    // A folder without the first module's rows brings fewer than the year holds.
     const QString question = u"单位名称：甲\n数据年度：2007\n原用软件：某软件(1.0)\n\n"
+                             u"导入后：\n甲表0行（现有2行）\n乙表0行（现有0行）\n\n注意：导入后的甲表比现有的少！\n\n"
                              u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s;
     const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
     // A data file as another program writes it: GB18030, every line ended by CR LF.
@@ -467,6 +545,14 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         {"another year", u"[帐套]\n会计年度=2006\n"_s, {}, {},
          {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
         {"answered no", account, {}, {IDNO}, {question}},
+        {"the question left at its default", account, {}, {}, {question}},
+        // A year or a field position out of range is refused naming the line.
+        {"a year of fourteen digits", u"[帐套]\n单位名称=甲\n会计年度=20079999999999\n"_s, {}, {},
+         {u"格式文件第3行：会计年度“20079999999999”不是年度！"_s}},
+        {"a field past the line's fields", account + u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,99,2\n"_s,
+         lines(u"1001\t1\n"_s), {}, {u"格式文件第10行：[甲]段的字段“V”的位置“99”不在0至1之间（字段数=2）！"_s}},
+        {"a position that is no number", account + u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,一,2\n"_s,
+         lines(u"1001\t1\n"_s), {}, {u"格式文件第10行：[甲]段的字段“V”的位置“一”不在0至1之间（字段数=2）！"_s}},
         // A calendar that is not one is refused before the question, naming its line.
         {"a calendar line that is no date", account + u"[会计月历]\n期间数=2\n期间=1,20070101,20070131,1\n期间=4,2007X401,20070430,0\n"_s,
          {}, {}, {calendarLine(9, u"4,2007X401,20070430,0"_s, u"日期无效！"_s)}},
@@ -521,8 +607,9 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
          {}, {}, {u"数据文件“Format.int”第1行：有1个字段，而格式文件[甲]段的字段数为2，文件中没有一行可以读入！"_s}},
         {"two fields in one column", account + u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,0,2\n"_s,
          lines(u"1001\t1\n"_s), {}, {u"格式文件第10行：[甲]段的字段“V”与“K”同在第0列！"_s}},
-        {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, lines(u"1001\t1\n坏行\n"_s), {IDYES},
-         {question, u"甲数据有误：坏行"_s}},
+        // What a module refuses while reading its file is refused before anything is asked.
+        {"a bad line in a module's file", account + u"[甲]\n文件名=甲.txt\n"_s, lines(u"1001\t1\n坏行\n"_s), {},
+         {u"甲数据有误：坏行"_s}},
     };
     for (const auto& c : cases) {
         createYearFile();
@@ -581,7 +668,9 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
         bool backupIsAFolder;
         QString message;
     } cases[] = {
-        {"the backup cannot be written", 0, true, u"删除当前数据文件失败！"_s},
+        // Nothing was deleted: the message says what failed.
+        {"the backup cannot be written", 0, true,
+         u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！"_s.arg(QFileInfo(path).absoluteFilePath())},
         {"the new file does not open", 1, false, u"创建当前年度数据文件失败！"_s},
         {"neither file opens at first", 2, false, u"创建当前年度数据文件失败！"_s},
     };
@@ -617,6 +706,40 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
     EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
 }
 
+// A link in the backup's place, to a file outside the folder or to nothing, is replaced by
+// the backup: the file it points to is left as it was, and the import goes through.
+TEST_F(StandardInterfaceTest, ABackupNamedByALinkIsANewFileOfTheFolder)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    const QString outside = folders.path(u"outside.rwd"_s);
+    const QString backup = path + u"_vkBackup"_s;
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file outside");
+        QFile::remove(outside);
+        QFile::remove(backup);
+        if (!dangling) {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not the year's");
+        }
+        ASSERT_TRUE(QFile::link(outside, backup));
+        year().Execute(u"Update SYSTAB Set NA='导入前'"_s, dbFailOnError);
+        year().Close();
+        const QByteArray before = bytes(path);
+        year().Open(path);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        ASSERT_TRUE(app.ImportStandard(exchange)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
+        EXPECT_FALSE(QFileInfo(backup).isSymLink());
+        EXPECT_TRUE(bytes(backup) == before);
+        EXPECT_EQ(QFileInfo::exists(outside), !dangling);
+        if (!dangling) {
+            EXPECT_EQ(bytes(outside), QByteArray("not the year's"));
+        }
+    }
+}
+
 TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription)
 {
     const QStringList defaultCalendar = [&] {
@@ -642,7 +765,10 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         QString unit;
         int closedMonths;
     } cases[] = {
-        {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABCTrading"_s, 12},
+        // Read as written, blanks and brackets inside included.
+        {"no calendar section", withCalendar(u"ABC Trading"_s, QString()), u"ABC Trading"_s, 12},
+        {"a bracket in the name", withCalendar(u"[总部]分公司"_s, QString()), u"[总部]分公司"_s, 12},
+        {"blanks and dashes", withCalendar(u"甲 乙 丙 O'Brien; --"_s, QString()), u"甲 乙 丙 O'Brien; --"_s, 12},
         {"a name longer than its column", withCalendar(longName, QString()), QString(20, u'长'), 12},
         {"a quote in the name", withCalendar(u"O'Brien"_s, QString()), u"O'Brien"_s, 12},
         // Another program's "%" that escapes nothing stays as it is.
@@ -659,7 +785,7 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         PromptScript prompts;
         prompts.answer(IDYES);
         EXPECT_TRUE(app.ImportStandard(exchange)) << c.what;
-        EXPECT_EQ(prompts.messages().size(), 1) << c.what;  // the question only
+        EXPECT_EQ(prompts.messages().size(), 2) << c.what;  // the question, and where the old file was kept
         EXPECT_EQ(systab().value(0).section(u'|', 0, 0), c.unit) << c.what;
         EXPECT_EQ(systab().value(0).section(u'|', 4, 4), QString::number(c.closedMonths)) << c.what;
         EXPECT_EQ(systab().value(0).section(u'|', 3, 3), u"2007"_s) << c.what;

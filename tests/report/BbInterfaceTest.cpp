@@ -159,9 +159,9 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
                                                  u"[报表]\n报表数=1\n报表名= 月 报 ,r.txt\n"_s + fields));
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6 Order By sSubNo"_s),
               QStringList({u"1|12|26|999|末"_s, u"1|2|1|1|5"_s}));
-    // The name another program wrote loses its blanks.
+    // The name another program wrote keeps its inner blank; only those around it go.
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
-              QStringList({u"1||月报"_s, u"1|12|月"_s, u"1|2|月"_s}));
+              QStringList({u"1||月 报"_s, u"1|12|月"_s, u"1|2|月"_s}));
     EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"999|26"_s}));
     const QStringList imported = targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6"_s);
 
@@ -192,13 +192,24 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
         u"[报表]\n报表数=1\n报表名=无年,s.txt\n字段数=5\n字段=值,0\n字段=会计期间,1\n字段=行号,2\n字段=列号,3\n字段=类型,4\n"_s));
     EXPECT_EQ(targetRows(u"Select sSubNo,sValue From bbInfo6 Where sValue='v1'"_s), QStringList({u"3|v1"_s}));
 
-    // No section, too few fields, or a required field undeclared: nothing happens.
+    // No section: nothing happens. A required field undeclared, or a field the section has
+    // not (a misspelling), refuses the import naming the line; nothing is written either way.
     const int before = int(targetRows(u"Select nNo From bbInfo7"_s).size());
-    for (const QString& unusable :
-         {u"[帐套]\n会计年度=2007\n"_s, u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=3\n字段=值,0\n"_s,
-          u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=5\n字段=值,0\n字段=会计期间,1\n字段=行号,2\n字段=列号,3\n字段=类别,4\n"_s}) {
-        ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, unusable));
-        EXPECT_EQ(targetRows(u"Select nNo From bbInfo7"_s).size(), before) << unusable.toStdString();
+    const struct {
+        QString description;
+        QString message;  // "" imports nothing, without a word
+    } unusable[] = {
+        {u"[帐套]\n会计年度=2007\n"_s, QString()},
+        {u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=3\n字段=值,0\n"_s, u"格式文件第1行：[报表]段缺少字段“会计期间”！"_s},
+        {u"[报表]\n报表数=1\n报表名=甲,s.txt\n字段数=5\n字段=值,0\n字段=会计期间,1\n字段=行号,2\n字段=列号,3\n字段=类别,4\n"_s,
+         u"格式文件第9行：[报表]段的字段“类别”不是本段的字段（本段的字段有：会计年度、会计期间、行号、列号、类型、值）！"_s},
+    };
+    for (const auto& u : unusable) {
+        PromptScript prompts;
+        EXPECT_EQ(CBbDataType::ImportInterfaceData(target, 2007, exchange, u.description), u.message.isEmpty())
+            << u.description.toStdString();
+        EXPECT_EQ(prompts.messages(), u.message.isEmpty() ? QStringList() : QStringList{u.message});
+        EXPECT_EQ(targetRows(u"Select nNo From bbInfo7"_s).size(), before) << u.description.toStdString();
     }
 }
 

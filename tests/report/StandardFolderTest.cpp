@@ -20,12 +20,15 @@
 #include <QDate>
 #include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +246,10 @@ TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
     ASSERT_EQ(import[0].exitCode, 0) << import[0].errors.toStdString();
     // The voucher saved without balancing arrives as it was, named.
     EXPECT_TRUE(import[0].errors.contains(u"06月 0025借贷不平：借-贷=1.00（未过账，原样导入）"_s)) << import[0].errors.toStdString();
+    // The parents' balance rows the export writes are carried by their children: counted,
+    // never listed as lines passed over.
+    EXPECT_FALSE(import[0].errors.contains(u"跳过的行"_s)) << import[0].errors.toStdString();
+    EXPECT_FALSE(import[0].errors.contains(u"非最低级"_s)) << import[0].errors.toStdString();
     const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, second}});
     ASSERT_EQ(again[0].exitCode, 0) << again[0].errors.toStdString();
 
@@ -281,8 +288,9 @@ TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
             << file.toStdString();
 }
 
-// Folders that are not whole, each refused through zwtool before anything is replaced: the
-// message names the file and the line, and the year file keeps every byte.
+// Folders that are not whole, or whose description does not say what the data needs, each
+// refused through zwtool before anything is asked or replaced: the message names the file and
+// the line, and the year file keeps every byte.
 TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine)
 {
     const Generated& g = generated();
@@ -291,7 +299,6 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
         QString what;
         std::function<void(const QString&)> spoil;
         QStringList reasons;  // each in the messages
-        bool asked = false;   // refused by a module's reading, after the question
     };
     QList<Case> cases;
 
@@ -354,8 +361,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
     // An empty subject file leaves every subject of the balances and vouchers unknown.
     cases.append({u"an empty 会计科目.txt"_s,
                   [](const QString& f) { WriteBytes(QDir(f).filePath(u"会计科目.txt"_s), {}); },
-                  {u"数据文件“余额.txt”第1行：科目1001不存在！"_s},
-                  true});
+                  {u"数据文件“余额.txt”第1行：科目1001不存在！"_s}});
     for (const QString& file : {u"会计科目.txt"_s, u"凭证.txt"_s, u"余额.txt"_s})
         cases.append({file + u" of empty lines"_s,
                       [file](const QString& f) { WriteBytes(QDir(f).filePath(file), "\r\n\r\n\r\n"); },
@@ -368,8 +374,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
         cases.append({u"a posted voucher cut after its first line"_s,
                       [kept](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), kept); },
                       {u"数据文件“凭证.txt”第%1行：已过账的凭证12月 0024借贷不平"_s.arg(first),
-                       u"凭证的行不全或有误！"_s},
-                      true});
+                       u"凭证的行不全或有误！"_s}});
     }
     // A line of month 5 dated in March.
     {
@@ -377,8 +382,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
         ASSERT_GT(line, 0);
         cases.append({u"a line outside its month"_s,
                       replaceInFile(u"凭证.txt"_s, u"05\t20070503\t"_s, u"05\t20070315\t"_s),
-                      {u"数据文件“凭证.txt”第%1行：凭证日期20070315不在第5期间（20070501至20070531）内！"_s.arg(line)},
-                      true});
+                      {u"数据文件“凭证.txt”第%1行：凭证日期20070315不在第5期间（20070501至20070531）内！"_s.arg(line)}});
     }
     // The description: a calendar out of order, a data file that is the description, two
     // fields in one column, a report's file missing, and a description that is a pipe.
@@ -399,6 +403,37 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
     cases.append({u"a report's file missing"_s,
                   [](const QString& f) { QFile::remove(QDir(f).filePath(u"报表2.txt"_s)); },
                   {u"[报表]段：格式文件中的数据文件“报表2.txt”不存在，或不是接口文件夹中的文件！"_s}});
+    // Values the description gives that the data cannot follow, each refused naming the line.
+    const auto descriptionCase = [&](const QString& what, const QString& from, const QString& to, const QString& reason) {
+        const int line = descriptionLine(from);
+        ASSERT_GT(line, 0) << from.toStdString();
+        cases.append({what, replaceInFile(u"Format.int"_s, from, to), {u"格式文件第%1行："_s.arg(line) + reason}});
+    };
+    descriptionCase(u"a year of fourteen digits"_s, u"会计年度=2007"_s, u"会计年度=20079999999999"_s,
+                    u"会计年度“20079999999999”不是年度！"_s);
+    descriptionCase(u"a summary at a column the lines do not have"_s, u"字段=摘要,4,2"_s, u"字段=摘要,99,2"_s,
+                    u"[凭证]段的字段“摘要”的位置“99”不在0至17之间（字段数=18）！"_s);
+    descriptionCase(u"the summary misspelt"_s, u"字段=摘要,4,2"_s, u"字段=摘耍,4,2"_s,
+                    u"[凭证]段的字段“摘耍”不是本段的字段（本段的字段有：期间、凭证日期、"_s);
+    descriptionCase(u"an opening amount misspelt"_s, u"字段=本位币期初借方余额,17,2"_s, u"字段=本位币期初借方余額,17,2"_s,
+                    u"[余额]段的字段“本位币期初借方余額”不是本段的字段"_s);
+    // A field the data needs that the list leaves out names the section's line.
+    for (const auto& [section, from, to, missing] :
+         {std::tuple{u"[凭证]"_s, u"字段=贷方金额,10,2"_s, u"字段=单价,10,2"_s, u"[凭证]段缺少字段“贷方金额”！"_s},
+          std::tuple{u"[余额]"_s, u"字段=本位币期初借方余额,17,2"_s, u"字段=原币期初借方余额,17,2"_s,
+                     u"[余额]段缺少字段“本位币期初借方余额”！"_s}}) {
+        const int line = descriptionLine(section);
+        ASSERT_GT(line, 0);
+        cases.append({u"a required field left out of "_s + section, replaceInFile(u"Format.int"_s, from, to),
+                      {u"格式文件第%1行："_s.arg(line) + missing}});
+    }
+    ASSERT_GT(descriptionLine(u"科目结构=4,1"_s), 0);
+    cases.append({u"a code structure the codes do not fit"_s,
+                  replaceInFile(u"Format.int"_s, u"科目结构=4,1"_s, u"科目结构=9,9,9,9,9,9"_s),
+                  {u"数据文件“会计科目.txt”第1行：科目代码“1001”不合格式文件的科目结构“9,9,9,9,9,9”！"_s}});
+    cases.append({u"凭证.txt saved as UTF-8"_s,
+                  [&](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), FromGb18030(vouchers).toUtf8()); },
+                  {u"数据文件“凭证.txt”第1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
     cases.append({u"a description that is a pipe"_s,
                   [](const QString& f) {
                       const QString path = QDir(f).filePath(u"Format.int"_s);
@@ -422,12 +457,222 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
         for (const QString& reason : c.reasons)
             EXPECT_TRUE(results[i].errors.contains(reason))
                 << c.what.toStdString() << ": " << reason.toStdString() << "\n" << results[i].errors.toStdString();
-        // A file that is not whole is refused before the question; what only the reading of
-        // its lines shows, after it. Either way nothing is replaced.
-        EXPECT_EQ(results[i].errors.contains(u"继续吗"_s), c.asked) << c.what.toStdString();
+        // Refused before the question, whether the checks of the folder or the reading of
+        // its lines found it; nothing is replaced.
+        EXPECT_FALSE(results[i].errors.contains(u"继续吗"_s)) << c.what.toStdString();
         EXPECT_TRUE(ReadBytes(targets[i]) == year) << c.what.toStdString();
         EXPECT_FALSE(QFile::exists(targets[i] + u"_vkBackup"_s)) << c.what.toStdString();
     }
+}
+
+// A folder that holds less than the year, an empty 凭证.txt or 余额.txt (which an empty year
+// exports) or a description cut between sections, replaces the year only when told to: zwtool
+// prints the window's question with what comes in against what is there and refuses, the year
+// byte for byte as it was; with --replace it imports, and says where the old year was kept.
+TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo)
+{
+    const Generated& g = generated();
+    const QByteArray year = ReadBytes(g.source);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> spoil;
+        QStringList counts;  // in the question
+        const char* fewer;
+    } cases[] = {
+        {"an empty 凭证.txt", [](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), {}); },
+         {u"凭证0张（现有300张）"_s, u"分录0行（现有675行）"_s, u"年初余额6条（现有6条）"_s, u"报表2张（现有2张）"_s},
+         "凭证、分录"},
+        {"an empty 余额.txt", [](const QString& f) { WriteBytes(QDir(f).filePath(u"余额.txt"_s), {}); },
+         {u"凭证300张（现有300张）"_s, u"年初余额0条（现有6条）"_s}, "年初余额"},
+        {"a description cut before [凭证]",
+         [](const QString& f) {
+             const QString path = QDir(f).filePath(u"Format.int"_s);
+             const QString text = FromGb18030(ReadBytes(path));
+             WriteBytes(path, ToGb18030(text.left(text.indexOf(u"[凭证]"_s))));
+         },
+         {u"会计科目13个（现有13个）"_s, u"凭证0张（现有300张）"_s, u"年初余额0条（现有6条）"_s, u"报表0张（现有2张）"_s},
+         "凭证、分录、年初余额"},
+    };
+    QList<QStringList> runs;
+    QStringList targets;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString folder = copyOfExport(u"less%1"_s.arg(i));
+        cases[i].spoil(folder);
+        for (const bool replace : {false, true}) {
+            targets << copyOfYear(u"less%1%2"_s.arg(i).arg(replace));
+            runs.append(replace ? QStringList{u"import-standard"_s, u"--replace"_s, folder, targets.back()}
+                                : QStringList{u"import-standard"_s, folder, targets.back()});
+        }
+    }
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        for (const int r : {2 * i, 2 * i + 1}) {
+            const bool replaced = r % 2 == 1;
+            const QString& shown = results[r].errors;
+            for (const QString& count : c.counts)
+                EXPECT_TRUE(shown.contains(count)) << count.toStdString() << "\n" << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u"注意：导入后的%1比现有的少！"_s.arg(QString::fromUtf8(c.fewer)))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u"继续吗"_s));
+            if (!replaced) {
+                EXPECT_EQ(results[r].exitCode, 1) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(u"nothing replaced (--replace replaces the year all the same)"_s));
+                EXPECT_TRUE(ReadBytes(targets[r]) == year);
+                EXPECT_FALSE(QFile::exists(targets[r] + u"_vkBackup"_s));
+                EXPECT_FALSE(QFile::exists(targets[r] + u"_vkImport"_s));
+                continue;
+            }
+            EXPECT_EQ(results[r].exitCode, 0) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u"原数据文件已保存为：\n%1_vkBackup"_s.arg(targets[r]))) << shown.toStdString();
+            EXPECT_TRUE(ReadBytes(targets[r] + u"_vkBackup"_s) == year);
+            // The year holds what the question said would come in.
+            JetDb imported;
+            imported.Open(targets[r], true);
+            for (const QString& count : c.counts) {
+                const QString sql = count.startsWith(u"凭证"_s)     ? u"Select Count(*) From CERDIR"_s
+                                    : count.startsWith(u"年初余额"_s) ? u"Select Count(*) From P0 Where CER=''"_s
+                                                                      : QString();
+                if (!sql.isEmpty()) {
+                    EXPECT_EQ(rowsOf(imported, sql).value(0), count.section(u'（', 0, 0).remove(QRegularExpression(u"\\D"_s)))
+                        << count.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// Names and texts an .arg chain or the tab-separated files could take apart come back equal
+// through an export and an import: "%1", "%2", "%%" and "a%2b" in the unit, subject, summary
+// and report names, a tab and a line break in a summary, a subject name and a report cell.
+TEST_F(StandardFolderTest, PercentSignsTabsAndLineBreaksComeBackEqual)
+{
+    const QString root = QDir(generated().root).filePath(u"texts"_s);
+    QDir(root).removeRecursively();
+    for (const char* sub : {"year", "out", "new", "again"})
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
+    const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
+    const QStringList names = {u"%1"_s, u"%2"_s, u"%%"_s, u"a%2b"_s, u"甲\t乙"_s, u"第一行\r\n第二行"_s};
+    {
+        JetDb gen;
+        gen.Create(source);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
+            gen.Execute(sql, values, dbFailOnError);
+        };
+        exec(u"Update SYSTAB Set NA=?"_s, {u"a%2b %1%%"_s});
+        const QStringList codes = {u"1001"_s, u"1002"_s, u"1003"_s, u"1004"_s, u"1005"_s, u"1006"_s};
+        for (int i = 0; i < codes.size(); ++i)
+            exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,1,'0','0','','0',0,0,'','','')"_s,
+                 {codes[i], names[i]});
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070101','',0,'年初余额','1001',1,100,0,'4','01','102','0','0')"_s);
+        for (int k = 0; k < names.size(); ++k) {
+            const QString cer = u"%1"_s.arg(k + 1, 4, 10, QChar(u'0'));
+            exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values('20070110',?,'102','103',0,'0','4','01','0')"_s, {cer});
+            for (int rn = 1; rn <= 2; ++rn)
+                exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070110',?,?,?,?,?,5,0,'4','01','102','0','0')"_s,
+                     {cer, std::int64_t(rn), names[k], codes[rn == 1 ? k : (k + 1) % codes.size()], std::int64_t(rn == 1 ? 1 : -1)});
+        }
+        for (int n = 1; n <= 2; ++n) {
+            CVkbbData report = Model(2, 2, {}, 0);
+            report.sNa = n == 1 ? u"%1%2"_s : u"a%2b"_s;
+            ASSERT_TRUE(report.SaveToDb(n, QString(), false, gen));
+            CVkbbData values = report;
+            for (int i = 0; i < values.arCell.size(); ++i)
+                CVkbbData::SetCellLayer(values.arCell[i], names[(i + n) % names.size()], 3);
+            ASSERT_TRUE(values.SaveToDb(n, u"1"_s, false, gen));
+        }
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+    const QList<ToolRun> out = RunZwtool({{u"export-standard"_s, source, QDir(root).filePath(u"out"_s)}});
+    ASSERT_EQ(out[0].exitCode, 0) << out[0].errors.toStdString();
+    const QList<ToolRun> in = RunZwtool({{u"import-standard"_s, QDir(root).filePath(u"out"_s), rebuilt}});
+    ASSERT_EQ(in[0].exitCode, 0) << in[0].errors.toStdString();
+    EXPECT_FALSE(in[0].errors.contains(u"跳过的行"_s)) << in[0].errors.toStdString();
+    const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, QDir(root).filePath(u"again"_s)}});
+    ASSERT_EQ(again[0].exitCode, 0) << again[0].errors.toStdString();
+
+    JetDb before, after;
+    before.Open(source, true);
+    after.Open(rebuilt, true);
+    for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select KNO,NA From SUBT Order By KNO"_s,
+                               u"Select TT,CER,RN,MRY,KNO,F,MY From P0 Order By TT,CER,RN"_s,
+                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
+        const QStringList expected = rowsOf(before, sql);
+        EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
+        EXPECT_EQ(rowsOf(after, sql), expected) << sql.toStdString();
+    }
+    EXPECT_EQ(rowsOf(after, u"Select NA From SYSTAB"_s), QStringList{u"a%2b %1%%"_s});
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(reportValues(after, n, u"1"_s), reportValues(before, n, u"1"_s)) << n;
+    for (const QString& file : QDir(QDir(root).filePath(u"out"_s)).entryList(QDir::Files))
+        EXPECT_TRUE(ReadBytes(QDir(root).filePath(u"again/"_s + file)) == ReadBytes(QDir(root).filePath(u"out/"_s + file)))
+            << file.toStdString();
+}
+
+// A link in the backup's place, to a file outside or to nothing, is replaced by the backup
+// through zwtool as through the window: the outside file keeps its bytes and the import works.
+TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
+{
+    const Generated& g = generated();
+    const QByteArray year = ReadBytes(g.source);
+    const QString outside = QDir(g.root).filePath(u"outside-backup.rwd"_s);
+    WriteBytes(outside, "kept outside");
+    QList<QStringList> runs;
+    QStringList targets;
+    for (const QString& to : {outside, QDir(g.root).filePath(u"nowhere/at-all.rwd"_s)}) {
+        targets << copyOfYear(u"backup-link%1"_s.arg(targets.size()));
+        ASSERT_TRUE(QFile::link(to, targets.back() + u"_vkBackup"_s));
+        runs.append({u"import-standard"_s, g.exported, targets.back()});
+    }
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].errors.toStdString();
+        EXPECT_FALSE(QFileInfo(targets[i] + u"_vkBackup"_s).isSymLink()) << i;
+        EXPECT_TRUE(ReadBytes(targets[i] + u"_vkBackup"_s) == year) << i;
+    }
+    EXPECT_EQ(ReadBytes(outside), QByteArray("kept outside"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(g.root).filePath(u"nowhere"_s)));
+}
+
+// The window's import of an empty 凭证.txt asks with its counts, No by default; left at its
+// default the question keeps the year byte for byte.
+TEST_F(StandardFolderTest, TheWindowsQuestionNamesTheCountsAndKeepsTheYearByDefault)
+{
+    const QString folder = copyOfExport(u"window-empty"_s);
+    WriteBytes(QDir(folder).filePath(u"凭证.txt"_s), {});
+    const QString target = copyOfYear(u"window-empty"_s);
+    db().Close();
+    db().Open(target);
+    db().Close();
+    const QByteArray before = ReadBytes(target);
+    db().Open(target);
+
+    PromptScript prompts;  // no answer: each message takes its default button
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+            d.SendCommand(IDOK);
+        });
+        app.OnImportStandard();
+    }
+    const auto question = std::find_if(prompts.shown().cbegin(), prompts.shown().cend(),
+                                       [](const PromptRecord& r) { return r.text.contains(u"继续吗"_s); });
+    ASSERT_NE(question, prompts.shown().cend()) << prompts.messages().join(u'|').toStdString();
+    EXPECT_TRUE(question->text.contains(u"导入后：\n会计科目13个（现有13个）\n凭证0张（现有300张）\n分录0行（现有675行）\n"
+                                        u"年初余额6条（现有6条）\n报表2张（现有2张）\n\n注意：导入后的凭证、分录比现有的少！"_s))
+        << question->text.toStdString();
+    EXPECT_EQ(question->style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+    EXPECT_EQ(question->answer, IDNO);
+    EXPECT_EQ(&*question, &prompts.shown().back());  // nothing after 否
+    EXPECT_TRUE(db().IsOpen());
+    EXPECT_EQ(rowsOf(db(), u"Select Count(*) From CERDIR"_s), QStringList{u"300"_s});
+    db().Close();
+    EXPECT_TRUE(ReadBytes(target) == before);
+    EXPECT_FALSE(QFile::exists(target + u"_vkBackup"_s));
+    EXPECT_FALSE(QFile::exists(target + u"_vkImport"_s));
 }
 
 // The window's import refuses a cut folder as zwtool does: the message names the file and the

@@ -145,8 +145,9 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     EXPECT_EQ(report.balanceLines, 7);
     EXPECT_EQ(report.otherPeriods, 1);
     EXPECT_EQ(report.openingRemoved, 1);
-    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第5行：科目1002非最低级"_s, u"余额.txt 第6行：字段数不符"_s,
-                                           u"余额.txt 第7行：科目代码为空或不合科目结构"_s}));
+    // A parent's row its children do not add up to is named once every row is read.
+    EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第6行：字段数不符"_s, u"余额.txt 第7行：科目代码为空或不合科目结构"_s,
+                                           u"余额.txt 第5行：科目1002非最低级，其余额9.00与下级科目合计0.00不符"_s}));
 
     // A row of a subject the year file lacks, or an amount that is no number, refuses the
     // whole file: the rows read before it are not kept.
@@ -407,6 +408,7 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         bool refused;
         QStringList reasons;  // each in the messages
         int vouchers;         // stored after a summarised import
+        bool replace = false;  // told to replace a year that would lose vouchers
     } cases[] = {
         {"an export killed before its description", [](const QString& f) { QFile::remove(f + u"/Format.int"_s); },
          true, {u"下无格式文件"_s}, 0},
@@ -423,9 +425,14 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
          true, {u"数据文件“../凭证.txt”不存在，或不是接口文件夹中的文件！"_s}, 0},
         {"a device", rename(u"/dev/zero"_s), true, {u"数据文件“/dev/zero”不存在"_s}, 0},
         {"a file of the system", rename(u"/etc/passwd"_s), true, {u"数据文件“/etc/passwd”不存在"_s}, 0},
+        // A description cut between sections brings no vouchers: the question says so, and the
+        // year is replaced only when told to.
         {"a description cut between sections",
          [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
-         false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0},
+         true, {u"凭证0张（现有1张）"_s, u"年初余额0条（现有2条）"_s, u"注意：导入后的凭证、分录、年初余额比现有的少！"_s}, 0},
+        {"a description cut between sections, replaced",
+         [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
+         false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0, true},
         {"dates that are no dates",
          [&](const QString& f) {
              append(f + u"/凭证.txt"_s,
@@ -508,7 +515,8 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         QDir().mkpath(folders.path(u"bad%1/year"_s.arg(n)));
         targets << folders.path(u"bad%1/year/2007.rwd"_s.arg(n));
         ASSERT_TRUE(QFile::copy(target, targets.back()));
-        runs.append({u"import-standard"_s, folder, targets.back()});
+        runs.append(c.replace ? QStringList{u"import-standard"_s, u"--replace"_s, folder, targets.back()}
+                              : QStringList{u"import-standard"_s, folder, targets.back()});
     }
     const QByteArray before = ReadBytes(target);
     const QList<ToolRun> results = RunZwtool(runs);

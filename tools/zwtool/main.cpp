@@ -33,7 +33,7 @@ const char kUsage[] =
     "usage: zwtool eval YEARFILE FORMULA...\n"
     "       zwtool report YEARFILE REPORT [SUBTABLE] [MONTH]\n"
     "       zwtool export-standard YEARFILE DIR\n"
-    "       zwtool import-standard DIR YEARFILE\n"
+    "       zwtool import-standard [--replace] DIR YEARFILE\n"
     "       zwtool balance YEARFILE FROM TO [LEVEL]\n"
     "       zwtool book YEARFILE CODE FROM TO\n"
     "Evaluates each FORMULA as a report cell does (comments allowed; the variables of\n"
@@ -44,7 +44,10 @@ const char kUsage[] =
     "values separated by tabs; failing formulas go to standard error. Nothing is stored.\n"
     "export-standard writes the standard interface files of the year file into DIR;\n"
     "import-standard rebuilds the year file (made from the defaults of the description's\n"
-    "year when missing) from the files in DIR, its question answered yes.\n"
+    "year when missing) from the files in DIR. It prints the question the window asks, with\n"
+    "what comes in against what the year holds, and answers it yes, unless the import brings\n"
+    "fewer vouchers, voucher lines or opening rows than the year holds: then nothing is\n"
+    "replaced and the status is 1, unless --replace is given.\n"
     "balance prints the turnover table of the top level from FROM to TO (dates of eight\n"
     "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
     "name, opening side and amount, debit, credit, closing side and amount, tab-separated.\n"
@@ -175,7 +178,25 @@ bool CreateDefaultYearFile(CZwApp& app, const QString& path, int year)
     return true;
 }
 
-int StandardCommand(CZwApp& app, PromptScript& prompts, bool exporting, const QString& yearPath,
+// The program without windows: the import's question is answered from its counts.
+class CZwToolApp : public CZwApp {
+public:
+    bool m_replaceFewer = false;
+
+    bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
+                               const QList<StandardCount>& present) override
+    {
+        printLine(stderr, QStringLiteral("zwtool: message: ") + question);
+        const QString fewer = StandardImportShrinks(incoming, present);
+        if (fewer.isEmpty() || m_replaceFewer)
+            return true;
+        printLine(stderr, QStringLiteral("zwtool: the import brings fewer of these than the year holds: ") + fewer +
+                              QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
+        return false;
+    }
+};
+
+int StandardCommand(CZwToolApp& app, PromptScript& prompts, bool exporting, const QString& yearPath,
                     const QString& folder)
 {
     const auto finish = [&](bool done) {
@@ -204,7 +225,6 @@ int StandardCommand(CZwApp& app, PromptScript& prompts, bool exporting, const QS
     }
     if (QFileInfo::exists(yearPath) && !OpenForSupervisor(app, yearPath))
         return kExitFailed;
-    prompts.answer(IDYES);
     return finish(app.ImportStandard(folder));
 }
 
@@ -280,15 +300,18 @@ int RunCommand(const QStringList& args)
         JetDb::SetDefaultBusyTimeout(wait);
     const bool exporting = !args.isEmpty() && args[0] == u"export-standard";
     if (exporting || (!args.isEmpty() && args[0] == u"import-standard")) {
-        if (args.size() != 3)
+        QStringList operands = args.mid(1);
+        const bool replace = !exporting && operands.removeAll(QStringLiteral("--replace")) > 0;
+        if (operands.size() != 2)
             return usageError(args[0] + QStringLiteral(" needs a year file and a folder"));
         PromptScript prompts;
-        CZwApp app;
+        CZwToolApp app;
+        app.m_replaceFewer = replace;
         app.SetAppIdentity();
         InstallLowerFolderHooks();
         app.RegisterModules();
-        const QString yearPath = QFileInfo(args[exporting ? 1 : 2]).absoluteFilePath();
-        const QString folder = QFileInfo(args[exporting ? 2 : 1]).absoluteFilePath();
+        const QString yearPath = QFileInfo(operands[exporting ? 0 : 1]).absoluteFilePath();
+        const QString folder = QFileInfo(operands[exporting ? 1 : 0]).absoluteFilePath();
         return StandardCommand(app, prompts, exporting, yearPath, folder);
     }
     const QString command = args.value(0);
