@@ -7,6 +7,7 @@
 #include "reportedit/VkbbFormatCmds.h"
 #include "reportedit/VkbbView.h"
 
+#include "docview/FormChildFrm.h"
 #include "platform/Clipboard.h"
 #include "support/EditHistoryModel.h"
 #include "support/KeyPress.h"
@@ -76,6 +77,10 @@ void RowsColumns(CVkbbView& view, int id, int row, int column, int rows, int col
         dialog.SendCommand(IDOK);
     });
     view.OnFormatCmdMsg(id, nullptr);
+    // The dialog gone, the keyboard is back in the pane of the active window.
+    QApplication::setActiveWindow(view.window());
+    view.setFocus();
+    Settle();
 }
 
 QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& trace)
@@ -97,6 +102,8 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
     Rows clip;
     QString mismatch;
     for (int step = 0; step < 14 && mismatch.isEmpty(); ++step) {
+        // The window's commands are enabled as its quarter-second update leaves them.
+        UpdateFrameToolBar(doc->GetFrame(), doc->GetFrame()->GetFrameToolBar());
         const int H = int(model.rows.size()), W = model.Columns();
         const int r = random.bounded(H), c = random.bounded(W);
         const int kind = random.bounded(9);
