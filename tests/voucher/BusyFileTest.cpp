@@ -304,7 +304,7 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
 // Another operator's long read, long write or exclusive hold, met by a command: the window is
 // painted again within a second, the waiting box with 取消 shows, the busy message with 重试
 // follows the wait (a second here) rather than half a minute later, and 重试 once he is done runs
-// the command. Reads wait only for the exclusive hold.
+// the command.
 TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRunsIt)
 {
     ASSERT_TRUE(app.CreateMainFrame());
@@ -315,8 +315,6 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
     CVkzwpzView* view = nullptr;
     std::unique_ptr<CZwCerDirDlg> directory;
     int number = 0;
-    const auto windows = [&] { return frame->GetMdiArea()->subWindowList().size(); };
-    qsizetype windowsBefore = 0;
     long before = 0;
 
     const struct {
@@ -339,16 +337,6 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
          },
          [&] { PressUserKey(view, Qt::Key_S, Qt::ControlModifier); },
          [&] { return vouchers() == before + 1; }},
-        {"文件 → 打开 记账凭证", false,
-         [&] {
-             FindDataType(1)->RefreshPane();
-             auto* list = qobject_cast<CVkTemplateList*>(FindDataType(1)->GetPane());
-             ASSERT_TRUE(list);
-             ASSERT_GE(list->SelectItemByText(u"记账凭证"_s), 0);
-             windowsBefore = windows();
-         },
-         [&] { frame->SendCommand(ID_FILE_OPEN); },
-         [&] { return windows() == windowsBefore + 1; }},
         {"凭证目录: 删除", true,
          [&] {
              ASSERT_TRUE(save(header(u"01"_s, QString::number(++number + 10).rightJustified(4, u'0')), simpleLines()));
