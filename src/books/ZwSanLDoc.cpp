@@ -131,7 +131,9 @@ void CZwSanLDoc::OnOpenFrame()
 QString CZwSanLDoc::GetTitleDetail() const
 {
     // The kind of book too: one account is kept as a ledger and as a multi-column book.
-    const QString account = m_strFullName.isEmpty() ? m_strCode : m_strCode + u' ' + m_strFullName;
+    QString account = m_strFullName.isEmpty() ? m_strCode : m_strCode + u' ' + m_strFullName;
+    if (m_nMultiWish)
+        account += QStringLiteral(" 多栏");
     return m_strBookTitle.isEmpty() ? account : m_strBookTitle + u' ' + account;
 }
 

@@ -323,8 +323,13 @@ bool CGdLibEditDlg::OnInitDialog()
     }
     CVkPosDlg::OnInitDialog();
     FitToShownControls(this);
-    if (QWidget* main = GetMainWindow()) {
-        const QRect frame = main->frameGeometry();
+    // At the lower right corner of the warehouse list's dialog, over which it stands (the main
+    // window's corner was far from the list).
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        owner = GetMainWindow();
+    if (owner) {
+        const QRect frame = owner->frameGeometry();
         move(frame.right() - width() + 1, frame.bottom() - height() + 1);
     }
     return true;

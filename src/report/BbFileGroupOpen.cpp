@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 CBbGroupValueList::CBbGroupValueList(int format, int key, const QString& keyName, JetDb& db, QWidget* parent)
@@ -125,8 +126,8 @@ void CBbGroupOpenDlg::BuildKeyLists(int index)
     }
     // The lists, made after the buttons, come before them in the Tab order, as they read.
     QList<QWidget*> order{m_pGroups};
-    for (QWidget* list : std::as_const(m_lists))
-        order << list;
+    for (CBbGroupValueList* list : std::as_const(m_lists))
+        order << list->GetDetailsView();
     SetTabChain(order << GetDlgItem(IDOK) << GetDlgItem(IDCANCEL));
 }
 
