@@ -249,7 +249,8 @@ TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
     // The parents' balance rows the export writes are carried by their children: counted,
     // never listed as lines passed over.
     EXPECT_FALSE(import[0].errors.contains(u"跳过的行"_s)) << import[0].errors.toStdString();
-    EXPECT_FALSE(import[0].errors.contains(u"非最低级"_s)) << import[0].errors.toStdString();
+    EXPECT_FALSE(import[0].errors.contains(u"非最低级，"_s)) << import[0].errors.toStdString();
+    EXPECT_TRUE(import[0].errors.contains(u"删除非最低级或不存在科目的余额3条"_s)) << import[0].errors.toStdString();
     const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, second}});
     ASSERT_EQ(again[0].exitCode, 0) << again[0].errors.toStdString();
 
