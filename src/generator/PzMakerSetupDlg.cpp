@@ -137,7 +137,7 @@ CPzMakerSelectList::CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* p
 
 bool CPzMakerSelectList::IsCommandAllowed(int command)
 {
-    return command != VkCmd::Open || GetSelectedCount() == 1 || (GetSelectedCount() == 0 && GetFocusedItem() >= 0);
+    return command != VkCmd::Open || GetSelectedCount() == 1;
 }
 
 QString CPzMakerSelectList::GetDatabasePath()
@@ -147,9 +147,6 @@ QString CPzMakerSelectList::GetDatabasePath()
 
 void CPzMakerSelectList::OnOpen()
 {
-    // Enter on the row the list draws as current chooses it, chosen or not.
-    if (GetSelectedCount() == 0 && GetFocusedItem() >= 0)
-        SelectOnly(GetFocusedItem());
     if (GetSelectedCount() == 1)
         m_pDialog->SendCommand(IDOK);
 }

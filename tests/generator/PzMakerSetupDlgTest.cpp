@@ -4,7 +4,6 @@
 #include "support/InventoryFixture.h"
 #include "support/KeyPress.h"
 #include "ui/VkEdit.h"
-#include "ui/VkListCommands.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -117,20 +116,6 @@ TEST_F(PzMakerSetupDlgTest, TheKindDialogWritesAndLogsOnlyAChange)
     CPzMakerSelectDlg dialog(ledger());
     dialog.Create();
     EXPECT_EQ(dialog.GetList()->GetSelectedItems(), QList<int>{4});
-}
-
-// The list draws its current row as the one to take: 选择 (Enter) takes it, chosen or not.
-TEST_F(PzMakerSetupDlgTest, EnterTakesTheRowTheListDrawsAsCurrent)
-{
-    CPzMakerSelectDlg dialog(ledger());
-    dialog.Create();
-    CPzMakerSelectList& list = *dialog.GetList();
-    list.ClearSelection();
-    list.SetFocusedItem(2);
-    ASSERT_TRUE(list.IsCommandEnabled(VkCmd::Open));
-    list.OnOpen();
-    EXPECT_EQ(list.GetSelectedItems(), QList<int>{2});
-    EXPECT_EQ(column(ledger(), u"Select CsVal From SysCsTab Where Cs=9131 And CsN=1"_s), QStringList{u"2"_s});
 }
 
 // By keys alone: Tab goes from the path to 确认 and then 取消, as they stand; Enter in the path
