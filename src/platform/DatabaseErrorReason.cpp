@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The name after the engine's "schema." or "table." prefix: the operator knows the bare name.
@@ -95,6 +97,10 @@ QString runtime(const QString& message)
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
+    // A refusal the program raised in the operator's words is told as it stands.
+    if (error.kind() != JetErrorClass::Locked
+        && std::any_of(message.begin(), message.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+        return message;
     switch (error.kind()) {
     case JetErrorClass::Locked:
         return QStringLiteral("数据文件正忙，请稍后再试！");

@@ -132,7 +132,7 @@ TEST_F(MoneySheetDirDlgTest, DeletingTakesEachSheetWithItsLinesOrNothing)
     choose(list, {u"000001"_s, u"000003"_s, u"000004"_s});
     list.SendCommand(VkCmd::Delete);
     EXPECT_EQ(prompts.messages(),
-              (QStringList{u"真的要删除此结算吗？"_s, u"下列单据不能删除：\n\n\t  000003  000004"_s}));
+              (QStringList{u"真的要删除此结算吗？"_s, u"下列单据不能删除：\n\n\t  000003  000004\n000004：数据不符合数据表的要求！"_s}));
     EXPECT_EQ(sheets(0), (QStringList{u"000003"_s, u"000004"_s, u"000005"_s}));
     EXPECT_EQ(lines(u"000001"_s), 0);
     EXPECT_EQ(lines(u"000004"_s), 2);
