@@ -7,7 +7,6 @@
 #include "reportedit/VkbbFormatCmds.h"
 #include "reportedit/VkbbView.h"
 
-#include "docview/FormChildFrm.h"
 #include "platform/Clipboard.h"
 #include "support/EditHistoryModel.h"
 #include "support/KeyPress.h"
@@ -85,7 +84,9 @@ void RowsColumns(CVkbbView& view, int id, int row, int column, int rows, int col
 
 QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& trace)
 {
-    CVkbbDoc* doc = tmpl.OpenReport(QString(), 0, -1, QString(), false, false);
+    // Shown in the main frame's document area, as a user's report window is: its keys run the
+    // commands of the main frame's current window.
+    CVkbbDoc* doc = tmpl.OpenReport(QString(), 0, -1, QString(), false, true);
     if (!doc)
         return u"no report window"_s;
     CVkbbData& d = doc->bbData;
@@ -102,8 +103,6 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
     Rows clip;
     QString mismatch;
     for (int step = 0; step < 14 && mismatch.isEmpty(); ++step) {
-        // The window's commands are enabled as its quarter-second update leaves them.
-        UpdateFrameToolBar(doc->GetFrame(), doc->GetFrame()->GetFrameToolBar());
         const int H = int(model.rows.size()), W = model.Columns();
         const int r = random.bounded(H), c = random.bounded(W);
         const int kind = random.bounded(9);
@@ -212,11 +211,7 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
 
 } // namespace
 
-// Disabled until its first failure is understood: seed 1 inserts a row through 行、栏操作
-// and the Ctrl+Z that follows leaves the row in place, while the command's undo called
-// directly takes it out (RowsColsCommands); whether the key misses the pane after the dialog
-// or the pane misses the entry is still open.
-TEST_F(VkbbEditHistory, DISABLED_UndoAndRedoFollowTheCellsThroughRowAndColumnChanges)
+TEST_F(VkbbEditHistory, UndoAndRedoFollowTheCellsThroughRowAndColumnChanges)
 {
     // Another program's text lies on the clipboard: a copy that took nothing would paste it.
     ASSERT_TRUE(PutClipboardText(u"别处\t的\n文字\t!\n"_s, ClipboardFormatText));
