@@ -137,6 +137,11 @@ void CCkView::AddContextMenuItems(QMenu* popup)
         }
     auto* action = new QAction(QStringLiteral("窗口切换\tF6"), popup);
     action->setData(int(ID_CK_SWITCH_PANE));
+    // Greyed as F6 is, while the attached lines' pane takes nothing.
+    QObject::connect(popup, &QMenu::aboutToShow, action, [this, action] {
+        auto* frame = GetVoucherDoc() ? dynamic_cast<CCkpzChild*>(GetVoucherDoc()->GetFrame()) : nullptr;
+        action->setEnabled(frame && frame->CanActivateNextPane());
+    });
     QObject::connect(action, &QAction::triggered, this, [this] { OnCmdMsg(ID_CK_SWITCH_PANE, nullptr); });
     popup->insertAction(cut, action);
     popup->insertSeparator(cut);

@@ -427,7 +427,9 @@ TEST_F(ChildFrmTest, TheWindowsPastNineAreChosenFromAList)
     }
     const QStringList listed = WindowList(frame);
     ASSERT_EQ(listed.size(), 10);
-    EXPECT_EQ(listed[8], u"&9 凭证9"_s);
+    // The active window, the eleventh, stands ninth and checked, so the menu always shows it.
+    EXPECT_EQ(listed[7], u"&8 凭证8"_s);
+    EXPECT_EQ(listed[8], u"*&9 凭证11"_s);
     EXPECT_EQ(listed[9], u"其他窗口(&M)..."_s);
 
     VkModalScript script;

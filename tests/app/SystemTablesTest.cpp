@@ -156,7 +156,8 @@ TEST_F(SystemTablesTest, ARowThatCannotBeTakenOverUndoesTheWholeCopy)
     app.CreateSystemTables(next);
     next.Execute(u"DROP TABLE VKVAR"_s, dbFailOnError);  // the copy of VKVAR fails
     db.Execute(u"INSERT INTO VKVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) VALUES(0,1,'#y','pzt()','',4)"_s, dbFailOnError);
-    EXPECT_FALSE(app.CopyNewYearTables(db, next));
+    // The failed copy is raised, named for the caller, and undoes what came before it.
+    EXPECT_THROW(app.CopyNewYearTables(db, next), JetError);
     EXPECT_EQ(next.OpenRecordset(u"Select Count(*) From OPR"_s).getText(0), u"0"_s);
     EXPECT_EQ(next.OpenRecordset(u"Select Count(*) From SysCsTab"_s).getText(0), u"0"_s);
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);

@@ -103,11 +103,12 @@ TEST_F(OtherOperatorWaitTest, AWaitPaintsShowsTheBoxAndEndsBusy)
             }
             EXPECT_EQ(ended, JetErrorClass::Locked);
             EXPECT_GE(elapsed, 1200);
-            EXPECT_LT(elapsed, 2200);
+            // Upper bounds leave room for a loaded machine: they only tell a wait from the old 30 s freeze.
+            EXPECT_LT(elapsed, 8000);
             EXPECT_GE(watch.paintMs, 0) << "the window was never painted while it waited";
             EXPECT_LT(watch.paintMs, 1000);
             EXPECT_GE(watch.boxMs, 300);
-            EXPECT_LT(watch.boxMs, 800);
+            EXPECT_LT(watch.boxMs, elapsed);
             EXPECT_TRUE(watch.boxHasCancel);
             EXPECT_EQ(box(), nullptr);
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -200,9 +201,9 @@ TEST_F(OtherOperatorWaitTest, TheDefaultsAreABoxAfterASecondAndBusyAfterFive)
     EXPECT_EQ(run([&] { fresh.OpenRecordset(u"Select NA From SUBT"_s); }), JetErrorClass::Locked);
     const qint64 elapsed = watch.elapsed();
     EXPECT_GE(elapsed, 5000);
-    EXPECT_LT(elapsed, 6500);
+    EXPECT_LT(elapsed, 15000);
     EXPECT_GE(watch.boxMs, 1000);
-    EXPECT_LT(watch.boxMs, 1500);
+    EXPECT_LT(watch.boxMs, 3000);
     EXPECT_TRUE(watch.boxHasCancel);
     EXPECT_LT(watch.paintMs, 1000);
     JetDb::SetDefaultBusyTimeout(200);

@@ -204,10 +204,11 @@ TEST(VkbbViewMouse, ContextMenuStatesByPosition)
     struct Case {
         const char* name;
         std::function<void(Sheet&)> setup;
-        bool enabled[6];  // positions 0, 1, 3, 4, 5, 7
+        // positions 0, 1, 3, 4, 5, 7; 复制 (4) takes the current cell where no area is chosen
+        bool enabled[6];
     };
     const Case cases[] = {
-        {"fresh", [](Sheet&) {}, {false, false, false, false, true, false}},
+        {"fresh", [](Sheet&) {}, {false, false, false, true, true, false}},
         {"typed, text selected",
          [](Sheet& s) {
              s.Type(u"ab"_s);
@@ -237,7 +238,7 @@ TEST(VkbbViewMouse, ContextMenuStatesByPosition)
              s.doc.nNo = 0;
              s.doc.sSubNo = u"1"_s;
          },
-         {false, false, false, false, true, false}},
+         {false, false, false, true, true, false}},
         {"database form with number, fetch layer",
          [](Sheet& s) {
              s.doc.bSubTable = 1;
@@ -246,7 +247,7 @@ TEST(VkbbViewMouse, ContextMenuStatesByPosition)
              s.doc.sSubNo = u"1"_s;
              s.doc.nLayer = 1;
          },
-         {false, false, false, false, true, true}},
+         {false, false, false, true, true, true}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(PutClipboardText(u"x"_s, ClipboardFormatText));

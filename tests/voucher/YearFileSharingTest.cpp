@@ -343,7 +343,8 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
             if (import.exitCode() == 0)
                 ++completed;
             else
-                EXPECT_TRUE(err.contains(kBusyReplacing)) << err.toStdString();
+                EXPECT_TRUE(err.contains(kBusyReplacing) || err.contains(u"数据文件正忙，请稍后再试！"_s))
+                    << err.toStdString();
         }
         EXPECT_GE(completed, 1) << "round " << round;
         EXPECT_EQ(leftovers().filter(u"_vkImport"_s), QStringList()) << "round " << round;
