@@ -109,8 +109,10 @@ TEST_F(MoneySheetDirDlgTest, PickingAndReturnedFilters)
         CMoneySheetDirList& list = *dialog.GetList();
         EXPECT_FALSE(list.IsCommandEnabled(VkCmd::Delete));
         choose(list, {u"000003"_s});
+        PromptScript prompts;
         d.SendCommand(IDOK);
         EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(prompts.messages(), QStringList{u"单据：“000003”已生成凭证！"_s});
         list.SendCommand(VkCmd::SelectAll);
         d.SendCommand(IDOK);
     });
