@@ -533,9 +533,7 @@ struct FindAnswer {
 
 } // namespace
 
-// Off until Find, which now searches the text shown, keeps to a selection again and leaves the
-// current cell where nothing is found (it fails on the "selection only" and "next" cases).
-TEST_F(GridLevelsTest, DISABLED_FindVisitsEachCellOfItsRangeOnceAndEnds)
+TEST_F(GridLevelsTest, FindVisitsEachCellOfItsRangeOnceAndEnds)
 {
     CLevelsView* view = openLevels();
     ASSERT_TRUE(view);
@@ -543,10 +541,11 @@ TEST_F(GridLevelsTest, DISABLED_FindVisitsEachCellOfItsRangeOnceAndEnds)
     PromptScript prompts;  // a search that finds nothing says so
     CVkDoc* doc = view->GetDocument();
     const QString T = u"TEXT"_s;
-    // Labels "第01行".."第35行"; two cells hold "甲乙" and one "甲".
+    // Labels "第01行".."第35行"; one label is "甲乙" and one "甲"; one unit price shows "4,321.00",
+    // found as shown and as typed.
     doc->m_rows[4][0] = u"甲乙"_s;
     doc->m_rows[20][0] = u"甲"_s;
-    doc->m_rows[9][3] = u"甲乙"_s;
+    doc->m_rows[9][3] = u"4321"_s;
     struct Case {
         const char* what;
         std::function<void()> place;  // current cell and selection before the search
@@ -561,10 +560,10 @@ TEST_F(GridLevelsTest, DISABLED_FindVisitsEachCellOfItsRangeOnceAndEnds)
         {"whole cell", [&] { view->SetCurrentCell(0, 0, 0, T); }, false, u"甲"_s, 1, true, 20, 0},
         {"wraps round", [&] { view->SetCurrentCell(21, 0, 0, T); }, false, u"甲乙"_s, 0, true, 4, 0},
         {"a selection's last cell is examined",
-         [&] { SelectBlock(*view, 8, 1, 9, 3); }, false, u"甲乙"_s, 0, true, 9, 3},
+         [&] { SelectBlock(*view, 8, 1, 9, 3); }, false, u"4321"_s, 0, true, 9, 3},
         {"the selection only", [&] { SelectBlock(*view, 10, 0, 12, 4); }, false, u"甲"_s, 0, false, 0, 0},
         {"next never the current cell", [&] { view->SetCurrentCell(20, 0, 0, T); }, true, u"甲"_s, 1, false, 0, 0},
-        {"next from the current cell", [&] { view->SetCurrentCell(4, 0, 0, T); }, true, u"甲"_s, 0, true, 9, 3},
+        {"next from the current cell", [&] { view->SetCurrentCell(4, 0, 0, T); }, true, u"甲"_s, 0, true, 20, 0},
         {"from a HEAD cell", [&] { view->SetCurrentCell(0, 0, 0, u"HEAD"_s); }, false, u"甲乙"_s, 0, true, 4, 0},
     };
     for (const Case& c : cases) {
@@ -586,7 +585,7 @@ TEST_F(GridLevelsTest, DISABLED_FindVisitsEachCellOfItsRangeOnceAndEnds)
     }
     // A stored range the current cell has left: Find Next searches it from its first cell.
     SelectBlock(*view, 8, 3, 10, 3);
-    FindAnswer::find = u"甲乙"_s;
+    FindAnswer::find = u"4,321"_s;
     FindAnswer::whole = 0;
     ASSERT_TRUE(view->Find(true));
     EXPECT_EQ(Current(*view), (Cell{T, 9, 3, 0}));
@@ -735,6 +734,7 @@ TEST_F(GridLevelsTest, TheDialogKeepsTheLatestTextsNewestFirst)
 {
     CLevelsView* view = openLevels();
     ASSERT_TRUE(view);
+    PromptScript prompts;  // the texts searched here are not in the grid: "找不到…" is answered
     CVkDoc* doc = view->GetDocument();
     doc->m_rows[0][0] = u"有'引号"_s;
     const auto history = [&](int cs) {
@@ -845,14 +845,18 @@ TEST_F(GridLevelsTest, NewAndOpenCloseTheWindowAndOpenTheEntryAgain)
                 f->GetDocument()->OnCloseDocument();
         Settle();
     }
-    // An entry that opens only: New closes the window and opens nothing.
+    // An entry that opens only makes nothing new: New is greyed, and even sent it leaves the
+    // window as it is.
     levelsTemplate->m_entries[0].bOpenOnly = 1;
     CLevelsView* view = openLevels();
     ASSERT_TRUE(view);
+    CCmdUI ui(ID_GRID_FILE_NEW);
+    view->OnCmdMsg(ID_GRID_FILE_NEW, &ui);
+    EXPECT_FALSE(ui.m_bEnabled);
     view->OnCmdMsg(ID_GRID_FILE_NEW, nullptr);
     Settle();
     int windows = 0;
     for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
         windows += qobject_cast<CFormChildFrm*>(w) != nullptr;
-    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(windows, 1);
 }
