@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -138,6 +139,17 @@ CPzMakerSelectList::CPzMakerSelectList(JetDb& ledger, CVkDlg* dialog, QWidget* p
 bool CPzMakerSelectList::IsCommandAllowed(int command)
 {
     return command != VkCmd::Open || GetSelectedCount() == 1;
+}
+
+bool CPzMakerSelectList::OnKeyPress(QKeyEvent* event)
+{
+    // Enter chooses the row drawn as current: with nothing stored the first row is drawn so
+    // without being selected, and the dialog's OK would keep "none" without a word.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && GetSelectedCount() == 0) {
+        if (const int row = GetFocusedItem(); row >= 0)
+            SelectOnly(row);
+    }
+    return CPzMakerOpenList::OnKeyPress(event);
 }
 
 QString CPzMakerSelectList::GetDatabasePath()

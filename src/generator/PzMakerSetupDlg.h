@@ -58,6 +58,7 @@ public:
     QString GetDatabasePath() override;
     void CollectIcons(QList<int>& iconIds) override { iconIds << 645; }
     void OnOpen() override;
+    bool OnKeyPress(QKeyEvent* event) override;
 
 private:
     JetDb& m_ledger;

@@ -118,6 +118,52 @@ TEST_F(PzMakerSetupDlgTest, TheKindDialogWritesAndLogsOnlyAChange)
     EXPECT_EQ(dialog.GetList()->GetSelectedItems(), QList<int>{4});
 }
 
+// Enter in the list chooses the row drawn as current, as the dialog's OK on that row: with no
+// kind stored the first row is drawn as current without being selected, and Enter used to close
+// the dialog keeping "none" without a word.
+TEST_F(PzMakerSetupDlgTest, EnterChoosesTheRowDrawnAsCurrent)
+{
+    const struct {
+        const char* name;
+        const char* stored;  // nullptr: none before the dialog opens
+        QList<Qt::Key> keys;
+        QStringList after;
+        int logs;
+    } cases[] = {
+        {"nothing stored, Enter at once", nullptr, {Qt::Key_Return}, {u"0"_s}, 1},
+        {"nothing stored, down twice then Enter", nullptr, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, {u"2"_s}, 2},
+        {"the stored kind, Enter keeps it", "5", {Qt::Key_Return}, {u"5"_s}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger().Execute(u"Delete From SysCsTab Where Cs=9131"_s, dbFailOnError);
+        if (c.stored)
+            ledger().Execute(u"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9131,1,'在使用凭证生成器索引','%1')"_s.arg(
+                                 QString::fromLatin1(c.stored)),
+                             dbFailOnError);
+        CPzMakerSelectDlg dialog(ledger());
+        dialog.Create();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        CPzMakerSelectList& list = *dialog.GetList();
+        list.setFocus();
+        QWidget* focus = dialog.focusWidget();
+        ASSERT_TRUE(focus && list.isAncestorOf(focus));
+        if (!c.stored) {
+            // What the person sees: the first row drawn as current, nothing selected.
+            EXPECT_EQ(list.GetFocusedItem(), 0);
+            EXPECT_EQ(list.GetSelectedCount(), 0);
+        }
+        for (Qt::Key key : c.keys)
+            PressUserKey(dialog.focusWidget(), key, Qt::NoModifier,
+                         key == Qt::Key_Return || key == Qt::Key_Enter ? u"\r"_s : QString());
+        EXPECT_EQ(dialog.GetResult(), IDOK);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(column(ledger(), u"Select CsVal From SysCsTab Where Cs=9131 And CsN=1"_s), c.after);
+        EXPECT_EQ(logNotes(111).size(), c.logs);
+    }
+}
+
 // By keys alone: Tab goes from the path to 确认 and then 取消, as they stand; Enter in the path
 // moves to 确认 and Enter there confirms, where before the buttons came in the order the
 // compiler made them and Enter, Enter cancelled without a word.
