@@ -400,7 +400,12 @@ void CBbExchangeList::BuildLoadPlan(const QString& unitName, LoadPlan& plan) con
         CBbInfo7 entry(targetNumber, targetSub, GetItemText(row, SourceName), QString());
         if (!targetSub.isEmpty()) {
             const int existing = FindEntry(catalogue, targetNumber, targetSub);
-            entry.sNa = existing >= 0 ? catalogue[existing].sNa : unitName;
+            // A new sub-table is named after the reporting unit; with no unit it keeps the name
+            // it came with rather than coming in nameless.
+            if (existing >= 0)
+                entry.sNa = catalogue[existing].sNa;
+            else if (!unitName.isEmpty())
+                entry.sNa = unitName;
         }
         // Two rows onto one key: the later one is what the load leaves there.
         if (const int twice = FindEntry(plan.targets, targetNumber, targetSub); twice >= 0) {
@@ -846,6 +851,7 @@ bool CBbExchangeDlg::CopyReportsToTemp(JetDb& temp)
         std::int32_t number = -1;
         QString subNumber;
         QString reportingNumber;
+        QString name;  // the table's own name
         CBbInfo7 report;
     };
     // The reporting numbers the operator changed go into the year file first, in a transaction
@@ -863,6 +869,7 @@ bool CBbExchangeDlg::CopyReportsToTemp(JetDb& temp)
                 continue;
             if (!row.report.Load(row.number, QString(), m_year))
                 continue;
+            row.name = entry.sNa;
             if (entry.srptNo != row.reportingNumber) {
                 CBbInfo7 changed = entry;
                 changed.srptNo = row.reportingNumber;
@@ -883,7 +890,9 @@ bool CBbExchangeDlg::CopyReportsToTemp(JetDb& temp)
                 return false;
         } else {
             data.LoadFromDb(row.number, row.subNumber, true, m_year);
-            data.sTabNa = row.report.sNa;
+            // The sub-table's own name travels with it: the file is all the receiver gets, and a
+            // receiver without a unit name stores the sub-table under this name.
+            data.sTabNa = row.name;
             data.srptNo = row.reportingNumber;
             if (!data.SaveSubTableToDb(row.number, row.subNumber, true, temp, this))
                 return false;

@@ -50,6 +50,7 @@ public:
     // Whether a row of those keys can be loaded into the year file: a sub-table needs its
     // report there or loaded by a row of the list.
     bool CheckRow(const QString& sourceKey, const QString& targetKey) const;
+    // A new target sub-table is named after the unit, or after its 原表名 when the unit is empty.
     void BuildLoadPlan(const QString& unitName, LoadPlan& plan) const;
 
     // Takes the text as the row's 上报表号 (trimmed); a key that is not valid shows

@@ -174,8 +174,8 @@ TEST_F(BbExchangeTest, ExportThenLoadStoresTablesUnderTheConfirmedKeys)
                   QStringList{u"已成功打开报表数据文件：\n\t%1，\n请选择要载入的报表！"_s.arg(file)});
     }
     EXPECT_EQ(dlg.GetUnitName(), u"分公司"_s);
-    // The sub-table's row carries its report's name; an empty 上报表号 cannot be loaded.
-    EXPECT_EQ(ListRows(dlg), (QStringList{u"|5|资产负债表|700"_s, u"5\\3\\2\\1|5\\1|资产负债表|625"_s}));
+    // The sub-table's row carries its own name; an empty 上报表号 cannot be loaded.
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"|5|资产负债表|700"_s, u"5\\3\\2\\1|5\\1|一月|625"_s}));
 
     {
         PromptScript script;
@@ -235,7 +235,7 @@ TEST_F(BbExchangeTest, OneLoadTakesAReportAndItsSubTable)
         ASSERT_TRUE(dlg.OpenFile(file));
     }
     // The sub-table's row can be loaded: its report comes in the same load.
-    EXPECT_EQ(ListRows(dlg), (QStringList{u"8\\5|8\\5|利润表|625"_s, u"8|8|利润表|625"_s, u"|5|资产负债表|700"_s}));
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"8\\5|8\\5|五月|625"_s, u"8|8|利润表|625"_s, u"|5|资产负债表|700"_s}));
     EXPECT_EQ(TreeItems(dlg.GetTree()), (QStringList{u"我的报表"_s, u"  (8)利润表"_s, u"    (5)分公司"_s}));
     {
         PromptScript script;
@@ -255,11 +255,52 @@ TEST_F(BbExchangeTest, OneLoadTakesAReportAndItsSubTable)
     dlg.GetList()->SelectOnly(1);
     dlg.GetList()->OnDelete();
     ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"9\\5"_s));
-    EXPECT_EQ(ListRows(dlg), (QStringList{u"9\\5|8\\5|利润表|700"_s, u"|5|资产负债表|700"_s}));
+    EXPECT_EQ(ListRows(dlg), (QStringList{u"9\\5|8\\5|五月|700"_s, u"|5|资产负债表|700"_s}));
     PromptScript script;
     EXPECT_FALSE(dlg.Load());
-    EXPECT_EQ(script.messages(), QStringList{u"没有可载入的报表！\n8\\5 利润表：本年度没有报表9，也未一同载入\n"
+    EXPECT_EQ(script.messages(), QStringList{u"没有可载入的报表！\n8\\5 五月：本年度没有报表9，也未一同载入\n"
                                              u"5 资产负债表：未填上报表号"_s});
+}
+
+// A new sub-table is named after the reporting unit; with the unit left empty it comes in
+// under the name it had at the sender, not nameless (the tree drew such a one by its number alone).
+TEST_F(BbExchangeTest, ANewSubTableIsNamedAfterTheUnitElseItsOwnName)
+{
+    ExportBoth();
+    const struct {
+        const char16_t* unit;
+        const char16_t* target;
+        const char16_t* name;
+    } cases[] = {
+        {u"分公司", u"4", u"分公司"},
+        {u"", u"6", u"一月"},
+    };
+    for (const auto& c : cases) {
+        const QString unit = QString::fromUtf16(c.unit);
+        const QString target = QString::fromUtf16(c.target);
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        CBbExchangeDlg dlg(1, receiver);
+        dlg.Create();
+        dlg.SetPath(file);
+        {
+            PromptScript script;
+            ASSERT_TRUE(dlg.OpenFile(file));
+        }
+        dlg.SetUnitName(unit);
+        // Only the sub-table's row is loaded.
+        dlg.GetList()->SelectOnly(0);
+        dlg.GetList()->OnDelete();
+        ASSERT_TRUE(dlg.GetList()->SetReportingNumber(0, u"5\\"_s + target));
+        EXPECT_EQ(TreeItems(dlg.GetTree()), (QStringList{u"我的报表"_s, u"  (5)收方报表"_s,
+                                                         u"    (%1)%2"_s.arg(target, name)}));
+        PromptScript script;
+        ASSERT_TRUE(dlg.Load());
+        EXPECT_EQ(script.messages(), QStringList{u"数据载入完毕！"_s});
+        EXPECT_EQ(Rows(receiver, u"Select rtrim(sNa) From bbInfo7 Where nNo=5 And sSubNo='%1'"_s.arg(target)),
+                  QStringList{name});
+        EXPECT_EQ(SubTexts(receiver, 5, target), (QStringList{u"1|1|11"_s, u"2|1|12"_s, u"1|2|13"_s, u"2|2|14"_s}));
+    }
 }
 
 TEST_F(BbExchangeTest, CheckRowNeedsMatchingKindsAndTheTargetsReport)
@@ -315,7 +356,7 @@ TEST_F(BbExchangeTest, RefusalsChangeNothing)
         ASSERT_TRUE(dlg.GetList()->SetReportingNumber(1, u"6"_s));
         EXPECT_FALSE(dlg.Load());
         EXPECT_EQ(script.messages().last(), u"没有可载入的报表！\n5 资产负债表：未填上报表号\n"
-                                            u"5\\1 资产负债表：报表与子表不能互相载入"_s);
+                                            u"5\\1 一月：报表与子表不能互相载入"_s);
     }
     const QStringList before = Tables(receiver);
     const QStringList rows = ListRows(dlg);
