@@ -199,10 +199,12 @@ CPzMakerLinkDlg::CPzMakerLinkDlg(JetDb& ledger, QWidget* parent)
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(m_pCombo, 1);
     auto* lists = new QGridLayout;
+    // A label's letter moves the focus only to a widget that takes it: the lists' frames pass
+    // it on to their views and take none themselves, so the letters name the views.
     auto* categoryLabel = new QLabel(QStringLiteral("&L.类型："), this);
-    categoryLabel->setBuddy(m_pCategories);
+    categoryLabel->setBuddy(m_pCategories->GetDetailsView());
     auto* linkLabel = new QLabel(QStringLiteral("&G.关联："), this);
-    linkLabel->setBuddy(m_pLinks);
+    linkLabel->setBuddy(m_pLinks->GetDetailsView());
     lists->addWidget(categoryLabel, 0, 0);
     lists->addWidget(linkLabel, 0, 1);
     lists->addWidget(m_pCategories, 1, 0);

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QKeySequence>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -125,6 +126,33 @@ TEST_F(PzMakerLinkDlgTest, TheListsFollowTheSourceAndTheCategory)
 
     // OK never closes it.
     EXPECT_FALSE(dialog.ValidateInput());
+}
+
+// The labels' letters reach their controls: Alt+L the category list, Alt+G the association
+// list, Alt+Z the source; the lists' letters did nothing before.
+TEST_F(PzMakerLinkDlgTest, TheLabelLettersReachTheirControls)
+{
+    CPzMakerLinkDlg dialog(ledger());
+    dialog.Create();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QWidget* combo = dialog.GetDlgItem(1006);
+    combo->setFocus();
+    ASSERT_EQ(dialog.focusWidget(), combo);
+    const struct {
+        Qt::Key key;
+        QWidget* reached;
+    } cases[] = {
+        {Qt::Key_G, dialog.GetLinkList()->GetDetailsView()},
+        {Qt::Key_L, dialog.GetCategoryList()->GetDetailsView()},
+        {Qt::Key_Z, combo},
+        {Qt::Key_G, dialog.GetLinkList()->GetDetailsView()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        PressUserKey(dialog.focusWidget(), c.key, Qt::AltModifier);
+        EXPECT_EQ(dialog.focusWidget(), c.reached);
+    }
 }
 
 TEST_F(PzMakerLinkDlgTest, WithoutTheSourceFileNothingChangesOrIsChecked)
