@@ -86,7 +86,9 @@ void WaitCancelBox::Show(QWidget* over)
         return;
     m_pWasActive = QApplication::activeWindow();
     if (!m_pBox) {
-        m_pBox = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+        // Above the work's own wait picture, which stays on top of the windows: that picture
+        // would otherwise hide the text and 取消.
+        m_pBox = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         QDialog* box = m_pBox.get();
         box->setObjectName(m_strObjectName);
         box->setWindowModality(Qt::ApplicationModal);
@@ -120,6 +122,7 @@ void WaitCancelBox::Show(QWidget* over)
     if (area.isValid())
         box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
     box->show();
+    box->raise();
     box->activateWindow();
     if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("2")))
         cancel->setFocus();
