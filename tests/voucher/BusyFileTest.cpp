@@ -14,6 +14,8 @@
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
+#include "split/SplitSetupCommands.h"
+#include "split/SplitUnitCommands.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
 #include "voucher/ZwCerClsDlg.h"
@@ -267,6 +269,16 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
              });
              CVkYearFileInfoDlg dialog(app.GetYearFile());
              dialog.DoModal();
+         }},
+        {"分项目核算: 项目",
+         [&](const auto& hold) {
+             hold();
+             frame->SendCommand(ID_SPLIT_PROJECTS);
+         }},
+        {"分项目核算: 单位",
+         [&](const auto& hold) {
+             hold();
+             frame->SendCommand(ID_SPLIT_UNITS);
          }},
         {"系统 → 操作员及其操作权限表",
          [&](const auto& hold) {
