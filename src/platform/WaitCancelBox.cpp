@@ -1,5 +1,7 @@
 #include "platform/WaitCancelBox.h"
 
+#include "platform/Prompt.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -86,9 +88,7 @@ void WaitCancelBox::Show(QWidget* over)
         return;
     m_pWasActive = QApplication::activeWindow();
     if (!m_pBox) {
-        // Above the work's own wait picture, which stays on top of the windows: that picture
-        // would otherwise hide the text and 取消.
-        m_pBox = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_pBox = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
         QDialog* box = m_pBox.get();
         box->setObjectName(m_strObjectName);
         box->setWindowModality(Qt::ApplicationModal);
@@ -121,8 +121,10 @@ void WaitCancelBox::Show(QWidget* over)
         area = screen->availableGeometry();
     if (area.isValid())
         box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+    // The work's own wait picture stays on top of the windows and would hide the text and
+    // 取消: it goes while the box is up, as it does for a message.
+    m_pLift = std::make_unique<PromptCoverLift>(m_strText);
     box->show();
-    box->raise();
     box->activateWindow();
     if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("2")))
         cancel->setFocus();
@@ -138,6 +140,7 @@ void WaitCancelBox::Hide()
     m_bShown = false;
     m_pBox->hide();
     QGuiApplication::restoreOverrideCursor();
+    m_pLift.reset();
     // The window the operator worked in takes the keys again.
     if (m_pWasActive)
         m_pWasActive->activateWindow();
