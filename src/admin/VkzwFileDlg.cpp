@@ -274,21 +274,14 @@ void CVkzwFileDlg::FillOperators()
     m_pUnit->setText(m_strUnitName);
     m_pOperator->clear();
     // An empty list would read as a file without operators: a busy file is told and may be
-    // read again, any other failure is named.
+    // read again (取消 leaves it to 确定 to ask again), any other failure is named.
     try {
-        RunRetryingBusyFile(
-            [&] {
-                m_pOperator->clear();
-                VK_Dbset set(0, 0, 2, copy.m_database);
-                set.m_textNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
-                set.Open(QStringLiteral("SELECT RTRIM(OPNO),RTRIM(NA) FROM OPR ORDER BY VAL(OPNO)"));
-                for (; !set.IsEOF(); set.MoveNext())
-                    m_pOperator->addItem(QString::asprintf("%3s", set.m_textValues[0].toUtf8().constData())
-                                         + QStringLiteral("  ") + set.m_textValues[1]);
-            },
-            this);
+        QStringList operators;
+        if (RunRetryingBusyFile([&] { operators = ReadOperators(copy.m_database); }, this))
+            m_pOperator->addItems(operators);
+        else
+            m_bOperatorsBusy = true;
     } catch (const JetError& error) {
-        m_pOperator->clear();
         VkMessageBox(QStringLiteral("读取操作员失败！\n") + DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     // The operator given by the caller, else the first after the supervisor.
@@ -303,6 +296,18 @@ void CVkzwFileDlg::FillOperators()
     m_pOperator->setCurrentIndex(selected);
     copy.Close();
     m_yearFile = copy;
+}
+
+QStringList CVkzwFileDlg::ReadOperators(JetDb& db)
+{
+    QStringList operators;
+    VK_Dbset set(0, 0, 2, db);
+    set.m_textNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
+    set.Open(QStringLiteral("SELECT RTRIM(OPNO),RTRIM(NA) FROM OPR ORDER BY VAL(OPNO)"));
+    for (; !set.IsEOF(); set.MoveNext())
+        operators << QString::asprintf("%3s", set.m_textValues[0].toUtf8().constData()) + QStringLiteral("  ")
+                         + set.m_textValues[1];
+    return operators;
 }
 
 void CVkzwFileDlg::TakeChosenPath(const QString& path)

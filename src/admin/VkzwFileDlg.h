@@ -52,6 +52,8 @@ protected:
     bool DoDataExchange(bool saveAndValidate) override;
     bool ValidateInput() override;
     bool OnCommand(int id) override;
+    // The operators of the opened file, "%3s  %s" in number order; a busy file raises.
+    virtual QStringList ReadOperators(JetDb& db);
 
 private:
     // Shows the folder of the path (else the data root, else the home folder) with the file

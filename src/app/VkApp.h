@@ -227,6 +227,9 @@ public:
     QString m_strModuleCode;
 
 protected:
+    // The steps of a login once its file is open: the calendar and the data version stamp
+    // brought up to date and every module's tables made and its pane filled.
+    void BringYearFileUpToDate();
     // The one table of a new personal settings database.
     virtual void CreateSettingsTables(JetDb& db);
     // Lets the desktop reread the registration written below its data folder.

@@ -12,6 +12,7 @@
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
+#include <functional>
 
 // The login to a year file: choosing the file and the operator through one of the two login
 // dialogs, opening it, starting the work task in the operation log and bringing the file's
@@ -115,7 +116,18 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
     m_yearFile.m_strRootDir = rootDir;
     m_yearFile.m_nDialogMode = dialogMode;
     m_yearFile.m_nListStyle = listStyle;
-    m_yearFile.LoadRights();
+    // The file is open now, but another operator may still hold it for what follows (his long
+    // write keeps the settings below from being stored): the busy message with 重试, and 取消
+    // leaves the login as its dialog's 取消 would (a first login ends the program).
+    const auto runOrCancel = [&](const std::function<void()>& step) {
+        if (RunRetryingBusyFile(step))
+            return true;
+        if (!relogin)
+            m_yearFile.Close();
+        return false;
+    };
+    if (!runOrCancel([&] { m_yearFile.LoadRights(); }))
+        return false;
     CVkYearFile::SaveLastUse(m_yearFile.GetPathName(), m_yearFile.GetOperatorNo(), m_strInternalName, m_strEdition,
                              rootDir, dialogMode, listStyle);
 
@@ -126,6 +138,14 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
     if (m_pMainFrame)
         m_pMainFrame->OnUpdateFrameTitle(true);
 
+    if (!runOrCancel([&] { BringYearFileUpToDate(); }))
+        return false;
+    ShowTemplateBox(true);
+    return true;
+}
+
+void CVkApp::BringYearFileUpToDate()
+{
     JetDb& db = m_yearFile.m_database;
     const int calendarRows = ExecScalarLongNoCheck(
         QStringLiteral("Select Count(*) From SysCsTab Where CS=4 And Len(RTrim(CsVal))=8"), db);
@@ -153,8 +173,6 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
         module->LoadPaneSettings();
         module->RefreshPane();
     }
-    ShowTemplateBox(true);
-    return true;
 }
 
 void CVkApp::OnLoginAgain()

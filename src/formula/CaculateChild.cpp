@@ -7,6 +7,7 @@
 #include "data/VkFontHelper.h"
 #include "data/VkDbset.h"
 #include "formula/FormulaHost.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
 #include <QDir>
@@ -442,7 +443,10 @@ bool CCaculateChild::OpenDataFile(QString name)
             OpenRestricted(m_dbOtherFile, name);
             m_pQueryDb = m_dbOtherFile.get();
         }
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds is busy, not a file that cannot be opened: the cell
+        // says so and may be tried again.
+        PassOnBusyFile(error);
         return false;
     }
     return m_pQueryDb && m_pQueryDb->IsOpen();

@@ -1,5 +1,7 @@
 #include "platform/WaitCancelBox.h"
 
+#include "platform/Prompt.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -119,6 +121,9 @@ void WaitCancelBox::Show(QWidget* over)
         area = screen->availableGeometry();
     if (area.isValid())
         box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+    // The work's own wait picture stays on top of the windows and would hide the text and
+    // 取消: it goes while the box is up, as it does for a message.
+    m_pLift = std::make_unique<PromptCoverLift>(m_strText);
     box->show();
     box->activateWindow();
     if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("2")))
@@ -135,6 +140,7 @@ void WaitCancelBox::Hide()
     m_bShown = false;
     m_pBox->hide();
     QGuiApplication::restoreOverrideCursor();
+    m_pLift.reset();
     // The window the operator worked in takes the keys again.
     if (m_pWasActive)
         m_pWasActive->activateWindow();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class PromptCoverLift;
+
 class QDialog;
 class QWidget;
 
@@ -37,6 +39,7 @@ private:
     QString m_strObjectName;
     QString m_strText;
     std::unique_ptr<QDialog> m_pBox;
+    std::unique_ptr<PromptCoverLift> m_pLift;  // the windows kept on top, hidden while the box is up
     QPointer<QWidget> m_pWasActive;
     bool m_bShown = false;
     bool m_bCancelled = false;

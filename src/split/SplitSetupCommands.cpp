@@ -37,6 +37,8 @@ bool OnSplitSetupCommand(int id, CCmdUI* ui)
             dialog.DoModal();
         }
     } catch (const JetError& error) {
+        // A file another operator holds goes on to the menu command, which offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;

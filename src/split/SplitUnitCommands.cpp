@@ -128,6 +128,8 @@ bool OnSplitUnitCommand(int id, CCmdUI* ui)
         }
         }
     } catch (const JetError& error) {
+        // A file another operator holds goes on to the menu command, which offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     return true;

@@ -13,7 +13,11 @@ namespace {
 // The box's picture: an hour-glass on the window colour, framed.
 class WaitPicture : public QWidget {
 public:
-    WaitPicture() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // Outside the window manager's care: a managed picture that is hidden soon after it was shown
+    // can leave its frame, still showing the hour-glass, over the box that asks the operator.
+    WaitPicture()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                               | Qt::X11BypassWindowManagerHint)
     {
         setObjectName(QStringLiteral("802"));
         setAttribute(Qt::WA_ShowWithoutActivating);

@@ -3,6 +3,7 @@
 #include "admin/VkzwFileDlg.h"
 #include "support/OtherOperatorLock.h"
 
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -191,6 +192,58 @@ TEST_F(VkzwFileDlgTest, ALoginBesideAnotherOperatorsHoldIsBusyAndRetryLogsIn)
     for (const PromptRecord& shown : prompts.shown())
         EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
+}
+
+// The dialog whose operator read meets another operator: he takes the file alone after the
+// file has opened and just before its operators are read.
+class OperatorReadBehindAHold : public CVkzwFileDlg {
+public:
+    using CVkzwFileDlg::CVkzwFileDlg;
+    std::function<void()> beforeRead;
+
+protected:
+    QStringList ReadOperators(JetDb& db) override
+    {
+        if (beforeRead)
+            std::exchange(beforeRead, {})();
+        return CVkzwFileDlg::ReadOperators(db);
+    }
+};
+
+// The operator read itself behind another operator's hold: the busy message with 重试, never a
+// list left empty as if the file had no operators. 重试 once he is done fills it; after 取消,
+// 确定 asks again with 重试 rather than saying no operator was chosen.
+TEST_F(VkzwFileDlgTest, TheOperatorReadBehindAnotherOperatorsHoldIsBusyWithRetry)
+{
+    const BusyWaitTimings timings(300, 5000);
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const QStringList all{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s};
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        std::unique_ptr<OtherOperatorLock> other;
+        OperatorReadBehindAHold dialog(u"103"_s, true, u"rwd"_s, a2007, 0, filter());
+        dialog.beforeRead = [&] {
+            other = std::make_unique<OtherOperatorLock>(a2007, "EXCLUSIVE");
+            EXPECT_TRUE(other->held());
+        };
+        PromptScript prompts;
+        prompts.answer(answer, [&] { other.reset(); });
+        if (answer == IDCANCEL)
+            prompts.answer(IDRETRY);
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            EXPECT_EQ(operators(d), answer == IDRETRY ? all : QStringList{});
+            d.SendCommand(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_FALSE(dialog.beforeRead) << "the hold was never taken";
+        EXPECT_EQ(prompts.messages(), QStringList(answer == IDRETRY ? 1 : 2, busy));
+        for (const PromptRecord& shown : prompts.shown())
+            EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_EQ(operators(dialog), all);
+        EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/VkMainFrm.h"
 #include "data/AccountCalendar.h"
 #include "platform/TextCodec.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -195,6 +196,45 @@ TEST_F(LoginTest, TheFilesCalendarAndVersionStampAreBroughtUpToDate)
             << c.name;
         EXPECT_EQ(column(path, u"SELECT CsVal FROM SysCsTab WHERE Cs=9133 AND CsN=2"_s), QStringList{c.product})
             << c.name;
+        app.GetLogTaskPtr()->EndWork();
+        app.GetYearFile().Close();
+    }
+}
+
+// Another operator's long write that reaches the file once the login dialog has let the
+// operator in keeps the version stamp from being stored: the busy message with 重试, never a
+// plain message that ends the program; 重试 once he is done finishes the login, 取消 ends it as
+// the dialog's 取消 would, with the file closed.
+TEST_F(LoginTest, ALongWriteAfterTheDialogIsBusyAndRetryFinishesTheLogin)
+{
+    const BusyWaitTimings timings(300, 5000);
+    const QString stamp = u"Zelquin财务软件（测试版）"_s;
+    int n = 0;
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        const QString path = makeYearFile(QStringLiteral("W%1/2007.rwd").arg(++n), 2007);
+        {
+            JetDb db;
+            db.Open(path);
+            stampVersion(db, u"0"_s, u"5"_s, u"旧软件"_s);
+        }
+        std::unique_ptr<OtherOperatorLock> other;
+        PromptScript prompts;
+        prompts.answer(answer, [&] { other.reset(); });
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            logIn(u"101"_s, QString())(d);
+            other = std::make_unique<OtherOperatorLock>(path, "IMMEDIATE");
+            EXPECT_TRUE(other->held());
+        });
+        EXPECT_EQ(app.OpenYearFile(path), answer == IDRETRY);
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_EQ(app.GetYearFile().m_database.IsOpen(), answer == IDRETRY);
+        EXPECT_EQ(column(path, u"SELECT CsVal FROM SysCsTab WHERE Cs=9133 AND CsN=2"_s),
+                  QStringList{answer == IDRETRY ? stamp : u"旧软件"_s});
         app.GetLogTaskPtr()->EndWork();
         app.GetYearFile().Close();
     }

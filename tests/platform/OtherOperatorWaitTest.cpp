@@ -116,6 +116,32 @@ TEST_F(OtherOperatorWaitTest, AWaitPaintsShowsTheBoxAndEndsBusy)
     }
 }
 
+// A command that shows the work's wait picture (a small window kept on top) and then waits
+// for another operator: the picture goes while the waiting box is up, so the box's text and
+// 取消 are seen, and comes back after the wait.
+TEST_F(OtherOperatorWaitTest, TheWorksWaitPictureGivesWayToTheBox)
+{
+    const BusyWaitTimings timings(800, 200, &db);
+    QWidget picture(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    picture.resize(280, 70);
+    picture.move(window.frameGeometry().center() - QPoint(140, 35));
+    RegisterPromptCover(&picture);
+    picture.show();
+    QCoreApplication::processEvents();
+    OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    bool seen = false;
+    PressOnBox look([&](QWidget*) {
+        seen = true;
+        EXPECT_FALSE(picture.isVisible()) << "the wait picture covers the waiting box";
+    });
+    const JetErrorClass ended = run([&] { text(u"Select NA From SUBT Where KNO='1001'"_s); });
+    EXPECT_EQ(ended, JetErrorClass::Locked);
+    EXPECT_TRUE(seen) << "the waiting box never showed";
+    EXPECT_TRUE(picture.isVisible());
+    UnregisterPromptCover(&picture);
+}
+
 // 取消 ends the wait at once, with the busy error; the other operator letting go while the box
 // is up lets the statement run, and the box goes.
 TEST_F(OtherOperatorWaitTest, CancelEndsTheWaitAndALetGoRunsTheStatement)

@@ -1,9 +1,11 @@
 #include "ReportFixture.h"
+#include "support/OtherOperatorLock.h"
 #include "support/ToolPaths.h"
 
 #include "books/ZwBookRow.h"
 #include "ledger/ZwSubt.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,69 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
     ASSERT_TRUE(failing.waitForFinished(120000));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(failing.readAllStandardError()).contains(u"A1: 函数名出错！"_s));
+}
+
+// zwtool over a data file another operator holds: after the wait the windows make (unless
+// set shorter), the report and the formula are told busy in the windows' words, never the
+// engine's text; the report prints no rows as if calculated, and the exit status is 1. Once
+// he is done the same report calculates.
+TEST_F(ReportTest, ToolCalculationOverABusyFileSaysItIsBusy)
+{
+    const QString other = QFileInfo(yearFile()).absolutePath() + u"/other.rwd"_s;
+    {
+        JetDb file;
+        file.Create(other);
+        file.Execute(u"Create Table T(K CHAR(8))"_s, dbFailOnError);
+        file.Execute(u"Insert Into T(K) Values('a')"_s, dbFailOnError);
+    }
+    const QString query = u"sql(\"Select Count(*)+4 From T\",0,\""_s + other + u"\")"_s;
+    CVkbbData model = Model(2, 1, {u"1+1"_s, query}, 1);
+    ASSERT_TRUE(model.SaveToDb(7, QString(), false, db()));
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+
+    const auto tool = [&](const QStringList& args, const QString& waitMs) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"ZWTOOL_BUSY_WAIT_MS"_s);
+        if (!waitMs.isEmpty())
+            env.insert(u"ZWTOOL_BUSY_WAIT_MS"_s, waitMs);
+        process.setProcessEnvironment(env);
+        process.start(ZwtoolPath(), args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return std::tuple{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                          QString::fromUtf8(process.readAllStandardError())};
+    };
+    auto hold = std::make_unique<OtherOperatorLock>(other, "EXCLUSIVE");
+    ASSERT_TRUE(hold->held());
+    const struct {
+        const char* name;
+        QStringList args;
+        QString waitMs;
+        QString out;    // standard output
+        QString error;  // a line of standard error
+    } cases[] = {
+        {"report, the windows' wait", {u"report"_s, yearFile(), u"7"_s}, {}, {}, u"zwtool: A1: "_s + busy},
+        {"report, a short wait", {u"report"_s, yearFile(), u"7"_s}, u"300"_s, {}, u"zwtool: A1: "_s + busy},
+        {"eval", {u"eval"_s, yearFile(), query}, u"300"_s, u"error 0 0 "_s + busy + u'\n', {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const auto [code, out, error] = tool(c.args, c.waitMs);
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(out, c.out);
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(error.split(u'\n').contains(c.error)) << error.toStdString();
+        }
+        ExpectNoEngineText({out, error.split(u'\n').filter(u"zwtool"_s).join(u'\n')});
+        EXPECT_GE(took, c.waitMs.isEmpty() ? 5000 : 300);
+    }
+    hold.reset();
+    const auto [code, out, error] = tool({u"report"_s, yearFile(), u"7"_s}, u"300"_s);
+    EXPECT_EQ(code, 0) << error.toStdString();
+    EXPECT_EQ(out, u"2\t5\n"_s);
 }
 
 } // namespace

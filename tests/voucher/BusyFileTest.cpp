@@ -14,6 +14,8 @@
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
+#include "split/SplitSetupCommands.h"
+#include "split/SplitUnitCommands.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
 #include "voucher/ZwCerClsDlg.h"
@@ -268,6 +270,16 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
              CVkYearFileInfoDlg dialog(app.GetYearFile());
              dialog.DoModal();
          }},
+        {"分项目核算: 项目",
+         [&](const auto& hold) {
+             hold();
+             frame->SendCommand(ID_SPLIT_PROJECTS);
+         }},
+        {"分项目核算: 单位",
+         [&](const auto& hold) {
+             hold();
+             frame->SendCommand(ID_SPLIT_UNITS);
+         }},
         {"系统 → 操作员及其操作权限表",
          [&](const auto& hold) {
              login(u"101"_s);
@@ -396,6 +408,66 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
         }
     }
     directory.reset();
+}
+
+// The ledger book (分类账) opened while another operator holds the file, as a voucher's 查分类账
+// opens it. Where the opening waits (behind his exclusive hold, and behind his long read on
+// the first opening, which writes to the year file) the window is painted again within a
+// second, the waiting box with 取消 shows, the busy message with 重试 follows the wait, and 重试
+// once he is done opens the book; behind his long write a later opening only reads, at once.
+TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetry)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+    CVkDocTemplate* books = nullptr;
+    for (const auto& owned : app.GetDocTemplates())
+        if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 102)
+            books = t;
+    ASSERT_TRUE(books && !books->m_entries.isEmpty());
+    const BusyWaitTimings timings(1000, 200, &db());
+
+    const struct {
+        const char* lock;
+        bool waits;
+    } cases[] = {{"SHARED", true}, {"IMMEDIATE", false}, {"EXCLUSIVE", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        closeWindows();
+        auto other = std::make_unique<OtherOperatorLock>(path, c.lock);
+        ASSERT_TRUE(other->held());
+        BusyWaitWatch watch;
+        qint64 askedAt = -1;
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] {
+            askedAt = watch.elapsed();
+            other.reset();
+        });
+        watch.start(frame);
+        CVkDoc* doc = books->OpenEntryWithParams(books->m_entries[0], {u"01"_s, u"12"_s, u"1001"_s}, true);
+        QCoreApplication::processEvents();
+        other.reset();
+        ASSERT_TRUE(doc) << "the book did not open";
+        EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+        ExpectNoEngineText(prompts.messages());
+        if (!c.waits) {
+            EXPECT_TRUE(prompts.shown().empty());
+            EXPECT_LT(watch.boxMs, 0) << "a read beside his long write waited";
+            continue;
+        }
+        ASSERT_EQ(prompts.messages(), QStringList{kBusy});
+        EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the book waited";
+        EXPECT_LT(watch.paintMs, 1000);
+        EXPECT_GE(watch.boxMs, 200);
+        EXPECT_TRUE(watch.boxHasCancel);
+        EXPECT_GE(askedAt, 1000);
+        EXPECT_LT(askedAt, 4000);
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 // 重试 runs the command again: the voucher directory deletes the voucher once the other

@@ -9,6 +9,7 @@
 #include "data/NumberText.h"
 #include "data/TextFile.h"
 #include "formula/CaculateChild.h"
+#include "platform/DatabaseErrorReason.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "books/ZwFaShengEDoc.h"
@@ -70,6 +71,13 @@ int usageError(const QString& problem)
     return kExitUsage;
 }
 
+// What the engine refused, for standard error: a file another operator holds in the words
+// the windows use, anything else as the engine said it (with the statement).
+QString EngineErrorText(const JetError& error)
+{
+    return error.kind() == JetErrorClass::Locked ? DatabaseErrorReason(error) : error.describe();
+}
+
 // One formula's line: the result, or the evaluator's (or the engine's) error.
 bool EvaluateLine(CCaculateChild& evaluator, const QString& formula, QString& line)
 {
@@ -81,7 +89,7 @@ bool EvaluateLine(CCaculateChild& evaluator, const QString& formula, QString& li
             return true;
         }
     } catch (const JetError& error) {
-        line = QStringLiteral("error 0 0 ") + error.describe();
+        line = QStringLiteral("error 0 0 ") + EngineErrorText(error);
         return false;
     }
     int code = 0;
@@ -116,6 +124,12 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
     if (month > 0)
         run.m_evaluator.EditDefaultReport().m_nMonth = month;
     run.Run();
+    // The run stops on a cell whose file another operator held past the wait: the report is
+    // not calculated, which the windows would offer to try again.
+    if (const JetError* busy = run.BusyFile()) {
+        printLine(stderr, QStringLiteral("zwtool: ") + run.CellLabel() + QStringLiteral(": ") + EngineErrorText(*busy));
+        return kExitFailed;
+    }
     for (int row = 0; row < model.nRowNum; ++row)
         printLine(stdout, run.m_values.mid(row * model.nColNum, model.nColNum).join(u'\t'));
     for (const auto& failure : run.m_failures)
@@ -386,7 +400,7 @@ int main(int argc, char* argv[])
     try {
         return RunCommand(QCoreApplication::arguments().mid(1));
     } catch (const JetError& error) {
-        printLine(stderr, QStringLiteral("zwtool: ") + error.describe());
+        printLine(stderr, QStringLiteral("zwtool: ") + EngineErrorText(error));
     } catch (const std::exception& error) {
         printLine(stderr, QStringLiteral("zwtool: ") + QString::fromLocal8Bit(error.what()));
     }
