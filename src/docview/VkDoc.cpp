@@ -151,7 +151,12 @@ bool CVkDoc::SaveModified()
 
 bool CVkDoc::DoFileSave()
 {
-    if (!SaveData(false))
+    return SaveAndShow(false);
+}
+
+bool CVkDoc::SaveAndShow(bool saveAs)
+{
+    if (!SaveData(saveAs))
         return false;
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
@@ -752,7 +757,8 @@ void CVkDoc::OnFileClose()
 
 void CVkDoc::OnFileSave() { DoFileSave(); }
 
-void CVkDoc::OnFileSaveAs() { SaveData(true); }
+// A save under a new name is a save too: the window's marks and the status bar say so.
+void CVkDoc::OnFileSaveAs() { SaveAndShow(true); }
 
 bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
 {

@@ -197,6 +197,8 @@ public:
 private:
     friend class CVkDocTemplate;
     void StoreConditions();
+    // SaveData, then the marks of a good save cleared and the saved sign shown.
+    bool SaveAndShow(bool saveAs);
 
     QString m_strTitle;
     bool m_bModified = false;

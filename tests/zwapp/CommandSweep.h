@@ -32,23 +32,7 @@ const std::vector<QuietCommand>& QuietCommands()
         {43202, u"凭证录入", "产生最大凭证号: the new voucher already shows the number it would make"},
         {43704, u"凭证录入", "产生连续凭证号: the new voucher already shows the number it would make"},
         {43112, nullptr, "刷新 reads again what the window shows; unchanged data looks the same"},
-        // Open faults the sweep found in windows outside this change, left to be mended: each
-        // is enabled and silent where the sweep triggers it.
-        {57604, u"凭证录入", "open: 另存为 of a new voucher writes nothing and says nothing"},
-        {57604, u"按日期录入数据", "open: 另存为 writes nothing and says nothing"},
-        {57642, u"固定资产卡片", "open: 全选 selects nothing the card shows"},
-        {57636, u"固定资产卡片", "open: 查找 finds nothing and says nothing"},
-        {57603, u"按户录入数据", "open: 保存 with nothing changed says nothing"},
-        {43403, u"按户录入数据", "open: 在当前行处加一空行 on the empty last row"},
-        {43403, u"按日期录入数据", "open: 在当前行处加一空行 on the empty last row"},
-        {43007, u"按户录入数据", "open: 删除 on the empty row"},
-        {57604, u"按户录入数据", "open: 另存为 writes nothing and says nothing"},
-        {57603, u"按日期录入数据", "open: 保存 with nothing changed says nothing"},
-        {43007, u"按日期录入数据", "open: 删除 on the empty row"},
         {57634, u"报表", "复制 puts the current cell on the clipboard, which shows nothing"},
-        {43313, nullptr, "open: the report's edit and print states show only as the menu's mark"},
-        {43325, nullptr, "open: the report's edit and print states show only as the menu's mark"},
-        {43326, nullptr, "open: the report's edit and print states show only as the menu's mark"},
     };
     return quiet;
 }
@@ -194,6 +178,14 @@ protected:
             focus = focusIn(child, where);
             if (!focus && item.place == u"右键菜单")
                 continue;
+            // An earlier command may have moved the focus where this item is greyed: a person
+            // cannot choose it there. (The context menu's items are checked as it opens.)
+            if (item.place != u"右键菜单" && !frame->QueryCommand(item.id).m_bEnabled)
+                continue;
+            // A message the bars still show from an earlier command is taken away, so that the
+            // same words said again are seen.
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
             const Look before = look();
             qsizetype prompted = 0;
             const QStringList seen = effect([&] {
