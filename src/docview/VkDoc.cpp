@@ -158,6 +158,10 @@ bool CVkDoc::SaveAndShow(bool saveAs)
 {
     if (!SaveData(saveAs))
         return false;
+    if (saveAs) {
+        ShowSavedSign();
+        return true;
+    }
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
         if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
@@ -757,7 +761,7 @@ void CVkDoc::OnFileClose()
 
 void CVkDoc::OnFileSave() { DoFileSave(); }
 
-// A save under a new name is a save too: the window's marks and the status bar say so.
+// A save under a new name is seen as a save is: the status bar says so.
 void CVkDoc::OnFileSaveAs() { SaveAndShow(true); }
 
 bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)

@@ -197,7 +197,7 @@ public:
 private:
     friend class CVkDocTemplate;
     void StoreConditions();
-    // SaveData, then the marks of a good save cleared and the saved sign shown.
+    // SaveData; a good plain save clears the marks; a good save of either kind shows the sign.
     bool SaveAndShow(bool saveAs);
 
     QString m_strTitle;

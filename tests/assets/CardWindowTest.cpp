@@ -940,6 +940,7 @@ TEST_F(CardWindowTest, SelectAllAndFindActOnTheListAndAreGreyedInTheForm)
     frame->SendCommand(VkCmd::SelectAll);
     EXPECT_EQ(list->GetSelectedItems(), (QList<int>{0, 1, 2}));
 
+    QApplication::setActiveWindow(doc->GetFormView()->window());
     item(doc, 1012)->setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(focusId(), 1012);

@@ -523,7 +523,7 @@ TEST_F(DateEntryWindowTest, SaveAsIsSeenAndDeleteIsGreyedOnTheEmptyRow)
     EXPECT_TRUE(said.startsWith(u"存盘成功！"_s)) << said.toStdString();
     EXPECT_EQ(records(), QStringList{u"201 20070315 1 1001 12 0 0 付房租"_s});
     QString prompt;
-    EXPECT_FALSE(doc.IsDataModified(prompt)) << "the save as cleared the changed mark";
+    EXPECT_FALSE(doc.IsDataModified(prompt)) << "the grid holds the day as stored";
 }
 
 } // namespace

@@ -166,6 +166,11 @@ protected:
             return;
         }
         QWidget* focus = focusIn(child, where);
+        // The status bars as the window opened with them: a command that hid one (状态栏) has it
+        // put back before the next, as a person would, so that what that one says is seen.
+        QList<std::pair<QPointer<QStatusBar>, bool>> bars;
+        for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            bars.append({bar, !bar->isHidden()});
         QSet<QString> done;
         for (const Item& item : itemsOf(focus)) {
             const QString key = item.place + QString::number(item.id);
@@ -184,8 +189,11 @@ protected:
                 continue;
             // A message the bars still show from an earlier command is taken away, so that the
             // same words said again are seen.
-            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
-                bar->clearMessage();
+            for (const auto& [bar, shown] : bars)
+                if (bar) {
+                    bar->setHidden(!shown);
+                    bar->clearMessage();
+                }
             const Look before = look();
             qsizetype prompted = 0;
             const QStringList seen = effect([&] {
