@@ -166,8 +166,10 @@ protected:
             return;
         }
         QWidget* focus = focusIn(child, where);
-        // The status bars as the window opened with them: a command that hid one (状态栏) has it
-        // put back before the next, as a person would, so that what that one says is seen.
+        // The status bars as the window opened with them, the main window's shown as the program
+        // starts: a command that hid one (状态栏) has it put back before the next, as a person
+        // would, so that what that one says is seen.
+        frame->statusBar()->show();
         QList<std::pair<QPointer<QStatusBar>, bool>> bars;
         for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
             bars.append({bar, !bar->isHidden()});
@@ -189,11 +191,12 @@ protected:
                 continue;
             // A message the bars still show from an earlier command is taken away, so that the
             // same words said again are seen.
+            // (A window opened again after a command closed it brings bars of its own.)
             for (const auto& [bar, shown] : bars)
-                if (bar) {
+                if (bar)
                     bar->setHidden(!shown);
-                    bar->clearMessage();
-                }
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
             const Look before = look();
             qsizetype prompted = 0;
             const QStringList seen = effect([&] {
@@ -211,10 +214,16 @@ protected:
             ++triggered;
             if (!seen.isEmpty() || prompted > 0 || (!main && !child))
                 continue;
-            if (look() == before)
-                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing"_s.arg(
-                                item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
-                                .arg(item.id));
+            if (look() == before) {
+                // What the bars say and which are shown, to tell a hidden sign from none.
+                QStringList bars;
+                for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                    bars << u"%1:\"%2\""_s.arg(bar->isVisible() ? u"shown"_s : u"hidden"_s, bar->currentMessage());
+                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing (status bars %4)"_s
+                                .arg(item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
+                                .arg(item.id)
+                                .arg(bars.join(u", "_s)));
+            }
         }
         PromptScript prompts;
         frame->GetMdiArea()->closeAllSubWindows();
