@@ -292,7 +292,7 @@ QMenu* CThirdView::PrepareContextMenu()
         const int id = action->data().toInt();
         bool rule = true;
         switch (id) {
-        case ID_GRID_DELETE: rule = m_bEditable && sameArea; break;
+        case ID_GRID_DELETE: rule = m_bEditable && sameArea && CanDeleteSelection(); break;
         case ID_GRID_PASTE_TO_CELLS: rule = m_bEditable && CanPasteText() && sameArea; break;
         case ID_GRID_PASTE_TO_COLUMN: rule = m_bEditable && text && GetTextRowCount() > 1; break;
         case ID_GRID_INSERT_ROW_AT:

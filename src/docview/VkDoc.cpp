@@ -151,8 +151,17 @@ bool CVkDoc::SaveModified()
 
 bool CVkDoc::DoFileSave()
 {
-    if (!SaveData(false))
+    return SaveAndShow(false);
+}
+
+bool CVkDoc::SaveAndShow(bool saveAs)
+{
+    if (!SaveData(saveAs))
         return false;
+    if (saveAs) {
+        ShowSavedSign();
+        return true;
+    }
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
         if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
@@ -752,7 +761,8 @@ void CVkDoc::OnFileClose()
 
 void CVkDoc::OnFileSave() { DoFileSave(); }
 
-void CVkDoc::OnFileSaveAs() { SaveData(true); }
+// A save under a new name is seen as a save is: the status bar says so.
+void CVkDoc::OnFileSaveAs() { SaveAndShow(true); }
 
 bool CVkDoc::OnCmdMsg(int id, CCmdUI* ui)
 {

@@ -197,6 +197,8 @@ public:
 private:
     friend class CVkDocTemplate;
     void StoreConditions();
+    // SaveData; a good plain save clears the marks; a good save of either kind shows the sign.
+    bool SaveAndShow(bool saveAs);
 
     QString m_strTitle;
     bool m_bModified = false;

@@ -221,6 +221,9 @@ public:
     void DeleteChar(int key);
     void DeleteInCell();
     void OnDelete();
+    // Whether 删除 has anything to take away: a block of cells, or one cell that may be edited
+    // and holds text. An empty cell has nothing, and the item is greyed there.
+    bool CanDeleteSelection();
     void AddUndo(const CVkUndoRecord& record);
     void UndoRedo(bool undo);
     // The history of a command that changes several cells or the rows, so that one undo

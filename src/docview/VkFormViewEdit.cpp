@@ -225,6 +225,13 @@ void CVkFormView::DeleteInCell()
     StoreCellEdit(text, from, record);
 }
 
+bool CVkFormView::CanDeleteSelection()
+{
+    if (m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn)
+        return true;
+    return CanEditCell(m_nRow, m_nColumn, m_strArea) && !CellText(m_nRow, m_nColumn, m_strArea).isEmpty();
+}
+
 void CVkFormView::OnDelete()
 {
     if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) {
@@ -672,7 +679,7 @@ bool CVkFormView::OnEditCommand(int id, CCmdUI* ui)
     case ID_GRID_COPY: enabled = !IsSelectionEmpty() && sameArea; break;
     case ID_GRID_CUT: enabled = m_bEditable && !IsSelectionEmpty() && sameArea; break;
     case ID_GRID_PASTE: enabled = m_bEditable && CanPasteText(); break;
-    case ID_GRID_DELETE: enabled = m_bEditable && sameArea; break;
+    case ID_GRID_DELETE: enabled = m_bEditable && sameArea && CanDeleteSelection(); break;
     case ID_GRID_UNDO: enabled = m_bEditable && !m_undoList.isEmpty(); break;
     case ID_GRID_REDO: enabled = m_bEditable && !m_redoList.isEmpty(); break;
     case ID_GRID_CALCULATOR: enabled = true; break;

@@ -6,9 +6,12 @@
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
 #include "report/BbConsolidateDlg.h"
+#include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
 #include "reportedit/VkbbSetPasswordDlg.h"
 #include "ui/CaculateDlg.h"
+
+#include <QStatusBar>
 
 namespace {
 
@@ -38,6 +41,26 @@ void MergeLayer(CVkbbDoc& doc, const QStringList& array, int layer)
         if (cells[i] != before[i]
             && CVkbbData::GetPlainLayer(cells[i], layer) == CVkbbData::GetPlainLayer(before[i], layer))
             cells[i] = before[i];
+}
+
+// The edit layer or print band now in force, said in the window's status bar: the menu's mark
+// alone is not seen until the menu is opened again, and choosing the state already in force
+// changes nothing on the sheet.
+void SayState(const CVkbbDoc& doc, const QString& text)
+{
+    if (CVkbbChildFrm* frame = doc.GetFrame())
+        if (QStatusBar* bar = frame->GetStatusBar())
+            bar->showMessage(text);
+}
+
+QString LayerName(int layer)
+{
+    switch (layer) {
+    case 1: return QStringLiteral("取数公式编辑状态");
+    case 2: return QStringLiteral("审核公式编辑状态");
+    case 3: return QStringLiteral("子表正文编辑状态");
+    default: return QStringLiteral("母表正文编辑状态");
+    }
 }
 
 } // namespace
@@ -138,7 +161,10 @@ bool CVkbbView::OnReportCmdMsg(int id, CCmdUI* ui)
 
 void CVkbbView::OnLayer(int layer)
 {
-    if (!m_pDocument || m_pDocument->nLayer == layer)
+    if (!m_pDocument)
+        return;
+    SayState(*m_pDocument, LayerName(layer));
+    if (m_pDocument->nLayer == layer)
         return;
     m_pDocument->nLayer = layer;
     RedrawAllPanes(false);
@@ -150,6 +176,7 @@ void CVkbbView::OnRowPrintToggle()
     doc.bRowPrint = !doc.bRowPrint;
     if (doc.bRowPrint)
         doc.bColPrint = 0;
+    SayState(doc, (doc.bRowPrint ? QString() : QStringLiteral("取消")) + QStringLiteral("逐行打印状态"));
 }
 
 void CVkbbView::OnColPrintToggle()
@@ -158,6 +185,7 @@ void CVkbbView::OnColPrintToggle()
     doc.bColPrint = !doc.bColPrint;
     if (doc.bColPrint)
         doc.bRowPrint = 0;
+    SayState(doc, (doc.bColPrint ? QString() : QStringLiteral("取消")) + QStringLiteral("逐栏打印状态"));
 }
 
 void CVkbbView::OnVariables()

@@ -555,20 +555,28 @@ QAction* CXmEntryView::InsertionPoint(QMenu* popup)
     return nullptr;
 }
 
-int CXmEntryView::DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code)
+bool CXmEntryView::SideCodeWords(int row, int column, int code, QString& words) const
 {
     const CVkDoc* doc = GetDocument();
-    if (!doc || area != kText || column < 0 || column != ColumnOf(code) || row < 0 || row >= doc->GetRowCount())
-        return 0;
+    if (!doc || column < 0 || column != ColumnOf(code) || row < 0 || row >= doc->GetRowCount())
+        return false;
     const QString side = doc->GetCell(row, column);
-    QString text;
+    words.clear();
     if (side == u"0")
-        text = QStringLiteral("本账达");
+        words = QStringLiteral("本账达");
     else if (side == u"1")
-        text = QStringLiteral("对方达");
+        words = QStringLiteral("对方达");
     else if (side == u"2")
-        text = QStringLiteral("双方达");
-    DrawFieldText(row, column, dc, text, doc->GetDataColumn(column).align, kText, 0);
+        words = QStringLiteral("双方达");
+    return true;
+}
+
+int CXmEntryView::DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code)
+{
+    QString words;
+    if (area != kText || !SideCodeWords(row, column, code, words))
+        return 0;
+    DrawFieldText(row, column, dc, words, GetDocument()->GetDataColumn(column).align, kText, 0);
     return 1;
 }
 
@@ -721,6 +729,12 @@ COLORREF CVkxmView1::GetFieldColor(int column, int row, const QString& area)
 int CVkxmView1::DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area)
 {
     return DrawSideCode(dc, row, column, area, XC_SIDE);
+}
+
+QString CVkxmView1::ShownCellText(int row, int column)
+{
+    QString words;
+    return SideCodeWords(row, column, XC_SIDE, words) ? words : CXmEntryView::ShownCellText(row, column);
 }
 
 QString CVkxmView1::NoteText(const QString& note) const

@@ -173,6 +173,9 @@ protected:
     static QAction* InsertionPoint(QMenu* popup);
     // The side code of the column of `code` drawn as 本账达/对方达/双方达; 0 elsewhere.
     int DrawSideCode(CVkGridDC& dc, int row, int column, const QString& area, int code);
+    // The words a record cell of the side-code column (field `code`) shows; false for any
+    // other cell. Find searches these words, as drawn, not the stored digit.
+    bool SideCodeWords(int row, int column, int code, QString& words) const;
 };
 
 // The grid view of "按户数据录入": other operators' rows grey and locked, the side codes
@@ -193,6 +196,7 @@ public:
     void OnLeaveCell(int row, int column, const QString& area) override;
     COLORREF GetFieldColor(int column, int row, const QString& area) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    QString ShownCellText(int row, int column) override;
     void FillNoteWords(CFormHeadNote& note) override;
     void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override;

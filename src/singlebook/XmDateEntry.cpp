@@ -620,6 +620,18 @@ int CVkxmView2::DrawCustomField(CVkGridDC& dc, int row, int column, const QStrin
     return 1;
 }
 
+QString CVkxmView2::ShownCellText(int row, int column)
+{
+    QString words;
+    if (SideCodeWords(row, column, XD_SIDE, words))
+        return words;
+    const CVkxmDoc2* doc = GetDateDoc();
+    if (doc && column >= 0 && column == ColumnOf(XD_CODE) && ColumnOf(XD_NAME) < 0 && row >= 0 &&
+        row < doc->GetRowCount())
+        return doc->Extra(row, XD_EXTRA_NAME);
+    return CXmEntryView::ShownCellText(row, column);
+}
+
 void CVkxmView2::FillNoteWords(CFormHeadNote& note)
 {
     if (note.sNote == u"时间") {

@@ -119,6 +119,9 @@ public:
     void OnLeaveCell(int row, int column, const QString& area) override;
     COLORREF GetFieldColor(int column, int row, const QString& area) override;
     int DrawCustomField(CVkGridDC& dc, int row, int column, const QString& area) override;
+    // The side codes as words, and the code cells as the full name while the name column is
+    // hidden: what the grid draws, which Find searches.
+    QString ShownCellText(int row, int column) override;
     void FillNoteWords(CFormHeadNote& note) override;
     void OnPrepareContextMenu(QMenu* popup) override;
     bool IsContextCommandEnabled(int id) override;

@@ -912,4 +912,40 @@ TEST_F(CardPrintTest, TheGridBasedCardViewPrintsTheSameCard)
     EXPECT_EQ(RuledRows(pdf, u"card-view-overlay"_s), 0);
 }
 
+// 全选 and 查找 act on the list of cards while it has the focus: 查找 asks for the text and
+// selects the card that shows it. In the card's form they have nothing to act on and are
+// greyed, so no item offers a command that does nothing.
+TEST_F(CardWindowTest, SelectAllAndFindActOnTheListAndAreGreyedInTheForm)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardListView* list = doc->GetListView();
+    CVkMainFrm* frame = app.GetMainFrame();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    list->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->QueryCommand(VkCmd::SelectAll).m_bEnabled);
+    EXPECT_TRUE(frame->QueryCommand(VkCmd::Find).m_bEnabled);
+    {
+        VkModalScript script;
+        script.then([](CVkDlg& d) {
+            d.findChild<QComboBox*>()->setEditText(u"1601-2"_s);
+            d.SendCommand(IDOK);
+        });
+        frame->SendCommand(VkCmd::Find);
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(list->GetSelectedItems(), QList<int>{1});
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-2"_s);
+    }
+    frame->SendCommand(VkCmd::SelectAll);
+    EXPECT_EQ(list->GetSelectedItems(), (QList<int>{0, 1, 2}));
+
+    QApplication::setActiveWindow(doc->GetFormView()->window());
+    item(doc, 1012)->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(focusId(), 1012);
+    EXPECT_FALSE(frame->QueryCommand(VkCmd::SelectAll).m_bEnabled);
+    EXPECT_FALSE(frame->QueryCommand(VkCmd::Find).m_bEnabled);
+}
+
 } // namespace

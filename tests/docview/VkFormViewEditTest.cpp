@@ -270,6 +270,40 @@ TEST(VkFormViewDelete, BlocksAndWholeRows)
     EXPECT_EQ(Current(*view), (Cell{kText, 0, 0, 0}));
 }
 
+// 删除 is offered where it has something to take away: a block, or one editable cell with
+// text; on an empty cell or one the view may not edit it is greyed, and sent anyway it
+// changes nothing.
+TEST(VkFormViewDelete, GreyedWhereNothingCanBeDeleted)
+{
+    const struct {
+        const char* what;
+        int r1, c1, r2, c2;
+        bool locked;
+        bool enabled;
+    } cases[] = {
+        {"a cell with text", 1, 0, 1, 0, false, true},
+        {"an empty cell", 1, 4, 1, 4, false, false},
+        {"a cell the view may not edit", 1, 0, 1, 0, true, false},
+        {"whole rows", 1, 4, 2, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = MakeGridView(4);
+        if (c.locked)
+            view->locked.insert({c.r1, c.c1});
+        SelectBlock(*view, c.r1, c.c1, c.r2, c.c2);
+        CCmdUI ui(ID_GRID_DELETE);
+        ASSERT_TRUE(view->OnCmdMsg(ID_GRID_DELETE, &ui));
+        EXPECT_EQ(ui.m_bEnabled, c.enabled);
+        const QList<QStringList> before = view->rows;
+        view->OnCmdMsg(ID_GRID_DELETE, nullptr);
+        if (!c.enabled)
+            EXPECT_EQ(view->rows, before);
+        else
+            EXPECT_NE(view->rows, before);
+    }
+}
+
 TEST(VkFormViewCalculator, StartsWithTheSelectedNumbersAndSendsBack)
 {
     SetCalculatorEvaluator([](const QString& expression, double* value, QString*) {

@@ -6,6 +6,7 @@
 #include "books/ZwSanLDoc.h"
 #include "app/VkTemplateBox.h"
 #include "docview/FormChildFrm.h"
+#include "docview/SecondView.h"
 #include "docview/VkDocTemplate.h"
 #include "singlebook/XmAccountMonth.h"
 
@@ -384,6 +385,39 @@ TEST_F(AccountMonthWindowTest, LookingUpTheBookOpensTheAccountsBookForTheYear)
                 opened << QString::number(book->m_nFlag) + u' ' + book->m_strStart + u' ' + book->m_strEnd + u' ' +
                               book->m_strCode;
     EXPECT_EQ(opened, QStringList{u"122 01 12 1002-01"_s});
+}
+
+// Find looks for the side codes as the grid draws them, and says when no cell shows the text.
+TEST_F(AccountMonthWindowTest, FindSearchesTheSideCodesAsTheyAreShown)
+{
+    addRecord(u"20070305"_s, u"1001"_s, 1, 40, u"2"_s, 1);
+    CVkxmView1* view = open(u"1001"_s, u"3"_s);
+    ASSERT_TRUE(view);
+    static QString sought;
+    CSecondView::SetFindDialogRunner([](CSecondView& v, int) {
+        v.m_strFind = sought;
+        v.m_bWholeCell = 0;
+        return true;
+    });
+    const struct {
+        const char16_t* text;
+        bool found;
+    } cases[] = {{u"双方达", true}, {u"对方达", false}};
+    for (const auto& c : cases) {
+        sought = QString::fromUtf16(c.text);
+        SCOPED_TRACE(sought.toStdString());
+        view->SetCurrentCell(0, 0, 0, kText);
+        PromptScript prompts;
+        view->OnCmdMsg(ID_GRID_FIND, nullptr);
+        if (!c.found) {
+            EXPECT_EQ(prompts.messages(), QStringList{u"找不到“%1”。"_s.arg(sought)});
+            continue;
+        }
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(view->GetCurrentRow(), 0);
+        EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(XC_SIDE));
+    }
+    CSecondView::SetFindDialogRunner(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/VkMainFrm.h"
 #include "docview/FormChildFrm.h"
+#include "docview/SecondView.h"
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "singlebook/XmDateEntry.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -444,6 +446,84 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         EXPECT_TRUE(doc.IsDataModified(prompt));
         doc.OnCloseDocument();
     }
+}
+
+// Find looks for what the grid shows: the side codes as their words, the code cells as the
+// account's full name while the name column is hidden; what no cell shows is said.
+TEST_F(DateEntryWindowTest, FindSearchesWhatTheGridShows)
+{
+    addRecord(u"20070315"_s, u"1002-01"_s, 1, 10, u"0"_s, 1);
+    addRecord(u"20070315"_s, u"1001"_s, -1, 4, u"1"_s, 2);
+    CVkxmView2* view = open(u"20070315"_s);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->ColumnOf(XD_NAME), -1);
+    static QString sought;
+    CSecondView::SetFindDialogRunner([](CSecondView& v, int) {
+        v.m_strFind = sought;
+        v.m_bWholeCell = 0;
+        return true;
+    });
+    const struct {
+        const char16_t* text;
+        int row;
+        int code; // 0: not found
+    } cases[] = {
+        {u"工行", 0, XD_CODE},
+        {u"对方达", 1, XD_SIDE},
+        {u"本账达", 0, XD_SIDE},
+        {u"现金", 1, XD_CODE},
+        {u"1002", 0, 0},
+    };
+    for (const auto& c : cases) {
+        sought = QString::fromUtf16(c.text);
+        SCOPED_TRACE(sought.toStdString());
+        view->SetCurrentCell(0, 0, 0, kText);
+        PromptScript prompts;
+        view->OnCmdMsg(ID_GRID_FIND, nullptr);
+        if (c.code == 0) {
+            EXPECT_EQ(prompts.messages(), QStringList{u"找不到“%1”。"_s.arg(sought)});
+            continue;
+        }
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(view->GetCurrentRow(), c.row);
+        EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(c.code));
+    }
+    CSecondView::SetFindDialogRunner(nullptr);
+}
+
+// 另存为 stores the day as 保存 does and says so in the status bar; 删除 is greyed on the
+// empty row, where it has nothing to take away.
+TEST_F(DateEntryWindowTest, SaveAsIsSeenAndDeleteIsGreyedOnTheEmptyRow)
+{
+    CVkxmView2* view = open(u"20070315"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    ASSERT_EQ(doc.GetRowCount(), 1);
+    view->SetCurrentCell(0, view->ColumnOf(XD_SUMMARY), 0, kText);
+    CCmdUI deleting(ID_GRID_DELETE);
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_DELETE, &deleting));
+    EXPECT_FALSE(deleting.m_bEnabled) << "on the empty row";
+    type(view, 0, XD_SUMMARY, u"付房租"_s);
+    view->SetCurrentCell(0, view->ColumnOf(XD_SUMMARY), 0, kText);
+    deleting = CCmdUI(ID_GRID_DELETE);
+    view->OnCmdMsg(ID_GRID_DELETE, &deleting);
+    EXPECT_TRUE(deleting.m_bEnabled) << "on a summary";
+
+    typeCode(view, 0, u"1001"_s);
+    type(view, 0, XC_DEBIT, u"12"_s);
+    QStatusBar* bar = app.GetMainFrame()->statusBar();
+    bar->clearMessage();
+    PromptScript prompts;
+    ASSERT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE_AS, nullptr));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    QString said = bar->currentMessage();
+    for (QStatusBar* own : view->window()->findChildren<QStatusBar*>())
+        if (own->isVisible())
+            said = own->currentMessage();
+    EXPECT_TRUE(said.startsWith(u"存盘成功！"_s)) << said.toStdString();
+    EXPECT_EQ(records(), QStringList{u"201 20070315 1 1001 12 0 0 付房租"_s});
+    QString prompt;
+    EXPECT_FALSE(doc.IsDataModified(prompt)) << "the grid holds the day as stored";
 }
 
 } // namespace

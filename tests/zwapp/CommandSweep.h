@@ -32,23 +32,7 @@ const std::vector<QuietCommand>& QuietCommands()
         {43202, u"凭证录入", "产生最大凭证号: the new voucher already shows the number it would make"},
         {43704, u"凭证录入", "产生连续凭证号: the new voucher already shows the number it would make"},
         {43112, nullptr, "刷新 reads again what the window shows; unchanged data looks the same"},
-        // Open faults the sweep found in windows outside this change, left to be mended: each
-        // is enabled and silent where the sweep triggers it.
-        {57604, u"凭证录入", "open: 另存为 of a new voucher writes nothing and says nothing"},
-        {57604, u"按日期录入数据", "open: 另存为 writes nothing and says nothing"},
-        {57642, u"固定资产卡片", "open: 全选 selects nothing the card shows"},
-        {57636, u"固定资产卡片", "open: 查找 finds nothing and says nothing"},
-        {57603, u"按户录入数据", "open: 保存 with nothing changed says nothing"},
-        {43403, u"按户录入数据", "open: 在当前行处加一空行 on the empty last row"},
-        {43403, u"按日期录入数据", "open: 在当前行处加一空行 on the empty last row"},
-        {43007, u"按户录入数据", "open: 删除 on the empty row"},
-        {57604, u"按户录入数据", "open: 另存为 writes nothing and says nothing"},
-        {57603, u"按日期录入数据", "open: 保存 with nothing changed says nothing"},
-        {43007, u"按日期录入数据", "open: 删除 on the empty row"},
         {57634, u"报表", "复制 puts the current cell on the clipboard, which shows nothing"},
-        {43313, nullptr, "open: the report's edit and print states show only as the menu's mark"},
-        {43325, nullptr, "open: the report's edit and print states show only as the menu's mark"},
-        {43326, nullptr, "open: the report's edit and print states show only as the menu's mark"},
     };
     return quiet;
 }
@@ -182,6 +166,13 @@ protected:
             return;
         }
         QWidget* focus = focusIn(child, where);
+        // The status bars as the window opened with them, the main window's shown as the program
+        // starts: a command that hid one (状态栏) has it put back before the next, as a person
+        // would, so that what that one says is seen.
+        frame->statusBar()->show();
+        QList<std::pair<QPointer<QStatusBar>, bool>> bars;
+        for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            bars.append({bar, !bar->isHidden()});
         QSet<QString> done;
         for (const Item& item : itemsOf(focus)) {
             const QString key = item.place + QString::number(item.id);
@@ -194,6 +185,18 @@ protected:
             focus = focusIn(child, where);
             if (!focus && item.place == u"右键菜单")
                 continue;
+            // An earlier command may have moved the focus where this item is greyed: a person
+            // cannot choose it there. (The context menu's items are checked as it opens.)
+            if (item.place != u"右键菜单" && !frame->QueryCommand(item.id).m_bEnabled)
+                continue;
+            // A message the bars still show from an earlier command is taken away, so that the
+            // same words said again are seen.
+            // (A window opened again after a command closed it brings bars of its own.)
+            for (const auto& [bar, shown] : bars)
+                if (bar)
+                    bar->setHidden(!shown);
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
             const Look before = look();
             qsizetype prompted = 0;
             const QStringList seen = effect([&] {
@@ -211,10 +214,16 @@ protected:
             ++triggered;
             if (!seen.isEmpty() || prompted > 0 || (!main && !child))
                 continue;
-            if (look() == before)
-                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing"_s.arg(
-                                item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
-                                .arg(item.id));
+            if (look() == before) {
+                // What the bars say and which are shown, to tell a hidden sign from none.
+                QStringList bars;
+                for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                    bars << u"%1:\"%2\""_s.arg(bar->isVisible() ? u"shown"_s : u"hidden"_s, bar->currentMessage());
+                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing (status bars %4)"_s
+                                .arg(item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
+                                .arg(item.id)
+                                .arg(bars.join(u", "_s)));
+            }
         }
         PromptScript prompts;
         frame->GetMdiArea()->closeAllSubWindows();
