@@ -3,12 +3,18 @@
 # own. In a batch, a file that lacks an include is carried by an earlier file's; the optimised
 # build compiles each file alone and stops on it. Each file is compiled here syntax only, with
 # its unit's own command (flags, definitions, precompiled header) from compile_commands.json,
-# through the compiler cache when the build uses one (a failure is never cached), by a ninja
-# file of its own: a second run checks again only the files whose text, includes or flags changed.
+# by a ninja file of its own: a second run checks again only the files whose text, includes or
+# flags changed.
+#
+# The compiler is called directly, not through the build's compiler cache: the cache hashes the
+# precompiled header (over 100 MB) and preprocesses the file on every call, so a miss took about
+# 1.6 times the processor time of the compile itself, and a fresh clone with a cold cache misses
+# on every file. The precompiled header is the one the optimised build uses too, so it hides
+# nothing that build would stop on.
 #
 # Inputs: ZQ_SOURCE (the checkout), ZQ_BUILD (the build folder), ZQ_LIST (lines "unit|source"
-# written at configure time), ZQ_NINJA (the ninja program), ZQ_LAUNCHER (the compiler launcher,
-# may be empty); ZQ_JOBS (parallel compiles; the processors this process may use when not set).
+# written at configure time), ZQ_NINJA (the ninja program); ZQ_JOBS (parallel compiles; the
+# processors this process may use when not set).
 
 file(READ "${ZQ_BUILD}/compile_commands.json" commands)
 string(JSON count LENGTH "${commands}")
@@ -21,13 +27,12 @@ foreach(i RANGE ${last})
   set("directory_${file}" "${directory}")
 endforeach()
 
-# Ninja runs in the units' folder, as the build does: the compiler (and ccache) name the headers
+# Ninja runs in the units' folder, as the build does: the compiler names the headers
 # in the dependency files relative to it. Its log and stamps stay in compile-alone/.
 set(dir "${ZQ_BUILD}/compile-alone")
 string(CONCAT ninja "builddir = compile-alone\n"
-                     "launcher = ${ZQ_LAUNCHER}\n"
                      "rule alone\n"
-                     "  command = $launcher $compile -fsyntax-only -MD -MF $out.d -MT $out \"$in\" && touch $out\n"
+                     "  command = $compile -fsyntax-only -MD -MF $out.d -MT $out \"$in\" && touch $out\n"
                      "  depfile = $out.d\n"
                      "  deps = gcc\n"
                      "  description = Compiling alone $in\n")
