@@ -80,7 +80,6 @@ int main(int argc, char** argv)
 {
     LedgerBenchRun run(argc, argv, "bench_balance_table");
     const LedgerBenchOptions& opt = run.options;
-    const std::vector<ChartCode>& chart = run.chart;
     if (!run.Open())
         return 1;
     JetDb& db = run.Db();
