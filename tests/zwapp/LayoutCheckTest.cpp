@@ -1071,20 +1071,22 @@ protected:
         if (!dlg || !dlg->isWindow())
             return QObject::eventFilter(watched, event);
         // Looked at when first painted: its place is settled by then, and what steps aside for
-        // it has.
+        // it has. One answered before it was painted is looked at as it goes (its place only:
+        // what stands over a window never drawn is not seen), so every dialog shown is looked
+        // at once, however fast the run.
         if (event->type() == QEvent::Show)
             m_shown.insert(dlg);
-        else if (event->type() == QEvent::Hide)
-            m_shown.remove(dlg);
+        else if (event->type() == QEvent::Hide && m_shown.remove(dlg))
+            Look(dlg, false);
         else if (event->type() == QEvent::Paint && m_shown.remove(dlg))
-            Look(dlg);
+            Look(dlg, true);
         return QObject::eventFilter(watched, event);
     }
 
-    void Look(QDialog* dlg)
+    void Look(QDialog* dlg, bool drawn)
     {
         const QString where = u"dialog "_s + LayoutChecker::NameOf(dlg);
-        if (const QStringList over = WindowsOverPrompts(); !over.isEmpty())
+        if (const QStringList over = drawn ? WindowsOverPrompts() : QStringList(); !over.isEmpty())
             m_checker.fail(where, nullptr, u"shown under %1, kept on top"_s.arg(over.join(u", "_s)));
         QRect screen(0, 0, 1024, 768);
         if (const QScreen* s = dlg->screen())
