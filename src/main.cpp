@@ -4,35 +4,10 @@
 #include "platform/Fonts.h"
 #include "platform/Prompt.h"
 #include "platform/TerminationSignal.h"
+#include "platform/ZelquinApplication.h"
 #include "platform/db/JetError.h"
 
 #include <QApplication>
-#include <QPointer>
-
-namespace {
-
-// An event whose handler the engine stopped ends with a message: the error must not unwind
-// through the event loop and take the program down with the operator's other windows. A file
-// another operator holds asks whether to try again; 重试 hands the event to its receiver again,
-// which runs what it started (a key, a shortcut, a double click) once more.
-class ZelquinApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        const QPointer<QObject> alive(receiver);
-        for (;;) {
-            try {
-                return QApplication::notify(receiver, event);
-            } catch (const JetError& error) {
-                if (!VkDatabaseErrorBox(error) || !alive)
-                    return false;
-            }
-        }
-    }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -32,11 +32,25 @@ void WriteLogEntry(int code)
 void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetDb&)>& createTables,
                    const CompactTexts& texts, const std::function<void(int)>& terminate, QWidget* parent)
 {
+    // Another operator's lock is met while the file is still open: the command's busy message,
+    // whose 重试 runs it again, rather than a file closed that his lock keeps from opening again.
+    if (db.IsOpen())
+        db.Tables();
     CompactOutcome outcome;
     {
         CVkWaitBox wait;
         outcome = CompactDatabaseFile(db, createTables, path);
         wait.Hide();
+    }
+    // He may still take the lock in the moment the file was closed: he is waited for.
+    while (!outcome.reopened && QFileInfo::exists(outcome.path)) {
+        try {
+            db.Open(outcome.path);
+            outcome.reopened = true;
+        } catch (const JetError& error) {
+            if (error.kind() != JetErrorClass::Locked || !VkDatabaseErrorBox(error, parent))
+                break;
+        }
     }
     if (!outcome.reopened) {
         VkMessageBox(QString::fromUtf8(texts.reopenFailed) + outcome.path + QStringLiteral("” 失败！"), MB_OK,

@@ -303,7 +303,7 @@ int CVkData::Find(JetDb& db, int mode, bool order)
         rs.Open(sql);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(QStringLiteral("错误1：\n") + sql, MB_OK | MB_ICONERROR);
+        VkMessageBox(QStringLiteral("错误1：\n") + DatabaseErrorText(error), MB_OK | MB_ICONERROR);
         return 0;
     }
     if (rs.IsEOF())
@@ -331,7 +331,7 @@ int CVkData::LoadList(JetDb& db, CVkDataArray& array, int mode, const QString& c
         rs.Open(sql);
     } catch (const JetError& error) {
         PassOnBusyFile(error);
-        VkMessageBox(QStringLiteral("错误2：\n") + sql, MB_OK | MB_ICONERROR);
+        VkMessageBox(QStringLiteral("错误2：\n") + DatabaseErrorText(error), MB_OK | MB_ICONERROR);
         return 0;
     }
     int moves = 0;

@@ -93,8 +93,9 @@ int CCkKm::Find(JetDb& db, int mode)
         NA = rs.getText(1);
         UN = rs.getText(2);
         return int(rs.rowCount());
-    } catch (const JetError&) {
-        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
         return 0;
     }
 }
@@ -112,8 +113,9 @@ int CCkKm::LoadList(JetDb& db, CCkKmArray& list, int mode, const QString& whereT
             UN = rs.getText(2);
             list << *this;
         }
-    } catch (const JetError&) {
-        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
     }
     return int(list.size());
 }

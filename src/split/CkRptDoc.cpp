@@ -466,8 +466,9 @@ bool CCkRptDoc::RunSummaryQuery()
             const QString unit = unitRows && t[3].isEmpty() ? ownUnit : t[3];
             m_summary.Append(t[0], t[1], t[2], unit, t[4], groups.m_doubleValues.constData());
         }
-    } catch (const JetError&) {
-        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
         m_summary.Clear();
         m_summary.BuildIndex();
         return false;

@@ -366,6 +366,7 @@ void CVkzwpzDoc::FillRowsFromEntries()
     m_rowStates.clear();
     CZwP0Array lines;
     CZwP0Array::LoadVoucher(m_current.TT, m_current.CER, lines, *m_pDatabase);
+    m_strClosedMonth = ClosedMonthCode(*m_pDatabase);
     const bool wide = GetDataColumnIndex(VC_QUANTITY) >= 0;
     for (const CZwP0& line : lines) {
         const int r = AppendRow();

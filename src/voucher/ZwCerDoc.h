@@ -98,6 +98,9 @@ public:
     QString m_strPreparer;
     QString m_strReviewer;
     QString m_strGeneratorMark;
+    // The last month closed ("00" none), read with the voucher's lines: the state of 取消凭证复核
+    // is asked on every idle turn and must not wait for the file.
+    QString m_strClosedMonth = QStringLiteral("00");
     int m_nGeneratorKind = 0;
     int m_bBrowse = 0;
     int m_nPosition = -1;

@@ -117,7 +117,7 @@ bool CVkzwpzView::IsCommandAllowed(int id)
                && HasRight(QStringLiteral("0117"));
     case ID_CER_CANCEL_REVIEW:
         return doc->m_pDatabase && doc->m_current.OPN == CurrentOperatorNo()
-               && ClosedMonthCode(*doc->m_pDatabase) < doc->m_current.TT && HasRight(QStringLiteral("0118"));
+               && doc->m_strClosedMonth < doc->m_current.TT && HasRight(QStringLiteral("0118"));
     case ID_CER_KEY_F11:
         // The key of both review items, under their rules and rights.
         return IsCommandAllowed(ID_CER_REVIEW) || IsCommandAllowed(ID_CER_CANCEL_REVIEW);
@@ -200,7 +200,7 @@ void CVkzwpzView::OnReview()
         CVkYearFile* year = services ? services->GetYearFilePtr() : nullptr;
         header.OPN = op;
         doc->m_strReviewer = (year ? year->GetOperatorName() : QString()) + u'(' + header.OPN + u')';
-    } else if (ClosedMonthCode(db) < header.TT && header.OPN == op) {
+    } else if ((doc->m_strClosedMonth = ClosedMonthCode(db)) < header.TT && header.OPN == op) {
         if (!CZwCerDir::CancelReview(message, header.TT, header.CER, db)) {
             VkMessageBox(message, MB_OK);
             return;

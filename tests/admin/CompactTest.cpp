@@ -3,6 +3,7 @@
 #include "admin/Compact.h"
 #include "admin/VkFileSwap.h"
 #include "admin/VkLogDb.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -217,6 +218,36 @@ TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)
     EXPECT_EQ(prompts.messages(), QStringList{u"日志开关未打开！"_s});
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONSTOP));
     EXPECT_EQ(hashOf(log), hash);
+}
+
+// Another operator holds the year file while a compaction starts: it is met while the file is
+// still open, as the busy message of the menu command with 重试. 取消 leaves the file open and
+// the program going; 重试 once he is done compacts. (The file used to be closed first; his hold
+// then kept it from opening again, and the program ended.)
+TEST_F(CompactTest, AnotherOperatorsHoldIsMetWhileTheFileIsStillOpen)
+{
+    growAndShrink();
+    const BusyWaitTimings timings(100, 600000, &yearDb());
+    for (const int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer);
+        int terminated = -1;
+        auto other = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        PromptScript prompts;
+        prompts.answer(answer, [&] { other.reset(); });
+        RunRetryingBusyFile([&] { CompactDataFile([&](int code) { terminated = code; }); });
+        ASSERT_GE(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].text, u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(terminated, -1);
+        EXPECT_TRUE(yearDb().IsOpen());
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(prompts.shown().size(), 1u);
+        } else {
+            ASSERT_EQ(prompts.shown().size(), 2u);
+            EXPECT_TRUE(prompts.shown()[1].text.startsWith(u"当前年度文件：“"_s)) << prompts.shown()[1].text.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "platform/ZelquinApplication.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -22,7 +23,8 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
+    // The program's application object: an engine error in an event handler ends as it does there.
+    ZelquinApplication app(argc, argv);
     // Every message, chooser and dialog any test brings up, scripted or shown, is looked at as
     // it comes: the operator has the ordinary cursor over it, never the wait cursor of the
     // work that asks.

@@ -6,6 +6,7 @@
 // and answers their dialogs with its machinery.
 #pragma once
 
+#include "support/OtherOperatorLock.h"
 #include "support/VoucherDocSupport.h"
 #include "ui/VkPrintHost.h"
 #include "voucher/ZwCerDoc.h"
@@ -60,6 +61,11 @@ bool IsCellFormatCommand(int id)
 class CommandSweepTest : public KeyCheckTest {
 protected:
     int triggered = 0;
+    // Set: another operator holds the year file alone while each command runs (his hold ends
+    // when the command has).
+    bool holding = false;
+    // What the sweep triggers now, for the prompts' findings.
+    QString triggering;
 
     // What a person sees of the program: the main window drawn, the titles of its windows,
     // where the focus is.
@@ -155,6 +161,57 @@ protected:
         QApplication::sendEvent(focus, &event);
     }
 
+    // The states of the menus' and tool bars' items are asked on every idle turn (the tool
+    // bar) and whenever a menu opens: none may read the data file, or the program would wait
+    // for another operator who holds it without anyone having asked for anything.
+    void checkStatesReadNothing(const QString& where)
+    {
+        const OtherOperatorLock other(yearPath, "EXCLUSIVE");
+        QList<QMenu*> menus;
+        for (QAction* title : frame->menuBar()->actions())
+            if (title->menu())
+                menus << title->menu();
+        QList<QAction*> actions = CommandItemsOf(menus);
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            actions += bar->actions();
+        QSet<int> asked;
+        for (QAction* action : std::as_const(actions)) {
+            const int id = CommandIdOf(action);
+            if (id <= 0 || asked.contains(id))
+                continue;
+            asked.insert(id);
+            try {
+                frame->QueryCommand(id);
+            } catch (const JetError&) {
+                fail(where, u"the state of \"%1\" (command %2) reads the data file"_s
+                                .arg(action->text().section(u'\t', 0, 0).remove(u'&'))
+                                .arg(id));
+            }
+        }
+    }
+
+    // The main window with each module's pane showing, an entry of it chosen.
+    void sweepTheMainWindowOfEachModule()
+    {
+        for (int m = 0; m < frame->GetTemplateBox()->GetTabCount(); ++m) {
+            frame->GetTemplateBox()->SelectModule(m);
+            Settle();
+            if (auto* list = qobject_cast<VkListWindow*>(app.GetModules()[m]->GetPane()); list && list->GetItemCount() > 0)
+                list->SelectOnly(0);
+            sweep(u"the main window"_s, [] { return nullptr; });
+        }
+    }
+
+    // The window of every pane visit.
+    void sweepEveryPaneWindow()
+    {
+        for (const PaneVisit& visit : PaneVisits()) {
+            const QString what = QString::fromUtf16(visit.what);
+            SCOPED_TRACE(what.toStdString());
+            sweep(u"window \"%1\""_s.arg(what), [this, &visit] { return open(visit); });
+        }
+    }
+
     // Triggers every item the window offers; `reopen` brings the window back when a command
     // closed it.
     void sweep(const QString& where, const std::function<CVkChildFrm*()>& reopen)
@@ -166,6 +223,8 @@ protected:
             return;
         }
         QWidget* focus = focusIn(child, where);
+        if (holding)
+            checkStatesReadNothing(where);
         // The status bars as the window opened with them, the main window's shown as the program
         // starts: a command that hid one (状态栏) has it put back before the next, as a person
         // would, so that what that one says is seen.
@@ -199,16 +258,22 @@ protected:
                 bar->clearMessage();
             const Look before = look();
             qsizetype prompted = 0;
+            triggering = u"%1: %2 \"%3\" (command %4)"_s.arg(where, item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
+                             .arg(item.id);
             const QStringList seen = effect([&] {
                 // Questions are declined, so that no command deletes what later windows show.
                 PromptScript declining;
                 for (int i = 0; i < 40; ++i)
                     declining.answer(IDCANCEL);
+                std::unique_ptr<OtherOperatorLock> other;
+                if (holding && !(other = std::make_unique<OtherOperatorLock>(yearPath, "EXCLUSIVE"))->held())
+                    fail(where, u"the year file could not be held for %1"_s.arg(item.id));
                 if (item.place == u"右键菜单")
                     chooseInContextMenu(focus, item.id);
                 else
                     frame->SendCommand(item.id);
                 Settle();
+                other.reset();
                 prompted = qsizetype(declining.shown().size());
             });
             ++triggered;
@@ -243,13 +308,7 @@ TEST_F(CommandSweepTest, TheMainWindowsCommandsActOrSayWhy)
     if (auto* list = qobject_cast<VkListWindow*>(app.GetModules()[0]->GetPane()))
         list->ClearSelection();
     sweep(u"the main window"_s, [] { return nullptr; });
-    for (int m = 0; m < frame->GetTemplateBox()->GetTabCount(); ++m) {
-        frame->GetTemplateBox()->SelectModule(m);
-        Settle();
-        if (auto* list = qobject_cast<VkListWindow*>(app.GetModules()[m]->GetPane()); list && list->GetItemCount() > 0)
-            list->SelectOnly(0);
-        sweep(u"the main window"_s, [] { return nullptr; });
-    }
+    sweepTheMainWindowOfEachModule();
     g_commandsTriggered += triggered;
     EXPECT_GT(triggered, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
@@ -257,11 +316,7 @@ TEST_F(CommandSweepTest, TheMainWindowsCommandsActOrSayWhy)
 
 TEST_F(CommandSweepTest, EveryDocumentWindowsCommandsActOrSayWhy)
 {
-    for (const PaneVisit& visit : PaneVisits()) {
-        const QString what = QString::fromUtf16(visit.what);
-        SCOPED_TRACE(what.toStdString());
-        sweep(u"window \"%1\""_s.arg(what), [this, &visit] { return open(visit); });
-    }
+    sweepEveryPaneWindow();
     g_commandsTriggered += triggered;
     std::cout << "commands triggered: " << g_commandsTriggered << std::endl;
     EXPECT_GT(triggered, 0);
@@ -400,5 +455,6 @@ TEST_F(CommandSweepTest, ASaveShowsInTheStatusBarAndPrintToFileProposesTheDocume
     EXPECT_EQ(QFileInfo(prompts.shown().front().text).completeBaseName(), title.simplified())
         << prompts.shown().front().text.toStdString();
 }
+
 
 } // namespace

@@ -1600,6 +1600,104 @@ protected:
         return true;
     }
 
+
+    // Runs every command of the frame's menus (each module's setup popup too), opens every
+    // document each module's pane offers and every window of the pane visits, with their own
+    // commands, and what the rest of the way opens: every dialog a person can reach shows
+    // under the watch. `reached` gets the windows of the pane visits.
+    void reachEverything(LayoutChecker& checker, DialogWatch& watch, QStringList& reached)
+    {
+        CVkTemplateBox* box = frame->GetTemplateBox();
+        ASSERT_NE(box, nullptr);
+        // The frame's menus with each module's setup popup, as the template box selects them.
+        for (int m = 0; m < box->GetTabCount(); ++m) {
+            box->SelectModule(m);
+            Settle();
+            QList<int> ids;
+            for (QMenu* menu : frame->GetMainMenus())
+                CollectCommands(menu, ids);
+            for (int id : ids) {
+                SCOPED_TRACE(id);
+                const QList<CVkChildFrm*> before = windows();
+                run(id);
+                closeNewWindows(before, checker);
+            }
+        }
+
+        // Every document a module's pane offers, opened and then its own commands.
+        for (int m = 0; m < box->GetTabCount(); ++m) {
+            box->SelectModule(m);
+            Settle();
+            CVkDataType* module = app.GetModules()[m];
+            auto* list = qobject_cast<VkListWindow*>(module->GetPane());
+            const int entries = list ? list->GetItemCount() : 1;
+            for (int e = 0; e < entries; ++e) {
+                for (bool fresh : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("module %1 entry %2").arg(m).arg(e).toStdString());
+                    const QList<CVkChildFrm*> before = windows();
+                    if (list)
+                        list->SelectOnly(e);
+                    {
+                        PromptScript prompts;
+                        watch.confirm = true;
+                        if (fresh)
+                            module->NewFromSelected();
+                        else
+                            module->OpenSelected();
+                        Settle();
+                        watch.confirm = false;
+                    }
+                    lookAtNewWindows(before, checker);
+                }
+            }
+        }
+
+        // The windows a person opens with the answers their condition dialogs need.
+        for (const PaneVisit& visit : PaneVisits()) {
+            const QString what = QString::fromUtf16(visit.what);
+            SCOPED_TRACE(what.toStdString());
+            if (CVkYearFile& year = app.GetYearFile(); year.m_strOperatorNo != QLatin1String(visit.operatorNo)) {
+                year.m_strOperatorNo = QLatin1String(visit.operatorNo);
+                year.LoadRights();
+                for (CVkDataType* module : app.GetModules())
+                    module->RefreshPane();
+            }
+            box->SelectModule(visit.module);
+            Settle();
+            if (!selectPaneEntry(visit.module, QString::fromUtf16(visit.entry))) {
+                checker.failures << u"the pane offers no entry \"%1\" for %2"_s.arg(QString::fromUtf16(visit.entry), what);
+                continue;
+            }
+            const QList<CVkChildFrm*> before = windows();
+            CVkDataType* module = app.GetModules()[visit.module];
+            QStringList said;
+            {
+                PromptScript prompts;
+                watch.confirm = true;
+                watch.answer = visit.answer;
+                if (visit.open)
+                    module->OpenSelected();
+                else
+                    module->NewFromSelected();
+                Settle();
+                watch.confirm = false;
+                watch.answer = nullptr;
+                said = prompts.messages();
+            }
+            if (windows().size() == before.size())
+                checker.failures << u"%1: no window came up through \"%2\" (messages: %3)"_s.arg(
+                    what, QString::fromUtf16(visit.entry), said.join(u" / "_s));
+            else {
+                reached << what + u" → "_s + windows().constLast()->windowTitle() + Shows(windows().constLast());
+                if (visit.figure && !GridHolds(windows().constLast(), QString::fromUtf16(visit.figure)))
+                    checker.failures << u"%1 does not show %2%3"_s.arg(what, QString::fromUtf16(visit.figure),
+                                                                      Shows(windows().constLast()));
+            }
+            lookAtNewWindows(before, checker);
+        }
+        OpenWhatTheSweepLeftClosed(app, frame, watch, inventoryPath);
+    }
+
     CVkMainFrm* frame = nullptr;
 };
 
@@ -1611,96 +1709,7 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     DialogClassWatch classes;
     ShowWatch shows(checker);
     watch.explore = DialogExplorer();
-    CVkTemplateBox* box = frame->GetTemplateBox();
-    ASSERT_NE(box, nullptr);
-
-    // The frame's menus with each module's setup popup, as the template box selects them.
-    for (int m = 0; m < box->GetTabCount(); ++m) {
-        box->SelectModule(m);
-        Settle();
-        QList<int> ids;
-        for (QMenu* menu : frame->GetMainMenus())
-            CollectCommands(menu, ids);
-        for (int id : ids) {
-            SCOPED_TRACE(id);
-            const QList<CVkChildFrm*> before = windows();
-            run(id);
-            closeNewWindows(before, checker);
-        }
-    }
-
-    // Every document a module's pane offers, opened and then its own commands.
-    for (int m = 0; m < box->GetTabCount(); ++m) {
-        box->SelectModule(m);
-        Settle();
-        CVkDataType* module = app.GetModules()[m];
-        auto* list = qobject_cast<VkListWindow*>(module->GetPane());
-        const int entries = list ? list->GetItemCount() : 1;
-        for (int e = 0; e < entries; ++e) {
-            for (bool fresh : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("module %1 entry %2").arg(m).arg(e).toStdString());
-                const QList<CVkChildFrm*> before = windows();
-                if (list)
-                    list->SelectOnly(e);
-                {
-                    PromptScript prompts;
-                    watch.confirm = true;
-                    if (fresh)
-                        module->NewFromSelected();
-                    else
-                        module->OpenSelected();
-                    Settle();
-                    watch.confirm = false;
-                }
-                lookAtNewWindows(before, checker);
-            }
-        }
-    }
-
-    // The windows a person opens with the answers their condition dialogs need.
-    for (const PaneVisit& visit : PaneVisits()) {
-        const QString what = QString::fromUtf16(visit.what);
-        SCOPED_TRACE(what.toStdString());
-        if (CVkYearFile& year = app.GetYearFile(); year.m_strOperatorNo != QLatin1String(visit.operatorNo)) {
-            year.m_strOperatorNo = QLatin1String(visit.operatorNo);
-            year.LoadRights();
-            for (CVkDataType* module : app.GetModules())
-                module->RefreshPane();
-        }
-        box->SelectModule(visit.module);
-        Settle();
-        if (!selectPaneEntry(visit.module, QString::fromUtf16(visit.entry))) {
-            checker.failures << u"the pane offers no entry \"%1\" for %2"_s.arg(QString::fromUtf16(visit.entry), what);
-            continue;
-        }
-        const QList<CVkChildFrm*> before = windows();
-        CVkDataType* module = app.GetModules()[visit.module];
-        QStringList said;
-        {
-            PromptScript prompts;
-            watch.confirm = true;
-            watch.answer = visit.answer;
-            if (visit.open)
-                module->OpenSelected();
-            else
-                module->NewFromSelected();
-            Settle();
-            watch.confirm = false;
-            watch.answer = nullptr;
-            said = prompts.messages();
-        }
-        if (windows().size() == before.size())
-            checker.failures << u"%1: no window came up through \"%2\" (messages: %3)"_s.arg(
-                what, QString::fromUtf16(visit.entry), said.join(u" / "_s));
-        else {
-            reached << what + u" → "_s + windows().constLast()->windowTitle() + Shows(windows().constLast());
-            if (visit.figure && !GridHolds(windows().constLast(), QString::fromUtf16(visit.figure)))
-                checker.failures << u"%1 does not show %2%3"_s.arg(what, QString::fromUtf16(visit.figure),
-                                                                  Shows(windows().constLast()));
-        }
-        lookAtNewWindows(before, checker);
-    }
-    OpenWhatTheSweepLeftClosed(app, frame, watch, inventoryPath);
+    reachEverything(checker, watch, reached);
     CheckDialogClassesReached(classes, checker);
     for (const QString& line : std::as_const(reached))
         std::cout << "[ window  ] " << line.toStdString() << std::endl;
@@ -2211,3 +2220,5 @@ TEST_F(KeyCheckTest, TheDialogsBeforeTheLoginReadInTabOrder)
 
 // The command sweep reuses this file's windows and answers.
 #include "CommandSweep.h"
+// The same sweeps with the year file held by another operator.
+#include "BusySweep.h"

@@ -1,0 +1,234 @@
+// Another operator holds the year file alone while the sweeps act: every command of every
+// window, and every button and list command of every dialog the layout sweep reaches. What meets the file says
+// "数据文件正忙，请稍后再试！" with 重试 and 取消 (declined here), never only 确定 and never the
+// engine's words; nothing swallows it (the command sweep's rule that every command shows
+// something holds behind the hold too); no menu's or tool bar's state reads the file; the
+// program stays up. Read with the layout check and the command sweep, whose machinery opens
+// the windows and answers their dialogs.
+#pragma once
+
+#include "support/OtherOperatorLock.h"
+
+#include <QPushButton>
+#include <optional>
+
+namespace {
+
+const QString kBusyFileMessage = u"数据文件正忙，请稍后再试！"_s;
+
+// What the engine or a statement would bring into a message.
+QString EngineWordIn(const QString& text)
+{
+    for (const char* word : {"locked", "select ", "insert ", "update ", "delete ", "sqlite", "no such", "syntax", "database"})
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return QString::fromLatin1(word);
+    return {};
+}
+
+// Looks at every message shown while it exists: the busy message must offer 重试, and no
+// message may speak the engine's words; `fail` gets what is wrong.
+class BusyPromptCheck {
+public:
+    explicit BusyPromptCheck(std::function<void(const QString&)> fail)
+    {
+        SetPromptObserver([this, fail = std::move(fail)](const PromptRecord& record) {
+            if (record.kind != PromptRecord::Message)
+                return;
+            if (record.text.contains(kBusyFileMessage)) {
+                ++busyMessages;
+                if ((record.style & MB_TYPEMASK) != MB_RETRYCANCEL)
+                    fail(u"the busy message without 重试: \""_s + record.text + u'"');
+            }
+            if (const QString word = EngineWordIn(record.text); !word.isEmpty())
+                fail(u"the engine's words (\"%1\") in \"%2\""_s.arg(word, record.text));
+        });
+    }
+    ~BusyPromptCheck() { SetPromptObserver(nullptr); }
+    BusyPromptCheck(const BusyPromptCheck&) = delete;
+    BusyPromptCheck& operator=(const BusyPromptCheck&) = delete;
+
+    int busyMessages = 0;
+};
+
+class BusyCommandSweepTest : public CommandSweepTest {
+protected:
+    void SetUp() override
+    {
+        CommandSweepTest::SetUp();
+        holding = true;
+        // A short wait before each busy message; the waiting box not at all.
+        timings.emplace(30, 600000, &ledger());
+        prompts.emplace([this](const QString& problem) { fail(triggering, problem); });
+    }
+    void TearDown() override
+    {
+        prompts.reset();
+        timings.reset();
+        CommandSweepTest::TearDown();
+    }
+
+    std::optional<BusyWaitTimings> timings;
+    std::optional<BusyPromptCheck> prompts;
+};
+
+TEST_F(BusyCommandSweepTest, EveryCommandBehindAnotherOperatorsHoldOffersRetry)
+{
+    sweepTheMainWindowOfEachModule();
+    sweepEveryPaneWindow();
+    std::cout << "commands triggered behind a hold: " << triggered << ", busy messages: " << prompts->busyMessages
+              << std::endl;
+    // The hold was met: most commands read the file.
+    EXPECT_GT(prompts->busyMessages, triggered / 4);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
+}
+
+// The first time a dialog of a kind shows, its lists' commands run and its buttons are pressed
+// one by one (but those that leave it: 取消, 关闭, 退出, 帮助) while another operator holds the
+// year file; what they open is treated the same way, under the same hold, and then left by the
+// watch.
+class BusyButtonPresser {
+public:
+    BusyButtonPresser(const QString& path, QString& now, int& pressed) : m_path(path), m_now(&now), m_pressed(&pressed) {}
+
+    bool operator()(QDialog* dlg)
+    {
+        if (m_state->pressing.contains(dlg))
+            return true;
+        const QString kind = ClassOf(dlg) + u" \""_s + dlg->windowTitle() + u'"';
+        if (m_state->explored.contains(kind))
+            return false;
+        m_state->explored.insert(kind);
+        QList<std::pair<int, QString>> buttons;
+        for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+            bool numbered = false;
+            const int id = button->objectName().toInt(&numbered);
+            const QString text = button->text().remove(u'&');
+            if (!numbered || id == IDCANCEL || button->window() != dlg || !button->isVisibleTo(dlg) || !button->isEnabled())
+                continue;
+            if (text.contains(u"取消"_s) || text.contains(u"关闭"_s) || text.contains(u"退出"_s) || text.contains(u"帮助"_s))
+                continue;
+            buttons.append({id, text});
+        }
+        // The lists' commands as their context menus offer them, a row chosen, before the hold:
+        // a menu is opened before its command runs.
+        QList<std::tuple<QPointer<QWidget>, int, QString>> listCommands;
+        QList<QWidget*> lists;
+        for (VkListWindow* list : dlg->findChildren<VkListWindow*>())
+            lists << list;
+        for (CVkTreeCtrl* tree : dlg->findChildren<CVkTreeCtrl*>())
+            lists << tree;
+        for (QWidget* list : std::as_const(lists))
+            if (list->window() == dlg && list->isVisibleTo(dlg))
+                for (const auto& [id, text] : ListCommandsOf(list))
+                    listCommands.append({list, id, text});
+        if (buttons.isEmpty() && listCommands.isEmpty())
+            return false;
+        const QPointer<QDialog> guard(dlg);
+        m_state->pressing.insert(dlg);
+        QTimer::singleShot(0, dlg, [=, state = m_state, path = m_path, now = m_now, pressed = m_pressed] {
+            // One hold for a dialog and all it opens; it ends when this dialog's steps have.
+            struct Hold {
+                Hold(State& state, const QString& path, const QString& kind) : state(state)
+                {
+                    if (state.holds++ == 0 && !(other = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE"))->held())
+                        ADD_FAILURE() << "the year file could not be held for " << kind.toStdString();
+                }
+                ~Hold()
+                {
+                    other.reset();
+                    --state.holds;
+                }
+                State& state;
+                std::unique_ptr<OtherOperatorLock> other;
+            } hold(*state, path, kind);
+            PromptScript declining;
+            for (int i = 0; i < 40; ++i)
+                declining.answer(IDCANCEL);
+            const auto step = [&](const QString& what, const std::function<void()>& act) {
+                *now = u"dialog %1: %2"_s.arg(kind, what);
+                try {
+                    act();
+                } catch (const JetError& error) {
+                    ADD_FAILURE() << now->toStdString() << ": an engine error left it for the event loop: "
+                                  << error.message().toStdString();
+                }
+                ++*pressed;
+                Settle();
+            };
+            for (const auto& [list, id, text] : listCommands)
+                if (guard && guard->isVisible() && list)
+                    step(u"右键菜单 %1 (%2)"_s.arg(text).arg(id), [&, list = list, id = id] {
+                        if (auto* l = qobject_cast<VkListWindow*>(list))
+                            l->SendCommand(id);
+                        else if (auto* t = qobject_cast<CVkTreeCtrl*>(list))
+                            t->SendCommand(id);
+                    });
+            for (const auto& [id, text] : buttons)
+                if (guard && guard->isVisible())
+                    step(u"%1 (%2)"_s.arg(text).arg(id), [&, id = id] { Press(guard, id); });
+            state->pressing.remove(dlg);
+        });
+        return true;
+    }
+
+private:
+    // The enabled commands of a list's or tree's context menu, a row chosen first.
+    static QList<std::pair<int, QString>> ListCommandsOf(QWidget* widget)
+    {
+        QMenu* menu = nullptr;
+        if (auto* list = qobject_cast<VkListWindow*>(widget); list && list->GetContextMenu()) {
+            if (list->GetSelectedCount() == 0 && list->GetItemCount() > 0)
+                list->SelectOnly(0);
+            list->UpdateMenuState();
+            menu = list->GetContextMenu();
+        } else if (auto* tree = qobject_cast<CVkTreeCtrl*>(widget); tree && tree->GetContextMenu()) {
+            if (!tree->GetSelectedItem() && tree->topLevelItemCount() > 0)
+                tree->setCurrentItem(tree->topLevelItem(0));
+            tree->UpdateMenuState();
+            menu = tree->GetContextMenu();
+        }
+        QList<std::pair<int, QString>> out;
+        if (menu)
+            for (QAction* action : CommandItemsOf({menu}))
+                if (action->isEnabled() && action->data().toInt() > 0)
+                    out.append({action->data().toInt(), action->text().section(u'\t', 0, 0).remove(u'&')});
+        return out;
+    }
+
+    struct State {
+        QSet<QString> explored;
+        QSet<QDialog*> pressing;
+        int holds = 0;
+    };
+    QString m_path;
+    QString* m_now;
+    int* m_pressed;
+    // Shared: the watch keeps a copy of the presser.
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+class BusyDialogSweepTest : public LayoutCheckTest {};
+
+TEST_F(BusyDialogSweepTest, EveryDialogsButtonsBehindAnotherOperatorsHoldOfferRetry)
+{
+    QStringList findings;
+    QString now;
+    int pressed = 0;
+    const BusyWaitTimings timings(30, 600000, &ledger());
+    const BusyPromptCheck prompts([&](const QString& problem) {
+        if (const QString line = now + u": "_s + problem; !findings.contains(line))
+            findings << line;
+    });
+    LayoutChecker checker;
+    DialogWatch watch(checker);
+    watch.explore = BusyButtonPresser(yearPath, now, pressed);
+    QStringList reached;
+    reachEverything(checker, watch, reached);
+    std::cout << "dialog buttons pressed behind a hold: " << pressed << ", busy messages: " << prompts.busyMessages
+              << std::endl;
+    // The hold was met (many steps only change how a list shows).
+    EXPECT_GT(prompts.busyMessages, pressed / 10);
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(u'\n').toStdString();
+}
+
+} // namespace
