@@ -38,6 +38,8 @@ CVkSqlDlg::CVkSqlDlg(JetDb& database, QWidget* parent) : CVkDlg(795, parent), m_
     m_pText = new QPlainTextEdit(this);
     SetControlId(m_pText, 1000);
     m_pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes on to the buttons, as in every dialog's text box; a statement needs no tab.
+    m_pText->setTabChangesFocus(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(MakeButton(1063, QStringLiteral("&R.读取SQL")));
     buttons->addWidget(MakeButton(1064, QStringLiteral("&W.保存SQL")));

@@ -24,7 +24,9 @@ void Draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor
 
 CVkButton::CVkButton(QWidget* parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::TabFocus);
+    // Clicked only: the button draws no focus, and the frame, which is no dialog, would hand
+    // it the keyboard on activation, where Space would press it unseen (hide the template box).
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
 

@@ -31,6 +31,8 @@ CBbConsolidateDlg::CBbConsolidateDlg(const CVkbbData& model, const CBbTableId& t
     grid->addWidget(m_pTarget, 0, 1, 1, 3);
     m_pEdit = new QPlainTextEdit(this);
     SetControlId(m_pEdit, 1135);
+    // Tab goes on to the buttons below, as in every dialog's text box.
+    m_pEdit->setTabChangesFocus(true);
     grid->addWidget(m_pEdit, 1, 0, 1, 4);
     m_pEditProgram = MakeButton(1094, QStringLiteral("&E.编辑“源报表生成程序”"));
     grid->addWidget(m_pEditProgram, 2, 0, 1, 2);

@@ -747,6 +747,9 @@ CZwAutCerEditDlg::CZwAutCerEditDlg(JetDb* db, const QString& templateNumber, con
     m_pQuantity = new QPlainTextEdit(this);
     SetControlId(m_pQuantity, IDC_QUANTITY);
     KeepFormulaText(m_pQuantity, 250);
+    // Tab goes on to the next field, as in every dialog's text box; a formula needs no tab.
+    m_pAmount->setTabChangesFocus(true);
+    m_pQuantity->setTabChangesFocus(true);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("分录序号："), this), 0, 0);

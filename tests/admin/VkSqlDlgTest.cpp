@@ -57,6 +57,15 @@ TEST_F(VkSqlDlgTest, AStatementIsCommittedOnlyWhenTheOperatorSaysYes)
     EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
 }
 
+// The statement box is the dialog's only field: Tab leaves it for the buttons, in their row's
+// order, and comes back round, without typing a tab into the statement.
+TEST_F(VkSqlDlgTest, TabGoesFromTheStatementThroughTheButtonsAndTypesNoTab)
+{
+    CVkSqlDlg dialog(db());
+    EXPECT_EQ(TabOrderFrom(dialog, 1000, 5), (QStringList{u"1063"_s, u"1064"_s, u"1"_s, u"2"_s, u"1000"_s}));
+    EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), QString());
+}
+
 TEST_F(VkSqlDlgTest, ARefusedStatementIsToldAndChangesNothing)
 {
     CVkSqlDlg dialog(db());

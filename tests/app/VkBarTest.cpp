@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolBar>
 
@@ -71,6 +72,39 @@ TEST_F(VkBarTest, DockBarIdsAndSides)
         ASSERT_NE(frame->GetDockBar(id), nullptr) << id;
     EXPECT_EQ(frame->GetDockBar(59420)->GetDockedBars(), QList<QDockWidget*>{box});
     EXPECT_TRUE(frame->GetDockBar(59422)->GetDockedBars().isEmpty());  // the info box is hidden
+}
+
+// The caption buttons draw no focus: the keyboard never rests on them unseen. Once the frame is
+// active the focus is elsewhere, and Space, wherever it lands, leaves the box shown; a click
+// still presses them.
+TEST_F(VkBarTest, TheKeyboardNeverRestsUnseenOnACaptionButton)
+{
+    CVkButton* hide = box->GetHideButton();
+    CVkButton* minimise = box->GetMinimizeButton();
+    ASSERT_NE(hide, nullptr);
+    ASSERT_NE(minimise, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    QApplication::setActiveWindow(frame);
+    Settle();
+    for (int i = 0; i < 4; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_NE(focus, hide) << i;
+        EXPECT_NE(focus, minimise) << i;
+        if (focus) {
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+            QApplication::sendEvent(focus, &space);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+            QApplication::sendEvent(focus, &release);
+            Settle();
+        }
+        EXPECT_TRUE(box->isVisible()) << i;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        if (QApplication::focusWidget())
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        Settle();
+    }
+    EXPECT_FALSE(hide->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(minimise->focusPolicy() & Qt::TabFocus);
 }
 
 TEST_F(VkBarTest, CaptionButtonsFollowTheSideTheBarIsDockedAt)

@@ -487,6 +487,14 @@ public:
             // Inside a tab page that is not shown: reached when its page is.
             chain << w;
         }
+        // A text box that takes Tab as a character keeps the keyboard in it: Tab never reaches
+        // the fields and buttons after it.
+        for (QWidget* w : chain) {
+            const auto* plain = qobject_cast<const QPlainTextEdit*>(w);
+            const auto* rich = qobject_cast<const QTextEdit*>(w);
+            if ((plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus()))
+                fail(where, w, u"Tab types a tab here instead of going on to the next field"_s);
+        }
         // The chain is a ring: it is read from the first field, where the dialog opens (a
         // wizard makes its buttons before its pages).
         const auto first = std::find_if(chain.begin(), chain.end(), [](QWidget* w) { return !IsCommitButton(w); });
