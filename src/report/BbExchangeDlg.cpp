@@ -599,7 +599,14 @@ void CBbExChangeTree::Fill()
     };
     image(root, 0);
     CBbExchangeList::LoadPlan plan;
-    m_dialog.BuildLoadPlan(plan);
+    // An engine error (a file another operator holds) reaches the caller with the tree usable
+    // again, never left greyed.
+    try {
+        m_dialog.BuildLoadPlan(plan);
+    } catch (const JetError&) {
+        setEnabled(true);
+        throw;
+    }
     // Parents before children whatever the plan's order, each level's items in that order.
     QList<CBbInfo7> entries = plan.shown;
     std::stable_sort(entries.begin(), entries.end(), [](const CBbInfo7& a, const CBbInfo7& b) {
