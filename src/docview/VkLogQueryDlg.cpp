@@ -440,7 +440,9 @@ void CVkLogQueryDlg::OnListChosen(int comboId)
         break;
     default: return;
     }
-    list.Refresh();
+    // A combo's choice is no command that could be tried again: a log file another operator
+    // holds is offered again here (重试).
+    RunRetryingBusyFile([&] { list.Refresh(); }, this);
 }
 
 bool CVkLogQueryDlg::ValidateInput()
