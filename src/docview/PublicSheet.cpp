@@ -605,6 +605,9 @@ bool CVkPublicSheet::ValidateInput()
         try {
             Store(oldNumber);
         } catch (const JetError& error) {
+            // A file another operator holds goes to the OK button's 重试; the store is whole or
+            // nothing, so pressing OK again is safe.
+            PassOnBusyFile(error);
             VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, QString(), this);
             return false;
         }

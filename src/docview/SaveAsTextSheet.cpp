@@ -251,14 +251,20 @@ bool CSaveAsTextPage3::validatePage()
         QString value = QStringLiteral(" ");
         for (int column : m_pColumns->GetList()->GetChosenColumns())
             value += QString::number(column) + u' ';
+        // The wizard's Finish comes from no command that could try again: the columns are
+        // remembered here, with 重试 for a file another operator holds.
         try {
-            JetTransaction transaction(*db);
-            db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=%1 And CsN=? And CsNa=?").arg(kColumnsCs),
-                        {qint64(m_pDocument->m_nFlag), RememberedKey(*m_pDocument)}, dbFailOnError);
-            CSysCsTab row;
-            row.Set(kColumnsCs, m_pDocument->m_nFlag, RememberedKey(*m_pDocument), value);
-            CSysCsTab(db).Insert(row, nullptr, dbFailOnError);
-            transaction.commit();
+            RunRetryingBusyFile(
+                [&] {
+                    JetTransaction transaction(*db);
+                    db->Execute(QStringLiteral("Delete From SysCsTab Where Cs=%1 And CsN=? And CsNa=?").arg(kColumnsCs),
+                                {qint64(m_pDocument->m_nFlag), RememberedKey(*m_pDocument)}, dbFailOnError);
+                    CSysCsTab row;
+                    row.Set(kColumnsCs, m_pDocument->m_nFlag, RememberedKey(*m_pDocument), value);
+                    CSysCsTab(db).Insert(row, nullptr, dbFailOnError);
+                    transaction.commit();
+                },
+                this);
         } catch (const JetError& error) {
             VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, QString(), this);
         }

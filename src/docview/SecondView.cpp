@@ -68,9 +68,11 @@ void CSecondView::OnInitGrid()
             m_template.LoadFormulas();
             m_template.LoadTopWords();
             m_template.LoadHeadNotes();
-        } catch (const JetError&) {
-            // A year file without the template tables keeps the base layout.
+        } catch (const JetError& error) {
+            // A file another operator holds goes to the opening's 重试 rather than lay the
+            // window out wrongly; a year file without the template tables keeps the base layout.
             m_template.m_formulas.clear();
+            PassOnBusyFile(error);
         }
     }
     ApplyTemplateLayout();

@@ -102,11 +102,17 @@ void CVkDoc::StoreConditions()
     if (!m_pDocTemplate || !settings || !settings->IsOpen())
         return;
     CSysCsTab table(settings);
+    // A window closes from its frame's button as well as by command: the list is stored here,
+    // with 重试 for a file another operator holds.
     try {
-        JetTransaction trans(*settings);
-        table.DeleteNumberedList(kConditionCs, m_nFlag, m_entry.nForm, settings);
-        table.SaveNumberedList(kConditionCs, m_nFlag, m_entry.nForm, m_pDocTemplate->m_conditions, settings);
-        trans.commit();
+        RunRetryingBusyFile(
+            [&] {
+                JetTransaction trans(*settings);
+                table.DeleteNumberedList(kConditionCs, m_nFlag, m_entry.nForm, settings);
+                table.SaveNumberedList(kConditionCs, m_nFlag, m_entry.nForm, m_pDocTemplate->m_conditions, settings);
+                trans.commit();
+            },
+            m_pFrame);
     } catch (const JetError& error) {
         // The stored list stays as it was; the window closes all the same.
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);

@@ -4,6 +4,7 @@
 #include "data/VkDlgPlacement.h"
 #include "docview/SecondView.h"
 #include "platform/db/JetDb.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetError.h"
 
 #include <QCheckBox>
@@ -98,7 +99,9 @@ void CVkFindDlg::FillHistory(int cs, const QString& initial, QComboBox* combo)
     CSysCsTabArray rows;
     try {
         CSysCsTab(db).ReadAll(cs, rows);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds goes to the find command's 重试, not an empty history.
+        PassOnBusyFile(error);
         rows.clear();
     }
     for (const CSysCsTab& row : rows)
@@ -122,8 +125,10 @@ bool CVkFindDlg::AddToHistory(int cs, const QString& text, QComboBox* combo)
         db->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(?,0,'',?)"), {std::int64_t(cs), text},
                     dbFailOnError);
         trans.commit();
-    } catch (const JetError&) {
-        // The history stays as it was; the search goes on.
+    } catch (const JetError& error) {
+        // A file another operator holds goes to the OK button's 重试 (a text stored already is
+        // in the list and not stored twice); otherwise the history stays and the search goes on.
+        PassOnBusyFile(error);
         return false;
     }
     combo->insertItem(0, text);
@@ -153,7 +158,8 @@ bool CVkFindDlg::ValidateInput()
                         {std::int64_t(kWholeCellOption), m_pView->m_bWholeCell ? QStringLiteral("1") : QStringLiteral("0")},
                         dbFailOnError);
             trans.commit();
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            PassOnBusyFile(error);
             // The option holds for this search; the stored one stays.
         }
     }

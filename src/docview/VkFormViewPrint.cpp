@@ -85,6 +85,9 @@ void CVkFormView::OnFilePageSetup()
     try {
         m_printFormat.Save(*m_pYearDb, m_nFlag, m_printFormat.FieldMode);
     } catch (const JetError& error) {
+        // A file another operator holds goes to the command's 重试, which opens the dialog
+        // again on the format just chosen.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }

@@ -155,19 +155,24 @@ void CVkLogTaskList::DeleteSelected()
     QString note;
     int deleted = 0;
     try {
+        // The chosen tasks go together or stay: a file another operator holds goes to the
+        // command's 重试 with nothing deleted, and the log names what went.
+        JetTransaction transaction(*db);
         for (int row : selected) {
             const int task = TaskOfRow(row);
             if (task == current && !currentMet) {
                 currentMet = true;
                 continue;
             }
-            JetTransaction transaction(*db);
             CVkLogDb::DeleteTask(task, *db);
-            transaction.commit();
             note += QString::number(task) + u' ';
             ++deleted;
         }
+        transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        note.clear();
+        deleted = 0;
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     if (currentMet) {
@@ -435,7 +440,9 @@ void CVkLogQueryDlg::OnListChosen(int comboId)
         break;
     default: return;
     }
-    list.Refresh();
+    // A combo's choice is no command that could be tried again: a log file another operator
+    // holds is offered again here (重试).
+    RunRetryingBusyFile([&] { list.Refresh(); }, this);
 }
 
 bool CVkLogQueryDlg::ValidateInput()

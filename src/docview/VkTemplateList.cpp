@@ -103,21 +103,28 @@ QString StoredPath(int csn)
     return row.CsVal.trimmed();
 }
 
-void StorePath(int csn, const QString& path)
+void StorePath(int csn, const QString& path, QWidget* parent)
 {
     JetDb* settings = GetSettingsDatabase();
     if (!settings || !settings->IsOpen())
         return;
+    // The file has been written or read by now: the path is stored here, with 重试 for a
+    // file another operator holds, rather than the whole command being run again.
     try {
-        CSysCsTab table(settings);
-        CSysCsTab row;
-        row.Set(kPathCs, csn, QStringLiteral("文档结构文件"), path);
-        JetTransaction transaction(*settings);
-        table.Delete(kPathCs, csn);
-        table.Insert(row, nullptr, dbFailOnError);
-        transaction.commit();
-    } catch (const JetError&) {
+        RunRetryingBusyFile(
+            [&] {
+                CSysCsTab table(settings);
+                CSysCsTab row;
+                row.Set(kPathCs, csn, QStringLiteral("文档结构文件"), path);
+                JetTransaction transaction(*settings);
+                table.Delete(kPathCs, csn);
+                table.Insert(row, nullptr, dbFailOnError);
+                transaction.commit();
+            },
+            parent);
+    } catch (const JetError& error) {
         // Only the proposal of the next file dialog is lost.
+        LogDatabaseError(error);
     }
 }
 
@@ -210,16 +217,17 @@ void CVkTemplateList::Refresh()
     const int chosenFlag = selected.size() == 1 ? m_rowFlags.value(selected.first(), -1) : -1;
     const int chosenForm = selected.size() == 1 ? m_rowForms.value(selected.first(), -1) : -1;
     m_bRefreshing = true;
-    RemoveCopyEntries();
+    // The pane is refreshed after commands and at a login alike: a file another operator holds
+    // is offered again here (重试); 取消 leaves the copies out until the next refresh.
     try {
-        AddCopyEntries();
+        RunRetryingBusyFile(
+            [this] {
+                RemoveCopyEntries();
+                AddCopyEntries();
+            },
+            this);
     } catch (const JetError& error) {
-        // A file another operator holds leaves the copies out until the next refresh; the
-        // command that needs the file tells the operator, with 重试.
-        if (error.kind() == JetErrorClass::Locked)
-            LogDatabaseError(error);
-        else
-            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
+        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     QList<int> icons;
     CollectIcons(icons);
@@ -438,6 +446,8 @@ void CVkTemplateList::OnAddTemplate()
         stored.form.nOpen = 1;
         WriteStored(*db, flag, number, stored);
     } catch (const JetError& error) {
+        // Nothing is written yet, or the copy whole: the command's 重试 makes it afresh.
+        PassOnBusyFile(error);
         Error(DatabaseErrorText(error), this);
         return;
     }
@@ -458,22 +468,30 @@ void CVkTemplateList::OnDelete()
     if (!db || !db->IsOpen())
         return;
     QList<int> kept;
-    int deleted = 0;
+    QStringList names;
     try {
+        // The chosen templates go together or stay, so that the command's 重试 for a file
+        // another operator holds finds them all still there.
+        JetTransaction transaction(*db);
         for (int row : selected) {
             VkDocEntry entry;
             CVkDocTemplate* docTemplate = EntryOfRow(row, entry);
             if (docTemplate && entry.bCopy == 1) {
                 DeleteTemplate(docTemplate->m_nFlag, entry.nForm, *db);
-                ++deleted;
-                CVkLogDb(kAddOrDeleteLog, QStringLiteral("删除文档模板：") + entry.strName);
+                names << entry.strName;
             } else {
-                kept << row - deleted;
+                kept << row - int(names.size());
             }
         }
+        transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        names.clear();
+        kept = selected;
         Error(DatabaseErrorText(error), this);
     }
+    for (const QString& name : std::as_const(names))
+        CVkLogDb(kAddOrDeleteLog, QStringLiteral("删除文档模板：") + name);
     Refresh();
     ClearSelection();
     for (int row : std::as_const(kept)) {
@@ -518,6 +536,8 @@ void CVkTemplateList::OnPaste()
             return;
         }
     } catch (const JetError& error) {
+        // Nothing is written yet: a file another operator holds goes to the command's 重试.
+        PassOnBusyFile(error);
         Error(DatabaseErrorText(error), this);
         return;
     }
@@ -554,6 +574,7 @@ void CVkTemplateList::OnPaste()
     try {
         WriteStored(*year, flag, target, stored);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         Error(DatabaseErrorText(error), this);
         return;
     }
@@ -635,13 +656,19 @@ void CVkTemplateList::OnExportTemplates()
     JetDb temp;
     if (CreateTempDatabase(temp)) {
         bool written = false;
+        bool stopped = false;
+        // The file is chosen already: a year file another operator holds is read again here
+        // (重试), whole, rather than the command asking for the file again.
         try {
-            written = ExportTemplates(temp);
+            stopped = !RunRetryingBusyFile([&] { written = ExportTemplates(temp); }, this);
         } catch (const JetError& error) {
             wait.Hide();
             Error(DatabaseErrorText(error), this);
+            stopped = true;
         }
-        if (!written) {
+        if (stopped) {
+            // Told already: the busy message given up, or what failed.
+        } else if (!written) {
             wait.Hide();
             Error(QStringLiteral("没有卸出文档结构！"), this);
         } else {
@@ -655,7 +682,7 @@ void CVkTemplateList::OnExportTemplates()
         temp.Close();
     }
     DeleteTempDatabase();
-    StorePath(kExportCsN, path);
+    StorePath(kExportCsN, path, this);
 }
 
 bool CVkTemplateList::ImportTemplates(JetDb& source)
@@ -671,6 +698,16 @@ bool CVkTemplateList::ImportTemplates(JetDb& source)
         Error(QStringLiteral("没有可载入的文档结构！"), this);
         return false;
     }
+    // The operator answers for every template first; then all go in together, so that a file
+    // another operator holds is written again here (重试) without asking again, and 取消 leaves
+    // the year file as it was.
+    struct Chosen {
+        std::int32_t flag;
+        std::int32_t number;
+        StoredTemplate stored;
+    };
+    QList<Chosen> chosen;
+    bool done = false;
     try {
         for (const auto& [flag, form] : keys) {
             StoredTemplate stored;
@@ -706,14 +743,22 @@ bool CVkTemplateList::ImportTemplates(JetDb& source)
                     docTemplate->m_entries.append(copy);
                 }
             }
-            WriteStored(*year, flag, number, stored);
+            chosen.append({flag, number, stored});
         }
-    } catch (const JetError& error) {
+        done = RunRetryingBusyFile(
+            [&] {
+                JetTransaction transaction(*year);
+                for (const Chosen& c : std::as_const(chosen))
+                    WriteStored(*year, c.flag, c.number, c.stored);
+                transaction.commit();
+            },
+            this);
+    } catch (const JetError&) {
         Refresh();
         throw;
     }
     Refresh();
-    return true;
+    return done;
 }
 
 void CVkTemplateList::OnImportTemplates()
@@ -757,5 +802,5 @@ void CVkTemplateList::OnImportTemplates()
             temp.Close();
     }
     DeleteTempDatabase();
-    StorePath(kImportCsN, path);
+    StorePath(kImportCsN, path, this);
 }

@@ -344,7 +344,12 @@ bool CVkDataCheckDlg::ValidateInput()
             // topic's error, not the end of the check.
             try {
                 evaluated = evaluator.EvaluateNumber(&value, m_pList->GetItemText(row, 2));
-            } catch (const JetError&) {
+            } catch (const JetError& error) {
+                // A file another operator holds is no topic's error: the check stops, the
+                // dialog usable, and the button's 重试 runs it again.
+                if (error.kind() == JetErrorClass::Locked)
+                    EnableControls(true);
+                PassOnBusyFile(error);
                 evaluated = false;
             }
             if (!evaluated)

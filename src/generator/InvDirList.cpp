@@ -251,7 +251,9 @@ void CInvDirDlg::OnCloseUpMonth()
         return;
     m_pDirList->m_nMonth = month;
     m_pDirList->m_strMonth = MonthTextOf(month);
-    m_pDirList->Refresh();
+    // A combo's choice is no command that could be tried again: a file another operator holds
+    // is offered again here (重试).
+    RunRetryingBusyFile([this] { m_pDirList->Refresh(); }, this);
 }
 
 void CInvDirDlg::OnCloseUpOperator(QComboBox* combo, QString& code)
@@ -260,7 +262,7 @@ void CInvDirDlg::OnCloseUpOperator(QComboBox* combo, QString& code)
     if (chosen == code)
         return;
     code = chosen;
-    m_pDirList->Refresh();
+    RunRetryingBusyFile([this] { m_pDirList->Refresh(); }, this);
 }
 
 bool CInvDirDlg::ValidateInput()

@@ -4,6 +4,7 @@
 #include "data/VkData.h"
 #include "generator/FrdDlg.h"
 #include "generator/InvData.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
 #include "ui/VkEdit.h"
@@ -33,7 +34,10 @@ JetDb* OpenInventoryPasteSource(const QString& path, std::unique_ptr<JetDb>& ope
                 opened = std::move(db);
                 return opened.get();
             }
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // A source file another operator holds is busy, not unusable: it goes to the paste
+            // command's 重试.
+            PassOnBusyFile(error);
         }
     }
     VkMessageBox(QStringLiteral("打开源数据库：") + path + QStringLiteral(" 失败！"), MB_OK | MB_ICONWARNING, QString(),

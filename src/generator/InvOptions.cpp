@@ -2,6 +2,7 @@
 
 #include "data/SysCsTab.h"
 #include "generator/PzMaker.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
 #include <QFileInfo>
@@ -57,7 +58,10 @@ bool CInvOptions::FindLedgerFile(QString& pattern, JetDb& db)
         ledger.Open(found, true);
         if (!ledger.TableExists(QStringLiteral("Subt")) || !ledger.TableExists(QStringLiteral("CerDir")))
             return false;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A ledger file another operator holds is there, only busy: the command that needs it
+        // says so, with 重试, rather than report that there is none.
+        PassOnBusyFile(error);
         return false;
     }
     pattern = found;

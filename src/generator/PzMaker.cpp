@@ -243,7 +243,10 @@ bool CPzMaker::OpenSourceFile(int sourceIndex, JetDb* given, JetDb* host)
             if (db.TableExists(source.table))
                 return true;
         } catch (const JetError& error) {
-            // The file is there: the operator is told what kept it closed, not that no path is set.
+            // The file is there: the operator is told what kept it closed, not that no path is
+            // set; one another operator holds goes to the command's 重试.
+            db.Close();
+            PassOnBusyFile(error);
             m_strOpenError = DescribeOpenError(found, error);
         }
         db.Close();

@@ -168,6 +168,8 @@ void CPzMakerLinkList::OnDelete()
     try {
         m_pDialog->Maker().DeleteLink(m_pDialog->GetSourceIndex(), m_pDialog->GetCategory(), m_rows[row]);
     } catch (const JetError& error) {
+        // Nothing is deleted: a file another operator holds goes to the command's 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         return;
     }
@@ -270,8 +272,10 @@ void CPzMakerLinkDlg::OnSourceChanged(int index)
     m_nSource = index;
     if (m_pSource->IsOpen())
         m_pSource->Close();
+    // The combo's change is no command that could be tried again: a source file another
+    // operator holds is offered again here (重试); 取消 leaves it closed.
     if (index >= 0 && index < m_maker.m_sources.size())
-        m_maker.OpenSourceFile(index, m_pSource.get());
+        RunRetryingBusyFile([&] { m_maker.OpenSourceFile(index, m_pSource.get()); }, this);
     m_pCategories->DeleteAllItems();
     m_nCategory = -1;
     RebuildLinks();

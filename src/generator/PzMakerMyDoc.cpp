@@ -384,8 +384,10 @@ void CPzMakerMyDlg::OnSourceChanged(int index)
     m_pList->DeleteAllItems();
     if (index < 0 || index >= m_maker.m_sources.size())
         return;
+    // The combo's change is no command that could be tried again: a source file another
+    // operator holds is offered again here (重试); 取消 leaves it closed.
     if (m_pSource)
-        m_maker.OpenSourceFile(index, m_pSource);
+        RunRetryingBusyFile([&] { m_maker.OpenSourceFile(index, m_pSource); }, this);
     for (const CPzMakerCategory& category : std::as_const(m_maker.m_sources[index].categories))
         m_pList->AddRow({category.name}, 0);
     if (m_pList->GetItemCount() > 0)

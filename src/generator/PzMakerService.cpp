@@ -89,6 +89,9 @@ bool CPzMakerService::Run(JetDb& db, CPzMakerRun& run)
         if (!context.Run())
             return false;
     } catch (const JetError& error) {
+        // The run only reads, and the voucher takes its lines after it: a file another operator
+        // holds goes to the voucher command's 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }

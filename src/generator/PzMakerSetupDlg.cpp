@@ -99,6 +99,9 @@ bool CPzMakerFileDlg::ValidateInput()
             transaction.commit();
             stored = true;
         } catch (const JetError& error) {
+            // Each file's rows are whole or nothing, and writing them again changes nothing:
+            // a file another operator holds goes to the OK button's 重试.
+            PassOnBusyFile(error);
             VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
             m_edits[i]->setFocus();
             result = false;
@@ -214,6 +217,7 @@ bool CPzMakerSelectDlg::ValidateInput()
         }
         transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }

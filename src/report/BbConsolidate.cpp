@@ -256,7 +256,10 @@ bool CBbConsolidation::ExpandBlock(bool showOpenErrors, QString values[5], const
                 JetDb db;
                 try {
                     db.Open(path, true);
-                } catch (const JetError&) {
+                } catch (const JetError& error) {
+                    // A file another operator holds is busy, not missing: the command's 重试
+                    // reads the program again.
+                    PassOnBusyFile(error);
                     if (showOpenErrors)
                         VkMessageBox(QStringLiteral("打开数据库%1失败！").arg(QDir::toNativeSeparators(path)),
                                      MB_ICONINFORMATION, QString(), m_pParent);

@@ -504,7 +504,8 @@ void CBbExChangeTree::OnPrepareContextMenu(QMenu* popup)
             cut = action;
     QAction* refresh = new QAction(QStringLiteral("刷新"), popup);
     refresh->setData(BbCmd::Refresh);
-    connect(refresh, &QAction::triggered, this, [this] { OnCommand(BbCmd::Refresh); });
+    // As the tree's own menu commands: a file another operator holds offers 重试.
+    connect(refresh, &QAction::triggered, this, [this] { SendCommand(BbCmd::Refresh); });
     popup->insertAction(cut, refresh);
     RemoveMenuCommands(popup, {VkCmd::New, VkCmd::Modify, VkCmd::Delete, VkCmd::Cut, VkCmd::Copy, VkCmd::Paste});
     for (QAction* action : popup->actions()) {
@@ -598,7 +599,14 @@ void CBbExChangeTree::Fill()
     };
     image(root, 0);
     CBbExchangeList::LoadPlan plan;
-    m_dialog.BuildLoadPlan(plan);
+    // An engine error (a file another operator holds) reaches the caller with the tree usable
+    // again, never left greyed.
+    try {
+        m_dialog.BuildLoadPlan(plan);
+    } catch (const JetError&) {
+        setEnabled(true);
+        throw;
+    }
     // Parents before children whatever the plan's order, each level's items in that order.
     QList<CBbInfo7> entries = plan.shown;
     std::stable_sort(entries.begin(), entries.end(), [](const CBbInfo7& a, const CBbInfo7& b) {
@@ -696,9 +704,11 @@ bool CBbExchangeDlg::OnInitDialog()
         m_pTree->SelectKey(key);
         m_bSyncing = false;
     });
+    // Edits and typing reach these from no command that could be tried again: a file another
+    // operator holds is offered again here (重试).
     connect(m_pList, &CBbExchangeList::rowsChanged, this, [this] {
         if (m_nMode == 1)
-            m_pTree->Fill();
+            RunRetryingBusyFile([this] { m_pTree->Fill(); }, this);
     });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_bSyncing)
@@ -713,7 +723,7 @@ bool CBbExchangeDlg::OnInitDialog()
     });
     connect(m_pUnit, &QLineEdit::textChanged, this, [this] {
         if (m_nMode == 1)
-            m_pTree->Fill();
+            RunRetryingBusyFile([this] { m_pTree->Fill(); }, this);
     });
     return true;
 }
@@ -753,7 +763,10 @@ QString CBbExchangeDlg::ReadSetting(int csn)
         if (CSysCsTab(settings).Read(kSettingsCs, csn, row) != 1)
             return QString();
         return row.CsVal.trimmed();
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // Read as the dialog opens or a file is chosen: a file another operator holds goes to
+        // that command's 重试, not an empty proposal.
+        PassOnBusyFile(error);
         return QString();
     }
 }
@@ -763,16 +776,23 @@ void CBbExchangeDlg::WriteSetting(int csn, const QString& name, const QString& v
     JetDb* settings = GetSettingsDatabase();
     if (!settings || !settings->IsOpen())
         return;
+    // Written once the work is done: a file another operator holds is offered again here
+    // (重试) rather than the whole export or choice being run again.
     try {
-        CSysCsTab table(settings);
-        CSysCsTab row;
-        row.Set(kSettingsCs, csn, name, value);
-        JetTransaction transaction(*settings);
-        table.Delete(kSettingsCs, csn);
-        table.Insert(row, nullptr, dbFailOnError);
-        transaction.commit();
-    } catch (const JetError&) {
+        RunRetryingBusyFile(
+            [&] {
+                CSysCsTab table(settings);
+                CSysCsTab row;
+                row.Set(kSettingsCs, csn, name, value);
+                JetTransaction transaction(*settings);
+                table.Delete(kSettingsCs, csn);
+                table.Insert(row, nullptr, dbFailOnError);
+                transaction.commit();
+            },
+            nullptr);
+    } catch (const JetError& error) {
         // Only a proposal of the next dialog is lost.
+        LogDatabaseError(error);
     }
 }
 
@@ -923,8 +943,10 @@ bool CBbExchangeDlg::Export()
         std::unique_ptr<TempDatabase> temp = CreateTemp();
         if (temp) {
             bool copied = false;
+            // The file is chosen and the reports listed: a year file another operator holds is
+            // read again here (重试), into the same empty copy.
             try {
-                copied = CopyReportsToTemp(temp->db);
+                RunRetryingBusyFile([&] { copied = CopyReportsToTemp(temp->db); }, this);
             } catch (const JetError& error) {
                 wait.Hide();
                 Error(DatabaseErrorText(error), this);
@@ -962,8 +984,11 @@ bool CBbExchangeDlg::OpenFile(const QString& path)
             SetUnitName(unit.CsVal);
     } catch (const JetError& error) {
         wait.Hide();
-        Error(DatabaseErrorText(error), this);
         DeleteTemp(temp, true);
+        // A year file another operator holds goes to the command's 重试, which reads the
+        // file again.
+        PassOnBusyFile(error);
+        Error(DatabaseErrorText(error), this);
         return false;
     }
     // Only a file that opened replaces the one opened before.
@@ -1033,7 +1058,10 @@ bool CBbExchangeDlg::Load()
         }
         transaction.commit();
     } catch (const JetError& error) {
+        // The load is whole or nothing: a file another operator holds goes to the OK
+        // button's 重试.
         wait.Hide();
+        PassOnBusyFile(error);
         Error(DatabaseErrorText(error), this);
         return false;
     }

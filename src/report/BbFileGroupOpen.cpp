@@ -2,6 +2,7 @@
 
 #include "data/AppServices.h"
 #include "data/TextUtil.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "report/BbDataType.h"
 
@@ -77,7 +78,10 @@ CBbGroupOpenDlg::CBbGroupOpenDlg(JetDb& db, QWidget* parent) : CVkDlg(841, paren
     buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.取消")));
     layout->addLayout(buttons);
     resize(520, 340);
-    connect(m_pGroups, &QComboBox::currentIndexChanged, this, [this](int index) { BuildKeyLists(index); });
+    // A combo's change is no command that could be tried again: a file another operator holds
+    // is offered again here (重试).
+    connect(m_pGroups, &QComboBox::currentIndexChanged, this,
+            [this](int index) { RunRetryingBusyFile([&] { BuildKeyLists(index); }, this); });
 }
 
 bool CBbGroupOpenDlg::OnInitDialog()

@@ -257,12 +257,19 @@ void CVkbbTree::Fill()
     auto* root = new QTreeWidgetItem(this, {QStringLiteral("我的报表")});
     SetImage(root, 0);
     if (m_pDb && m_pDb->IsOpen()) {
-        QList<CBbInfo7> reports;
-        CBbInfo7::LoadList(QStringLiteral("Where sSubNo='' Order by nNo"), {}, reports, *m_pDb);
-        for (const CBbInfo7& report : reports) {
-            auto* item = new QTreeWidgetItem(root, {QStringLiteral("(%1)%2").arg(report.nNo).arg(report.sNa)});
-            SetImage(item, 1);
-            InsertSubTables(item, report.nNo, QString());
+        // An engine error (a file another operator holds) reaches the caller with the tree
+        // usable again, never left greyed.
+        try {
+            QList<CBbInfo7> reports;
+            CBbInfo7::LoadList(QStringLiteral("Where sSubNo='' Order by nNo"), {}, reports, *m_pDb);
+            for (const CBbInfo7& report : reports) {
+                auto* item = new QTreeWidgetItem(root, {QStringLiteral("(%1)%2").arg(report.nNo).arg(report.sNa)});
+                SetImage(item, 1);
+                InsertSubTables(item, report.nNo, QString());
+            }
+        } catch (const JetError&) {
+            setEnabled(true);
+            throw;
         }
     }
     SelectPath(false);
@@ -491,7 +498,11 @@ void CVkbbTree::PasteReport(bool structure)
     if (m_strClipboardSourcePath != GetDatabasePath()) {
         try {
             other.Open(m_strClipboardSourcePath, true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // A source file another operator holds is busy, not unopenable: it goes to the paste
+            // command's 重试.
+            if (const auto* engine = dynamic_cast<const JetError*>(&error))
+                PassOnBusyFile(*engine);
             VkMessageBox(QStringLiteral("打开源数据库：") + m_strClipboardSourcePath + QStringLiteral(" 失败！"),
                          MB_OK | MB_ICONERROR, QString(), this);
             return;

@@ -346,7 +346,10 @@ bool CVkbbData::LoadByReference(const QString& reference, JetDb& db)
         own.emplace();
         try {
             own->Open(yearFile, true);
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // A year file another operator holds is busy, not missing: the calculation says so
+            // and offers 重试.
+            PassOnBusyFile(error);
             return false;
         }
         source = &*own;

@@ -89,14 +89,24 @@ bool CVkbbDoc::OpenFromDb()
     if (!db || !db->IsOpen())
         return false;
     QWidget* parent = m_pFrame;
+    // The report is opened from the tree, a file group or a reference alike: a file another
+    // operator holds is read again here (重试); 取消 leaves the window unopened.
+    bool exists = false;
     try {
-        if (ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1").arg(nNo)) < 1) {
-            VkMessageBox(QStringLiteral("该报表不存在！"), MB_ICONERROR, QString(), parent);
+        if (!RunRetryingBusyFile(
+                [&] {
+                    exists = ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1").arg(nNo)) >= 1;
+                    if (exists)
+                        bbData.LoadFromDb(nNo, sSubNo, false, *db);
+                },
+                parent))
             return false;
-        }
-        bbData.LoadFromDb(nNo, sSubNo, false, *db);
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
+        return false;
+    }
+    if (!exists) {
+        VkMessageBox(QStringLiteral("该报表不存在！"), MB_ICONERROR, QString(), parent);
         return false;
     }
     // A read-only password alone guards writing too, as if it had been set as both.
@@ -301,12 +311,19 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
                 CVkbbSaveDlg dialog(bSubTable ? 1 : 0, -1, QString(), *db, parent);
                 if (dialog.DoModal() != IDOK)
                     return false;
-                // A number the catalogue holds is another report: never written over.
-                if (ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=%1 And sSubNo=''")
-                                            .arg(dialog.m_parent.nNo))
-                        + ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1")
-                                                  .arg(dialog.m_parent.nNo))
-                    > 0) {
+                // A number the catalogue holds is another report: never written over. The number
+                // is chosen already: a file another operator holds is asked again here (重试).
+                std::int64_t taken = 0;
+                if (!RunRetryingBusyFile(
+                        [&] {
+                            taken = ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=%1 And sSubNo=''")
+                                                            .arg(dialog.m_parent.nNo))
+                                    + ExecScalarLong(*db, QStringLiteral("Select Count(*) From bbInfo Where nNo=%1")
+                                                              .arg(dialog.m_parent.nNo));
+                        },
+                        parent))
+                    return false;
+                if (taken > 0) {
                     VkMessageBox(QStringLiteral("该报表已存在！"), MB_ICONERROR, QString(), parent);
                     continue;
                 }
@@ -395,16 +412,26 @@ bool CVkbbDoc::SaveWithRowColLog()
         JetDb* db = YearDb();
         if (!db || !db->IsOpen())
             return false;
+        // Saved from the window's command or as it closes alike: a file another operator holds
+        // is written again here (重试), whole, since nothing of it stays behind.
+        bool saved = false;
         try {
-            if (HasSubTableData(nNo, *db) && CheckOtherWindows())
+            if (!RunRetryingBusyFile(
+                    [&] {
+                        if (HasSubTableData(nNo, *db) && CheckOtherWindows())
+                            return;
+                        // The sub-tables and the report are written together or not at all.
+                        JetTransaction transaction(*db);
+                        if (HasSubTableData(nNo, *db) && !ApplyLogToDbSubTables())
+                            return;
+                        if (!bbData.SaveToDb(nNo, sSubNo, false, *db, parent))
+                            return;
+                        transaction.commit();
+                        saved = true;
+                    },
+                    parent)
+                || !saved)
                 return false;
-            // The sub-tables and the report are written together or not at all.
-            JetTransaction transaction(*db);
-            if (HasSubTableData(nNo, *db) && !ApplyLogToDbSubTables())
-                return false;
-            if (!bbData.SaveToDb(nNo, sSubNo, false, *db, parent))
-                return false;
-            transaction.commit();
         } catch (const JetError& error) {
             VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
             return false;

@@ -84,48 +84,55 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
 {
     const QString operatorNo = BookOperatorNo();
     const bool byMonth = mode == XM_BY_ACCOUNT_MONTH;
-    // Taking the write lock and deleting are what another operator's save can block: both
-    // are reported as such and change nothing.
-    std::unique_ptr<JetTransaction> transaction;
-    try {
-        transaction = std::make_unique<JetTransaction>(db);
-        if (byMonth)
-            db.Execute(QStringLiteral("Delete From PX Where KNO=? And RN>0 And Left(T,6)=? And Opno=?"),
-                       {account, period, operatorNo}, dbDenyWrite | dbFailOnError);
-        else
-            db.Execute(QStringLiteral("Delete From PX Where T=? And RN>0 And Opno=?"), {period, operatorNo},
-                       dbDenyWrite | dbFailOnError);
-    } catch (const JetError&) {
-        transaction.reset();
-        VkMessageBox(QStringLiteral("有人正在存盘！"), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    try {
-        int line = 1;
-        for (const CXmBookEntry& entry : entries) {
-            if (std::fabs(entry.NU) + std::fabs(entry.MY) < 0.00001)
-                continue;
-            const QString date = byMonth ? entry.T : period;
-            const QString kno = byMonth ? account : entry.KNO;
-            if (date.size() != 8)
-                continue;
-            QString tt;
-            IntToFixedWidth(PeriodOfDate(date, db), tt, 2, true);
-            const QString mk = entry.CER == u"1" ? QStringLiteral("0") : QStringLiteral("4");
-            db.Execute(QStringLiteral("Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) "
-                                      "VALUES(?,?,?,?,?,?,?,?,?,?,?,'0','0')"),
-                       {date, kno, entry.MRY, entry.CER, std::int64_t(entry.F), FormatNumberFixed(entry.NU, 4),
-                        FormatNumberFixed(entry.MY, 2), mk, std::int64_t(line), tt, operatorNo},
-                       dbDenyWrite | dbFailOnError);
-            ++line;
+    for (;;) {
+        // Taking the write lock and deleting are what another operator's save can block: both
+        // are reported as such and change nothing.
+        std::unique_ptr<JetTransaction> transaction;
+        try {
+            transaction = std::make_unique<JetTransaction>(db);
+            if (byMonth)
+                db.Execute(QStringLiteral("Delete From PX Where KNO=? And RN>0 And Left(T,6)=? And Opno=?"),
+                           {account, period, operatorNo}, dbDenyWrite | dbFailOnError);
+            else
+                db.Execute(QStringLiteral("Delete From PX Where T=? And RN>0 And Opno=?"), {period, operatorNo},
+                           dbDenyWrite | dbFailOnError);
+        } catch (const JetError&) {
+            transaction.reset();
+            VkMessageBox(QStringLiteral("有人正在存盘！"), MB_OK | MB_ICONERROR);
+            return false;
         }
-        transaction->commit();
-    } catch (const JetError& error) {
-        transaction.reset();
-        VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR);
-        return false;
+        try {
+            int line = 1;
+            for (const CXmBookEntry& entry : entries) {
+                if (std::fabs(entry.NU) + std::fabs(entry.MY) < 0.00001)
+                    continue;
+                const QString date = byMonth ? entry.T : period;
+                const QString kno = byMonth ? account : entry.KNO;
+                if (date.size() != 8)
+                    continue;
+                QString tt;
+                IntToFixedWidth(PeriodOfDate(date, db), tt, 2, true);
+                const QString mk = entry.CER == u"1" ? QStringLiteral("0") : QStringLiteral("4");
+                db.Execute(QStringLiteral("Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) "
+                                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,'0','0')"),
+                           {date, kno, entry.MRY, entry.CER, std::int64_t(entry.F), FormatNumberFixed(entry.NU, 4),
+                            FormatNumberFixed(entry.MY, 2), mk, std::int64_t(line), tt, operatorNo},
+                           dbDenyWrite | dbFailOnError);
+                ++line;
+            }
+            transaction->commit();
+            return true;
+        } catch (const JetError& error) {
+            // Behind the delete a reader's hold can still stop the commit: that is a file
+            // another operator holds, and 重试 writes the whole save again.
+            transaction.reset();
+            if (error.kind() == JetErrorClass::Locked && VkDatabaseErrorBox(error))
+                continue;
+            if (error.kind() != JetErrorClass::Locked)
+                VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR);
+            return false;
+        }
     }
-    return true;
 }
 
 double GetMonthOpeningBalance(const QString& account, const QString& month, JetDb& db)

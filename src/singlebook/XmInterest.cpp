@@ -131,42 +131,49 @@ bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, co
     QString month;
     IntToFixedWidth(PeriodOfDate(date, db), month, 2, true);
     const QString operatorNo = BookOperatorNo();
+    // The date and summary are chosen already: a file another operator holds is written again
+    // here (重试), whole, rather than the command asking again.
     try {
-        JetTransaction transaction(db);
-        for (int i = 0; i < codes.size(); ++i) {
-            QString code = codes[i];
-            while (!code.isEmpty() && code.back().isSpace())
-                code.chop(1);
-            if (code.isEmpty())
-                continue;
-            JetRecordset below = db.OpenRecordset(
-                QStringLiteral("Select Count(*) From ") + accounts + QStringLiteral(" Where Left(KNO,?)=?"),
-                {std::int64_t(code.size() + 1), code + u'-'});
-            if (!below.isEOF() && below.getLong(0) > 0) {
+        return RunRetryingBusyFile(
+            [&] {
                 if (skipped)
-                    skipped->append(code);
-                continue;
-            }
-            const double amount = StrToDouble(QString(interests.value(i)).remove(u','));
-            if (std::fabs(amount) < 0.0001)
-                continue;
-            JetRecordset last = db.OpenRecordset(QStringLiteral("Select Max(RN) From ") + lines +
-                                                     QStringLiteral(" Where KNO=? And T=?"),
-                                                 {code, date});
-            const std::int64_t line = (last.isEOF() ? 0 : last.getLong(0)) + 1;
-            db.Execute(QStringLiteral("Insert InTo ") + lines +
-                           QStringLiteral(" (T,MRY,CER,KNO,F,MY,NU,MK,RN,TT,OPNO,LY,bz) "
-                                          "VALUES(?,?,'0',?,?,?,0,'4',?,?,?,'0','0')"),
-                       {date, summary, code, std::int64_t(side == 1 ? 1 : -1), FormatNumberFixed(amount, 2), line,
-                        month, operatorNo},
-                       dbFailOnError);
-        }
-        transaction.commit();
+                    skipped->clear();
+                JetTransaction transaction(db);
+                for (int i = 0; i < codes.size(); ++i) {
+                    QString code = codes[i];
+                    while (!code.isEmpty() && code.back().isSpace())
+                        code.chop(1);
+                    if (code.isEmpty())
+                        continue;
+                    JetRecordset below = db.OpenRecordset(
+                        QStringLiteral("Select Count(*) From ") + accounts + QStringLiteral(" Where Left(KNO,?)=?"),
+                        {std::int64_t(code.size() + 1), code + u'-'});
+                    if (!below.isEOF() && below.getLong(0) > 0) {
+                        if (skipped)
+                            skipped->append(code);
+                        continue;
+                    }
+                    const double amount = StrToDouble(QString(interests.value(i)).remove(u','));
+                    if (std::fabs(amount) < 0.0001)
+                        continue;
+                    JetRecordset last = db.OpenRecordset(QStringLiteral("Select Max(RN) From ") + lines +
+                                                             QStringLiteral(" Where KNO=? And T=?"),
+                                                         {code, date});
+                    const std::int64_t line = (last.isEOF() ? 0 : last.getLong(0)) + 1;
+                    db.Execute(QStringLiteral("Insert InTo ") + lines +
+                                   QStringLiteral(" (T,MRY,CER,KNO,F,MY,NU,MK,RN,TT,OPNO,LY,bz) "
+                                                  "VALUES(?,?,'0',?,?,?,0,'4',?,?,?,'0','0')"),
+                               {date, summary, code, std::int64_t(side == 1 ? 1 : -1), FormatNumberFixed(amount, 2), line,
+                                month, operatorNo},
+                               dbFailOnError);
+                }
+                transaction.commit();
+            },
+            nullptr);
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR, kProgramCaption);
         return false;
     }
-    return true;
 }
 
 // ---------------------------------------------------------------- the condition dialog

@@ -106,7 +106,11 @@ JetDb* OpenListPasteSource(const QString& path, std::unique_ptr<JetDb>& opened, 
         opened = std::make_unique<JetDb>();
         try {
             opened->Open(path, true);
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // A source file another operator holds is busy, not a file that cannot be opened:
+            // it goes to the paste command's 重试.
+            opened.reset();
+            PassOnBusyFile(error);
             usable = false;
         }
     }

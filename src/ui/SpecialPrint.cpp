@@ -292,8 +292,10 @@ void CSpecialPrintDlg::OnFormCloseUp()
 {
     const int before = m_nForm;
     ReadSelectedForm();
+    // A combo's choice is no command that could be tried again: a file another operator holds
+    // is offered again here (重试).
     if (m_nForm != before)
-        m_list->Reload();
+        RunRetryingBusyFile([this] { m_list->Reload(); }, this);
 }
 
 void CSpecialPrintDlg::SetPaperSize(std::int32_t width, std::int32_t length)

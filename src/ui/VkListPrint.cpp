@@ -409,6 +409,8 @@ void CVkListPageSetupDlg::OnConfirm()
     try {
         m_settings.Save(m_pDatabase);
     } catch (const JetError& error) {
+        // The save is whole or nothing: the button's 重试 confirms again.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
@@ -423,6 +425,8 @@ int RunListPageSetup(std::int32_t printNumber, const QString& title, const QStri
     try {
         db.Open(databasePath);
     } catch (const JetError& error) {
+        // A file another operator holds goes to the list command's 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return IDCANCEL;
     }

@@ -306,6 +306,8 @@ bool PrintListWindow(const VkListWindow& list, std::int32_t printNumber, const Q
     try {
         db.Open(databasePath);
     } catch (const JetError& error) {
+        // A file another operator holds goes to the list command's 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }

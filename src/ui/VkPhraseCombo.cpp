@@ -75,13 +75,14 @@ bool CVkPhraseCombo::Execute(const QString& sql)
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return false;
+    // The phrase menu is no command that could be tried again: a file another operator holds
+    // is offered again here (重试).
     try {
-        m_pDatabase->Execute(sql, dbFailOnError);
+        return RunRetryingBusyFile([&] { m_pDatabase->Execute(sql, dbFailOnError); }, this);
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
-    return true;
 }
 
 void CVkPhraseCombo::OnSavePhrase()

@@ -5,6 +5,7 @@
 #include "docview/PublicSheet.h"
 #include "docview/VkTemplateList.h"
 #include "platform/Clipboard.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/ListClipboard.h"
 
 #include <QAbstractItemView>
@@ -835,6 +836,119 @@ TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
     notes.ClearSelection();
     notes.SetItemSelected(int(fields), true);
     EXPECT_FALSE(notes.IsCommandAllowed(VkCmd::Delete));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- another operator's hold
+
+namespace {
+
+const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+
+// The template pane's commands and the property sheet's OK, met by another operator holding
+// the year file alone: each says "数据文件正忙，请稍后再试！" with 重试 and 取消, never the
+// engine's text, and 重试 once he has let go does the command's work.
+TEST_F(PropertySheetTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    JetDb::SetDefaultBusyTimeout(150);
+    db().SetBusyTimeout(150);
+    const QString file = folders.path(u"home/忙时模板.rwdtempl"_s);
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&] {
+        held = std::make_unique<OtherOperatorLock>(yearPath, "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+    };
+    const auto has = [&](const QString& row) { return stored(db(), kFlagA).contains(row); };
+
+    const struct {
+        const char* name;
+        std::function<void(PromptScript&)> run;  // prepares, then holds the file and gives the command
+        std::function<bool()> done;
+        std::vector<int> asked = {};
+    } cases[] = {
+        {"增加文档模板",
+         [&](PromptScript&) {
+             store(db(), kFlagA, 1, u"甲表之二"_s, 0);
+             select({0});
+             hold();
+             list()->SendCommand(ID_ADD_TEMPLATE);
+         },
+         [&] { return has(u"2 复件_甲表之二 1"_s); }},
+        {"删除",
+         [&](PromptScript&) {
+             login(yearPath, u"101"_s);
+             select({2});
+             hold();
+             list()->SendCommand(VkCmd::Delete);
+         },
+         [&] { return !has(u"2 复件_甲表之二 1"_s); },
+         {IDYES}},
+        {"粘贴",
+         [&](PromptScript&) {
+             putRows(db().GetName(), {u"777 1"_s});
+             hold();
+             list()->SendCommand(VkCmd::Paste);
+         },
+         [&] { return has(u"2 复件_甲表之二 1"_s); }},
+        {"载入文档结构",
+         [&](PromptScript& prompts) {
+             store(db(), kFlagA, 7, u"我的表"_s, 1);
+             login(yearPath, u"101"_s);
+             select({3});
+             {
+                 PromptScript exported;
+                 exported.answerFile(file);
+                 list()->OnExportTemplates();
+                 ASSERT_TRUE(QFile::exists(file));
+             }
+             CFormTemplate::DeleteTemplate(kFlagA, 7, db());
+             login(yearPath, u"101"_s);
+             prompts.answerFile(file);
+             hold();
+             list()->SendCommand(ID_IMPORT_TEMPLATES);
+         },
+         [&] { return has(u"7 我的表 1"_s); }},
+        {"文档属性: 确定",
+         [&](PromptScript&) {
+             store(db(), kFlagA, 0, u"甲表"_s, 0);
+             select({0});
+             VkModalScript sheet;
+             sheet.then([&](CVkDlg& s) {
+                 set(s, 1004, u"甲表改"_s);
+                 hold();
+                 s.SendCommand(IDOK);
+                 if (s.isVisible())
+                     s.SendCommand(IDCANCEL);
+             });
+             modules[0]->ShowSelectedProperties();
+         },
+         [&] { return has(u"0 甲表改 0"_s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        for (int answer : c.asked)
+            prompts.answer(answer);
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        c.run(prompts);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        // The first message after the questions asked (a file chooser is no message).
+        const QStringList messages = prompts.messages();
+        ASSERT_GT(messages.size(), qsizetype(c.asked.size()));
+        EXPECT_EQ(messages[qsizetype(c.asked.size())], kBusy);
+        const auto busy = std::find_if(prompts.shown().begin(), prompts.shown().end(),
+                                       [](const PromptRecord& r) { return r.text == kBusy; });
+        ASSERT_NE(busy, prompts.shown().end());
+        EXPECT_EQ(busy->style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not do the command's work" << messages.join(u'|').toStdString();
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 } // namespace

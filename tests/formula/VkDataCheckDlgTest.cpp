@@ -3,6 +3,7 @@
 #include "formula/VkVarTabDlg.h"
 #include "platform/Clipboard.h"
 #include "platform/db/JetQuote.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/VkEdit.h"
 
 #include <QAction>
@@ -381,6 +382,65 @@ TEST_F(VkDataCheckDlgTest, TheChosenMonthIsTheDefaultReportsDate)
         dlg.SendCommand(IDOK);
         EXPECT_EQ(Images(dlg), (QList<int>{CHECK_PASSED, CHECK_FAILED}));
     });
+}
+
+// Another operator holds a file alone while the check reads it, or while topics are pasted:
+// "数据文件正忙，请稍后再试！" with 重试 and 取消, never a topic marked as in error nor the
+// engine's text, and 重试 once he has let go does the work.
+TEST_F(VkDataCheckDlgTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    const BusyWaitTimings timings(150, 600000, &db);
+    const QString otherPath = dir.file(u"分公司.rwd"_s);
+    {
+        JetDb other;
+        other.Create(otherPath);
+        other.Execute(u"CREATE TABLE T(A LONG)"_s, dbFailOnError);
+    }
+    addTopic(1, u"分公司的行数"_s, u"sql(\"Select Count(*) From T\", 0, \""_s + otherPath + u"\")"_s);
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&](const QString& path) {
+        held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+    };
+    QList<int> states;
+    bool usable = false;
+    const struct {
+        const char* name;
+        std::function<void(CVkDataCheckDlg&)> run;
+        std::function<bool()> done;
+    } cases[] = {
+        {"检测: 确定, the file a topic reads held",
+         [&](CVkDataCheckDlg& dlg) {
+             hold(otherPath);
+             dlg.SendCommand(IDOK);
+             states = dlg.m_states;
+             usable = dlg.GetDlgItem(IDOK)->isEnabled();
+         },
+         [&] { return states.value(0) == CHECK_PASSED && usable; }},
+        {"粘贴, the year file held",
+         [&](CVkDataCheckDlg& dlg) {
+             PutClipboardText(u"乙\n2\n"_s, CF_VKCHECKTOPIC);
+             hold(db.GetName());
+             dlg.GetList()->SendCommand(VkCmd::Paste);
+         },
+         [&] { return topics().contains(u" 2 乙 2"_s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        run([&](CVkDataCheckDlg& dlg) { c.run(dlg); });
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not do the work: " << prompts.messages().join(u'|').toStdString();
+    }
 }
 
 } // namespace

@@ -492,4 +492,46 @@ TEST_F(GdDirDlgTest, LinesAndTheLastCostMonth)
     EXPECT_EQ(GetLastCostMonth(inv), 0);
 }
 
+// A month chosen while another operator holds the inventory file alone: the
+// choice comes from no command that could try again, so the list offers 重试 itself
+// ("数据文件正忙，请稍后再试！" with 重试 and 取消) rather than let the engine's error end the
+// program, and 重试 once he has let go lists the documents.
+TEST_F(GdDirDlgTest, AComboChoiceBehindAnotherOperatorsHoldOffersRetry)
+{
+    addDoc(0, u"000021"_s, {{u"TT"_s, u"02"_s}, {u"Op1"_s, u"202"_s}});
+    addDoc(0, u"000022"_s);
+    const BusyWaitTimings timings(150, 600000, &inv);
+    QStringList filters;
+    CGdDirDlg dialog(0, filters, entry(false), inv);
+    dialog.Create();
+    CGdDirList& list = *dialog.GetList();
+    const struct {
+        const char* name;
+        int combo;
+        int index;
+        QStringList listed;
+    } cases[] = {
+        {"二月", 1007, 2, {u"000021"_s, u"000022"_s}},
+        {"全年", 1007, 0, {u"000001"_s, u"000021"_s, u"000022"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* combo = dialog.GetDlgItemAs<QComboBox>(c.combo);
+        ASSERT_TRUE(combo);
+        list.DeleteAllItems();
+        auto held = std::make_unique<OtherOperatorLock>(inv.GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        combo->setCurrentIndex(c.index);
+        emit combo->activated(c.index);
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(rows(list), c.listed);
+    }
+}
+
 }  // namespace

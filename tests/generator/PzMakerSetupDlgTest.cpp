@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 #include "support/InventoryFixture.h"
 #include "support/KeyPress.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/VkEdit.h"
 
 #include <QApplication>
@@ -192,6 +193,67 @@ TEST_F(PzMakerSetupDlgTest, TabAndEnterGoFromThePathToConfirmThenCancel)
     PromptScript script;
     PressUserKey(dialog.focusWidget(), Qt::Key_Return, Qt::NoModifier, u"\r"_s);
     EXPECT_EQ(dialog.GetResult(), IDOK);
+}
+
+// The two setup dialogs' 确认 while another operator holds the year file or the inventory file
+// alone: "数据文件正忙，请稍后再试！" with 重试 and 取消, never the engine's text nor a file said
+// to be described wrongly, and 重试 once he has let go stores the choice.
+TEST_F(PzMakerSetupDlgTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    const BusyWaitTimings timings(150, 600000, &ledger());
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto stored = [&](int cs) { return column(ledger(), u"Select CsVal From SysCsTab Where Cs=%1"_s.arg(cs)); };
+    const struct {
+        const char* name;
+        const QString* file;  // the file the other operator holds
+        std::function<std::unique_ptr<CVkDlg>()> open;  // the dialog, filled in
+        std::function<bool()> done;
+    } cases[] = {
+        {"存货账套的位置, the year file held", &yearPath,
+         [&] {
+             auto dialog = std::make_unique<CPzMakerFileDlg>(ledger());
+             dialog->Create();
+             dialog->GetDlgItemAs<CVkEdit>(1001)->setText(u"./*.CHD"_s);
+             return dialog;
+         },
+         [&] { return stored(9130) == QStringList{u"./*.CHD"_s}; }},
+        {"存货账套的位置, the inventory file held", &inventoryPath,
+         [&] {
+             auto dialog = std::make_unique<CPzMakerFileDlg>(ledger());
+             dialog->Create();
+             dialog->GetDlgItemAs<CVkEdit>(1001)->setText(folder + u"/*.CHD"_s);
+             return dialog;
+         },
+         [&] { return stored(9130) == QStringList{folder + u"/*.CHD"_s}; }},
+        {"在使用的凭证生成器", &yearPath,
+         [&] {
+             auto dialog = std::make_unique<CPzMakerSelectDlg>(ledger());
+             dialog->Create();
+             dialog->GetList()->ClearSelection();
+             dialog->GetList()->SelectOnly(6);
+             return dialog;
+         },
+         [&] { return stored(9131) == QStringList{u"6"_s}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger().Execute(u"Delete From SysCsTab Where Cs=9130 Or Cs=9131"_s, dbFailOnError);
+        std::unique_ptr<CVkDlg> dialog = c.open();
+        held = std::make_unique<OtherOperatorLock>(*c.file, "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        dialog->SendCommand(IDOK);
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not store the choice: " << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 } // namespace

@@ -191,11 +191,9 @@ TEST_F(PzMakerSourceTest, AFoundFileThatDoesNotOpenIsNamedWithItsCause)
         const char* name;
         std::function<void()> make;
         QString alone;     // what the generation shows ("" when the file opens)
-        QString attached;  // what a save shows
+        QString attached;  // what a save shows ("" when the busy file goes on to the command's 重试)
     } cases[] = {
-        {"another program writes it", [&] { otherProgram("BEGIN EXCLUSIVE"); },
-         u"打开关联数据文件失败！\n数据文件“%1”正忙，请稍后再试！"_s.arg(path),
-         u"打开关联数据文件失败！\n数据文件“%1”正忙，请稍后再试！"_s.arg(path)},
+        {"another program writes it", [&] { otherProgram("BEGIN EXCLUSIVE"); }, QString(), QString()},
         {"its first page is broken",
          [&] {
              QFile file(inventoryPath);
@@ -230,7 +228,19 @@ TEST_F(PzMakerSourceTest, AFoundFileThatDoesNotOpenIsNamedWithItsCause)
             maker.Load(ledger());
             PromptScript script;
             JetDb source;
-            EXPECT_EQ(maker.OpenCurrentSource(source), c.alone.isEmpty());
+            if (c.attached.isEmpty()) {
+                // Busy, not unopenable: the error goes on to where the command began, which
+                // offers 重试; nothing is said here.
+                try {
+                    maker.OpenCurrentSource(source);
+                    ADD_FAILURE() << "the busy file was not passed on";
+                } catch (const JetError& error) {
+                    EXPECT_EQ(error.kind(), JetErrorClass::Locked);
+                }
+                EXPECT_FALSE(source.IsOpen());
+            } else {
+                EXPECT_EQ(maker.OpenCurrentSource(source), c.alone.isEmpty());
+            }
             EXPECT_EQ(script.messages().join(u'|').toStdString(), c.alone.toStdString());
         }
         {
@@ -239,11 +249,22 @@ TEST_F(PzMakerSourceTest, AFoundFileThatDoesNotOpenIsNamedWithItsCause)
             PromptScript script;
             JetDb source;
             QString ly;
-            EXPECT_FALSE(maker.CheckBeforeSave(0, u"000001"_s, ly, source));
-            EXPECT_FALSE(source.IsOpen());
-            EXPECT_EQ(script.messages().join(u'|').toStdString(), c.attached.toStdString());
-            ASSERT_FALSE(script.shown().empty());
-            EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+            if (c.attached.isEmpty()) {
+                try {
+                    maker.CheckBeforeSave(0, u"000001"_s, ly, source);
+                    ADD_FAILURE() << "the busy file was not passed on";
+                } catch (const JetError& error) {
+                    EXPECT_EQ(error.kind(), JetErrorClass::Locked);
+                }
+                EXPECT_FALSE(source.IsOpen());
+                EXPECT_TRUE(script.shown().empty());
+            } else {
+                EXPECT_FALSE(maker.CheckBeforeSave(0, u"000001"_s, ly, source));
+                EXPECT_FALSE(source.IsOpen());
+                EXPECT_EQ(script.messages().join(u'|').toStdString(), c.attached.toStdString());
+                ASSERT_FALSE(script.shown().empty());
+                EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+            }
         }
         if (other) {
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "report/BbExchangeDlg.h"
 #include "report/BbInfo7.h"
 #include "report/BbTree.h"
+#include "support/OtherOperatorLock.h"
 #include "ui/VkDlg.h"
 
 #include <QDir>
@@ -544,6 +545,101 @@ TEST_F(BbExchangeTest, TreeCommandsMenusAndSettings)
     dlg.GetTree()->SelectPath();
     dlg.GetTree()->SendCommand(VkCmd::Open);
     EXPECT_EQ(dlg.GetList()->GetItemCount(), 0);
+}
+
+// Another operator holds the year file alone while the exchange dialogs work: export, load,
+// the tree's 刷新 and a unit typed say "数据文件正忙，请稍后再试！" with 重试 and 取消, never the
+// engine's text, and 重试 once he has let go does the work.
+TEST_F(BbExchangeTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    const BusyWaitTimings timings(150, 600000, &db());
+    receiver.SetBusyTimeout(150);
+    Export({{5, QString(), QString()}});
+    const QString sent = folders.path(u"忙时报表数据.bbdata"_s);
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&](const JetDb& file) {
+        held = std::make_unique<OtherOperatorLock>(file.GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+    };
+    const auto opened = [&] {
+        auto dlg = std::make_unique<CBbExchangeDlg>(1, receiver);
+        dlg->Create();
+        dlg->SetPath(file);
+        PromptScript quiet;
+        EXPECT_TRUE(dlg->OpenFile(file));
+        return dlg;
+    };
+    const auto triggered = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                action->trigger();
+    };
+    QStringList tree;
+    bool treeUsable = false;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } cases[] = {
+        {"导出报表: 确定",
+         [&] {
+             CBbExchangeDlg dlg(0, db());
+             dlg.Create();
+             ASSERT_TRUE(dlg.GetList()->AddReport(5, QString()));
+             dlg.SetPath(sent);
+             hold(db());
+             dlg.SendCommand(IDOK);
+         },
+         [&] { return QFile::exists(sent); }},
+        {"载入报表: 确定",
+         [&] {
+             std::unique_ptr<CBbExchangeDlg> dlg = opened();
+             ASSERT_TRUE(dlg->GetList()->SetReportingNumber(0, u"8"_s));
+             hold(receiver);
+             dlg->SendCommand(IDOK);
+         },
+         [&] { return Catalogue(receiver).contains(u"8||资产负债表|"_s); }},
+        {"载入报表: 刷新",
+         [&] {
+             std::unique_ptr<CBbExchangeDlg> dlg = opened();
+             ASSERT_TRUE(dlg->GetList()->SetReportingNumber(0, u"8"_s));
+             dlg->GetTree()->clear();
+             dlg->GetTree()->UpdateMenuState();
+             hold(receiver);
+             triggered(dlg->GetTree()->GetContextMenu(), u"刷新"_s);
+             tree = TreeItems(dlg->GetTree());
+             treeUsable = dlg->GetTree()->isEnabled();
+         },
+         [&] { return tree.contains(u"  (8)资产负债表"_s) && treeUsable; }},
+        {"载入报表: 上报单位",
+         [&] {
+             std::unique_ptr<CBbExchangeDlg> dlg = opened();
+             ASSERT_TRUE(dlg->GetList()->SetReportingNumber(0, u"8"_s));
+             dlg->GetTree()->clear();
+             hold(receiver);
+             dlg->SetUnitName(u"总公司"_s);
+             tree = TreeItems(dlg->GetTree());
+             treeUsable = dlg->GetTree()->isEnabled();
+         },
+         [&] { return tree.contains(u"  (8)资产负债表"_s) && treeUsable; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        c.run();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not do the work: " << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 }  // namespace

@@ -495,4 +495,79 @@ TEST_F(ReportOpenSaveTest, AMissingSubTableFileOpensEmptyInTheStateAsked)
     close(doc);
 }
 
+// Another operator holds the year file alone while a stored report is opened, saved after rows
+// were inserted, or saved under a new number: "数据文件正忙，请稍后再试！" with 重试 and 取消,
+// never the engine's text or a plain 确定, and 重试 once he has let go does the work.
+TEST_F(ReportOpenSaveTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    CVkbbData stored;
+    stored.SetGridSize(3, 4);
+    stored.sNa = u"资产表"_s;
+    ASSERT_TRUE(stored.SaveToDb(8, QString(), false, db()));
+    const BusyWaitTimings timings(150, 600000, &db());
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&] {
+        held = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+    };
+    CVkbbDoc* doc = nullptr;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } cases[] = {
+        {"打开报表",
+         [&] {
+             hold();
+             doc = openDb(8);
+         },
+         [&] { return doc && doc->bbData.nRowNum == 4; }},
+        {"存盘: 插入的行",
+         [&] {
+             doc = openDb(8);
+             ASSERT_NE(doc, nullptr);
+             doc->bbData.SetGridSize(3, 6);
+             doc->rowColLog.append({0, 2, 0, 2});
+             hold();
+             EXPECT_TRUE(doc->DoFileSave());
+         },
+         [&] { return count(u"Select nRowNum From bbInfo Where nNo=8"_s) == 6; }},
+        {"存盘: 新表号",
+         [&] {
+             doc = openDb(-1);
+             ASSERT_NE(doc, nullptr);
+             doc->bbData.SetGridSize(2, 2);
+             doc->bbData.arCell[0] = u"新表"_s;
+             VkModalScript dialogs;
+             dialogs.then([&](CVkDlg& dialog) {
+                 dialog.GetDlgItemAs<CVkEdit>(1045)->setText(u"4"_s);
+                 dialog.GetDlgItemAs<CVkEdit>(1046)->setText(u"新表"_s);
+                 hold();
+                 dialog.SendCommand(IDOK);
+             });
+             EXPECT_TRUE(doc->DoFileSave());
+         },
+         [&] { return column(u"Select sNa From bbInfo7 Where nNo=4 And sSubNo=''"_s) == QStringList{u"新表"_s}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc = nullptr;
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        c.run();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not do the work: " << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        close(doc);
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "docview/SecondView.h"
 #include "docview/VkDocTemplate.h"
 #include "singlebook/XmAccountMonth.h"
+#include "singlebook/XmInterest.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -418,6 +420,64 @@ TEST_F(AccountMonthWindowTest, FindSearchesTheSideCodesAsTheyAreShown)
         EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(XC_SIDE));
     }
     CSecondView::SetFindDialogRunner(nullptr);
+}
+
+// Another operator reading the year file at length lets the save and the interest posting write
+// but not commit: "数据文件正忙，请稍后再试！" with 重试 and 取消, never a plain 确定 nor the
+// engine's text, and 重试 once he is done stores the rows whole. (A hold that keeps readers out
+// stops these earlier, at the reads, where the command's own 重试 answers.)
+TEST_F(AccountMonthWindowTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    addRecord(u"20070101"_s, u"1001"_s, 1, 1000, QString(), 0);
+    const BusyWaitTimings timings(150, 600000, &db());
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&] {
+        held = std::make_unique<OtherOperatorLock>(db().GetName(), "SHARED");
+        ASSERT_TRUE(held->held());
+    };
+    const auto march = [&] { return rows(u"Select T & ' ' & MY From PX Where Left(T,6)='200703' And RN>0 Order By T"_s); };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } cases[] = {
+        {"科目月份账: 存盘",
+         [&] {
+             CVkxmView1* view = open(u"1001"_s, u"3"_s);
+             ASSERT_TRUE(view);
+             type(view, 0, XC_DAY, u"10"_s);
+             type(view, 0, XC_SUMMARY, u"收款"_s);
+             type(view, 0, XC_DEBIT, u"25"_s);
+             hold();
+             EXPECT_TRUE(docOf(view).SaveData(false));
+             docOf(view).OnCloseDocument();
+         },
+         [&] { return march() == QStringList{u"20070310 25"_s}; }},
+        {"利息: 记账",
+         [&] {
+             hold();
+             EXPECT_TRUE(PostInterestRows(db(), u"20070331"_s, u"利息"_s, {u"1001"_s}, {u"3.5"_s}, u"PX"_s, 1, nullptr));
+         },
+         [&] { return march() == (QStringList{u"20070310 25"_s, u"20070331 3.5"_s}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        c.run();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not store the rows: " << prompts.messages().join(u'|').toStdString()
+                              << march().join(u'|').toStdString();
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
 }
 
 } // namespace

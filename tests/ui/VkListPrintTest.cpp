@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
+#include "support/OtherOperatorLock.h"
 #include "support/TempDir.h"
 #include "ui/VkEdit.h"
 #include "ui/VkFontDlg.h"
@@ -11,6 +12,7 @@
 #include "ui/VkListPrint.h"
 #include "ui/VkListPrintJob.h"
 #include "ui/VkListView.h"
+#include "ui/VkPhraseCombo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -667,6 +669,93 @@ TEST_F(ListPrintTest, ThePrintCommandOfListsAndViewsPrints)
         const QList<PdfWord> words = PdfPageWords(pdf(), 1);
         for (const QString& text : {u"科目表"_s, u"代码"_s, u"1002"_s, u"银行存款"_s})
             EXPECT_NE(FindPdfWord(words, text), nullptr) << text.toStdString();
+    }
+}
+
+// Another operator holds the file alone: list printing, the page setup's 确定 and the phrase
+// field's two menu commands say "数据文件正忙，请稍后再试！" with 重试 and 取消, never the
+// engine's text, and 重试 once he has let go does the work.
+TEST_F(ListPrintTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    const BusyWaitTimings timings(150, 600000, &db);
+    std::unique_ptr<OtherOperatorLock> held;
+    const auto hold = [&] {
+        held = std::make_unique<OtherOperatorLock>(db.GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+    };
+    const auto phrases = [&] {
+        QStringList out;
+        for (JetRecordset rs = db.OpenRecordset(u"Select CsVal From SysCsTab Where Cs=9007 Order By CsVal"_s); !rs.isEOF();
+             rs.moveNext())
+            out << rs.getText(0);
+        return out;
+    };
+    SubjectList list(db.GetName());
+    list.Initialize();
+    list.InsertColumns({u"代码"_s, u"名称"_s}, {60, 200});
+    list.AddRow({u"1001"_s, u"现金"_s});
+    CVkPhraseCombo combo;
+    combo.Initialize(3, 1, &db, u"摘要"_s);
+    std::unique_ptr<PdfPrintHost> host;
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } cases[] = {
+        {"列表: 打印",
+         [&] {
+             QFile::remove(pdf());
+             host = std::make_unique<PdfPrintHost>(pdf(), 300);
+             hold();
+             list.SendCommand(VkCmd::Print);
+         },
+         [&] { return QFile::exists(pdf()); }},
+        {"页面设置: 确定",
+         [&] {
+             CVkListPageSetupDlg dlg;
+             dlg.m_settings.m_nPrintNumber = 7;
+             dlg.m_settings.m_strTitle = u"忙时标题"_s;
+             dlg.m_pDatabase = &db;
+             VkModalScript script;
+             script.then([&](CVkDlg& d) {
+                 d.GetDlgItemAs<QPlainTextEdit>(1016)->setPlainText(u"忙时表头"_s);
+                 hold();
+                 d.SendCommand(1027);
+             });
+             dlg.DoModal();
+         },
+         [&] { return stored().join(u'|').contains(u"忙时表头"_s); }},
+        {"词语框: 保存词语",
+         [&] {
+             combo.setEditText(u"收到货款"_s);
+             hold();
+             combo.OnSavePhrase();
+         },
+         [&] { return phrases() == QStringList{u"收到货款"_s} && combo.count() == 1; }},
+        {"词语框: 删除词条",
+         [&] {
+             combo.setEditText(u"收到货款"_s);
+             hold();
+             combo.OnDeletePhrase();
+         },
+         [&] { return phrases().isEmpty() && combo.count() == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        prompts.answer(IDRETRY, [&] { held.reset(); });
+        c.run();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(held == nullptr) << "重试 was never asked";
+        held.reset();
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_TRUE(c.done()) << "重试 did not do the work: " << prompts.messages().join(u'|').toStdString();
     }
 }
 
