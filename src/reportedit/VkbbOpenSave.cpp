@@ -360,6 +360,8 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
         }
     } catch (const JetError& error) {
         restore();
+        // The save dialog's catalogue read: the command asks again from its start.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
         return false;
     }
