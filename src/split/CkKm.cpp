@@ -93,7 +93,10 @@ int CCkKm::Find(JetDb& db, int mode)
         NA = rs.getText(1);
         UN = rs.getText(2);
         return int(rs.rowCount());
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds is no failed query: it goes on to where the command
+        // began, which offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
         return 0;
     }
@@ -112,7 +115,8 @@ int CCkKm::LoadList(JetDb& db, CCkKmArray& list, int mode, const QString& whereT
             UN = rs.getText(2);
             list << *this;
         }
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
     }
     return int(list.size());

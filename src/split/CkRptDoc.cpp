@@ -466,7 +466,12 @@ bool CCkRptDoc::RunSummaryQuery()
             const QString unit = unitRows && t[3].isEmpty() ? ownUnit : t[3];
             m_summary.Append(t[0], t[1], t[2], unit, t[4], groups.m_doubleValues.constData());
         }
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        m_summary.Clear();
+        m_summary.BuildIndex();
+        // A file another operator holds goes on to the window's opening or command, which
+        // offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + sql, MB_ICONERROR);
         m_summary.Clear();
         m_summary.BuildIndex();
