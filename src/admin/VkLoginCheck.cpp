@@ -24,7 +24,10 @@ CVkDataVersion ReadDataVersion(JetDb& db)
         }
         if (CSysCsTab(&db).Read(9133, 2, row) == 1)
             result.creator = row.CsVal;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds is no older file (its upgrade would be offered): the
+        // busy message where the login began, with 重试.
+        PassOnBusyFile(error);
         // A file without the settings table carries no stamp: it counts as older.
     }
     return result;

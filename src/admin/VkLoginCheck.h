@@ -17,6 +17,7 @@ struct CVkDataVersion {
     int version = -1;
     QString creator;
 };
+// A file another operator holds raises the busy error rather than reading as unstamped.
 CVkDataVersion ReadDataVersion(JetDb& db);
 // The version this program writes.
 constexpr int kDataVersion = 5;

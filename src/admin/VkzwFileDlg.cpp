@@ -350,7 +350,11 @@ bool CVkzwFileDlg::ValidateInput()
     while (m_pOperator->currentIndex() < 0 && m_bOperatorsBusy) {
         if (VkMessageBox(m_yearFile.GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
             return false;
+        // Reading the operators again clears the password; the one typed still stands.
+        const QString typed = m_strPassword;
         FillOperators();
+        m_strPassword = typed;
+        m_pPassword->setText(typed);
     }
     if (m_pOperator->currentIndex() < 0) {
         VkMessageBox(QStringLiteral("没有选择操作员！"), MB_ICONEXCLAMATION);
