@@ -247,9 +247,13 @@ bool CVkApp::OpenSettingsDatabase()
         VkMessageBox(QStringLiteral("找不到存放个人设置数据库的文件夹！"), MB_ICONERROR);
         return false;
     }
+    // Another copy of the program may hold the file a while (its own start or close): the
+    // busy message with 重试; 取消 ends the start, as a file that cannot be read does. Such a
+    // file is no missing one, to be made anew.
     QString openError;
     try {
-        m_settingsDb.Open(path);
+        if (!RunRetryingBusyFile([this, &path] { m_settingsDb.Open(path); }))
+            return false;
     } catch (const JetError& error) {
         openError = DatabaseErrorText(error);
     }
@@ -275,8 +279,7 @@ bool CVkApp::OpenSettingsDatabase()
                 return false;
             }
         }
-        // Another copy of the program may hold the file a while (its own start or close): the
-        // busy message with 重试; 取消 ends the start, as a file that cannot be read does.
+        // Held a while by another copy of the program: as above.
         const bool read = RunRetryingBusyFile([&] {
             if (!created && !m_settingsDb.TableExists(QStringLiteral("SysCsTab")))
                 // Left without its table by an earlier failed start: the file holds nothing else.
