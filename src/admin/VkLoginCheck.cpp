@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -155,4 +156,20 @@ bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& t
     }
     file.Close();
     return accepted;
+}
+
+bool ReadHeldOperatorsAgain(const std::function<bool()>& unread, const std::function<void()>& read, QString& password,
+                            QLineEdit* passwordEdit)
+{
+    while (unread()) {
+        if (VkMessageBox(CVkYearFile().GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+            return false;
+        // Reading the operators again clears the password; the one typed still stands.
+        const QString typed = password;
+        read();
+        password = typed;
+        if (passwordEdit)
+            passwordEdit->setText(typed);
+    }
+    return true;
 }
