@@ -151,6 +151,9 @@ int CVkLogDb::OpenLogFile()
         } catch (const JetError& error) {
             if (db->IsOpen())
                 db->Close();
+            // A log another operator holds is neither lost nor broken: the busy message where
+            // the work began, with 重试.
+            PassOnBusyFile(error);
             VkMessageBox(QStringLiteral("无法打开日志文件“%1”！\n").arg(path) + DatabaseErrorText(error), MB_ICONERROR);
             return 0;
         }
@@ -177,6 +180,20 @@ bool CVkLogDb::BeginWork(const QString& previousOperator)
     if (!LogSwitchOn() || !db)
         return true;
     const QString operatorText = GetOperatorText();
+    // A log this call opens and cannot write to (another operator holds it) is closed again,
+    // so that 重试 begins the work anew.
+    const bool wasOpen = db->IsOpen();
+    try {
+        return BeginWorkIn(db, previousOperator, operatorText);
+    } catch (const JetError&) {
+        if (!wasOpen && db->IsOpen())
+            db->Close();
+        throw;
+    }
+}
+
+bool CVkLogDb::BeginWorkIn(JetDb* db, const QString& previousOperator, const QString& operatorText)
+{
     if (db->IsOpen()) {
         if (db->GetName() == QFileInfo(GetLogFileName()).absoluteFilePath()) {
             if (previousOperator == operatorText)

@@ -46,7 +46,8 @@ public:
 
     // Starts or continues the logged-in operator's work task (the previous operator's text,
     // "" at the first login). False when the log could not be opened: its message was shown
-    // and the program must end.
+    // and the program must end. A log another operator holds raises the busy error, the log
+    // left as it was found (closed again when this call opened it), so the work can begin anew.
     bool BeginWork(const QString& previousOperator);
     // Ends the task (its end time and an end entry for the operator, "" the logged-in one)
     // and closes the log file.
@@ -69,7 +70,8 @@ public:
     static QString GetOperatorText();
 
     // Opens the application's log database, creating it with its tables when missing. A file
-    // that exists but cannot be opened is reported and left as it is. 1 or 0.
+    // that exists but cannot be opened is reported and left as it is. 1 or 0; a file another
+    // operator holds raises the busy error instead.
     int OpenLogFile();
     static void CreateTables(JetDb& db);
     // The task's number: the row of its thread and start time, else a new row with the next
@@ -94,4 +96,7 @@ public:
     QString m_strT2;
     QString m_strComputer;
     QString m_strUser;
+
+private:
+    bool BeginWorkIn(JetDb* db, const QString& previousOperator, const QString& operatorText);
 };

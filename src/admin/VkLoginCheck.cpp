@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,7 +25,10 @@ CVkDataVersion ReadDataVersion(JetDb& db)
         }
         if (CSysCsTab(&db).Read(9133, 2, row) == 1)
             result.creator = row.CsVal;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds is no older file (its upgrade would be offered): the
+        // busy message where the login began, with 重试.
+        PassOnBusyFile(error);
         // A file without the settings table carries no stamp: it counts as older.
     }
     return result;
@@ -152,4 +156,20 @@ bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& t
     }
     file.Close();
     return accepted;
+}
+
+bool ReadHeldOperatorsAgain(const std::function<bool()>& unread, const std::function<void()>& read, QString& password,
+                            QLineEdit* passwordEdit)
+{
+    while (unread()) {
+        if (VkMessageBox(CVkYearFile().GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+            return false;
+        // Reading the operators again clears the password; the one typed still stands.
+        const QString typed = password;
+        read();
+        password = typed;
+        if (passwordEdit)
+            passwordEdit->setText(typed);
+    }
+    return true;
 }

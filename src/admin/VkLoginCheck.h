@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class CVkOpr;
 class CVkYearFile;
 class JetDb;
+class QLineEdit;
 class QWidget;
 
 // What the two login dialogs check before they let an operator in, and the scans they share.
@@ -17,6 +20,7 @@ struct CVkDataVersion {
     int version = -1;
     QString creator;
 };
+// A file another operator holds raises the busy error rather than reading as unstamped.
 CVkDataVersion ReadDataVersion(JetDb& db);
 // The version this program writes.
 constexpr int kDataVersion = 5;
@@ -33,6 +37,13 @@ bool IsLoginPasswordAccepted(const CVkYearFile& file, const CVkOpr& current, con
 // is said and its edit gets the focus), the data version, and an older file's password still
 // held as typed hashed now. The file is closed again either way; true when the login goes on.
 bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& typed, QWidget* passwordEdit);
+
+// At 确定 of a login dialog whose operators another operator's hold kept from being read
+// (`unread` says so while none is chosen): the busy message with 重试, which reads them again
+// (`read`) and keeps the typed password in `password` and its edit. False when the operator
+// gives up.
+bool ReadHeldOperatorsAgain(const std::function<bool()>& unread, const std::function<void()>& read, QString& password,
+                            QLineEdit* passwordEdit);
 
 // The input type of the password edits: digits and lower-case letters.
 QString PasswordInputType();

@@ -163,8 +163,11 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         file.cancelWriting();
         ReportFileError(QStringLiteral("保存文档失败。"), parent);
         return false;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
         file.cancelWriting();
+        // A year file another operator holds is no failed save: the busy message where the
+        // command began, whose 重试 writes the set again.
+        PassOnBusyFile(error);
         ReportFileError(QStringLiteral("保存文档失败。"), parent);
         return false;
     }
@@ -216,7 +219,8 @@ void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
     JetRecordset rows;
     try {
         rows = m_pDatabase->OpenRecordset(QStringLiteral("Select ") + list + QStringLiteral(" From ") + table);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
         stop("表中的记录行无法打开，备份失败！");
     }
     out.WriteString(table + u'(' + list + u')');

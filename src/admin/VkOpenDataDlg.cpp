@@ -4,6 +4,8 @@
 #include "admin/VkNewAccountSetDlg.h"
 #include "admin/VkNewYearFileDlg.h"
 #include "data/AppServices.h"
+#include "platform/Prompt.h"
+#include "platform/db/JetError.h"
 #include "ui/VkEdit.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
@@ -298,13 +300,25 @@ void CVkOpenDataDlg::FillOperators()
     if (row < 0)
         return;
     CVkYearFile probe;
-    if (!probe.Open(m_pList->GetItemText(row, 2), QStringLiteral("101"), 0, GetAppDataFileExtension()))
+    m_bOperatorsBusy = false;
+    if (!probe.Open(m_pList->GetItemText(row, 2), QStringLiteral("101"), 0, GetAppDataFileExtension())) {
+        m_bOperatorsBusy = probe.GetLastCode() == -14;
         return;
+    }
+    // An empty list would read as a file without operators: a busy file is told and may be
+    // read again (取消 leaves it to 确定 to ask again), any other failure is named.
     CVkOprArray oprs;
     try {
-        LoadOperators(oprs, probe.m_database, 1);
-    } catch (const JetError&) {
+        if (!RunRetryingBusyFile([&] {
+                oprs.clear();
+                LoadOperators(oprs, probe.m_database, 1);
+            }, this)) {
+            oprs.clear();
+            m_bOperatorsBusy = true;
+        }
+    } catch (const JetError& error) {
         oprs.clear();
+        VkMessageBox(QStringLiteral("读取操作员失败！\n") + DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     probe.Close();
     for (const CVkOpr& opr : oprs)
@@ -401,6 +415,11 @@ bool CVkOpenDataDlg::ValidateInput()
         return false;
     }
     m_strPath = m_pList->GetItemText(row, 2);
+    // Operators that a file another operator held kept from being read are no operator left
+    // unchosen: the file is told busy, and 重试 reads them again.
+    if (!ReadHeldOperatorsAgain([this] { return m_pOperator->currentIndex() < 0 && m_bOperatorsBusy; },
+                                [this] { FillOperators(); }, m_strPassword, m_pPassword))
+        return false;
     if (m_pOperator->currentIndex() < 0) {
         VkMessageBox(QStringLiteral("未选择操作员！"), MB_ICONEXCLAMATION);
         m_pOperator->setFocus();

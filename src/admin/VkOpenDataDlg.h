@@ -91,4 +91,5 @@ private:
     QTimer* m_pTimer = nullptr;
     CVkYearFile m_yearFile;
     bool m_bFilling = false;
+    bool m_bOperatorsBusy = false;  // the operators could not be read: another operator held the file
 };

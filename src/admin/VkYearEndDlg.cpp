@@ -170,7 +170,10 @@ bool CVkYearEndDlg::IsItemEmpty(const QString& tables)
             JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Count(*) From ") + table);
             if (!rs.isEOF() && rs.getLong(0) > 0)
                 return false;
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // A file another operator holds is no empty table: it goes on to the command that
+            // opened the dialog, which offers 重试.
+            PassOnBusyFile(error);
             // A table the year file lacks holds nothing.
         }
     }
@@ -256,7 +259,9 @@ void CVkYearEndDlg::OnOK()
                                                         m_yearFile.m_database, m_pCurrent);
             (ok ? done : failed) << names.value(row);
         }
-        FillItems();
+        // The items are carried by now: a file another operator holds while the list is read
+        // again is asked about here, so that 重试 reads the list, never carries again.
+        RunRetryingBusyFile([this] { FillItems(); }, this);
         m_pCurrent->clear();
         killTimer(m_nTimer);
         m_nTimer = 0;

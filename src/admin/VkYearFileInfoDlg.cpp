@@ -143,29 +143,40 @@ bool CVkYearFileInfoDlg::ValidateInput()
 
     CVkAppServices* services = GetAppServices();
     if (services && m_bLogOn != services->IsLogOn()) {
-        services->SetLogOn(m_bLogOn);
+        // The unit's names are stored by now, so a file another operator holds is asked about
+        // here, for the switch alone: 重试 stores it again, 取消 leaves it as it was.
         JetDb* settings = services->GetSettingsDatabasePtr();
         CSysCsTab table(settings);
+        bool stored = true;
         try {
-            if (settings && settings->IsOpen()) {
-                // The row and its absence are the two states: one transaction, never both.
-                JetTransaction transaction(*settings);
-                table.Delete(0, 0);
-                if (!m_bLogOn) {
-                    CSysCsTab row;
-                    row.Set(0, 0, QStringLiteral("日志开关"), QStringLiteral("0"));
-                    table.Insert(row, nullptr, dbFailOnError);
+            stored = RunRetryingBusyFile([&] {
+                if (settings && settings->IsOpen()) {
+                    // The row and its absence are the two states: one transaction, never both.
+                    JetTransaction transaction(*settings);
+                    table.Delete(0, 0);
+                    if (!m_bLogOn) {
+                        CSysCsTab row;
+                        row.Set(0, 0, QStringLiteral("日志开关"), QStringLiteral("0"));
+                        table.Insert(row, nullptr, dbFailOnError);
+                    }
+                    transaction.commit();
                 }
-                transaction.commit();
-            }
+            }, this);
         } catch (const JetError& error) {
             VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         }
+        if (!stored)
+            return true;
+        services->SetLogOn(m_bLogOn);
         if (CVkLogDb* task = services->GetLogTaskPtr()) {
-            if (m_bLogOn)
-                task->BeginWork(QString());
-            else
-                task->EndWork();
+            try {
+                if (m_bLogOn)
+                    RunRetryingBusyFile([&] { task->BeginWork(QString()); }, this);
+                else
+                    RunRetryingBusyFile([&] { task->EndWork(); }, this);
+            } catch (const JetError& error) {
+                VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
+            }
         }
     }
     return true;

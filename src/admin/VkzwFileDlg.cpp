@@ -347,11 +347,9 @@ bool CVkzwFileDlg::ValidateInput()
     m_yearFile.m_nDialogMode = m_pSetDialog->isChecked() ? 0 : 1;
     // Operators that a file another operator held kept from being read are no operator left
     // unchosen: the file is told busy, and 重试 reads them again.
-    while (m_pOperator->currentIndex() < 0 && m_bOperatorsBusy) {
-        if (VkMessageBox(m_yearFile.GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
-            return false;
-        FillOperators();
-    }
+    if (!ReadHeldOperatorsAgain([this] { return m_pOperator->currentIndex() < 0 && m_bOperatorsBusy; },
+                                [this] { FillOperators(); }, m_strPassword, m_pPassword))
+        return false;
     if (m_pOperator->currentIndex() < 0) {
         VkMessageBox(QStringLiteral("没有选择操作员！"), MB_ICONEXCLAMATION);
         return false;

@@ -744,7 +744,7 @@ bool CVkApp::ImportStandard(const QString& folder)
     try {
         present = GetStandardCounts(yearDb);
     } catch (const JetError& error) {
-        return refuse(error.message());
+        return refuse(DatabaseErrorText(error));
     }
     {
         JetDb fresh;
@@ -784,7 +784,7 @@ bool CVkApp::ImportStandard(const QString& folder)
         } catch (const JetError& error) {
             fresh.Close();
             QFile::remove(tempPath);
-            return refuse(error.message());
+            return refuse(DatabaseErrorText(error));
         }
         fresh.Close();
     }

@@ -202,9 +202,19 @@ bool CVkApp::InitInstance()
 
 int CVkApp::ExitInstance()
 {
+    // Nothing here may keep the program from ending: a file another operator (or another copy
+    // of the program) holds is asked about, 取消 ends without the dialogs' places or the log's
+    // end entry, and any other error is told.
+    const auto closing = [](const std::function<void()>& step) {
+        try {
+            RunRetryingBusyFile(step);
+        } catch (const JetError& error) {
+            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
+        }
+    };
     if (m_settingsDb.IsOpen())
-        m_dlgPlacement.Save(m_settingsDb);
-    m_logTask.EndWork();
+        closing([this] { m_dlgPlacement.Save(m_settingsDb); });
+    closing([this] { m_logTask.EndWork(); });
     m_yearFile.Close();
     return CRootApp::ExitInstance();
 }
@@ -237,14 +247,19 @@ bool CVkApp::OpenSettingsDatabase()
         VkMessageBox(QStringLiteral("找不到存放个人设置数据库的文件夹！"), MB_ICONERROR);
         return false;
     }
+    // Another copy of the program may hold the file a while (its own start or close): the
+    // busy message with 重试; 取消 ends the start, as a file that cannot be read does. Such a
+    // file is no missing one, to be made anew.
     QString openError;
     try {
-        m_settingsDb.Open(path);
+        if (!RunRetryingBusyFile([this, &path] { m_settingsDb.Open(path); }))
+            return false;
     } catch (const JetError& error) {
         openError = DatabaseErrorText(error);
     }
     try {
-        if (!m_settingsDb.IsOpen()) {
+        const bool created = !m_settingsDb.IsOpen();
+        if (created) {
             QDir().mkpath(QFileInfo(path).absolutePath());
             try {
                 m_settingsDb.Create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
@@ -263,12 +278,19 @@ bool CVkApp::OpenSettingsDatabase()
                 VkMessageBox(QStringLiteral("个人设置数据库建立失败！\n") + path + u'\n' + DatabaseErrorText(error), MB_ICONERROR);
                 return false;
             }
-        } else if (!m_settingsDb.TableExists(QStringLiteral("SysCsTab"))) {
-            // Left without its table by an earlier failed start: the file holds nothing else.
-            CreateSettingsTables(m_settingsDb);
         }
-        m_dlgPlacement.Load(m_settingsDb);
-        m_bLogOn = CSysCsTab(&m_settingsDb).GetValue(0, 0) != QStringLiteral("0");
+        // Held a while by another copy of the program: as above.
+        const bool read = RunRetryingBusyFile([&] {
+            if (!created && !m_settingsDb.TableExists(QStringLiteral("SysCsTab")))
+                // Left without its table by an earlier failed start: the file holds nothing else.
+                CreateSettingsTables(m_settingsDb);
+            m_dlgPlacement.Load(m_settingsDb);
+            m_bLogOn = CSysCsTab(&m_settingsDb).GetValue(0, 0) != QStringLiteral("0");
+        });
+        if (!read) {
+            m_settingsDb.Close();
+            return false;
+        }
     } catch (const JetError& error) {
         m_settingsDb.Close();
         VkMessageBox(QStringLiteral("个人设置数据库无法读取！\n") + path + u'\n' + DatabaseErrorText(error), MB_ICONERROR);
@@ -347,8 +369,12 @@ void CVkApp::RestoreModuleTab()
     if (!m_pMainFrame)
         return;
     CVkTemplateBox* box = m_pMainFrame->GetTemplateBox();
+    // Another copy of the program may hold the settings file a while: 重试 reads it again, 取消
+    // starts on the first tab.
     CSysCsTab row;
-    if (CSysCsTab(&m_settingsDb).Read(1201, -2, row) == 1) {
+    bool stored = false;
+    RunRetryingBusyFile([&] { stored = CSysCsTab(&m_settingsDb).Read(1201, -2, row) == 1; }, m_pMainFrame.get());
+    if (stored) {
         int index = ScanDecimalInt(row.CsVal);
         if (index < 0 || index >= box->GetTabCount())
             index = 0;

@@ -131,7 +131,10 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
     CVkYearFile::SaveLastUse(m_yearFile.GetPathName(), m_yearFile.GetOperatorNo(), m_strInternalName, m_strEdition,
                              rootDir, dialogMode, listStyle);
 
-    if (!m_logTask.BeginWork(previousText)) {
+    bool logBegun = false;
+    if (!runOrCancel([&] { logBegun = m_logTask.BeginWork(previousText); }))
+        return false;
+    if (!logBegun) {
         Terminate(1);
         return false;
     }

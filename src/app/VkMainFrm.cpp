@@ -609,8 +609,12 @@ void CVkMainFrm::LoadTemplateBoxLayout()
     JetDb* settings = m_app.GetSettingsDatabasePtr();
     if (!m_pTemplateBox || !settings || !settings->IsOpen())
         return;
+    // Another copy of the program may hold the settings file a while: 重试 reads it again, 取消
+    // leaves the box where it stands.
     CSysCsTab row;
-    if (CSysCsTab(settings).Read(kLayoutCs, kLayoutCsN, row) != 1)
+    bool stored = false;
+    RunRetryingBusyFile([&] { stored = CSysCsTab(settings).Read(kLayoutCs, kLayoutCsN, row) == 1; }, this);
+    if (!stored)
         return;
     int values[3] = {250, 150, AFX_IDW_DOCKBAR_LEFT};
     ScanInts(row.CsVal, values, 3);
@@ -652,19 +656,22 @@ void CVkMainFrm::SaveBarState()
     int index = m_pTemplateBox ? m_pTemplateBox->GetSelectedIndex() : 0;
     if (!m_pTemplateBox || index < 0 || index >= m_pTemplateBox->GetTabCount())
         index = 0;
-    // A settings file that cannot be written must not keep the program from closing.
+    // A settings file that cannot be written must not keep the program from closing. Another
+    // copy of the program may hold it a while: 重试 stores the layout again, 取消 closes without.
     try {
-        JetTransaction transaction(*settings);
-        CSysCsTab table(settings);
-        table.Delete(kLayoutCs, kLayoutCsN);
-        CSysCsTab layout;
-        layout.Set(kLayoutCs, kLayoutCsN, QString(), QStringLiteral("%1 %2 %3").arg(width).arg(height).arg(dockBar));
-        table.Insert(layout, nullptr, dbFailOnError);
-        table.Delete(kLayoutCs, kTabCsN);
-        CSysCsTab tab;
-        tab.Set(kLayoutCs, kTabCsN, QStringLiteral("初始模块标签索引"), QString::number(index));
-        table.Insert(tab, nullptr, dbFailOnError);
-        transaction.commit();
+        RunRetryingBusyFile([&] {
+            JetTransaction transaction(*settings);
+            CSysCsTab table(settings);
+            table.Delete(kLayoutCs, kLayoutCsN);
+            CSysCsTab layout;
+            layout.Set(kLayoutCs, kLayoutCsN, QString(), QStringLiteral("%1 %2 %3").arg(width).arg(height).arg(dockBar));
+            table.Insert(layout, nullptr, dbFailOnError);
+            table.Delete(kLayoutCs, kTabCsN);
+            CSysCsTab tab;
+            tab.Set(kLayoutCs, kTabCsN, QStringLiteral("初始模块标签索引"), QString::number(index));
+            table.Insert(tab, nullptr, dbFailOnError);
+            transaction.commit();
+        }, this);
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }

@@ -407,8 +407,11 @@ bool CVkData::LoadTreeAtOnce(JetDb& db, const Decoded& d, CVkDataArray& array)
             rs.Open(sql);
             for (; !rs.IsEOF(); rs.MoveNext())
                 rows.push_back({rs.m_longValues, rs.m_doubleValues, rs.m_textValues, {}});
-        } catch (const JetError&) {
-            return false;  // the statements per level say what went wrong
+        } catch (const JetError& error) {
+            // A file another operator holds goes on at once rather than being waited for again
+            // by the statements per level, which say what else went wrong.
+            PassOnBusyFile(error);
+            return false;
         }
     }
     const int codeField = d.schema.nCodeField;

@@ -90,8 +90,8 @@ public:
     QString BuildSetList(const CVkData& old, const CVkSchemaInfo& schema, const QString& separator,
                          const QStringList& names, const QList<int>& changeFlags) const;
 
-    // Lookups. Find and LoadList show "错误1：" / "错误2：" and the statement when the
-    // engine refuses it, and answer 0; a file another operator holds raises (Locked), so
+    // Lookups. Find and LoadList show "错误1：" / "错误2：" and what failed (the statement goes
+    // to the log) when the engine refuses it, and answer 0; a file another operator holds raises (Locked), so
     // that no caller takes it for a missing record.
     int Find(JetDb& db, int mode, bool order);
     int LoadList(JetDb& db, CVkDataArray& array, int mode, const QString& condition = QString(),

@@ -67,21 +67,29 @@ void CVkDlgPlacement::Save(JetDb& settings)
         return;
     const QList<std::int32_t> ids = m_ids;
     const QList<Rect> rects = m_rects;
-    Load(settings);
-    CSysCsTab table(&settings);
-    for (int i = 0; i < ids.size(); ++i) {
-        const QString text = FormatRect(rects[i]);
-        const int found = int(m_ids.indexOf(ids[i]));
-        if (found >= 0) {
-            if (m_rects[found].left != rects[i].left || m_rects[found].top != rects[i].top)
-                table.UpdateValue(9001, ids[i], text);
-            m_ids.removeAt(found);
-            m_rects.removeAt(found);
-        } else {
-            CSysCsTab row;
-            row.Set(9001, ids[i], QString(), text);
-            table.Insert(row, nullptr, 0);
+    // An engine error (another copy of the program holding the file) keeps the places in
+    // memory, so that saving again stores them all.
+    try {
+        Load(settings);
+        CSysCsTab table(&settings);
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString text = FormatRect(rects[i]);
+            const int found = int(m_ids.indexOf(ids[i]));
+            if (found >= 0) {
+                if (m_rects[found].left != rects[i].left || m_rects[found].top != rects[i].top)
+                    table.UpdateValue(9001, ids[i], text);
+                m_ids.removeAt(found);
+                m_rects.removeAt(found);
+            } else {
+                CSysCsTab row;
+                row.Set(9001, ids[i], QString(), text);
+                table.Insert(row, nullptr, 0);
+            }
         }
+    } catch (...) {
+        m_ids = ids;
+        m_rects = rects;
+        throw;
     }
 }
 

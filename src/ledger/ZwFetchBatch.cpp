@@ -1,5 +1,7 @@
 #include "ledger/ZwFetchBatch.h"
 
+#include "platform/Prompt.h"
+
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "platform/db/JetQuote.h"
@@ -155,9 +157,11 @@ void CZwFetchBatch::Load(JetDb& db, const QString& table, Source& source)
             group.nu = groups.getDouble(6);
             lines[Folded(groups.getText(0))].push_back(group);
         }
-    } catch (const JetError&) {
-        // A table the pass cannot read (an older file without a column) leaves every
-        // request to its own query, which reports what is wrong.
+    } catch (const JetError& error) {
+        // A file another operator holds fails the cell at once, rather than have each request
+        // wait for it again. A table the pass cannot read (an older file without a column)
+        // leaves every request to its own query, which reports what is wrong.
+        PassOnBusyFile(error);
         return;
     }
     source.lines = std::move(lines);

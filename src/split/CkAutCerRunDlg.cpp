@@ -59,7 +59,9 @@ bool CCkAutCerRunDlg::LoadLines()
             patterns[i] = fields.value(i);
         try {
             CCkPm::ExpandTemplateLine(m_lines, m_children, m_index, patterns, line, *m_pEvaluator, db);
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            // A busy file is no fault of the subject: the run's button offers 重试.
+            PassOnBusyFile(error);
             VkMessageBox(QStringLiteral("科目“") + line.KNO + QStringLiteral("”出错！"), MB_ICONINFORMATION);
         }
     }

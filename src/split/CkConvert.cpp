@@ -101,6 +101,9 @@ template <typename Check, typename Write> bool Run(JetDb& db, Check check, Write
         transaction.commit();
     } catch (const JetError& error) {
         wait.Hide();
+        // Nothing was written: a file another operator holds goes on to the dialog's button,
+        // whose 重试 runs the conversion again.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }

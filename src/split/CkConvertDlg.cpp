@@ -48,7 +48,8 @@ CCkConvertDlg::CCkConvertDlg(int direction, JetDb& database, QWidget* parent)
     buttons->addWidget(MakeButton(IDCANCEL, QStringLiteral("&X.关闭")));
     grid->addLayout(buttons, 4, 0, 1, 3);
 
-    connect(m_pAccount, &QLineEdit::textChanged, this, [this] { RefreshName(); });
+    // Typing is no command: a file another operator holds is asked about here, with 重试.
+    connect(m_pAccount, &QLineEdit::textChanged, this, [this] { RunRetryingBusyFile([this] { RefreshName(); }, this); });
     connect(m_pByProject, &QRadioButton::toggled, this, [this] { UpdateKindEnabled(); });
 }
 
@@ -136,6 +137,7 @@ bool CCkConvertDlg::ValidateInput()
         else
             ConvertSubSubjectsToUnits(code, m_database);
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }
     RefreshName();

@@ -119,7 +119,7 @@ CCkDataFileDlg::CCkDataFileDlg(int mode, const QString& defaultExtension, const 
     connect(m_pReported, &QCheckBox::clicked, this, [this] { OnOptionClicked(IDC_REPORTED); });
     connect(m_pUnitCode, &QLineEdit::textChanged, this, [this] {
         if (!m_bUpdating)
-            OnUnitCodeChanged();
+            RunRetryingBusyFile([this] { OnUnitCodeChanged(); }, this);
     });
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { OnFileSelected(path); });
 
@@ -281,8 +281,11 @@ void CCkDataFileDlg::OnFileSelected(const QString& path)
         return;
     m_strLastSelected = path;
     m_strPath = path;
-    JetDb file;
-    ReadCkDataFileParameters(file);
+    // Choosing a file is no command: a file another operator holds is asked about here.
+    RunRetryingBusyFile([this] {
+        JetDb file;
+        ReadCkDataFileParameters(file);
+    }, this);
 }
 
 bool CCkDataFileDlg::CreateCkDataFile(JetDb& db, const QString& path)
@@ -317,7 +320,9 @@ bool CCkDataFileDlg::ReadCkDataFileParameters(JetDb& db)
                 if (row.CsN >= 0 && row.CsN < kCkExchangeRows)
                     params[row.CsN].CsVal = row.CsVal;
         }
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        // A file another operator holds is no invalid file: the busy message, with 重试.
+        PassOnBusyFile(error);
         ok = false;
     }
     if (!ok)
@@ -460,7 +465,8 @@ bool CCkDataFileDlg::ImportCkData()
     bool valid = IsReportMonth(month);
     try {
         CCkPm().LoadList(QString(), QStringLiteral("KNO"), lines, file);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
         valid = false;
     }
     for (const CCkPm& line : lines)
@@ -520,9 +526,11 @@ void CCkDataFileDlg::accept()
                          MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
     }
+    // The file dialog's button is no command of the program's: a file another operator holds
+    // is asked about here, and 重试 runs the export or import again (what it wrote is undone).
     bool ok = false;
     try {
-        ok = Execute();
+        RunRetryingBusyFile([&] { ok = Execute(); }, this);
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
     }

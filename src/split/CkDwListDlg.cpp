@@ -55,6 +55,8 @@ bool CCkDwListCtrl::OnCommand(int command)
     try {
         return CVkListCtrl::OnCommand(command);
     } catch (const JetError& error) {
+        // A file another operator holds goes on to where the command began, which offers 重试.
+        PassOnBusyFile(error);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         return true;
     }
@@ -302,38 +304,54 @@ void CCkDwListDlg::OnCodeLengthChosen()
     const int chosen = m_pLength->currentIndex();
     if (chosen == old || chosen < 0 || chosen > 3)
         return;
+    if (VkMessageBox(QStringLiteral("真的要修改单位或部门代码的长度吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        m_pLength->setCurrentIndex(old);
+        return;
+    }
+    // The lengths in memory before the change, and as they are once it is stored: what the
+    // file holds whether the change was undone or made, without reading it again.
+    CCkType* type = GetCkType();
+    const CSysCsTabArray kept = type ? type->GetCodeStructure() : CSysCsTabArray();
+    CSysCsTabArray after = kept;
+    for (CSysCsTab& row : after)
+        if (row.CsN == kCkUnitCodeLengthKey)
+            row.CsVal = QString::number(chosen + 1);
     bool changed = false;
-    if (VkMessageBox(QStringLiteral("真的要修改单位或部门代码的长度吗？"), MB_YESNO | MB_ICONQUESTION) == IDYES) try {
-        // The units, their lines and the stored length change together.
-        JetTransaction transaction(database);
-        if (CCkDw::ChangeCodeLength(old + 1, chosen + 1, database)) {
-            CSysCsTab store(&database);
-            store.Delete(kCkCodeStructureCs, kCkUnitCodeLengthKey);
-            if (CCkType* type = GetCkType()) {
-                type->ResetCodeStructure();
-                if (GetCkUnitCodeLength() != chosen + 1) {
-                    CSysCsTab row;
-                    row.Set(kCkCodeStructureCs, kCkUnitCodeLengthKey, QString(), QString::number(chosen + 1));
-                    store.Insert(row, &database, dbFailOnError);
+    try {
+        // A choice in the box is no command: a file another operator holds is asked about
+        // here, and 重试 runs the change again (an undone one left nothing behind).
+        RunRetryingBusyFile([&] {
+            if (type)
+                type->SetCodeStructure(kept);
+            // The units, their lines and the stored length change together.
+            JetTransaction transaction(database);
+            if (CCkDw::ChangeCodeLength(old + 1, chosen + 1, database)) {
+                CSysCsTab store(&database);
+                store.Delete(kCkCodeStructureCs, kCkUnitCodeLengthKey);
+                if (type) {
+                    type->ResetCodeStructure();
+                    if (GetCkUnitCodeLength() != chosen + 1) {
+                        CSysCsTab row;
+                        row.Set(kCkCodeStructureCs, kCkUnitCodeLengthKey, QString(), QString::number(chosen + 1));
+                        store.Insert(row, &database, dbFailOnError);
+                    }
                 }
+                transaction.commit();
+                changed = true;
             }
-            transaction.commit();
-            changed = true;
-        }
-        if (CCkType* type = GetCkType())
-            type->LoadCodeStructure(database);
+        }, this);
     } catch (const JetError& error) {
         changed = false;
-        if (CCkType* type = GetCkType())
-            type->LoadCodeStructure(database);
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
+    if (type)
+        type->SetCodeStructure(changed ? after : kept);
     if (!changed) {
         m_pLength->setCurrentIndex(old);
         return;
     }
     codeLengthIndex = chosen;
-    m_pList->Fill();
+    RunRetryingBusyFile([this] { m_pList->Fill(); }, this);
 }
 
 bool CCkDwListDlg::ValidateInput()
@@ -462,6 +480,9 @@ bool CCkDwDlg::ValidateInput()
     if (!newUnit.Path.isEmpty() && !QFileInfo(ResolveUnitFolder(database, newUnit.Path)).isDir())
         return Refuse(QStringLiteral("账套位置不存在！"), m_pLocation);
     try {
+        // The unit and its opening balance are stored together, so that 重试 after a file
+        // another operator holds finds neither stored.
+        JetTransaction transaction(database);
         const int stored = mode == 1 ? newUnit.Insert(database) : newUnit.Modify(oldUnit.KNO, database);
         if (!stored) {
             m_pCode->setFocus();
@@ -477,7 +498,9 @@ bool CCkDwDlg::ValidateInput()
             line.MY = std::abs(amount);
             line.SaveOpening(database);
         }
+        transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         return Refuse(DatabaseErrorText(error), m_pCode);
     }
     return true;

@@ -41,9 +41,10 @@ CCkFseDlg::CCkFseDlg(JetDb& db, const QString& startDate, const QString& endDate
     m_pUnitPick = MakeButton(IDC_UNIT_PICK, QStringLiteral("浏览..."));
     m_pMode = new QComboBox(this);
     SetControlId(m_pMode, IDC_MODE);
+    // Typing is no command: a file another operator holds is asked about here, with 重试.
     connect(m_pSubject, &QLineEdit::textChanged, this, [this] {
         if (!m_bUpdating)
-            OnSubjectChanged();
+            RunRetryingBusyFile([this] { OnSubjectChanged(); }, this);
     });
 
     // The split rows go where the base's account row was; its buttons move to the end.

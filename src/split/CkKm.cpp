@@ -94,6 +94,8 @@ int CCkKm::Find(JetDb& db, int mode)
         UN = rs.getText(2);
         return int(rs.rowCount());
     } catch (const JetError& error) {
+        // A file another operator holds is no failed query: it goes on to where the command
+        // began, which offers 重试.
         PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
         return 0;

@@ -35,7 +35,7 @@ public:
     // --- queries ---
     // Loads the first row of the mode's search in code order and returns the number of rows
     // (0 and the record unchanged when none). An engine error shows "执行SQL查询语句出错:\n"
-    // with the statement and answers 0.
+    // with what failed (the statement goes to the log) and answers 0; a busy file raises.
     int Find(JetDb& db, int mode);
     // Appends the rows (the WHERE text when given, with its values, else the mode's search)
     // and returns the array's size; the record holds the last row.

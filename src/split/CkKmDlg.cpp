@@ -231,15 +231,20 @@ bool CCkKmDlg::ValidateInput()
     const QString full = QString::number(m_nCategory) + m_strParent + segment;
     CCkKm record(full, name, unit);
     try {
+        // The subject and its opening balance are written together: an engine error (a file
+        // another operator holds, whose 重试 runs the button again) leaves neither stored.
+        JetTransaction transaction(m_db);
         const bool saved = m_bNew ? record.Insert(m_db, true) : record.Modify(m_db, m_previous, true);
         if (!saved) {
             m_pCode->setFocus();
             return false;
         }
-        // The subject stays saved whatever becomes of its opening balance.
+        // A refused opening balance leaves the subject saved all the same.
         if (m_bOpening)
             SaveOpening(full);
+        transaction.commit();
     } catch (const JetError& error) {
+        PassOnBusyFile(error);
         return Refuse(DatabaseErrorText(error), m_pCode);
     }
     m_strSavedCode = m_strParent + segment;

@@ -171,30 +171,41 @@ void CCkKmListDlg::ChangeLevelLength(int length)
     bool changed = false;
     if (VkMessageBox(QStringLiteral("真的要修改项目科目代码的长度吗？"), MB_ICONQUESTION | MB_YESNO, QString(), this) ==
         IDYES) {
+        // The lengths in memory before the change: what the file holds after an undone one.
+        CCkType* type = GetCkType();
+        const CSysCsTabArray kept = type ? type->GetCodeStructure() : CSysCsTabArray();
         try {
-            // The codes and the stored length change together.
-            JetTransaction transaction(m_db);
-            changed = CCkKm::ChangeLevelLength(m_db, m_nCategory, level, old, length);
-            if (changed) {
-                StoreLevelLength(level, length);
-                transaction.commit();
-            }
+            // A choice in the box is no command: a file another operator holds is asked about
+            // here, and 重试 runs the change again.
+            RunRetryingBusyFile([&] {
+                changed = false;
+                if (type)
+                    type->SetCodeStructure(kept);
+                // The codes and the stored length change together; the lengths in memory are
+                // read back inside the transaction.
+                JetTransaction transaction(m_db);
+                if (CCkKm::ChangeLevelLength(m_db, m_nCategory, level, old, length)) {
+                    StoreLevelLength(level, length);
+                    transaction.commit();
+                    changed = true;
+                }
+            }, this);
         } catch (const JetError& error) {
             changed = false;
             VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         }
-        // The structure in memory follows what the file holds, also after an undone change.
-        if (CCkType* type = GetCkType())
-            type->LoadCodeStructure(m_db);
+        if (!changed && type)
+            type->SetCodeStructure(kept);
     }
-    if (!changed) {
-        FillLevelLengths();
-        return;
-    }
-    if (length > 0 || m_strLevelCode.isEmpty())
-        FillList();
-    else
-        GetCodeList().GoBack();
+    // The list follows the lengths; a file another operator holds is asked about here.
+    RunRetryingBusyFile([&] {
+        if (!changed)
+            FillLevelLengths();
+        else if (length > 0 || m_strLevelCode.isEmpty())
+            FillList();
+        else
+            GetCodeList().GoBack();
+    }, this);
 }
 
 void CCkKmListDlg::ChangeCategory(int category)
@@ -203,7 +214,8 @@ void CCkKmListDlg::ChangeCategory(int category)
         return;
     m_nCategory = category;
     m_strLevelCode.clear();
-    FillList();
+    // A choice in the box is no command: a file another operator holds is asked about here.
+    RunRetryingBusyFile([this] { FillList(); }, this);
 }
 
 void CCkKmListDlg::SetColumns(bool quantity)
@@ -461,10 +473,17 @@ void CCkKmListDlg::Paste()
         progress.Show();
         for (const QString& code : std::as_const(codes)) {
             progress.StepIt();
+            // A busy file: 重试 pastes this code again, 取消 ends the paste here.
             QString newCode = code;
-            CCkKm pasting;
+            bool done = false;
             try {
-                if (pasting.Paste(m_db, *source, Full(m_strLevelCode), newCode))
+                if (!RunRetryingBusyFile([&] {
+                        newCode = code;
+                        CCkKm pasting;
+                        done = pasting.Paste(m_db, *source, Full(m_strLevelCode), newCode);
+                    }, this))
+                    break;
+                if (done)
                     pasted << newCode;
             } catch (const JetError& error) {
                 VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);

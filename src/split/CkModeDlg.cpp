@@ -281,7 +281,8 @@ CCkModeDlg::CCkModeDlg(int mode, const QString& code, JetDb& database, QWidget* 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { SendCommand(IDOK); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { SendCommand(IDCANCEL); });
     grid->addWidget(buttons, 6, 0, 1, 3);
-    connect(m_pAccount, &QLineEdit::textChanged, this, [this] { RefreshName(); });
+    // Typing is no command: a file another operator holds is asked about here, with 重试.
+    connect(m_pAccount, &QLineEdit::textChanged, this, [this] { RunRetryingBusyFile([this] { RefreshName(); }, this); });
 }
 
 bool CCkModeDlg::OnInitDialog()

@@ -73,9 +73,11 @@ int OpenUnitDatabase(const QString& path, JetDb& unitDb)
         if (unitDb.TableExists(QStringLiteral("PM")))
             return 1;
         unitDb.Close();
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
         if (unitDb.IsOpen())
             unitDb.Close();
+        // A unit's file its own operator holds is no failed file: the busy message, with 重试.
+        PassOnBusyFile(error);
     }
     VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
     return 0;
@@ -110,7 +112,8 @@ bool ImportReportedData(JetDb& db, const QString& unitCode, const QString& unitN
             return false;
         try {
             CCkPm().LoadTotals(-1, QStringLiteral("12"), lines, unitDb);
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            PassOnBusyFile(error);
             VkMessageBox(QStringLiteral("打开数据文件“%1”失败！").arg(path), MB_ICONERROR);
             return false;
         }

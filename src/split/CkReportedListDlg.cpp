@@ -69,6 +69,9 @@ bool CCkReportedListCtrl::OnCommand(int command)
             else
                 DeleteReportedData(command == ID_REPORTED_DELETE_MONTH ? month : QString());
         } catch (const JetError& error) {
+            // A file another operator holds goes on to where the command began, which offers
+            // 重试: a read-in replaces a unit's lines whole, a deletion runs in one transaction.
+            PassOnBusyFile(error);
             VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
         }
         return true;
@@ -173,7 +176,8 @@ void CCkReportedDataDlg::OnMonthChosen()
     if (chosen == m_pList->month)
         return;
     m_pList->month = chosen;
-    m_pList->Fill();
+    // A choice in the box is no command: a file another operator holds is asked about here.
+    RunRetryingBusyFile([this] { m_pList->Fill(); }, this);
 }
 
 void CCkReportedDataDlg::OnOK()
@@ -183,16 +187,19 @@ void CCkReportedDataDlg::OnOK()
 
 void CCkReportedDataDlg::OnCancel()
 {
+    // The month is a convenience: the dialog closes all the same, also when the operator
+    // gives up on a file another operator holds.
     try {
-        JetTransaction transaction(m_database);
-        CSysCsTab store(&m_database);
-        store.Delete(kCkExchangeCs, kCkReportedMonthKey);
-        CSysCsTab row;
-        row.Set(kCkExchangeCs, kCkReportedMonthKey, QString(), m_pList->month);
-        store.Insert(row, &m_database, dbFailOnError);
-        transaction.commit();
+        RunRetryingBusyFile([this] {
+            JetTransaction transaction(m_database);
+            CSysCsTab store(&m_database);
+            store.Delete(kCkExchangeCs, kCkReportedMonthKey);
+            CSysCsTab row;
+            row.Set(kCkExchangeCs, kCkReportedMonthKey, QString(), m_pList->month);
+            store.Insert(row, &m_database, dbFailOnError);
+            transaction.commit();
+        }, this);
     } catch (const JetError& error) {
-        // The month is a convenience: the dialog closes all the same.
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), this);
     }
     CVkDlg::OnCancel();

@@ -467,10 +467,12 @@ bool CCkRptDoc::RunSummaryQuery()
             m_summary.Append(t[0], t[1], t[2], unit, t[4], groups.m_doubleValues.constData());
         }
     } catch (const JetError& error) {
-        PassOnBusyFile(error);
-        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
         m_summary.Clear();
         m_summary.BuildIndex();
+        // A file another operator holds goes on to the window's opening or command, which
+        // offers 重试.
+        PassOnBusyFile(error);
+        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
         return false;
     }
     m_summary.BuildIndex();

@@ -41,12 +41,15 @@ CCkSelectDlg::CCkSelectDlg(JetDb& db, std::uint32_t templateId, QWidget* parent)
         connect(e, &QLineEdit::textChanged, this, [this, id] {
             if (m_bUpdating)
                 return;
-            if (id == IDC_SUBJECT)
-                OnSubjectChanged();
-            else if (id == IDC_UNIT)
-                OnUnitChanged();
-            else
-                OnProjectChanged(id == IDC_PROJECT1 ? 0 : 1);
+            // Typing is no command: a file another operator holds is asked about here.
+            RunRetryingBusyFile([this, id] {
+                if (id == IDC_SUBJECT)
+                    OnSubjectChanged();
+                else if (id == IDC_UNIT)
+                    OnUnitChanged();
+                else
+                    OnProjectChanged(id == IDC_PROJECT1 ? 0 : 1);
+            }, this);
         });
         return e;
     };

@@ -38,6 +38,8 @@ public:
     // code length differs, 0 when a project level differs. Leaves the year file's loaded.
     int CompareCodeStructure(JetDb& other);
     const CSysCsTabArray& GetCodeStructure() const { return m_codeStructure; }
+    // Puts back lengths taken with GetCodeStructure, without reading the file.
+    void SetCodeStructure(const CSysCsTabArray& rows) { m_codeStructure = rows; }
 
 private:
     CSysCsTabArray m_codeStructure;

@@ -7,6 +7,7 @@
 #include "ui/VkPrintHost.h"
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTabBar>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -386,6 +389,74 @@ TEST(TabLabelTest, StoredLabelsReplaceTheModulesOwn)
     EXPECT_EQ(app.add(1, u"复式账"_s)->GetLabel(), u"总账"_s);
     EXPECT_EQ(app.add(2, u"单式账"_s)->GetLabel(), QString());  // an empty label is a label
     EXPECT_EQ(app.add(3, u"报表"_s)->GetLabel(), u"报表"_s);      // nothing stored
+}
+
+// The personal settings file another copy of the program holds, met at the start, on closing
+// the main window and at exit: the busy message with 重试 and 取消, never a plain message or the
+// engine's text. 重试 once the other has let go reads the file; 取消 ends the start, closes the
+// window and ends the program without what they would have stored.
+TEST_F(StartupTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    presetSettings({{0, 0, u"0"_s}});
+    const QString path = app.GetSettingsDatabasePath();
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    std::unique_ptr<OtherOperatorLock> held;
+    bool wasHeld = false;
+    const auto hold = [&] {
+        held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        wasHeld = held->held();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;  // calls hold() just before the file is met
+        bool retry = false;         // 重试 once the other has let go, else 取消
+    } cases[] = {
+        {"启动: 读个人设置",
+         [&] {
+             hold();
+             EXPECT_TRUE(app.OpenSettingsDatabase());
+             EXPECT_FALSE(app.IsLogOn()) << "the switch was not read";
+         },
+         true},
+        {"启动: 放弃读个人设置",
+         [&] {
+             app.GetSettingsDatabasePtr()->Close();
+             hold();
+             EXPECT_FALSE(app.OpenSettingsDatabase());
+             EXPECT_FALSE(app.GetSettingsDatabasePtr()->IsOpen());
+         }},
+        {"关闭主窗口: 存布局",
+         [&] {
+             ASSERT_TRUE(app.OpenSettingsDatabase());
+             ASSERT_TRUE(app.CreateMainFrame());
+             app.GetMainFrame()->show();
+             hold();
+             app.GetMainFrame()->close();
+             EXPECT_FALSE(app.GetMainFrame()->isVisible()) << "the window stayed open";
+         }},
+        {"退出: 存对话框位置",
+         [&] {
+             hold();
+             app.ExitInstance();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wasHeld = false;
+        PromptScript prompts;
+        if (c.retry)
+            prompts.answer(IDRETRY, [&] { held.reset(); });
+        else
+            prompts.answer(IDCANCEL);
+        c.run();
+        EXPECT_TRUE(wasHeld) << "the file was never held";
+        held.reset();
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.messages(), QStringList{busy});
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+    }
 }
 
 } // namespace

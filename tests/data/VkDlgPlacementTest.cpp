@@ -1,7 +1,9 @@
 #include "data/VkDlgPlacement.h"
 
 #include "data/SysCsTab.h"
+#include "platform/db/JetError.h"
 #include "support/JetFixture.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QWidget>
 
@@ -85,6 +87,43 @@ TEST_F(VkDlgPlacementTest, RememberAndRestoreAWindowsCorner)
     EXPECT_TRUE(memory.Restore(814, &window));
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(40, 50));
     EXPECT_EQ(window.size(), QSize(300, 200));
+}
+
+// Another copy of the program writing the settings file while the places are saved: the save
+// raises the busy error, and the places stay in memory, so that saving again once the other
+// is done stores them all, whichever write the hold stopped.
+TEST_F(VkDlgPlacementTest, ASaveStoppedByABusyFileKeepsThePlacesForTheNextSave)
+{
+    db.SetBusyTimeout(150);
+    const struct {
+        const char* name;
+        const char* lock;  // the other's hold: his write stops ours, his exclusive hold our read
+    } cases[] = {{"his write", "IMMEDIATE"}, {"his exclusive hold", "EXCLUSIVE"}};
+    int id = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored(++id, u"10 20 300 400"_s);
+        CVkDlgPlacement memory;
+        memory.Load(db);
+        memory.Remember(id, Rect{11, 20, 301, 400});  // moved
+        memory.Remember(id + 100, Rect{5, 5, 105, 85});  // new
+        {
+            OtherOperatorLock other(db.GetName(), c.lock);
+            ASSERT_TRUE(other.held());
+            try {
+                memory.Save(db);
+                ADD_FAILURE() << "the save went through a held file";
+            } catch (const JetError& error) {
+                EXPECT_EQ(error.kind(), JetErrorClass::Locked);
+            }
+        }
+        Rect r;
+        ASSERT_GE(memory.Find(id + 100, r), 0) << "the new place was lost";
+        EXPECT_EQ(r, (Rect{5, 5, 105, 85}));
+        memory.Save(db);
+        EXPECT_EQ(valueOf(id), u"11 20 301 400"_s);
+        EXPECT_EQ(valueOf(id + 100), u"5 5 105 85"_s);
+    }
 }
 
 } // namespace

@@ -381,7 +381,8 @@ TEST_F(CkKmListDlgTest, MnemonicLabelsUnderlineTheirLetterInsteadOfShowingTheAmp
 namespace {
 
 // Another operator in the middle of a write: the change of a code length is told "数据文件
-// 正忙，请稍后再试！", never the engine's words or the statement, and changes nothing.
+// 正忙，请稍后再试！" with 重试 and 取消, never the engine's words or the statement, and 取消
+// changes nothing.
 TEST_F(CkKmListDlgTest, ABusyFileIsToldInTheProgramsWordsAndChangesNothing)
 {
     CCkKmListDlg dialog(db(), 0, u"0"_s, true);
@@ -391,9 +392,10 @@ TEST_F(CkKmListDlgTest, ABusyFileIsToldInTheProgramsWordsAndChangesNothing)
     ASSERT_TRUE(other.held());
     {
         PromptScript script;
-        script.answer(IDYES);
+        script.answer(IDYES).answer(IDCANCEL);
         dialog.ChangeLevelLength(3);
         EXPECT_EQ(script.messages(), (QStringList{u"真的要修改项目科目代码的长度吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+        EXPECT_EQ(script.shown().at(1).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     }
     other.release();
     EXPECT_TRUE(structureRows().isEmpty());

@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
 #include "split/CkDwListDlg.h"
+#include "split/CkKmDlg.h"
 #include "split/CkKmListDlg.h"
 #include "split/CkReportedListDlg.h"
 #include "split/CkSelectDlg.h"
@@ -16,6 +17,7 @@
 #include "ui/ListClipboard.h"
 #include "ui/VkEdit.h"
 #include "ui/VkListCommands.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -552,6 +556,152 @@ TEST_F(CkUnitsTest, ReportedDataManager)
     again.Create();
     EXPECT_EQ(again.GetDlgItemAs<QComboBox>(CCkReportedDataDlg::IDC_MONTH)->currentIndex(), 1);
     EXPECT_EQ(Column(db(), u"Select CsVal From SysCsTab Where Cs=9152 And CsN=1000"_s), QStringList{u"02"_s});
+}
+
+// A file another operator holds, met by a command of the units' and project subjects' dialogs
+// or by a choice in one of their boxes: the busy message with 重试 and 取消, never a plain
+// message or the engine's text; 取消 leaves things as they were, and 重试 once he is done does
+// the work.
+TEST_F(CkUnitsTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
+{
+    const BusyWaitTimings timings(150, OtherOperatorWaitDelay(), &db());
+    app.GetYearFile().m_strRights = u"0111"_s;
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const QString yearPath = db().GetName();
+    const QString unitPath = dir.file(u"U2/2007.rwd"_s);
+    {
+        JetDb unitFile;
+        unitFile.Create(unitPath);
+        app.CreateSystemTables(unitFile);
+        app.InsertSystemDefaults(unitFile, 2007);
+        AddLine(unitFile, "0", "", "02", "0001", 40);
+    }
+    // What the file held before each case.
+    QStringList unitsBefore, reportedBefore;
+    std::unique_ptr<OtherOperatorLock> held;
+    bool wasHeld = false;
+    const auto hold = [&](const QString& path) {
+        held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        wasHeld = held->held();
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> run;    // calls hold() just before the command
+        std::function<void()> after;  // what is left: the work done after 重试, nothing after 取消
+        bool retry = false;           // 重试 once the other has let go, else 取消
+        std::vector<int> asked = {};  // answers to what the command asks before it meets the file
+    } cases[] = {
+        {"部门或单位: 确认",
+         [&] {
+             VkModalScript modal;
+             modal.then([&](CVkDlg& unit) {
+                 unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_CODE)->setText(u"3"_s);
+                 unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_NAME)->setText(u"丙"_s);
+                 hold(yearPath);
+                 unit.SendCommand(IDOK);
+             });
+             CCkDwDlg dialog(1, QString(), db());
+             EXPECT_EQ(dialog.DoModal(), IDOK);
+         },
+         [&] { EXPECT_EQ(units(), unitsBefore + QStringList{u"03 丙"_s}); }, true},
+        {"部门或单位列表: 代码长度",
+         [&] {
+             CCkDwListDlg dialog(0, QString(), db());
+             dialog.Create();
+             auto* length = dialog.GetDlgItemAs<QComboBox>(CCkDwListDlg::IDC_LENGTH);
+             length->setCurrentIndex(2);
+             hold(yearPath);
+             emit length->activated(2);
+             EXPECT_EQ(length->currentIndex(), 1);
+         },
+         [&] {
+             EXPECT_EQ(units(), unitsBefore);
+             EXPECT_EQ(GetCkUnitCodeLength(), 2);
+         },
+         false, {IDYES}},
+        {"报入数据管理: 汇入",
+         [&] {
+             CCkReportedDataDlg dialog(db());
+             dialog.Create();
+             dialog.GetList()->SelectCodes({u"02"_s});
+             hold(unitPath);
+             dialog.GetList()->SendCommand(ID_REPORTED_READ_IN);
+         },
+         [&] { EXPECT_EQ(reported(), (QStringList{u"0101"_s, u"0103"_s, u"0202"_s})); }, true},
+        {"报入数据管理: 选择月份",
+         [&] {
+             CCkReportedDataDlg dialog(db());
+             dialog.Create();
+             auto* month = dialog.GetDlgItemAs<QComboBox>(CCkReportedDataDlg::IDC_MONTH);
+             month->setCurrentIndex(2);
+             hold(yearPath);
+             emit month->activated(2);
+         },
+         [&] { EXPECT_EQ(reported(), reportedBefore); }},
+        {"报入数据管理: 关闭",
+         [&] {
+             CCkReportedDataDlg dialog(db());
+             dialog.Create();
+             hold(yearPath);
+             dialog.SendCommand(IDCANCEL);
+             EXPECT_EQ(dialog.GetResult(), IDCANCEL) << "the dialog stayed open";
+         },
+         [&] { EXPECT_TRUE(Column(db(), u"Select CsVal From SysCsTab Where Cs=9152 And CsN=1000"_s).isEmpty()); }},
+        {"项目科目列表: 代码长度",
+         [&] {
+             CCkKmListDlg dialog(db(), 0, u"0"_s, true);
+             dialog.Create();
+             hold(yearPath);
+             emit dialog.GetDlgItemAs<QComboBox>(CCkKmListDlg::IDC_LEVEL_LENGTH)->activated(3);
+         },
+         [&] {
+             EXPECT_EQ(GetCkLevelLength(0, 0), 2);
+             EXPECT_EQ(Column(db(), u"Select KNO From PRG Where KNO Like '0*' Order By KNO"_s),
+                       (QStringList{u"001"_s, u"00101"_s, u"00102"_s}));
+         },
+         false, {IDYES}},
+        {"项目科目: 确认",
+         [&] {
+             VkModalScript modal;
+             modal.then([&](CVkDlg& subject) {
+                 subject.GetDlgItemAs<QLineEdit>(CCkKmDlg::IDC_CODE)->setText(u"03"_s);
+                 subject.GetDlgItemAs<QLineEdit>(CCkKmDlg::IDC_NAME)->setText(u"新项目"_s);
+                 hold(yearPath);
+                 subject.SendCommand(IDOK);
+             });
+             CCkKmDlg dialog(db(), 0, QString(), QString(), true);
+             EXPECT_EQ(dialog.DoModal(), IDOK);
+         },
+         [&] { EXPECT_EQ(Column(db(), u"Select NA From PRG Where KNO='003'"_s), QStringList{u"新项目"_s}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wasHeld = false;
+        unitsBefore = units();
+        reportedBefore = reported();
+        PromptScript prompts;
+        for (int answer : c.asked)
+            prompts.answer(answer);
+        if (c.retry)
+            prompts.answer(IDRETRY, [&] { held.reset(); });
+        else
+            prompts.answer(IDCANCEL);
+        c.run();
+        EXPECT_TRUE(wasHeld) << "the file was never held";
+        held.reset();
+        QCoreApplication::processEvents();
+        const size_t asked = c.asked.size();
+        ASSERT_GT(prompts.shown().size(), asked);
+        EXPECT_EQ(prompts.shown()[asked].text, busy);
+        EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        // Whatever follows (a command's closing word after 重试) is no second word of the file.
+        EXPECT_EQ(prompts.messages().count(busy), 1) << prompts.messages().join(u" / ").toStdString();
+        EXPECT_EQ(prompts.pending(), 0);
+        ExpectNoEngineText(prompts.messages());
+        EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+        c.after();
+    }
 }
 
 } // namespace
