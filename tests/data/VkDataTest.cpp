@@ -333,7 +333,8 @@ TEST(VkDataSchemaTest, EqualityComparesKeyFieldsOnly)
     EXPECT_FALSE(x.IsEqual(y));
 }
 
-TEST_F(VkDataLookupTest, RefusedStatementsShowTheirTextAndAnswerNothing)
+// The message names what failed; the statement goes to the log, never into the message.
+TEST_F(VkDataLookupTest, RefusedStatementsSayWhatFailedAndAnswerNothing)
 {
     PromptScript prompts;
     DeclaredRecord broken(1, 0, 1, u"NoSuchTable"_s, {u"|CLAS"_s, u"#-#KNO"_s});
@@ -343,10 +344,9 @@ TEST_F(VkDataLookupTest, RefusedStatementsShowTheirTextAndAnswerNothing)
     EXPECT_EQ(broken.LoadList(db, list, 1), 0);
     EXPECT_TRUE(list.IsEmpty());
     ASSERT_EQ(prompts.shown().size(), 2u);
-    EXPECT_EQ(prompts.shown()[0].text, u"错误1：\nSelect CLAS,KNO From NoSuchTable Where KNO='1001' "_s);
+    EXPECT_EQ(prompts.shown()[0].text, u"错误1：\n数据文件中没有表“NoSuchTable”！"_s);
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(prompts.shown()[1].text,
-              u"错误2：\nSelect CLAS,KNO From NoSuchTable Where (KNO='1001' Or KNO Like '1001-*') Order By KNO"_s);
+    EXPECT_EQ(prompts.shown()[1].text, u"错误2：\n数据文件中没有表“NoSuchTable”！"_s);
 }
 
 TEST_F(VkDataLookupTest, ArraysHoldIndependentCopiesOfTheRecordsClass)

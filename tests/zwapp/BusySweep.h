@@ -109,12 +109,15 @@ public:
                 continue;
             buttons.append({id, text});
         }
-        // The lists' commands as their context menus offer them, a row chosen, before the hold:
-        // a menu is opened before its command runs.
+        // The lists' commands as their context menus offer them, a row of each list chosen
+        // before the hold, as a person chooses one before a button or a command on it.
         QList<std::tuple<QPointer<QWidget>, int, QString>> listCommands;
         QList<QWidget*> lists;
-        for (VkListWindow* list : dlg->findChildren<VkListWindow*>())
+        for (VkListWindow* list : dlg->findChildren<VkListWindow*>()) {
+            if (list->isVisibleTo(dlg) && list->GetSelectedCount() == 0 && list->GetItemCount() > 0)
+                list->SelectOnly(0);
             lists << list;
+        }
         for (CVkTreeCtrl* tree : dlg->findChildren<CVkTreeCtrl*>())
             lists << tree;
         for (QWidget* list : std::as_const(lists))
@@ -165,7 +168,13 @@ public:
                     });
             for (const auto& [id, text] : buttons)
                 if (guard && guard->isVisible())
-                    step(u"%1 (%2)"_s.arg(text).arg(id), [&, id = id] { Press(guard, id); });
+                    step(u"%1 (%2)"_s.arg(text).arg(id), [&, id = id] {
+                        for (QAbstractButton* button : guard->findChildren<QAbstractButton*>(QString::number(id)))
+                            if (button->isVisibleTo(guard) && button->isEnabled()) {
+                                button->click();
+                                break;
+                            }
+                    });
             state->pressing.remove(dlg);
         });
         return true;
