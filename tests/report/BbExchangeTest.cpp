@@ -632,11 +632,7 @@ TEST_F(BbExchangeTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
             return;
         EXPECT_TRUE(held == nullptr) << "重试 was never asked";
         held.reset();
-        ASSERT_FALSE(prompts.messages().isEmpty());
-        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
-        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        EXPECT_EQ(prompts.pending(), 0);
-        ExpectNoEngineText(prompts.messages());
+        ExpectTheBusyMessageWithRetry(prompts);
         EXPECT_TRUE(c.done()) << "重试 did not do the work: " << prompts.messages().join(u'|').toStdString();
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OtherOperatorWait.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDb.h"
 
@@ -58,6 +59,17 @@ inline void ExpectNoEngineText(const QStringList& messages)
     for (const QString& message : messages)
         for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
             EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
+}
+
+// The first message of a command that met another operator's hold: the busy message with 重试
+// and 取消, every scripted answer taken, nothing in the engine's words.
+inline void ExpectTheBusyMessageWithRetry(const PromptScript& prompts)
+{
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages()[0], QStringLiteral("数据文件正忙，请稍后再试！"));
+    EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+    EXPECT_EQ(prompts.pending(), 0);
+    ExpectNoEngineText(prompts.messages());
 }
 
 // The timings of a wait for another operator, lowered for a test and set back after it: the
