@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Mount table fields escape blanks and the like as octal ("\040").
@@ -226,16 +228,19 @@ void CVkNewAccountSetDlg::OnCancel()
 
 bool CVkNewAccountSetDlg::IsYearFileOf(const QFileInfo& file) const
 {
+    // Only a regular file is looked into: a FIFO or a device named like a year file would block
+    // the read, and a link leads out of the folder searched.
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     const QString ext = GetAppDataFileExtension();
-    if (file.isDir() || file.isHidden() || !(file.permissions() & anyWrite) || !file.isWritable())
+    if (file.isHidden() || !(file.permissions() & anyWrite) || !file.isWritable())
         return false;
     if (file.completeBaseName().size() != 4 || file.suffix().compare(ext, Qt::CaseInsensitive) != 0)
         return false;
-    CVkYearFile probe;
-    const bool opened = probe.Open(file.absoluteFilePath(), QStringLiteral("101"), 0, ext);
-    probe.Close();
-    return opened;
+    // The search looks into other people's folders: their files are recognised by reading only.
+    return CVkYearFile().Recognise(file.absoluteFilePath(), ext) != 0;
 }
 
 void CVkNewAccountSetDlg::FillYears(const QString& folder)

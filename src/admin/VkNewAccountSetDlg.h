@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemNames.h"
 #include "ui/VkDlg.h"
 
 #include <QFileInfo>
@@ -50,7 +51,7 @@ public:
 
     QString m_strLocation;
     // The mount table the drive search reads; tests give their own.
-    QString m_strMountTable = QStringLiteral("/proc/self/mounts");
+    QString m_strMountTable = GetMountTablePath();
 
 protected:
     bool OnInitDialog() override;

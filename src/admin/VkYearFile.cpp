@@ -4,6 +4,7 @@
 #include "data/RegKey.h"
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
+#include "platform/DatabaseErrorReason.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDamage.h"
 
@@ -55,6 +56,7 @@ void CVkYearFile::CopyFields(const CVkYearFile& other)
     m_strT1 = other.m_strT1;
     m_strT13 = other.m_strT13;
     m_nLastCode = other.m_nLastCode;
+    m_strOpenRefusal = other.m_strOpenRefusal;
 }
 
 void CVkYearFile::Close()
@@ -85,6 +87,15 @@ int CVkYearFile::Open(const QString& path, const QString& operatorNo, int showMe
     }
 }
 
+int CVkYearFile::Recognise(const QString& path, const QString& extension)
+{
+    m_bReadOnly = true;
+    const int opened = OpenOnce(path, QStringLiteral("101"), 0, extension);
+    m_bReadOnly = false;
+    Close();
+    return opened;
+}
+
 int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int showMessages, const QString& extension)
 {
     m_strExt = extension;
@@ -98,7 +109,7 @@ int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int 
 
     Close();
     try {
-        m_database.Open(path);
+        m_database.Open(path, m_bReadOnly);
         // A damaged file is refused before anything reads or upgrades it.
         if (!CheckYearFile(m_database, m_database.GetName()).isEmpty()) {
             m_database.Close();
@@ -106,7 +117,7 @@ int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int 
         }
     } catch (const JetError& error) {
         m_database.Close();
-        return ShowOpenError(CodeOf(error, -13), showMessages);
+        return ShowOpenFailure(error, showMessages);
     }
     m_strFolder = folder;
     m_nYear = year;
@@ -158,6 +169,7 @@ int CVkYearFile::ResolveOperator(const QString& operatorNo, int showMessages)
 int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMessages)
 {
     year = 0;
+    m_strOpenRefusal.clear();
     if (path.isEmpty())
         return ShowOpenError(-2, showMessages);
     path = QDir::fromNativeSeparators(path);
@@ -198,11 +210,11 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
 
     try {
         JetDb probe;
-        probe.Open(path);
+        probe.Open(path, m_bReadOnly);
         if (!probe.IsOpen())
             return ShowOpenError(-13, showMessages);
     } catch (const JetError& error) {
-        return ShowOpenError(CodeOf(error, -13), showMessages);
+        return ShowOpenFailure(error, showMessages);
     }
     return 1;
 }
@@ -264,7 +276,9 @@ QString CVkYearFile::GetOpenErrorText(int code) const
                + QStringLiteral("文件名应当改为：“%1.%2”").arg(m_nYear).arg(m_strExt);
     case -11: return QStringLiteral("本账套无操作员！");
     case -12: return QStringLiteral("无此操作员！");
-    case -13: return QStringLiteral("无法打开此文件！");
+    case -13:
+        return m_strOpenRefusal.isEmpty() ? QStringLiteral("无法打开此文件！")
+                                          : QStringLiteral("无法打开此文件！\n") + m_strOpenRefusal;
     case -14: return QStringLiteral("数据文件正忙，请稍后再试！");
     case -15: return QStringLiteral("数据文件已损坏，不能使用！");
     default: return QString();
@@ -282,6 +296,16 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
     else
         VkMessageBox(GetOpenErrorText(code), MB_OK);
     return 0;
+}
+
+int CVkYearFile::ShowOpenFailure(const JetError& error, int showMessages)
+{
+    const int code = CodeOf(error, -13);
+    // A refusal the database layer words for the operator (what lies beside the file and
+    // cannot be opened, say) tells more than the code's message alone.
+    const QString reason = DatabaseErrorReason(error);
+    m_strOpenRefusal = code == -13 && reason == error.message() ? reason : QString();
+    return ShowOpenError(code, showMessages);
 }
 
 int CVkYearFile::LoadRights()

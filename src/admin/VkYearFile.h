@@ -27,6 +27,10 @@ public:
     // another operator holds is reported busy (-14, with a retry when shown); one that fails
     // the engine's check is refused as damaged (-15) before anything reads or upgrades it.
     int Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension);
+    // Whether `path` opens as Open would open it for operator "101", by reading only: nothing
+    // is written to the file, and a journal another program left beside it is never rolled
+    // back (such a file is not recognised). No message; the database is closed again.
+    int Recognise(const QString& path, const QString& extension);
     // Closes the database when it is open; every other field stays.
     void Close();
     // Whether the last open succeeded (closing does not clear it).
@@ -117,7 +121,11 @@ private:
     static int CodeOf(const JetError& error, int otherwise);
     void Refresh(bool refresh);
     int ResolveOperator(const QString& operatorNo, int showMessages);
+    // ShowOpenError for a database error met while opening (CodeOf, -13 otherwise).
+    int ShowOpenFailure(const JetError& error, int showMessages);
 
     int m_nLastCode = 0;
+    QString m_strOpenRefusal;  // the layer's own words for why the file could not be opened (-13)
+    bool m_bReadOnly = false;  // Recognise: every open of the file reads only
     bool m_bRetry = false;  // the operator asked to try a busy file again
 };

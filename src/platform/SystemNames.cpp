@@ -12,6 +12,24 @@ QString GetComputerNameText()
     return QSysInfo::machineHostName();
 }
 
+namespace {
+QString& MountTable()
+{
+    static QString path = QStringLiteral("/proc/self/mounts");
+    return path;
+}
+} // namespace
+
+QString GetMountTablePath()
+{
+    return MountTable();
+}
+
+void SetMountTablePath(const QString& path)
+{
+    MountTable() = path;
+}
+
 QString GetUserNameText()
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

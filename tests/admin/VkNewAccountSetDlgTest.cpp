@@ -1,11 +1,17 @@
 #include "AdminTestSupport.h"
 
+#include "support/SideFiles.h"
+
 #include "admin/VkLogDb.h"
 #include "admin/VkNewAccountSetDlg.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +165,114 @@ TEST_F(VkNewAccountSetDlgTest, AnEmptyLocationSearchesTheVolumes)
         EXPECT_EQ(items(dlg.GetFolderList()), (QStringList{root + u"/V/A"_s, root + u"/V/inner/B"_s}));
     });
     dialog.DoModal();
+}
+
+// What a folder holds, byte for byte and time for time, each file's own kind included.
+QStringList Snapshot(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const char kind = side_files::KindOf(path);
+        struct stat st = {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QByteArray digest;
+        if (kind == 'f') {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        }
+        out << u"%1 %2 %3 %4.%5 %6"_s.arg(path, QChar(kind)).arg(qint64(st.st_size)).arg(qint64(st.st_mtim.tv_sec))
+                   .arg(qint64(st.st_mtim.tv_nsec)).arg(QString::fromLatin1(digest));
+    }
+    out.sort();
+    return out;
+}
+
+// Another program's transaction on a copy of `year`, caught in the middle: the copy and its
+// journal are left as a crash would leave them (a hot journal nobody holds).
+void LeaveHotJournal(const QString& year, const QString& copy)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(year).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=1; BEGIN; CREATE TABLE scratch(x); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                           "INSERT INTO scratch SELECT randomblob(200) FROM n; UPDATE SYSTAB SET PY=1999",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::exists(year + u"-journal"_s));
+    ASSERT_TRUE(QFile::copy(year, copy));
+    ASSERT_TRUE(QFile::copy(year + u"-journal"_s, copy + u"-journal"_s));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The search over files no year file search may open as it opens a year file: a year file with
+// a FIFO as its journal, one with another program's hot journal, a device, a dangling link, a
+// FIFO named as a year file and a folder nobody may read. It ends, lists what is a year file
+// beside them, and leaves every byte, time and journal as it found them.
+TEST_F(VkNewAccountSetDlgTest, TheSearchReadsOnlyAndPassesWhatIsNoFile)
+{
+    using namespace side_files;
+    const QString place = root + u"/odd"_s;
+    const auto at = [&](const QString& relative) { return place + u'/' + relative; };
+    const auto yearFile = [&](const QString& relative, int y) { return makeYearFile(u"odd/"_s + relative, y); };
+    yearFile(u"plain/2006.rwd"_s, 2006);
+    yearFile(u"fifo/2007.rwd"_s, 2007);
+    ASSERT_TRUE(MakeFifo(at(u"fifo/2007.rwd-journal"_s)));
+    const QString donor = yearFile(u"donor/2008.rwd"_s, 2008);
+    QDir().mkpath(at(u"hot"_s));
+    LeaveHotJournal(donor, at(u"hot/2008.rwd"_s));
+    ASSERT_FALSE(HasFatalFailure());
+    QDir().mkpath(at(u"device"_s));
+    const bool device = MakeDevice(at(u"device/2009.rwd"_s));
+    QDir().mkpath(at(u"link"_s));
+    ASSERT_TRUE(MakeLink(at(u"gone/2010.rwd"_s), at(u"link/2010.rwd"_s)));
+    QDir().mkpath(at(u"pipe"_s));
+    ASSERT_TRUE(MakeFifo(at(u"pipe/2011.rwd"_s)));
+    yearFile(u"closed/2012.rwd"_s, 2012);
+    ASSERT_TRUE(QFile::setPermissions(at(u"closed"_s), {}));
+    const auto reopen = qScopeGuard([&] {
+        QFile::setPermissions(at(u"closed"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    // The superuser reads a folder whatever its permissions say.
+    const bool closedReadable = ::access(QFile::encodeName(at(u"closed"_s)).constData(), R_OK | X_OK) == 0;
+
+    QStringList expected{at(u"donor"_s), at(u"plain"_s)};
+    if (closedReadable)
+        expected << at(u"closed"_s);
+    expected.sort();
+    const QStringList before = Snapshot(place);
+
+    // Both ways of searching: below a folder typed, and over the volumes of a mount table.
+    writeMounts(u"x %1 ext4 rw 0 0\n"_s.arg(place));
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed folder" : "volumes");
+        CVkNewAccountSetDlg dialog(1);
+        dialog.m_strMountTable = folders.path(u"mounts"_s);
+        QStringList found;
+        bool ended = false;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dlg = static_cast<CVkNewAccountSetDlg&>(d);
+            d.GetDlgItemAs<QLineEdit>(1105)->setText(typed ? place : QString());
+            FifoWatchdog watchdog({at(u"fifo/2007.rwd-journal"_s), at(u"pipe/2011.rwd"_s)});
+            d.SendCommand(1160);
+            ended = !dlg.IsSearching() && !watchdog.fired();
+            found = items(dlg.GetFolderList());
+        });
+        dialog.DoModal();
+        EXPECT_TRUE(ended) << "the search waited on a FIFO";
+        found.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(Snapshot(place), before);
+    }
+    EXPECT_EQ(KindOf(at(u"hot/2008.rwd-journal"_s)), 'f');
+    EXPECT_EQ(KindOf(at(u"fifo/2007.rwd-journal"_s)), 'p');
+    EXPECT_EQ(KindOf(at(u"device/2009.rwd"_s)), device ? 'c' : '-');
 }
 
 } // namespace

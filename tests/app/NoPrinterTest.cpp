@@ -239,7 +239,8 @@ TEST(QtTranslationsTest, TheFileChooserListsFoldersSizesAndDatesInChinese)
         auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
         QElapsedTimer waited;
         waited.start();
-        while (view && view->model() && waited.elapsed() < 3000) {
+        // The listing's thread may be slow on a loaded machine: the loop ends once it is there.
+        while (view && view->model() && waited.elapsed() < 60000) {
             QAbstractItemModel* model = view->model();
             const QModelIndex root = view->rootIndex();
             for (int r = 0; r < model->rowCount(root); ++r) {

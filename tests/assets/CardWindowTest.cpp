@@ -698,25 +698,27 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
                 return;
 
             std::unique_ptr<OtherOperatorLock> held;
+            BusyWaitWatch watch;
             PromptScript prompts;
             for (int asked : c.asked)
                 prompts.answer(asked);
             if (answer == IDRETRY)
-                prompts.answer(IDRETRY, [&] { held.reset(); });
+                prompts.answer(IDRETRY, [&] {
+                    watch.asked();
+                    held.reset();
+                });
             else
-                prompts.answer(IDCANCEL).answer(IDCANCEL).answer(IDCANCEL);
+                prompts.answer(IDCANCEL, [&] { watch.asked(); }).answer(IDCANCEL).answer(IDCANCEL);
             // Alone (reads wait too), as another operator's compaction holds it, or for writing, as
             // his long save does (reads go on, writes wait).
             // What the operator sees while the command waits: the window painted again, the
             // waiting box with 取消.
-            BusyWaitWatch watch;
             c.run([&] {
                 held = std::make_unique<OtherOperatorLock>(c.file, c.readsWait ? "EXCLUSIVE" : "IMMEDIATE");
                 EXPECT_TRUE(held->held());
                 watch.start(frame);
             });
-            EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the command waited";
-            EXPECT_LT(watch.paintMs, 1000);
+            EXPECT_TRUE(watch.paintedAsked) << "the window was not painted while the command waited";
             EXPECT_GE(watch.boxMs, 50);
             EXPECT_TRUE(watch.boxHasCancel);
             EXPECT_TRUE(held || answer == IDRETRY) << "the file was never held";

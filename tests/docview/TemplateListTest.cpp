@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -529,10 +530,17 @@ TEST_F(FormModuleTest, ExportedFileImportsIntoAnotherFileOfTheSameYearOnly)
     store(db(), kFlagA, 5, u"我的A"_s, 1);
     login(yearPath, u"101"_s);
     const QString file = folders.path(u"home/模板.rwdtempl"_s);
-    const auto tempFolders = [] {
-        return QDir(QDir::tempPath()).entryList({u"zelquin-templ-*"_s}, QDir::Dirs).size();
+    // The exchange's temporary databases go to a folder of this test's own, where nothing else
+    // makes any: each one made must be gone at the end.
+    const QString temporary = folders.path(u"tmp"_s);
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restoreTemporary = qScopeGuard([&] { qputenv("TMPDIR", oldTemporary); });
+    ASSERT_EQ(QDir::tempPath(), temporary);
+    const auto tempFolders = [&] {
+        return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     };
-    const qsizetype before = tempFolders();
 
     // Nothing stored among the selection: nothing to write.
     {
@@ -558,9 +566,13 @@ TEST_F(FormModuleTest, ExportedFileImportsIntoAnotherFileOfTheSameYearOnly)
     login(makeYearFile(u"乙/2007.rwd"_s, 2007), u"101"_s);
     {
         PromptScript prompts;
-        prompts.answerFile(file).answer(IDNO).answer(IDYES);
+        QStringList whileAsked;
+        prompts.answerFile(file).answer(IDNO, [&] { whileAsked = tempFolders(); }).answer(IDYES);
         list()->OnImportTemplates();
         EXPECT_EQ(prompts.messages().last(), u"已成功地从文件：%1中载入文档结构！"_s.arg(file));
+        // The import reads through one temporary folder of its own, there while it asks.
+        ASSERT_EQ(whileAsked.size(), 1) << whileAsked.join(u' ').toStdString();
+        EXPECT_TRUE(whileAsked[0].startsWith(u"zelquin-templ-"_s)) << whileAsked[0].toStdString();
     }
     // 0 copied as 2 (No), 1 replaced (Yes), the copy 5 taken over under its own number.
     EXPECT_EQ(stored(db(), kFlagA), (QStringList{u"1 甲表二A 0"_s, u"2 甲表A 1"_s, u"5 我的A 1"_s}));
@@ -575,7 +587,7 @@ TEST_F(FormModuleTest, ExportedFileImportsIntoAnotherFileOfTheSameYearOnly)
         EXPECT_TRUE(prompts.messages()[0].contains(u"2007年度"_s)) << prompts.messages()[0].toStdString();
     }
     EXPECT_TRUE(stored(db(), kFlagA).isEmpty());
-    EXPECT_EQ(tempFolders(), before);
+    EXPECT_EQ(tempFolders(), QStringList());
 }
 
 // ---------------------------------------------------------------- the property sheet

@@ -4,6 +4,7 @@
 #include "formula/CaculateChild.h"
 #include "ledger/ZwDataType.h"
 #include "platform/db/JetDb.h"
+#include "support/SideFiles.h"
 #include "support/ToolPaths.h"
 
 #include <QDate>
@@ -249,6 +250,27 @@ TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
         EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), c.output) << c.args.join(u' ').toStdString();
     }
     EXPECT_EQ(QFileInfo(path).lastModified(), before.lastModified());
+}
+
+// A FIFO as the year file's journal: zwtool says which file it cannot open, and ends.
+TEST_F(LedgerFunctionsTest, ZwtoolRefusesAYearFileWhoseJournalIsAFifo)
+{
+    app.GetYearFile().Close();
+    const QString journal = path + u"-journal"_s;
+    ASSERT_TRUE(side_files::MakeFifo(journal));
+    QProcess tool;
+    tool.start(ZwtoolPath(), {u"eval"_s, path, u"fj(1001,5)"_s});
+    const bool ended = tool.waitForFinished(120000);
+    EXPECT_TRUE(ended) << "zwtool waited on the FIFO";
+    if (!ended) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(errors.contains(u"zwtool: 无法打开此文件！\n数据文件旁的“%1”不是普通文件，无法打开数据文件！: %2\n"_s.arg(journal, path)))
+        << errors.toStdString();
+    EXPECT_EQ(side_files::KindOf(journal), 'p');
 }
 
 // The hot cell and tl's read of one voucher's lines are index searches.

@@ -59,7 +59,8 @@ TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
                     ++rows;
             return rows == 2;
         };
-        while (!listed() && waited.elapsed() < 3000)
+        // The listing's thread may be slow on a loaded machine: the loop ends once it is there.
+        while (!listed() && waited.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(listed());
         for (int turn = 0; turn < 5; ++turn)

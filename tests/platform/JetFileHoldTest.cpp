@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QThread>
-#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
@@ -46,6 +45,8 @@ TEST(JetFileHoldChild, DISABLED_Run)
     other_process::SayReady(path);
     if (mode == u"briefhold") {
         QThread::msleep(300);
+        // Said before the hold goes: an open that waited for it ends after this.
+        other_process::Touch(path + QStringLiteral(".released"));
         hold.Release();
     }
     if (mode != u"trywrite") {
@@ -100,10 +101,8 @@ TEST_F(JetFileHoldTest, AReplacementWaitsForNoOtherProcessAndKeepsEveryOpenerOut
         db.SetDefaultBusyTimeout(30000);
         Child other(file, "briefhold", kChild);
         ASSERT_TRUE(other.ready());
-        QElapsedTimer timer;
-        timer.start();
         ASSERT_NO_THROW(db.Open(file));
-        EXPECT_GE(timer.elapsed(), 100);
+        EXPECT_TRUE(QFile::exists(file + QStringLiteral(".released"))) << "the open did not wait for the hold to go";
         db.SetDefaultBusyTimeout(200);
     }
     EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls")), QStringLiteral("0"));

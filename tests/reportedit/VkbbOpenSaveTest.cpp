@@ -331,10 +331,9 @@ TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
         auto other = std::make_unique<OtherOperatorLock>(db().GetName(), lock);
         ASSERT_TRUE(other->held());
         BusyWaitWatch watch;
-        qint64 askedAt = -1;
         PromptScript prompts;
         prompts.answer(IDRETRY, [&] {
-            askedAt = watch.elapsed();
+            watch.asked();
             other.reset();
         });
         watch.start(&shown);
@@ -342,12 +341,7 @@ TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
         EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the save waited";
-        EXPECT_LT(watch.paintMs, 1000);
-        EXPECT_GE(watch.boxMs, 100);
-        EXPECT_TRUE(watch.boxHasCancel);
-        EXPECT_GE(askedAt, 800);
-        EXPECT_LT(askedAt, 3000);
+        ExpectOneWaitThenTheBusyMessage(watch, 800, 100);
         EXPECT_FALSE(doc->IsModified());
         EXPECT_EQ(column(u"Select sValue From bbInfo6 Where nNo=8 And sSubNo='1' And nx=2 And ny=2"_s).value(0), typed);
         close(doc);

@@ -180,8 +180,8 @@ TEST(XmBookChildProcess, DISABLED_SavesItsRows)
     for (int attempt = 0; attempt < 5000 && saved < 20; ++attempt) {
         if (SaveBookEntries(u"1001"_s, u"200703"_s, entries, app.GetYearFile().m_database, XM_BY_ACCOUNT_MONTH))
             ++saved;
-        else
-            ++refused;
+        else if (++refused == 1)
+            QFile(path + u".refused"_s + op).open(QIODevice::WriteOnly);
     }
     const QStringList messages = script.messages();
     const bool sameMessage = std::all_of(messages.begin(), messages.end(),
@@ -217,11 +217,13 @@ TEST_F(BookEntryStoreTest, TwoProcessesSaveOneAccountMonth)
     for (const QString& op : operators)
         ASSERT_TRUE(WaitForFile(path + u".ready"_s + op));
     {
-        // Both start while another program holds the file: each is refused at least once.
+        // Both start while another program holds the file, which it keeps until each has been
+        // refused once, however slowly they come.
         ForeignWriteLock lock(path);
         ASSERT_TRUE(lock.held());
         QFile(path + u".go"_s).open(QIODevice::WriteOnly);
-        QThread::msleep(400);
+        for (const QString& op : operators)
+            EXPECT_TRUE(WaitForFile(path + u".refused"_s + op)) << op.toStdString() << " was never refused";
     }
     int refused = 0;
     for (QProcess& child : children) {

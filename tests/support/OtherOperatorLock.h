@@ -114,17 +114,30 @@ public:
     void start(QWidget* painted)
     {
         m_painted = painted;
-        paintMs = boxMs = -1;
+        paintMs = boxMs = askedAt = -1;
+        boxes = boxesAsked = 0;
+        paintedAsked = false;
         boxHasCancel = false;
         m_clock.start();
         if (painted)
             painted->update();
     }
     qint64 elapsed() const { return m_clock.elapsed(); }
+    // Called as the busy message comes: what had happened by then.
+    void asked()
+    {
+        askedAt = elapsed();
+        boxesAsked = boxes;
+        paintedAsked = paintMs >= 0;
+    }
 
     qint64 paintMs = -1;  // first paint of the watched window, -1 none
     qint64 boxMs = -1;    // the waiting box shown, -1 never
+    int boxes = 0;        // how often the waiting box showed: once for each wait
     bool boxHasCancel = false;
+    qint64 askedAt = -1;  // asked(): when the message came
+    int boxesAsked = 0;   // the waits before it
+    bool paintedAsked = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -133,6 +146,8 @@ protected:
             return false;
         if (event->type() == QEvent::Paint && m_painted && watched == m_painted && paintMs < 0)
             paintMs = m_clock.elapsed();
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait"))
+            ++boxes;
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait") && boxMs < 0) {
             boxMs = m_clock.elapsed();
             for (auto* button : static_cast<QWidget*>(watched)->findChildren<QAbstractButton*>())
@@ -145,3 +160,17 @@ private:
     QWidget* m_painted = nullptr;
     QElapsedTimer m_clock;
 };
+
+// A command that waited once for another operator, then said the file was busy (the watch's
+// asked() called as the message came): told by the order of what the operator saw, never by
+// how long it took, so it holds on a loaded machine. The window painted while it waited, the
+// waiting box with 取消 came after its delay, exactly one wait (one box) went before the
+// message, and the message came no sooner than the wait's timeout.
+inline void ExpectOneWaitThenTheBusyMessage(const BusyWaitWatch& watch, qint64 timeoutMs, qint64 boxAfterMs)
+{
+    EXPECT_TRUE(watch.paintedAsked) << "the window was not painted while it waited";
+    EXPECT_GE(watch.boxMs, boxAfterMs);
+    EXPECT_TRUE(watch.boxHasCancel);
+    EXPECT_EQ(watch.boxesAsked, 1) << "not one wait before the busy message";
+    EXPECT_GE(watch.askedAt, timeoutMs) << "the busy message before the wait was over";
+}

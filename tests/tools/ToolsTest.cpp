@@ -1,5 +1,6 @@
 // The jetsql tool, run as a separate process the way support staff and scripts run it:
 // what it prints, what it leaves in the file, and its exit codes.
+#include "support/SideFiles.h"
 #include "support/TempDir.h"
 #include "support/ToolPaths.h"
 
@@ -189,6 +190,25 @@ TEST_F(Jetsql, RefusesFilesItCannotOpen)
         EXPECT_NE(r.err.find(c.errorClass), std::string::npos) << r.err;
     }
     EXPECT_FALSE(QFile::exists(notThere));  // opening never creates
+}
+
+// A FIFO as the journal of the file named, opened or made: the tool says which file it cannot
+// open, and ends.
+TEST_F(Jetsql, AJournalThatIsAFifoIsRefusedByName)
+{
+    makeFile();
+    const QString made = dir.file(QStringLiteral("2008.rwd"));
+    for (const QStringList& args : {QStringList{file()}, QStringList{QStringLiteral("--create"), made}}) {
+        const QString journal = args.last() + QStringLiteral("-journal");
+        ASSERT_TRUE(side_files::MakeFifo(journal));
+        const ToolRun r = runJetsql(args, "Select Count(*) From SUBT\n");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(QString::fromStdString(r.err),
+                  QStringLiteral("jetsql: I/O error: 数据文件旁的“%1”不是普通文件，无法打开数据文件！\n").arg(journal));
+        EXPECT_EQ(side_files::KindOf(journal), 'p');
+    }
+    EXPECT_FALSE(QFile::exists(made));
 }
 
 TEST_F(Jetsql, BadCommandLineShowsUsage)

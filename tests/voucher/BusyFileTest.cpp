@@ -379,12 +379,11 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
             auto other = std::make_unique<OtherOperatorLock>(path, lock);
             ASSERT_TRUE(other->held());
             BusyWaitWatch watch;
-            qint64 askedAt = -1;
             PromptScript prompts;
             for (int answer : c.asked)
                 prompts.answer(answer);
             prompts.answer(IDRETRY, [&] {
-                askedAt = watch.elapsed();
+                watch.asked();
                 other.reset();
             });
             watch.start(frame);
@@ -397,12 +396,7 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
             EXPECT_EQ(prompts.shown()[size_t(asked)].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
             EXPECT_EQ(prompts.pending(), 0);
             ExpectNoEngineText(prompts.messages());
-            EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the command waited";
-            EXPECT_LT(watch.paintMs, 1000);
-            EXPECT_GE(watch.boxMs, 200);
-            EXPECT_TRUE(watch.boxHasCancel);
-            EXPECT_GE(askedAt, 1000);
-            EXPECT_LT(askedAt, 4000);
+            ExpectOneWaitThenTheBusyMessage(watch, 1000, 200);
             EXPECT_TRUE(c.done()) << "重试 did not run the command";
             EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
         }
@@ -439,10 +433,9 @@ TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetr
         auto other = std::make_unique<OtherOperatorLock>(path, c.lock);
         ASSERT_TRUE(other->held());
         BusyWaitWatch watch;
-        qint64 askedAt = -1;
         PromptScript prompts;
         prompts.answer(IDRETRY, [&] {
-            askedAt = watch.elapsed();
+            watch.asked();
             other.reset();
         });
         watch.start(frame);
@@ -460,12 +453,7 @@ TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetr
         ASSERT_EQ(prompts.messages(), QStringList{kBusy});
         EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);
-        EXPECT_GE(watch.paintMs, 0) << "the window was never painted while the book waited";
-        EXPECT_LT(watch.paintMs, 1000);
-        EXPECT_GE(watch.boxMs, 200);
-        EXPECT_TRUE(watch.boxHasCancel);
-        EXPECT_GE(askedAt, 1000);
-        EXPECT_LT(askedAt, 4000);
+        ExpectOneWaitThenTheBusyMessage(watch, 1000, 200);
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
     }
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -423,16 +424,49 @@ static void requireOpen(const JetDb& db, const QString& jetSql)
         throw JetError(JetErrorClass::Locked, QStringLiteral("A query is running."), jetSql);
 }
 
-// The absolute path of a file Open may try; raises for a missing file or an empty one.
+// Raises when a file the engine opens beside the database at `absolute` (its rollback journal,
+// the log and index of a write-ahead log, a super-journal of a commit over two files) is there
+// and is not a regular file: a FIFO would block the engine's open of it for ever, and a device
+// or a link is nothing the engine wrote. The journal lies beside the file a link names.
+static void requireRegularSideFiles(const QString& absolute)
+{
+    QStringList bases{absolute};
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    if (!target.isEmpty() && target != absolute)
+        bases << target;
+    for (const QString& base : std::as_const(bases)) {
+        const QFileInfo file(base);
+        QStringList sides;
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            sides << base + QLatin1String(suffix);
+        const QStringList superJournals = QDir(file.absolutePath())
+                                              .entryList({file.fileName() + QStringLiteral("-mj*")},
+                                                         QDir::AllEntries | QDir::Hidden | QDir::System);
+        for (const QString& name : superJournals)
+            sides << file.absolutePath() + u'/' + name;
+        for (const QString& side : std::as_const(sides)) {
+            struct stat st = {};
+            if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                throw JetError(JetErrorClass::IO,
+                               QStringLiteral("数据文件旁的“%1”不是普通文件，无法打开数据文件！").arg(side));
+        }
+    }
+}
+
+// The absolute path of a file Open may try; raises for a missing file, an empty one, one that
+// is not a regular file, or one beside which the engine would open what is no regular file.
 static QString requireDatabaseFile(const QString& path)
 {
     const QFileInfo info(path);
     const QString absolute = info.absoluteFilePath();
     if (!info.exists() || info.isDir())
         throw JetError(JetErrorClass::IO, QStringLiteral("Could not find file '%1'.").arg(absolute));
-    // An empty file would pass for an empty database; the layer never leaves one behind.
-    if (info.size() == 0)
+    // An empty file would pass for an empty database; the layer never leaves one behind. A
+    // FIFO or a device is read as no database is.
+    struct stat st = {};
+    if (info.size() == 0 || ::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         throw JetError(JetErrorClass::NotADatabase, QStringLiteral("Unrecognized database format '%1'.").arg(absolute));
+    requireRegularSideFiles(absolute);
     return absolute;
 }
 
@@ -583,6 +617,12 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
         throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
+    try {
+        requireRegularSideFiles(absolute);
+    } catch (const JetError&) {
+        QFile::remove(absolute);
+        throw;
+    }
     d->share.Acquire(absolute, g_defaultBusyTimeout);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
