@@ -478,9 +478,9 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
     });
     std::cout << "saves: " << saves << ", refused: " << refused << std::endl;
     EXPECT_EQ(failure, std::string());
-    // The sequences saved, and some saves were refused.
-    EXPECT_GT(saves, 100);
-    EXPECT_GT(refused, 5);
+    // Measured over these seeds: 285 saves, 53 of them refused.
+    EXPECT_GE(saves, 250);
+    EXPECT_GE(refused, 40);
 }
 
 // The walk of the fault: debits 1,500 and credits 1,200 being typed, Ctrl+Z, Shift+Enter on
