@@ -164,10 +164,7 @@ bool CVkDoc::SaveAndShow(bool saveAs)
 {
     if (!SaveData(saveAs))
         return false;
-    if (saveAs) {
-        ShowSavedSign();
-        return true;
-    }
+    // Saved under a new name, the window holds what is stored as much as after a plain save.
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
         if (auto* hook = dynamic_cast<CVkDocViewHook*>(view.data()))
@@ -176,11 +173,16 @@ bool CVkDoc::SaveAndShow(bool saveAs)
     return true;
 }
 
+QString SavedSignText()
+{
+    return QStringLiteral("存盘成功！ %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
 void CVkDoc::ShowSavedSign()
 {
     // The info box that hears of a save is hidden by default: the window's status bar says it
     // too, with the time, so a second save shows a change as well.
-    const QString text = QStringLiteral("存盘成功！ %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    const QString text = SavedSignText();
     auto* frame = qobject_cast<CFormChildFrm*>(m_pFrame.data());
     QStatusBar* bar = frame ? frame->GetFrameStatusBar() : nullptr;
     if (bar && bar->isVisible()) {

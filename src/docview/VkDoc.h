@@ -58,6 +58,10 @@ struct CVkDocColumn {
 // BuildGrid lays it out. Views read it through the plain accessors below (rows, cells,
 // columns) and the cell hooks (GetCellText, SetCellText, ResizeRows, MoveRows).
 // The document belongs to its frame (QObject parent) once the frame exists.
+// The status-bar text that tells the operator a document was written, with the time, so a
+// second save shows a change as well.
+QString SavedSignText();
+
 class CVkDoc : public QObject, public CVkCmdTarget {
 public:
     CVkDoc();
@@ -197,7 +201,7 @@ public:
 private:
     friend class CVkDocTemplate;
     void StoreConditions();
-    // SaveData; a good plain save clears the marks; a good save of either kind shows the sign.
+    // SaveData; a good save of either kind clears the marks and shows the sign.
     bool SaveAndShow(bool saveAs);
 
     QString m_strTitle;

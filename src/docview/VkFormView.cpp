@@ -137,6 +137,7 @@ void CVkFormView::ReloadCurrentCell()
     m_nLoadedColumn = m_nColumn;
     m_strLoadedArea = m_strArea;
     GetCellValue(m_nRow, m_nColumn, m_strArea, m_strLoadedText, m_strType, m_nEditWidth, m_nDecimals);
+    m_nLoadedUndoSize = m_undoList.size();
     m_nAnchorRow = m_nRow;
     m_nAnchorColumn = m_nColumn;
     m_strAnchorArea = m_strArea;
@@ -243,6 +244,10 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnTypingRefused(int, int, const QString&) {}
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
+
+QString CVkFormView::UndoStateText(int) { return QString(); }
+
+void CVkFormView::RestoreUndoState(int, const QString&) {}
 void CVkFormView::OnCellRestored(int, int, const QString&) {}
 void CVkFormView::MoveRows(int, int, int) {}
 void CVkFormView::OnCellChanged(int, int, const QString&) {}

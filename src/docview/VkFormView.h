@@ -82,6 +82,9 @@ inline const QString kFormHead = QStringLiteral("FORMHEAD");
 inline const QString kText = QStringLiteral("TEXT");
 inline const QString kFormFoot = QStringLiteral("FORMFOOT");
 inline const QString kFoot = QStringLiteral("FOOT");
+// The area of an undo record that holds a value of the document outside its cells (its
+// column is the view's key for that value).
+inline const QString kUndoState = QStringLiteral("STATE");
 
 // A rectangle from its edges with right and bottom outside it, as the layout computes them.
 inline QRect WinRect(int left, int top, int right, int bottom)
@@ -135,6 +138,10 @@ public:
     // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
     // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.
     virtual void OnCellRestored(int row, int column, const QString& area);
+    // A value of the document outside its cells (a header flag) that a command changes, by
+    // the view's own key: read for RecordStateUndo, written back by undo and redo.
+    virtual QString UndoStateText(int key);
+    virtual void RestoreUndoState(int key, const QString& text);
     virtual void MoveRows(int first, int last, int count);
     virtual void OnCellChanged(int row, int column, const QString& area);
     virtual void OnLeaveCell(int row, int column, const QString& area);
@@ -233,6 +240,8 @@ public:
     void BeginUndoStep();
     void RecordCellUndo(int row, int column, const QString& area);
     void RecordRowsUndo(int at, int count);
+    // Before a command changes a value outside the cells (UndoStateText): it goes back with the step.
+    void RecordStateUndo(int key);
     void EndUndoStep();
     // Where the history cannot follow a change: both lists go, and the reason shows in the
     // frame's status bar.
@@ -385,6 +394,8 @@ protected:
     int m_nLoadedRow = 0, m_nLoadedColumn = 0;
     QString m_strLoadedArea = QStringLiteral("TEXT");
     QString m_strLoadedText;
+    // The length of the undo list when the loaded cell was loaded: its typing records follow.
+    qsizetype m_nLoadedUndoSize = 0;
     int m_bCaretShown = 0;
     int m_bFocus = 0;
     // Resize drag.
@@ -421,8 +432,10 @@ private:
     // Takes back the records of the step at the end of `from`, their reverses onto `to`.
     void UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>& to);
     void AppendStepRecord(CVkUndoRecord record);
-    // OnCellEdited for a finished cell edit; what its rules write is a step of its own.
-    void RunEditRules(const QString& text, int row, int column, const QString& area);
+    // OnCellEdited for a finished cell edit. When its rules write beside the edit, the edit
+    // (the cell back to `before`, in place of its typing records) and what they wrote are one
+    // step; otherwise the typing keeps its records.
+    void RunEditRules(const QString& before, const QString& text, int row, int column, const QString& area);
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);

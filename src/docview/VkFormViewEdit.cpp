@@ -34,10 +34,12 @@ void CVkFormView::CommitCellEdit()
     const QString present = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     if (present == m_strLoadedText)
         return;
+    const QString before = m_strLoadedText;
     m_strLoadedText = present;
-    RunEditRules(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    RunEditRules(before, present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
     // What the rule wrote back is the cell's text from now on.
     m_strLoadedText = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+    m_nLoadedUndoSize = m_undoList.size();
     viewport()->update();
 }
 
@@ -332,6 +334,7 @@ void CVkFormView::UndoRedo(bool undo)
         return;
     }
     const CVkUndoRecord record = from.takeLast();
+    m_nLoadedUndoSize = std::min(m_nLoadedUndoSize, m_undoList.size());
     const QString& area = record.m_strArea;
     if (!CellExists(record.m_nRow, record.m_nColumn, area))
         return;
@@ -379,6 +382,11 @@ void CVkFormView::UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>&
         } else if (record.m_nRows < 0) {
             InsertTextRows(record.m_nRow, -record.m_nRows);
             reverse.m_nRows = -record.m_nRows;
+        } else if (record.m_strArea == kUndoState) {
+            reverse.m_strText = UndoStateText(record.m_nColumn);
+            RestoreUndoState(record.m_nColumn, record.m_strText);
+            to.append(reverse);
+            continue;
         } else {
             if (!CellExists(record.m_nRow, record.m_nColumn, record.m_strArea))
                 continue;
@@ -443,15 +451,43 @@ void CVkFormView::EndUndoStep()
     m_nUndoStep = 0;
 }
 
-void CVkFormView::RunEditRules(const QString& text, int row, int column, const QString& area)
+void CVkFormView::RunEditRules(const QString& before, const QString& text, int row, int column,
+                               const QString& area)
 {
-    // A debit that clears the credit of its line: undo gives the credit back on its own step.
-    const bool own = !m_nUndoStep && !m_bReplaying;
-    if (own)
-        BeginUndoStep();
+    if (m_nUndoStep || m_bReplaying) {
+        OnCellEdited(text, row, column, area);
+        return;
+    }
+    BeginUndoStep();
+    const int step = m_nUndoStep;
+    const qsizetype end = m_undoList.size();
     OnCellEdited(text, row, column, area);
-    if (own)
-        EndUndoStep();
+    EndUndoStep();
+    if (m_undoList.size() == end)
+        return;
+    // A debit that clears the credit of its line: were the typing and the rule's writes apart,
+    // one undo would leave the line with both amounts. The typing records of the cell give
+    // way to one record of the cell as it was, first in the step, so it is restored last.
+    qsizetype first = end;
+    const qsizetype bound = std::min(m_nLoadedUndoSize, end);
+    while (first > bound) {
+        const CVkUndoRecord& typed = m_undoList[first - 1];
+        if (typed.m_nStep || typed.m_nRows || typed.m_nRow != row || typed.m_nColumn != column || typed.m_strArea != area)
+            break;
+        --first;
+    }
+    m_undoList.remove(first, end - first);
+    CVkUndoRecord edit;
+    edit.Set(0, row, column, area, before);
+    edit.m_nStep = step;
+    m_undoList.insert(first, edit);
+}
+
+void CVkFormView::RecordStateUndo(int key)
+{
+    CVkUndoRecord record;
+    record.Set(0, 0, key, kUndoState, UndoStateText(key));
+    AppendStepRecord(record);
 }
 
 void CVkFormView::ClearUndoHistory(const QString& reason)

@@ -33,11 +33,12 @@ void CVkFormView::SetCurrentCell(int row, int column, int caret, const QString& 
     if (m_bEditable && (row != m_nLoadedRow || column != m_nLoadedColumn || area != m_strLoadedArea)) {
         const QString present = CellText(m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         if (present != m_strLoadedText)
-            RunEditRules(present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
+            RunEditRules(m_strLoadedText, present, m_nLoadedRow, m_nLoadedColumn, m_strLoadedArea);
         m_nLoadedRow = row;
         m_nLoadedColumn = column;
         m_strLoadedArea = area;
         m_strLoadedText = CellText(row, column, area);
+        m_nLoadedUndoSize = m_undoList.size();
     }
     const bool changed = row != m_nRow || column != m_nColumn || area != m_strArea;
     QRegion dirty;

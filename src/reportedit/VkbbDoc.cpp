@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "data/TextFile.h"
 #include "data/TextUtil.h"
+#include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
@@ -154,6 +155,13 @@ bool CVkbbDoc::SaveModified()
     }
 }
 
+void CVkbbDoc::ShowSavedSign()
+{
+    // As a voucher does: the window's status bar says the report was written, with the time.
+    if (m_pFrame)
+        m_pFrame->SetStatusText(SavedSignText());
+}
+
 void CVkbbDoc::OnFileClose()
 {
     if (SaveModified())
@@ -173,12 +181,10 @@ bool CVkbbDoc::OnCmdMsg(int id, CCmdUI* ui)
         // A command reached by an accelerator or a direct call checks its rule again.
         if (!CanSave())
             return true;
-        if (id == ID_FILE_SAVE_REPORT)
-            DoFileSave();
-        else if (id == ID_FILE_SAVE_AS_REPORT)
-            DoSave(QString(), -1);
-        else
+        if (id == ID_FILE_SAVE_REPORT_TEXT)
             OnSaveAsText();
+        else if (id == ID_FILE_SAVE_REPORT ? DoFileSave() : DoSave(QString(), -1))
+            ShowSavedSign();
         return true;
     case ID_SAVE_FORM_FILE:
     case ID_SAVE_FORM_DB: {

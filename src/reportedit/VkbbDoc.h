@@ -109,6 +109,8 @@ public:
     // The save itself: a null or empty path in the file form, or a negative number in the
     // database form, asks for the destination first. True when saved.
     virtual bool DoSave(const QString& path, std::int32_t number);
+    // After a good save by command (57603, 57604): "存盘成功！" and the time in pane 0.
+    void ShowSavedSign();
 
     const QString& GetTitle() const { return m_strTitle; }
     const QString& GetPathName() const { return m_strPathName; }

@@ -206,6 +206,13 @@ void CCkView::OnEntryTemplate()
         RefreshPane(m_nRow);
 }
 
+void CCkView::RestoreUndoState(int key, const QString& text)
+{
+    CVkzwpzView::RestoreUndoState(key, text);
+    if (key == kFetchFlagState)
+        ShowFetchFlag();
+}
+
 void CCkView::OnFlagBoxCloseUp()
 {
     CVkzwpzDoc* doc = GetVoucherDoc();

@@ -28,6 +28,8 @@ public:
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
     void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
+    // An undone or redone header value: the box shows the fetch flag it left.
+    void RestoreUndoState(int key, const QString& text) override;
     void AddContextMenuItems(QMenu* popup) override;
     bool IsCommandAllowed(int id) override;
     bool ShowsInfoBox() override { return false; }

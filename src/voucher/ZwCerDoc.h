@@ -18,6 +18,9 @@ enum VoucherColumn : int {
     VC_CREDIT = 22,
 };
 
+// Why a saved line holding a debit and a credit is refused.
+inline const QString kBothSidesNote = QStringLiteral("借方、贷方不能同时有金额");
+
 // The document of the voucher window "记账凭证" (module flag 100): the voucher being typed or
 // shown, its rows, head fields and saving. Narrow layout (form number 0) or wide layout
 // (form number 1, with the quantity or foreign-amount and price columns). Each row holds its
@@ -74,7 +77,8 @@ public:
     void RefillGridLines(const CZwP0Array& lines, const QStringList& names, const QStringList& fzMarks,
                          const QString& subjectMarks);
     bool IsSubjectFree(const QString& code);
-    // Number of rejected rows; one line per accepted row is appended.
+    // Number of rejected rows; one line per accepted row is appended. A row with both a debit
+    // and a credit is rejected with kBothSidesNote after its "第n行：".
     int CheckEntryLines(CZwP0Array& lines);
     QString CheckVoucherDate();
     QString ValidateVoucherDate();

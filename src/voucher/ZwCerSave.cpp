@@ -57,6 +57,13 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
         line.NU = hasQuantity ? FormatNumberFixed(StrToDouble(RowCell(r, VC_QUANTITY)), 4) : 0.0;
         line.MY = StrToDouble(RowCell(r, VC_DEBIT));
         if (std::fabs(line.MY) > 0.001) {
+            // A line holds one side only; storing the debit would drop the credit the screen
+            // shows (a paste, an import or an undo can leave both).
+            if (std::fabs(StrToDouble(RowCell(r, VC_CREDIT))) > 0.001) {
+                Output(prefix + kBothSidesNote);
+                ++rejected;
+                continue;
+            }
             line.F = 1;
         } else {
             line.MY = StrToDouble(RowCell(r, VC_CREDIT));

@@ -3,6 +3,8 @@
 #include "docview/ForthView.h"
 #include "voucher/ZwCerDir.h"
 
+#include <functional>
+
 class CVkzwpzDoc;
 class QMenu;
 
@@ -50,6 +52,11 @@ public:
     void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
     void OnCellRestored(int row, int column, const QString& area) override;
+    // The header values a command sets beside its lines, kept in its undo step: the fetch
+    // flag (bz), the generator's kind and mark.
+    enum : int { kFetchFlagState = 0, kGeneratorKindState = 1, kGeneratorMarkState = 2 };
+    QString UndoStateText(int key) override;
+    void RestoreUndoState(int key, const QString& text) override;
     void OnCellChanged(int row, int column, const QString& area) override;
     void OnLeaveCell(int row, int column, const QString& area) override;
     virtual QString GetSystemNoteText(const QString& note, const QString& text);
@@ -104,8 +111,10 @@ public:
     void OnNextVoucher() { ShowVoucherAt(true); }
     void PrintSelection(bool overlay);
     // Puts the lines in before the current row; false, with the voucher as it was and a message
-    // naming every line that cannot go in and why, unless all of them go in whole.
-    bool InsertEntryLines(const CZwP0Array& lines);
+    // naming every line that cannot go in and why, unless all of them go in whole. When they
+    // went in, `alsoInStep` runs inside their undo step (header values set with the lines,
+    // each after RecordStateUndo).
+    bool InsertEntryLines(const CZwP0Array& lines, const std::function<void()>& alsoInStep = {});
     // 43505: a template chosen in dialog 872, run by the document (RunEntryTemplate), its
     // lines inserted and the voucher's fetch flag set to the template's.
     virtual void OnEntryTemplate();

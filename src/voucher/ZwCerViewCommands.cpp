@@ -249,7 +249,7 @@ void CVkzwpzView::PrintSelection(bool overlay)
 
 // ---------------------------------------------------------------- lines from outside
 
-bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
+bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines, const std::function<void()>& alsoInStep)
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc)
@@ -353,6 +353,8 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
         VkMessageBox(QStringLiteral("下列分录不能放入凭证，凭证没有改动：\n") + refusals.join(u'\n'), MB_OK | MB_ICONERROR);
         return false;
     }
+    if (alsoInStep)
+        alsoInStep();
     EndUndoStep();
     if (doc->Layout() != oldLayout)
         ClearUndoHistory(kLayoutSwitchedNote);
@@ -366,6 +368,32 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines)
     UpdateScrollSizes(true);
     m_bModified = 1;
     return true;
+}
+
+QString CVkzwpzView::UndoStateText(int key)
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc)
+        return QString();
+    switch (key) {
+    case kFetchFlagState: return doc->m_current.bz;
+    case kGeneratorKindState: return QString::number(doc->m_nGeneratorKind);
+    case kGeneratorMarkState: return doc->m_strGeneratorMark;
+    default: return QString();
+    }
+}
+
+void CVkzwpzView::RestoreUndoState(int key, const QString& text)
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc)
+        return;
+    switch (key) {
+    case kFetchFlagState: doc->m_current.bz = text; break;
+    case kGeneratorKindState: doc->m_nGeneratorKind = text.toInt(); break;
+    case kGeneratorMarkState: doc->m_strGeneratorMark = text; break;
+    default: break;
+    }
 }
 
 void CVkzwpzView::OnEntryTemplate()
@@ -397,9 +425,12 @@ void CVkzwpzView::OnEntryTemplate()
     CZwP0Array lines;
     if (!doc->RunEntryTemplate(number, this, lines))
         return;
-    if (InsertEntryLines(lines))
+    // The flag goes with the lines: undone, a voucher without them must not count as fetched.
+    const bool inserted = InsertEntryLines(lines, [&] {
+        RecordStateUndo(kFetchFlagState);
         doc->m_current.bz = QString::number(entryTemplate.bz);
-    else
+    });
+    if (!inserted)
         doc->DropEntryTemplateRun();
 }
 
@@ -417,14 +448,17 @@ void CVkzwpzView::OnVoucherGenerator()
     if (!generator->Run(*doc->m_pDatabase, run))
         return;
     m_bEditAll = 1;
-    const bool inserted = InsertEntryLines(run.lines);
-    m_bEditAll = 0;
-    // Only lines that went in mark their documents when the voucher is saved.
-    if (inserted) {
+    // Only lines that went in mark their documents when the voucher is saved, and undone
+    // they mark none.
+    InsertEntryLines(run.lines, [&] {
+        RecordStateUndo(kGeneratorKindState);
         doc->m_nGeneratorKind = run.kind;
-        if (!run.mark.isEmpty())
+        if (!run.mark.isEmpty()) {
+            RecordStateUndo(kGeneratorMarkState);
             doc->m_strGeneratorMark = run.mark;
-    }
+        }
+    });
+    m_bEditAll = 0;
     CVkLogDb(1, 8, QString());
 }
 

@@ -506,12 +506,15 @@ TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
     EXPECT_FALSE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);
     SetDocPropertySheetRunner(nullptr);
 
-    // A save clears the view's changed mark; save as leaves it.
+    // A save clears the view's changed mark, and so does save as: the window then holds
+    // what is stored, and closing it asks nothing.
     auto* view = static_cast<CTestView*>(doc->GetFirstView());
     view->changed = true;
     EXPECT_TRUE(doc->HasUnsavedEdits());
     EXPECT_TRUE(frame->SendCommand(ID_FILE_SAVE_AS));
-    EXPECT_TRUE(view->changed);
+    EXPECT_FALSE(view->changed);
+    EXPECT_FALSE(doc->HasUnsavedEdits());
+    view->changed = true;
     EXPECT_TRUE(frame->SendCommand(ID_FILE_SAVE));
     EXPECT_FALSE(view->changed);
     EXPECT_FALSE(doc->HasUnsavedEdits());

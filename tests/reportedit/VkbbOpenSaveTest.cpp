@@ -3,10 +3,13 @@
 #include "report/VkbbPasswordDlg.h"
 #include "report/ReportTreeSupport.h"
 #include "report/VkbbSaveDlg.h"
+#include "reportedit/VkbbView.h"
+#include "support/KeyPress.h"
 #include "support/OtherOperatorLock.h"
 #include "ui/VkEdit.h"
 
 #include <QDir>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -558,6 +561,54 @@ TEST_F(ReportOpenSaveTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
         close(doc);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+S in the report window says the report was written, as the voucher window does: pane
+// 0 of the status bar shows "存盘成功！" with the time, after a second save again; a save that
+// is not made shows nothing.
+TEST_F(ReportOpenSaveTest, CtrlSShowsTheSaveInTheStatusBar)
+{
+    const QString path = writeReport(u"报表.QRX"_s, 3, 3, {u"a"_s});
+    CVkbbDoc* doc = open(path);
+    ASSERT_NE(doc, nullptr);
+    CVkbbChildFrm* frame = doc->GetFrame();
+    frame->resize(800, 600);
+    frame->show();
+    Settle();
+    CVkbbView* view = frame->GetActiveView();
+    ASSERT_TRUE(view);
+    view->setFocus();
+    QLabel* pane = frame->GetStatusPane(0);
+    ASSERT_TRUE(pane);
+    for (const QString& text : {u"b"_s, u"c"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        pane->clear();
+        doc->SetCellText(1, 1, text);
+        // The save's wait box took the window's activation with it; a click gives it back.
+        QApplication::setActiveWindow(frame->window());
+        view->setFocus();
+        Settle();
+        PromptScript prompts;
+        PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(prompts.messages(), QStringList());
+        EXPECT_TRUE(pane->text().startsWith(u"存盘成功！"_s)) << pane->text().toStdString();
+        EXPECT_EQ(LoadedFile(path).GetCell(1, 1), text);
+    }
+    // A save the operator cancels at the file chooser is no save.
+    pane->clear();
+    {
+        PromptScript prompts;
+        prompts.answerFile(QString());
+        doc->OnCmdMsg(ID_FILE_SAVE_AS_REPORT, nullptr);
+        Settle();
+    }
+    EXPECT_EQ(pane->text(), QString());
+    close(doc);
 }
 
 } // namespace

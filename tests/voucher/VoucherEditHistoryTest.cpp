@@ -1,16 +1,22 @@
 // The editing history of the voucher window, driven as an accountant drives it (clicks,
-// drags, keys, the generator's command) in seeded random sequences of typing, block
-// deletion, row insertion, copy and paste, lines put in from outside, undo and redo; after
-// every step the lines (summary, subject, debit, credit) must equal a model of row texts
-// with its own undo stack.
+// drags, keys, the generator's and the entry template's commands) in seeded random sequences
+// of typing, amounts typed on the other side of a line and subjects changed (the edit rules),
+// block deletion, row insertion, copy and paste, lines put in from outside, undo and redo,
+// and Ctrl+S with the voucher closed and opened again; after every step the lines (summary,
+// subject, debit, credit) and the header values a command sets (the fetch flag, the
+// generator's kind) must equal a model of row texts with its own undo stack, and what a save
+// stores must be what the model holds.
 #include "VoucherTestSupport.h"
 
 #include "app/VkMainFrm.h"
+#include "data/NumberText.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "support/EditHistoryModel.h"
 #include "support/KeyPress.h"
+#include "support/PaintedVoucherView.h"
+#include "support/VoucherDocSupport.h"
 #include "voucher/PzMakerHooks.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
@@ -59,6 +65,10 @@ public:
         app.GetYearFile().m_strRights = u"01010114011601170118012101240125"_s;
         generator.lines << line(u"进账"_s, u"1001"_s, 1, 60.0) << line(u"付出"_s, u"5101"_s, -1, 60.0);
         SetVoucherGenerator(&generator);
+        // An entry template of two lines whose fetch flag is 3.
+        exec(u"Insert Into AUTDIR(N,NA,bz) Values(1,'收到货款模板',3)"_s);
+        exec(u"Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"收到货款\"','1001',1,'100','')"_s);
+        exec(u"Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"收到货款\"','5101',-1,'100','')"_s);
     }
     void TearDown() override
     {
@@ -77,9 +87,10 @@ public:
                 return t;
         return nullptr;
     }
-    // A new voucher window in January holding the lines of the walk: debits 1,500 and
-    // credits 1,200, as typed and finished.
-    CVkzwpzView* newVoucher()
+    // A new voucher window in January holding these lines (summary, subject, debit, credit),
+    // as typed and finished; by default debits 1,500 and credits 1,200.
+    CVkzwpzView* newVoucher(const QList<QStringList>& start = {{u"收款"_s, u"1001"_s, u"1500"_s, QString()},
+                                                              {u"收入"_s, u"5101"_s, QString(), u"1200"_s}})
     {
         CVkDoc* opened = voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false);
         auto* view = opened ? dynamic_cast<CVkzwpzView*>(opened->GetFirstView()) : nullptr;
@@ -88,12 +99,12 @@ public:
         view->window()->resize(1200, 960);
         CVkzwpzDoc& doc = *view->GetVoucherDoc();
         doc.m_current.T = u"20070115"_s;
+        // The month the save derives from the date: the number is free in it.
+        doc.m_current.TT = u"01"_s;
         doc.m_current.CER = NextFreeVoucherNumber(QString(), doc.m_current.TT, db());
         int direction = 1;
         doc.ForEachNoteField(&direction);
-        const QStringList start[] = {{u"收款"_s, u"1001"_s, u"1500"_s, QString()},
-                                     {u"收入"_s, u"5101"_s, QString(), u"1200"_s}};
-        for (int r = 0; r < 2; ++r) {
+        for (int r = 0; r < start.size(); ++r) {
             while (doc.GetRowCount() <= r)
                 doc.AppendEmptyRow();
             view->SetTextRowCount(doc.GetRowCount());
@@ -107,8 +118,35 @@ public:
         QCoreApplication::processEvents();
         return view;
     }
+    // The stored voucher "TT_CER" in the voucher window, sized as a new one.
+    CVkzwpzView* openVoucher(const QString& key)
+    {
+        CVkDoc* opened = voucherTemplate()->OpenEntryWithParams(voucherTemplate()->m_entries[0], {key}, true);
+        auto* view = opened ? dynamic_cast<CVkzwpzView*>(opened->GetFirstView()) : nullptr;
+        if (!view)
+            return nullptr;
+        view->window()->resize(1200, 960);
+        view->setFocus();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    // The main window shown and active, as Ctrl+S needs it.
+    void showFrame()
+    {
+        CVkMainFrm* frame = app.GetMainFrame();
+        frame->resize(1200, 960);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        QCoreApplication::processEvents();
+    }
     TwoLineGenerator generator;
 };
+
+// The lines, then one row of the header values commands set: the fetch flag (bz) and the
+// generator's kind.
+// Lines that balance: a save says nothing beyond its success.
+const QList<QStringList> kBalanced{{u"收款"_s, u"1001"_s, u"1500"_s, QString()},
+                                   {u"收入"_s, u"5101"_s, QString(), u"1500"_s}};
 
 EditHistoryModel::Rows Lines(CVkzwpzView& view)
 {
@@ -120,7 +158,51 @@ EditHistoryModel::Rows Lines(CVkzwpzView& view)
             row << doc.GetCell(r, view.ColumnOf(code));
         rows << row;
     }
+    rows << QStringList{u"bz"_s, doc.m_current.bz, QString::number(doc.m_nGeneratorKind), doc.m_strGeneratorMark};
     return rows;
+}
+
+// An amount as the voucher shows a stored one.
+QString StoredAmount(const QString& typed)
+{
+    const double value = StrToDouble(typed);
+    return std::fabs(value) > 0.001 ? VoucherCellNumber(value, 2) : QString();
+}
+
+// The lines a save stores from these lines (header row last), or the lines it refuses, each
+// as "第n行：" and why; `difference` gets debit less credit as the window's total line has it.
+QStringList PredictSave(const EditHistoryModel::Rows& rows, EditHistoryModel::Rows& stored, double& difference)
+{
+    QStringList refusals;
+    difference = 0.0;
+    for (int i = 0; i + 1 < rows.size(); ++i) {
+        const QStringList& l = rows[i];
+        const double debit = StrToDouble(l[2]), credit = StrToDouble(l[3]);
+        difference += debit - credit;
+        const QString prefix = u"第%1行："_s.arg(i + 1);
+        const bool hasDebit = std::fabs(debit) > 0.001, hasCredit = std::fabs(credit) > 0.001;
+        if (hasDebit && hasCredit)
+            refusals << prefix + kBothSidesNote;
+        else if (!hasDebit && !hasCredit)
+            continue;
+        else if (l[1] == u"1002")
+            refusals << prefix + u"会计科目非最低级"_s;
+        else if (!QStringList{u"1001"_s, u"1002-01"_s, u"1002-02"_s, u"5101"_s}.contains(l[1]))
+            refusals << prefix + u"会计科目不存在"_s;
+        else
+            stored << QStringList{l[0], l[1], StoredAmount(l[2]), StoredAmount(l[3])};
+    }
+    return refusals;
+}
+
+// The lines that hold anything, the header row left out.
+EditHistoryModel::Rows FilledLines(const EditHistoryModel::Rows& rows)
+{
+    EditHistoryModel::Rows out;
+    for (int i = 0; i + 1 < rows.size(); ++i)
+        if (!rows[i].join(QString()).isEmpty())
+            out << rows[i];
+    return out;
 }
 
 QPoint CellLeft(CVkFormView& view, int row, int column)
@@ -158,11 +240,13 @@ void TypeKeys(CVkFormView& view, const QString& text)
 // Several hundred seeded sequences; a failure names the seed, the step and the steps before.
 TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
 {
+    showFrame();
+    int saves = 0, refused = 0;
     const std::string failure = RunSeededSequences(1, 250, [&](int, QRandomGenerator& random, QStringList& trace) {
         CVkzwpzView* view = newVoucher();
         if (!view)
             return u"no voucher window"_s;
-        CVkzwpzDoc& doc = *view->GetVoucherDoc();
+        CVkzwpzDoc* doc = view->GetVoucherDoc();
         EditHistoryModel model;
         model.rows = Lines(*view);
         int columns[kFields];
@@ -176,10 +260,11 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
         EditHistoryModel::Rows clip;
         int clipColumn = 0;
         QString mismatch;
-        for (int step = 0; step < 12 && mismatch.isEmpty(); ++step) {
-            const int rowCount = int(model.rows.size());
+        for (int step = 0; step < 14 && mismatch.isEmpty(); ++step) {
+            // The last row of the model is the header's.
+            const int rowCount = int(model.rows.size()) - 1;
             const int r = random.bounded(rowCount);
-            const int kind = random.bounded(9);
+            const int kind = random.bounded(13);
             if (kind <= 1) {
                 // The summary, or the amount on the line's side (debit unless it has a credit).
                 const bool summary = random.bounded(2);
@@ -266,27 +351,136 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                 model.Step();
                 model.rows.insert(r, {u"付出"_s, u"5101"_s, QString(), u"60"_s});
                 model.rows.insert(r, {u"进账"_s, u"1001"_s, u"60"_s, QString()});
+                model.rows.last()[2] = u"3"_s;
             } else if (kind == 7) {
                 trace << u"Ctrl+Z"_s;
                 PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
                 model.Undo();
-            } else {
+            } else if (kind == 8) {
                 trace << u"Ctrl+Y"_s;
                 PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
                 model.Redo();
+            } else if (kind == 9) {
+                // An amount typed on the other side of a line with one amount: the rule clears
+                // the first, and the typing with the cleared amount is one step. A debit is
+                // finished with Enter, a credit by a click on the line's summary.
+                const bool debit = !model.rows[r][2].isEmpty(), credit = !model.rows[r][3].isEmpty();
+                if (debit == credit)
+                    continue;
+                const int other = debit ? 3 : 2;
+                const QString typed = QString::number(1 + random.bounded(99));
+                trace << u"type %1 into field %2 of line %3 holding %4, then %5"_s.arg(typed).arg(other).arg(r)
+                             .arg(model.rows[r][5 - other], other == 2 ? u"Enter"_s : u"a click on the summary"_s);
+                Drag(*view, r, columns[other], r, columns[other]);
+                TypeKeys(*view, typed);
+                if (other == 2)
+                    PressUserKey(view, Qt::Key_Return);
+                else
+                    Drag(*view, r, columns[0], r, columns[0]);
+                model.Step();
+                model.rows[r][other] = typed;
+                model.rows[r][5 - other].clear();
+            } else if (kind == 10) {
+                // Another subject: the old code deleted key by key, the new one typed, Enter; the
+                // name the rule writes joins the step.
+                const QString code = model.rows[r][1] == u"1001" ? u"5101"_s : u"1001"_s;
+                trace << u"subject %1 of line %2 becomes %3"_s.arg(model.rows[r][1]).arg(r).arg(code);
+                Drag(*view, r, columns[1], r, columns[1]);
+                for (qsizetype i = 0; i < model.rows[r][1].size(); ++i)
+                    PressUserKey(view, Qt::Key_Delete);
+                TypeKeys(*view, code);
+                PressUserKey(view, Qt::Key_Return);
+                model.Step();
+                model.rows[r][1] = code;
+            } else if (kind == 11) {
+                if (rowCount + 2 > maxRows)
+                    continue;
+                trace << u"entry template before line %1"_s.arg(r);
+                Drag(*view, r, columns[0], r, columns[0]);
+                VkModalScript script;
+                ScriptFirstTemplateRun(script);
+                PromptScript prompts;
+                view->RunViewCommand(ID_CER_ENTRY_TEMPLATE);
+                if (!prompts.messages().isEmpty())
+                    mismatch = u"the template said: "_s + prompts.messages().join(u" / "_s);
+                model.Step();
+                model.rows.insert(r, {u"收到货款"_s, u"5101"_s, QString(), u"100"_s});
+                model.rows.insert(r, {u"收到货款"_s, u"1001"_s, u"100"_s, QString()});
+                model.rows.last()[1] = u"3"_s;
+            } else {
+                // Ctrl+S, then the voucher closed and opened again: it stores what the model
+                // holds, or refuses naming each line it cannot store and why.
+                trace << u"Ctrl+S, closed and opened again"_s;
+                EditHistoryModel::Rows stored;
+                double difference = 0.0;
+                const QStringList refusals = PredictSave(model.rows, stored, difference);
+                PromptScript prompts;
+                PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+                const QString said = prompts.messages().join(u" / "_s);
+                const QStringList output = doc->OutputLines();
+                ++saves;
+                if (!refusals.isEmpty()) {
+                    ++refused;
+                    const QString count = u"一共有 %1 行记录有问题"_s.arg(refusals.size());
+                    if (!said.contains(count))
+                        mismatch = u"the save said \"%1\", not \"%2\""_s.arg(said, count);
+                    for (const QString& refusal : refusals)
+                        if (!output.contains(refusal))
+                            mismatch = u"the save's report lacks \"%1\": %2"_s.arg(refusal, output.join(u" / "_s));
+                } else {
+                    const QString unbalanced =
+                        std::fabs(difference) > 0.001
+                            ? u"借贷不平：借-贷=%1，此凭证不能复核！"_s.arg(QString::number(difference, 'f', 2))
+                            : QString();
+                    if (output.value(output.size() - (unbalanced.isEmpty() ? 1 : 2)) != u"存盘成功！")
+                        mismatch = u"the save did not succeed: %1 / %2"_s.arg(output.join(u" / "_s), said);
+                    else if (unbalanced.isEmpty() ? said.contains(u"借贷不平"_s) : said != unbalanced)
+                        mismatch = u"the save said \"%1\" where the window shows a difference of %2"_s.arg(said).arg(
+                            difference, 0, 'f', 2);
+                    else if (QString prompt; doc->IsDataModified(prompt))
+                        mismatch = u"the voucher just saved counts as changed"_s;
+                    else if (!stored.isEmpty()) {
+                        const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+                        const QString flag = model.rows.last()[1];
+                        doc->OnCloseDocument();
+                        QCoreApplication::processEvents();
+                        view = openVoucher(key);
+                        if (!view)
+                            return u"the voucher %1 does not open again"_s.arg(key);
+                        doc = view->GetVoucherDoc();
+                        const EditHistoryModel::Rows reopened = Lines(*view);
+                        if (FilledLines(reopened) != stored)
+                            mismatch = u"the voucher opened again holds\n%1\nthe model stored\n%2"_s.arg(
+                                RowsText(FilledLines(reopened)), RowsText(stored));
+                        else if (doc->m_current.bz != flag)
+                            mismatch = u"the voucher opened again has the fetch flag %1, the model %2"_s.arg(
+                                doc->m_current.bz, flag);
+                        // A history starts afresh with the opened voucher.
+                        model = EditHistoryModel();
+                        model.rows = reopened;
+                        clip.clear();
+                        continue;
+                    }
+                }
             }
+            if (!mismatch.isEmpty())
+                break;
             const EditHistoryModel::Rows shown = Lines(*view);
             if (shown != model.rows)
                 mismatch = u"the voucher holds\n%1\nthe model\n%2"_s.arg(RowsText(shown), RowsText(model.rows));
-            else if (view->GetTextRowCount() != doc.GetRowCount())
+            else if (view->GetTextRowCount() != doc->GetRowCount())
                 mismatch = u"the view counts %1 lines, the voucher %2"_s.arg(view->GetTextRowCount())
-                               .arg(doc.GetRowCount());
+                               .arg(doc->GetRowCount());
         }
-        doc.OnCloseDocument();
+        doc->OnCloseDocument();
         QCoreApplication::processEvents();
         return mismatch;
     });
+    std::cout << "saves: " << saves << ", refused: " << refused << std::endl;
     EXPECT_EQ(failure, std::string());
+    // Measured over these seeds: 285 saves, 53 of them refused.
+    EXPECT_GE(saves, 250);
+    EXPECT_GE(refused, 40);
 }
 
 // The walk of the fault: debits 1,500 and credits 1,200 being typed, Ctrl+Z, Shift+Enter on
@@ -317,4 +511,208 @@ TEST_F(VoucherEditHistoryTest, UndoAfterAnInsertedBlankLineTakesTheLineOutAgain)
     EXPECT_EQ(Lines(*view), inserted) << "the blank line comes back";
     PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Lines(*view), inserted) << "the typing undone before the insertion is not redone";
+}
+
+// A finished edit whose rule writes another cell is one step with what the rule wrote: one
+// Ctrl+Z gives back the line as it was before the typing, one Ctrl+Y the line as the rule left
+// it. An amount finished by Enter or by a click, and a subject with the name it brings.
+TEST_F(VoucherEditHistoryTest, AnEditAndTheRuleItFiresUndoAndRedoAsOneStep)
+{
+    const struct {
+        const char* what;
+        int row, code;
+        int deletes;
+        QString typed;
+        bool enter;
+        int changedCode;  // the cell the rule writes
+        QString before, after;  // its text
+    } cases[] = {
+        {"a debit over a credit, Enter", 1, VC_DEBIT, 0, u"80"_s, true, VC_CREDIT, u"1200"_s, QString()},
+        {"a credit over a debit, a click elsewhere", 0, VC_CREDIT, 0, u"70"_s, false, VC_DEBIT, u"1500"_s, QString()},
+        {"another subject, Enter", 0, VC_SUBJECT, 4, u"5101"_s, true, VC_SUBJECT_NAME, u"现金"_s,
+         u"主营业务收入"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVkzwpzView* view = newVoucher();
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = *view->GetVoucherDoc();
+        const int column = view->ColumnOf(c.code), changed = view->ColumnOf(c.changedCode);
+        ASSERT_GE(changed, 0);
+        const EditHistoryModel::Rows start = Lines(*view);
+        ASSERT_EQ(doc.GetCell(c.row, changed), c.before);
+        Drag(*view, c.row, column, c.row, column);
+        for (int i = 0; i < c.deletes; ++i)
+            PressUserKey(view, Qt::Key_Delete);
+        TypeKeys(*view, c.typed);
+        if (c.enter)
+            PressUserKey(view, Qt::Key_Return);
+        else
+            Drag(*view, c.row, view->ColumnOf(VC_SUMMARY), c.row, view->ColumnOf(VC_SUMMARY));
+        const EditHistoryModel::Rows edited = Lines(*view);
+        EXPECT_EQ(doc.GetCell(c.row, column), c.typed);
+        EXPECT_EQ(doc.GetCell(c.row, changed), c.after);
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Lines(*view), start) << RowsText(Lines(*view)).toStdString();
+        EXPECT_EQ(doc.GetCell(c.row, changed), c.before);
+        PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Lines(*view), edited) << RowsText(Lines(*view)).toStdString();
+        EXPECT_EQ(doc.GetCell(c.row, changed), c.after);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The walk of the fault: line 1 is 1001 with a credit of 50, line 2 1002-01 with a debit of
+// 50; a debit of 80 typed on line 1 and Enter, Ctrl+Z, Ctrl+S: the voucher balances, saves
+// without a word and opens again as it was shown.
+TEST_F(VoucherEditHistoryTest, ADebitTypedOverACreditThenUndoneSavesWhatTheWindowShows)
+{
+    showFrame();
+    const QList<QStringList> start{{u"存现"_s, u"1001"_s, QString(), u"50"_s}, {u"存现"_s, u"1002-01"_s, u"50"_s, QString()}};
+    CVkzwpzView* view = newVoucher(start);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    const EditHistoryModel::Rows shown = Lines(*view);
+    const int debit = view->ColumnOf(VC_DEBIT);
+    Drag(*view, 0, debit, 0, debit);
+    TypeKeys(*view, u"80"_s);
+    PressUserKey(view, Qt::Key_Return);
+    ASSERT_EQ(Lines(*view)[0], (QStringList{u"存现"_s, u"1001"_s, u"80"_s, QString()}));
+    PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Lines(*view), shown) << RowsText(Lines(*view)).toStdString();
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+        EXPECT_EQ(prompts.messages(), QStringList());
+        EXPECT_EQ(doc->OutputLines().value(doc->OutputLines().size() - 1), u"存盘成功！"_s);
+    }
+    const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    doc->OnCloseDocument();
+    QCoreApplication::processEvents();
+    CVkzwpzView* reopened = openVoucher(key);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(FilledLines(Lines(*reopened)), FilledLines(shown));
+    reopened->GetVoucherDoc()->OnCloseDocument();
+    QCoreApplication::processEvents();
+}
+
+// A line holding a debit and a credit, however it came about (here as an import leaves it), is
+// refused naming the line, as a line on a parent subject is, and nothing is stored; a voucher
+// that does not balance is stored with the difference its total line shows.
+TEST_F(VoucherEditHistoryTest, ASaveRefusesALineWithBothAmountsAndItsDifferenceIsTheWindows)
+{
+    showFrame();
+    const struct {
+        const char* what;
+        QList<QStringList> lines;
+        QStringList report;  // what the output box must hold
+        QStringList said;
+        long stored;
+    } cases[] = {
+        {"both amounts on line 1",
+         {{u"存现"_s, u"1001"_s, u"80"_s, u"50"_s}, {u"存现"_s, u"1002-01"_s, u"50"_s, QString()}},
+         {u"第1行："_s + kBothSidesNote},
+         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         0},
+        {"a parent subject on line 2",
+         {{u"存现"_s, u"1001"_s, QString(), u"50"_s}, {u"存现"_s, u"1002"_s, u"50"_s, QString()}},
+         {u"第2行：会计科目非最低级"_s},
+         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         0},
+        {"debits 80, credits 50",
+         {{u"存现"_s, u"1001"_s, u"80"_s, QString()}, {u"存现"_s, u"1002-01"_s, QString(), u"50"_s}},
+         {u"存盘成功！"_s, u"借贷不平：借-贷=30.00，此凭证不能复核！"_s},
+         {u"借贷不平：借-贷=30.00，此凭证不能复核！"_s},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"Delete From P0"_s);
+        exec(u"Delete From CERDIR"_s);
+        CVkzwpzView* view = newVoucher({{u"x"_s, u"1001"_s, u"1"_s, QString()}, {u"x"_s, u"5101"_s, QString(), u"1"_s}});
+        ASSERT_TRUE(view);
+        CVkzwpzDoc* doc = view->GetVoucherDoc();
+        for (int r = 0; r < c.lines.size(); ++r)
+            for (int f = 0; f < kFields; ++f)
+                doc->m_rows[r][view->ColumnOf(kCodes[f])] = c.lines[r][f];
+        double debit = 0.0, credit = 0.0;
+        for (int r = 0; r < doc->GetRowCount(); ++r) {
+            debit += StrToDouble(doc->GetCell(r, view->ColumnOf(VC_DEBIT)));
+            credit += StrToDouble(doc->GetCell(r, view->ColumnOf(VC_CREDIT)));
+        }
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+        EXPECT_EQ(prompts.messages(), c.said);
+        for (const QString& line : c.report)
+            EXPECT_TRUE(doc->OutputLines().contains(line)) << doc->OutputLines().join(u" / "_s).toStdString();
+        EXPECT_EQ(count(u"Select Count(*) From P0"_s), c.stored);
+        if (c.stored)
+            EXPECT_TRUE(prompts.messages().join(QString()).contains(
+                u"借-贷=%1"_s.arg(QString::number(debit - credit, 'f', 2))))
+                << "the window's total line shows 借-贷=" << debit - credit;
+        doc->OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// 分录模板 puts its lines and its fetch flag in one step: Ctrl+Z takes both back, Ctrl+Y
+// brings both, and a voucher saved after the undo stores the flag it had before.
+TEST_F(VoucherEditHistoryTest, UndoingAnEntryTemplateTakesItsFetchFlagBack)
+{
+    showFrame();
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    const EditHistoryModel::Rows start = Lines(*view);
+    const QString flag = doc->m_current.bz;
+    ASSERT_NE(flag, u"3"_s);
+    Drag(*view, 0, 0, 0, 0);
+    {
+        VkModalScript script;
+        ScriptFirstTemplateRun(script);
+        PromptScript prompts;
+        view->RunViewCommand(ID_CER_ENTRY_TEMPLATE);
+        EXPECT_EQ(prompts.messages(), QStringList());
+    }
+    const EditHistoryModel::Rows inserted = Lines(*view);
+    ASSERT_EQ(inserted.size(), start.size() + 2);
+    EXPECT_EQ(doc->m_current.bz, u"3"_s);
+    PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(*view), start) << RowsText(Lines(*view)).toStdString();
+    EXPECT_EQ(doc->m_current.bz, flag);
+    PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Lines(*view), inserted) << RowsText(Lines(*view)).toStdString();
+    PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+        ASSERT_EQ(doc->OutputLines().value(doc->OutputLines().size() - 1), u"存盘成功！"_s);
+    }
+    EXPECT_EQ(column(u"Select bz From CERDIR"_s), QStringList{flag.isEmpty() ? u"0"_s : flag});
+    doc->OnCloseDocument();
+    QCoreApplication::processEvents();
+}
+
+// Saved under 另存为, the voucher holds what is stored: closing it asks nothing.
+TEST_F(VoucherEditHistoryTest, AVoucherSavedAsCountsAsSaved)
+{
+    showFrame();
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    Drag(*view, 0, view->ColumnOf(VC_SUMMARY), 0, view->ColumnOf(VC_SUMMARY));
+    TypeKeys(*view, u"x"_s);
+    {
+        PromptScript prompts;
+        doc->OnFileSaveAs();
+        ASSERT_EQ(doc->OutputLines().value(doc->OutputLines().size() - 1), u"存盘成功！"_s)
+            << prompts.messages().join(u" / "_s).toStdString();
+    }
+    EXPECT_FALSE(doc->IsModified());
+    PromptScript prompts;
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(prompts.messages(), QStringList());
+    doc->OnCloseDocument();
+    QCoreApplication::processEvents();
 }

@@ -2230,3 +2230,5 @@ TEST_F(KeyCheckTest, TheDialogsBeforeTheLoginReadInTabOrder)
 #include "CommandSweep.h"
 // The same sweeps with the year file held by another operator.
 #include "BusySweep.h"
+// Every document window saves what it shows.
+#include "SavedAsShownSweep.h"

@@ -1,0 +1,397 @@
+// What is saved is what the window shows. Every document window the layout sweep opens that
+// has something to type into (the grids' editable cells, a card's fields, the report's cells)
+// is edited as a person edits it: a value of each editable cell's type typed, a line inserted,
+// cells copied and pasted, a line cleared, the last steps undone; then Ctrl+S, the window
+// closed and opened again, and every cell and field must read as the window showed it before
+// the save (with 另存为 where a window offers it beside 保存). A save that refuses must say why. Read with the layout check: it opens the windows
+// and answers their dialogs.
+#pragma once
+
+#include "data/NumberText.h"
+#include "data/TypedText.h"
+#include "voucher/ZwCerDoc.h"
+#include "voucher/ZwCerView.h"
+
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+namespace {
+
+// The same text, or the same number written another way ("7" and "07", "" and "0" in a
+// number cell, "1,200" and "1200"): what a store gives back in its own form.
+bool SameShown(const QString& shown, const QString& stored)
+{
+    if (shown == stored)
+        return true;
+    const auto number = [](QString text, bool& ok) {
+        text.remove(u',');
+        if (text.trimmed().isEmpty()) {
+            ok = true;
+            return 0.0;
+        }
+        return text.toDouble(&ok);
+    };
+    bool a = false, b = false;
+    const double x = number(shown, a), y = number(stored, b);
+    return a && b && std::fabs(x - y) < 1e-9;
+}
+
+class SavedAsShownTest : public KeyCheckTest {
+protected:
+    int windowsSwept = 0;
+    int saves = 0;
+    int refusals = 0;
+
+    // What the window shows that a save keeps, by a name that says where: each grid's filled
+    // lines (numbered among the filled ones, blank lines being no data) and columns, the
+    // fields by their ids, the report's cells.
+    using Shown = QMap<QString, QString>;
+
+    static QString cellText(CVkFormView* view, int row, int column)
+    {
+        QString text, type;
+        int width = 0, decimals = 0;
+        view->GetCellValue(row, column, kText, text, type, width, decimals);
+        return text;
+    }
+
+    static QList<CVkFormView*> gridsOf(CVkChildFrm* child)
+    {
+        QList<CVkFormView*> grids;
+        // The grid view declares no meta-object of its own: looked for among the scroll areas.
+        for (QAbstractScrollArea* area : child->findChildren<QAbstractScrollArea*>())
+            if (auto* view = dynamic_cast<CVkFormView*>(area); view && view->isVisible())
+                grids << view;
+        return grids;
+    }
+
+    static QList<QLineEdit*> fieldsOf(CVkChildFrm* child)
+    {
+        QList<QLineEdit*> fields;
+        for (QLineEdit* edit : child->findChildren<QLineEdit*>())
+            // The fields of the form itself, not the lists of a tool bar.
+            if (edit->isVisible() && !qobject_cast<QComboBox*>(edit->parentWidget()) && !edit->objectName().isEmpty())
+                fields << edit;
+        return fields;
+    }
+
+    static Shown shownBy(CVkChildFrm* child)
+    {
+        Shown shown;
+        if (auto* report = qobject_cast<CVkbbChildFrm*>(child)) {
+            const CVkbbData& d = report->GetDocument()->bbData;
+            shown[u"size"_s] = u"%1 columns, %2 rows"_s.arg(d.nColNum).arg(d.nRowNum);
+            for (int r = 0; r < d.nRowNum; ++r)
+                for (int c = 0; c < d.nColNum; ++c)
+                    if (const QString text = d.GetCell(c, r); !text.isEmpty())
+                        shown[u"row %1 column %2"_s.arg(r + 1).arg(c + 1)] = text;
+            return shown;
+        }
+        const QList<CVkFormView*> grids = gridsOf(child);
+        for (int g = 0; g < grids.size(); ++g) {
+            CVkFormView* view = grids[g];
+            int line = 0;
+            for (int r = 0; r < view->GetTextRowCount(); ++r) {
+                QStringList cells;
+                bool amount = false, numbers = false;
+                for (int c = 0; c < view->GetTextColumnCount(); ++c) {
+                    QString text, type;
+                    int width = 0, decimals = 0;
+                    view->GetCellValue(r, c, kText, text, type, width, decimals);
+                    cells << text;
+                    if (type.contains(u"NUMBER"_s)) {
+                        numbers = true;
+                        amount = amount || std::fabs(StrToDouble(text)) > 1e-7;
+                    }
+                }
+                // A line without an amount is no entry: the books, like the voucher, store none.
+                if (cells.join(QString()).trimmed().isEmpty() || (numbers && !amount))
+                    continue;
+                ++line;
+                for (int c = 0; c < cells.size(); ++c)
+                    shown[u"grid %1 line %2 (row %3) column %4"_s.arg(g + 1).arg(line).arg(r + 1).arg(c + 1)] =
+                        cells[c].trimmed();
+            }
+        }
+        for (QLineEdit* edit : fieldsOf(child))
+            shown[u"field %1"_s.arg(edit->objectName())] = edit->text().trimmed();
+        for (QPlainTextEdit* edit : child->findChildren<QPlainTextEdit*>())
+            if (edit->isVisible())
+                shown[u"field %1"_s.arg(edit->objectName())] = edit->toPlainText().trimmed();
+        return shown;
+    }
+
+    // A value of the cell's type typed at the front of what it holds, as keys: a digit for a
+    // number, a letter or a digit for a text, a code the column already holds (1001 when it
+    // holds none) into an empty code cell; a date is not retyped. True when a key went in.
+    static bool typeInto(CVkFormView* view, int row, int column)
+    {
+        if (!view->CanEditCell(row, column, kText))
+            return false;
+        QString text, type;
+        int width = 0, decimals = 0;
+        view->GetCellValue(row, column, kText, text, type, width, decimals);
+        QStringList candidates;
+        if (type.contains(u"NUMBER"_s))
+            candidates << u"7"_s;
+        else if (type.contains(u"TIMESTRING"_s))
+            return false;
+        else if (type.contains(u"CLASSNOSTRING"_s)) {
+            if (!text.isEmpty())
+                return false;
+            for (int r = 0; r < view->GetTextRowCount(); ++r)
+                if (QString code = cellText(view, r, column).trimmed(); !code.isEmpty()) {
+                    candidates << code;
+                    break;
+                }
+            candidates << u"1001"_s;
+        } else
+            candidates << u"x"_s << u"7"_s;
+        for (const QString& typed : std::as_const(candidates)) {
+            if (!ValidateTypedText(typed, text, 0, type, width, decimals))
+                continue;
+            view->SetCurrentCell(row, column, 0, kText);
+            for (const QChar c : typed)
+                PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            Settle();
+            return cellText(view, row, column) != text;
+        }
+        return false;
+    }
+
+    // Selects the whole line, as a drag from its first cell to its last does.
+    static void selectLine(CVkFormView* view, int row)
+    {
+        view->SetCurrentCell(row, 0, 0, kText);
+        view->SetCurrentCell(row, view->GetTextColumnCount() - 1, 0, kText, 0, 0, false);
+    }
+
+    // Types into every editable cell of a grid's first line, puts in a line and types into it,
+    // copies the first line's cells onto the new one, clears a line, undoes the last two steps.
+    // The number of cells typed into.
+    int editGrid(CVkFormView* view)
+    {
+        if (!view->m_bEditable || view->GetTextRowCount() < 1)
+            return 0;
+        view->setFocus(Qt::OtherFocusReason);
+        int typed = 0;
+        const int columns = view->GetTextColumnCount();
+        for (int c = 0; c < columns; ++c)
+            typed += typeInto(view, 0, c);
+        if (!typed)
+            return 0;
+        // A line put in after the first (Ctrl+Enter), typed into.
+        view->SetCurrentCell(0, 0, 0, kText);
+        PressUserKey(view, Qt::Key_Return, Qt::ControlModifier);
+        Settle();
+        const int added = view->GetTextRowCount() > 1 ? 1 : 0;
+        for (int c = 0; added && c < columns; ++c)
+            typeInto(view, added, c);
+        // The first line's cells copied and pasted over the second.
+        selectLine(view, 0);
+        PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+        if (added) {
+            view->SetCurrentCell(added, 1 < columns ? 1 : 0, 0, kText);
+            PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+        }
+        // The last line cleared, then that and the paste undone: the typing stays.
+        selectLine(view, view->GetTextRowCount() - 1);
+        PressUserKey(view, Qt::Key_Delete);
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        view->SetCurrentCell(0, 0, 0, kText);
+        Settle();
+        return typed;
+    }
+
+    // Types into the card's fields that take text. The number of fields changed.
+    static int editFields(CVkChildFrm* child)
+    {
+        int typed = 0;
+        for (QLineEdit* edit : fieldsOf(child)) {
+            if (!edit->isEnabled() || edit->isReadOnly())
+                continue;
+            const QString before = edit->text();
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->setCursorPosition(int(before.size()));
+            PressUserKey(edit, Qt::Key_unknown, Qt::NoModifier, u"7"_s);
+            Settle();
+            typed += edit->text() != before;
+        }
+        return typed;
+    }
+
+    // Types into the report's first cell and the one to its right, copies the first onto the
+    // cell below, undoes the paste.
+    static int editReport(CVkbbChildFrm* child)
+    {
+        CVkbbView* view = child->GetActiveView();
+        CVkbbDoc* doc = child->GetDocument();
+        if (!view || !doc || doc->bbData.nColNum < 2 || doc->bbData.nRowNum < 2 || doc->bReadOnly)
+            return 0;
+        view->setFocus(Qt::OtherFocusReason);
+        int typed = 0;
+        for (const auto& [column, text] : {std::pair{0, u"x"_s}, std::pair{1, u"7"_s}}) {
+            view->SetCurrentCell(column, 0);
+            const QString before = doc->bbData.GetCell(column, 0);
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, text);
+            PressUserKey(view, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            Settle();
+            typed += doc->bbData.GetCell(column, 0) != before;
+        }
+        view->SetCurrentCell(0, 0);
+        PressUserKey(view, Qt::Key_C, Qt::ControlModifier);
+        view->SetCurrentCell(0, 1);
+        PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        return typed;
+    }
+
+    // Whether a status bar of the window or of the main window says the document was saved.
+    bool savedSignShown(CVkChildFrm* child)
+    {
+        QStringList said{frame->statusBar()->currentMessage()};
+        for (QStatusBar* bar : child->findChildren<QStatusBar*>()) {
+            said << bar->currentMessage();
+            for (QLabel* pane : bar->findChildren<QLabel*>())
+                said << pane->text();
+        }
+        return std::any_of(said.begin(), said.end(), [](const QString& s) { return s.startsWith(u"存盘成功！"_s); });
+    }
+
+    // The same document in a window of its own again.
+    CVkChildFrm* reopen(const PaneVisit& visit, const QString& voucherKey)
+    {
+        if (voucherKey.isEmpty())
+            return open(visit);
+        for (const auto& owned : app.GetDocTemplates())
+            if (auto* t = dynamic_cast<CVkDocTemplate*>(owned.get()); t && t->m_nFlag == 100) {
+                const QList<CVkChildFrm*> before = windows();
+                PromptScript prompts;
+                t->OpenEntryWithParams(t->m_entries[0], {voucherKey}, true);
+                Settle();
+                return windows().size() > before.size() ? windows().constLast() : nullptr;
+            }
+        return nullptr;
+    }
+
+    void sweepWindow(const PaneVisit& visit)
+    {
+        const QString what = QString::fromUtf16(visit.what);
+        const QString where = u"window \"%1\""_s.arg(what);
+        QPointer<CVkChildFrm> child = open(visit);
+        if (!child) {
+            fail(where, u"no window came up"_s);
+            return;
+        }
+        focusIn(child, where);
+        int typed = 0;
+        if (auto* report = qobject_cast<CVkbbChildFrm*>(child.data())) {
+            typed = editReport(report);
+        } else {
+            for (CVkFormView* view : gridsOf(child))
+                typed += editGrid(view);
+            typed += editFields(child);
+        }
+        std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
+        if (!typed) {
+            // Nothing to type into: no document to save.
+            PromptScript prompts;
+            prompts.answer(IDNO);
+            child->close();
+            Settle();
+            return;
+        }
+        ++windowsSwept;
+        const Shown before = shownBy(child);
+        QString voucherKey;
+        if (auto* form = qobject_cast<CFormChildFrm*>(child.data()))
+            if (auto* voucher = dynamic_cast<CVkzwpzDoc*>(form->GetDocument()))
+                voucherKey = voucher->m_current.TT + u'_' + voucher->m_current.CER;
+
+        QStringList said;
+        bool asked = false;
+        {
+            LayoutChecker ignored;
+            DialogWatch watch(ignored);
+            PromptScript prompts;
+            focusIn(child, where);
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
+            if (auto* report = qobject_cast<CVkbbChildFrm*>(child.data())) {
+                if (QLabel* pane = report->GetStatusPane(0))
+                    pane->clear();
+                PressUserKey(report->GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+            } else {
+                // A voucher saved as another is a new one under its number; the other windows
+                // are saved with 另存为, which must leave them as saved as a plain save does.
+                const int save = voucherKey.isEmpty() && frame->QueryCommand(ID_FILE_SAVE_AS).m_bEnabled
+                                     ? ID_FILE_SAVE_AS
+                                     : ID_FILE_SAVE;
+                frame->SendCommand(save);
+            }
+            Settle();
+            said = prompts.messages();
+            asked = !ignored.dialogsSeen.empty();
+        }
+        if (!child || !savedSignShown(child)) {
+            ++refusals;
+            std::cout << "[ saved   ] " << what.toStdString() << ": refused, saying " << said.join(u" / "_s).toStdString()
+                      << (asked ? " (a dialog asked)" : "") << std::endl;
+            if (said.isEmpty() && !asked)
+                fail(where, u"the save stored nothing and said nothing"_s);
+            if (child) {
+                PromptScript prompts;
+                prompts.answer(IDNO);
+                child->close();
+                Settle();
+            }
+            return;
+        }
+        ++saves;
+        {
+            PromptScript prompts;
+            prompts.answer(IDNO);
+            child->close();
+            Settle();
+            if (!prompts.messages().isEmpty())
+                fail(where, u"closed just after its save, it asks: %1"_s.arg(prompts.messages().join(u" / "_s)));
+        }
+        const QPointer<CVkChildFrm> again = reopen(visit, voucherKey);
+        if (!again) {
+            fail(where, u"does not open again after its save"_s);
+            return;
+        }
+        focusIn(again, where);
+        const Shown after = shownBy(again);
+        QStringList names = before.keys() + after.keys();
+        names.removeDuplicates();
+        for (const QString& name : std::as_const(names))
+            if (!SameShown(before.value(name), after.value(name)))
+                fail(where, u"%1 showed \"%2\" before the save and reads \"%3\" opened again"_s.arg(
+                                name, before.value(name), after.value(name)));
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        again->close();
+        Settle();
+    }
+};
+
+TEST_F(SavedAsShownTest, EveryDocumentWindowStoresWhatItShows)
+{
+    for (const PaneVisit& visit : PaneVisits()) {
+        SCOPED_TRACE(QString::fromUtf16(visit.what).toStdString());
+        sweepWindow(visit);
+    }
+    std::cout << "saved as shown: " << windowsSwept << " windows, " << saves << " saves" << std::endl;
+    std::cout << "[ saved   ] saves refused, saying why: " << refusals << std::endl;
+    // Measured: 5 windows (the voucher, the asset card, both single-entry windows, the report),
+    // 4 saves (the card's refuses: no unit of measure).
+    EXPECT_GE(windowsSwept, 4);
+    EXPECT_GE(saves, 3);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
+}
+
+} // namespace
