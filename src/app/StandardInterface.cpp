@@ -249,12 +249,17 @@ int ScriptGroup(QChar::Script script)
     }
 }
 
-// Whether UTF-8 is what the text was written in: every run of characters beyond ASCII keeps to
-// one writing system ("Café", "Касса", "摘要"). GB18030 Chinese whose bytes happen to be valid
-// UTF-8 reads as a jumble of them ("摘要" as Armenian and Cyrillic) or as control characters.
+// Whether UTF-8 is what the text was written in. Every run of characters beyond ASCII must
+// keep to one writing system: GB18030 Chinese whose bytes happen to be valid UTF-8 reads as a
+// jumble of them ("摘要" as Armenian and Cyrillic) or as control characters. And something
+// must show it: a character of three or more bytes ("摘要" in UTF-8), two letters of one
+// system in a row ("Касса"), or an accented letter of the Western languages ("Café"). A lone
+// other character reads as one Chinese character too ("ĩ" as "末") and is taken for that.
 bool ReadsAsUtf8Text(const QString& text)
 {
+    bool shown = false;
     int group = 0;
+    int run = 0;  // letters of `group` in a row
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char32_t c = text[at].isHighSurrogate() && at + 1 < text.size()
                                ? QChar::surrogateToUcs4(text[at], text[at + 1])
@@ -262,7 +267,7 @@ bool ReadsAsUtf8Text(const QString& text)
         if (c > 0xffff)
             ++at;
         if (c < 0x80) {
-            group = 0;
+            group = run = 0;
             continue;
         }
         if (c < 0xa0)
@@ -270,16 +275,18 @@ bool ReadsAsUtf8Text(const QString& text)
         const int own = ScriptGroup(QChar::script(c));
         if (own != 0 && group != 0 && own != group)
             return false;
-        if (own != 0)
+        if (own != 0) {
             group = own;
+            ++run;
+        }
+        shown = shown || c >= 0x800 || run >= 2 || (c >= 0xc0 && c <= 0xff && c != 0xd7 && c != 0xf7);
     }
-    return true;
+    return shown;
 }
 
 // Where UTF-8 text that is not plain ASCII starts in the bytes; -1 when they are not such
-// text. Read as GB18030 it would arrive as other characters ("Café" as "Caf茅"). A few
-// GB18030 characters alone are valid UTF-8 too ("末" reads as "ĩ") and cannot be told from
-// it: such a file is refused rather than read as something else.
+// text (ReadsAsUtf8Text). Read as GB18030 it would arrive as other characters ("Café" as
+// "Caf茅").
 qsizetype Utf8TextStart(const QByteArray& bytes)
 {
     const qsizetype wide =

@@ -269,8 +269,8 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
 
 // A data file saved as UTF-8 is named as such, whatever its letters (read as GB18030, "Café"
 // would arrive as "Caf茅"); GB18030 text whose bytes happen to be valid UTF-8 too, but read
-// so as a jumble of writing systems ("摘要" as Armenian and Cyrillic), is read as the GB18030
-// it is. A lone character that reads either way ("末" or "ĩ") is refused, not guessed.
+// so as a jumble of writing systems ("摘要" as Armenian and Cyrillic) or as a lone letter
+// ("末" as "ĩ"), is read as the GB18030 it is.
 TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
 {
     TempDir dir;
@@ -285,7 +285,7 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
         {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), refused.arg(3), {}},
         {u"1\tКасса\r\n"_s.toUtf8(), refused.arg(1), {}},
         {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {ToGb18030(u"1\t末\r\n"_s), refused.arg(1), {}},
+        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
         {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
         {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), refused.arg(1), {}},
         {ToGb18030(u"1\t现金日记账\r\n"_s), QString(), {u"1\t现金日记账"_s}},
