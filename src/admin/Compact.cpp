@@ -37,11 +37,15 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
     if (db.IsOpen())
         db.Tables();
     CompactOutcome outcome;
-    {
+    // Other operators who have the file open are waited for, and then the operator is told with
+    // 重试, as for any other operator's lock.
+    do {
         CVkWaitBox wait;
         outcome = CompactDatabaseFile(db, createTables, path);
         wait.Hide();
-    }
+    } while (!outcome.ok && outcome.reopened && AskRetryReplacement(outcome.message, parent));
+    if (!outcome.ok && outcome.reopened && outcome.message == ReplacementBusyMessage())
+        return;
     // He may still take the lock in the moment the file was closed: he is waited for.
     while (!outcome.reopened && QFileInfo::exists(outcome.path)) {
         try {

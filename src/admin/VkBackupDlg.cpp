@@ -112,7 +112,18 @@ QString CVkBackupDlg::DefaultBackupName(const QString& unit, const QDate& today,
         ext.remove(0, 1);
     const QString tail =
         QStringLiteral("%1_%2_%3.bak").arg(10000 + 100 * today.month() + today.day()).arg(year).arg(ext);
-    return unit + QString::number(today.year()) + tail.mid(1);
+    return BackupFileNamePart(unit) + QString::number(today.year()) + tail.mid(1);
+}
+
+QString CVkBackupDlg::BackupFileNamePart(const QString& unit)
+{
+    // The unit's name (which an imported description can carry) is part of one file name in
+    // the chosen folder: a separator or a control character would lead elsewhere or fail.
+    QString part = unit;
+    for (QChar& ch : part)
+        if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            ch = u'_';
+    return part;
 }
 
 QString CVkBackupDlg::SafetyCopyPath(const QString& yearFile)
@@ -408,13 +419,16 @@ void CVkBackupDlg::OnRestore()
     // operator writes into it meanwhile, nor goes on in a file that is then put aside. A
     // file others have open is refused before anything is done or left behind.
     JetFileHold hold;
-    if (const QString busy = HoldForReplacement(hold, yearPath); !busy.isEmpty()) {
+    if (const QString refused = HoldForReplacementRetrying(hold, yearPath, this); !hold.IsHeld()) {
         wait.Hide();
-        VkMessageBox(busy, MB_ICONERROR, QString(), this);
+        if (!refused.isEmpty())
+            VkMessageBox(refused, MB_ICONERROR, QString(), this);
         return;
     }
+    // The safety copy is always made anew, whatever the name held before: a link or a second
+    // name of the chosen set there would make the fall-back put the set in place of the year.
     const QString safety = SafetyCopyPath(yearPath);
-    if (!SameExistingFile(safety, source) && !CopyFileComplete(yearPath, safety)) {
+    if (!CopyFileComplete(yearPath, safety)) {
         wait.Hide();
         VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety),
                      MB_ICONERROR, QString(), this);

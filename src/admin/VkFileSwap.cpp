@@ -1,13 +1,19 @@
 #include "admin/VkFileSwap.h"
 
+#include "platform/Prompt.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetFileHold.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +39,28 @@ bool KeepAside(const QString& target, const QString& aside)
     return !error || CopyFileComplete(target, aside);
 }
 
+// The mode of a copy named `to`: a file it replaces keeps its own (the other operators' access
+// to a year file stays as it was), a new one gets what any new file of the operator gets.
+mode_t CopyMode(const QString& to)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(to).constData(), &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    // The mask read where the kernel shows it: setting it to read it would change it for the
+    // other threads meanwhile.
+    mode_t mask = 022;
+    QFile statusFile(QStringLiteral("/proc/self/status"));
+    if (statusFile.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : statusFile.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int value = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+            }
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 bool RemoveLinkAt(const QString& path)
@@ -48,28 +76,31 @@ bool CopyFileComplete(const QString& from, const QString& to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    // The copy is a new file of the target's folder: the save would write through a link of
-    // its name into the file it points to, wherever that is, and fail on a dangling one.
-    if (!RemoveLinkAt(to))
-        return false;
-    QSaveFile destination(to);
-    if (!destination.open(QIODevice::WriteOnly))
+    // The copy is made complete under a name of its own beside the target and then renamed over
+    // it: a rename replaces a link of the target's name instead of writing through it, and
+    // until then the target, a link included, is as it was.
+    QTemporaryFile destination(to + QStringLiteral(".XXXXXX"));
+    if (!destination.open())
         return false;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            destination.cancelWriting();
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
-        if (destination.write(buffer.constData(), n) != n) {
-            destination.cancelWriting();
+        if (destination.write(buffer.constData(), n) != n)
             return false;
-        }
     }
-    return destination.commit();
+    if (!destination.flush() || ::fsync(destination.handle()) != 0)
+        return false;
+    if (::fchmod(destination.handle(), CopyMode(to)) != 0)
+        return false;
+    destination.close();
+    if (!RenameOver(destination.fileName(), to))
+        return false;
+    destination.setAutoRemove(false);
+    return true;
 }
 
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
@@ -126,15 +157,39 @@ qint64 FileSizeOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
+QString ReplacementBusyMessage()
+{
+    return QStringLiteral("其他操作员正在使用此数据文件，请稍后再试！");
+}
+
 QString HoldForReplacement(JetFileHold& hold, const QString& path)
 {
-    switch (hold.Acquire(path, JetFileHold::kReplaceWaitMs)) {
+    // No longer than any other wait for another operator, which a test may shorten.
+    switch (hold.Acquire(path, std::min(JetFileHold::kReplaceWaitMs, JetDefaultBusyTimeout()))) {
     case JetFileHold::Held: return QString();
     case JetFileHold::Missing: return QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
     case JetFileHold::OtherReplacing:
     case JetFileHold::OtherUsers: break;
     }
-    return QStringLiteral("其他操作员正在使用此数据文件，请稍后再试！");
+    return ReplacementBusyMessage();
+}
+
+bool AskRetryReplacement(const QString& message, QWidget* parent)
+{
+    if (message != ReplacementBusyMessage())
+        return false;
+    return VkMessageBox(message, MB_RETRYCANCEL | MB_ICONERROR, QString(), parent) == IDRETRY;
+}
+
+QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent)
+{
+    for (;;) {
+        const QString message = HoldForReplacement(hold, path);
+        if (message != ReplacementBusyMessage())
+            return message;
+        if (!AskRetryReplacement(message, parent))
+            return QString();
+    }
 }
 
 void RemoveLeftovers(const QString& path, const QString& suffix)

@@ -5,15 +5,17 @@
 
 class JetDb;
 class JetFileHold;
+class QWidget;
 
 // Whole-file writes of the backup, the restore, the compaction and the import. A file is never written
 // in place: the new content goes to a temporary file in the target's folder, which takes
 // the target's name in one rename once it is complete, so the name always holds a whole
 // file, the old one or the new one.
 
-// Copies `from` to `to`, replacing `to` only when the copy is complete. False when the
-// source cannot be read or the copy cannot be written; `to` is then as it was. The copy is a
-// new file of the folder: a link named `to` is replaced, never followed.
+// Copies `from` to `to`, replacing `to` only when the copy is complete (on disk). False when
+// the source cannot be read or the copy cannot be written; `to`, a link included, is then as
+// it was. The copy is a new file of the folder: a link named `to` is replaced, never followed,
+// and neither a file linked to `to` nor `from` is written.
 bool CopyFileComplete(const QString& from, const QString& to);
 // Removes a symbolic link named `path` (not what it points to), so that a file written there
 // is a new file of the folder. True when no link is there any more.
@@ -30,10 +32,19 @@ bool RemoveLinkAt(const QString& path);
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
                          const std::function<bool()>& opens);
 
-// Holds the database file `path` alone for a whole-file replacement (JetFileHold). Empty
-// when held; else the message for the operator: another replacement runs, or other operators
-// have the file open.
+// Holds the database file `path` alone for a whole-file replacement (JetFileHold), waiting for
+// the other operators as for another's lock (the waiting box with 取消). Empty when held; else
+// the message for the operator: the file is missing, or ReplacementBusyMessage (another
+// replacement runs, or other operators have the file open).
 QString HoldForReplacement(JetFileHold& hold, const QString& path);
+QString ReplacementBusyMessage();
+// Whether the operator, told ReplacementBusyMessage with 重试 and 取消 as every wait for another
+// operator ends, asks to try again; false at once for any other message.
+bool AskRetryReplacement(const QString& message, QWidget* parent);
+// HoldForReplacement for a command: when others use the file, the operator is told so with
+// 重试, which tries again. Empty when held or when the operator gave up (`hold` then not held);
+// else the message still to show.
+QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent);
 
 // Removes what a replacement of `path` killed half-way left beside it: the temporary file
 // named by `suffix` and its journal. Only while the caller holds `path` alone, so no other

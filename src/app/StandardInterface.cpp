@@ -233,6 +233,86 @@ QStringList SectionDataFiles(const QString& section)
     return files;
 }
 
+// The writing system a letter belongs to, the Chinese and Japanese ones as one; Common (digits,
+// punctuation) and Inherited (accents) as 0, which goes with any.
+int ScriptGroup(QChar::Script script)
+{
+    switch (script) {
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+    case QChar::Script_Unknown: return 0;
+    case QChar::Script_Han:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: return int(QChar::Script_Han);
+    default: return int(script);
+    }
+}
+
+// Whether UTF-8 is what the text was written in. Every run of characters beyond ASCII must
+// keep to one writing system: GB18030 Chinese whose bytes happen to be valid UTF-8 reads as a
+// jumble of them ("摘要" as Armenian and Cyrillic) or as control characters. And something
+// must show it: a character of three or more bytes ("摘要" in UTF-8), two letters of one
+// system in a row ("Касса"), or an accented letter of the Western languages ("Café"). A lone
+// other character reads as one Chinese character too ("ĩ" as "末") and is taken for that.
+bool ReadsAsUtf8Text(const QString& text)
+{
+    bool shown = false;
+    int group = 0;
+    int run = 0;  // letters of `group` in a row
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char32_t c = text[at].isHighSurrogate() && at + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text[at], text[at + 1])
+                               : char32_t(text[at].unicode());
+        if (c > 0xffff)
+            ++at;
+        if (c < 0x80) {
+            group = run = 0;
+            continue;
+        }
+        if (c < 0xa0)
+            return false;
+        const int own = ScriptGroup(QChar::script(c));
+        if (own != 0 && group != 0 && own != group)
+            return false;
+        if (own != 0) {
+            group = own;
+            ++run;
+        }
+        shown = shown || c >= 0x800 || run >= 2 || (c >= 0xc0 && c <= 0xff && c != 0xd7 && c != 0xf7);
+    }
+    return shown;
+}
+
+// Where UTF-8 text that is not plain ASCII starts in the bytes; -1 when they are not such
+// text (ReadsAsUtf8Text). Read as GB18030 it would arrive as other characters ("Café" as
+// "Caf茅").
+qsizetype Utf8TextStart(const QByteArray& bytes)
+{
+    const qsizetype wide =
+        std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; }) - bytes.cbegin();
+    if (wide == bytes.size())
+        return -1;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError() && ReadsAsUtf8Text(decoded) ? wide : -1;
+}
+
+QString Utf8Refusal()
+{
+    return QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！");
+}
+
+// The line (from 1) of the byte at `end`, CR LF, CR and LF each ending one.
+int LineOfByte(const QByteArray& bytes, qsizetype end)
+{
+    int number = 1;
+    for (qsizetype at = 0; at < end; ++at)
+        if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
+            ++number;
+    return number;
+}
+
 } // namespace
 
 QString GetIniSection(const QString& text, const QString& name)
@@ -348,12 +428,20 @@ QString StandardDataFilesRefusal(const QString& description, const QString& fold
         // A field outside the line's columns would be read nowhere, and two fields in one
         // column would read one value twice and the other nowhere.
         QMap<int, QString> columns;
+        QMap<QString, int> named;  // each field's first "字段=" line
         for (int i = 0; i < count; ++i) {
             const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
             const QString field = TrimBlanks(GetField(entry, 0, u',', QChar()));
             const QString position = TrimBlanks(GetField(entry, 1, u',', QChar()));
             const int column = position.size() <= 3 ? StrToInt(position) : -1;
-            const QString place = DescriptionPlace(DescriptionLine(description, name, QStringLiteral("字段"), i));
+            const int line = DescriptionLine(description, name, QStringLiteral("字段"), i);
+            const QString place = DescriptionPlace(line);
+            // The readers would take the field from one of the two columns and leave the other
+            // unread: a list naming a field twice is no list to guess from.
+            if (named.contains(field))
+                return place + QStringLiteral("[%1]段的字段“%2”已在第%3行给出，一个字段只能给出一次！")
+                                   .arg(name, field, QString::number(named.value(field)));
+            named.insert(field, line);
             if (position.isEmpty() || !IsAllDigits(position) || column >= count)
                 return place + QStringLiteral("[%1]段的字段“%2”的位置“%3”不在0至%4之间（字段数=%5）！")
                                    .arg(name, field, position, QString::number(count - 1), QString::number(count));
@@ -437,29 +525,10 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
         return QStringLiteral("读数据文件“%1”失败！").arg(name);
     // Line ends are single bytes no GB18030 character holds, so the bytes split at them into
     // the same lines as the text does.
-    const auto lineOf = [&bytes](qsizetype end) {
-        int number = 1;
-        for (qsizetype at = 0; at < end; ++at)
-            if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
-                ++number;
-        return number;
-    };
+    const auto lineOf = [&bytes](qsizetype end) { return LineOfByte(bytes, end); };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
-    // UTF-8 Chinese is no GB18030 text, though its bytes may decode as some: read so, it would
-    // arrive as other characters. A few GB18030 characters are valid UTF-8 too, but as
-    // Latin letters, not as Chinese.
-    if (const qsizetype wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })
-                               - bytes.cbegin();
-        wide < bytes.size()) {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        const QString decoded = utf8.decode(bytes);
-        const bool chinese = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
-            return (c >= u'\x4e00' && c <= u'\x9fff') || (c >= u'\x3000' && c <= u'\x303f') || (c >= u'\xff00' && c <= u'\xffef');
-        });
-        if (!utf8.hasError() && chinese)
-            return StandardLineRefusal(name, lineOf(wide),
-                                       QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"));
-    }
+    if (const qsizetype wide = Utf8TextStart(bytes); wide >= 0)
+        return StandardLineRefusal(name, lineOf(wide), Utf8Refusal());
     // Invalid bytes decode as a replacement that does not encode back to them. The whole file
     // at once; the line is looked for only when it is not text.
     const QString text = FromGb18030(bytes);
@@ -557,6 +626,25 @@ bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path)
     return RemoveLinkAt(path) && file.OpenWrite(path);
 }
 
+bool WriteStandardDataFile(const QString& path, const QStringList& lines)
+{
+    CVkTextFile file;
+    if (!OpenStandardFileForWrite(file, path))
+        return false;
+    for (const QString& line : lines)
+        WriteText(file, line, QStringLiteral("\n"));
+    return file.Close();
+}
+
+QString StandardWriteFailure(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QStringLiteral("“%1”是文件夹，不能写入数据文件！").arg(shown);
+    return QStringLiteral("不能写入数据文件“%1”（磁盘已满、文件夹只读或无权写入）！").arg(shown);
+}
+
 QString CVkApp::GetStandardFileName()
 {
     return QStringLiteral("Format.int");
@@ -621,8 +709,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
         return false;
     };
     // The description goes in last, and only when every data file it names is there and
-    // whole: a folder without it holds no export, whatever stopped the writing. An older
-    // export's description goes first, so that it cannot describe the new data files.
+    // whole: a folder without it holds no export, whatever stopped the writing.
     const QString descriptionPath = QDir(folder).filePath(GetStandardFileName());
     const QString header = ExportStandardHeader();
     if (QFileInfo(descriptionPath).isDir())
@@ -630,18 +717,57 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     const QFileInfo old(descriptionPath);
     if ((old.exists() || old.isSymLink()) && !QFile::remove(descriptionPath))
         return fail(QStringLiteral("不能删除原有的格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
-    for (CVkDataType* module : std::as_const(m_modules))
-        module->ExportStandardData(folder);
+    // An older export's files of the same names go first, so that a file this export does not
+    // write cannot pass for one of its own; and unless the whole set is written, what was
+    // written goes again.
+    QStringList dataFiles;
+    const QString plain = PlainLineEnds(header);
+    for (const QString& name : SectionNames(plain))
+        for (const QString& file : SectionDataFiles(GetIniSection(plain, name)))
+            if (!file.isEmpty() && !file.contains(u'/') && file != u"." && file != u".."
+                && !dataFiles.contains(QDir(folder).filePath(file)))
+                dataFiles << QDir(folder).filePath(file);
+    const auto removeSet = [&] {
+        for (const QString& path : std::as_const(dataFiles))
+            if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+                QFile::remove(path);
+        QFile::remove(descriptionPath);
+    };
+    QString blocked;  // the first name that stays taken
+    for (const QString& path : std::as_const(dataFiles)) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            if (blocked.isEmpty())
+                blocked = StandardWriteFailure(path);
+        } else if ((info.exists() || info.isSymLink()) && !QFile::remove(path) && blocked.isEmpty()) {
+            blocked = QStringLiteral("不能删除原有的数据文件“%1”！").arg(QDir::toNativeSeparators(path));
+        }
+    }
+    if (!blocked.isEmpty())
+        return fail(blocked);
+    const auto failAndRemove = [&](const QString& why) {
+        removeSet();
+        return fail(why);
+    };
+    try {
+        for (CVkDataType* module : std::as_const(m_modules))
+            if (const QString why = module->ExportStandardData(folder); !why.isEmpty())
+                return failAndRemove(why);
+    } catch (const JetError& error) {
+        removeSet();
+        PassOnBusyFile(error);
+        return fail(DatabaseErrorText(error));
+    }
     if (const QString refusal = StandardDescriptionRefusal(header, folder); !refusal.isEmpty())
-        return fail(refusal);
+        return failAndRemove(refusal);
     if (const QString refusal = StandardDataFilesRefusal(header, folder); !refusal.isEmpty())
-        return fail(refusal);
+        return failAndRemove(refusal);
     CVkTextFile file;
     if (!OpenStandardFileForWrite(file, descriptionPath))
-        return fail(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
+        return failAndRemove(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
     WriteText(file, header, QString());
     if (!file.Close())
-        return fail(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
+        return failAndRemove(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
     return true;
 }
 
@@ -676,6 +802,16 @@ bool CVkApp::ImportStandard(const QString& folder)
     QString asRead;  // with its line ends, so that a refusal can name the line
     ReadToken(file, asRead, QString());
     file.Close();
+    {
+        QFile raw(descriptionPath);
+        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+        if (const qsizetype wide = Utf8TextStart(bytes); wide >= 0) {
+            VkMessageBox(QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, wide)))
+                             + Utf8Refusal(),
+                         MB_ICONERROR, QString(), parent);
+            return false;
+        }
+    }
     const QString description = PlainLineEnds(asRead);
 
     const QString account = GetIniSection(description, QStringLiteral("帐套"));
@@ -737,8 +873,8 @@ bool CVkApp::ImportStandard(const QString& folder)
     // import at a time, and no operator writes into a file about to be replaced, nor changes
     // what the question counts.
     JetFileHold hold;
-    if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty())
-        return refuse(busy);
+    if (const QString refused = HoldForReplacementRetrying(hold, path, parent); !hold.IsHeld())
+        return refuse(refused);
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
     QList<StandardCount> present, incoming;
     try {

@@ -72,6 +72,12 @@ QString EscapeStandardText(const QString& text);
 // Opens a file of an export for writing as a new file in its folder: a link of that name is
 // replaced, never followed, so the export cannot write outside the folder.
 bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path);
+// The failure of an export that could not write the data file `path`, naming it and why, as
+// the modules return it.
+QString StandardWriteFailure(const QString& path);
+// Writes the lines (each ended by a line end) as the data file `path` of an export, a new
+// file of its folder (OpenStandardFileForWrite); false unless written whole.
+bool WriteStandardDataFile(const QString& path, const QStringList& lines);
 
 // The counts of an import against the year it replaces, a line each: "凭证0张（现有302张）".
 QString StandardCountsText(const QList<StandardCount>& incoming, const QList<StandardCount>& present);

@@ -70,7 +70,10 @@ QString CVkDataType::GetStandardSections()
     return QString();
 }
 
-void CVkDataType::ExportStandardData(const QString&) {}
+QString CVkDataType::ExportStandardData(const QString&)
+{
+    return QString();
+}
 
 bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&)
 {

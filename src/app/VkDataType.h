@@ -77,9 +77,10 @@ public:
     // writing the module's data files into the chosen folder; reading them back from that
     // folder into the year database being rebuilt (not the open one, which the application
     // replaces only when every module succeeded). False, after the module's own message,
-    // stops the import and leaves the open year file as it was.
+    // stops the import and leaves the open year file as it was. The export returns "" when
+    // every file was written whole, else what failed, naming the file (StandardWriteFailure).
     virtual QString GetStandardSections();
-    virtual void ExportStandardData(const QString& folder);
+    virtual QString ExportStandardData(const QString& folder);
     virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description);
     // What the year database holds of the module's interface data, appended in order.
     virtual void GetStandardCounts(JetDb& db, QList<StandardCount>& counts);

@@ -9,7 +9,7 @@ constexpr int kSlot = 7;
 
 [[noreturn]] void Refuse(const QString& message)
 {
-    throw JetError(JetErrorClass::Runtime, message);
+    throw JetError::Refusal(JetErrorClass::Runtime, message);
 }
 
 QString OpenFailed()

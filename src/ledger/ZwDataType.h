@@ -48,7 +48,7 @@ public:
     // voucher folder installed them; the import reads currencies, subjects, then balances
     // and vouchers, and shows the voucher store's report once at the end.
     QString GetStandardSections() override;
-    void ExportStandardData(const QString& folder) override;
+    QString ExportStandardData(const QString& folder) override;
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
     // Subjects, vouchers, their lines and the opening rows.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;

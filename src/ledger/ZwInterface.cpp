@@ -3,7 +3,6 @@
 #include "app/StandardInterface.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
-#include "data/TextFile.h"
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
 #include "ledger/ZwDataType.h"
@@ -30,16 +29,6 @@ QString ZeroPadded(int value, int width)
 bool StartsWithNumber(const QString& text)
 {
     return !text.isEmpty() && text.front().isDigit();
-}
-
-bool WriteLines(const QString& path, const QStringList& lines)
-{
-    CVkTextFile file;
-    if (!OpenStandardFileForWrite(file, path))
-        return false;
-    for (const QString& line : lines)
-        WriteText(file, line, QStringLiteral("\n"));
-    return file.Close();
 }
 
 } // namespace
@@ -232,7 +221,7 @@ bool ExportSubjectsText(JetDb& db, const QString& folder)
                           EscapeStandardText(subject.Name()), kind == u"1" ? EscapeStandardText(other) : QString(),
                           kind == u"2" ? other : QString());
     }
-    return WriteLines(QDir(folder).filePath(QStringLiteral("会计科目.txt")), lines);
+    return WriteStandardDataFile(QDir(folder).filePath(QStringLiteral("会计科目.txt")), lines);
 }
 
 bool ExportCurrenciesText(JetDb& db, const QString& folder)
@@ -242,7 +231,7 @@ bool ExportCurrenciesText(JetDb& db, const QString& folder)
     QStringList lines;
     for (const CZwWbt& currency : std::as_const(currencies))
         lines << currency.WNO + u'\t' + EscapeStandardText(currency.NA) + QStringLiteral("\t0");
-    return WriteLines(QDir(folder).filePath(QStringLiteral("货币.txt")), lines);
+    return WriteStandardDataFile(QDir(folder).filePath(QStringLiteral("货币.txt")), lines);
 }
 
 bool ImportCurrenciesText(const QString& description, const QString& folder, JetDb& db, ZwCurrencyCodes& codes,
@@ -401,15 +390,18 @@ QString CZwDataType::GetStandardSections()
     return GetLedgerInterfaceSections(*db);
 }
 
-void CZwDataType::ExportStandardData(const QString& folder)
+QString CZwDataType::ExportStandardData(const QString& folder)
 {
     JetDb* db = GetYearDatabase();
     if (!db || !db->IsOpen())
-        return;
-    ExportSubjectsText(*db, folder);
-    ExportCurrenciesText(*db, folder);
+        return QString();
+    if (!ExportSubjectsText(*db, folder))
+        return StandardWriteFailure(QDir(folder).filePath(QStringLiteral("会计科目.txt")));
+    if (!ExportCurrenciesText(*db, folder))
+        return StandardWriteFailure(QDir(folder).filePath(QStringLiteral("货币.txt")));
     if (CZwInterfaceFiles* files = GetVoucherInterfaceFiles())
-        files->ExportFiles(*db, folder);
+        return files->ExportFiles(*db, folder);
+    return QString();
 }
 
 bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
@@ -436,7 +428,7 @@ void CZwDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)
 {
     // Every voucher and opening row, whatever its month: what the interface does not carry
     // is lost by an import too.
-    counts.append({QStringLiteral("会计科目"), QStringLiteral("个"), CountOf(db, QStringLiteral("Select Count(*) From SUBT"))});
+    counts.append({QStringLiteral("会计科目"), QStringLiteral("个"), CountOf(db, QStringLiteral("Select Count(*) From SUBT")), true});
     counts.append({QStringLiteral("凭证"), QStringLiteral("张"), CountOf(db, QStringLiteral("Select Count(*) From CERDIR")), true});
     counts.append({QStringLiteral("分录"), QStringLiteral("行"),
                    CountOf(db, QStringLiteral("Select Count(*) From P0 Where CER<>''")), true});

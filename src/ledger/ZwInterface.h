@@ -72,8 +72,9 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
 class CZwInterfaceFiles {
 public:
     virtual ~CZwInterfaceFiles() = default;
-    // Writes the vouchers, then the balances, of the year file into the folder.
-    virtual void ExportFiles(JetDb& db, const QString& folder) = 0;
+    // Writes the vouchers, then the balances, of the year file into the folder: "" when both
+    // are written whole, else the failure naming the file (StandardWriteFailure).
+    virtual QString ExportFiles(JetDb& db, const QString& folder) = 0;
     // Reads the balances, then the vouchers, into the year file being rebuilt (its subjects
     // and currencies are in already). False, with the reason in error, stops the import;
     // report receives what the operator should read afterwards (counts, skipped lines).

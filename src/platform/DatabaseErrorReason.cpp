@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 
 namespace {
 
@@ -97,9 +96,9 @@ QString runtime(const QString& message)
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
-    // A refusal the program raised in the operator's words is told as it stands.
-    if (error.kind() != JetErrorClass::Locked
-        && std::any_of(message.begin(), message.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+    // A refusal the program raised in the operator's words is told as it stands; the engine's
+    // messages quote the operator's names (a Chinese table or field) and are never told so.
+    if (error.kind() != JetErrorClass::Locked && error.isRefusal())
         return message;
     switch (error.kind()) {
     case JetErrorClass::Locked:

@@ -63,14 +63,16 @@ public:
     // listing the reports; one file "报表N.txt" per report with the cells of its first-level
     // sub-tables; the import of those files into the year file being rebuilt.
     QString GetStandardSections() override;
-    void ExportStandardData(const QString& folder) override;
+    QString ExportStandardData(const QString& folder) override;
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
     // The reports.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
-    // The same on a given year file and year. The export answers the reports whose file could
-    // not be written; the import answers false after a message when a data file cannot be read.
+    // The same on a given year file and year. The export stops at the first report whose file
+    // could not be written whole (a month sub-table that does not load included) and answers
+    // why, naming it; "" when every file was written. The import answers false after a message
+    // when a data file cannot be read.
     static QString GetInterfaceDescription(JetDb& db);
-    static QStringList ExportInterfaceData(JetDb& db, int year, const QString& folder);
+    static QString ExportInterfaceData(JetDb& db, int year, const QString& folder);
     static bool ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
                                     QWidget* parent = nullptr);
 

@@ -6,7 +6,6 @@
 #include "app/StandardInterface.h"
 #include "data/AppServices.h"
 #include "data/NumberText.h"
-#include "data/TextFile.h"
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
 #include "formula/Caculate.h"
@@ -81,40 +80,44 @@ QString CBbDataType::GetInterfaceDescription(JetDb& db)
     return text;
 }
 
-QStringList CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString& folder)
+QString CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString& folder)
 {
-    QStringList failed;
     for (const CBbInfo7& report : Reports(db)) {
-        CVkTextFile file;
-        if (!OpenStandardFileForWrite(file, QDir(folder).filePath(DataFileName(report.nNo)))) {
-            failed << report.sNa;
-            continue;
-        }
+        QStringList lines;
         QList<CBbInfo7> subTables;
         CBbInfo7::LoadList(QStringLiteral("Where nNo=? And sSubNo<>'' And sSubNo Not Like '*\\*' Order By sSubNo"),
                            {std::int64_t(report.nNo)}, subTables, db);
         for (const CBbInfo7& subTable : std::as_const(subTables)) {
             CVkbbData model;
-            if (!model.LoadFromDb(report.nNo, subTable.sSubNo, false, db))
-                continue;
+            // A month left out would pass for one without values: the file is not written.
+            const auto unread = [&](const QString& why) {
+                return QStringLiteral("报表“%1”的表页“%2”不能读出%3，数据文件“%4”未写入！")
+                    .arg(report.sNa, subTable.sSubNo, why, DataFileName(report.nNo));
+            };
+            try {
+                if (!model.LoadFromDb(report.nNo, subTable.sSubNo, false, db))
+                    return unread(QString());
+            } catch (const JetError& error) {
+                PassOnBusyFile(error);
+                return unread(QStringLiteral("（%1）").arg(DatabaseErrorText(error)));
+            }
             const int columns = model.nColNum;
             for (int i = 0; i < model.arCell.size() && columns > 0; ++i) {
                 QString value = CVkbbData::GetPlainLayer(model.arCell[i], 0);
                 if (CCaculate::IsBlank(value))
                     value = CVkbbData::GetPlainLayer(model.arCell[i], 3);
                 const bool text = model.arNumFmt.value(i).first < 0 || !IsValidNumber(value, 0, 0);
-                WriteText(file,
-                          QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                              .arg(QString::number(year), subTable.sSubNo, QString::number(i / columns + 1),
-                                   QString::number(i % columns + 1), QString::number(text ? 2 : 1),
-                                   EscapeStandardText(value)),
-                          QStringLiteral("\n"));
+                lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                             .arg(QString::number(year), subTable.sSubNo, QString::number(i / columns + 1),
+                                  QString::number(i % columns + 1), QString::number(text ? 2 : 1),
+                                  EscapeStandardText(value));
             }
         }
-        if (!file.Close())
-            failed << report.sNa;
+        const QString path = QDir(folder).filePath(DataFileName(report.nNo));
+        if (!WriteStandardDataFile(path, lines))
+            return StandardWriteFailure(path);
     }
-    return failed;
+    return QString();
 }
 
 bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
@@ -220,14 +223,10 @@ QString CBbDataType::GetStandardSections()
     return db ? GetInterfaceDescription(*db) : QString();
 }
 
-void CBbDataType::ExportStandardData(const QString& folder)
+QString CBbDataType::ExportStandardData(const QString& folder)
 {
     JetDb* db = OpenYearDb();
-    if (!db)
-        return;
-    const QStringList failed = ExportInterfaceData(*db, OpenYear(), folder);
-    if (!failed.isEmpty())
-        VkMessageBox(QStringLiteral("以下报表的数据文件未能写入：\n") + failed.join(u'\n'), MB_ICONERROR);
+    return db ? ExportInterfaceData(*db, OpenYear(), folder) : QString();
 }
 
 bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
@@ -238,5 +237,5 @@ bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QSt
 void CBbDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)
 {
     counts.append({QStringLiteral("报表"), QStringLiteral("张"),
-                   Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where sSubNo=''"), {})});
+                   Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where sSubNo=''"), {}), true});
 }

@@ -85,8 +85,8 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
     const QString operatorNo = BookOperatorNo();
     const bool byMonth = mode == XM_BY_ACCOUNT_MONTH;
     for (;;) {
-        // Taking the write lock and deleting are what another operator's save can block: both
-        // are reported as such and change nothing.
+        // Taking the write lock and deleting are what another operator's save can block: either
+        // changes nothing.
         std::unique_ptr<JetTransaction> transaction;
         try {
             transaction = std::make_unique<JetTransaction>(db);
@@ -96,9 +96,17 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
             else
                 db.Execute(QStringLiteral("Delete From PX Where T=? And RN>0 And Opno=?"), {period, operatorNo},
                            dbDenyWrite | dbFailOnError);
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
             transaction.reset();
-            VkMessageBox(QStringLiteral("有人正在存盘！"), MB_OK | MB_ICONERROR);
+            // Another operator's save holding the file is said so, with 重试 as for every wait
+            // on another operator; any other failure is told as what it is.
+            if (error.kind() != JetErrorClass::Locked) {
+                VkMessageBox(DatabaseErrorText(error), MB_OK | MB_ICONERROR);
+                return false;
+            }
+            LogDatabaseError(error);
+            if (VkMessageBox(QStringLiteral("有人正在存盘！"), MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY)
+                continue;
             return false;
         }
         try {

@@ -42,8 +42,10 @@ void LoadBookEntries(const QString& account, const QString& period, CXmBookEntry
 // date (mode 0) by the entries, in one write transaction: entries with |NU| + |MY| below
 // 0.00001 or without an eight-character date are left out, the others are numbered from 1,
 // take MK "4" ("0" for side code "1") and the accounting period of their date as TT.
-// False, with the stored records as they were, when another connection holds the file
-// ("有人正在存盘！") or a write fails (the engine's message).
+// False, with the stored records as they were, when a write fails (what failed, in Chinese)
+// or another connection holds the file and the operator gives up: "有人正在存盘！" (at the
+// write lock or the delete) or the busy message (at the commit), each with 重试, which
+// writes the whole save again.
 bool SaveBookEntries(const QString& account, const QString& period, const CXmBookEntryArray& entries, JetDb& db,
                      int mode);
 

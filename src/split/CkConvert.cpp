@@ -434,7 +434,7 @@ bool RevertSplitToSubSubjects(const QString& code, int kind, JetDb& db)
     const auto write = [&] {
         for (Item& item : items)
             if (item.subject.InsertRow(dbFailOnError, db) != 1)
-                throw JetError(JetErrorClass::Constraint, QStringLiteral("产生重码，不能插入！") + item.subject.Code());
+                throw JetError::Refusal(JetErrorClass::Constraint, QStringLiteral("产生重码，不能插入！") + item.subject.Code());
         db.Execute(QStringLiteral("Update Subt Set OP='0',K0='',K1='',DW='' Where KNO=?"), {code}, dbFailOnError);
         db.Execute(QStringLiteral("Delete From P0 Where KNO=?"), {code}, dbFailOnError);
         const QString condition = kind == 2 ? QStringLiteral("KNO=? And DW=?") : QStringLiteral("KNO=? And KNO%1=?").arg(kind);

@@ -54,16 +54,6 @@ QHash<QString, SubjectKind> LoadSubjectKinds(JetDb& db, QStringList* codes = nul
     return kinds;
 }
 
-bool WriteRows(const QString& path, const QStringList& rows)
-{
-    CVkTextFile file;
-    if (!OpenStandardFileForWrite(file, path))
-        return false;
-    for (const QString& row : rows)
-        WriteText(file, row, QStringLiteral("\n"));
-    return file.Close();
-}
-
 int YearOf(JetDb& db)
 {
     JetRecordset rs = db.OpenRecordset(QStringLiteral("Select PY From SYSTAB"));
@@ -118,7 +108,7 @@ bool ExportVouchersText(JetDb& db, const QString& folder)
                               QString::number(rs.getText(6) == u"4" ? 1 : 0)};
         rows << fields.join(u'\t');
     }
-    return WriteRows(QDir(folder).filePath(QStringLiteral("凭证.txt")), rows);
+    return WriteStandardDataFile(QDir(folder).filePath(QStringLiteral("凭证.txt")), rows);
 }
 
 bool ExportBalancesText(JetDb& db, const QString& folder)
@@ -203,7 +193,7 @@ bool ExportBalancesText(JetDb& db, const QString& folder)
             out << row;
         }
     }
-    return WriteRows(QDir(folder).filePath(QStringLiteral("余额.txt")), out);
+    return WriteStandardDataFile(QDir(folder).filePath(QStringLiteral("余额.txt")), out);
 }
 
 // ---------------------------------------------------------------- imports
@@ -692,10 +682,13 @@ namespace {
 
 class CZwCerTextFiles : public CZwInterfaceFiles {
 public:
-    void ExportFiles(JetDb& db, const QString& folder) override
+    QString ExportFiles(JetDb& db, const QString& folder) override
     {
-        ExportVouchersText(db, folder);
-        ExportBalancesText(db, folder);
+        if (!ExportVouchersText(db, folder))
+            return StandardWriteFailure(QDir(folder).filePath(QStringLiteral("凭证.txt")));
+        if (!ExportBalancesText(db, folder))
+            return StandardWriteFailure(QDir(folder).filePath(QStringLiteral("余额.txt")));
+        return QString();
     }
     bool ImportFiles(const QString& description, const QString& folder, JetDb& db, QString& report,
                      QString& error) override

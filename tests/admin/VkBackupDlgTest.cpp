@@ -1,8 +1,11 @@
 #include "BackupTestSupport.h"
 
 #include "admin/VkBackupDlg.h"
+#include "admin/VkFileSwap.h"
 #include "admin/VkMDBBak.h"
+#include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
+#include "support/TempDir.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +15,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -395,17 +400,150 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     ASSERT_TRUE(other.ready());
     const QDir folder = QFileInfo(path).absoluteDir();
     const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    // Waited for as any other operator is: the waiting box with 取消, then the message with
+    // 重试 and 取消.
+    const BusyWaitTimings timings(300, 50);
+    BusyWaitWatch watch;
+    watch.start(nullptr);
     PromptScript prompts;
+    prompts.answer(IDCANCEL);
     restoreNotTaken();
+    EXPECT_GE(watch.boxMs, 0);
+    EXPECT_TRUE(watch.boxHasCancel);
     EXPECT_EQ(prompts.messages(), QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s});
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONERROR));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
     EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), before);
     EXPECT_TRUE(logNotes(23).isEmpty());
+}
+
+// 重试 once the other operator has closed the file restores it.
+TEST_F(VkBackupDlgTest, RetryAfterTheOtherOperatorLeftRestores)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/set_rwd.bak"_s));
+    }
+    const QStringList backedUp = dump(yearDb());
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    auto other = std::make_unique<other_process::Child>(path, "open", kChild);
+    ASSERT_TRUE(other->ready());
+    const BusyWaitTimings timings(300, 50);
+    PromptScript prompts;
+    prompts.answer(IDRETRY, [&] { other.reset(); });
+    run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, media);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(dlg.m_nStep, 11);
+        dlg.SendCommand(IDOK);
+    });
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s, u"数据恢复成功！\n  请退出重新注册。"_s}));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), backedUp);
+}
+
+// The safety copy is a new file of its own whatever holds its name: a link to the chosen set,
+// or a second name of it, would otherwise stand in for it, and declining the set's other
+// identification code would put the set in the year's place.
+TEST_F(VkBackupDlgTest, TheSafetyCopyIsAFileOfItsOwnWhateverHoldsItsName)
+{
+    const QString set = media + u"/other_rwd.bak"_s;
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    const QByteArray setBytes = readAll(set);
+    yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
+    yearDb().Execute(u"UPDATE BAKT SET TX='现在的'"_s, dbFailOnError);
+    app.GetYearFile().GetAccountSetNo(true);
+    const QStringList current = dump(yearDb());
+    const QString safety = CVkBackupDlg::SafetyCopyPath(path);
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "a link to the set" : "a second name of the set");
+        QFile::remove(safety);
+        if (symbolic)
+            ASSERT_TRUE(QFile::link(set, safety));
+        else
+            ASSERT_EQ(::link(QFile::encodeName(set).constData(), QFile::encodeName(safety).constData()), 0);
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        restoreNotTaken();
+        ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'\n').toStdString();
+        EXPECT_TRUE(prompts.messages()[0].contains(u"用备份件替换当前数据文件吗？"_s));
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(dump(yearDb()), current);
+        EXPECT_TRUE(readAll(set) == setBytes);
+        EXPECT_FALSE(QFileInfo(safety).isSymLink());
+        EXPECT_EQ(dumpFile(safety), current);
+    }
+}
+
+// A copy that fails part-way leaves a link at the target as it was, pointing where it did.
+TEST(VkFileSwapCopy, ACopyThatFailsLeavesALinkAtTheTargetAsItWas)
+{
+    TempDir dir;
+    const QString unread = u"/proc/self/mem"_s;  // opens, and fails at the first read
+    if (!QFileInfo(unread).exists())
+        GTEST_SKIP() << "no file that opens and then fails to read";
+    const QString pointed = dir.file(u"pointed.rwd"_s), target = dir.file(u"target.rwd"_s);
+    {
+        QFile file(pointed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(pointed, target));
+    EXPECT_FALSE(CopyFileComplete(unread, target));
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(QFileInfo(target).symLinkTarget(), pointed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{u"pointed.rwd"_s, u"target.rwd"_s}));
+    // Whole, the copy replaces the link and leaves what it pointed to alone.
+    EXPECT_TRUE(CopyFileComplete(pointed, target));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("kept"));
+}
+
+// The unit's name is part of one file name in the chosen folder, whatever it holds.
+TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
+{
+    const struct {
+        QString unit;
+        QString part;
+    } cases[] = {
+        {u"../逃逸"_s, u".._逃逸"_s},
+        {u"a/b"_s, u"a_b"_s},
+        {u"a\\b"_s, u"a_b"_s},
+        {u"甲\n乙\t丙"_s, u"甲_乙_丙"_s},
+        {u"示例单位"_s, u"示例单位"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit.toStdString());
+        EXPECT_EQ(CVkBackupDlg::BackupFileNamePart(c.unit), c.part);
+        EXPECT_EQ(CVkBackupDlg::DefaultBackupName(c.unit, QDate(2007, 5, 3), 2007, u"rwd"_s),
+                  c.part + u"20070503_2007_rwd.bak"_s);
+        yearDb().Execute(u"UPDATE SYSTAB SET NA=?"_s, {c.unit}, dbFailOnError);
+        app.GetYearFile().GetUnitName(true);
+        QDir(media).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(media));
+        const QStringList beside = QFileInfo(media).absoluteDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        PromptScript prompts;
+        run(0, [&](CVkBackupDlg& dlg) {
+            dlg.SendCommand(IDOK);  // unload
+            browse(dlg, media);
+            dlg.SendCommand(IDOK);  // copy
+            EXPECT_EQ(dlg.m_nStep, 2);
+        });
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
+        const QString name = CVkBackupDlg::DefaultBackupName(c.unit, QDate::currentDate(), 2007, u"rwd"_s);
+        EXPECT_EQ(QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+        EXPECT_EQ(QFileInfo(media).absoluteDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), beside);
+    }
 }
 
 // The fall-back runs while the operator answers the identification-code question; another

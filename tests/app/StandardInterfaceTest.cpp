@@ -38,19 +38,20 @@ public:
     QString fileName() const { return m_name + u".txt"_s; }
 
     QString GetStandardSections() override { return u"[%1]\n文件名=%2\n"_s.arg(m_name, fileName()); }
-    void ExportStandardData(const QString& folder) override
+    QString ExportStandardData(const QString& folder) override
     {
         exportedTo = folder;
         descriptionWhileExporting = QFile::exists(QDir(folder).filePath(u"Format.int"_s));
         if (failsToWrite)
-            return;
-        CVkTextFile file;
-        if (!OpenStandardFileForWrite(file, QDir(folder).filePath(fileName())))
-            return;
+            return QString();
+        const QString path = QDir(folder).filePath(fileName());
+        if (toldFailure)
+            return StandardWriteFailure(path);
+        QStringList lines;
         for (JetRecordset rs = GetYearDatabase()->OpenRecordset(u"Select K,V From %1 Order By K"_s.arg(table()));
              !rs.isEOF(); rs.moveNext())
-            WriteText(file, rs.getText(0) + u'\t' + rs.getText(1), u"\n"_s);
-        file.Close();
+            lines << rs.getText(0) + u'\t' + rs.getText(1);
+        return WriteStandardDataFile(path, lines) ? QString() : StandardWriteFailure(path);
     }
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override
     {
@@ -85,7 +86,8 @@ public:
     QString exportedTo, importedFrom, importedDescription;
     bool guarded = true;
     bool descriptionWhileExporting = false;
-    bool failsToWrite = false;  // as a full disk or a killed export would leave it
+    bool failsToWrite = false;  // as a full disk or a killed export would leave it, unnoticed
+    bool toldFailure = false;   // a write that failed and says so
 
 private:
     QString m_name;
@@ -265,20 +267,29 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
     }
 }
 
-// A data file saved as UTF-8 is named as such; GB18030 text whose bytes happen to be valid
-// UTF-8 too ("末" reads as a Latin letter) is read as the GB18030 it is.
+// A data file saved as UTF-8 is named as such, whatever its letters (read as GB18030, "Café"
+// would arrive as "Caf茅"); GB18030 text whose bytes happen to be valid UTF-8 too, but read
+// so as a jumble of writing systems ("摘要" as Armenian and Cyrillic) or as a lone letter
+// ("末" as "ĩ"), is read as the GB18030 it is.
 TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
 {
     TempDir dir;
+    const QString refused = u"数据文件“t.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
     const struct {
         QByteArray bytes;
         QString refusal;
         QStringList lines;
     } cases[] = {
-        {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(),
-         u"数据文件“t.txt”第2行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s, {}},
+        {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(), refused.arg(2), {}},
+        {u"1\tCafé crème\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), refused.arg(3), {}},
+        {u"1\tКасса\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
         {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
         {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
+        {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), refused.arg(1), {}},
+        {ToGb18030(u"1\t现金日记账\r\n"_s), QString(), {u"1\t现金日记账"_s}},
+        {QByteArray("1\tplain\r\n"), QString(), {u"1\tplain"_s}},
     };
     for (const auto& c : cases) {
         QFile file(dir.file(u"t.txt"_s));
@@ -391,6 +402,68 @@ TEST_F(StandardInterfaceTest, AFailedExportSaysSoAndAnExportNeverWritesThroughAL
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
     EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+}
+
+// An export into a folder holding an older one, whichever of its files cannot be written:
+// the failure names the file and why, and the folder is left with no description and no file
+// of the older export that could pass for one of this export's, so an import refuses it.
+TEST_F(StandardInterfaceTest, AFailedExportLeavesNoFileOfAnOlderExportBehind)
+{
+    const QString older = u"1001\t1.5\r\n1002\t-2.25\r\n"_s;
+    const struct {
+        const char* what;
+        QString folderAt;  // a folder stands in that file's place
+        bool unnoticed;    // 乙's write fails without its module noticing
+        bool told;         // 乙's write fails and its module says so
+        QString failure;
+    } cases[] = {
+        {"a folder named Format.int", u"Format.int"_s, false, false,
+         u"“%1/Format.int”是文件夹，不能写入格式文件！"_s.arg(exchange)},
+        {"a folder named 甲.txt", u"甲.txt"_s, false, false, u"“%1/甲.txt”是文件夹，不能写入数据文件！"_s.arg(exchange)},
+        {"a folder named 乙.txt", u"乙.txt"_s, false, false, u"“%1/乙.txt”是文件夹，不能写入数据文件！"_s.arg(exchange)},
+        {"乙.txt not written, unnoticed", QString(), true, false,
+         u"[乙]段：格式文件中的数据文件“乙.txt”不存在，或不是接口文件夹中的文件！"_s},
+        {"乙.txt not written, told", QString(), false, true,
+         u"不能写入数据文件“%1/乙.txt”（磁盘已满、文件夹只读或无权写入）！"_s.arg(exchange)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        createYearFile();
+        QDir(exchange).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(exchange));
+        ASSERT_TRUE(app.ExportStandard(exchange));
+        ASSERT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), older);
+        ASSERT_TRUE(QFileInfo(QDir(exchange).filePath(u"乙.txt"_s)).isFile());
+        year().Execute(u"Insert Into 甲T(K,V) Values('9999',7)"_s, dbFailOnError);
+        if (!c.folderAt.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(QDir(exchange).filePath(c.folderAt)));
+            ASSERT_TRUE(QDir(exchange).mkdir(c.folderAt));
+        }
+        second->failsToWrite = c.unnoticed;
+        second->toldFailure = c.told;
+        QString failure;
+        EXPECT_FALSE(app.ExportStandard(exchange, &failure));
+        second->failsToWrite = second->toldFailure = false;
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_FALSE(QFileInfo(QDir(exchange).filePath(u"Format.int"_s)).isFile());
+        // Nothing of either export is left under the data files' names, unless the export
+        // stopped before it touched them.
+        if (c.folderAt != u"Format.int"_s) {
+            for (const QString& name : {u"甲.txt"_s, u"乙.txt"_s}) {
+                EXPECT_EQ(QFileInfo::exists(QDir(exchange).filePath(name)), name == c.folderAt) << name.toStdString();
+            }
+        }
+        const QByteArray before = bytes(path);
+        PromptScript prompts;
+        EXPECT_FALSE(app.ImportStandard(exchange));
+        EXPECT_EQ(prompts.messages(), QStringList{u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange)});
+        EXPECT_TRUE(bytes(path) == before);
+    }
+    // Once the folder is free the export writes the whole new set.
+    QDir(exchange).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(exchange));
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), older + u"9999\t7\r\n"_s);
 }
 
 // Names the description carries come back as they were, whatever the description's readers

@@ -104,6 +104,44 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
     EXPECT_EQ(prompts.shown()[1].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
 }
 
+// The engine's messages quote the operator's own names, Chinese ones included: they are told
+// in Chinese all the same. Only a refusal the program raises itself is told as it stands,
+// whatever its characters.
+TEST_F(DatabaseErrorReasonTest, EngineMessagesQuotingChineseNamesAreToldInChinese)
+{
+    exec(u"Create Table 科目(代码 Text(10),名称 Text(20))"_s);
+    exec(u"Insert Into 科目(代码,名称) Values('1001','现金')"_s);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* told;
+    } cases[] = {
+        {"a Chinese field read that does not exist", [this] { db.OpenRecordset(u"Select 摘要 From 科目"_s); },
+         "没有字段“摘要”！"},
+        {"a Chinese table that does not exist", [this] { db.OpenRecordset(u"Select * From 凭证"_s); },
+         "数据文件中没有表“凭证”！"},
+        {"a Chinese field inserted that does not exist", [this] { exec(u"Insert Into 科目(代码,余额) Values('1',2)"_s); },
+         "没有字段“余额”！"},
+        {"a Chinese field set that does not exist", [this] { exec(u"Update 科目 Set 余额=1"_s); }, "没有字段“余额”！"},
+        {"a misspelt word before a Chinese table", [this] { db.OpenRecordset(u"Select 代码 Form 科目"_s); },
+         "语句在“Form 科目”附近有语法错误！"},
+        {"the program's own refusal in English", [] { throw JetError::Refusal(JetErrorClass::Runtime, u"Refused."_s); },
+         "Refused."},
+        {"the program's own refusal", [] { throw JetError::Refusal(JetErrorClass::Constraint, u"产生重码，不能插入！1001"_s); },
+         "产生重码，不能插入！1001"},
+        {"the engine's message holding only Chinese", [] { throw JetError(JetErrorClass::Runtime, u"甲乙"_s); },
+         "数据库操作出错！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JetError error = errorOf(c.run);
+        const QString told = DatabaseErrorText(error);
+        EXPECT_EQ(told, QString::fromUtf8(c.told)) << error.message().toStdString();
+        if (!error.isRefusal())
+            ExpectNoEngineText({told});
+    }
+}
+
 // Every operation is emitted in brackets; a chain of one operator level runs however long it
 // is, where a bracket per term used to overflow the engine's parser at about ninety terms.
 TEST_F(DatabaseErrorReasonTest, LongChainsOfTermsRunAndKeepTheirMeaning)

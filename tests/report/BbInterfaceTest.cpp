@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +118,20 @@ TEST_F(BbInterfaceTest, MonthSubTablesTravelThroughTheTextFiles)
     ASSERT_TRUE(back.LoadFromDb(1, u"3"_s, false, target));
     back.GetLayerArray(values, 3);
     EXPECT_EQ(values[6], u"3"_s);
+}
+
+// A month sub-table that cannot be read stops the export naming the report and the month:
+// its file is not written, so a month left out cannot pass for one without values.
+TEST_F(BbInterfaceTest, AMonthThatCannotBeReadStopsTheExportNamingIt)
+{
+    CVkbbData report = Model(2, 2, {}, 0);
+    report.sNa = u"资产负债表"_s;
+    ASSERT_TRUE(report.SaveToDb(7, QString(), false, db()));
+    ASSERT_TRUE(report.SaveToDb(7, u"1"_s, false, db()));
+    db().Execute(u"Drop Table bbInfo6"_s, dbFailOnError);
+    EXPECT_EQ(CBbDataType::ExportInterfaceData(db(), 2007, exchange),
+              u"报表“资产负债表”的表页“1”不能读出（数据文件中没有表“bbInfo6”！），数据文件“报表7.txt”未写入！"_s);
+    EXPECT_FALSE(QFileInfo::exists(QDir(exchange).filePath(u"报表7.txt"_s)));
 }
 
 // Report names travel in the description escaped where its readers would cut or change them,

@@ -435,6 +435,28 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
     cases.append({u"凭证.txt saved as UTF-8"_s,
                   [&](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), FromGb18030(vouchers).toUtf8()); },
                   {u"数据文件“凭证.txt”第1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
+    // A field named twice would be read from one column and the other left unread: the
+    // summaries would turn into the posted marks.
+    ASSERT_GT(descriptionLine(u"字段=附单据数,16,2"_s), 0);
+    cases.append({u"the summary named twice"_s,
+                  replaceInFile(u"Format.int"_s, u"字段=附单据数,16,2"_s, u"字段=摘要,16,2"_s),
+                  {u"格式文件第%1行：[凭证]段的字段“摘要”已在第%2行给出，一个字段只能给出一次！"_s.arg(
+                      descriptionLine(u"字段=附单据数,16,2"_s)).arg(descriptionLine(u"字段=摘要,4,2"_s))}});
+    cases.append({u"凭证.txt saved as UTF-8 without Chinese"_s,
+                  [](const QString& f) {
+                      const QString path = QDir(f).filePath(u"凭证.txt"_s);
+                      QString text = FromGb18030(ReadBytes(path));
+                      static const QRegularExpression chinese(u"[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s);
+                      text.replace(chinese, u"Café crème"_s);
+                      WriteBytes(path, text.toUtf8());
+                  },
+                  {u"数据文件“凭证.txt”第"_s, u"行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
+    cases.append({u"Format.int saved as UTF-8"_s,
+                  [](const QString& f) {
+                      const QString path = QDir(f).filePath(u"Format.int"_s);
+                      WriteBytes(path, FromGb18030(ReadBytes(path)).toUtf8());
+                  },
+                  {u"格式文件“Format.int”第1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
     cases.append({u"a description that is a pipe"_s,
                   [](const QString& f) {
                       const QString path = QDir(f).filePath(u"Format.int"_s);
@@ -492,7 +514,32 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
              WriteBytes(path, ToGb18030(text.left(text.indexOf(u"[凭证]"_s))));
          },
          {u"会计科目13个（现有13个）"_s, u"凭证0张（现有300张）"_s, u"年初余额0条（现有6条）"_s, u"报表0张（现有2张）"_s},
-         "凭证、分录、年初余额"},
+         "凭证、分录、年初余额、报表"},
+        {"one report of two listed",
+         [](const QString& f) {
+             const QString path = QDir(f).filePath(u"Format.int"_s);
+             WriteBytes(path, ToGb18030(FromGb18030(ReadBytes(path)).replace(u"报表数=2"_s, u"报表数=1"_s)));
+         },
+         {u"凭证300张（现有300张）"_s, u"报表1张（现有2张）"_s}, "报表"},
+        {"no [报表] section",
+         [](const QString& f) {
+             const QString path = QDir(f).filePath(u"Format.int"_s);
+             QString text = FromGb18030(ReadBytes(path));
+             const qsizetype start = text.indexOf(u"[报表]"_s);
+             ASSERT_GE(start, 0);
+             const qsizetype next = text.indexOf(u"\r\n["_s, start);
+             text.remove(start, next < 0 ? text.size() - start : next + 2 - start);
+             WriteBytes(path, ToGb18030(text));
+         },
+         {u"凭证300张（现有300张）"_s, u"报表0张（现有2张）"_s}, "报表"},
+        {"an unused subject missing",
+         [](const QString& f) {
+             const QString path = QDir(f).filePath(u"会计科目.txt"_s);
+             QStringList lines = FromGb18030(ReadBytes(path)).split(u"\r\n"_s);
+             ASSERT_EQ(lines.removeIf([](const QString& line) { return line.startsWith(u"55022\t"_s); }), 1);
+             WriteBytes(path, ToGb18030(lines.join(u"\r\n"_s)));
+         },
+         {u"会计科目12个（现有13个）"_s, u"凭证300张（现有300张）"_s, u"报表2张（现有2张）"_s}, "会计科目"},
     };
     QList<QStringList> runs;
     QStringList targets;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -124,10 +125,11 @@ TEST_F(BookEntryStoreTest, ARefusedSaveLeavesTheRecordsAsTheyWere)
         ForeignWriteLock lock(db().GetName());
         ASSERT_TRUE(lock.held());
         PromptScript script;
+        script.answer(IDCANCEL);
         EXPECT_FALSE(SaveBookEntries(u"1001"_s, u"200703"_s, entries, db(), XM_BY_ACCOUNT_MONTH));
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.messages(), QStringList{u"有人正在存盘！"_s});
-        EXPECT_EQ(script.shown()[0].style & 0xF0, unsigned(MB_ICONERROR));
+        EXPECT_EQ(script.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR));
     }
     EXPECT_EQ(allRecords(), before);
     // A row the table refuses (a summary longer than its 40 characters) undoes the delete.
@@ -137,6 +139,34 @@ TEST_F(BookEntryStoreTest, ARefusedSaveLeavesTheRecordsAsTheyWere)
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_NE(script.messages()[0], u"有人正在存盘！"_s);
     EXPECT_EQ(allRecords(), before);
+}
+
+// 重试 once the other program has saved writes the save.
+TEST_F(BookEntryStoreTest, RetryAfterTheOtherProgramSavedWritesTheSave)
+{
+    CXmBookEntryArray entries;
+    entries << entry(u"20070310"_s, u"收款"_s, 1, 10);
+    auto lock = std::make_unique<ForeignWriteLock>(db().GetName());
+    ASSERT_TRUE(lock->held());
+    PromptScript script;
+    script.answer(IDRETRY, [&] { lock.reset(); });
+    EXPECT_TRUE(SaveBookEntries(u"1001"_s, u"200703"_s, entries, db(), XM_BY_ACCOUNT_MONTH));
+    EXPECT_EQ(script.messages(), QStringList{u"有人正在存盘！"_s});
+    EXPECT_EQ(rows(u"Select MRY From PX Where KNO='1001' And RN>0"_s), QStringList{u"收款"_s});
+}
+
+// A failure at the delete that is not another program's save is told as what it is, with
+// 确定 alone.
+TEST_F(BookEntryStoreTest, AFailedDeleteSaysWhatFailed)
+{
+    db().Execute(u"Drop Table PX"_s, dbFailOnError);
+    CXmBookEntryArray entries;
+    entries << entry(u"20070310"_s, u"收款"_s, 1, 10);
+    PromptScript script;
+    EXPECT_FALSE(SaveBookEntries(u"1001"_s, u"200703"_s, entries, db(), XM_BY_ACCOUNT_MONTH));
+    EXPECT_EQ(script.messages(), QStringList{u"数据文件中没有表“PX”！"_s});
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].style, unsigned(MB_OK | MB_ICONERROR));
 }
 
 // The partner processes meet through files next to the year file.
@@ -154,8 +184,8 @@ const char kChildPath[] = "ZQ_XM_CHILD_DB";
 const char kChildOperator[] = "ZQ_XM_CHILD_OPERATOR";
 
 // Run only by the two-process test: logs in as the operator it is given, waits for the start
-// signal, then saves its three rows of 1001 in March twenty times, retrying a save that
-// another process blocked, and prints how many saves were refused and with what message.
+// signal, then saves its three rows of 1001 in March twenty times, each message answered by
+// its default, and prints how many saves were refused and what the messages said.
 TEST(XmBookChildProcess, DISABLED_SavesItsRows)
 {
     const QString path = qEnvironmentVariable(kChildPath);
@@ -225,18 +255,20 @@ TEST_F(BookEntryStoreTest, TwoProcessesSaveOneAccountMonth)
         for (const QString& op : operators)
             EXPECT_TRUE(WaitForFile(path + u".refused"_s + op)) << op.toStdString() << " was never refused";
     }
-    int refused = 0;
+    int told = 0;
     for (QProcess& child : children) {
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
         EXPECT_EQ(PrintedNumber(out, u"saved"_s), 20) << out.toStdString();
-        EXPECT_GE(PrintedNumber(out, u"refused"_s), 1) << out.toStdString();
-        EXPECT_EQ(PrintedNumber(out, u"messages"_s), PrintedNumber(out, u"refused"_s)) << out.toStdString();
+        // Each met the other's save and was told so; its 重试 (the message's default) then
+        // wrote the save, so none was given up.
+        EXPECT_GE(PrintedNumber(out, u"messages"_s), 1) << out.toStdString();
+        EXPECT_EQ(PrintedNumber(out, u"refused"_s), 0) << out.toStdString();
         EXPECT_EQ(PrintedNumber(out, u"same"_s), 1) << out.toStdString();
-        refused += PrintedNumber(out, u"refused"_s);
+        told += PrintedNumber(out, u"messages"_s);
     }
-    EXPECT_GE(refused, 2);
+    EXPECT_GE(told, 2);
     JetDb check;
     check.Open(path);
     EXPECT_EQ(Column(check, u"Select OPNO & ' ' & RN & ' ' & MRY & ' ' & MY From PX Order By OPNO,RN"_s),

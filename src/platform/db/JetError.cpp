@@ -10,6 +10,13 @@ JetError::JetError(JetErrorClass kind, const QString& message, const QString& je
 {
 }
 
+JetError JetError::Refusal(JetErrorClass kind, const QString& message)
+{
+    JetError error(kind, message);
+    error.m_refusal = true;
+    return error;
+}
+
 QString JetError::describe() const
 {
     return m_jetSql.isEmpty() ? m_message : m_message + QLatin1Char('\n') + m_jetSql;

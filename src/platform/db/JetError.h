@@ -29,6 +29,10 @@ public:
     const QString& jetSql() const { return m_jetSql; }       // the original statement
     const QString& nativeSql() const { return m_nativeSql; } // what was given to the engine
     int engineCode() const { return m_engineCode; }          // SQLite's extended result code, or 0
+    // Whether the program raised it itself, its message already in the operator's words: only
+    // then is the message told as it stands, whatever characters the engine's messages quote.
+    bool isRefusal() const { return m_refusal; }
+    static JetError Refusal(JetErrorClass kind, const QString& message);
 
     // "message" followed by the statement on its own line, for logs and tools; the operator is
     // told DatabaseErrorText (platform/Prompt.h) instead.
@@ -41,4 +45,5 @@ private:
     QString m_jetSql;
     QString m_nativeSql;
     int m_engineCode;
+    bool m_refusal = false;
 };

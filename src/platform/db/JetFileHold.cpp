@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <cerrno>
 #include <chrono>
@@ -126,14 +125,6 @@ void releaseEntry(std::uint64_t id, bool hold)
 
 using Clock = std::chrono::steady_clock;
 
-bool timeLeft(Clock::time_point deadline)
-{
-    if (Clock::now() >= deadline)
-        return false;
-    QThread::msleep(10);
-    return true;
-}
-
 } // namespace
 
 void JetFileShare::Acquire(const QString& path, int waitMs)
@@ -185,7 +176,6 @@ void JetFileShare::Release()
 JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
 {
     Release();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     std::uint64_t id = 0;
     {
         std::lock_guard lock(g_mutex);
@@ -225,6 +215,9 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
         }
     }
     // The replacement's own turn is taken; now every other user must have closed the file.
+    // Waited for as for another operator's lock: the operator sees it and may stop it.
+    const auto start = Clock::now();
+    const auto over = qScopeGuard([] { JetBusyWaitOver(); });
     for (;;) {
         {
             std::lock_guard lock(g_mutex);
@@ -234,7 +227,8 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
                 return Held;
             }
         }
-        if (!timeLeft(deadline)) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (!JetBusyWaitStep(elapsed, waitMs)) {
             releaseEntry(id, true);
             return OtherUsers;
         }

@@ -33,7 +33,8 @@ private:
 
 // The sole hold of one file by this process. Only one replacement of a file runs at a time:
 // a second one is refused at once. The first then waits up to `waitMs` for the other
-// processes that have the file open to close it; when they do not, it is refused too.
+// processes that have the file open to close it, as for another operator's lock (the waiting
+// box, whose 取消 ends the wait); when they do not, it is refused too.
 class JetFileHold {
 public:
     enum Result { Held, OtherReplacing, OtherUsers, Missing };
