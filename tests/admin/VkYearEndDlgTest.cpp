@@ -164,7 +164,7 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
         EXPECT_EQ(shownSource, c.source);
         if (c.kind == Damaged) {
             EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
-                                                      u"”，无法结转!\n数据文件已损坏，不能使用！"_s});
+                                                      u"”，无法结转!\n无法打开此文件！"_s});
         } else {
             ExpectTheBusyMessageWithRetry(prompts);
             EXPECT_EQ(prompts.messages().size(), 1);
