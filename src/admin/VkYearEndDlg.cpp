@@ -7,6 +7,8 @@
 #include "ui/VkListCommands.h"
 #include "ui/VkWaitBox.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,21 +117,45 @@ CVkYearEndDlg::~CVkYearEndDlg()
         m_source.Close();
 }
 
-QString CVkYearEndDlg::FindSourceFile() const
+QString CVkYearEndDlg::FindSourceFile(bool* told) const
 {
+    if (told)
+        *told = false;
     const int year = m_yearFile.m_nYear;
     const QString extension = m_yearFile.GetExtension();
     for (int back = 1; back <= 10; ++back) {
         const QString path = m_yearFile.GetFolder() + u'/' + QString::number(year - back) + u'.' + extension;
         if (!QFileInfo(path).isFile())
             continue;
-        CVkYearFile probe;
-        if (probe.Open(path, QStringLiteral("101"), 0, extension) == 1) {
-            probe.Close();
-            return path;
+        for (;;) {
+            CVkYearFile probe;
+            if (probe.Open(path, QStringLiteral("101"), 0, extension) == 1) {
+                probe.Close();
+                return path;
+            }
+            const int code = probe.GetLastCode();
+            // The nearest earlier year another operator holds, or one that cannot be read, is
+            // that year's file all the same: an older year in its place would carry stale figures.
+            if (code == -14) {
+                if (VkMessageBox(probe.GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
+                    continue;
+            } else if (code == -13 || code == -15) {
+                VkMessageBox(CannotOpenSourceText(path, probe.GetOpenErrorText(code)), MB_ICONERROR);
+            } else {
+                break;
+            }
+            if (told)
+                *told = true;
+            return QString();
         }
     }
     return QString();
+}
+
+QString CVkYearEndDlg::CannotOpenSourceText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法打开年度数据文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”，无法结转!\n") +
+           reason;
 }
 
 bool CVkYearEndDlg::OnInitDialog()
@@ -137,39 +163,44 @@ bool CVkYearEndDlg::OnInitDialog()
     CVkPosDlg::OnInitDialog();
     m_pUnit->setText(m_yearFile.GetUnitName());
     m_pTargetYear->setText(QString::number(m_yearFile.GetYear()));
-    m_strSourcePath = FindSourceFile();
+    bool told = false;
+    m_strSourcePath = FindSourceFile(&told);
     if (!m_strSourcePath.isEmpty()) {
         // The earlier year is only read: nothing a carry-forward does may change it.
         try {
-            m_source.Open(m_strSourcePath, true);
-        } catch (const JetError&) {
+            if (!RunRetryingBusyFile([this] { m_source.Open(m_strSourcePath, true); }, this))
+                told = true;
+        } catch (const JetError& error) {
+            VkMessageBox(CannotOpenSourceText(m_strSourcePath, DatabaseErrorText(error)), MB_ICONERROR);
+            told = true;
+        }
+        if (told) {
+            m_source.Close();
             m_strSourcePath.clear();
         }
     }
     if (m_strSourcePath.isEmpty()) {
-        VkMessageBox(QStringLiteral("无最近十年内的年度数据文件，无法结转!"), MB_ICONERROR);
+        if (!told)
+            VkMessageBox(QStringLiteral("无最近十年内的年度数据文件，无法结转!"), MB_ICONERROR);
         EndDialog(IDCANCEL);
         return false;
     }
     m_pSourceYear->setText(QFileInfo(m_strSourcePath).fileName().left(4));
     m_pList->InsertColumns({QStringLiteral("结转项目")}, {400});
     m_pList->Initialize();
-    m_pProgress->setRange(1, 100);
-    m_pProgress->setValue(1);
     m_pProgress->hide();
     FillItems();
     m_pList->setFocus();
     return false;
 }
 
-bool CVkYearEndDlg::IsItemEmpty(const QString& tables)
+bool CVkYearEndDlg::HoldsRows(JetDb& db, const QString& tables)
 {
-    JetDb& db = m_yearFile.m_database;
     for (const QString& table : tables.split(u' ', Qt::SkipEmptyParts)) {
         try {
             JetRecordset rs = db.OpenRecordset(QStringLiteral("Select Count(*) From ") + table);
             if (!rs.isEOF() && rs.getLong(0) > 0)
-                return false;
+                return true;
         } catch (const JetError& error) {
             // A file another operator holds is no empty table: it goes on to the command that
             // opened the dialog, which offers 重试.
@@ -177,7 +208,49 @@ bool CVkYearEndDlg::IsItemEmpty(const QString& tables)
             // A table the year file lacks holds nothing.
         }
     }
-    return true;
+    return false;
+}
+
+bool CVkYearEndDlg::IsItemEmpty(const QString& tables)
+{
+    return !HoldsRows(m_yearFile.m_database, tables);
+}
+
+int CVkYearEndDlg::FindItemRow(int module, int number) const
+{
+    for (int row = 0; row < m_numbers.size(); ++row) {
+        const int each = m_numbers[row];
+        // A shared item (100 and above) is listed once, under whichever module offered it first.
+        if (number >= 100 ? each % 1000 == number : each == module * 1000 + number)
+            return row;
+    }
+    return -1;
+}
+
+int CVkYearEndDlg::MissingPrerequisite(int row, const QList<int>& chosen, const QSet<int>& notCarried)
+{
+    CVkAppServices* services = GetAppServices();
+    if (!services)
+        return -1;
+    const int number = m_numbers.value(row);
+    for (int prerequisite : services->GetCarryForwardPrerequisites(number / 1000, number % 1000)) {
+        const int needed = FindItemRow(number / 1000, prerequisite);
+        if (needed < 0)
+            continue;
+        if (chosen.contains(needed)) {
+            if (notCarried.contains(needed))
+                return needed;
+            continue;
+        }
+        // Not chosen this time: carried before when the new year holds its rows, or nothing to
+        // carry. A file that cannot be read now stops the item itself, with its own reason.
+        try {
+            if (!HoldsRows(m_yearFile.m_database, m_tables.value(needed)) && HoldsRows(m_source, m_tables.value(needed)))
+                return needed;
+        } catch (const JetError&) {
+        }
+    }
+    return -1;
 }
 
 void CVkYearEndDlg::FillItems()
@@ -213,22 +286,11 @@ void CVkYearEndDlg::FillItems()
     }
 }
 
-void CVkYearEndDlg::StepProgress()
-{
-    int next = m_pProgress->value() + 3;
-    if (next > m_pProgress->maximum())
-        next = m_pProgress->minimum();
-    m_pProgress->setValue(next);
-}
-
 void CVkYearEndDlg::timerEvent(QTimerEvent* event)
 {
-    // Id 0 is the tick the row copier sends while it works.
-    if (event->timerId() == m_nTimer || event->timerId() == 0) {
-        if (m_pProgress->isVisible())
-            StepProgress();
+    // Id 0 is the tick the row copier sends per row; the bar counts items, not rows.
+    if (event->timerId() == 0)
         return;
-    }
     CVkPosDlg::timerEvent(event);
 }
 
@@ -248,23 +310,39 @@ void CVkYearEndDlg::OnOK()
         CVkWaitBox wait;
         carry->setEnabled(false);
         m_pArrow->hide();
+        m_pProgress->setRange(0, int(rows.size()));
+        m_pProgress->setValue(0);
         m_pProgress->show();
-        m_nTimer = startTimer(10);
         const QList<int> numbers = m_numbers;
         const QStringList names = m_names;
         const QStringList tables = m_tables;
+        QSet<int> notCarried;
         for (int row : rows) {
             const int number = numbers.value(row);
-            const bool ok = services->CarryForwardTable(number / 1000, number % 1000, tables.value(row), m_source,
-                                                        m_yearFile.m_database, m_pCurrent);
-            (ok ? done : failed) << names.value(row);
+            const QString name = names.value(row);
+            m_pCurrent->setText(name);
+            // An item whose rows refer to another's is not carried without that one: balances
+            // without their subjects would all be passed over, and still count as carried.
+            if (const int missing = MissingPrerequisite(row, rows, notCarried); missing >= 0) {
+                failed << name + QStringLiteral("：需先结转“") + names.value(missing) + QStringLiteral("”");
+                notCarried.insert(row);
+            } else {
+                FailureReasonScope reason(QStringLiteral("结转“") + name + QStringLiteral("”"));
+                if (services->CarryForwardTable(number / 1000, number % 1000, tables.value(row), m_source,
+                                                m_yearFile.m_database, m_pCurrent)) {
+                    done << name;
+                } else {
+                    failed << (reason.reason().isEmpty() ? name : name + QStringLiteral("：") + reason.reason());
+                    notCarried.insert(row);
+                }
+            }
+            m_pProgress->setValue(m_pProgress->value() + 1);
+            QCoreApplication::processEvents();
         }
         // The items are carried by now: a file another operator holds while the list is read
         // again is asked about here, so that 重试 reads the list, never carries again.
         RunRetryingBusyFile([this] { FillItems(); }, this);
         m_pCurrent->clear();
-        killTimer(m_nTimer);
-        m_nTimer = 0;
         m_pProgress->hide();
         m_pArrow->show();
     }

@@ -5,6 +5,7 @@
 #include "ui/VkListCtrl.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +40,10 @@ public:
     explicit CVkYearEndDlg(CVkYearFile& yearFile, QWidget* parent = nullptr);
     ~CVkYearEndDlg() override;
 
-    // The nearest earlier year file that opens for the supervisor; "" when none.
-    QString FindSourceFile() const;
+    // The nearest earlier year file (one to ten years back) that opens for the supervisor; ""
+    // when none. The nearest one held by another operator is the busy message with 重试, one
+    // that cannot be opened is named with its reason: then "" too, with *told set.
+    QString FindSourceFile(bool* told = nullptr) const;
     // Refills the items with their icons (612 all tables empty in the open year, 613 not).
     void FillItems();
     // Whether every table named (blank-separated) is empty in the open year file.
@@ -57,7 +60,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void StepProgress();
+    // Whether any of the tables named (blank-separated) holds a row; a missing table holds none.
+    static bool HoldsRows(JetDb& db, const QString& tables);
+    // The row of a module's item (a shared one wherever it is listed); -1 when not listed.
+    int FindItemRow(int module, int number) const;
+    // The row of an item the item at `row` needs that is not carried: chosen this time and
+    // not carried, or not chosen while the new year lacks its rows and the earlier year has
+    // them; -1 when none.
+    int MissingPrerequisite(int row, const QList<int>& chosen, const QSet<int>& notCarried);
+    static QString CannotOpenSourceText(const QString& path, const QString& reason);
 
     CVkYearFile& m_yearFile;
     JetDb m_source;
@@ -72,5 +83,4 @@ private:
     QLabel* m_pSourceYear = nullptr;
     QLabel* m_pTargetYear = nullptr;
     QLabel* m_pArrow = nullptr;
-    int m_nTimer = 0;
 };

@@ -259,6 +259,12 @@ void CVkApp::GetCarryForwardTables(int module, QList<int>& numbers, QStringList&
         owner->GetCarryForwardTables(numbers, names, tables);
 }
 
+QList<int> CVkApp::GetCarryForwardPrerequisites(int module, int number)
+{
+    CVkDataType* owner = FindDataType(module);
+    return owner ? owner->GetCarryForwardPrerequisites(number) : QList<int>();
+}
+
 bool CVkApp::CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
                                QWidget* progress)
 {

@@ -178,6 +178,7 @@ public:
     void GetCarryForwardTables(int module, QList<int>& numbers, QStringList& names, QStringList& tables) override;
     bool CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
                            QWidget* progress) override;
+    QList<int> GetCarryForwardPrerequisites(int module, int number) override;
     void SetLogOn(bool on) override { m_bLogOn = on; }
     CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
 

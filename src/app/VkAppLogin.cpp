@@ -45,6 +45,14 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
         rootDir = m_yearFile.m_strRootDir;
         dialogMode = m_yearFile.m_nDialogMode;
         listStyle = m_yearFile.m_nListStyle;
+        // The dialog lists the file's unit and operators. A file another operator holds alone
+        // is waited for here, with the waiting box and then the busy message with 重试, never
+        // behind a dialog with empty lists; 取消 leaves the operator where he was.
+        CVkYearFile probe;
+        const bool opens = probe.Open(path, operatorNo, 1, ext);
+        probe.Close();
+        if (!opens)
+            return false;
     } else if (!path.isEmpty()) {
         if (!m_yearFile.Open(path, QString(), 1, ext))
             return false;

@@ -50,6 +50,7 @@ void CVkDataType::GetDefaultPrintFormat(int, const QString&, CVkPrintFormat&) {}
 void CVkDataType::CopyNewYearTables(JetDb&, JetDb&) {}
 void CVkDataType::GetCarryForwardTables(QList<int>&, QStringList&, QStringList&) {}
 bool CVkDataType::CarryForwardTable(int, const QString&, JetDb&, JetDb&, QWidget*) { return true; }
+QList<int> CVkDataType::GetCarryForwardPrerequisites(int) { return {}; }
 
 bool CVkDataType::CanChangeBusinessMonths(int, const QString&, const QString&)
 {

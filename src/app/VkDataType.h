@@ -66,6 +66,9 @@ public:
     virtual void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts);
     virtual bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                                    QWidget* progress);
+    // The items (numbers as above) whose rows an item refers to in the next year: it is not
+    // carried without them.
+    virtual QList<int> GetCarryForwardPrerequisites(int number);
     virtual bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate);
     virtual void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate);
     // A formula function the evaluator does not know: 0 not this module's, 1 evaluated (result

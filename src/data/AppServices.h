@@ -70,6 +70,8 @@ public:
     {
         return false;
     }
+    // The items an item of that module needs carried first (their rows are referred to).
+    virtual QList<int> GetCarryForwardPrerequisites(int module, int number) { return {}; }
 
     // The system tables of a year file.
     virtual void CreateSystemTables(JetDb& db) = 0;

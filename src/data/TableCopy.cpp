@@ -62,20 +62,16 @@ void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWid
     const QList<Column> columns = longs + doubles + texts;
     if (columns.isEmpty())
         return;
-    QStringList names, marks, keyConditions;
+    QStringList names, marks;
     QList<int> keyPlaces;
     for (int i = 0; i < columns.size(); ++i) {
         names << columns[i].name;
         marks << QStringLiteral("?");
-        if (columns[i].key) {
-            keyConditions << columns[i].name + QStringLiteral("=?");
+        if (columns[i].key)
             keyPlaces << i;
-        }
     }
     const QString list = names.join(QLatin1Char(','));
     const QString insert = QStringLiteral("Insert Into %1(%2) Values(%3)").arg(table, list, marks.join(QLatin1Char(',')));
-    const QString keyCount =
-        QStringLiteral("Select Count(*) From %1 Where %2").arg(table, keyConditions.join(QStringLiteral(" And ")));
 
     JetRecordset rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
     if (rows.isEOF())
@@ -89,13 +85,26 @@ void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWid
         for (int c = 0; c < columns.size(); ++c)
             values.push_back(rows.value(c));
         JetValues keys;
+        QStringList keyConditions;
         QString progressText;
         for (int place : keyPlaces) {
-            keys.push_back(values[size_t(place)]);
+            // An empty key column is a key value too: a row copied before with it is found
+            // again, so copying twice adds nothing.
+            if (JetIsNull(values[size_t(place)])) {
+                keyConditions << columns[place].name + QStringLiteral(" Is Null");
+            } else {
+                keyConditions << columns[place].name + QStringLiteral("=?");
+                keys.push_back(values[size_t(place)]);
+            }
             progressText += rows.getText(place) + QStringLiteral("  ");
         }
         showProgress(progress, !keyNames.isEmpty(), progressText);
-        if (!keyNames.isEmpty() && destination.OpenRecordset(keyCount, keys).getLong(0) > 0)
+        if (!keyNames.isEmpty() &&
+            destination
+                    .OpenRecordset(QStringLiteral("Select Count(*) From %1 Where %2")
+                                       .arg(table, keyConditions.join(QStringLiteral(" And "))),
+                                   keys)
+                    .getLong(0) > 0)
             continue;
         // A refused row raises; the transaction's guard undoes this table's rows.
         destination.Execute(insert, values, dbFailOnError);

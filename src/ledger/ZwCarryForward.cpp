@@ -190,9 +190,11 @@ QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped)
 {
     QStringList lines;
     const QLocale c = QLocale::c();
-    for (const ZwSkippedBalance& s : skipped)
+    for (const ZwSkippedBalance& s : skipped.mid(0, kSkippedBalancesShown))
         lines << s.code + QStringLiteral("  ") + c.toString(s.amount, 'f', 2) +
                      (std::fabs(s.quantity) > 1e-9 ? QStringLiteral("  ") + c.toString(s.quantity, 'f', 4) : QString());
+    if (skipped.size() > kSkippedBalancesShown)
+        lines << QStringLiteral("……另有%1项未列出").arg(skipped.size() - kSkippedBalancesShown);
     return lines.join(u'\n');
 }
 
@@ -207,6 +209,23 @@ void CZwDataType::GetCarryForwardTables(QList<int>& numbers, QStringList& names,
     texts << QStringLiteral("Wbt") << QStringLiteral("Wbr") << QStringLiteral("Subt") << QStringLiteral("CerCls")
           << QStringLiteral("Flxz") << QStringLiteral("AutDir AutCer") << QStringLiteral("P0")
           << QStringLiteral("PzMakerKno") << QStringLiteral("Ast");
+}
+
+QList<int> CZwDataType::GetCarryForwardPrerequisites(int number)
+{
+    switch (number) {
+    case 101:  // rates only of the currencies the new year knows
+    case 0:    // a subject's currency (FZN)
+        return {100};
+    case 2:  // the entry types' debit and credit subjects
+    case 3:  // the templates' lines
+    case 4:  // balances
+    case 5:  // the generator's subjects
+    case 6:  // the cards' asset, depreciation and expense subjects
+        return {0};
+    default:
+        return {};
+    }
 }
 
 bool CZwDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear, JetDb& nextYear, QWidget* progress)

@@ -33,5 +33,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
 QString CarryForwardOpeningDate(JetDb& source, JetDb& target, int fallbackYear);
 // The latest rate of every currency the target knows.
 bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
-// The skipped balances as the lines of a message ("code  amount  quantity").
+// The skipped balances as the lines of a message ("code  amount  quantity"). A message must fit
+// the screen: past kSkippedBalancesShown lines the rest is counted, not listed.
+inline constexpr int kSkippedBalancesShown = 20;
 QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped);

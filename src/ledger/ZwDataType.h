@@ -41,6 +41,9 @@ public:
     void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
     bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                            QWidget* progress) override;
+    // Subjects name their currency, and the rates, balances, entry types, templates, the
+    // generator's subjects and the asset cards name subjects or currencies.
+    QList<int> GetCarryForwardPrerequisites(int number) override;
     // The same items for the ledger (1) or the single-entry books (0).
     static bool CarryForwardLedgerItem(int ledger, int number, JetDb& source, JetDb& target, QWidget* progress);
     // The standard interface (ZwInterface.cpp): the sections "[科目]", "[货币]", "[凭证]" and

@@ -28,6 +28,7 @@ Q_LOGGING_CATEGORY(lcDatabase, "zelquin.database")
 const QString kBusyFileText = QStringLiteral("数据文件正忙，请稍后再试！");
 
 PromptScript* g_script = nullptr;
+FailureReasonScope* g_failureScope = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
 constexpr int kTitleBarRoom = 130;
 QString g_caption;
@@ -41,6 +42,11 @@ QString g_fileFolder;
 std::function<void(const QString&)>& LiftCheck()
 {
     static std::function<void(const QString&)> check;
+    return check;
+}
+std::function<void(const QString&, const QSize&)>& SizeCheck()
+{
+    static std::function<void(const QString&, const QSize&)> check;
     return check;
 }
 // The folder last chosen per kind of file in this run.
@@ -156,6 +162,27 @@ QWidget* ShownOwnerOf(QWidget* parent)
     return nullptr;
 }
 
+// Fills a message box with the style's buttons and widens it for its caption. Returns each
+// button with its id, and the one Esc presses.
+std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, unsigned style)
+{
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    QAbstractButton* escape = nullptr;
+    for (const ButtonDef& def : ButtonsOf(style)) {
+        QPushButton* button = box.addButton(QString::fromUtf16(def.text), def.role);
+        made.emplace_back(button, def.id);
+        if (def.id == IDCANCEL)
+            escape = button;
+        if (def.id == DefaultButton(style))
+            box.setDefaultButton(button);
+    }
+    // Without a cancel button, Esc and the close box give the only or default button, as
+    // the system's boxes do.
+    box.setEscapeButton(escape ? escape : box.defaultButton());
+    WidenForCaption(box);
+    return made;
+}
+
 } // namespace
 
 void SetPromptCaption(const QString& caption)
@@ -168,6 +195,17 @@ QString GetPromptCaption()
     return g_caption.isEmpty() ? QCoreApplication::applicationName() : g_caption;
 }
 
+void SetPromptSizeCheck(std::function<void(const QString&, const QSize&)> check)
+{
+    SizeCheck() = std::move(check);
+}
+
+void CheckPromptSize(const QString& what, const QSize& size)
+{
+    if (SizeCheck())
+        SizeCheck()(what, size);
+}
+
 int VkMessageBox(const QString& text, unsigned style, const QString& caption, QWidget* parent)
 {
     const PromptCoverLift lift(text);
@@ -177,10 +215,18 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     record.caption = CaptionOr(caption);
     record.style = style;
     record.coveredBy = WindowsOverPrompts();
+    if (g_failureScope && (style & MB_ICONMASK) == MB_ICONERROR)
+        g_failureScope->m_reason = text;
     QWidget* owner = ShownOwnerOf(parent);
     if (owner && owner->isVisible())
         record.over = owner->frameGeometry();
     if (g_script) {
+        if (SizeCheck()) {
+            QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton);
+            FillBox(box, style);
+            box.adjustSize();
+            SizeCheck()(text, box.size());
+        }
         std::function<void()> whileShown;
         if (!g_script->m_answers.empty()) {
             record.answer = g_script->m_answers.front();
@@ -199,23 +245,14 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     }
 
     QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, owner);
-    const auto buttons = ButtonsOf(style);
-    std::vector<std::pair<QAbstractButton*, int>> made;
-    QAbstractButton* escape = nullptr;
-    for (const ButtonDef& def : buttons) {
-        QPushButton* button = box.addButton(QString::fromUtf16(def.text), def.role);
-        made.emplace_back(button, def.id);
-        if (def.id == IDCANCEL)
-            escape = button;
-        if (def.id == DefaultButton(style))
-            box.setDefaultButton(button);
+    const auto made = FillBox(box, style);
+    if (SizeCheck()) {
+        box.adjustSize();
+        SizeCheck()(text, box.size());
     }
-    // Without a cancel button, Esc and the close box give the only or default button, as
-    // the system's boxes do.
-    box.setEscapeButton(escape ? escape : box.defaultButton());
-    WidenForCaption(box);
     box.exec();
-    record.answer = escape ? IDCANCEL : DefaultButton(style);
+    const bool hasCancel = std::any_of(made.begin(), made.end(), [](const auto& m) { return m.second == IDCANCEL; });
+    record.answer = hasCancel ? IDCANCEL : DefaultButton(style);
     for (const auto& [button, id] : made)
         if (box.clickedButton() == button)
             record.answer = id;
@@ -433,13 +470,32 @@ QString DatabaseErrorText(const JetError& error)
     return DatabaseErrorReason(error);
 }
 
+FailureReasonScope::FailureReasonScope(const QString& work) : m_outer(g_failureScope), m_work(work)
+{
+    g_failureScope = this;
+}
+
+FailureReasonScope::~FailureReasonScope()
+{
+    g_failureScope = m_outer;
+}
+
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
 {
+    FailureReasonScope* scope = g_failureScope;
+    const QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
     if (error.kind() == JetErrorClass::Locked) {
         LogDatabaseError(error);
-        return VkMessageBox(kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
+        const bool retry =
+            VkMessageBox(work + kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
+        if (scope && !retry)
+            scope->m_reason = QStringLiteral("数据文件正忙");
+        return retry;
     }
-    VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
+    const QString reason = DatabaseErrorText(error);
+    VkMessageBox(work + reason, MB_ICONERROR, QString(), parent);
+    if (scope)
+        scope->m_reason = reason;
     return false;
 }
 

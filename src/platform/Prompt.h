@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,6 +52,30 @@ class JetError;
 // again); anything else is what failed in Chinese (DatabaseErrorText, false). The engine's
 // text and the statement go to the log, never into the message.
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
+
+// While an object of this class exists, the database error messages (VkDatabaseErrorBox and so
+// RunRetryingBusyFile) name the work they stopped: the work's text, "：", then the message
+// ("结转“会计科目”：数据文件正忙，请稍后再试！"). The reason of the last failure told meanwhile is
+// kept: "数据文件正忙" when the operator gave up on a file another operator holds, else the
+// error shown (without the work's name). Scopes nest; the innermost one names its work.
+class FailureReasonScope {
+public:
+    explicit FailureReasonScope(const QString& work);
+    ~FailureReasonScope();
+    FailureReasonScope(const FailureReasonScope&) = delete;
+    FailureReasonScope& operator=(const FailureReasonScope&) = delete;
+
+    // "" when no failure was told.
+    QString reason() const { return m_reason; }
+
+private:
+    friend int VkMessageBox(const QString&, unsigned, const QString&, QWidget*);
+    friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
+
+    FailureReasonScope* m_outer = nullptr;
+    QString m_work;
+    QString m_reason;
+};
 
 // Runs `command`. When a file another operator holds stops it, the busy message of
 // VkDatabaseErrorBox is shown, and 重试 runs the command again. True when it ran to its end,
@@ -124,6 +149,12 @@ private:
 // Called with its name as each message, chooser or dialog comes up, once its covers are lifted
 // (tests check what the operator sees over every prompt); null removes it.
 void SetPromptLiftCheck(std::function<void(const QString& what)> check);
+// Called with its name and size as each message box or program dialog comes up, shown or
+// answered by a script (the box is then built as it would show, not shown): tests check that
+// every one fits the smallest screen the program is made for. Null removes it.
+void SetPromptSizeCheck(std::function<void(const QString& what, const QSize& size)> check);
+// Hands a dialog's name and size to that check (the dialog base, as a dialog comes up).
+void CheckPromptSize(const QString& what, const QSize& size);
 // The windows that would stand over a prompt shown now: visible top-level windows kept on top,
 // by object name (else title). Empty whenever the rule above holds.
 QStringList WindowsOverPrompts();

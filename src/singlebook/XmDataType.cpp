@@ -241,6 +241,19 @@ bool CXmDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
     }
 }
 
+QList<int> CXmDataType::GetCarryForwardPrerequisites(int number)
+{
+    switch (number) {
+    case 0:
+    case 101:
+        return {100};
+    case 1:
+        return {0};
+    default:
+        return {};
+    }
+}
+
 bool CXmDataType::CanChangeBusinessMonths(int, const QString& newDate, const QString& oldDate)
 {
     JetDb* db = GetYearDatabase();

@@ -34,6 +34,8 @@ public:
     void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
     bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                            QWidget* progress) override;
+    // Rates and subjects need the currencies, the balances the subjects.
+    QList<int> GetCarryForwardPrerequisites(int number) override;
     // Refuses ("在修改的范围内已有单式账账簿记录，修改失败!") to move a month boundary over
     // records; opening records do not count.
     bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate) override;

@@ -25,6 +25,17 @@ struct Group {
     double amount = 0;
     double quantity = 0;
     QString kno, kno0, kno1, dw, jc;
+
+    // The account as the operator writes it on a split line: subject, the projects without
+    // their category digit (the subject's split names the category), unit, joined by "\",
+    // trailing empty parts left out.
+    QString Text() const
+    {
+        QStringList parts{kno, kno0.mid(1), kno1.mid(1), dw};
+        while (parts.size() > 1 && parts.last().isEmpty())
+            parts.removeLast();
+        return parts.join(u'\\');
+    }
 };
 
 // Whether the target can take the group: a lowest-level split subject, project subjects
@@ -100,7 +111,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
 
     QSet<QString> kept;  // subjects whose ledger opening line stays as carried
     for (const Group& g : std::as_const(groups)) {
-        const QString path = g.kno + u'\\' + g.kno0 + u'\\' + g.kno1 + u'\\' + g.dw;
+        const QString path = g.Text();
         ShowCopyProgress(progress, QStringLiteral("结转项目单位账余额：") + path);
         if (!Fits(target, g)) {
             if (!IsZero(g.amount, g.quantity)) {

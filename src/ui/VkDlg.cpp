@@ -366,6 +366,7 @@ int CVkDlg::DoModal()
             script->m_shown.push_back({m_nTemplateId, windowTitle(), m_nResult, bool(handler), false});
         return m_nResult;
     }
+    CheckPromptSize(windowTitle(), size());
     struct Run {
         VkModalScript::Handler handler;
         bool leftOpen = false;

@@ -6,8 +6,12 @@
 #include "admin/VkLogDb.h"
 #include "admin/VkYearEndDlg.h"
 
+#include "support/OtherOperatorLock.h"
+
 #include <QLabel>
 #include <QMenu>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +118,60 @@ TEST_F(VkYearEndDlgTest, TheNearestEarlierYearWithinTenIsTheSource)
             EXPECT_EQ(prompts.messages(), QStringList());
             EXPECT_EQ(shownSource, c.source);
         }
+        app.GetLogTaskPtr()->EndWork(QString());
+        app.GetYearFile().Close();
+        if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())
+            log->Close();
+    }
+}
+
+// Last year's file another operator holds, or one that cannot be read, is that year all the
+// same: the busy message with 重试, or the file named with why it cannot be opened, never
+// "no year file" and never an older year in its place.
+TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
+{
+    const BusyWaitTimings quick(200, 600000);
+    enum Kind { BusyRetried, BusyGivenUp, Damaged };
+    struct Case {
+        Kind kind;
+        QString source;  // shown in the dialog; "" it does not open
+    } cases[] = {{BusyRetried, u"2006"_s}, {BusyGivenUp, {}}, {Damaged, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        QDir(setsRoot() + u"/A"_s).removeRecursively();
+        yearFile(2005);
+        const QString last = yearFile(2006);
+        login(yearFile(2007));
+        std::unique_ptr<OtherOperatorLock> other;
+        if (c.kind == Damaged) {
+            QFile file(last);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        } else {
+            other = std::make_unique<OtherOperatorLock>(last, "EXCLUSIVE");
+            ASSERT_TRUE(other->held());
+        }
+        PromptScript prompts;
+        if (c.kind == BusyRetried)
+            prompts.answer(IDRETRY, [&] { other.reset(); });
+        else if (c.kind == BusyGivenUp)
+            prompts.answer(IDCANCEL);
+        VkModalScript script;
+        QString shownSource;
+        script.then([&](CVkDlg& d) { shownSource = d.GetDlgItemAs<QLabel>(1090)->text(); });
+        CVkYearEndDlg dialog(app.GetYearFile());
+        const int result = dialog.DoModal();
+        EXPECT_EQ(shownSource, c.source);
+        if (c.kind == Damaged) {
+            EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
+                                                      u"”，无法结转!\n无法打开此文件！"_s});
+        } else {
+            ExpectTheBusyMessageWithRetry(prompts);
+            EXPECT_EQ(prompts.messages().size(), 1);
+        }
+        if (c.source.isEmpty())
+            EXPECT_EQ(result, IDCANCEL);
+        other.reset();
         app.GetLogTaskPtr()->EndWork(QString());
         app.GetYearFile().Close();
         if (JetDb* log = app.GetLogDatabasePtr(); log && log->IsOpen())

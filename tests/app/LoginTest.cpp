@@ -296,6 +296,49 @@ TEST_F(LoginTest, AnImportedYearFileIsLoggedInAgainWithoutAnUpgradeQuestion)
     EXPECT_TRUE(app.terminations.isEmpty());
 }
 
+// Logging in again while another operator holds the file alone: the busy message with 重试
+// comes before the login dialog. 取消 keeps the login as it was without a dialog; 重试 once he
+// is done shows the dialog with the unit and its operators, and only its 确定 logs in.
+TEST_F(LoginTest, LoggingInAgainBesideAnExclusiveHoldAsksBeforeTheDialog)
+{
+    const BusyWaitTimings timings(300, 600000);
+    for (const int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        VkModalScript script;
+        script.then(logIn(u"102"_s, u"zs1"_s));
+        ASSERT_TRUE(app.OpenYearFile(a2007));
+        auto other = std::make_unique<OtherOperatorLock>(a2007, "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        PromptScript prompts;
+        prompts.answer(answer, [&] { other.reset(); });
+        QStringList operators;
+        QString unit;
+        script.then([&](CVkDlg& d) {
+            auto* list = d.GetDlgItemAs<QComboBox>(1001);
+            for (int i = 0; i < list->count(); ++i)
+                operators << list->itemText(i).trimmed().left(3);
+            unit = d.GetDlgItemAs<QLabel>(1134)->text();
+            logIn(u"103"_s, QString())(d);
+        });
+        app.OnLoginAgain();
+        ExpectTheBusyMessageWithRetry(prompts);
+        EXPECT_EQ(prompts.messages().size(), 1);
+        EXPECT_FALSE(other);
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(script.pending(), 1);
+            EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"102"_s);
+            EXPECT_TRUE(app.GetYearFile().m_database.IsOpen());
+        } else {
+            EXPECT_EQ(script.pending(), 0);
+            EXPECT_EQ(operators, (QStringList{u"101"_s, u"102"_s, u"103"_s}));
+            EXPECT_EQ(unit, u"甲公司"_s);
+            EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"103"_s);
+        }
+        app.GetLogTaskPtr()->EndWork();
+        app.GetYearFile().Close();
+    }
+}
+
 TEST_F(LoginTest, ACancelledOrFailedReloginKeepsTheOperatorWhereHeWas)
 {
     VkModalScript script;

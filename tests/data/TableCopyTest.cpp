@@ -69,6 +69,17 @@ TEST_F(TableCopyTest, KeysSkipRowsTheDestinationHolds)
     EXPECT_THROW(CopyTableRows(db, target, QStringLiteral("Wbt"), nullptr, {QStringLiteral("NoSuchKey")}), JetError);
 }
 
+// A row whose key columns are partly empty is found again by its key: copying twice (a year-end
+// carried again) adds nothing.
+TEST_F(TableCopyTest, AnEmptyKeyColumnIsAKeyValueToo)
+{
+    exec({"Insert Into WBR(WNO,MY1) Values('01',1)", "Insert Into WBR(WNO,T,MY1) Values('01','20070101',2)"});
+    for (int pass = 0; pass < 2; ++pass)
+        CopyTableRows(db, target, QStringLiteral("Wbr"), nullptr, {QStringLiteral("WNo"), QStringLiteral("T")});
+    EXPECT_EQ(targetRows(QStringLiteral("Select WNO,T,MY1 From WBR Order By MY1")),
+              QStringLiteral("01,<null>,1|01,20070101,2"));
+}
+
 TEST_F(TableCopyTest, RefusedTablesCopyNothing)
 {
     TickCounter dialog;

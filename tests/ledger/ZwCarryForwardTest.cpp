@@ -98,6 +98,33 @@ TEST_F(ZwCarryForwardTest, BalancesAreCarriedByTheRoundingRule)
     }
 }
 
+// A new year without the subjects of last year's many balances: the warning lists the first
+// ones and counts the rest, so the box and its 确定 stay on the screen (the prompt layer's
+// size check fails a larger one).
+TEST_F(ZwCarryForwardTest, TheWarningOfManySkippedBalancesFitsTheScreen)
+{
+    makeSource({});
+    source.Close();
+    {
+        JetDb last;
+        last.Open(dir.file(u"2006.rwd"_s));
+        JetTransaction transaction(last);
+        for (int i = 0; i < 150; ++i)
+            last.Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',?,'a',?,1,1,0,'4','01')"_s,
+                         {std::int64_t(i + 1), QString::number(6601 + i)}, dbFailOnError);
+        transaction.commit();
+    }
+    source.Open(dir.file(u"2006.rwd"_s), true);
+    makeYearFile([](JetDb&) {});
+    PromptScript prompts;
+    ASSERT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    const QStringList lines = prompts.messages()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 1 + kSkippedBalancesShown + 1);
+    EXPECT_EQ(lines[1], u"6601  1.00"_s);
+    EXPECT_EQ(lines.last(), u"……另有%1项未列出"_s.arg(150 - kSkippedBalancesShown));
+}
+
 TEST_F(ZwCarryForwardTest, ANewYearWithMonthOneClosedKeepsItsOpeningBalances)
 {
     makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')"});

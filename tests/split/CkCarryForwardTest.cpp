@@ -105,7 +105,8 @@ TEST_F(CkCarryForwardTest, SplitBalancesFollowTheLedgerBalances)
         EXPECT_EQ(openingLedgerLines(), expectedLedger) << run;
         EXPECT_EQ(rows(u"Select Trim(Str(NU)) From P0 Where KNO='1803' And CER=''"_s), QStringList{u"1.5"_s});
         ASSERT_EQ(script.messages().size(), 1) << run;
-        EXPECT_TRUE(script.messages()[0].endsWith(u"\n1801\\002\\\\001  20.00  2.0000\n1803\\004\\\\002  3.00"_s))
+        // The accounts as the operator writes them: projects without their category digit.
+        EXPECT_TRUE(script.messages()[0].endsWith(u"\n1801\\02\\\\001  20.00  2.0000\n1803\\04\\\\002  3.00"_s))
             << script.messages()[0].toStdString();
     }
     EXPECT_EQ(rows(u"Select KNO+'|'+CER+'|'+Trim(Str(MY)) From P0 Where CER='0001'"_s), QStringList{u"1803|0001|9"_s});

@@ -76,6 +76,14 @@ public:
         m_ready = m_ready || WaitForFile(m_path + QStringLiteral(".ready"), ms);
         return m_ready;
     }
+    // Ends the child at once (SIGKILL), as a crash or a power cut would, mid-work.
+    void kill()
+    {
+        m_process.kill();
+        EXPECT_TRUE(m_process.waitForFinished(60000));
+        m_out = QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_done = true;
+    }
     // Ends the child and gives what it printed.
     QString quit()
     {

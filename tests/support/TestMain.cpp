@@ -88,5 +88,10 @@ int main(int argc, char** argv)
     SetPromptLiftCheck(ExpectArrowOver);
     ShownDialogCursorCheck shownDialogs;
     app.installEventFilter(&shownDialogs);
+    // ... and fits the smallest screen the program is made for.
+    SetPromptSizeCheck([](const QString& what, const QSize& size) {
+        EXPECT_TRUE(size.width() <= 1024 && size.height() <= 768)
+            << size.width() << " x " << size.height() << " pixels: \"" << what.left(200).toStdString() << '"';
+    });
     return RUN_ALL_TESTS();
 }
