@@ -162,9 +162,7 @@ TEST_F(CompactTest, ACompactionKilledWhileCopyingLeavesNothingInTheNextOnesWay)
     ASSERT_TRUE(child.waitForStarted());
     QElapsedTimer clock;
     clock.start();
-    // A sanitized child on a loaded machine may take long to start and grow its copy: the loop
-    // ends as soon as it is ready.
-    while (!QFile::exists(path + u".ready"_s) && child.state() == QProcess::Running && clock.elapsed() < 180000)
+    while (!QFile::exists(path + u".ready"_s) && child.state() == QProcess::Running && clock.elapsed() < 30000)
         QThread::msleep(5);
     ASSERT_TRUE(QFile::exists(path + u".ready"_s)) << child.readAllStandardError().toStdString();
     child.kill();

@@ -18,9 +18,7 @@ namespace other_process {
 inline constexpr char kPathVariable[] = "ZQ_OTHER_PROCESS_DB";
 inline constexpr char kModeVariable[] = "ZQ_OTHER_PROCESS_MODE";
 
-// A sanitized child beside other work may take minutes to start: the wait ends as soon as the
-// file is there.
-inline bool WaitForFile(const QString& path, int ms = 180000)
+inline bool WaitForFile(const QString& path, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -90,7 +88,7 @@ public:
         if (m_process.state() == QProcess::NotRunning && m_done)
             return m_out;
         Touch(m_path + QStringLiteral(".quit"));
-        if (!m_process.waitForFinished(180000))
+        if (!m_process.waitForFinished(60000))
             m_process.kill();
         EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardOutput().toStdString();
