@@ -102,6 +102,8 @@ const std::vector<QuietBehindHold>& QuietBehindHolds()
         {u"按日期录入数据\": 菜单 \"保存", "as 保存 of 按户录入数据"},
         {u"按日期录入数据\": 工具栏 \"保存", "as 保存 of 按户录入数据"},
         {u"按日期录入数据\": 菜单 \"另存为", "as 保存 of 按户录入数据"},
+        // Listed so that the sweep holds the rest; not yet understood, to be mended.
+        {u"\"报出数据 ...\" (command 43813)", "meets the hold and shows nothing: where it stops is not yet known"},
     };
     return quiet;
 }

@@ -1795,7 +1795,7 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     ExpectReached("document windows opened", checker.windowsSeen.size(), 34);
     ExpectReached("dialogs whose Tab was followed", checker.dialogsTabbed.size(), 131);
     ExpectReached("document windows whose Tab was followed", checker.windowsTabbed.size(), 34);
-    ExpectReached("tab pages shown in turn", checker.pagesShown, 3);
+    ExpectReached("tab pages shown in turn", checker.pagesShown, 9);
     ExpectReached("dialogs and messages placed", shows.placed, 381);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
