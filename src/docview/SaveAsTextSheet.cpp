@@ -204,6 +204,9 @@ CSaveAsTextPage3::CSaveAsTextPage3(CVkDoc* document, CSaveAsTextPage1* columns, 
     setTitle(QStringLiteral("保存"));
     m_pInstruction->setObjectName(QStringLiteral("1004"));
     m_pInstruction->setReadOnly(true);
+    // The instructions above are read, not filled: Tab goes from the path to the buttons (it
+    // went up into them, made after the path).
+    m_pInstruction->setFocusPolicy(Qt::ClickFocus);
     m_pPath->setObjectName(QStringLiteral("1005"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pInstruction, 1);

@@ -363,7 +363,7 @@ bool CSecondView::OnCmdMsg(int id, CCmdUI* ui)
         m_bDeleting = 0;
         return true;
     case ID_GRID_PASTE_TO_CELLS:
-        enabled = m_bEditable && CanPasteText() && m_strAnchorArea == m_strArea;
+        enabled = m_bEditable && CanPasteOneValue() && m_strAnchorArea == m_strArea;
         break;
     case ID_GRID_PASTE_TO_COLUMN:
         enabled = m_bEditable && text && GetTextRowCount() > 1;

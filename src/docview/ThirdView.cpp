@@ -293,7 +293,7 @@ QMenu* CThirdView::PrepareContextMenu()
         bool rule = true;
         switch (id) {
         case ID_GRID_DELETE: rule = m_bEditable && sameArea && CanDeleteSelection(); break;
-        case ID_GRID_PASTE_TO_CELLS: rule = m_bEditable && CanPasteText() && sameArea; break;
+        case ID_GRID_PASTE_TO_CELLS: rule = m_bEditable && CanPasteOneValue() && sameArea; break;
         case ID_GRID_PASTE_TO_COLUMN: rule = m_bEditable && text && GetTextRowCount() > 1; break;
         case ID_GRID_INSERT_ROW_AT:
         case ID_GRID_INSERT_ROW_AFTER:

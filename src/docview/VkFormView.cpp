@@ -1,6 +1,9 @@
 #include "docview/VkFormView.h"
 
 #include "app/VkApp.h"
+#include "app/VkMainFrm.h"
+#include "docview/FormChildFrm.h"
+#include "platform/Clipboard.h"
 #include "data/AppServices.h"
 #include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
@@ -12,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -243,6 +247,31 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
 }
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnTypingRefused(int, int, const QString&) {}
+
+bool CVkFormView::CanPasteOneValue() const
+{
+    QString text;
+    int rows = 0, columns = 0;
+    if (!GetClipboardText(text, ClipboardFormatText))
+        return false;
+    MeasureClipboardText(text, rows, columns);
+    return rows == 1 && columns == 1;
+}
+
+void CVkFormView::ShowPasteRefused(const QString& why)
+{
+    CFormChildFrm* frame = nullptr;
+    for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget())
+        frame = qobject_cast<CFormChildFrm*>(w);
+    QStatusBar* bar = frame ? frame->GetFrameStatusBar() : nullptr;
+    if (bar && bar->isVisible()) {
+        bar->showMessage(why, 10000);
+        return;
+    }
+    CVkApp* app = GetVkApp();
+    if (app && app->GetMainFrame())
+        app->GetMainFrame()->statusBar()->showMessage(why, 10000);
+}
 void CVkFormView::OnCellEdited(const QString&, int, int, const QString&) {}
 
 QString CVkFormView::UndoStateText(int) { return QString(); }

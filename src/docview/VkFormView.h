@@ -253,6 +253,10 @@ public:
     // The editing and clipboard commands (copy, cut, paste, delete, undo, redo, calculator).
     bool OnEditCommand(int id, CCmdUI* ui);
     bool CanPasteText() const;
+    // Whether the clipboard holds one value, the only thing that can fill several cells.
+    bool CanPasteOneValue() const;
+    // A paste that cannot go where the current cell is: the window's status bar says why.
+    void ShowPasteRefused(const QString& why);
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);

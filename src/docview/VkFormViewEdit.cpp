@@ -642,21 +642,33 @@ void CVkFormView::OnEditPaste()
     int R = 0, C = 0;
     MeasureClipboardText(text, R, C);
     if (R == 1 && C == 1) {
-        if (!CanEditCell(m_nRow, m_nColumn, m_strArea))
+        if (!CanEditCell(m_nRow, m_nColumn, m_strArea)) {
+            OnTypingRefused(m_nRow, m_nColumn, m_strArea);
             return;
+        }
         const QString value = GetClipboardCell(text, 0, 0);
         QString cell;
         GetCellValue(m_nRow, m_nColumn, m_strArea, cell, m_strType, m_nEditWidth, m_nDecimals);
-        const int caret = std::clamp(m_nCaret, 0, int(cell.size()));
-        if (!ValidateTypedText(value, cell, caret, m_strType, m_nEditWidth, m_nDecimals))
-            return;
         CVkUndoRecord record;
         record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, cell);
+        // A copied empty cell (a line end alone) empties the cell: inserted, it would change
+        // nothing and say nothing.
+        if (value.isEmpty() && text.contains(QLatin1Char('\n'))) {
+            StoreCellEdit(QString(), 0, record);
+            return;
+        }
+        const int caret = std::clamp(m_nCaret, 0, int(cell.size()));
+        if (!ValidateTypedText(value, cell, caret, m_strType, m_nEditWidth, m_nDecimals)) {
+            ShowPasteRefused(QStringLiteral("剪贴板上的内容不合本栏的类型或长度，未粘贴。"));
+            return;
+        }
         StoreCellEdit(cell.left(caret) + value + cell.mid(caret), caret + int(value.size()), record);
         return;
     }
-    if (m_strArea != kText)
+    if (m_strArea != kText) {
+        ShowPasteRefused(QStringLiteral("剪贴板上有多个单元格，只能粘贴在表格的行中。"));
         return;
+    }
     const int r0 = m_nRow, c0 = m_nColumn, columns = GetTextColumnCount();
     const auto write = [&](int row, int column, const QString& value) {
         QString present, type;

@@ -150,7 +150,15 @@ void CVkbbView::OnEditPaste()
         doc.RecordUndo(entry, true, true, true);
         QString cell = doc.GetCellText(column, row, doc.nLayer);
         std::int32_t caret = d.nEditCaret;
-        CVkbbDoc::InsertAtCaret(cell, CVkFormView::GetClipboardCell(clip, 0, 0), caret);
+        const QString value = CVkFormView::GetClipboardCell(clip, 0, 0);
+        // A copied empty cell (a line end alone) empties the cell: inserted, it would change
+        // nothing and say nothing.
+        if (value.isEmpty() && clip.contains(u'\n')) {
+            cell.clear();
+            caret = 0;
+        } else {
+            CVkbbDoc::InsertAtCaret(cell, value, caret);
+        }
         doc.SetCellText(column, row, cell);
         d.nEditCaret = caret;
         d.nSelMode = 0;

@@ -644,10 +644,16 @@ TEST_F(GridLevelsTest, PasteIntoCellsAndIntoAColumnSkippingEmptyRows)
             EXPECT_EQ(doc->m_rows[r][c], u"7"_s) << r << "," << c;
     EXPECT_EQ(doc->m_rows[4][1], u"5"_s);
     EXPECT_EQ(view->GetSumTexts(false, 0).value(1), u"637"_s);
-    // Two cells on the clipboard change nothing.
+    // Two cells on the clipboard change nothing, and the command is greyed.
+    CCmdUI one(ID_GRID_PASTE_TO_CELLS);
+    view->OnCmdMsg(ID_GRID_PASTE_TO_CELLS, &one);
+    EXPECT_TRUE(one.m_bEnabled);
     ASSERT_TRUE(PutClipboardText(u"8\t9\n"_s, ClipboardFormatText));
     view->OnCmdMsg(ID_GRID_PASTE_TO_CELLS, nullptr);
     EXPECT_EQ(doc->m_rows[2][1], u"7"_s);
+    CCmdUI two(ID_GRID_PASTE_TO_CELLS);
+    view->OnCmdMsg(ID_GRID_PASTE_TO_CELLS, &two);
+    EXPECT_FALSE(two.m_bEnabled);
 
     // Column: row 5 empty stays empty, the others (the current one too) take the text.
     doc->m_rows[5] = QStringList(doc->m_rows[5].size(), QString());

@@ -513,7 +513,9 @@ TEST_F(DocViewTest, DocumentCommandsFollowTheirRules)
     ASSERT_TRUE(doc);
     EXPECT_TRUE(frame->QueryCommand(ID_FILE_SAVE).m_bEnabled);
     EXPECT_TRUE(frame->QueryCommand(ID_FILE_SAVE_AS).m_bEnabled);
-    EXPECT_FALSE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);  // no sheet installed
+    // No sheet installed (a form module made by an earlier test installs one for the process).
+    SetDocPropertySheetRunner(nullptr);
+    EXPECT_FALSE(frame->QueryCommand(ID_DOCUMENT_PROPERTIES).m_bEnabled);
 
     static QList<CVkDoc*> shown;
     SetDocPropertySheetRunner([](CVkDoc* d) { shown << d; return false; });

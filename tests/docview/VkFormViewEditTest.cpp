@@ -460,6 +460,38 @@ TEST(VkFormViewClipboard, SingleValuesRowsAndRefusals)
     EXPECT_EQ(view->rows[2][1], QStringLiteral("312.5"));
 }
 
+// One cell pasted into a filled cell: a text or a cell goes in at the caret, an empty cell
+// (a line end alone, as the report editor copies one) empties it.
+TEST(VkFormViewClipboard, ACopiedEmptyCellEmptiesTheCellItIsPastedInto)
+{
+    const struct {
+        const char* what;
+        QString clip;
+        QString after;
+        int undo;
+    } cases[] = {
+        {"a text", u"12"_s, u"312.5"_s, 1},
+        {"a cell", u"12\n"_s, u"312.5"_s, 1},
+        {"an empty cell", u"\n"_s, QString(), 1},
+        {"an empty cell from another program", u"\r\n"_s, QString(), 1},
+        {"an empty text", QString(), u"3.5"_s, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = MakeGridView(6);
+        view->rows[2][1] = u"3.5"_s;
+        view->SetCurrentCell(2, 1, 1, kText);
+        PutClipboardText(c.clip, ClipboardFormatText);
+        view->OnCmdMsg(ID_GRID_PASTE, nullptr);
+        EXPECT_EQ(view->rows[2][1], c.after);
+        EXPECT_EQ(view->m_undoList.size(), c.undo);
+        if (c.undo) {
+            view->OnCmdMsg(ID_GRID_UNDO, nullptr);
+            EXPECT_EQ(view->rows[2][1], u"3.5"_s);
+        }
+    }
+}
+
 TEST(VkFormViewClipboard, CutCopiesThenSendsTheViewsOwnDelete)
 {
     struct CutView : CGridTestView {

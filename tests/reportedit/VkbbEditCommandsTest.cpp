@@ -95,6 +95,27 @@ TEST_F(VkbbEditCommands, OneCellGoesInAtTheCaretAndCutEmptiesTheSelection)
     EXPECT_EQ(e.Cell(1, 0), u"1,0"_s);
 }
 
+// The copy of an empty current cell is a line end alone; pasted, it empties the cell it lands
+// in (inserted at the caret it changed nothing and said nothing), and undo gives the text back.
+TEST_F(VkbbEditCommands, ACopiedEmptyCellEmptiesTheCellItIsPastedInto)
+{
+    EditPane e;
+    e.doc.bbData.arCell[1] = QString();
+    e.doc.bbData.ptCur = {1, 0};
+    ASSERT_TRUE(e.view->OnEditCopy());
+    QString clip;
+    ASSERT_TRUE(GetClipboardText(clip, ClipboardFormatText));
+    EXPECT_EQ(clip, u"\n"_s);
+    e.doc.bbData.ptCur = {1, 1};
+    e.doc.bbData.nEditCaret = 1;
+    e.view->OnEditPaste();
+    EXPECT_EQ(e.Cell(1, 1), QString());
+    EXPECT_EQ(e.doc.bbData.nEditCaret, 0);
+    EXPECT_EQ(e.Cell(0, 1), u"0,1"_s);
+    e.view->OnEditUndo();
+    EXPECT_EQ(e.Cell(1, 1), u"1,1"_s);
+}
+
 TEST_F(VkbbEditCommands, UndoAndRedoOfEveryKindLeaveTheArraysAsTheyWere)
 {
     EditPane e;

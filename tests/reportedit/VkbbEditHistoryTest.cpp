@@ -176,8 +176,13 @@ QString Sequence(CVkbbDocTemplate& tmpl, QRandomGenerator& random, QStringList& 
             Choose(d, c, r);
             PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
             if (clip.size() == 1 && clip.first().size() == 1) {
+                // One cell goes in at the caret (at the start of the cell chosen); an empty one
+                // empties it.
                 model.Step();
-                model.rows[r][c].prepend(clip.first().first());
+                if (clip.first().first().isEmpty())
+                    model.rows[r][c].clear();
+                else
+                    model.rows[r][c].prepend(clip.first().first());
             } else {
                 Rows after = model.rows;
                 for (int i = 0; i < clip.size() && r + i < H; ++i)

@@ -7,15 +7,20 @@
 #pragma once
 
 #include "support/OtherOperatorLock.h"
+#include "platform/Clipboard.h"
 #include "support/VoucherDocSupport.h"
 #include "ui/VkPrintHost.h"
 #include "voucher/ZwCerDoc.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QStatusBar>
+
+#include <optional>
 
 namespace {
 
@@ -45,6 +50,39 @@ bool IsQuiet(int id, const QString& where)
     });
 }
 
+// What the clipboard holds while the sweep runs a window's commands: nothing, and each shape
+// the program's own copies put there. A paste acts (the cells replaced; an empty cell clears
+// the one it lands in), is greyed, or says why.
+struct ClipboardShape {
+    const char* name;
+    std::optional<QString> text;  // none: the clipboard emptied
+};
+const std::vector<ClipboardShape>& ClipboardShapes()
+{
+    static const std::vector<ClipboardShape> shapes = {
+        {"empty", std::nullopt},
+        // A grid's copy of a part of one cell's text.
+        {"a text", u"文字"_s},
+        // The report editor's copy of its current cell, filled or empty.
+        {"a cell", u"12\n"_s},
+        {"an empty cell", u"\n"_s},
+        // A grid's or the report editor's copy of a row of cells.
+        {"a row", u"文字\t12\n"_s},
+    };
+    return shapes;
+}
+
+void SetClipboard(const QString& shape)
+{
+    const auto it = std::find_if(ClipboardShapes().begin(), ClipboardShapes().end(),
+                                 [&](const ClipboardShape& s) { return shape == QLatin1String(s.name); });
+    ASSERT_NE(it, ClipboardShapes().end()) << shape.toStdString();
+    if (it->text)
+        PutClipboardText(*it->text, ClipboardFormatText);
+    else
+        QGuiApplication::clipboard()->clear();
+}
+
 // The window menu's items: the window already active, chosen again, stays as it is.
 bool IsWindowListItem(int id)
 {
@@ -66,6 +104,11 @@ protected:
     bool holding = false;
     // What the sweep triggers now, for the prompts' findings.
     QString triggering;
+    // Set: only the items whose text says 粘贴 are triggered.
+    bool pasteOnly = false;
+    // What the clipboard holds before each command (see ClipboardShapes); empty by default, so
+    // that what an earlier command copied does not decide what a later paste does.
+    QString clipboardShape = u"empty"_s;
 
     // What a person sees of the program: the main window drawn, the titles of its windows,
     // where the focus is.
@@ -105,6 +148,11 @@ protected:
         int id = 0;
         QString place;
     };
+
+    // Around each command the sweep triggers (a sweep behind a hold looks at what it met).
+    virtual void commandStarts() {}
+    // `seen`: what came up (see effect).
+    virtual void commandEnded(const QString& /*where*/, const Item& /*item*/, const QStringList& /*seen*/) {}
 
     // The enabled items of the menu bar, the tool bars shown and the focus's context menu.
     QList<Item> itemsOf(QWidget* focus)
@@ -222,6 +270,7 @@ protected:
             fail(where, u"no window came up"_s);
             return;
         }
+        SetClipboard(clipboardShape);
         QWidget* focus = focusIn(child, where);
         if (holding)
             checkStatesReadNothing(where);
@@ -236,11 +285,12 @@ protected:
         for (const Item& item : itemsOf(focus)) {
             const QString key = item.place + QString::number(item.id);
             if (done.contains(key) || Skipped(item.id) || IsQuiet(item.id, where) || IsWindowListItem(item.id) ||
-                IsCellFormatCommand(item.id))
+                IsCellFormatCommand(item.id) || (pasteOnly && !item.text.contains(u"粘贴"_s)))
                 continue;
             done.insert(key);
             if (!child && !main)
                 child = reopen();
+            SetClipboard(clipboardShape);
             focus = focusIn(child, where);
             if (!focus && item.place == u"右键菜单")
                 continue;
@@ -256,8 +306,15 @@ protected:
                     bar->setHidden(!shown);
             for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
                 bar->clearMessage();
+            // With something to paste, a figure is typed where the paste lands first, as a
+            // person pastes over what he typed: an empty cell pasted then shows.
+            if (pasteOnly && clipboardShape != u"empty" && focus) {
+                PressUserKey(focus, Qt::Key_7, Qt::NoModifier, u"7"_s);
+                Settle();
+            }
             const Look before = look();
             qsizetype prompted = 0;
+            commandStarts();
             triggering = u"%1: %2 \"%3\" (command %4)"_s.arg(where, item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
                              .arg(item.id);
             const QStringList seen = effect([&] {
@@ -277,6 +334,7 @@ protected:
                 prompted = qsizetype(declining.shown().size());
             });
             ++triggered;
+            commandEnded(where, item, seen);
             if (!seen.isEmpty() || prompted > 0 || (!main && !child))
                 continue;
             if (look() == before) {
@@ -284,10 +342,11 @@ protected:
                 QStringList bars;
                 for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
                     bars << u"%1:\"%2\""_s.arg(bar->isVisible() ? u"shown"_s : u"hidden"_s, bar->currentMessage());
-                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing (status bars %4)"_s
+                fail(where, u"%1 \"%2\" (command %3) does nothing and says nothing (status bars %4)%5"_s
                                 .arg(item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
                                 .arg(item.id)
-                                .arg(bars.join(u", "_s)));
+                                .arg(bars.join(u", "_s),
+                                     clipboardShape == u"empty" ? QString() : u", the clipboard holding "_s + clipboardShape));
             }
         }
         PromptScript prompts;
@@ -295,9 +354,6 @@ protected:
         Settle();
     }
 };
-
-// The commands counted over the sweep's tests, printed once at the end of the last.
-int g_commandsTriggered = 0;
 
 TEST_F(CommandSweepTest, TheMainWindowsCommandsActOrSayWhy)
 {
@@ -309,17 +365,35 @@ TEST_F(CommandSweepTest, TheMainWindowsCommandsActOrSayWhy)
         list->ClearSelection();
     sweep(u"the main window"_s, [] { return nullptr; });
     sweepTheMainWindowOfEachModule();
-    g_commandsTriggered += triggered;
+    std::cout << "commands triggered in the main window: " << triggered << std::endl;
     EXPECT_GT(triggered, 0);
+    ExpectReached("commands triggered", triggered, 141);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
 }
 
 TEST_F(CommandSweepTest, EveryDocumentWindowsCommandsActOrSayWhy)
 {
     sweepEveryPaneWindow();
-    g_commandsTriggered += triggered;
-    std::cout << "commands triggered: " << g_commandsTriggered << std::endl;
+    std::cout << "commands triggered in the document windows: " << triggered << std::endl;
     EXPECT_GT(triggered, 0);
+    ExpectReached("commands triggered", triggered, 855);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
+}
+
+// With the clipboard emptied and holding each shape the program's copies make, every item that
+// pastes, in every window, acts, is greyed, or says why.
+TEST_F(CommandSweepTest, PasteActsIsGreyedOrSaysWhyWhateverTheClipboardHolds)
+{
+    pasteOnly = true;
+    for (const ClipboardShape& shape : ClipboardShapes()) {
+        SCOPED_TRACE(shape.name);
+        clipboardShape = QLatin1String(shape.name);
+        sweepTheMainWindowOfEachModule();
+        sweepEveryPaneWindow();
+    }
+    std::cout << "paste commands triggered: " << triggered << std::endl;
+    EXPECT_GT(triggered, 0);
+    ExpectReached("paste commands triggered", triggered, 54);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
 }
 

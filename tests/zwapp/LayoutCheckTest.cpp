@@ -55,6 +55,7 @@
 #include <QDialogButtonBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -84,6 +85,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWizard>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -224,10 +226,6 @@ QString ClassOf(const QObject* object);
 const std::map<QString, QString>& TabOrderExceptions()
 {
     static const std::map<QString, QString> listed = {
-        {u"CVkOpenDataDlg"_s, u"the login: Tab and Enter go from the password to 打开 and 取消, as a login is done; "
-                              u"the file-dialog box, 搜索 and 新建 of the bottom row follow"_s},
-        {u"CVkzwFileDlg"_s, u"a file dialog: the box below the file list (下次用账套组框打开) follows 确定 and 放弃, "
-                            u"as in the system's file dialogs"_s},
         {u"CVkbbFileDialog"_s, u"the toolkit's file dialog with 以只读方式打开 added below its buttons"_s},
         {u"CCkDataFileDlg"_s, u"the toolkit's file dialog with the month and unit fields added below its buttons"_s},
     };
@@ -242,6 +240,8 @@ public:
     // The dialogs and windows whose Tab was followed.
     QSet<QString> dialogsTabbed;
     QSet<QString> windowsTabbed;
+    // The tab pages shown in turn that a dialog did not open on.
+    int pagesShown = 0;
 
     static QString NameOf(const QWidget* window)
     {
@@ -280,6 +280,44 @@ public:
             dialogsTabbed.insert(where);
         }
         CheckShortcuts(where, dlg->findChildren<QAction*>());
+        CheckHiddenPages(where, dlg);
+    }
+
+    // The pages not shown when the dialog opened, each shown in turn and looked at as the first
+    // one was: a tab widget's as a click on its tab shows them (the dialog is left on the page
+    // it opened on), a wizard's as 下一步 reaches them (it is started again after).
+    void CheckHiddenPages(const QString& where, QDialog* dlg)
+    {
+        const auto check = [&](const QString& page) {
+            ++pagesShown;
+            CheckControls(page, dlg);
+            CheckMnemonics(page, dlg);
+            if (!TabOrderExceptions().count(ClassOf(dlg)))
+                CheckTabOrder(page, dlg);
+        };
+        for (QTabWidget* tabs : dlg->findChildren<QTabWidget*>()) {
+            if (tabs->window() != dlg || !tabs->isVisibleTo(dlg))
+                continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == shown || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                check(where + u" page \""_s + tabs->tabText(i).trimmed() + u'"');
+            }
+            tabs->setCurrentIndex(shown);
+        }
+        if (auto* wizard = qobject_cast<QWizard*>(dlg)) {
+            const QList<int> pages = wizard->pageIds();
+            for (int step = 0; step < pages.size() && wizard->nextId() != -1; ++step) {
+                const int before = wizard->currentId();
+                wizard->next();
+                if (wizard->currentId() == before)
+                    break;  // the page keeps its answer: the count of pages shown tells
+                check(where + u" page %1 \""_s.arg(wizard->currentId()) + wizard->currentPage()->title() + u'"');
+            }
+            wizard->restart();
+        }
     }
 
     void CheckWindow(CVkMainFrm* frame, CVkChildFrm* child)
@@ -499,6 +537,16 @@ public:
         // wizard makes its buttons before its pages).
         const auto first = std::find_if(chain.begin(), chain.end(), [](QWidget* w) { return !IsCommitButton(w); });
         std::rotate(chain.begin(), first, chain.end());
+        // A row of options below the form (a login's 下次用文件对话框打开 beside 搜索 and 新建) may
+        // follow the buttons that finish it, as Enter after the password reaches 打开: it
+        // stands below every field Tab passed before them.
+        int formBottom = -1;
+        for (QWidget* w : chain) {
+            if (IsCommitButton(w))
+                break;
+            if (IsInput(w))
+                formBottom = std::max(formBottom, w->mapTo(top, QPoint(0, 0)).y() + w->height() - 1);
+        }
         for (int i = 1; i < chain.size(); ++i) {
             const QRect a(chain[i - 1]->mapTo(top, QPoint(0, 0)), chain[i - 1]->size());
             const QRect b(chain[i]->mapTo(top, QPoint(0, 0)), chain[i]->size());
@@ -508,7 +556,7 @@ public:
             const bool leftOnRow = sameRow && b.right() <= a.left();
             const QString after = Describe(chain[i - 1]);
             // Other buttons of the button row (更多, 后退, 文件框) may come among them.
-            if (IsCommitButton(chain[i - 1]) && IsInput(chain[i]))
+            if (IsCommitButton(chain[i - 1]) && IsInput(chain[i]) && b.top() <= formBottom)
                 fail(where, chain[i], u"Tab comes to this field after the button %1: the buttons come last"_s.arg(after));
             else if (IsCommitButton(chain[i - 1]) && !IsCommitButton(chain[i]))
                 continue;
@@ -1486,11 +1534,21 @@ void OpenWhatTheSweepLeftClosed(CZwApp& app, CVkMainFrm* frame, DialogWatch& wat
     Settle();
 }
 
+// A count a sweep reaches, held at what it was measured at less a small margin: a sweep that
+// stops reaching windows, dialogs or commands fails rather than passing on what is left.
+void ExpectReached(const char* what, qsizetype count, qsizetype measured)
+{
+    EXPECT_GE(count, measured - std::max<qsizetype>(1, measured * 3 / 100))
+        << what << ": " << count << ", measured at " << measured;
+}
+
 class LayoutCheckTest : public InventoryFixture {
 protected:
     void SetUp() override
     {
         InventoryFixture::SetUp();
+        // What an earlier test copied would decide what the paste commands do here.
+        QGuiApplication::clipboard()->clear();
         FillLayoutYear(ledger());
         // The login lets every module read its settings from the year file (the split module its
         // project and unit code structure); the fixture opened the year without one.
@@ -1724,7 +1782,7 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
 
     std::cout << "tab order: " << checker.dialogsTabbed.size() << " dialogs" << std::endl;
     std::cout << "[ tab     ] document windows tabbed: " << checker.windowsTabbed.size() << ", dialogs listed as exceptions: "
-              << TabOrderExceptions().size() << std::endl;
+              << TabOrderExceptions().size() << ", tab pages shown in turn: " << checker.pagesShown << std::endl;
     std::cout << "dialogs placed: " << shows.placed << std::endl;
     std::cout << "[ layout  ] dialogs opened: " << checker.dialogsSeen.size()
               << ", document windows opened: " << checker.windowsSeen.size() << ", pane entries opened: "
@@ -1733,6 +1791,12 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     EXPECT_EQ(reached.size(), qsizetype(PaneVisits().size())) << "a pane entry opened no window";
     EXPECT_GE(checker.dialogsSeen.size(), 56);
     EXPECT_GE(checker.windowsSeen.size(), 19);
+    ExpectReached("dialogs opened", checker.dialogsSeen.size(), 133);
+    ExpectReached("document windows opened", checker.windowsSeen.size(), 34);
+    ExpectReached("dialogs whose Tab was followed", checker.dialogsTabbed.size(), 131);
+    ExpectReached("document windows whose Tab was followed", checker.windowsTabbed.size(), 34);
+    ExpectReached("tab pages shown in turn", checker.pagesShown, 9);
+    ExpectReached("dialogs and messages placed", shows.placed, 381);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
 }
@@ -1823,6 +1887,7 @@ TEST_F(LayoutCheckTest, WindowTitlesTellTheOpenDocumentsApart)
     if (!title.endsWith(u" - ["_s + active->windowTitle() + u']') || title.count(u" - ["_s) != 1)
         failures << u"the frame's title \"%1\" does not end with the active window's alone"_s.arg(title);
     std::cout << "window titles: " << open.size() << std::endl;
+    ExpectReached("windows open at once", open.size(), 35);
 
     CloseAllWindows(frame);
     Settle();
@@ -2147,6 +2212,7 @@ TEST_F(KeyCheckTest, EveryKeyAMenuShowsDoesWhatTheMenuSaysAndTabFollowsTheScreen
         std::cout << "[ keys    ] " << line.toStdString() << std::endl;
     std::cout << "[ keys    ] pressed " << keysPressed << " keys in " << windowsLooked.size() << " windows"
               << std::endl;
+    ExpectReached("keys pressed", keysPressed, 251);
     EXPECT_EQ(windowsLooked.size(), qsizetype(PaneVisits().size()) + 1);
     EXPECT_EQ(reportsTabbed, 1) << "the report with a sheet";
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();

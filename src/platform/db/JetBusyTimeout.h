@@ -21,6 +21,8 @@ public:
 };
 // One waiter for the process (null: waits only sleep); it decides for which thread it acts.
 void SetJetBusyWaiter(JetBusyWaiter* waiter);
+// The waiter set now (null: none), for one that watches the waits and hands them on.
+JetBusyWaiter* GetJetBusyWaiter();
 
 // One step of a wait `elapsedMs` into it, of at most `timeoutMs`: asks the waiter, then sleeps
 // a little. False when the wait is to end (time is up, or the operator stopped it).

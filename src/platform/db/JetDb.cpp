@@ -353,6 +353,8 @@ int JetDefaultBusyTimeout() { return g_defaultBusyTimeout; }
 
 void SetJetBusyWaiter(JetBusyWaiter* waiter) { g_busyWaiter = waiter; }
 
+JetBusyWaiter* GetJetBusyWaiter() { return g_busyWaiter; }
+
 bool JetBusyWaitStep(std::int64_t elapsedMs, int timeoutMs)
 {
     if (elapsedMs >= timeoutMs) {
