@@ -406,7 +406,7 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     restoreNotTaken();
     EXPECT_EQ(prompts.messages(), QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s});
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
     EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
