@@ -178,7 +178,9 @@ bool AskRetryReplacement(const QString& message, QWidget* parent)
 {
     if (message != ReplacementBusyMessage())
         return false;
-    return VkMessageBox(message, MB_RETRYCANCEL | MB_ICONERROR, QString(), parent) == IDRETRY;
+    // 取消 by default: a caller without a person (zwtool answers every box by its default)
+    // gives up instead of waiting for as long as the other operator keeps the file.
+    return VkMessageBox(message, MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2, QString(), parent) == IDRETRY;
 }
 
 QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent)

@@ -38,8 +38,8 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, JetF
 // replacement runs, or other operators have the file open).
 QString HoldForReplacement(JetFileHold& hold, const QString& path);
 QString ReplacementBusyMessage();
-// Whether the operator, told ReplacementBusyMessage with 重试 and 取消 as every wait for another
-// operator ends, asks to try again; false at once for any other message.
+// Whether the operator, told ReplacementBusyMessage with 重试 and 取消 (取消 the default) as
+// every wait for another operator ends, asks to try again; false at once for any other message.
 bool AskRetryReplacement(const QString& message, QWidget* parent);
 // HoldForReplacement for a command: when others use the file, the operator is told so with
 // 重试, which tries again. Empty when held or when the operator gave up (`hold` then not held);

@@ -362,6 +362,14 @@ QString StandardFieldListRefusal(const QString& description, const QString& sect
         if (!given.contains(name))
             return DescriptionPlace(DescriptionLine(description, section, QString(), 0))
                    + QStringLiteral("[%1]段缺少字段“%2”！").arg(section, name);
+    // The reader would take the field from one of its columns and leave the other unread: a
+    // list naming a field twice is no list to guess from.
+    for (int i = 0; i < given.size(); ++i)
+        if (const int first = int(given.indexOf(given[i])); first < i)
+            return DescriptionPlace(DescriptionLine(description, section, QStringLiteral("字段"), i))
+                   + QStringLiteral("[%1]段的字段“%2”已在第%3行给出，一个字段只能给出一次！")
+                         .arg(section, given[i],
+                              QString::number(DescriptionLine(description, section, QStringLiteral("字段"), first)));
     return QString();
 }
 
@@ -428,20 +436,12 @@ QString StandardDataFilesRefusal(const QString& description, const QString& fold
         // A field outside the line's columns would be read nowhere, and two fields in one
         // column would read one value twice and the other nowhere.
         QMap<int, QString> columns;
-        QMap<QString, int> named;  // each field's first "字段=" line
         for (int i = 0; i < count; ++i) {
             const QString entry = GetIniValue(section, QStringLiteral("字段"), i);
             const QString field = TrimBlanks(GetField(entry, 0, u',', QChar()));
             const QString position = TrimBlanks(GetField(entry, 1, u',', QChar()));
             const int column = position.size() <= 3 ? StrToInt(position) : -1;
-            const int line = DescriptionLine(description, name, QStringLiteral("字段"), i);
-            const QString place = DescriptionPlace(line);
-            // The readers would take the field from one of the two columns and leave the other
-            // unread: a list naming a field twice is no list to guess from.
-            if (named.contains(field))
-                return place + QStringLiteral("[%1]段的字段“%2”已在第%3行给出，一个字段只能给出一次！")
-                                   .arg(name, field, QString::number(named.value(field)));
-            named.insert(field, line);
+            const QString place = DescriptionPlace(DescriptionLine(description, name, QStringLiteral("字段"), i));
             if (position.isEmpty() || !IsAllDigits(position) || column >= count)
                 return place + QStringLiteral("[%1]段的字段“%2”的位置“%3”不在0至%4之间（字段数=%5）！")
                                    .arg(name, field, position, QString::number(count - 1), QString::number(count));

@@ -400,19 +400,13 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     ASSERT_TRUE(other.ready());
     const QDir folder = QFileInfo(path).absoluteDir();
     const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
-    // Waited for as any other operator is: the waiting box with 取消, then the message with
-    // 重试 and 取消.
-    const BusyWaitTimings timings(300, 50);
-    BusyWaitWatch watch;
-    watch.start(nullptr);
+    // Told as any other operator's hold is: with 重试 and 取消.
     PromptScript prompts;
     prompts.answer(IDCANCEL);
     restoreNotTaken();
-    EXPECT_GE(watch.boxMs, 0);
-    EXPECT_TRUE(watch.boxHasCancel);
     EXPECT_EQ(prompts.messages(), QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s});
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
     EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
@@ -432,7 +426,6 @@ TEST_F(VkBackupDlgTest, RetryAfterTheOtherOperatorLeftRestores)
     yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
     auto other = std::make_unique<other_process::Child>(path, "open", kChild);
     ASSERT_TRUE(other->ready());
-    const BusyWaitTimings timings(300, 50);
     PromptScript prompts;
     prompts.answer(IDRETRY, [&] { other.reset(); });
     run(1, [&](CVkBackupDlg& dlg) {

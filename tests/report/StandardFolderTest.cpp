@@ -534,10 +534,15 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
          {u"凭证300张（现有300张）"_s, u"报表0张（现有2张）"_s}, "报表"},
         {"an unused subject missing",
          [](const QString& f) {
-             const QString path = QDir(f).filePath(u"会计科目.txt"_s);
-             QStringList lines = FromGb18030(ReadBytes(path)).split(u"\r\n"_s);
-             ASSERT_EQ(lines.removeIf([](const QString& line) { return line.startsWith(u"55022\t"_s); }), 1);
-             WriteBytes(path, ToGb18030(lines.join(u"\r\n"_s)));
+             // Its lines of zeros in 余额.txt go with it.
+             for (const QString& file : {u"会计科目.txt"_s, u"余额.txt"_s}) {
+                 const QString path = QDir(f).filePath(file);
+                 QStringList lines = FromGb18030(ReadBytes(path)).split(u"\r\n"_s);
+                 ASSERT_GE(lines.removeIf([](const QString& line) {
+                     return line.startsWith(u"55022\t"_s) || line.contains(u"\t55022\t"_s);
+                 }), 1) << file.toStdString();
+                 WriteBytes(path, ToGb18030(lines.join(u"\r\n"_s)));
+             }
          },
          {u"会计科目12个（现有13个）"_s, u"凭证300张（现有300张）"_s, u"报表2张（现有2张）"_s}, "会计科目"},
     };
