@@ -255,12 +255,8 @@ void CVkDoc::BuildGrid()
             ++m_nDataCols;
         }
     }
-    if (!stored)
+    if (!stored) {
         MakeDefaultHeaderBlocks(m_template);
-    // A window that only shows the year's figures writes nothing, not even its first layout:
-    // viewing would otherwise wait on another operator's save. The defaults are made again
-    // at each such open until an editing window or the layout dialog stores them.
-    if (!stored && !IsReadOnly()) {
         JetTransaction trans(*m_pDatabase);
         m_template.InsertListRow();
         m_template.SaveFormulas();

@@ -1,5 +1,4 @@
 #include "DocViewTestSupport.h"
-#include "support/OtherOperatorLock.h"
 
 #include "data/VkDbset.h"
 #include "formula/CaculateChild.h"
@@ -218,23 +217,6 @@ TEST_F(DocViewTest, TheFirstOpeningStoresTheDefaultsAndTheSecondLoadsThem)
     EXPECT_EQ(doc->m_template.m_formulas, stored.m_formulas);
     EXPECT_EQ(doc->m_template.m_topWords, stored.m_topWords);
     EXPECT_EQ(doc->m_template.sFna, u"测试凭证"_s);
-}
-
-// A window that only shows figures opens without writing its layout, so it does not wait on
-// another operator who is saving: no busy message, and the defaults are shown all the same.
-TEST_F(DocViewTest, AReadOnlyFirstOpeningWritesNothingAndDoesNotWaitOnAnotherOperator)
-{
-    CTestDoc::readOnly = true;
-    OtherOperatorLock other(db().GetName(), "IMMEDIATE");
-    ASSERT_TRUE(other.held());
-    PromptScript prompts;
-    CTestDoc* doc = open();
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(prompts.messages(), QStringList());
-    EXPECT_EQ(doc->m_template.m_formulas.size(), 8);
-    other.release();
-    EXPECT_EQ(rows(u"VkFormList"_s), 0);
-    EXPECT_EQ(rows(u"VkFormFormula"_s), 0);
 }
 
 TEST_F(DocViewTest, ColumnsFormulasAndPassesComputeEachRow)
