@@ -52,7 +52,7 @@ TEST(TerminationSignalTest, ASignalRunsTheHandlerFromTheEventLoopWhileItLives)
     for (int i = 0; i < 3; ++i) {
         struct sigaction now = {};
         ASSERT_EQ(::sigaction(kSignals[i], nullptr, &now), 0);
-        EXPECT_EQ(now.sa_handler, SIG_IGN) << kSignals[i];
+        EXPECT_TRUE(now.sa_handler == SIG_IGN) << "signal " << kSignals[i];
     }
     std::raise(SIGTERM);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
