@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Ending the session closes the frame as the operator would, so nothing is lost.
-    OnTerminationSignal([&app] {
+    const TerminationSignalHandler onSessionEnd([&app] {
         if (app.GetMainFrame())
             app.GetMainFrame()->close();
         else

@@ -94,6 +94,17 @@ public:
 // made in a temporary folder the way the program makes them.
 class AdminTest : public ::testing::Test {
 protected:
+    // A login moves the process into the year file's folder, as the program does; the test
+    // goes back where it was, so nothing later (nor a program it starts) runs in a folder
+    // that has been removed.
+    struct CurrentFolderKept {
+        const QString path = QDir::currentPath();
+        CurrentFolderKept() = default;
+        CurrentFolderKept(const CurrentFolderKept&) = delete;
+        CurrentFolderKept& operator=(const CurrentFolderKept&) = delete;
+        ~CurrentFolderKept() { QDir::setCurrent(path); }
+    } currentFolder;
+
     struct Operator {
         QString number;
         QString name;

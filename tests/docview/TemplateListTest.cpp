@@ -3,6 +3,7 @@
 #include "data/VkPrintFormat.h"
 #include "docview/FormDataType.h"
 #include "docview/PublicSheet.h"
+#include "docview/VkDocTemplate.h"
 #include "docview/VkTemplateList.h"
 #include "platform/Clipboard.h"
 #include "support/OtherOperatorLock.h"
@@ -46,9 +47,25 @@ public:
     }
 };
 
+// The modules' start installs the document command runners for the whole process; a test
+// that starts them puts back what was there, so a later test meets the commands greyed.
+struct DocRunnersKept {
+    DocPropertySheetRunner sheet = GetDocPropertySheetRunner();
+    DocCommandRunner textExport = GetDocTextExportRunner();
+    DocRunnersKept() = default;
+    DocRunnersKept(const DocRunnersKept&) = delete;
+    DocRunnersKept& operator=(const DocRunnersKept&) = delete;
+    ~DocRunnersKept()
+    {
+        SetDocPropertySheetRunner(sheet);
+        SetDocTextExportRunner(textExport);
+    }
+};
+
 // Two form modules in the application, year file 2007 open for operator 101.
 class FormModuleTest : public ::testing::Test {
 protected:
+    DocRunnersKept runners;
     void SetUp() override
     {
         JetDb::SetDefaultBusyTimeout(200);

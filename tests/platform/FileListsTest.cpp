@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -21,7 +23,11 @@ namespace {
 // empty list showed a side scroll bar (or grew under the user's eyes) as the entries came in.
 TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
 {
+    // The chooser's listing leaves worker threads in the process-wide pool; they are ended
+    // when the test is (a later test that forks must find the process with one thread).
+    const auto endPoolThreads = qScopeGuard([] { QThreadPool::globalInstance()->waitForDone(); });
     const QLocale before;
+    const auto restoreLocale = qScopeGuard([before] { QLocale::setDefault(before); });
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     TempDir dir;
     for (const QString& name : {u"报入数据_12.ckbb"_s, u"甲.ckbb"_s}) {
@@ -80,7 +86,6 @@ TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
         }
         dialog.hide();
     }
-    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 // there; the parent then opens the files as the next run of the program would and checks
 // what a crash at that step left. RunKilledAt does the fork, arm and wait.
 
+#include <QDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <csignal>
@@ -121,6 +124,17 @@ enum class Outcome { Killed, Finished, Failed };
 // the work ended before that step; Failed: it returned false, raised, or died otherwise.
 inline Outcome RunKilledAt(int n, const std::function<bool()>& work)
 {
+    // The child of a fork has only the forking thread: a lock another thread held at that
+    // moment (the allocator's, a Qt mutex) stays locked there for good, and the child hangs.
+    // Qt's pool workers only idle until they expire, so they are ended now; a test that left
+    // any other thread behind is named here instead.
+    QThreadPool::globalInstance()->waitForDone();
+    const int threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    if (threads != 1) {
+        ADD_FAILURE() << "a crash test forks only a process of one thread; this one has " << threads
+                      << " (an earlier test left a thread running)";
+        return Outcome::Failed;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         bool ok = false;
