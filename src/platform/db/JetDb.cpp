@@ -449,8 +449,8 @@ static void requireRegularSideFiles(const QString& absolute)
         for (const QString& side : std::as_const(sides)) {
             struct stat st = {};
             if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-                throw JetError(JetErrorClass::IO,
-                               QStringLiteral("数据文件旁的“%1”不是普通文件，无法打开数据文件！").arg(side));
+                throw JetError::Refusal(JetErrorClass::IO,
+                                        QStringLiteral("数据文件旁的“%1”不是普通文件，无法打开数据文件！").arg(side));
         }
     }
 }
