@@ -255,13 +255,14 @@ int CVkYearEndDlg::MissingPrerequisite(int row, const QList<int>& chosen, const 
 
 void CVkYearEndDlg::FillItems()
 {
-    m_pList->DeleteAllItems();
-    m_numbers.clear();
-    m_names.clear();
-    m_tables.clear();
     CVkAppServices* services = GetAppServices();
     if (!services)
         return;
+    // Everything is read before the list is touched: a file another operator holds, given up
+    // on, leaves the list as it was, so the year-end can still be run again from it.
+    QList<int> itemNumbers;
+    QStringList itemNames, itemTables;
+    QList<int> icons;
     QStringList labels;
     QList<int> modules;
     services->GetModuleTabs(labels, modules);
@@ -277,13 +278,18 @@ void CVkYearEndDlg::FillItems()
                     continue;
                 seen += mark.mid(1);
             }
-            const QString itemTables = tables.value(i);
-            m_numbers << module * 1000 + numbers[i];
-            m_names << names.value(i);
-            m_tables << itemTables;
-            m_pList->AddRow({names.value(i)}, IsItemEmpty(itemTables) ? 0 : 1);
+            itemNumbers << module * 1000 + numbers[i];
+            itemNames << names.value(i);
+            itemTables << tables.value(i);
+            icons << (IsItemEmpty(tables.value(i)) ? 0 : 1);
         }
     }
+    m_pList->DeleteAllItems();
+    m_numbers = itemNumbers;
+    m_names = itemNames;
+    m_tables = itemTables;
+    for (int i = 0; i < m_names.size(); ++i)
+        m_pList->AddRow({m_names[i]}, icons[i]);
 }
 
 void CVkYearEndDlg::timerEvent(QTimerEvent* event)

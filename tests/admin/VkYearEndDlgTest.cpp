@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -40,9 +41,12 @@ public:
             label->setText(tables);
         for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
             target.Execute(u"Insert Into %1(V) Values(?)"_s.arg(tables), {rs.getText(0)}, dbFailOnError);
+        if (afterCarry)
+            afterCarry();
         return true;
     }
     QList<int> carried;
+    std::function<void()> afterCarry;
     QList<int> failing;
 
 private:
@@ -253,6 +257,51 @@ TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
     // The log tells of what was carried, the items named when some failed.
     EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(), u"Select sNote From VkLog Where nTaskID=6"_s),
               (QStringList{u"转账：2006到2007（外币科目）"_s, u"转账：2006到2007"_s}));
+}
+
+// The new year taken by another operator once the items are carried: given up on, the list is
+// not read again, and it stays as it was, so the year-end can be run again from it.
+TEST_F(VkYearEndDlgTest, ABusyListAfterTheCarryKeepsTheItemsToRunAgain)
+{
+    const BusyWaitTimings quick(200, 600000);
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TD(V) Values('acct')"_s);
+    const QString target = yearFile(2007);
+    login(target);
+    std::unique_ptr<OtherOperatorLock> other;
+    books->afterCarry = [&] {
+        if (!other)
+            other = std::make_unique<OtherOperatorLock>(target, "EXCLUSIVE");
+    };
+    PromptScript prompts;
+    prompts.answer(IDCANCEL, [&] { other.reset(); });
+    VkModalScript script;
+    QList<QStringList> shown;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        const QStringList before = rows(dialog);
+        for (const QList<int>& chosen : {QList<int>{3}, QList<int>{2}}) {
+            dialog.GetList()->ClearSelection();
+            for (int row : chosen)
+                dialog.GetList()->SetItemSelected(row, true);
+            d.SendCommand(IDOK);
+            shown << rows(dialog);
+        }
+        EXPECT_EQ(before, (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}));
+        EXPECT_EQ(dialog.GetItemNumbers(), (QList<int>{1100, 1000, 1001, 2000}));
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    ExpectTheBusyMessageWithRetry(prompts);
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{u"数据文件正忙，请稍后再试！"_s, u"结转完毕！"_s, u"结转完毕！"_s}));
+    // Given up on, the old list (账户 still empty); read again on the second run.
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}));
+    EXPECT_EQ(shown[1], (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 613"_s}));
+    EXPECT_EQ(books->carried, (QList<int>{0}));
+    EXPECT_EQ(ledger->carried, (QList<int>{1}));
+    EXPECT_EQ(column(target, u"Select V From TD"_s), QStringList{u"acct"_s});
 }
 
 } // namespace

@@ -226,13 +226,8 @@ TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
         EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].style & 0x0F, unsigned(MB_RETRYCANCEL));
-        // Told by order, not by seconds. (ExpectOneWaitThenTheBusyMessage once the open waits
-        // only once: it still waits twice before the message.)
-        EXPECT_TRUE(watch.paintedAsked) << "the window was not painted while the login waited";
-        EXPECT_GE(watch.boxMs, 200);
-        EXPECT_TRUE(watch.boxHasCancel);
-        EXPECT_GE(watch.boxesAsked, 1);
-        EXPECT_GE(watch.askedAt, 1000);
+        // Told by order, not by seconds: one wait, then the message.
+        ExpectOneWaitThenTheBusyMessage(watch, 1000, 200);
         EXPECT_EQ(opened, answer == IDRETRY ? 1 : 0);
         EXPECT_EQ(year.m_database.IsOpen(), answer == IDRETRY);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

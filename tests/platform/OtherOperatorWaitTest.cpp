@@ -219,6 +219,28 @@ TEST_F(OtherOperatorWaitTest, ALookupOfABusyFileIsBusyNotMissing)
     EXPECT_EQ(run([&] { fresh.TableExists(u"SUBT"_s); }), JetErrorClass::Locked);
 }
 
+// Opening a file another operator holds alone, read-only or not, is one wait, as for any
+// statement: one waiting box, then the busy error, never a second wait after the first.
+TEST_F(OtherOperatorWaitTest, OpeningAHeldFileIsOneWaitThenBusy)
+{
+    const BusyWaitTimings timings(600, 200, &db);
+    db.Close();
+    OtherOperatorLock other(dir.file(u"2007.rwd"_s), "EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        BusyWaitWatch watch;
+        watch.start(&window);
+        JetDb fresh;
+        EXPECT_EQ(run([&] { fresh.Open(dir.file(u"2007.rwd"_s), readOnly); }), JetErrorClass::Locked);
+        watch.asked();
+        ExpectOneWaitThenTheBusyMessage(watch, 600, 200);
+        EXPECT_EQ(watch.boxes, 1);
+        EXPECT_FALSE(fresh.IsOpen());
+        EXPECT_EQ(box(), nullptr);
+    }
+}
+
 // The real timings, once: the box a second into the wait, the busy error five seconds in.
 TEST_F(OtherOperatorWaitTest, TheDefaultsAreABoxAfterASecondAndBusyAfterFive)
 {

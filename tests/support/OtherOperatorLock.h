@@ -146,7 +146,9 @@ protected:
             return false;
         if (event->type() == QEvent::Paint && m_painted && watched == m_painted && paintMs < 0)
             paintMs = m_clock.elapsed();
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait"))
+        // A window hears of its showing twice, the second time from the window system: a box is
+        // counted once.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->objectName() == QLatin1String("VkBusyWait"))
             ++boxes;
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait") && boxMs < 0) {
             boxMs = m_clock.elapsed();

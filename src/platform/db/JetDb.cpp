@@ -399,6 +399,16 @@ static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
 static constexpr const char* kPassPageCache = "PRAGMA cache_size=-2000";
 static constexpr int kPassPageCacheBytes = 2000 * 1024;
 
+// Reports and books read the same year's lines over and over: a page cache of up to 64 MB
+// (grown only as pages are read) keeps them in memory instead of the default 2 MB. Set only
+// once the file has been read: the setting reads the schema, and on a file another operator
+// holds it would wait out a whole busy timeout of its own before the open's read waited again.
+static void setLargePageCache(sqlite3* db)
+{
+    sqlite3_exec(db, kLargePageCache, nullptr, nullptr, nullptr);
+    JetBusyWaitOver();
+}
+
 static void configure(sqlite3* db, BusyState& busy)
 {
     sqlite3_extended_result_codes(db, 1);
@@ -408,9 +418,6 @@ static void configure(sqlite3* db, BusyState& busy)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    // Reports and books read the same year's lines over and over: a page cache of up to 64 MB
-    // (grown only as pages are read) keeps them in memory instead of the default 2 MB.
-    sqlite3_exec(db, kLargePageCache, nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
     // A long query asks the thread's watch, if any, whether the operator stopped it.
     JetQueryWatch::Install(db);
@@ -507,6 +514,7 @@ void JetDb::Open(const QString& path, bool readOnly)
                            : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
                        QString(), QString(), code);
     }
+    setLargePageCache(db);
     d->db = db;
     d->path = absolute;
     d->readOnly = readOnly;
@@ -632,6 +640,8 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
         configure(db, d->busy);
         // Writing the header now makes the file a database at once.
         rc = sqlite3_exec(db, "PRAGMA encoding='UTF-8'; PRAGMA application_id=1515276622", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            setLargePageCache(db);
     }
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
