@@ -618,6 +618,7 @@ void CVkxmView1::OnCellEdited(const QString& text, int row, int column, const QS
     const int code = ColumnCode(column);
     if (code >= 10 && code <= 49) {
         RecomputeAmounts(text, row, column);
+        FillEmptySideCode(text, row, XC_SIDE);
         RedrawPageSums();
     } else if (code == XC_DAY) {
         CheckDayCell(row, column);
@@ -663,14 +664,27 @@ void CXmEntryView::RecomputeAmounts(const QString& text, int row, int column)
         write(std::fabs(C) > 0.0000001 ? cColumn : dColumn, P * Q, 2);
 }
 
+void CXmEntryView::FillEmptySideCode(const QString& text, int row, int sideCode)
+{
+    CVkDoc* doc = GetDocument();
+    const int column = ColumnOf(sideCode);
+    if (doc && column >= 0 && row >= 0 && row < doc->GetRowCount() && doc->GetCell(row, column).isEmpty() &&
+        std::fabs(StrToDouble(text)) > 0.0000001)
+        WriteCell(row, column, QStringLiteral("0"));
+}
+
 void CVkxmView1::CheckDayCell(int row, int column)
 {
     CVkxmDoc1* doc = GetBookDoc();
     if (!doc || !doc->m_pDatabase || row < 0 || row >= doc->GetRowCount() || column < 0)
         return;
-    const bool valid = IsBookDay(StrToInt(doc->GetCell(row, column)), doc->m_strMonth, *doc->m_pDatabase);
+    const int day = StrToInt(doc->GetCell(row, column));
+    const bool valid = IsBookDay(day, doc->m_strMonth, *doc->m_pDatabase);
     if (!valid)
         QApplication::beep();
+    // A valid day shows as the two digits the save stores and a reopening reads.
+    else if (doc->GetCell(row, column) != TwoDigits(day))
+        WriteCell(row, column, TwoDigits(day));
     if (column < doc->m_rowStates[row].size())
         doc->m_rowStates[row][column] = valid ? u'0' : u'1';
     if (row < GetTextRowCount() && column < GetTextColumnCount())

@@ -155,6 +155,8 @@ public:
     explicit CXmEntryView(CVkDoc* document, QWidget* parent = nullptr);
 
     void RecomputeAmounts(const QString& text, int row, int column);
+    // An amount typed on a row whose side code is empty shows the "0" the save stores for it.
+    void FillEmptySideCode(const QString& text, int row, int sideCode);
     int ColumnCode(int column) const;
     int ColumnOf(int code) const;
     // True while the main frame's output box is shown.

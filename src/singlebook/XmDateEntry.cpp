@@ -486,6 +486,7 @@ void CVkxmView2::OnCellEdited(const QString& text, int row, int column, const QS
         WriteCell(row, column, text);
     } else if (code >= 10 && code <= 49) {
         RecomputeAmounts(text, row, column);
+        FillEmptySideCode(text, row, XD_SIDE);
         RedrawPageSums();
     }
 }

@@ -18,23 +18,11 @@
 
 namespace {
 
-// The same text, or the same number written another way ("7" and "07", "" and "0" in a
-// number cell, "1,200" and "1200"): what a store gives back in its own form.
+// The same text, or the same amount with its thousands separators: the separators are the
+// window's way of drawing an amount, not part of it. "7" and "07", "" and "0" are different.
 bool SameShown(const QString& shown, const QString& stored)
 {
-    if (shown == stored)
-        return true;
-    const auto number = [](QString text, bool& ok) {
-        text.remove(u',');
-        if (text.trimmed().isEmpty()) {
-            ok = true;
-            return 0.0;
-        }
-        return text.toDouble(&ok);
-    };
-    bool a = false, b = false;
-    const double x = number(shown, a), y = number(stored, b);
-    return a && b && std::fabs(x - y) < 1e-9;
+    return shown == stored || QString(shown).remove(u',') == QString(stored).remove(u',');
 }
 
 class SavedAsShownTest : public KeyCheckTest {
