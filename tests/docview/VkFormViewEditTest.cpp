@@ -7,8 +7,11 @@
 #include "ui/VkDlg.h"
 
 #include <QInputMethodEvent>
+#include <QString>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -205,13 +205,16 @@ TEST(XmBookChildProcess, DISABLED_SavesItsRows)
     for (int i = 1; i <= 3; ++i)
         entries << SingleBookTest::entry(u"2007031"_s + QString::number(i), op + u"-行"_s + QString::number(i), 1,
                                          op.toInt() + i);
+    // The first busy message tells the parent this child has met the other program's lock;
+    // it and every later one are answered 重试, the message's default.
     PromptScript script;
+    script.answer(IDRETRY, [&] { QFile(path + u".told"_s + op).open(QIODevice::WriteOnly); });
     int refused = 0, saved = 0;
     for (int attempt = 0; attempt < 5000 && saved < 20; ++attempt) {
         if (SaveBookEntries(u"1001"_s, u"200703"_s, entries, app.GetYearFile().m_database, XM_BY_ACCOUNT_MONTH))
             ++saved;
-        else if (++refused == 1)
-            QFile(path + u".refused"_s + op).open(QIODevice::WriteOnly);
+        else
+            ++refused;
     }
     const QStringList messages = script.messages();
     const bool sameMessage = std::all_of(messages.begin(), messages.end(),
@@ -248,12 +251,12 @@ TEST_F(BookEntryStoreTest, TwoProcessesSaveOneAccountMonth)
         ASSERT_TRUE(WaitForFile(path + u".ready"_s + op));
     {
         // Both start while another program holds the file, which it keeps until each has been
-        // refused once, however slowly they come.
+        // told once, however slowly they come.
         ForeignWriteLock lock(path);
         ASSERT_TRUE(lock.held());
         QFile(path + u".go"_s).open(QIODevice::WriteOnly);
         for (const QString& op : operators)
-            EXPECT_TRUE(WaitForFile(path + u".refused"_s + op)) << op.toStdString() << " was never refused";
+            EXPECT_TRUE(WaitForFile(path + u".told"_s + op)) << op.toStdString() << " was never told the file is busy";
     }
     int told = 0;
     for (QProcess& child : children) {
