@@ -51,7 +51,10 @@ public:
 };
 
 // Counts the waits for a lock another connection holds (each statement or open that met the
-// other operator's hold waits first) and hands them on to the waiter set before.
+// other operator's hold waits first). It stands in for the waiting box and lets nothing run
+// meanwhile: whether the box's pump would get a turn before the short wait ends depends on how
+// busy the machine is, and a timer or posted event run in the middle of a command would make
+// what the sweep sees depend on it too. The box and its pump have tests of their own.
 class HoldMeetings : public JetBusyWaiter {
 public:
     HoldMeetings() : m_next(GetJetBusyWaiter()) { SetJetBusyWaiter(this); }
@@ -59,19 +62,14 @@ public:
     HoldMeetings(const HoldMeetings&) = delete;
     HoldMeetings& operator=(const HoldMeetings&) = delete;
 
-    bool Waiting(std::int64_t elapsedMs) override
+    bool Waiting(std::int64_t) override
     {
         if (!m_waiting)
             ++waits;
         m_waiting = true;
-        return m_next ? m_next->Waiting(elapsedMs) : true;
+        return true;
     }
-    void Over() override
-    {
-        m_waiting = false;
-        if (m_next)
-            m_next->Over();
-    }
+    void Over() override { m_waiting = false; }
 
     int waits = 0;
 
