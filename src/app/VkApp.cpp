@@ -178,7 +178,12 @@ bool CVkApp::InitInstance()
     SetPromptFileFolder(GetDataRootFolder());
     // Message boxes and the system's dialogs carry the program's icon, not the window manager's.
     QApplication::setWindowIcon(LoadIconResource(128));
-    CVkDlg::SetHelpHandler([this](QWidget*) { WinHelp(0, HELP_FINDER); });
+    // The application of the moment, not this one: the handler outlives an application made
+    // while another existed (tests make them), and must not call into one that has ended.
+    CVkDlg::SetHelpHandler([](QWidget*) {
+        if (CVkApp* app = GetVkApp())
+            app->WinHelp(0, HELP_FINDER);
+    });
     InstallLowerFolderHooks();
     RegisterModules();
     if (!CreateMainFrame())

@@ -4,6 +4,7 @@
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
 #include "support/WidgetEvents.h"
+#include "ui/VkDlg.h"
 
 #include <QApplication>
 #include <QDir>
@@ -390,6 +391,27 @@ TEST_F(MainFrmTest, HelpGoesToThePopupOrTheFinderByContext)
     frame->SendCommand(57671);
     EXPECT_EQ(app.helpRequests, (QList<std::pair<unsigned, int>>{
                                     {0x20080, HELP_FINDER}, {0, HELP_FINDER}, {0, HELP_FINDER}}));
+}
+
+// A dialog's 帮助 reaches the application of the moment: one made and ended in the meantime
+// (as tests make them) must not keep the dialogs' help pointing at it.
+TEST_F(MainFrmTest, ADialogsHelpGoesToTheApplicationOfTheMoment)
+{
+    start();
+    {
+        UserFolders own;
+        TestApp probe;
+        probe.onRegisterModules = app.onRegisterModules;
+        probe.SetCommandLine({});
+        ASSERT_TRUE(probe.InitInstance());
+        CVkDlg dialog(800);
+        dialog.SendCommand(ID_VK_HELP);
+        EXPECT_EQ(probe.helpRequests, (QList<std::pair<unsigned, int>>{{0, HELP_FINDER}}));
+    }
+    app.helpRequests.clear();
+    CVkDlg dialog(800);
+    dialog.SendCommand(ID_VK_HELP);
+    EXPECT_EQ(app.helpRequests, (QList<std::pair<unsigned, int>>{{0, HELP_FINDER}}));
 }
 
 TEST_F(MainFrmTest, TheFramesContextMenu)
