@@ -7,7 +7,10 @@
 // there; the parent then opens the files as the next run of the program would and checks
 // what a crash at that step left. RunKilledAt does the fork, arm and wait.
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -129,10 +132,23 @@ inline Outcome RunKilledAt(int n, const std::function<bool()>& work)
     // Qt's pool workers only idle until they expire, so they are ended now; a test that left
     // any other thread behind is named here instead.
     QThreadPool::globalInstance()->waitForDone();
-    const int threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-    if (threads != 1) {
-        ADD_FAILURE() << "a crash test forks only a process of one thread; this one has " << threads
-                      << " (an earlier test left a thread running)";
+    // A worker the pool has let go is still on its way out for a moment: it is waited for.
+    QStringList tasks;
+    for (const QDeadlineTimer deadline(30000);;) {
+        tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (tasks.size() == 1 || deadline.hasExpired())
+            break;
+        QThread::msleep(2);
+    }
+    if (tasks.size() != 1) {
+        QStringList names;
+        for (const QString& task : tasks) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (comm.open(QIODevice::ReadOnly))
+                names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+        ADD_FAILURE() << "a crash test forks only a process of one thread; this one has " << tasks.size()
+                      << " (an earlier test left a thread running): " << names.join(u", ").toStdString();
         return Outcome::Failed;
     }
     const pid_t child = ::fork();

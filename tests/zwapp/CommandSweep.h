@@ -111,21 +111,32 @@ protected:
     QString clipboardShape = u"empty"_s;
 
     // What a person sees of the program: the main window drawn, the titles of its windows,
-    // where the focus is.
+    // where the focus is. The drawing lies in one of the sweep's two picture buffers.
     struct Look {
-        QImage picture;
+        const QImage* picture = nullptr;
         QStringList titles;
         QPointer<QWidget> focus;
         bool operator==(const Look& other) const
         {
-            return picture == other.picture && titles == other.titles && focus == other.focus;
+            return *picture == *other.picture && titles == other.titles && focus == other.focus;
         }
     };
-    Look look()
+    // The frame is drawn into the same two buffers each time, as grab() draws it: a fresh
+    // picture of the whole frame before and after every command had the sweeps spend about
+    // half their time getting, clearing and giving back its memory.
+    enum Moment { kBefore, kAfter };
+    QImage pictures[2];
+    Look look(Moment moment)
     {
         Settle();
+        QImage& picture = pictures[moment];
+        if (picture.size() != frame->size())
+            picture = QImage(frame->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        frame->render(&picture, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
         Look out;
-        out.picture = frame->grab().toImage();
+        out.picture = &picture;
         out.titles << frame->windowTitle();
         for (CVkChildFrm* child : windows())
             out.titles << child->windowTitle();
@@ -312,7 +323,7 @@ protected:
                 PressUserKey(focus, Qt::Key_7, Qt::NoModifier, u"7"_s);
                 Settle();
             }
-            const Look before = look();
+            const Look before = look(kBefore);
             qsizetype prompted = 0;
             commandStarts();
             triggering = u"%1: %2 \"%3\" (command %4)"_s.arg(where, item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
@@ -337,7 +348,7 @@ protected:
             commandEnded(where, item, seen);
             if (!seen.isEmpty() || prompted > 0 || (!main && !child))
                 continue;
-            if (look() == before) {
+            if (look(kAfter) == before) {
                 // What the bars say and which are shown, to tell a hidden sign from none.
                 QStringList bars;
                 for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
