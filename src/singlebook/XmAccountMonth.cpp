@@ -452,12 +452,19 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
             entry.F = 1;
         } else {
             entry.MY = StrToDouble(RowCell(r, XC_CREDIT));
-            if (std::fabs(entry.MY) > 0.001)
+            if (std::fabs(entry.MY) > 0.001) {
                 entry.F = -1;
-            else if (std::fabs(entry.NU) > 0.000001)
+            } else if (std::fabs(entry.NU) > 0.000001) {
                 entry.F = 1;
-            else
+            } else {
+                // A line the window shows (a day or a summary) must not vanish from the save
+                // without a word.
+                if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XC_DAY).trimmed().isEmpty()) {
+                    Output(prefix + QStringLiteral("无金额！"));
+                    ++problems;
+                }
                 continue;
+            }
         }
         if (m_nSignCheck == 2 && entry.MY * entry.NU < 0) {
             Output(prefix + (m_nAuxKind == 1 ? QStringLiteral("数量、金额的符号不匹配！")

@@ -201,8 +201,11 @@ TEST_F(DateEntryWindowTest, ADayIsSavedAndReopenedAndOtherOperatorsRowsStay)
     EXPECT_EQ(doc.Extra(1, XD_EXTRA_NAME), u"现金"_s);
     type(view, 1, XC_CREDIT, u"30.25"_s);
     type(view, 1, XD_SIDE, u"1"_s);
-    type(view, 2, XD_SUMMARY, u"只有摘要"_s);  // no amount: passed over
+    type(view, 2, XD_SUMMARY, u"只有摘要"_s);  // no amount: refused, then taken away
     PromptScript prompts;
+    ASSERT_FALSE(doc.SaveData(false));
+    EXPECT_TRUE(doc.OutputLines().contains(u"第3行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
+    type(view, 2, XD_SUMMARY, QString());
     ASSERT_TRUE(doc.SaveData(false)) << doc.OutputLines().join(u'|').toStdString();
     EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：2行"_s,
                                               u"存盘成功！"_s}));
@@ -397,9 +400,9 @@ TEST_F(DateEntryWindowTest, TheChangeTestComparesWithTheStoredDay)
     CVkxmDoc2& doc = docOf(view);
     QString prompt;
     EXPECT_FALSE(doc.IsDataModified(prompt));
-    // A summary alone collects nothing, and nothing was saved yet.
+    // A summary alone is a line the save refuses: the window asks before it goes.
     type(view, 0, XD_SUMMARY, u"备注"_s);
-    EXPECT_FALSE(doc.IsDataModified(prompt));
+    EXPECT_TRUE(doc.IsDataModified(prompt));
     type(view, 0, XC_DEBIT, u"8"_s);
     typeCode(view, 0, u"1001"_s);
     EXPECT_TRUE(doc.IsDataModified(prompt));
@@ -446,6 +449,47 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         EXPECT_TRUE(doc.IsDataModified(prompt));
         doc.OnCloseDocument();
     }
+}
+
+// A line the window shows without an amount is named and refuses the save: nothing is
+// stored and the line stays as typed. A row of nothing but its side code is no line.
+TEST_F(DateEntryWindowTest, ALineWithoutAnAmountRefusesTheSave)
+{
+    addRecord(u"20070405"_s, u"1001"_s, 1, 5);
+    const QStringList before = records();
+    const struct {
+        const char16_t* summary;
+        const char* code;
+    } cases[] = {{u"只有摘要", ""}, {u"", "1001"}, {u"摘要和账户", "1002-01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        const QString summary = QString::fromUtf16(c.summary);
+        if (!summary.isEmpty())
+            type(view, 1, XD_SUMMARY, summary);
+        if (c.code[0])
+            typeCode(view, 1, QString::fromLatin1(c.code));
+        type(view, 1, XD_SIDE, u"1"_s);
+        const QList<QStringList> shown = doc.m_rows;
+        PromptScript prompts;
+        EXPECT_FALSE(doc.SaveData(false));
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_TRUE(doc.OutputLines().contains(u"第2行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(doc.m_rows, shown);
+        QString prompt;
+        EXPECT_TRUE(doc.IsDataModified(prompt));
+        doc.OnCloseDocument();
+    }
+    // The side code alone: nothing to say, the day saved as it was.
+    CVkxmView2* view = open(u"20070405"_s);
+    ASSERT_TRUE(view);
+    type(view, 1, XD_SIDE, u"2"_s);
+    PromptScript prompts;
+    EXPECT_TRUE(docOf(view).SaveData(false)) << docOf(view).OutputLines().join(u'|').toStdString();
+    EXPECT_EQ(records(), before);
 }
 
 // Find looks for what the grid shows: the side codes as their words, the code cells as the
