@@ -529,6 +529,10 @@ void CXmEntryView::WriteCell(int row, int column, const QString& text)
     CVkDoc* doc = GetDocument();
     if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
         return;
+    // Inside a command's step (a typed edit, a paste) the rule's write goes back with it: a
+    // debit undone must give back the credit it cleared.
+    if (row < GetTextRowCount() && column < GetTextColumnCount() && doc->m_rows[row][column] != text)
+        RecordCellUndo(row, column, kText);
     doc->m_rows[row][column] = text;
     if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
         m_strLoadedText = text;

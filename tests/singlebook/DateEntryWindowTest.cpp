@@ -8,6 +8,7 @@
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "singlebook/XmDateEntry.h"
+#include "support/KeyPress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -447,6 +448,42 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         EXPECT_EQ(records(), before);
         QString prompt;
         EXPECT_TRUE(doc.IsDataModified(prompt));
+        doc.OnCloseDocument();
+    }
+}
+
+// An amount typed on the other side clears the first; undone, the line is what it was (both
+// amounts as they stood), redone the edit and the cleared side come back together.
+TEST_F(DateEntryWindowTest, AnAmountAndTheSideItClearsUndoAndRedoAsOneStep)
+{
+    addRecord(u"20070405"_s, u"1001"_s, 1, 5);
+    const struct {
+        int typedCode, clearedCode;
+        const char* before;
+    } cases[] = {{XC_CREDIT, XC_DEBIT, "5"}, {XC_DEBIT, XC_CREDIT, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typedCode);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        if (c.typedCode == XC_DEBIT) {
+            // The stored line made a credit of 5 first.
+            type(view, 0, XC_CREDIT, u"5"_s);
+            ASSERT_EQ(cell(view, 0, XC_DEBIT), QString());
+        }
+        const QList<QStringList> start = doc.m_rows;
+        view->setFocus();
+        view->SetCurrentCell(0, view->ColumnOf(c.typedCode), 0, kText);
+        PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"3"_s);
+        PressUserKey(view, Qt::Key_Return);
+        ASSERT_EQ(cell(view, 0, c.typedCode), u"3"_s);
+        ASSERT_EQ(cell(view, 0, c.clearedCode), QString());
+        const QList<QStringList> edited = doc.m_rows;
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell(view, 0, c.clearedCode).toStdString(), c.before);
+        EXPECT_EQ(doc.m_rows, start);
+        PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(doc.m_rows, edited);
         doc.OnCloseDocument();
     }
 }
