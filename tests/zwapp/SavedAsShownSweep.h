@@ -14,8 +14,7 @@
 #include "split/CkDoc.h"
 #include "split/CkKjView.h"
 #include "split/CkView.h"
-#include "ui/VkDlg.h"
-#include "voucher/ZwAutDirDlg.h"
+#include "support/VoucherDocSupport.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
@@ -69,6 +68,14 @@ protected:
         return text;
     }
 
+    static QStringList rowCells(CVkFormView* view, int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < view->GetTextColumnCount(); ++c)
+            cells << cellText(view, row, c);
+        return cells;
+    }
+
     static QList<CVkFormView*> gridsOf(CVkChildFrm* child)
     {
         QList<CVkFormView*> grids;
@@ -111,9 +118,7 @@ protected:
             CVkFormView* view = grids[g];
             int line = 0;
             for (int r = 0; r < view->GetTextRowCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < view->GetTextColumnCount(); ++c)
-                    cells << cellText(view, r, c);
+                const QStringList cells = rowCells(view, r);
                 // A line the window shows is kept as shown, also without an amount (the save
                 // then refuses naming it); a blank line is no data.
                 if (cells.join(QString()).trimmed().isEmpty())
@@ -129,10 +134,7 @@ protected:
             shown[u"fetch flag"_s] = split->GetCkDoc()->m_current.bz;
             int line = 0;
             for (int r = 0; r < split->GetTextRowCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < split->GetTextColumnCount(); ++c)
-                    cells << cellText(split, r, c);
-                if (cells.join(QString()).trimmed().isEmpty())
+                if (rowCells(split, r).join(QString()).trimmed().isEmpty())
                     continue;
                 ++line;
                 split->SetCurrentCell(r, 0, 0, kText);
@@ -260,17 +262,8 @@ protected:
         view->SetCurrentCell(std::max(0, rows - 1), 0, 0, kText);
         {
             VkModalScript script;
-            script
-                .then([](CVkDlg& picker) {
-                    // The templates in their numbers' order: the second is 分摊费用.
-                    static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(1);
-                    picker.SendCommand(IDOK);
-                })
-                .then([](CVkDlg& run) {
-                    run.SendCommand(IDOK);
-                    if (run.isVisible())
-                        run.SendCommand(IDOK);
-                });
+            // The templates in their numbers' order: the second is 分摊费用.
+            ScriptTemplateRun(script, 1);
             PromptScript prompts;
             frame->SendCommand(ID_CER_ENTRY_TEMPLATE);
             Settle();
