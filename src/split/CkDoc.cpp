@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 #include <QWidget>
 
 #include <algorithm>
