@@ -452,12 +452,19 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
             entry.F = 1;
         } else {
             entry.MY = StrToDouble(RowCell(r, XC_CREDIT));
-            if (std::fabs(entry.MY) > 0.001)
+            if (std::fabs(entry.MY) > 0.001) {
                 entry.F = -1;
-            else if (std::fabs(entry.NU) > 0.000001)
+            } else if (std::fabs(entry.NU) > 0.000001) {
                 entry.F = 1;
-            else
+            } else {
+                // A line the window shows (a day or a summary) must not vanish from the save
+                // without a word.
+                if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XC_DAY).trimmed().isEmpty()) {
+                    Output(prefix + QStringLiteral("无金额！"));
+                    ++problems;
+                }
                 continue;
+            }
         }
         if (m_nSignCheck == 2 && entry.MY * entry.NU < 0) {
             Output(prefix + (m_nAuxKind == 1 ? QStringLiteral("数量、金额的符号不匹配！")
@@ -522,6 +529,10 @@ void CXmEntryView::WriteCell(int row, int column, const QString& text)
     CVkDoc* doc = GetDocument();
     if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
         return;
+    // Inside a command's step (a typed edit, a paste) the rule's write goes back with it: a
+    // debit undone must give back the credit it cleared.
+    if (row < GetTextRowCount() && column < GetTextColumnCount() && doc->m_rows[row][column] != text)
+        RecordCellUndo(row, column, kText);
     doc->m_rows[row][column] = text;
     if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
         m_strLoadedText = text;

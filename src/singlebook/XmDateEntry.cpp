@@ -368,8 +368,14 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
         entry.MRY = RowCell(r, XD_SUMMARY);
         entry.CER = SideCode(RowCell(r, XD_SIDE));
         if (!ReadAmounts(entry, StrToDouble(RowCell(r, XC_QUANTITY)), StrToDouble(RowCell(r, XC_DEBIT)),
-                         StrToDouble(RowCell(r, XC_CREDIT))))
+                         StrToDouble(RowCell(r, XC_CREDIT)))) {
+            // A line the window shows must not vanish from the save without a word.
+            if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XD_CODE).trimmed().isEmpty()) {
+                Output(prefix + QStringLiteral("无金额！"));
+                ++problems;
+            }
             continue;
+        }
         entry.KNO = RowCell(r, XD_CODE).trimmed();
         QString fullName, kind;
         QStringList levels;

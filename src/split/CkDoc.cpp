@@ -10,7 +10,12 @@
 #include "split/CkType.h"
 #include "voucher/ZwCerView.h"
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
 #include <QWidget>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,6 +119,68 @@ void CCkDoc::DropEntryTemplateRun()
     // Left behind, they would join a line of the same subject and side at the next save.
     while (m_attached.size() > m_nAttachedBeforeRun)
         RemoveAttachedAt(int(m_attached.size()) - 1);
+}
+
+CCkPmArray CCkDoc::TakeEntryTemplateRun()
+{
+    const CCkPmArray made = m_attached.mid(std::min<qsizetype>(m_nAttachedBeforeRun, m_attached.size()));
+    DropEntryTemplateRun();
+    return made;
+}
+
+QString CCkDoc::AttachedTableText() const
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << qint32(m_attached.size());
+    for (const CCkPm& line : m_attached)
+        out << line.T << line.TT << line.Cer << line.Mry << line.KNO << line.KNOx[0] << line.KNOx[1] << line.DW
+            << line.Opno << line.LY << line.bz << qint32(line.F) << line.MY << line.NU << qint32(line.Mk);
+    out << m_firstNames << m_secondNames << m_unitNames << m_amountTexts << m_quantityTexts << m_priceTexts
+        << m_firstFlags << m_secondFlags << m_unitFlags;
+    return QString::fromLatin1(data.toBase64());
+}
+
+void CCkDoc::SetAttachedTableText(const QString& text)
+{
+    const QByteArray data = QByteArray::fromBase64(text.toLatin1());
+    QDataStream in(data);
+    qint32 count = 0;
+    in >> count;
+    CCkPmArray lines;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        CCkPm line;
+        qint32 side = 0, mark = 0;
+        in >> line.T >> line.TT >> line.Cer >> line.Mry >> line.KNO >> line.KNOx[0] >> line.KNOx[1] >> line.DW
+            >> line.Opno >> line.LY >> line.bz >> side >> line.MY >> line.NU >> mark;
+        line.F = side;
+        line.Mk = mark;
+        lines.append(line);
+    }
+    QStringList firstNames, secondNames, unitNames, amountTexts, quantityTexts, priceTexts;
+    QString firstFlags, secondFlags, unitFlags;
+    in >> firstNames >> secondNames >> unitNames >> amountTexts >> quantityTexts >> priceTexts >> firstFlags
+        >> secondFlags >> unitFlags;
+    // Only texts this document wrote come back here; a damaged one leaves the table alone.
+    const qsizetype n = lines.size();
+    for (const QStringList* list : {&firstNames, &secondNames, &unitNames, &amountTexts, &quantityTexts, &priceTexts})
+        if (list->size() != n)
+            return;
+    for (const QString* flags : {&firstFlags, &secondFlags, &unitFlags})
+        if (flags->size() != n)
+            return;
+    if (in.status() != QDataStream::Ok || n != count)
+        return;
+    m_attached = lines;
+    m_firstNames = firstNames;
+    m_secondNames = secondNames;
+    m_unitNames = unitNames;
+    m_amountTexts = amountTexts;
+    m_quantityTexts = quantityTexts;
+    m_priceTexts = priceTexts;
+    m_firstFlags = firstFlags;
+    m_secondFlags = secondFlags;
+    m_unitFlags = unitFlags;
 }
 
 // ---------------------------------------------------------------- the current line

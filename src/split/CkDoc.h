@@ -51,6 +51,14 @@ public:
     // list and its lines are handed back for the voucher view to insert. Cancel keeps nothing.
     bool RunEntryTemplate(const QString& number, QWidget* parent, CZwP0Array& lines) override;
     void DropEntryTemplateRun() override;
+    // The attached lines the last template run appended (and any appended after them), taken
+    // out again: the voucher view records the table without them in the template's undo step
+    // and appends them anew.
+    CCkPmArray TakeEntryTemplateRun();
+    // The whole attached table (lines, names, shown texts, flags) as one text for an undo
+    // step, and put back from such a text.
+    QString AttachedTableText() const;
+    void SetAttachedTableText(const QString& text);
 
     // --- the current voucher line ---
     // Makes grid row `row` the current line: subject, side, shown columns. 0 (nothing

@@ -172,6 +172,14 @@ bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
             frame->ActivateNextPane(false);
         return true;
     }
+    case ID_GRID_UNDO:
+    case ID_GRID_REDO: {
+        const bool handled = CVkzwpzView::OnCmdMsg(id, ui);
+        // A step may have put back or taken away split lines and their attached table.
+        if (!ui && m_strArea == kText)
+            RefreshPane(m_nRow);
+        return handled;
+    }
     case ID_CER_PREV_VOUCHER:
     case ID_CER_NEXT_VOUCHER:
         if (ui) {
@@ -206,11 +214,39 @@ void CCkView::OnEntryTemplate()
         RefreshPane(m_nRow);
 }
 
+QString CCkView::UndoStateText(int key)
+{
+    CCkDoc* doc = GetCkDoc();
+    if (key == kAttachedTableState)
+        return doc ? doc->AttachedTableText() : QString();
+    return CVkzwpzView::UndoStateText(key);
+}
+
 void CCkView::RestoreUndoState(int key, const QString& text)
 {
+    if (key == kAttachedTableState) {
+        if (CCkDoc* doc = GetCkDoc())
+            doc->SetAttachedTableText(text);
+        // The pane's history named rows of the table that has just been replaced.
+        if (CCkKjView* pane = GetPane())
+            pane->ClearUndoHistory(QString());
+        return;
+    }
     CVkzwpzView::RestoreUndoState(key, text);
     if (key == kFetchFlagState)
         ShowFetchFlag();
+}
+
+void CCkView::KeepEntryTemplateRun()
+{
+    CCkDoc* doc = GetCkDoc();
+    if (!doc)
+        return;
+    // The run appended its attached lines before the step began: the step records the table
+    // as the run found it, and undone it gives no line of the template back to the voucher.
+    const CCkPmArray made = doc->TakeEntryTemplateRun();
+    RecordStateUndo(kAttachedTableState);
+    doc->AppendAttachedLines(made);
 }
 
 void CCkView::OnFlagBoxCloseUp()

@@ -28,12 +28,19 @@ public:
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
     void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellChanged(int row, int column, const QString& area) override;
-    // An undone or redone header value: the box shows the fetch flag it left.
+    // Beside the voucher's header values, a template's step keeps the attached table.
+    enum : int { kAttachedTableState = 3 };
+    QString UndoStateText(int key) override;
+    // An undone or redone header value: the box shows the fetch flag it left; an attached
+    // table put back leaves the pane without history.
     void RestoreUndoState(int key, const QString& text) override;
+    // The template's attached lines join its undo step.
+    void KeepEntryTemplateRun() override;
     void AddContextMenuItems(QMenu* popup) override;
     bool IsCommandAllowed(int id) override;
     bool ShowsInfoBox() override { return false; }
 
+    // Undo and redo also rebuild the pane for the row the cursor is left on.
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 
     // The box's close-up: the picked digit (none picks "0") becomes bz when it differs.

@@ -118,6 +118,9 @@ public:
     // 43505: a template chosen in dialog 872, run by the document (RunEntryTemplate), its
     // lines inserted and the voucher's fetch flag set to the template's.
     virtual void OnEntryTemplate();
+    // Inside the undo step of a template's lines: a derived view records there what the
+    // document's run changed beside them (RecordStateUndo). Nothing here.
+    virtual void KeepEntryTemplateRun() {}
     void OnVoucherGenerator();
     void OnCarryForwardExchange();
     void BuildExchangeCarryLines(const QString& tt, CZwP0Array& result);

@@ -429,6 +429,7 @@ void CVkzwpzView::OnEntryTemplate()
     const bool inserted = InsertEntryLines(lines, [&] {
         RecordStateUndo(kFetchFlagState);
         doc->m_current.bz = QString::number(entryTemplate.bz);
+        KeepEntryTemplateRun();
     });
     if (!inserted)
         doc->DropEntryTemplateRun();

@@ -217,7 +217,7 @@ TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave
     type(view, 2, XC_CREDIT, u"30"_s);
     type(view, 2, XC_SIDE, u"1"_s);
     type(view, 3, XC_DAY, u"31"_s);
-    type(view, 3, XC_SUMMARY, u"只有摘要"_s);  // no amount: passed over
+    type(view, 3, XC_SUMMARY, u"只有摘要"_s);  // no amount: refused, then taken away
     type(view, 4, XC_DAY, u"31"_s);
     type(view, 4, XC_CREDIT, u"0.5"_s);
     type(view, 4, XC_SIDE, u"12"_s);           // no side code: booked here only
@@ -227,6 +227,10 @@ TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave
     EXPECT_EQ(view->NoteText(u"月末余额"_s), u"月末：1,940.00(借)"_s);
 
     PromptScript prompts;
+    ASSERT_FALSE(doc.SaveData(false));
+    EXPECT_TRUE(doc.OutputLines().contains(u"第4行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
+    type(view, 3, XC_SUMMARY, QString());
+    type(view, 3, XC_DAY, QString());
     ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
     EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：3行"_s,
                                               u"存盘成功！"_s}));
@@ -340,6 +344,38 @@ TEST_F(AccountMonthWindowTest, AWrongDayIsMarkedAndRefusesTheSave)
     EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"第2行：非法日期！"_s,
                                               u"一共有 1 行记录有问题\n\n不能存盘！"_s, u"存盘失败！"_s}));
     EXPECT_EQ(allRecords(), before);
+}
+
+// A line the window shows (a day or a summary) without an amount is named and refuses the
+// save: nothing is stored and the line stays as typed.
+TEST_F(AccountMonthWindowTest, ALineWithoutAnAmountRefusesTheSave)
+{
+    addRecord(u"20070403"_s, u"1001"_s, 1, 5);
+    const QStringList before = allRecords();
+    const struct {
+        const char* day;
+        const char16_t* summary;
+    } cases[] = {{"", u"只有摘要"}, {"12", u""}, {"12", u"日期和摘要"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        CVkxmView1* view = open(u"1001"_s, u"4"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc1& doc = docOf(view);
+        if (c.day[0])
+            type(view, 1, XC_DAY, QString::fromLatin1(c.day));
+        const QString summary = QString::fromUtf16(c.summary);
+        if (!summary.isEmpty())
+            type(view, 1, XC_SUMMARY, summary);
+        const QList<QStringList> shown = doc.m_rows;
+        PromptScript prompts;
+        EXPECT_FALSE(doc.SaveData(false));
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"第2行：无金额！"_s,
+                                                  u"一共有 1 行记录有问题\n\n不能存盘！"_s, u"存盘失败！"_s}));
+        EXPECT_EQ(allRecords(), before);
+        EXPECT_EQ(doc.m_rows, shown);
+        doc.OnCloseDocument();
+    }
 }
 
 TEST_F(AccountMonthWindowTest, WithoutTheEntryRightTheWindowOnlyReads)

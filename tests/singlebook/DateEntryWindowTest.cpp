@@ -8,6 +8,7 @@
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "singlebook/XmDateEntry.h"
+#include "support/KeyPress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -201,8 +202,11 @@ TEST_F(DateEntryWindowTest, ADayIsSavedAndReopenedAndOtherOperatorsRowsStay)
     EXPECT_EQ(doc.Extra(1, XD_EXTRA_NAME), u"现金"_s);
     type(view, 1, XC_CREDIT, u"30.25"_s);
     type(view, 1, XD_SIDE, u"1"_s);
-    type(view, 2, XD_SUMMARY, u"只有摘要"_s);  // no amount: passed over
+    type(view, 2, XD_SUMMARY, u"只有摘要"_s);  // no amount: refused, then taken away
     PromptScript prompts;
+    ASSERT_FALSE(doc.SaveData(false));
+    EXPECT_TRUE(doc.OutputLines().contains(u"第3行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
+    type(view, 2, XD_SUMMARY, QString());
     ASSERT_TRUE(doc.SaveData(false)) << doc.OutputLines().join(u'|').toStdString();
     EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"全部记录行正确！"_s, u"有效记录：2行"_s,
                                               u"存盘成功！"_s}));
@@ -397,9 +401,9 @@ TEST_F(DateEntryWindowTest, TheChangeTestComparesWithTheStoredDay)
     CVkxmDoc2& doc = docOf(view);
     QString prompt;
     EXPECT_FALSE(doc.IsDataModified(prompt));
-    // A summary alone collects nothing, and nothing was saved yet.
+    // A summary alone is a line the save refuses: the window asks before it goes.
     type(view, 0, XD_SUMMARY, u"备注"_s);
-    EXPECT_FALSE(doc.IsDataModified(prompt));
+    EXPECT_TRUE(doc.IsDataModified(prompt));
     type(view, 0, XC_DEBIT, u"8"_s);
     typeCode(view, 0, u"1001"_s);
     EXPECT_TRUE(doc.IsDataModified(prompt));
@@ -446,6 +450,83 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         EXPECT_TRUE(doc.IsDataModified(prompt));
         doc.OnCloseDocument();
     }
+}
+
+// An amount typed on the other side clears the first; undone, the line is what it was (both
+// amounts as they stood), redone the edit and the cleared side come back together.
+TEST_F(DateEntryWindowTest, AnAmountAndTheSideItClearsUndoAndRedoAsOneStep)
+{
+    addRecord(u"20070405"_s, u"1001"_s, 1, 5);
+    const struct {
+        int typedCode, clearedCode;
+        const char* before;
+    } cases[] = {{XC_CREDIT, XC_DEBIT, "5"}, {XC_DEBIT, XC_CREDIT, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typedCode);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        if (c.typedCode == XC_DEBIT) {
+            // The stored line made a credit of 5 first.
+            type(view, 0, XC_CREDIT, u"5"_s);
+            ASSERT_EQ(cell(view, 0, XC_DEBIT), QString());
+        }
+        const QList<QStringList> start = doc.m_rows;
+        view->setFocus();
+        view->SetCurrentCell(0, view->ColumnOf(c.typedCode), 0, kText);
+        PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"3"_s);
+        PressUserKey(view, Qt::Key_Return);
+        ASSERT_EQ(cell(view, 0, c.typedCode), u"3"_s);
+        ASSERT_EQ(cell(view, 0, c.clearedCode), QString());
+        const QList<QStringList> edited = doc.m_rows;
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell(view, 0, c.clearedCode).toStdString(), c.before);
+        EXPECT_EQ(doc.m_rows, start);
+        PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(doc.m_rows, edited);
+        doc.OnCloseDocument();
+    }
+}
+
+// A line the window shows without an amount is named and refuses the save: nothing is
+// stored and the line stays as typed. A row of nothing but its side code is no line.
+TEST_F(DateEntryWindowTest, ALineWithoutAnAmountRefusesTheSave)
+{
+    addRecord(u"20070405"_s, u"1001"_s, 1, 5);
+    const QStringList before = records();
+    const struct {
+        const char16_t* summary;
+        const char* code;
+    } cases[] = {{u"只有摘要", ""}, {u"", "1001"}, {u"摘要和账户", "1002-01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        const QString summary = QString::fromUtf16(c.summary);
+        if (!summary.isEmpty())
+            type(view, 1, XD_SUMMARY, summary);
+        if (c.code[0])
+            typeCode(view, 1, QString::fromLatin1(c.code));
+        type(view, 1, XD_SIDE, u"1"_s);
+        const QList<QStringList> shown = doc.m_rows;
+        PromptScript prompts;
+        EXPECT_FALSE(doc.SaveData(false));
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_TRUE(doc.OutputLines().contains(u"第2行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(doc.m_rows, shown);
+        QString prompt;
+        EXPECT_TRUE(doc.IsDataModified(prompt));
+        doc.OnCloseDocument();
+    }
+    // The side code alone: nothing to say, the day saved as it was.
+    CVkxmView2* view = open(u"20070405"_s);
+    ASSERT_TRUE(view);
+    type(view, 1, XD_SIDE, u"2"_s);
+    PromptScript prompts;
+    EXPECT_TRUE(docOf(view).SaveData(false)) << docOf(view).OutputLines().join(u'|').toStdString();
+    EXPECT_EQ(records(), before);
 }
 
 // Find looks for what the grid shows: the side codes as their words, the code cells as the

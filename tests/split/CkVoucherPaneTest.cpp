@@ -3,6 +3,7 @@
 #include "SplitStoreFixture.h"
 
 #include "app/VkMainFrm.h"
+#include "data/NumberText.h"
 #include "data/VkPrintFormat.h"
 #include "docview/DocFactory.h"
 #include "docview/VkDocTemplate.h"
@@ -621,6 +622,108 @@ TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
     EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_SECOND), u"0101"_s);
     EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"10"_s);
     EXPECT_TRUE(pane->IsLinked());
+}
+
+TEST_F(CkVoucherPaneTest, UndoingASplitTemplateTakesItsAttachedLinesAndFlagBackAndRedoGivesThemAgain)
+{
+    app.GetYearFile().m_strOperatorNo = u"201"_s;
+    app.GetYearFile().m_strRights = u"011401160121"_s;
+    PromptScript prompts;
+    ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
+                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')",
+                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"结转\"','1001',-1,'p()','')"});
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    VoucherNote(doc, u"制证月"_s) = u"01"_s;
+    VoucherNote(doc, u"制证日"_s) = u"15"_s;
+    // The voucher's own lines: 1803 credit 30 split onto two projects, 1001 debit 30.
+    type(view, 0, VC_SUMMARY, u"自有"_s);
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_CREDIT);
+    typePane(pane, 0, CCkDoc::AC_FIRST, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
+    type(view, 1, VC_SUMMARY, u"自有"_s);
+    type(view, 1, VC_SUBJECT, u"1001"_s);
+    type(view, 1, VC_DEBIT, u"30"_s);
+    ASSERT_EQ(cell(view, 0, VC_CREDIT), u"30"_s);
+    go(view, 1, VC_SUMMARY);
+
+    const auto rows = [&] {
+        QStringList out;
+        for (int r = 0; r < doc.GetRowCount(); ++r)
+            out << doc.m_rows[r].join(u'|');
+        return out;
+    };
+    // The attached lines that hold something, with their shown texts.
+    const auto filled = [&](const QString& table) {
+        CCkDoc copy;
+        copy.SetAttachedTableText(table);
+        QStringList out;
+        for (qsizetype i = 0; i < copy.m_attached.size(); ++i) {
+            const CCkPm& l = copy.m_attached[i];
+            if (l.MY != 0 || l.NU != 0 || !(l.KNOx[0] + l.KNOx[1] + l.DW + l.Mry).isEmpty())
+                out << QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                           .arg(l.KNO, QString::number(l.F), l.KNOx[0], l.KNOx[1], l.DW, l.Mry, copy.m_amountTexts[i],
+                                copy.m_secondNames[i]);
+        }
+        return out.join(u' ').toStdString();
+    };
+    const QString tableBefore = doc.AttachedTableText();
+    const QStringList rowsBefore = rows();
+    const QString flagBefore = doc.m_current.bz;
+    ASSERT_NE(flagBefore, u"4"_s);
+
+    VkModalScript script;
+    ScriptFirstTemplateRun(script);
+    view->OnCmdMsg(ID_CER_ENTRY_TEMPLATE, nullptr);
+    ASSERT_EQ(script.shown().size(), 2u);
+    ASSERT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u' ').toStdString();
+    const QString tableAfter = doc.AttachedTableText();
+    const QStringList rowsAfter = rows();
+    ASSERT_NE(tableAfter, tableBefore);
+    ASSERT_EQ(doc.m_current.bz, u"4"_s);
+    const auto lineOf = [&](const QString& subject) {
+        QStringList out;
+        for (const CCkPm& line : doc.m_attached)
+            if (line.KNO == subject && line.MY != 0)  // the pane's empty line aside
+                out << line.KNOx[1] + u':' + QString::number(line.MY);
+        return out;
+    };
+    ASSERT_EQ(lineOf(u"1802"_s).join(u' ').toStdString(), "20101:10 20102:10");
+
+    // One undo takes the lines, the flag and the attached table back, the box and the pane too.
+    view->OnCmdMsg(ID_GRID_UNDO, nullptr);
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(filled(doc.AttachedTableText()), filled(tableBefore));
+    EXPECT_TRUE(doc.AttachedTableText() == tableBefore);
+    EXPECT_EQ(lineOf(u"1802"_s).join(u' ').toStdString(), "");
+    EXPECT_EQ(doc.m_current.bz, flagBefore);
+    auto* frame = dynamic_cast<CCkpzChild*>(doc.GetFrame());
+    ASSERT_TRUE(frame && frame->GetFlagBox());
+    EXPECT_EQ(frame->GetFlagBox()->currentIndex(), StrToInt(flagBefore));
+    EXPECT_EQ(doc.m_subject.Code(), cell(view, view->GetCurrentRow(), VC_SUBJECT));
+
+    // Redo gives all of it back (the pane, following the cursor, may add an empty line of its own).
+    view->OnCmdMsg(ID_GRID_REDO, nullptr);
+    EXPECT_EQ(rows(), rowsAfter);
+    EXPECT_EQ(filled(doc.AttachedTableText()), filled(tableAfter));
+    EXPECT_EQ(doc.m_current.bz, u"4"_s);
+    EXPECT_EQ(frame->GetFlagBox()->currentIndex(), 4);
+
+    // Undone again and saved: no trace of the template in the stored voucher.
+    view->OnCmdMsg(ID_GRID_UNDO, nullptr);
+    EXPECT_EQ(filled(doc.AttachedTableText()), filled(tableBefore));
+    ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(Column(db(), u"Select KNO&':'&F&':'&MY&':'&bz From PM Order By RN"_s),
+              (QStringList{u"1803:-1:30:0"_s}));
+    EXPECT_EQ(Column(db(), u"Select KNO&':'&F&':'&MY From P0 Order By KNO"_s),
+              (QStringList{u"1001:1:30"_s, u"1803:-1:30"_s}));
+    EXPECT_EQ(Column(db(), u"Select bz From CERDIR"_s), QStringList{flagBefore});
 }
 
 TEST_F(CkVoucherPaneTest, ARefusedSplitTemplateTakesItsAttachedLinesBack)

@@ -78,13 +78,13 @@ inline void SetVoucherRows(CVkzwpzDoc& doc, std::initializer_list<VoucherRow> ro
     }
 }
 
-// The answers 分录模板... is given: the picker's first template chosen, then its run
-// confirmed (every line at once, and the confirmation where the run asks for one).
-inline void ScriptFirstTemplateRun(VkModalScript& script)
+// The answers 分录模板... is given: the picker's template in list row `row` chosen, then its
+// run confirmed (every line at once, and the confirmation where the run asks for one).
+inline void ScriptTemplateRun(VkModalScript& script, int row)
 {
     script
-        .then([](CVkDlg& picker) {
-            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(0);
+        .then([row](CVkDlg& picker) {
+            static_cast<CZwAutDirDlg&>(picker).GetTemplateList()->SelectOnly(row);
             picker.SendCommand(IDOK);
         })
         .then([](CVkDlg& run) {
@@ -92,4 +92,9 @@ inline void ScriptFirstTemplateRun(VkModalScript& script)
             if (run.isVisible())
                 run.SendCommand(IDOK);
         });
+}
+
+inline void ScriptFirstTemplateRun(VkModalScript& script)
+{
+    ScriptTemplateRun(script, 0);
 }

@@ -1,7 +1,9 @@
 // What is saved is what the window shows. Every document window the layout sweep opens that
 // has something to type into (the grids' editable cells, a card's fields, the report's cells)
 // is edited as a person edits it: a value of each editable cell's type typed, a line inserted,
-// cells copied and pasted, a line cleared, the last steps undone; then Ctrl+S, the window
+// cells copied and pasted, a line cleared, the last steps undone, in the split voucher an
+// entry template put in, its attached line typed over and the template undone and redone, on
+// the asset card what a new card needs (its subjects, month and unit); then Ctrl+S, the window
 // closed and opened again, and every cell and field must read as the window showed it before
 // the save (with 另存为 where a window offers it beside 保存). A save that refuses must say why. Read with the layout check: it opens the windows
 // and answers their dialogs.
@@ -9,12 +11,17 @@
 
 #include "data/NumberText.h"
 #include "data/TypedText.h"
+#include "split/CkDoc.h"
+#include "split/CkKjView.h"
+#include "split/CkView.h"
+#include "support/VoucherDocSupport.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -27,6 +34,23 @@ bool SameShown(const QString& shown, const QString& stored)
 
 class SavedAsShownTest : public KeyCheckTest {
 protected:
+    void SetUp() override
+    {
+        KeyCheckTest::SetUp();
+        // A fixed-asset subject without a card, for the new card the card window shows. The
+        // voucher window splits 5501 (by project of category 1 and by unit), and a second
+        // entry template puts in a split line with its attached line beside the plain one.
+        for (const QString& sql : {u"Update SUBT Set OP='a' Where KNO='5501'"_s,
+                                   u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                                   "Values('1601-2','铣床',2,'0','0','','',0,0,'','','')"_s,
+                                   u"Insert Into AutDir(N,NA,bz) Values(2,'分摊费用','3')"_s,
+                                   u"Insert Into AutCer(N,RN,MRY,KNO,F,FML,FMLNU) "
+                                   "Values(2,1,'\"分摊\"','5501\\10101\\\\0001',1,'30','')"_s,
+                                   u"Insert Into AutCer(N,RN,MRY,KNO,F,FML,FMLNU) "
+                                   "Values(2,2,'\"分摊\"','1001',-1,'p()','')"_s})
+            ledger().Execute(sql, {}, dbFailOnError);
+    }
+
     int windowsSwept = 0;
     int saves = 0;
     int refusals = 0;
@@ -42,6 +66,14 @@ protected:
         int width = 0, decimals = 0;
         view->GetCellValue(row, column, kText, text, type, width, decimals);
         return text;
+    }
+
+    static QStringList rowCells(CVkFormView* view, int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < view->GetTextColumnCount(); ++c)
+            cells << cellText(view, row, c);
+        return cells;
     }
 
     static QList<CVkFormView*> gridsOf(CVkChildFrm* child)
@@ -76,25 +108,20 @@ protected:
                         shown[u"row %1 column %2"_s.arg(r + 1).arg(c + 1)] = text;
             return shown;
         }
+        // The split voucher's pane shows the attached lines of the line under the cursor:
+        // those of every line are read one line after the other, from the first line on.
+        CCkView* split = splitVoucherOf(child);
+        if (split)
+            split->SetCurrentCell(0, 0, 0, kText);
         const QList<CVkFormView*> grids = gridsOf(child);
         for (int g = 0; g < grids.size(); ++g) {
             CVkFormView* view = grids[g];
             int line = 0;
             for (int r = 0; r < view->GetTextRowCount(); ++r) {
-                QStringList cells;
-                bool amount = false, numbers = false;
-                for (int c = 0; c < view->GetTextColumnCount(); ++c) {
-                    QString text, type;
-                    int width = 0, decimals = 0;
-                    view->GetCellValue(r, c, kText, text, type, width, decimals);
-                    cells << text;
-                    if (type.contains(u"NUMBER"_s)) {
-                        numbers = true;
-                        amount = amount || std::fabs(StrToDouble(text)) > 1e-7;
-                    }
-                }
-                // A line without an amount is no entry: the books, like the voucher, store none.
-                if (cells.join(QString()).trimmed().isEmpty() || (numbers && !amount))
+                const QStringList cells = rowCells(view, r);
+                // A line the window shows is kept as shown, also without an amount (the save
+                // then refuses naming it); a blank line is no data.
+                if (cells.join(QString()).trimmed().isEmpty())
                     continue;
                 ++line;
                 for (int c = 0; c < cells.size(); ++c)
@@ -102,8 +129,28 @@ protected:
                         cells[c].trimmed();
             }
         }
+        if (split && split->GetPane()) {
+            CCkKjView* pane = split->GetPane();
+            shown[u"fetch flag"_s] = split->GetCkDoc()->m_current.bz;
+            int line = 0;
+            for (int r = 0; r < split->GetTextRowCount(); ++r) {
+                if (rowCells(split, r).join(QString()).trimmed().isEmpty())
+                    continue;
+                ++line;
+                split->SetCurrentCell(r, 0, 0, kText);
+                for (int a = 0; pane->isEnabled() && a < pane->GetTextRowCount(); ++a)
+                    for (int c = 0; c < pane->GetTextColumnCount(); ++c)
+                        if (const QString text = cellText(pane, a, c).trimmed(); !text.isEmpty())
+                            shown[u"line %1 attached row %2 column %3"_s.arg(line).arg(a + 1).arg(c + 1)] = text;
+            }
+            split->SetCurrentCell(0, 0, 0, kText);
+        }
         for (QLineEdit* edit : fieldsOf(child))
             shown[u"field %1"_s.arg(edit->objectName())] = edit->text().trimmed();
+        // The card's lists that take typing or a choice (not a tool bar's).
+        for (QComboBox* box : child->findChildren<QComboBox*>())
+            if (box->isVisible() && !box->objectName().isEmpty() && !qobject_cast<QToolBar*>(box->parentWidget()))
+                shown[u"field %1"_s.arg(box->objectName())] = box->currentText().trimmed();
         for (QPlainTextEdit* edit : child->findChildren<QPlainTextEdit*>())
             if (edit->isVisible())
                 shown[u"field %1"_s.arg(edit->objectName())] = edit->toPlainText().trimmed();
@@ -193,12 +240,113 @@ protected:
         return typed;
     }
 
+    static CCkView* splitVoucherOf(CVkChildFrm* child)
+    {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        CVkDoc* doc = form ? form->GetDocument() : nullptr;
+        return doc && dynamic_cast<CCkDoc*>(doc) ? dynamic_cast<CCkView*>(doc->GetFirstView()) : nullptr;
+    }
+
+    // The split voucher: template 2 (a split line of 5501 with its attached line, and the
+    // credit) put in before the last line with 分录模板, the attached line's amount typed
+    // over in the pane below, then the template undone and redone in the voucher grid. The
+    // number of cells the template and the typing filled.
+    int editSplitVoucher(CVkChildFrm* child)
+    {
+        CCkView* view = splitVoucherOf(child);
+        CCkKjView* pane = view ? view->GetPane() : nullptr;
+        if (!view || !pane || !view->m_bEditable)
+            return 0;
+        view->setFocus(Qt::OtherFocusReason);
+        const int rows = view->GetTextRowCount();
+        view->SetCurrentCell(std::max(0, rows - 1), 0, 0, kText);
+        {
+            VkModalScript script;
+            // The templates in their numbers' order: the second is 分摊费用.
+            ScriptTemplateRun(script, 1);
+            PromptScript prompts;
+            frame->SendCommand(ID_CER_ENTRY_TEMPLATE);
+            Settle();
+        }
+        const int subject = view->ColumnOf(VC_SUBJECT), debit = view->ColumnOf(VC_DEBIT);
+        int splitRow = -1;
+        for (int r = 0; r < view->GetTextRowCount() && subject >= 0; ++r)
+            if (cellText(view, r, subject).trimmed() == u"5501"_s)
+                splitRow = r;
+        if (splitRow < 0 || debit < 0)
+            return 0;
+        int typed = 2;
+        // On the split line's amount the pane is linked: the attached amount typed over there.
+        view->SetCurrentCell(splitRow, debit, 0, kText);
+        Settle();
+        const int amount = view->GetCkDoc()->FindAttachedColumn(CCkDoc::AC_AMOUNT);
+        if (pane->isEnabled() && amount >= 0 && pane->GetTextRowCount() > 0) {
+            pane->setFocus(Qt::OtherFocusReason);
+            pane->SetCurrentCell(0, amount, 0, kText);
+            PressUserKey(pane, Qt::Key_unknown, Qt::NoModifier, u"7"_s);
+            PressUserKey(pane, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            Settle();
+            ++typed;
+        }
+        // The template undone and redone where it was put in.
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, 0, 0, kText);
+        PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+        Settle();
+        return typed;
+    }
+
+    // What a card needs to be saved, typed as a person types it: its year and month of
+    // purchase whole (a digit more is no month) and its unit of measure (an editable list,
+    // not a field of its own) when it has none.
+    static int fillCardNeeds(CVkChildFrm* child)
+    {
+        // A new card: the lowest-level subject it is for (1601-2 has none yet) and its two
+        // depreciation subjects, where empty.
+        int typed = 0;
+        for (const auto& [id, code] : {std::pair{u"1012"_s, u"1601-2"_s}, std::pair{u"1020"_s, u"1602-1"_s},
+                                       std::pair{u"1021"_s, u"5502-1"_s}})
+            for (QLineEdit* edit : child->findChildren<QLineEdit*>(id)) {
+                if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || !edit->text().trimmed().isEmpty())
+                    continue;
+                edit->setFocus(Qt::OtherFocusReason);
+                for (const QChar c : code)
+                    PressUserKey(edit, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                Settle();
+                typed += edit->text() == code;
+            }
+        for (QLineEdit* month : child->findChildren<QLineEdit*>(kCardMonthField)) {
+            if (!month->isVisible() || !month->isEnabled() || month->isReadOnly())
+                continue;
+            month->setFocus(Qt::OtherFocusReason);
+            month->selectAll();
+            for (const QChar c : u"200612"_s)
+                PressUserKey(month, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            Settle();
+        }
+        for (QComboBox* box : child->findChildren<QComboBox*>(u"1030"_s)) {
+            if (!box->isVisible() || !box->isEditable() || !box->lineEdit() || !box->currentText().trimmed().isEmpty())
+                continue;
+            box->lineEdit()->setFocus(Qt::OtherFocusReason);
+            PressUserKey(box->lineEdit(), Qt::Key_unknown, Qt::NoModifier, u"台"_s);
+            Settle();
+            typed += box->currentText() == u"台"_s;
+        }
+        return typed;
+    }
+    static inline const QString kCardMonthField = u"1022"_s;
+    static inline const QStringList kCardSubjectFields{u"1012"_s, u"1020"_s, u"1021"_s};
+
     // Types into the card's fields that take text. The number of fields changed.
     static int editFields(CVkChildFrm* child)
     {
         int typed = 0;
         for (QLineEdit* edit : fieldsOf(child)) {
-            if (!edit->isEnabled() || edit->isReadOnly())
+            // The month is typed whole (fillCardNeeds); a digit more on a subject's code names
+            // another subject, which the card refuses as a person would not type it.
+            if (!edit->isEnabled() || edit->isReadOnly() || edit->objectName() == kCardMonthField ||
+                kCardSubjectFields.contains(edit->objectName()))
                 continue;
             const QString before = edit->text();
             edit->setFocus(Qt::OtherFocusReason);
@@ -281,7 +429,9 @@ protected:
         } else {
             for (CVkFormView* view : gridsOf(child))
                 typed += editGrid(view);
+            typed += fillCardNeeds(child);
             typed += editFields(child);
+            typed += editSplitVoucher(child);
         }
         std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
         if (!typed) {
@@ -294,6 +444,10 @@ protected:
         }
         ++windowsSwept;
         const Shown before = shownBy(child);
+        if (const auto attached = std::count_if(before.keyBegin(), before.keyEnd(),
+                                                [](const QString& name) { return name.contains(u"attached"_s); }))
+            std::cout << "[ saved   ] " << what.toStdString() << ": " << attached << " attached cells compared"
+                      << std::endl;
         QString voucherKey;
         if (auto* form = qobject_cast<CFormChildFrm*>(child.data()))
             if (auto* voucher = dynamic_cast<CVkzwpzDoc*>(form->GetDocument()))
@@ -375,10 +529,10 @@ TEST_F(SavedAsShownTest, EveryDocumentWindowStoresWhatItShows)
     }
     std::cout << "saved as shown: " << windowsSwept << " windows, " << saves << " saves" << std::endl;
     std::cout << "[ saved   ] saves refused, saying why: " << refusals << std::endl;
-    // Measured: 5 windows (the voucher, the asset card, both single-entry windows, the report),
-    // 4 saves (the card's refuses: no unit of measure).
-    EXPECT_GE(windowsSwept, 4);
-    EXPECT_GE(saves, 3);
+    // Measured: 5 windows (the split voucher with a template and its attached table, the
+    // asset card, both single-entry windows, the report) and 5 saves, none refused.
+    EXPECT_GE(windowsSwept, 5);
+    EXPECT_GE(saves, 5);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
 }
 
