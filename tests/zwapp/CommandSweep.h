@@ -360,9 +360,16 @@ protected:
                                      clipboardShape == u"empty" ? QString() : u", the clipboard holding "_s + clipboardShape));
             }
         }
+        // What the commands changed is not saved: a window whose save would refuse (a line
+        // without an amount, say) must not stay open into the next sweep, where its grid
+        // would take the main window's paste.
         PromptScript prompts;
+        for (int i = 0; i < 40; ++i)
+            prompts.answer(IDNO);
         frame->GetMdiArea()->closeAllSubWindows();
         Settle();
+        if (!windows().isEmpty())
+            fail(where, u"%1 windows stay open after the sweep answered 否 to saving them"_s.arg(windows().size()));
     }
 };
 

@@ -470,8 +470,8 @@ protected:
                 // A voucher saved as another is a new one under its number; the other windows
                 // are saved with 另存为, which must leave them as saved as a plain save does.
                 const int save = voucherKey.isEmpty() && frame->QueryCommand(ID_FILE_SAVE_AS).m_bEnabled
-                                     ? ID_FILE_SAVE_AS
-                                     : ID_FILE_SAVE;
+                                     ? int(ID_FILE_SAVE_AS)
+                                     : int(ID_FILE_SAVE);
                 frame->SendCommand(save);
             }
             Settle();
