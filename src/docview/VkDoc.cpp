@@ -201,11 +201,13 @@ void CVkDoc::InitDocument()
     m_pDatabase = GetYearDatabase();
     m_template.Bind(m_pDatabase, m_nFlag, m_entry.nForm);
     m_nExtraCells = 0;
-    if (m_pDocTemplate) {
-        m_pDocTemplate->m_conditions.clear();
+    // A retried opening keeps what its query was answered with (OpenHandlingEngineErrors). The
+    // list is replaced only once read whole, so a read that fails leaves it as it was.
+    if (m_pDocTemplate && !m_pDocTemplate->m_bRetryingOpen) {
+        QStringList stored;
         if (JetDb* settings = GetSettingsDatabase(); settings && settings->IsOpen())
-            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, m_entry.nForm, m_pDocTemplate->m_conditions,
-                                                settings);
+            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, m_entry.nForm, stored, settings);
+        m_pDocTemplate->m_conditions = stored;
     }
     OnInitDocument();
 }
