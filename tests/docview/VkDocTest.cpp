@@ -246,9 +246,10 @@ TEST_F(DocViewTest, AReadOnlyFirstOpeningWritesNothingAndDoesNotWaitOnAnotherOpe
         OtherOperatorLock other(db().GetName(), lock);
         ASSERT_TRUE(other.held());
         PromptScript prompts;
+        prompts.answer(IDCANCEL);  // a busy message, were one to come
         CTestDoc* doc = open();
-        ASSERT_TRUE(doc);
         EXPECT_EQ(prompts.messages(), QStringList());
+        ASSERT_TRUE(doc);
         EXPECT_EQ(doc->m_template.m_formulas.size(), 8);
         EXPECT_EQ(doc->GetDataColumnCount(), 7);
         if (first.m_formulas.isEmpty())
