@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetError.h"
 #include "platform/db/JetFileHold.h"
 #include "platform/db/JetQuote.h"
 
@@ -83,8 +84,18 @@ CVkMDBBak::CVkMDBBak(JetDb* database) : CVkMDBBak()
     if (database && database->IsOpen())
         m_strSourcePath = database->GetName();
     if (CVkYearFile* yearFile = GetAppYearFile()) {
-        const bool open = yearFile->m_database.IsOpen();
-        m_nYear = yearFile->GetYear(open);
+        m_nYear = yearFile->GetYear();
+        // The year read again from an open file; one another operator holds keeps the year read
+        // at its opening, which its name fixes (a file whose row says another year does not
+        // open), so that his hold is met by the work itself, where 重试 does not ask again.
+        if (yearFile->m_database.IsOpen()) {
+            try {
+                m_nYear = yearFile->GetYear(true);
+            } catch (const JetError& error) {
+                if (error.kind() != JetErrorClass::Locked)
+                    throw;
+            }
+        }
         m_strUnit = yearFile->GetUnitName();
         m_strOperator = yearFile->GetOperatorName() + u'(' + yearFile->GetOperatorNo() + u')';
     } else {

@@ -170,13 +170,27 @@ void CVkNewYearFileDlg::FillYearList()
         const QString title = file.completeBaseName();
         if (title.size() != 4)
             continue;
-        CVkYearFile probe;
-        const bool opened = probe.Open(file.absoluteFilePath(), QStringLiteral("101"), 0, ext);
-        probe.Close();
-        if (opened && m_pList->findItems(title, Qt::MatchExactly).isEmpty())
+        if (IsListedYearFile(file, ext) && m_pList->findItems(title, Qt::MatchExactly).isEmpty())
             m_pList->addItem(title);
     }
     ShowListFocus();
+}
+
+bool CVkNewYearFileDlg::IsListedYearFile(const QFileInfo& file, const QString& extension)
+{
+    for (;;) {
+        CVkYearFile probe;
+        const bool opened = probe.Open(file.absoluteFilePath(), QStringLiteral("101"), 0, extension);
+        const bool busy = !opened && probe.GetLastCode() == -14;
+        probe.Close();
+        if (!busy)
+            return opened;
+        // A year file another operator holds cannot be recognised now: it is said, and
+        // listed all the same when he is not waited for, for its year is taken.
+        const QString text = QStringLiteral("读取年度文件“%1”：").arg(file.fileName()) + probe.GetOpenErrorText(-14);
+        if (VkMessageBox(text, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this) != IDRETRY)
+            return true;
+    }
 }
 
 void CVkNewYearFileDlg::ShowListFocus()

@@ -4,6 +4,7 @@
 
 class CVkEdit;
 class JetDb;
+class QFileInfo;
 class QListWidget;
 
 // The new-year-file dialog (813 "建立新年度数据文件"): makes the year file of one more year in
@@ -29,6 +30,9 @@ public:
 
     // Rebuilds the list of the folder's year files and the create button's state.
     void FillYearList();
+    // Whether the file opens as a year file; one another operator holds is said with 重试 and
+    // 取消, and listed after 取消 (its year exists).
+    bool IsListedYearFile(const QFileInfo& file, const QString& extension);
     void ShowListFocus();
     void UpdateCreateButton();
     // Deletes the year file of the selected entry (the Delete key).

@@ -221,6 +221,11 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
 
 int CVkYearFile::ReadSystemInfo(int showMessages)
 {
+    return ReadSystemRow(showMessages, false);
+}
+
+int CVkYearFile::ReadSystemRow(int showMessages, bool passOnBusy)
+{
     bool found = false;
     int py = 0;
     int mm = 0;
@@ -242,6 +247,8 @@ int CVkYearFile::ReadSystemInfo(int showMessages)
             t13 = set.m_textValues[4];
         }
     } catch (const JetError& error) {
+        if (passOnBusy)
+            PassOnBusyFile(error);
         // A database without the unit table is no year file.
         return ShowOpenError(CodeOf(error, -9), showMessages);
     }
@@ -382,8 +389,10 @@ void CVkYearFile::SetPathAndOperator(const QString& path, const QString& operato
 void CVkYearFile::Refresh(bool refresh)
 {
     if (refresh && m_database.IsOpen()) {
-        // The year stays what the file's name says unless the row says otherwise.
-        ReadSystemInfo(0);
+        // The year stays what the file's name says unless the row says otherwise. A file
+        // another operator holds goes on to where the command began (重试): the values read
+        // before would be taken for today's.
+        ReadSystemRow(0, true);
     }
 }
 

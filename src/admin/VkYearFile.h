@@ -75,7 +75,8 @@ public:
     QString GetExtension() const { return m_strExt; }
 
     // With refresh, SYSTAB is read again first (silently), so a caller sees what another
-    // dialog or computer stored.
+    // dialog or computer stored; a file another operator holds throws its busy error on to
+    // the command (重试) rather than answer with the values read before.
     QString GetUnitName(bool refresh = false);
     QString GetKJ(bool refresh = false);
     QString GetAccountSetNo(bool refresh = false);
@@ -119,7 +120,11 @@ private:
     // busy (-14), never missing or damaged; one with broken pages is damaged (-15);
     // anything else gives `otherwise`.
     static int CodeOf(const JetError& error, int otherwise);
+    // Refreshes the unit row when asked; a busy file is passed on (PassOnBusyFile).
     void Refresh(bool refresh);
+    // ReadSystemInfo; with passOnBusy a file another operator holds is thrown on instead of
+    // told as -14.
+    int ReadSystemRow(int showMessages, bool passOnBusy);
     int ResolveOperator(const QString& operatorNo, int showMessages);
     // ShowOpenError for a database error met while opening (CodeOf, -13 otherwise).
     int ShowOpenFailure(const JetError& error, int showMessages);

@@ -4,6 +4,10 @@
 #include "data/VkDbset.h"
 #include "platform/db/JetDb.h"
 
+#include <QHash>
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 JetValue Long(std::int32_t v) { return std::int64_t(v); }
@@ -321,8 +325,79 @@ int CFormTemplate::GetNoteRowCount(int bTail, int bAll) const
     return rows;
 }
 
+namespace {
+
+QString UnstoredKey(const JetDb* database, std::int32_t flag, std::int32_t form)
+{
+    return QStringLiteral("%1|%2|%3").arg(database ? database->GetName() : QString()).arg(flag).arg(form);
+}
+
+QHash<QString, CFormTemplate>& UnstoredLayouts()
+{
+    static QHash<QString, CFormTemplate> layouts;
+    return layouts;
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace
+
+void CFormTemplate::RememberUnstored(const CFormTemplate& form)
+{
+    CFormTemplate kept = form;
+    kept.NormaliseAsStored();
+    kept.m_pDatabase = nullptr;
+    UnstoredLayouts().insert(UnstoredKey(form.m_pDatabase, form.nFlag, form.nForm), kept);
+}
+
+bool CFormTemplate::FindUnstored(JetDb* database, std::int32_t flag, std::int32_t form, CFormTemplate& out)
+{
+    const auto found = UnstoredLayouts().constFind(UnstoredKey(database, flag, form));
+    if (found == UnstoredLayouts().constEnd())
+        return false;
+    out = *found;
+    out.Bind(database, flag, form);
+    return true;
+}
+
+void CFormTemplate::NormaliseAsStored()
+{
+    SetStoredTitle(TrimBlanks(GetStoredTitle()));
+    for (CFormFormula& f : m_formulas)
+        f.sFormula = TrimBlanks(f.sFormula);
+    for (CFormTopWord& w : m_topWords)
+        w.sWords = TrimBlanks(w.sWords);
+    for (CFormHeadNote& n : m_headNotes) {
+        n.sNote = TrimBlanks(n.sNote);
+        n.sWords = TrimBlanks(n.sWords);
+    }
+    // The loads' "Order By nCol1,nRow1" and "Order By bIsTail,nRow,Right(100+nColPecent,2)",
+    // rows of equal keys in the order they were written.
+    std::stable_sort(m_topWords.begin(), m_topWords.end(), [](const CFormTopWord& a, const CFormTopWord& b) {
+        return std::tie(a.nCol1, a.nRow1) < std::tie(b.nCol1, b.nRow1);
+    });
+    const auto place = [](const CFormHeadNote& n) { return QString::number(100 + qint64(n.nColPecent)).right(2); };
+    std::stable_sort(m_headNotes.begin(), m_headNotes.end(), [&](const CFormHeadNote& a, const CFormHeadNote& b) {
+        if (a.bIsTail != b.bIsTail)
+            return a.bIsTail < b.bIsTail;
+        if (a.nRow != b.nRow)
+            return a.nRow < b.nRow;
+        return place(a) < place(b);
+    });
+}
+
 void CFormTemplate::DeleteTemplate(std::int32_t flag, std::int32_t form, JetDb& database)
 {
+    UnstoredLayouts().remove(UnstoredKey(&database, flag, form));
     const JetValues key = {Long(flag), Long(form)};
     const JetValues mode = {Long(flag), QString::number(form)};
     JetTransaction trans(database);

@@ -146,8 +146,21 @@ public:
     void SetStoredTitle(const QString& stored);
 
     // Removes a template completely, with the view's column widths, page settings and fonts
-    // of field mode "<nForm>", in one transaction.
+    // of field mode "<nForm>", in one transaction; a remembered layout of it is forgotten.
     static void DeleteTemplate(std::int32_t flag, std::int32_t form, JetDb& database);
+
+    // The layout a window that only shows figures made for a number with none stored: kept
+    // for the rest of the run in place of writing it into the year file (a read-only opening
+    // never waits on another operator's save), and read by later openings as a stored one
+    // would be. Kept as the tables would give it back (NormaliseAsStored), by the database's
+    // file, flag and number; DeleteTemplate forgets it.
+    static void RememberUnstored(const CFormTemplate& form);
+    // The remembered layout of the key, bound to `database`; false when none.
+    static bool FindUnstored(JetDb* database, std::int32_t flag, std::int32_t form, CFormTemplate& out);
+    // The template as storing and reading it back gives it: texts without their outer
+    // blanks, the page-sum mark through the stored title, the top words and the head notes in
+    // the order the loads read them.
+    void NormaliseAsStored();
 
     JetDb* m_pDatabase = nullptr;
     std::int32_t nFlag = 0;

@@ -201,11 +201,13 @@ void CVkDoc::InitDocument()
     m_pDatabase = GetYearDatabase();
     m_template.Bind(m_pDatabase, m_nFlag, m_entry.nForm);
     m_nExtraCells = 0;
-    if (m_pDocTemplate) {
-        m_pDocTemplate->m_conditions.clear();
+    // A retried opening keeps what its query was answered with (OpenHandlingEngineErrors). The
+    // list is replaced only once read whole, so a read that fails leaves it as it was.
+    if (m_pDocTemplate && !m_pDocTemplate->m_bRetryingOpen) {
+        QStringList stored;
         if (JetDb* settings = GetSettingsDatabase(); settings && settings->IsOpen())
-            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, m_entry.nForm, m_pDocTemplate->m_conditions,
-                                                settings);
+            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, m_entry.nForm, stored, settings);
+        m_pDocTemplate->m_conditions = stored;
     }
     OnInitDocument();
 }
@@ -214,55 +216,73 @@ void CVkDoc::OnInitDocument() {}
 
 void CVkDoc::BuildGrid()
 {
-    m_template.Bind(m_pDatabase, m_nFlag, m_entry.nForm);
-    m_headFields.clear();
-    m_tailFields.clear();
-    m_headTexts.clear();
-    m_tailTexts.clear();
-    m_headStates.clear();
-    m_tailStates.clear();
-    m_nDataCols = 0;
-    m_dataWidths.clear();
-    m_dataColumnIndex.clear();
-    m_columns.clear();
-    m_rows.clear();
-    m_rowStates.clear();
+    // The first pass over a number without a stored layout makes the defaults and keeps them
+    // (below); the second reads them back as every later opening will, so that the first
+    // opening shows what the later ones show.
+    for (int pass = 0;; ++pass) {
+        m_template.Bind(m_pDatabase, m_nFlag, m_entry.nForm);
+        m_headFields.clear();
+        m_tailFields.clear();
+        m_headTexts.clear();
+        m_tailTexts.clear();
+        m_headStates.clear();
+        m_tailStates.clear();
+        m_nDataCols = 0;
+        m_dataWidths.clear();
+        m_dataColumnIndex.clear();
+        m_columns.clear();
+        m_rows.clear();
+        m_rowStates.clear();
 
-    const bool stored = m_template.LoadHead() != 0;
-    if (stored) {
-        m_entry.bPageSum = m_template.bPageSum;
-        m_template.LoadFormulas();
-        m_template.LoadTopWords();
-        m_template.LoadHeadNotes();
-        FixStoredColumns(m_template);
-    } else {
-        m_template.m_formulas.clear();
-        m_template.m_topWords.clear();
-        m_template.m_headNotes.clear();
-        GetDefaultTitle(m_template);
-        GetDefaultColumns(m_template);
-        GetDefaultNotes(m_template);
-    }
-    OnTemplateReady(m_template);
-    if (m_template.m_formulas.isEmpty())
-        return;
-
-    for (int i = 0; i < m_template.m_formulas.size(); ++i) {
-        const CFormFormula& f = m_template.m_formulas[i];
-        if (f.nType >= 100) {
-            m_dataWidths.append(f.nFact / 100);
-            m_dataColumnIndex.append(i);
-            ++m_nDataCols;
+        const bool stored = m_template.LoadHead() != 0;
+        const bool remembered =
+            !stored && CFormTemplate::FindUnstored(m_pDatabase, m_nFlag, m_entry.nForm, m_template);
+        if (stored) {
+            m_template.LoadFormulas();
+            m_template.LoadTopWords();
+            m_template.LoadHeadNotes();
         }
-    }
-    if (!stored) {
+        if (stored || remembered) {
+            m_entry.bPageSum = m_template.bPageSum;
+            FixStoredColumns(m_template);
+        } else {
+            m_template.m_formulas.clear();
+            m_template.m_topWords.clear();
+            m_template.m_headNotes.clear();
+            GetDefaultTitle(m_template);
+            GetDefaultColumns(m_template);
+            GetDefaultNotes(m_template);
+        }
+        OnTemplateReady(m_template);
+        if (m_template.m_formulas.isEmpty())
+            return;
+
+        for (int i = 0; i < m_template.m_formulas.size(); ++i) {
+            const CFormFormula& f = m_template.m_formulas[i];
+            if (f.nType >= 100) {
+                m_dataWidths.append(f.nFact / 100);
+                m_dataColumnIndex.append(i);
+                ++m_nDataCols;
+            }
+        }
+        if (stored || remembered)
+            break;
         MakeDefaultHeaderBlocks(m_template);
-        JetTransaction trans(*m_pDatabase);
-        m_template.InsertListRow();
-        m_template.SaveFormulas();
-        m_template.SaveTopWords();
-        m_template.SaveHeadNotes();
-        trans.commit();
+        if (pass > 0)
+            break;  // what was kept is always found again; the defaults stand if not
+        if (IsReadOnly()) {
+            // A window that only shows figures writes nothing, not even its first layout: a
+            // look at the books would otherwise wait on another operator's save. Only a
+            // change the operator makes to the layout stores it (the property sheet).
+            CFormTemplate::RememberUnstored(m_template);
+        } else {
+            JetTransaction trans(*m_pDatabase);
+            m_template.InsertListRow();
+            m_template.SaveFormulas();
+            m_template.SaveTopWords();
+            m_template.SaveHeadNotes();
+            trans.commit();
+        }
     }
     OnColumnsMapped(m_template);
 

@@ -13,10 +13,12 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -154,12 +156,17 @@ std::unique_ptr<CVkDoc> CVkDocTemplate::CreateInitialisedDocument(const VkDocEnt
 
 CVkDoc* CVkDocTemplate::OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open)
 {
+    // An opening begun inside another one's retry (a window opening another) reads its own
+    // settings.
+    const bool outer = std::exchange(m_bRetryingOpen, false);
+    const auto restore = qScopeGuard([&] { m_bRetryingOpen = outer; });
     for (;;) {
         try {
             return open();
         } catch (const JetError& error) {
             if (!VkDatabaseErrorBox(error))
                 return nullptr;
+            m_bRetryingOpen = true;
         }
     }
 }

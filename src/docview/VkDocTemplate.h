@@ -49,6 +49,10 @@ public:
     std::int32_t m_bCopyable = 0;
     QList<VkDocEntry> m_entries;
     QStringList m_conditions;
+    // Set while an opening is tried again after an engine error (重试): the new document keeps
+    // the conditions the failed try read and its query stored, so that the query comes back
+    // where the operator left it instead of at the settings last saved.
+    bool m_bRetryingOpen = false;
 
 private:
     // The document of the class, bound to this template; message 61700 when it fails.
@@ -57,8 +61,9 @@ private:
     std::unique_ptr<CVkDoc> CreateInitialisedDocument(const VkDocEntry& entry, bool bOpen);
     // Shows the document's property sheet, when one exists.
     void RunPropertySheet(CVkDoc* document);
-    // Runs an opening; on an engine error VkDatabaseErrorBox, whose 重试 runs it again.
-    static CVkDoc* OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open);
+    // Runs an opening; on an engine error VkDatabaseErrorBox, whose 重试 runs it again with
+    // m_bRetryingOpen set.
+    CVkDoc* OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open);
     CVkDoc* OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
     // FinishOpen once the frame holds the document.
     CVkDoc* FillNewFrame(bool bOpen, CVkDoc* document, CVkChildFrm* frame, bool bMakeVisible);

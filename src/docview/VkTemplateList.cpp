@@ -43,11 +43,14 @@ struct StoredTemplate {
 bool LoadStored(JetDb& db, std::int32_t flag, std::int32_t number, StoredTemplate& out)
 {
     out.form.Bind(&db, flag, number);
-    if (!out.form.LoadHead())
+    if (out.form.LoadHead()) {
+        out.form.LoadFormulas();
+        out.form.LoadTopWords();
+        out.form.LoadHeadNotes();
+    } else if (!CFormTemplate::FindUnstored(&db, flag, number, out.form)) {
         return false;
-    out.form.LoadFormulas();
-    out.form.LoadTopWords();
-    out.form.LoadHeadNotes();
+    }
+    // A layout a read-only window made and kept unwritten is copied and exported as a stored one.
     out.format.Load(db, flag, QString::number(number));
     return true;
 }

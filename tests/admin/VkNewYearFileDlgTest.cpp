@@ -3,6 +3,7 @@
 #include "admin/VkLogDb.h"
 #include "admin/VkNewYearFileDlg.h"
 #include "data/AccountCalendar.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,43 @@ TEST_F(VkNewYearFileDlgTest, TheListAndTheCreateButton)
         EXPECT_EQ(year->text(), u"2009"_s);
     });
     dialog.DoModal();
+}
+
+// A year file another operator holds alone cannot be recognised while he holds it: the list
+// says so with 重试 and 取消, never leaves it out unsaid. 重试 once he has let go reads it, and
+// after 取消 it is listed all the same, so that its year cannot be made a second time.
+TEST_F(VkNewYearFileDlgTest, AYearFileAnotherOperatorHoldsIsSaidAndListed)
+{
+    const BusyWaitTimings timings(150, 600000);
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        auto held = std::make_unique<OtherOperatorLock>(y2007, "EXCLUSIVE");
+        ASSERT_TRUE(held->held());
+        PromptScript prompts;
+        prompts.answer(answer, [&] {
+            if (answer == IDRETRY)
+                held.reset();
+        });
+        CVkNewYearFileDlg dialog;
+        VkModalScript script;
+        QStringList listed;
+        bool create2007 = true;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1155)->setText(folder);
+            listed = years(d);
+            d.GetDlgItemAs<QLineEdit>(1105)->setText(u"2007"_s);
+            create2007 = d.GetDlgItem(IDOK)->isEnabled();
+            d.SendCommand(IDCANCEL);
+        });
+        dialog.DoModal();
+        held.reset();
+        ASSERT_EQ(prompts.messages(), QStringList{u"读取年度文件“2007.rwd”：数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.pending(), 0);
+        EXPECT_EQ(listed, (QStringList{u"2005"_s, u"2007"_s}));
+        EXPECT_FALSE(create2007) << "a year that is there could be made again";
+        ExpectNoEngineText(prompts.messages());
+    }
 }
 
 // Tab and Enter go as the dialog reads: the folder, its "&B", the year, the years there are,

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -233,6 +234,47 @@ TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         year.Close();
     }
+}
+
+// The unit data read again for a command (GetUnitName(true) and the others, as 报出数据 reads
+// the unit's code and name) while another operator holds the file alone: the busy error goes
+// on to the command, whose message offers 重试, never the values read before as if fresh. 重试
+// once he has let go reads what he stored.
+TEST_F(VkYearFileTest, ARefreshBehindAnotherOperatorsHoldOffersRetryNotTheOldValues)
+{
+    const QString path = makeYearFile(u"A/2007.rwd"_s, 2007, u"甲公司"_s);
+    const BusyWaitTimings timings(150, 600000);
+    const struct {
+        const char* name;
+        std::function<QString(CVkYearFile&)> read;
+        QString stored;  // what he stored
+    } reads[] = {
+        {"unit name", [](CVkYearFile& y) { return y.GetUnitName(true); }, u"乙公司"_s},
+        {"set code", [](CVkYearFile& y) { return y.GetAccountSetNo(true); }, u"0002"_s},
+        {"month", [](CVkYearFile& y) { return y.GetMonthCode(true); }, u"03"_s},
+    };
+    for (const auto& r : reads)
+        for (const int answer : {IDRETRY, IDCANCEL}) {
+            SCOPED_TRACE(std::string(r.name) + (answer == IDRETRY ? " 重试" : " 取消"));
+            exec(path, u"UPDATE SYSTAB SET NA='甲公司',AN='0001',MM=0"_s);
+            CVkYearFile year;
+            ASSERT_EQ(year.Open(path, u"101"_s, 0, u"rwd"_s), 1);
+            const QString before = r.read(year);
+            // He changes the unit row, then holds the file alone.
+            exec(path, u"UPDATE SYSTAB SET NA='乙公司',AN='0002',MM=3"_s);
+            auto other = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+            ASSERT_TRUE(other->held());
+            PromptScript prompts;
+            prompts.answer(answer, [&] { other.reset(); });
+            QString read = u"(none)"_s;
+            const bool ran = RunRetryingBusyFile([&] { read = r.read(year); });
+            EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+            EXPECT_EQ(prompts.pending(), 0);
+            EXPECT_EQ(ran, answer == IDRETRY);
+            EXPECT_NE(read, before) << "the value read before was answered";
+            EXPECT_EQ(read, answer == IDRETRY ? r.stored : u"(none)"_s);
+            year.Close();
+        }
 }
 
 } // namespace

@@ -209,6 +209,17 @@ TEST_F(LogViewerTest, ViewerLoadsTheChosenTasksEntriesInTimeOrder)
         CVkLogView::FillSystemField(task, note);
         EXPECT_EQ(note.sWords, QString::fromUtf16(f.words)) << QString::fromUtf16(f.prompt).toStdString();
     }
+    // The viewer only shows the log and stores no layout of its own: the layout is stored as
+    // the layout dialog stores it.
+    EXPECT_EQ(ExecScalarLong(db(), u"SELECT Count(*) FROM VkFormFormula WHERE nFlag=990"_s), 0);
+    {
+        JetTransaction transaction(db());
+        doc->m_template.InsertListRow();
+        doc->m_template.SaveFormulas();
+        doc->m_template.SaveTopWords();
+        doc->m_template.SaveHeadNotes();
+        transaction.commit();
+    }
     doc->OnCloseDocument();
     Settle();
 

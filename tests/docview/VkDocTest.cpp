@@ -1,4 +1,5 @@
 #include "DocViewTestSupport.h"
+#include "support/OtherOperatorLock.h"
 
 #include "data/VkDbset.h"
 #include "formula/CaculateChild.h"
@@ -192,9 +193,9 @@ TEST_F(DocViewTest, TheFirstOpeningStoresTheDefaultsAndTheSecondLoadsThem)
     EXPECT_EQ(HookLog(), (QStringList{u"InitDocument"_s, u"OnInitDocument"_s, u"QueryBeforeLoad 1"_s,
                                       u"BuildGrid"_s, u"GetDefaultTitle"_s, u"GetDefaultColumns"_s,
                                       u"FixStoredColumns"_s, u"GetDefaultNotes"_s, u"OnTemplateReady"_s,
-                                      u"MakeDefaultHeaderBlocks"_s, u"OnColumnsMapped"_s, u"OnNewDocument"_s,
-                                      u"OnOpenFrame"_s, u"EvalAllRows"_s, u"FormatNumberColumns"_s,
-                                      u"OnInitialUpdate"_s}));
+                                      u"MakeDefaultHeaderBlocks"_s, u"FixStoredColumns"_s, u"OnTemplateReady"_s,
+                                      u"OnColumnsMapped"_s, u"OnNewDocument"_s, u"OnOpenFrame"_s,
+                                      u"EvalAllRows"_s, u"FormatNumberColumns"_s, u"OnInitialUpdate"_s}));
     EXPECT_EQ(rows(u"VkFormList"_s), 1);
     EXPECT_EQ(rows(u"VkFormFormula"_s), 8);
     EXPECT_EQ(rows(u"VkFormTopWord"_s), 7);
@@ -217,6 +218,96 @@ TEST_F(DocViewTest, TheFirstOpeningStoresTheDefaultsAndTheSecondLoadsThem)
     EXPECT_EQ(doc->m_template.m_formulas, stored.m_formulas);
     EXPECT_EQ(doc->m_template.m_topWords, stored.m_topWords);
     EXPECT_EQ(doc->m_template.sFna, u"测试凭证"_s);
+}
+
+// A window that only shows figures opens without writing its layout, so it never waits on
+// another operator who reads or saves: no busy message, the defaults shown all the same, and
+// the year file unchanged (its change counter, read from another connection). A second
+// opening in the run shows what the first showed, still without writing.
+TEST_F(DocViewTest, AReadOnlyFirstOpeningWritesNothingAndDoesNotWaitOnAnotherOperator)
+{
+    CTestDoc::readOnly = true;
+    sqlite3* watcher = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db().GetName()).constData(), &watcher, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto changes = [&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &statement, nullptr);
+        const qint64 version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return version;
+    };
+    const qint64 before = changes();
+    ASSERT_GE(before, 0);
+    CFormTemplate first;
+    // His long read, then his save under way.
+    for (const char* lock : {"SHARED", "IMMEDIATE"}) {
+        SCOPED_TRACE(lock);
+        OtherOperatorLock other(db().GetName(), lock);
+        ASSERT_TRUE(other.held());
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);  // a busy message, were one to come
+        CTestDoc* doc = open();
+        EXPECT_EQ(prompts.messages(), QStringList());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_template.m_formulas.size(), 8);
+        EXPECT_EQ(doc->GetDataColumnCount(), 7);
+        if (first.m_formulas.isEmpty())
+            first = doc->m_template;
+        EXPECT_EQ(doc->m_template, first);
+        doc->OnCloseDocument();
+        Settle();
+    }
+    EXPECT_EQ(changes(), before) << "the year file was written";
+    EXPECT_EQ(rows(u"VkFormList"_s), 0);
+    EXPECT_EQ(rows(u"VkFormFormula"_s), 0);
+    sqlite3_close_v2(watcher);
+}
+
+// The layout a first opening shows is the one storing it and reading it back gives (texts,
+// the page-sum mark, the order of the header blocks and of the head fields, which the test
+// document's defaults do not keep), whether the window stores it itself or, showing figures
+// only, keeps it unwritten until the operator stores a layout: later openings then read the
+// same layout from the file.
+TEST_F(DocViewTest, TheFirstLayoutIsWhatStoringItAndReadingItBackGives)
+{
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editing");
+        CFormTemplate::DeleteTemplate(kTestFlag, entry().nForm, db());
+        CTestDoc::readOnly = readOnly;
+        CTestDoc* doc = open();
+        ASSERT_TRUE(doc);
+        const CFormTemplate shown = doc->m_template;
+        const int columns = doc->GetDataColumnCount();
+        doc->OnCloseDocument();
+        Settle();
+        if (readOnly) {
+            // The operator stores the layout as shown (the property sheet's store).
+            EXPECT_EQ(rows(u"VkFormList"_s), 0);
+            CFormTemplate stored = shown;
+            stored.Bind(&db(), kTestFlag, entry().nForm);
+            JetTransaction transaction(db());
+            stored.InsertListRow();
+            stored.SaveFormulas();
+            stored.SaveTopWords();
+            stored.SaveHeadNotes();
+            transaction.commit();
+        }
+        CFormTemplate read(&db(), kTestFlag, entry().nForm);
+        ASSERT_EQ(read.LoadHead(), 1);
+        read.LoadFormulas();
+        read.LoadTopWords();
+        read.LoadHeadNotes();
+        EXPECT_EQ(shown.m_headNotes, read.m_headNotes);
+        EXPECT_EQ(shown.m_topWords, read.m_topWords);
+        EXPECT_EQ(shown, read);
+        doc = open();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_template, shown);
+        EXPECT_EQ(doc->GetDataColumnCount(), columns);
+        doc->OnCloseDocument();
+        Settle();
+    }
 }
 
 TEST_F(DocViewTest, ColumnsFormulasAndPassesComputeEachRow)

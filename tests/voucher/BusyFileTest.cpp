@@ -405,10 +405,10 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
 }
 
 // The ledger book (分类账) opened while another operator holds the file, as a voucher's 查分类账
-// opens it. Where the opening waits (behind his exclusive hold, and behind his long read on
-// the first opening, which writes to the year file) the window is painted again within a
-// second, the waiting box with 取消 shows, the busy message with 重试 follows the wait, and 重试
-// once he is done opens the book; behind his long write a later opening only reads, at once.
+// opens it. Where the opening waits (behind his exclusive hold) the window is painted again
+// within a second, the waiting box with 取消 shows, the busy message with 重试 follows the
+// wait, and 重试 once he is done opens the book; behind his long read or his long write the
+// opening only reads, at once: even the first opening writes no layout into the year file.
 TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetry)
 {
     ASSERT_TRUE(app.CreateMainFrame());
@@ -426,7 +426,7 @@ TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetr
     const struct {
         const char* lock;
         bool waits;
-    } cases[] = {{"SHARED", true}, {"IMMEDIATE", false}, {"EXCLUSIVE", true}};
+    } cases[] = {{"SHARED", false}, {"IMMEDIATE", false}, {"EXCLUSIVE", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock);
         closeWindows();

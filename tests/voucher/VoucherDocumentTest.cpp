@@ -106,10 +106,18 @@ TEST_F(VoucherDocumentTest, ANewVoucherStartsWithTheDefaultsAndTheTablesOfTheWin
     EXPECT_EQ(doc->GetDataColumnCount(), 5);
     EXPECT_EQ(doc->m_nExtraCells, 3);
     EXPECT_EQ(doc->m_template.m_formulas[0].sFormula.section(u'/', 0, 0), QStringLiteral("摘      要"));
+    // The head fields as a stored layout reads them back (by side, row and place), found by name.
     ASSERT_EQ(doc->m_template.m_headNotes.size(), 23);
-    EXPECT_EQ(doc->m_template.m_headNotes[7].sNote, QStringLiteral("凭证号"));
-    EXPECT_EQ(doc->m_template.m_headNotes[7].nColPecent, 462);
-    EXPECT_EQ(doc->m_template.m_headNotes[22].sWords, QStringLiteral("系统生成"));
+    const auto headField = [&](const QString& name) {
+        for (const CFormHeadNote& n : doc->m_template.m_headNotes)
+            if (n.sNote == name)
+                return n;
+        ADD_FAILURE() << "no head field " << name.toStdString();
+        return CFormHeadNote();
+    };
+    EXPECT_EQ(headField(QStringLiteral("凭证号")).nColPecent, 462);
+    EXPECT_EQ(headField(QStringLiteral("主体名")).sWords, QStringLiteral("系统生成"));
+    EXPECT_EQ(doc->m_template.m_headNotes[0].sNote, QStringLiteral("主体名"));
 
     // The new voucher: the open year, the first free number, the operator as preparer.
     EXPECT_EQ(doc->m_current.CER, QStringLiteral("0001"));

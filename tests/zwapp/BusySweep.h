@@ -91,8 +91,6 @@ const std::vector<QuietBehindHold>& QuietBehindHolds()
                   "over and the search goes on"},
         {u"新建 (1075)", "opens 建立新账套, which lists the year files of the account-set folder by recognising each "
                          "(as the search does)"},
-        {u"建立新年度数据文件", "the dialog lists the year files of the folder by recognising each (as the search "
-                               "does): one the other operator holds is left out of the list"},
         {u"按户录入数据\": 菜单 \"保存", "the single-entry books' save tells a write lock it cannot take as "
                                           "\"有人正在存盘！\", its message for another operator's save"},
         {u"按户录入数据\": 工具栏 \"保存", "as 保存 of the menu"},
@@ -100,8 +98,6 @@ const std::vector<QuietBehindHold>& QuietBehindHolds()
         {u"按日期录入数据\": 菜单 \"保存", "as 保存 of 按户录入数据"},
         {u"按日期录入数据\": 工具栏 \"保存", "as 保存 of 按户录入数据"},
         {u"按日期录入数据\": 菜单 \"另存为", "as 保存 of 按户录入数据"},
-        // Listed so that the sweep holds the rest; not yet understood, to be mended.
-        {u"\"报出数据 ...\" (command 43813)", "meets the hold and shows nothing: where it stops is not yet known"},
     };
     return quiet;
 }
