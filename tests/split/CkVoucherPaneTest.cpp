@@ -107,6 +107,17 @@ protected:
         return nullptr;
     }
     // A new voucher window; the cursor in the first line's summary.
+    // An operator who may enter vouchers, template 1 分摊 (1802 split 10 onto each project, 1001
+    // the balance) and a new voucher's window.
+    CCkView* openWithSplitTemplate()
+    {
+        app.GetYearFile().m_strOperatorNo = u"201"_s;
+        app.GetYearFile().m_strRights = u"011401160121"_s;
+        ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
+                       "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')",
+                       "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"结转\"','1001',-1,'p()','')"});
+        return open();
+    }
     CCkView* open()
     {
         CVkDocTemplate* t = voucherTemplate();
@@ -590,13 +601,8 @@ namespace {
 
 TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
 {
-    app.GetYearFile().m_strOperatorNo = u"201"_s;
-    app.GetYearFile().m_strRights = u"011401160121"_s;
     PromptScript prompts;
-    ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
-                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')",
-                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"结转\"','1001',-1,'p()','')"});
-    CCkView* view = open();
+    CCkView* view = openWithSplitTemplate();
     ASSERT_TRUE(view);
     CCkDoc& doc = docOf(view);
     doc.m_current.T = u"20070115"_s;
@@ -626,13 +632,8 @@ TEST_F(CkVoucherPaneTest, ASplitTemplateFillsTheLineItsAttachedLinesAndTheBox)
 
 TEST_F(CkVoucherPaneTest, UndoingASplitTemplateTakesItsAttachedLinesAndFlagBackAndRedoGivesThemAgain)
 {
-    app.GetYearFile().m_strOperatorNo = u"201"_s;
-    app.GetYearFile().m_strRights = u"011401160121"_s;
     PromptScript prompts;
-    ExecAll(db(), {"Insert Into AUTDIR(N,NA,bz) Values(1,'分摊',4)",
-                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,1,'\"分摊\"','1802',1,'10','')",
-                   "Insert Into AUTCER(N,RN,MRY,KNO,F,FML,FMLNU) Values(1,2,'\"结转\"','1001',-1,'p()','')"});
-    CCkView* view = open();
+    CCkView* view = openWithSplitTemplate();
     ASSERT_TRUE(view);
     CCkDoc& doc = docOf(view);
     CCkKjView* pane = view->GetPane();
