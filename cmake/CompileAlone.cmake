@@ -17,7 +17,8 @@
 # found from the #include lines the way the compiler searches (the including file's folder for
 # "...", then each -I folder), every #include counted, also those a condition leaves out: the
 # digest covers all the compiler could read, so a new header that would be found first changes
-# it too.
+# it too. The system folders are not searched again: a system header newly installed where it
+# would be found before one the compiles read goes unnoticed until that one changes.
 #
 # The compiler is called directly, not through the build's compiler cache: the cache hashes the
 # precompiled header (over 100 MB) and preprocesses the file on every call, so a miss took about
