@@ -1,6 +1,7 @@
 // A file the engine would open beside a database (its journal, the write-ahead log and its
 // index, a super-journal) that is not a regular file is refused at the open, by name, before
-// the engine meets it: a FIFO there used to block the open for ever.
+// the engine meets it: a FIFO there used to block the open for ever. One that becomes a FIFO
+// while the file is open is told at the next read or write, which does not wait on it.
 #include "support/JetFixture.h"
 #include "support/SideFiles.h"
 
@@ -103,6 +104,56 @@ TEST_F(JetSideFileTest, ASideFileThatIsNoRegularFileIsRefusedByNameAndLeftAsItIs
     JetDb again;
     again.Open(year);
     EXPECT_EQ(again.OpenRecordset(u"Select NA From SUBT"_s).getText(0), u"现金"_s);
+}
+
+// The engine opens the journal again at each write, and looks at it (and for a log) at each
+// read: a FIFO put there after the open must not make the read or the write wait for ever.
+TEST_F(JetSideFileTest, ASideFileThatBecomesAFifoWhileTheFileIsOpenIsToldByNameAtTheNextReadOrWrite)
+{
+    JetDb d;
+    d.Open(year);
+    const struct {
+        const char* suffix;
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"-journal", "read", [&] { d.OpenRecordset(u"Select NA From SUBT"_s); }},
+        {"-journal", "write", [&] { d.Execute(u"Insert Into SUBT(KNO,NA) Values('1002','银行存款')"_s, dbFailOnError); }},
+        {"-journal", "transaction", [&] {
+             d.BeginTrans();
+             try {
+                 d.Execute(u"Insert Into SUBT(KNO,NA) Values('1002','银行存款')"_s, dbFailOnError);
+             } catch (...) {
+                 d.Rollback();
+                 throw;
+             }
+             d.CommitTrans();
+         }},
+        {"-wal", "read", [&] { d.OpenRecordset(u"Select NA From SUBT"_s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " " + c.what);
+        const QString path = year + QLatin1String(c.suffix);
+        ASSERT_TRUE(MakeFifo(path));
+        std::optional<JetError> refused;
+        {
+            FifoWatchdog watchdog({path}, std::chrono::seconds(20));
+            try {
+                c.act();
+            } catch (const JetError& e) {
+                refused = e;
+            }
+            ASSERT_FALSE(watchdog.fired()) << "the " << c.what << " waited on the FIFO";
+        }
+        ASSERT_TRUE(refused.has_value()) << "the " << c.what << " went on as if nothing were there";
+        EXPECT_EQ(DatabaseErrorReason(*refused), u"数据文件旁的“%1”不是普通文件，无法读写数据文件！"_s.arg(path));
+        EXPECT_EQ(KindOf(path), 'p') << "the FIFO is left as it was";
+        ASSERT_TRUE(QFile::remove(path));
+        // With the FIFO gone the same connection reads and writes again, nothing half done.
+        EXPECT_EQ(d.OpenRecordset(u"Select count(*) From SUBT"_s).getText(0), u"1"_s);
+    }
+    d.Execute(u"Insert Into SUBT(KNO,NA) Values('1002','银行存款')"_s, dbFailOnError);
+    EXPECT_EQ(d.OpenRecordset(u"Select count(*) From SUBT"_s).getText(0), u"2"_s);
 }
 
 // A link to the year file: the engine keeps the journal beside the file the link names.

@@ -98,6 +98,93 @@ JetValue columnValue(sqlite3_stmt* st, int c)
     }
 }
 
+// The first file the engine opens beside the database at `absolute` (its rollback journal, the
+// log and index of a write-ahead log, a super-journal of a commit over two files) that is there
+// and is not a regular file, or "": a FIFO would block the engine's open of it for ever, and a
+// device or a link is nothing the engine wrote. The journal lies beside the file a link names.
+QString irregularSideFile(const QString& absolute)
+{
+    QStringList bases{absolute};
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    if (!target.isEmpty() && target != absolute)
+        bases << target;
+    for (const QString& base : std::as_const(bases)) {
+        const QFileInfo file(base);
+        QStringList sides;
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            sides << base + QLatin1String(suffix);
+        const QStringList superJournals = QDir(file.absolutePath())
+                                              .entryList({file.fileName() + QStringLiteral("-mj*")},
+                                                         QDir::AllEntries | QDir::Hidden | QDir::System);
+        for (const QString& name : superJournals)
+            sides << file.absolutePath() + u'/' + name;
+        for (const QString& side : std::as_const(sides)) {
+            struct stat st = {};
+            if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                return side;
+        }
+    }
+    return QString();
+}
+
+// The engine's error on connection `db` as the layer raises it. When the engine could not open
+// a file beside one of the connection's databases because it is no regular file (see
+// openWithoutWaiting), the operator is told which file it is.
+JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing)
+{
+    if ((rc & 0xff) == SQLITE_CANTOPEN && db) {
+        for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+            const char* file = sqlite3_db_filename(db, schema);
+            const QString side = file && *file ? irregularSideFile(QFile::decodeName(file)) : QString();
+            if (!side.isEmpty())
+                return JetError::Refusal(JetErrorClass::IO,
+                                         QStringLiteral("数据文件旁的“%1”不是普通文件，无法读写数据文件！").arg(side));
+        }
+    }
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return JetError(classify(rc, message, preparing), message, jetSql, QString::fromUtf8(nativeSql),
+                    db ? sqlite3_extended_errcode(db) : rc);
+}
+
+// The engine opens the journal, the log and its index beside a file again and again while the
+// file is open, not only at the layer's Open: one that became a FIFO since would block that
+// open for ever. Every open the engine makes comes here: it never waits, and a FIFO or a socket
+// is no file the engine can open.
+using EngineOpen = int (*)(const char*, int, int);
+EngineOpen g_engineOpen = nullptr;
+
+int openWithoutWaiting(const char* path, int flags, int mode)
+{
+    const int fd = g_engineOpen(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Before the first connection: the engine's system calls are not changed while one is open.
+// The engine's own file system, not the default one: a file system put in front of it (the
+// tests') hands its opens on to it.
+void guardEngineOpens()
+{
+    static const bool guarded = [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+            return false;
+        g_engineOpen = reinterpret_cast<EngineOpen>(vfs->xGetSystemCall(vfs, "open"));
+        return g_engineOpen
+            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting)) == SQLITE_OK;
+    }();
+    Q_ASSERT(guarded);
+}
+
 } // namespace
 
 // ---- the connection ------------------------------------------------------------------
@@ -186,9 +273,7 @@ struct JetDb::Impl : jetsql::SchemaSource {
     [[noreturn]] void raise(int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing) const
     {
         JetBusyWaitOver();
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        throw JetError(classify(rc, message, preparing), message, jetSql, QString::fromUtf8(nativeSql),
-                       db ? sqlite3_extended_errcode(db) : rc);
+        throw engineError(db, rc, jetSql, nativeSql, preparing);
     }
 
     void exec(const char* sql) const
@@ -320,12 +405,10 @@ struct JetDb::Impl : jetsql::SchemaSource {
         }
         JetBusyWaitOver();
         if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            const int code = sqlite3_extended_errcode(db);
-            const QByteArray sql = sqlite3_sql(st);
+            const JetError error = engineError(db, rc, jetSql, sqlite3_sql(st), false);
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
-            throw JetError(classify(rc, message, false), message, jetSql, QString::fromUtf8(sql), code);
+            throw error;
         }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -433,33 +516,12 @@ static void requireOpen(const JetDb& db, const QString& jetSql)
         throw JetError(JetErrorClass::Locked, QStringLiteral("A query is running."), jetSql);
 }
 
-// Raises when a file the engine opens beside the database at `absolute` (its rollback journal,
-// the log and index of a write-ahead log, a super-journal of a commit over two files) is there
-// and is not a regular file: a FIFO would block the engine's open of it for ever, and a device
-// or a link is nothing the engine wrote. The journal lies beside the file a link names.
+// Raises, naming the file, when irregularSideFile finds one beside the database at `absolute`.
 static void requireRegularSideFiles(const QString& absolute)
 {
-    QStringList bases{absolute};
-    const QString target = QFileInfo(absolute).canonicalFilePath();
-    if (!target.isEmpty() && target != absolute)
-        bases << target;
-    for (const QString& base : std::as_const(bases)) {
-        const QFileInfo file(base);
-        QStringList sides;
-        for (const char* suffix : {"-journal", "-wal", "-shm"})
-            sides << base + QLatin1String(suffix);
-        const QStringList superJournals = QDir(file.absolutePath())
-                                              .entryList({file.fileName() + QStringLiteral("-mj*")},
-                                                         QDir::AllEntries | QDir::Hidden | QDir::System);
-        for (const QString& name : superJournals)
-            sides << file.absolutePath() + u'/' + name;
-        for (const QString& side : std::as_const(sides)) {
-            struct stat st = {};
-            if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-                throw JetError::Refusal(JetErrorClass::IO,
-                                        QStringLiteral("数据文件旁的“%1”不是普通文件，无法打开数据文件！").arg(side));
-        }
-    }
+    const QString side = irregularSideFile(absolute);
+    if (!side.isEmpty())
+        throw JetError::Refusal(JetErrorClass::IO, QStringLiteral("数据文件旁的“%1”不是普通文件，无法打开数据文件！").arg(side));
 }
 
 // The absolute path of a file Open may try; raises for a missing file, an empty one, one that
@@ -482,6 +544,7 @@ static QString requireDatabaseFile(const QString& path)
 void JetDb::Open(const QString& path, bool readOnly)
 {
     Close();
+    guardEngineOpens();
     const QString absolute = requireDatabaseFile(path);
     // Shared before the engine opens it: a replacement cannot swap the file in between.
     d->share.Acquire(absolute, g_defaultBusyTimeout);
@@ -617,6 +680,7 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
 void JetDb::Create(const QString& path, const QString& /*locale*/)
 {
     Close();
+    guardEngineOpens();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QByteArray native = QFile::encodeName(absolute);
     // Claim the name atomically: Create must never open a file that already exists.
@@ -1120,11 +1184,8 @@ static void execAll(const std::vector<JetDb*>& dbs, const QByteArray& sql)
     for (JetDb* db : dbs) {
         const int rc = sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr);
         JetBusyWaitOver();
-        if (rc != SQLITE_OK && !first) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
-            first = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QString::fromUtf8(sql),
-                                               sqlite3_extended_errcode(db->handle()));
-        }
+        if (rc != SQLITE_OK && !first)
+            first = std::make_unique<JetError>(engineError(db->handle(), rc, QString(), sql, false));
     }
     if (first)
         throw *first;
@@ -1165,11 +1226,8 @@ void JetWorkspace::BeginTrans(JetDb& named)
     // The named file's write lock first, so a second writer is told at once.
     const int rc = sqlite3_exec(named.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     JetBusyWaitOver();
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(named.handle()));
-        throw JetError(classify(rc, message, false), message, QString(), QStringLiteral("BEGIN IMMEDIATE"),
-                       sqlite3_extended_errcode(named.handle()));
-    }
+    if (rc != SQLITE_OK)
+        throw engineError(named.handle(), rc, QString(), "BEGIN IMMEDIATE", false);
     // A file attached to another's connection is in that connection's transaction already.
     for (JetDb* db : m_open)
         if (db->handle() != named.handle())
@@ -1190,9 +1248,7 @@ static std::unique_ptr<JetError> EndTransaction(JetDb* db, const char* sql)
     JetBusyWaitOver();
     if (rc == SQLITE_OK)
         return nullptr;
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db->handle()));
-    auto error = std::make_unique<JetError>(classify(rc, message, false), message, QString(), QString::fromLatin1(sql),
-                                            sqlite3_extended_errcode(db->handle()));
+    auto error = std::make_unique<JetError>(engineError(db->handle(), rc, QString(), sql, false));
     // A connection that could not commit is rolled back: nothing may stay half-open.
     if (!sqlite3_get_autocommit(db->handle()))
         sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
