@@ -43,6 +43,13 @@ foreach(i RANGE ${last})
   set("directory_${file}" "${directory}")
 endforeach()
 
+# The values a compile command gives one flag, in order ("-I dir" and "-Idir" alike).
+function(zq_flag_values out flag command)
+  string(REGEX MATCHALL " ${flag} *[^ ]+" found " ${command}")
+  list(TRANSFORM found REPLACE "^ ${flag} *" "")
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 # How a file is named in the record: relative to the checkout, a generated one relative to the
 # build folder, so the record holds in every clone.
 function(zq_record_name path out)
@@ -134,12 +141,7 @@ foreach(pair IN LISTS pairs)
   list(APPEND compilers "${compiler}")
   # The folders its quoted and bracketed includes are searched in, and the files it includes
   # first (the precompiled header's list).
-  string(REGEX MATCHALL " -I *[^ ]+" flags " ${command}")
-  set(dirs "")
-  foreach(flag IN LISTS flags)
-    string(REGEX REPLACE "^ -I *" "" dir "${flag}")
-    list(APPEND dirs "${dir}")
-  endforeach()
+  zq_flag_values(dirs "-I" "${command}")
   list(JOIN dirs "|" dirs_key)
   if(NOT DEFINED "dirs_key_${dirs_key}")
     set("dirs_key_${dirs_key}" ${dir_lists})
@@ -147,13 +149,7 @@ foreach(pair IN LISTS pairs)
     math(EXPR dir_lists "${dir_lists} + 1")
   endif()
   set("dirs_of_${source}" "${dirs_key_${dirs_key}}")
-  string(REGEX MATCHALL " -include +[^ ]+" forced " ${command}")
-  set(first "")
-  foreach(flag IN LISTS forced)
-    string(REGEX REPLACE "^ -include +" "" included "${flag}")
-    list(APPEND first "${included}")
-  endforeach()
-  set("first_of_${source}" "${first}")
+  zq_flag_values("first_of_${source}" "-include" "${command}")
 endforeach()
 list(REMOVE_DUPLICATES compilers)
 
