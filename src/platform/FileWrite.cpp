@@ -1,0 +1,248 @@
+#include "platform/FileWrite.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kGatherBytes = 1 << 16;
+
+thread_local std::optional<WriteFault> t_fault;
+
+// The mode of a file written over `path`: one it replaces keeps its own (the other operators'
+// access stays as it was), a new one gets what any new file of the operator gets.
+mode_t ModeFor(const QByteArray& path)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    // The mask read where the kernel shows it: setting it to read it would change it for the
+    // other threads meanwhile.
+    mode_t mask = 022;
+    QFile statusFile(QStringLiteral("/proc/self/status"));
+    if (statusFile.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : statusFile.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int value = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+            }
+    return 0666 & ~mask;
+}
+
+// One system write, as the fault a test set lets it go.
+ssize_t SystemWrite(int fd, const char* data, size_t size)
+{
+    if (t_fault) {
+        if (t_fault->bytesFree <= 0) {
+            errno = t_fault->writeError ? t_fault->writeError : ENOSPC;
+            return -1;
+        }
+        size = size_t(std::min<qint64>(qint64(size), t_fault->bytesFree));
+    }
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0 && t_fault)
+        t_fault->bytesFree -= n;
+    return n;
+}
+
+int SystemSync(int fd)
+{
+    if (t_fault && t_fault->syncError) {
+        errno = t_fault->syncError;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+} // namespace
+
+QString SystemReason(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("磁盘已满");
+    case EDQUOT: return QStringLiteral("超出了磁盘配额");
+    case EFBIG: return QStringLiteral("文件太大");
+    case EROFS: return QStringLiteral("磁盘只读");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case EIO: return QStringLiteral("磁盘读写出错");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长");
+    case ELOOP: return QStringLiteral("符号链接太多");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("打开的文件太多");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("文件正在使用");
+    case ENXIO: return QStringLiteral("不是普通文件");
+    case EXDEV: return QStringLiteral("不在同一个磁盘上");
+    default: break;
+    }
+    return QStringLiteral("系统错误 %1（%2）").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString FileFailureLines(const QString& path, const QString& reason)
+{
+    return QStringLiteral("文件：%1\n原因：%2").arg(path, reason);
+}
+
+bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
+{
+    const auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(SystemReason(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return refuse(S_ISDIR(status.st_mode) ? SystemReason(EISDIR) : QStringLiteral("不是普通文件"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString());
+    }
+    return true;
+}
+
+void SetWriteFault(std::optional<WriteFault> fault)
+{
+    t_fault = fault;
+}
+
+WholeFileWriter::WholeFileWriter(const QString& path) : m_path(path) {}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    Cancel();
+}
+
+QString WholeFileWriter::Failure() const
+{
+    return FileFailureLines(m_path, m_reason);
+}
+
+bool WholeFileWriter::Fail(int error)
+{
+    if (m_reason.isEmpty())
+        m_reason = SystemReason(error);
+    return false;
+}
+
+bool WholeFileWriter::Begin()
+{
+    Cancel();
+    m_reason.clear();
+    const QFileInfo target(m_path);
+    if (target.isDir() && !target.isSymLink())
+        return Fail(EISDIR);
+    // Beside the target, so the rename that puts it in place stays on one disk.
+    QByteArray pattern = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    m_fd = fd;
+    m_tempPath = QFile::decodeName(pattern);
+    m_gathered.clear();
+    m_gathered.reserve(kGatherBytes);
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
+}
+
+bool WholeFileWriter::FlushGathered()
+{
+    const char* data = m_gathered.constData();
+    qint64 left = m_gathered.size();
+    while (left > 0) {
+        // A short write is no failure yet: the next one tells why the rest was refused.
+        const ssize_t n = SystemWrite(m_fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(errno);
+        }
+        if (n == 0)
+            return Fail(ENOSPC);
+        data += n;
+        left -= n;
+    }
+    m_gathered.clear();
+    return true;
+}
+
+qint64 WholeFileWriter::writeData(const char* data, qint64 size)
+{
+    if (m_fd < 0 || Failed())
+        return -1;
+    m_gathered.append(data, size);
+    if (m_gathered.size() >= kGatherBytes && !FlushGathered())
+        return -1;
+    return size;
+}
+
+bool WholeFileWriter::Commit()
+{
+    if (m_fd < 0) {
+        if (!Failed())
+            Fail(EBADF);
+        return false;
+    }
+    bool whole = !Failed() && FlushGathered();
+    if (whole && SystemSync(m_fd) != 0)
+        whole = Fail(errno);
+    if (whole && ::fchmod(m_fd, ModeFor(QFile::encodeName(m_path))) != 0)
+        whole = Fail(errno);
+    // A file system may report a write it could not keep only at the close.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && whole)
+        whole = Fail(errno);
+    if (whole && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+        whole = Fail(errno);
+    if (!whole) {
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+        m_tempPath.clear();
+        QIODevice::close();
+        return false;
+    }
+    m_tempPath.clear();
+    QIODevice::close();
+    // The new name lasts only once the folder is on disk too.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void WholeFileWriter::Cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+        m_tempPath.clear();
+    }
+    m_gathered.clear();
+    if (isOpen())
+        QIODevice::close();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <optional>
+
+class QFile;
+
+// The one way the program saves a file. The content goes to a new file beside the target;
+// every write's count is checked (a full disk takes part of a write and refuses the rest),
+// the file is flushed and synced, and only a file known whole is renamed over the target, so
+// the name holds the old file or the whole new one. A failure keeps the system's reason.
+//
+// As a device (write only) it serves archives and streams: writes are gathered and handed to
+// the system in large blocks, and a failed one fails every later write.
+class WholeFileWriter : public QIODevice {
+public:
+    explicit WholeFileWriter(const QString& path);
+    ~WholeFileWriter() override;
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // Starts the new content; false (with the reason) when no file can be made beside the target.
+    bool Begin();
+    bool Write(const QByteArray& bytes) { return write(bytes) == bytes.size(); }
+    // Puts the whole file in place: false, the target as it was, when any write, the sync or
+    // the rename failed.
+    bool Commit();
+    // Abandons the new content; the target stays as it was.
+    void Cancel();
+
+    bool Failed() const { return !m_reason.isEmpty(); }
+    QString Path() const { return m_path; }
+    // Why the file could not be written, in the operator's words (磁盘已满, 没有权限 …).
+    QString Reason() const { return m_reason; }
+    // The file and the reason, for a message that goes on from a first line of its own.
+    QString Failure() const;
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool Fail(int error);
+    bool FlushGathered();
+
+    QString m_path;
+    QString m_tempPath;
+    int m_fd = -1;
+    QByteArray m_gathered;
+    QString m_reason;
+};
+
+// The system's reason for `error` (an errno value) in the operator's words.
+QString SystemReason(int error);
+// "文件：…\n原因：…", the lines a failure message gives after its first.
+QString FileFailureLines(const QString& path, const QString& reason);
+
+// Opens `path` for reading without waiting: a FIFO, a socket, a device or a folder is refused
+// at once (an open of a FIFO would wait for a writer for ever). False with the reason.
+bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason = nullptr);
+
+// For tests on machines where no small file system can be mounted: while set, the writers of
+// this thread find `bytesFree` bytes of room in all, then `writeError`; a `syncError` fails
+// every sync. Unset by std::nullopt.
+struct WriteFault {
+    qint64 bytesFree = 0;
+    int writeError = 0;
+    int syncError = 0;
+};
+void SetWriteFault(std::optional<WriteFault> fault);
