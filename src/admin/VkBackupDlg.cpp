@@ -7,6 +7,7 @@
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetFileHold.h"
@@ -282,7 +283,8 @@ void CVkBackupDlg::SaveFolder(const QString& folder)
 bool CVkBackupDlg::IsUsableSet(const QString& path)
 {
     CVkMDBBak set(GetYearDatabase());
-    return set.Restore(path, 0, this) && set.Restore(path, 1, this);
+    // A set cut short (a copy that met a full disk) has a good header: only the whole of it tells.
+    return set.Restore(path, 0, this) && set.Restore(path, 1, this) && CVkMDBBak::CheckWholeSet(path).isEmpty();
 }
 
 void CVkBackupDlg::OnUnload()
@@ -326,10 +328,12 @@ void CVkBackupDlg::OnCopy()
                != IDYES)
         return;
     bool copied;
+    QString failure;
     {
         CVkWaitBox wait;
         // A copy onto the work file itself has nothing to do.
-        copied = SameExistingFile(m_strWorkFile, m_strFileName) || CopyFileComplete(m_strWorkFile, m_strFileName);
+        copied = SameExistingFile(m_strWorkFile, m_strFileName)
+                 || CopyFileComplete(m_strWorkFile, m_strFileName, &failure);
     }
     if (copied) {
         WriteLog(22, QStringLiteral("成功地进行了数据备份。"));
@@ -337,7 +341,7 @@ void CVkBackupDlg::OnCopy()
         m_nStep = 2;
     } else {
         WriteLog(22, QStringLiteral("数据备份失败。"));
-        VkMessageBox(QStringLiteral("拷贝失败！"), MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("拷贝失败！\n") + failure, MB_ICONWARNING, QString(), this);
     }
 }
 
@@ -385,6 +389,11 @@ void CVkBackupDlg::OnShowSource()
         VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), MB_ICONWARNING, QString(), this);
         return;
     }
+    if (const QString why = CVkMDBBak::CheckWholeSet(path); !why.isEmpty()) {
+        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！\n") + FileFailureLines(path, why), MB_ICONWARNING,
+                     QString(), this);
+        return;
+    }
     const QString b = Blanks();
     SetHint(b + QStringLiteral("这是一个可用备份件：\r\n") + b
             + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(path)) + b
@@ -428,9 +437,10 @@ void CVkBackupDlg::OnRestore()
     // The safety copy is always made anew, whatever the name held before: a link or a second
     // name of the chosen set there would make the fall-back put the set in place of the year.
     const QString safety = SafetyCopyPath(yearPath);
-    if (!CopyFileComplete(yearPath, safety)) {
+    if (QString failure; !CopyFileComplete(yearPath, safety, &failure)) {
         wait.Hide();
-        VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety),
+        VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety)
+                         + u'\n' + failure + u'\n' + YearUnchanged(),
                      MB_ICONERROR, QString(), this);
         return;
     }
@@ -447,10 +457,16 @@ void CVkBackupDlg::OnRestore()
                                 .arg(oldCode, newCode),
                             MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
                    != IDYES) {
-            FallBack(yearPath, safety, hold);
+            if (FallBack(yearPath, safety, hold))
+                VkMessageBox(YearUnchanged(), MB_ICONINFORMATION, QString(), this);
             return;
         }
-        VkMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), MB_ICONINFORMATION, QString(), this);
+        QString done = QStringLiteral("数据恢复成功！\n  请退出重新注册。");
+        // Rows the year has no table or field for, let pass at the question, are no rows lost
+        // unnoticed: the last word counts them.
+        if (set.RowsLeftOut() > 0)
+            done += QStringLiteral("\n  备份件中有%1行数据，当前年度数据文件没有相应的表或栏，没有恢复。").arg(set.RowsLeftOut());
+        VkMessageBox(done, MB_ICONINFORMATION, QString(), this);
         m_nStep = 11;
         if (QWidget* cancel = GetDlgItem(IDCANCEL))
             cancel->setEnabled(false);
@@ -464,20 +480,27 @@ void CVkBackupDlg::OnRestore()
     }
     WriteLog(23, QStringLiteral("数据恢复失败。"));
     wait.Hide();
-    VkMessageBox(QStringLiteral("数据恢复失败！\n  系统将试图复原原数据！"), MB_ICONERROR, QString(), this);
-    // A failed restore never replaced the file; it only has to be open again.
-    if (!db->IsOpen()) {
-        if (!TryOpen(*db, yearPath)) {
-            VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
-                         MB_ICONERROR, QString(), this);
-            return;
-        }
+    // A restore that did not go through never replaced the file (the set is loaded into a
+    // new file first); it only has to be open again.
+    if (!db->IsOpen() && !TryOpen(*db, yearPath)) {
+        VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
+                     MB_ICONERROR, QString(), this);
+        return;
     }
     if (yearFile)
         yearFile->GetAccountSetNo(true);
+    if (set.WasDeclined())
+        VkMessageBox(QStringLiteral("数据没有恢复。\n") + YearUnchanged(), MB_ICONINFORMATION, QString(), this);
+    else
+        VkMessageBox(QStringLiteral("数据恢复失败！\n") + YearUnchanged(), MB_ICONERROR, QString(), this);
 }
 
-void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold)
+QString CVkBackupDlg::YearUnchanged()
+{
+    return QStringLiteral("当前年度数据文件没有改变，仍是恢复前的数据。");
+}
+
+bool CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold)
 {
     JetDb* db = GetYearDatabase();
     db->Close();
@@ -493,9 +516,11 @@ void CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety, JetF
     if (db->IsOpen())
         if (CVkYearFile* file = GetAppYearFile())
             file->GetAccountSetNo(true);
-    if (!restored || !db->IsOpen())
-        VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
-                     MB_ICONERROR, QString(), this);
+    if (restored && db->IsOpen())
+        return true;
+    VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
+                 MB_ICONERROR, QString(), this);
+    return false;
 }
 
 void CVkBackupDlg::OnFileBox()

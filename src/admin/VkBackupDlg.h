@@ -72,8 +72,11 @@ private:
     QString SavedFolder() const;
     void SaveFolder(const QString& folder);
     bool IsUsableSet(const QString& path);
-    // Puts the safety copy back in the year file's place, under the restore's hold.
-    void FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);
+    // Puts the safety copy back in the year file's place, under the restore's hold; true when
+    // the year is as before the restore (else said so).
+    bool FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);
+    // The last word of a restore that left the year as it was.
+    static QString YearUnchanged();
 
     CVkEdit* m_pFileName = nullptr;
     QPlainTextEdit* m_pHint = nullptr;

@@ -1,5 +1,6 @@
 #include "admin/VkFileSwap.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDb.h"
@@ -7,13 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,28 +36,6 @@ bool KeepAside(const QString& target, const QString& aside)
     return !error || CopyFileComplete(target, aside);
 }
 
-// The mode of a copy named `to`: a file it replaces keeps its own (the other operators' access
-// to a year file stays as it was), a new one gets what any new file of the operator gets.
-mode_t CopyMode(const QString& to)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(to).constData(), &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    // The mask read where the kernel shows it: setting it to read it would change it for the
-    // other threads meanwhile.
-    mode_t mask = 022;
-    QFile statusFile(QStringLiteral("/proc/self/status"));
-    if (statusFile.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : statusFile.readAll().split('\n'))
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const int value = line.mid(6).trimmed().toInt(&ok, 8);
-                if (ok)
-                    mask = mode_t(value);
-            }
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 bool RemoveLinkAt(const QString& path)
@@ -71,35 +46,34 @@ bool RemoveLinkAt(const QString& path)
            || std::filesystem::remove(entry, error);
 }
 
-bool CopyFileComplete(const QString& from, const QString& to)
+bool CopyFileComplete(const QString& from, const QString& to, QString* failure)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    const auto fail = [failure](const QString& lines) {
+        if (failure)
+            *failure = lines;
         return false;
+    };
+    QFile source;
+    if (QString why; !OpenPlainFileForReading(source, from, &why))
+        return fail(FileFailureLines(from, why));
     // The copy is made complete under a name of its own beside the target and then renamed over
     // it: a rename replaces a link of the target's name instead of writing through it, and
     // until then the target, a link included, is as it was.
-    QTemporaryFile destination(to + QStringLiteral(".XXXXXX"));
-    if (!destination.open())
-        return false;
+    WholeFileWriter destination(to);
+    if (!destination.Begin())
+        return fail(destination.Failure());
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0)
-            return false;
+            return fail(FileFailureLines(from, source.errorString()));
         if (n == 0)
             break;
         if (destination.write(buffer.constData(), n) != n)
-            return false;
+            return fail(destination.Failure());
     }
-    if (!destination.flush() || ::fsync(destination.handle()) != 0)
-        return false;
-    if (::fchmod(destination.handle(), CopyMode(to)) != 0)
-        return false;
-    destination.close();
-    if (!RenameOver(destination.fileName(), to))
-        return false;
-    destination.setAutoRemove(false);
+    if (!destination.Commit())
+        return fail(destination.Failure());
     return true;
 }
 
@@ -139,6 +113,19 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, JetF
     // held here, so nobody gets in between.
     hold.Acquire(target, 0);
     return replaced;
+}
+
+QString ReplacementObstacle(const QString& target, const QStringList& suffixes)
+{
+    for (const QString& suffix : suffixes) {
+        const QString side = target + suffix;
+        const QFileInfo info(side);
+        if (info.isSymLink() || !info.exists() || info.isFile())
+            continue;
+        return FileFailureLines(side, info.isDir() ? QStringLiteral("这个名字被一个文件夹占用")
+                                                   : QStringLiteral("这个名字被一个不是普通文件的对象占用"));
+    }
+    return QString();
 }
 
 bool TryOpen(JetDb& db, const QString& path)

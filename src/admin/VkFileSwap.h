@@ -14,9 +14,9 @@ class QWidget;
 
 // Copies `from` to `to`, replacing `to` only when the copy is complete (on disk). False when
 // the source cannot be read or the copy cannot be written; `to`, a link included, is then as
-// it was. The copy is a new file of the folder: a link named `to` is replaced, never followed,
+// it was, and `failure` (when given) names the file that failed and why. The copy is a new file of the folder: a link named `to` is replaced, never followed,
 // and neither a file linked to `to` nor `from` is written.
-bool CopyFileComplete(const QString& from, const QString& to);
+bool CopyFileComplete(const QString& from, const QString& to, QString* failure = nullptr);
 // Removes a symbolic link named `path` (not what it points to), so that a file written there
 // is a new file of the folder. True when no link is there any more.
 bool RemoveLinkAt(const QString& path);
@@ -31,6 +31,11 @@ bool RemoveLinkAt(const QString& path);
 // compaction, restore and import put a file in place.
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
                          const std::function<bool()>& opens);
+
+// When a replacement of `target` failed: what stands in the way under the names it uses beside
+// the target (`suffixes`, e.g. "_vkPrevious"), a folder or another non-file, as the lines
+// naming it and why; empty when nothing does.
+QString ReplacementObstacle(const QString& target, const QStringList& suffixes);
 
 // Holds the database file `path` alone for a whole-file replacement (JetFileHold), waiting for
 // the other operators as for another's lock (the waiting box with 取消). Empty when held; else

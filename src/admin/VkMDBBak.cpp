@@ -5,6 +5,8 @@
 #include "admin/VkFileSwap.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
+#include "platform/DatabaseErrorReason.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
@@ -14,10 +16,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QSaveFile>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -63,6 +65,18 @@ void ReportFileError(const QString& text, QWidget* parent)
 bool IsNullDouble(double value)
 {
     return std::fabs(value - CVkMDBBak::kNullDouble) <= 1e-9 * std::fabs(CVkMDBBak::kNullDouble);
+}
+
+// Why the new file beside the database could not be made: a folder or other non-file in its
+// place is named as such, else the engine's reason.
+QString FreshFileReason(const QString& path, const JetError& error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.isDir() && !info.isSymLink())
+        return QStringLiteral("这个名字被一个文件夹占用");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("这个名字被一个不是普通文件的对象占用");
+    return DatabaseErrorReason(error);
 }
 
 // The open year file of the application, when there is one.
@@ -151,9 +165,9 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         ReportFileError(QStringLiteral("保存文档失败。"), parent);
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportFileError(QStringLiteral("无效的文件名。"), parent);
+    WholeFileWriter file(fileName);
+    if (!file.Begin()) {
+        ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
         return false;
     }
     try {
@@ -165,28 +179,89 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         if (!m_pDatabase->IsReadOnly())
             snapshot.emplace(*m_pDatabase);
         WriteSet(out);
-        if (out.HasFailed())
+        if (out.HasFailed() || !file.Commit())
             throw ArchiveWriteFailed{};
     } catch (const BackupStopped&) {
-        file.cancelWriting();
+        file.Cancel();
         return false;
     } catch (const ArchiveWriteFailed&) {
-        file.cancelWriting();
-        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        file.Cancel();
+        ReportFileError(QStringLiteral("保存文档失败。\n") + file.Failure(), parent);
         return false;
     } catch (const JetError& error) {
-        file.cancelWriting();
+        file.Cancel();
         // A year file another operator holds is no failed save: the busy message where the
         // command began, whose 重试 writes the set again.
         PassOnBusyFile(error);
-        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        ReportFileError(QStringLiteral("保存文档失败。\n")
+                            + FileFailureLines(m_pDatabase->GetName(), DatabaseErrorReason(error)),
+                        parent);
         return false;
     }
-    if (!file.commit()) {
-        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+    // What the disk kept, read back: a set is done only when its header and every block's
+    // rows are there to the last byte.
+    if (const QString why = CheckWholeSet(fileName); !why.isEmpty()) {
+        QFile::remove(fileName);
+        ReportFileError(QStringLiteral("保存文档失败。\n") + FileFailureLines(fileName, why), parent);
         return false;
     }
     return true;
+}
+
+QString CVkMDBBak::CheckWholeSet(const QString& fileName)
+{
+    QFile file;
+    if (QString why; !OpenPlainFileForReading(file, fileName, &why))
+        return why;
+    const QString cut = QStringLiteral("备份件不完整（在第%1个表处中断）");
+    CVkArchiveReader in(file, true);
+    std::int32_t table = 0;
+    try {
+        in.ReadBytes();
+        in.ReadString();
+        in.ReadInt();
+        in.ReadInt();
+        for (int i = 0; i < 3; ++i)
+            in.ReadString();
+        const std::int32_t tables = in.ReadInt();
+        if (tables < 0)
+            return cut.arg(0);
+        for (; table < tables; ++table) {
+            const QString descriptor = in.ReadString();
+            in.ReadInt();
+            std::int32_t counts[3];
+            for (std::int32_t& count : counts)
+                count = in.ReadInt();
+            const std::int32_t rows = in.ReadInt();
+            if (counts[0] < 0 || counts[1] < 0 || counts[2] < 0 || rows < 0)
+                return cut.arg(table + 1);
+            // The descriptor names one column per value of a row, as the restore reads it.
+            const qsizetype open = descriptor.indexOf(u'(');
+            const qsizetype close = descriptor.lastIndexOf(u')');
+            const QString inner = open >= 0 && close > open ? descriptor.mid(open + 1, close - open - 1).trimmed() : QString();
+            if (open < 0 || close < open
+                || (inner.isEmpty() ? 0 : inner.count(u',') + 1) != qint64(counts[0]) + counts[1] + counts[2])
+                return cut.arg(table + 1);
+            const qint64 perRow = 4 * qint64(counts[0]) + 8 * qint64(counts[1]) + counts[2];
+            if (perRow == 0 && rows > 0)
+                return cut.arg(table + 1);
+            if (!in.CanHold(rows, perRow))
+                return cut.arg(table + 1);
+            for (std::int32_t row = 0; row < rows; ++row) {
+                for (std::int32_t c = 0; c < counts[0]; ++c)
+                    in.ReadInt();
+                for (std::int32_t c = 0; c < counts[1]; ++c)
+                    in.ReadDouble();
+                for (std::int32_t c = 0; c < counts[2]; ++c)
+                    in.ReadBytes();
+            }
+        }
+    } catch (const ArchiveBroken&) {
+        return cut.arg(table + 1);
+    }
+    if (in.BytesLeft() != 0)
+        return QStringLiteral("备份件的表之后还有多余的数据");
+    return QString();
 }
 
 void CVkMDBBak::WriteSet(CVkArchiveWriter& out)
@@ -262,13 +337,21 @@ void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
 
 // ---- reading --------------------------------------------------------------------------
 
+bool CVkMDBBak::OpenSet(QFile& file, const QString& fileName)
+{
+    // A FIFO or a device would keep the open or the reading waiting for ever.
+    QString why;
+    if (OpenPlainFileForReading(file, fileName, &why))
+        return true;
+    ReportFileError(QStringLiteral("打开文档失败。\n") + FileFailureLines(fileName, why), m_pParent);
+    return false;
+}
+
 bool CVkMDBBak::Probe(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportFileError(QStringLiteral("打开文档失败。"), m_pParent);
+    QFile file;
+    if (!OpenSet(file, fileName))
         return false;
-    }
     QByteArray head = file.read(15);
     if (head.size() < 9)
         return false;
@@ -281,19 +364,20 @@ bool CVkMDBBak::Restore(const QString& fileName, int mode, QWidget* parent)
 {
     m_pParent = parent;
     m_bReplaced = false;
+    m_bDeclined = false;
+    m_nLeftOut = 0;
     if (mode == 0)
         return Probe(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportFileError(QStringLiteral("打开文档失败。"), parent);
+    QFile file;
+    if (!OpenSet(file, fileName))
         return false;
-    }
     try {
         WaitCursor wait;
         CVkArchiveReader in(file, true);
         return ReadSet(in, mode);
     } catch (const ArchiveBroken&) {
-        ReportFileError(QStringLiteral("打开文档失败。"), parent);
+        ReportFileError(QStringLiteral("打开文档失败。\n") + FileFailureLines(fileName, QStringLiteral("备份件不完整或已损坏")),
+                        parent);
         return false;
     }
 }
@@ -326,8 +410,10 @@ bool CVkMDBBak::ReadSet(CVkArchiveReader& in, int mode)
     if (mode == 2 && tableCount != CountOrdinaryTables()
         && Ask(QStringLiteral("备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"), MB_YESNO | MB_ICONQUESTION,
                m_pParent)
-               != IDYES)
+               != IDYES) {
+        m_bDeclined = true;
         return false;
+    }
     return BuildReplacement(in, tableCount);
 }
 
@@ -335,8 +421,11 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
 {
     const QString path = m_pDatabase->GetName();
     m_strTempPath = path + QStringLiteral("_vkRestore");
-    auto refuse = [&](const char* text) {
-        Ask(QString::fromUtf8(text), MB_ICONERROR, m_pParent);
+    // The new file could not be made or filled: the database stays as it was.
+    auto refuseFresh = [&](const JetError& error) {
+        Ask(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(m_strTempPath, FreshFileReason(m_strTempPath, error))
+                + QStringLiteral("\n数据文件没有改变。"),
+            MB_ICONERROR, m_pParent);
         return false;
     };
 
@@ -368,20 +457,16 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     RemoveLeftovers(path, QStringLiteral("_vkRestore"));
     try {
         fresh.db.Create(fresh.path, kLocale);
-    } catch (const JetError&) {
-        return refuse("创建当前年度数据文件失败！");
-    }
-    try {
         if (m_createTables) {
             m_createTables(fresh.db);
         } else if (CVkAppServices* services = GetAppServices()) {
             services->CreateSystemTables(fresh.db);
         }
-    } catch (const JetError&) {
-        return refuse("创建当前年度数据文件失败！");
+    } catch (const JetError& error) {
+        return refuseFresh(error);
     }
 
-    {
+    try {
         // One transaction for the rows: the file is new and nobody else's, and one commit
         // instead of one per row.
         JetTransaction load(fresh.db);
@@ -389,8 +474,11 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
             if (!ReadTable(in, fresh.db))
                 return false;
         load.commit();
+        fresh.db.Close();
+    } catch (const JetError& error) {
+        // The commit met a full disk: what went in is not all there.
+        return refuseFresh(error);
     }
-    fresh.db.Close();
 
     m_pDatabase->Close();
     JetDb* database = m_pDatabase;
@@ -400,7 +488,11 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     if (!replaced) {
         if (!m_pDatabase->IsOpen())
             TryOpen(*m_pDatabase, path);
-        return refuse("用恢复的数据替换当前数据文件失败！");
+        QString text = QStringLiteral("用恢复的数据替换当前数据文件失败！");
+        if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
+            text += u'\n' + obstacle;
+        Ask(text, MB_ICONERROR, m_pParent);
+        return false;
     }
     m_bReplaced = true;
     return true;
@@ -498,24 +590,32 @@ bool CVkMDBBak::ReadTable(CVkArchiveReader& in, JetDb& target)
         if (skipTable)
             continue;
 
-        bool failed = !known;
         if (known) {
             try {
                 target.Execute(insert, values, dbFailOnError);
-            } catch (const JetError&) {
-                failed = true;
+                continue;
+            } catch (const JetError& error) {
+                // A row the database should hold and did not take (a full disk, a value its
+                // column refuses): a database without it is no restore of the set.
+                Ask(QStringLiteral("恢复数据时表“%1”的第%2行不能写入：%3\n恢复已中止，数据文件没有改变。")
+                        .arg(table)
+                        .arg(row + 1)
+                        .arg(DatabaseErrorReason(error)),
+                    MB_ICONERROR, m_pParent);
+                return false;
             }
         }
-        if (!failed)
-            continue;
+        // A table or field the database does not have by design refuses every row alike:
+        // asked once, and the rows left out are counted.
         const QString statement =
             QStringLiteral("Insert Into ") + descriptor + QStringLiteral("Values(") + shown.join(u',') + u')';
         if (Ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(statement), MB_YESNO | MB_ICONQUESTION, m_pParent)
-            == IDNO)
+            == IDNO) {
+            m_bDeclined = true;
             return false;
-        // A table or field the database does not have refuses every row alike: asked once.
-        if (!known)
-            skipTable = true;
+        }
+        skipTable = true;
+        m_nLeftOut += rowCount - row;
     }
     return true;
 }

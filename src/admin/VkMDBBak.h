@@ -7,6 +7,7 @@
 
 class JetDb;
 class JetFileHold;
+class QFile;
 class QWidget;
 class CVkArchiveReader;
 class CVkArchiveWriter;
@@ -57,6 +58,14 @@ public:
     QStringList GetTableList();
     // Whether the last restore replaced the database file.
     bool WasReplaced() const { return m_bReplaced; }
+    // Whether the last restore ended at the operator's 否 (nothing failed).
+    bool WasDeclined() const { return m_bDeclined; }
+    // Rows of the last restore's set left out because the database has no table or field
+    // for them (the operator was asked).
+    qint64 RowsLeftOut() const { return m_nLeftOut; }
+    // Empty when the file holds a whole set: a header, and every block's rows to the last
+    // byte; else why not, in the operator's words.
+    static QString CheckWholeSet(const QString& fileName);
 
     // What makes the tables of the new database in a restore: the application's year-file
     // tables unless set (form-template and report exchanges make their own).
@@ -83,6 +92,7 @@ protected:
     bool ReadTable(CVkArchiveReader& in, JetDb& target);
 
 private:
+    bool OpenSet(QFile& file, const QString& fileName);
     bool Probe(const QString& fileName);
     bool BuildReplacement(CVkArchiveReader& in, int tableCount);
     int CountOrdinaryTables();
@@ -90,5 +100,7 @@ private:
     QWidget* m_pParent = nullptr;
     std::int32_t m_nOpenYear = 0;
     bool m_bReplaced = false;
+    bool m_bDeclined = false;
+    qint64 m_nLeftOut = 0;
     QString m_strTempPath;
 };

@@ -1,12 +1,12 @@
 #include "app/FileTypes.h"
 
 #include "app/AppResources.h"
+#include "platform/FileWrite.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -34,11 +34,8 @@ bool WriteIfChanged(const QString& path, const QByteArray& content, bool& writte
     current.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    if (!file.commit())
+    WholeFileWriter file(path);
+    if (!file.Begin() || !file.Write(content) || !file.Commit())
         return false;
     written = true;
     return true;

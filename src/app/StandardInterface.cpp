@@ -621,6 +621,13 @@ QString UnescapeStandardName(const QString& text)
     return out;
 }
 
+namespace {
+// The system's reason the last data file of this thread was not written whole, for the
+// failure message its writer's caller builds from the name alone.
+thread_local QString t_failedPath;
+thread_local QString t_failedReason;
+} // namespace
+
 bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path)
 {
     return RemoveLinkAt(path) && file.OpenWrite(path);
@@ -629,11 +636,17 @@ bool OpenStandardFileForWrite(CVkTextFile& file, const QString& path)
 bool WriteStandardDataFile(const QString& path, const QStringList& lines)
 {
     CVkTextFile file;
-    if (!OpenStandardFileForWrite(file, path))
-        return false;
-    for (const QString& line : lines)
-        WriteText(file, line, QStringLiteral("\n"));
-    return file.Close();
+    bool written = OpenStandardFileForWrite(file, path);
+    if (written) {
+        for (const QString& line : lines)
+            WriteText(file, line, QStringLiteral("\n"));
+        written = file.Close();
+    }
+    if (!written) {
+        t_failedPath = path;
+        t_failedReason = file.Reason();
+    }
+    return written;
 }
 
 QString StandardWriteFailure(const QString& path)
@@ -642,6 +655,8 @@ QString StandardWriteFailure(const QString& path)
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
         return QStringLiteral("“%1”是文件夹，不能写入数据文件！").arg(shown);
+    if (path == t_failedPath && !t_failedReason.isEmpty())
+        return QStringLiteral("不能写入数据文件“%1”：%2！").arg(shown, t_failedReason);
     return QStringLiteral("不能写入数据文件“%1”（磁盘已满、文件夹只读或无权写入）！").arg(shown);
 }
 
@@ -763,11 +778,17 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     if (const QString refusal = StandardDataFilesRefusal(header, folder); !refusal.isEmpty())
         return failAndRemove(refusal);
     CVkTextFile file;
+    const auto descriptionFailed = [&] {
+        QString text = QStringLiteral("不能写入格式文件“%1”").arg(QDir::toNativeSeparators(descriptionPath));
+        if (!file.Reason().isEmpty())
+            text += u'：' + file.Reason();
+        return failAndRemove(text + u'！');
+    };
     if (!OpenStandardFileForWrite(file, descriptionPath))
-        return failAndRemove(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
+        return descriptionFailed();
     WriteText(file, header, QString());
     if (!file.Close())
-        return failAndRemove(QStringLiteral("不能写入格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
+        return descriptionFailed();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/VkMainFrm.h"
 
+#include "admin/VkFileSwap.h"
 #include "app/AppResources.h"
 #include "app/MenuKeys.h"
 #include "app/VkApp.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -231,23 +231,12 @@ bool SameFile(const QString& a, const QString& b)
 }
 
 // Copies the file over the target, which keeps its old content unless the copy is complete.
-bool ReplaceFileWith(const QString& source, const QString& target)
+// Empty when copied; else the file that failed and why, as lines for a message.
+QString ReplaceFileWith(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(1 << 16);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;
-        if (out.write(block) != block.size())
-            return false;
-    }
-    return out.commit();
+    QString failure;
+    return CopyFileComplete(source, target, &failure) ? QString() : failure;
 }
 
 } // namespace
@@ -764,8 +753,8 @@ void CVkMainFrm::OnChangeBackground()
     const QString chosen = dialog.GetPathName();
     if (SameFile(chosen, picture))
         return;
-    if (!ReplaceFileWith(chosen, picture)) {
-        VkMessageBox(QStringLiteral("拷贝文件失败！"), MB_ICONERROR);
+    if (const QString failure = ReplaceFileWith(chosen, picture); !failure.isEmpty()) {
+        VkMessageBox(QStringLiteral("拷贝文件失败！\n") + failure, MB_ICONERROR);
         return;
     }
     m_pMdiArea->Attach();

@@ -1,5 +1,6 @@
 #include "data/TextFile.h"
 
+#include "platform/FileWrite.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -29,11 +30,14 @@ bool CVkTextFile::OpenRead(const QString& path)
 bool CVkTextFile::OpenWrite(const QString& path)
 {
     Close();
-    auto out = std::make_unique<QSaveFile>(path);
-    if (!out->open(QIODevice::WriteOnly))
+    m_path = path;
+    m_reason.clear();
+    auto out = std::make_unique<WholeFileWriter>(path);
+    if (!out->Begin()) {
+        m_reason = out->Reason();
         return false;
+    }
     m_out = std::move(out);
-    m_failed = false;
     return true;
 }
 
@@ -44,9 +48,9 @@ bool CVkTextFile::Close()
     m_at = 0;
     if (!m_out)
         return true;
-    if (m_failed)
-        m_out->cancelWriting();
-    const bool ok = !m_failed && m_out->commit();
+    const bool ok = m_out->Commit();
+    if (!ok)
+        m_reason = m_out->Reason();
     m_out.reset();
     return ok;
 }
@@ -61,13 +65,12 @@ bool CVkTextFile::GetChar(QChar& ch)
 
 void CVkTextFile::Write(const QString& text)
 {
-    if (!m_out || m_failed)
+    if (!m_out)
         return;
     QString lines = text;
     lines.replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray bytes = ToGb18030(lines);
-    if (m_out->write(bytes) != bytes.size())
-        m_failed = true;
+    // A refused write fails the writer, and so the Close.
+    m_out->Write(ToGb18030(lines));
 }
 
 bool ReadToken(CVkTextFile& file, QString& token, const QString& delimiters)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/FileWrite.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
     // file then keeps what it held before).
     bool Close();
     bool IsOpen() const { return m_reading || m_out != nullptr; }
+    // After a failed OpenWrite or Close: the system's reason (磁盘已满 …), and the file with
+    // the reason as lines for a message.
+    QString Reason() const { return m_reason; }
+    QString Failure() const { return FileFailureLines(m_path, m_reason); }
 
     // The next character read, or false at the end.
     bool GetChar(QChar& ch);
@@ -33,8 +38,9 @@ private:
     QString m_text;
     qsizetype m_at = 0;
     bool m_reading = false;
-    std::unique_ptr<QSaveFile> m_out;
-    bool m_failed = false;
+    std::unique_ptr<WholeFileWriter> m_out;
+    QString m_path;
+    QString m_reason;
 };
 
 // Reads the next token: delimiters before it are skipped, a delimiter after it ends it

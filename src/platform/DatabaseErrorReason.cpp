@@ -124,6 +124,8 @@ QString DatabaseErrorReason(const JetError& error)
             return QStringLiteral("数据文件已经存在！");
         if (message.startsWith(QLatin1String("The database is not open")))
             return QStringLiteral("数据文件没有打开！");
+        if ((error.engineCode() & 0xff) == 13 /* SQLITE_FULL */ || message.contains(QLatin1String("disk is full")))
+            return QStringLiteral("磁盘已满！");
         return QStringLiteral("数据文件无法读写（磁盘已满、文件只读或没有权限）！");
     case JetErrorClass::Journal:
         return QStringLiteral("两个数据文件的日志方式不同，不能一起打开！");

@@ -2,13 +2,13 @@
 #include "report/VkbbData.h"
 
 #include "data/VkFontHelper.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -374,9 +374,9 @@ bool CVkbbData::SaveFile(const QString& path, QWidget* parent) const
         ShowFileError("保存文档失败。", parent);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowFileError("无效的文件名。", parent);
+    WholeFileWriter file(path);
+    if (!file.Begin()) {
+        VkMessageBox(QStringLiteral("无效的文件名。\n") + file.Failure(), MB_ICONEXCLAMATION, QString(), parent);
         return false;
     }
     bool written = false;
@@ -387,11 +387,11 @@ bool CVkbbData::SaveFile(const QString& path, QWidget* parent) const
             SaveReportFile(out);
         else
             SaveGrid(out);
-        written = !out.HasFailed() && file.commit();
+        written = !out.HasFailed() && file.Commit();
     }
     if (!written) {
-        file.cancelWriting();
-        ShowFileError("保存文档失败。", parent);
+        file.Cancel();
+        VkMessageBox(QStringLiteral("保存文档失败。\n") + file.Failure(), MB_ICONEXCLAMATION, QString(), parent);
     }
     return written;
 }

@@ -5,6 +5,7 @@
 #include "admin/VkMDBBak.h"
 #include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 
@@ -338,32 +340,168 @@ TEST_F(VkBackupDlgTest, ASetOfAnotherAccountSetIsTakenOnlyWhenConfirmed)
     }
 }
 
-TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFile)
+// A set cut short (its blocks end before their counts) is not offered at all; a set whose row
+// the year refuses is offered, and its restore ends with the year byte for byte as it was,
+// said in the last word, never 成功.
+TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFileAndSaysSo)
 {
-    // A set whose header is whole but whose tables end early.
     const QString full = folders.path(u"full.bak"_s);
     {
         CVkMDBBak bak(&yearDb());
         ASSERT_TRUE(bak.Backup(full));
     }
     const QByteArray bytes = readAll(full);
-    writeAll(media + u"/cut_rwd.bak"_s, bytes.left(bytes.size() - 40));
+    SetBytes refused;
+    refused.header(2007, 1).block(u"BAKT(N,TX)"_s, 1, 0, 1, 2).int32(1).text(u"一"_s).int32(2).text(QString(250, u'长'));
     yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
     const QStringList before = dump(yearDb());
     yearDb().Close();
     const QByteArray hash = hashOf(path);
     yearDb().Open(path);
 
+    const struct {
+        const char* name;
+        QByteArray set;
+        QStringList told;
+        QStringList log;
+    } cases[] = {
+        {"cut short", bytes.left(bytes.size() - 40), {}, {}},
+        {"a row refused",
+         refused.bytes(),
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
+          u"恢复数据时表“BAKT”的第2行不能写入：数据超出了字段的长度！\n恢复已中止，数据文件没有改变。"_s,
+          u"数据恢复失败！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
+         {u"数据恢复失败。"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(media + u"/set_rwd.bak"_s);
+        writeAll(media + u"/set_rwd.bak"_s, c.set);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        run(1, [&](CVkBackupDlg& dlg) {
+            browse(dlg, media);
+            EXPECT_EQ(dlg.findChild<QComboBox*>()->count(), c.told.isEmpty() ? 0 : 1);
+            dlg.SendCommand(IDOK);
+            EXPECT_EQ(dlg.m_nStep, 10);
+            EXPECT_TRUE(button(dlg, IDCANCEL)->isEnabled());
+        });
+        EXPECT_EQ(prompts.messages(), c.told);
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(dump(yearDb()), before);
+        yearDb().Close();
+        EXPECT_EQ(hashOf(path), hash);
+        yearDb().Open(path);
+        EXPECT_EQ(logNotes(23), c.log);
+    }
+}
+
+// The restore's last words: 否 at its question leaves the year and says so; rows the year has
+// no table for are counted in the message of a restore that went through.
+TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
+{
+    SetBytes extra;
+    extra.header(2007, 2)
+        .block(u"BAKT(N,TX)"_s, 1, 0, 1, 1).int32(5).text(u"恢复的"_s)
+        .block(u"NOSUCH(A)"_s, 1, 0, 0, 3).int32(1).int32(2).int32(3);
+    writeAll(media + u"/extra_rwd.bak"_s, extra.bytes());
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    const QStringList before = rows(u"SELECT N,TX FROM BAKT"_s);
+
+    const struct {
+        const char* name;
+        QList<int> answers;
+        QStringList told;
+        int step;
+        QStringList after;
+    } cases[] = {
+        {"否 at the table count", {IDNO},
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
+          u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
+         10, before},
+        {"否 at the table the year does not have", {IDYES, IDNO},
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
+          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
+          u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
+         10, before},
+        {"rows left out", {IDYES, IDYES},
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
+          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
+          u"数据恢复成功！\n  请退出重新注册。\n  备份件中有3行数据，当前年度数据文件没有相应的表或栏，没有恢复。"_s},
+         11, {u"i5|t恢复的"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        for (const int answer : c.answers)
+            prompts.answer(answer);
+        run(1, [&](CVkBackupDlg& dlg) {
+            browse(dlg, media);
+            dlg.SendCommand(IDOK);
+            EXPECT_EQ(dlg.m_nStep, c.step);
+            if (dlg.m_nStep == 11)
+                dlg.SendCommand(IDOK);
+        });
+        EXPECT_EQ(prompts.messages(), c.told);
+        ASSERT_TRUE(yearDb().IsOpen());
+        EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
+    }
+}
+
+// A FIFO among the sets is refused at once, naming it, and not listed; the sets beside it are.
+TEST_F(VkBackupDlgTest, ASetThatIsAFifoIsRefusedAtOnceInTheList)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/good_rwd.bak"_s));
+    }
+    const QString fifo = media + u"/fifo_rwd.bak"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     PromptScript prompts;
-    restoreNotTaken();
-    EXPECT_EQ(prompts.messages(),
-              (QStringList{u"打开文档失败。"_s, u"数据恢复失败！\n  系统将试图复原原数据！"_s}));
-    ASSERT_TRUE(yearDb().IsOpen());
-    EXPECT_EQ(dump(yearDb()), before);
-    yearDb().Close();
-    EXPECT_EQ(hashOf(path), hash);
-    yearDb().Open(path);
-    EXPECT_EQ(logNotes(23), QStringList{u"数据恢复失败。"_s});
+    run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, media);
+        auto* sets = dlg.findChild<QComboBox*>();
+        ASSERT_EQ(sets->count(), 1);
+        EXPECT_EQ(sets->itemText(0), media + u"/good_rwd.bak"_s);
+    });
+    EXPECT_EQ(prompts.messages(), QStringList{u"打开文档失败。\n文件："_s + fifo + u"\n原因：不是普通文件"_s});
+}
+
+// 卸出数据 and 拷贝 on a full disk: each says so, naming the file and the full disk, and the
+// step stays; nothing that looks whole is left under the name.
+TEST_F(VkBackupDlgTest, UnloadAndCopyOnAFullDiskSayWhy)
+{
+    for (int i = 0; i < 300; ++i)
+        yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(10 + i), QString(80, u'账')}, dbFailOnError);
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 512 * 1024, mount);
+        PromptScript prompts;
+        prompts.answer(IDYES);  // overwrite the copy's target
+        const QString workFile = path + u".bak"_s;
+        QFile::remove(workFile);
+        run(0, [&](CVkBackupDlg& dlg) {
+            // The work file lies beside the year file: the disk fills there first.
+            SetWriteFault(WriteFault{1000, ENOSPC, 0});
+            dlg.SendCommand(IDOK);
+            SetWriteFault(std::nullopt);
+            EXPECT_EQ(dlg.m_nStep, 0);
+            EXPECT_FALSE(QFileInfo::exists(workFile));
+            dlg.SendCommand(IDOK);
+            ASSERT_EQ(dlg.m_nStep, 1);
+            browse(dlg, disk.Folder());
+            writeAll(dlg.m_strFileName, "an earlier copy");
+            disk.Fill(4096);
+            dlg.SendCommand(IDOK);
+            disk.Unfill();
+            EXPECT_EQ(dlg.m_nStep, 1);
+            EXPECT_EQ(readAll(dlg.m_strFileName), QByteArray("an earlier copy"));
+            ASSERT_EQ(prompts.messages().size(), 3);
+            EXPECT_EQ(prompts.messages()[0], u"保存文档失败。\n文件："_s + workFile + u"\n原因：磁盘已满"_s);
+            EXPECT_EQ(prompts.messages()[2], u"拷贝失败！\n文件："_s + dlg.m_strFileName + u"\n原因：磁盘已满"_s);
+        });
+        EXPECT_EQ(logNotes(22).value(logNotes(22).size() - 1), u"数据备份失败。"_s);
+    }
 }
 
 // A swap that cannot put the restored file in place says so: nothing was deleted, and the
@@ -382,8 +520,9 @@ TEST_F(VkBackupDlgTest, ARestoreWhoseSwapFailsSaysSoAndKeepsTheLiveFile)
 
     PromptScript prompts;
     restoreNotTaken();
-    EXPECT_EQ(prompts.messages(), (QStringList{u"用恢复的数据替换当前数据文件失败！"_s,
-                                               u"数据恢复失败！\n  系统将试图复原原数据！"_s}));
+    EXPECT_EQ(prompts.messages(), (QStringList{u"用恢复的数据替换当前数据文件失败！\n文件："_s + path
+                                                   + u"_vkPrevious\n原因：这个名字被一个文件夹占用"_s,
+                                               u"数据恢复失败！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s}));
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), before);
 }
@@ -466,8 +605,9 @@ TEST_F(VkBackupDlgTest, TheSafetyCopyIsAFileOfItsOwnWhateverHoldsItsName)
         PromptScript prompts;
         prompts.answer(IDNO);
         restoreNotTaken();
-        ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'\n').toStdString();
+        ASSERT_EQ(prompts.messages().size(), 2) << prompts.messages().join(u'\n').toStdString();
         EXPECT_TRUE(prompts.messages()[0].contains(u"用备份件替换当前数据文件吗？"_s));
+        EXPECT_EQ(prompts.messages()[1], u"当前年度数据文件没有改变，仍是恢复前的数据。"_s);
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), current);
         EXPECT_TRUE(readAll(set) == setBytes);
@@ -566,7 +706,8 @@ TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheFallBackLosesNothin
     ASSERT_TRUE(other.has_value());
     // The other program finishes its write once the restore has let the file go.
     EXPECT_TRUE(other->quit().contains(u"wrote"_s));
-    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'\n').toStdString();
+    ASSERT_EQ(prompts.messages().size(), 2) << prompts.messages().join(u'\n').toStdString();
+    EXPECT_EQ(prompts.messages()[1], u"当前年度数据文件没有改变，仍是恢复前的数据。"_s);
     ASSERT_TRUE(yearDb().IsOpen());
     QStringList expected = current;
     expected << u"i77|t另一操作员"_s;

@@ -1,8 +1,11 @@
 #include "BackupTestSupport.h"
 
 #include "admin/VkMDBBak.h"
+#include "support/SmallDisk.h"
 
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +159,7 @@ TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
         ASSERT_TRUE(bak.Backup(good));
     }
     const QByteArray bytes = readAll(good);
+    EXPECT_EQ(CVkMDBBak::CheckWholeSet(good), QString());
     const QByteArray hugeLength = SetBytes().header(2007, 1).byte(0xFF).byte(0xFF).byte(0xFF).int32(0x7FFFFFF0).bytes();
     const QByteArray negativeCount = SetBytes().header(2007, 1).block(u"OPR(OPNO)"_s, 0, 0, 1, -5).bytes();
     const QByteArray countsAndNames = SetBytes().header(2007, 1).block(u"OPR(OPNO,NA)"_s, 0, 0, 1, 1).text(u"1"_s).bytes();
@@ -184,8 +188,11 @@ TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
         EXPECT_FALSE(restore.Restore(file, 2));
         EXPECT_FALSE(restore.WasReplaced());
         if (!c.content.isEmpty()) {
-            EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), u"打开文档失败。"_s);
+            EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1),
+                      u"打开文档失败。\n文件："_s + file + u"\n原因：备份件不完整或已损坏"_s);
         }
+        // Read back whole, as a backup checks what it wrote and the restore list what it offers.
+        EXPECT_FALSE(CVkMDBBak::CheckWholeSet(file).isEmpty());
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), rowsBefore);
         EXPECT_EQ(hashOf(path), liveBefore);
@@ -199,44 +206,85 @@ TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
     EXPECT_FALSE(probe.Restore(folders.path(u"empty.bak"_s), 1));
 }
 
-TEST_F(VkMDBBakTest, AFailingRowAsksAndNoKeepsTheLiveFile)
+// A row the file should hold and refuses ends the restore: a database without it is no
+// restore of the set, so the live file stays byte for byte as it was, and the message names
+// the table, the row and why. Nothing asks whether to go on without it.
+TEST_F(VkMDBBakTest, AFailingRowEndsTheRestoreAndKeepsTheLiveFile)
 {
     // The third row's text is longer than its column.
-    const auto makeSet = [&] {
-        SetBytes set;
-        set.header(2007, 2);
-        set.block(u"BAKT(N,TX)"_s, 1, 0, 1, 3).int32(1).text(u"一"_s).int32(2).text(u"二"_s).int32(3).text(QString(250, u'长'));
-        set.block(u"OPR(OPNO,NA,PSD)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
-        return set.bytes();
-    };
+    SetBytes set;
+    set.header(2007, 2);
+    set.block(u"BAKT(N,TX)"_s, 1, 0, 1, 3).int32(1).text(u"一"_s).int32(2).text(u"二"_s).int32(3).text(QString(250, u'长'));
+    set.block(u"OPR(OPNO,NA,PSD)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
     const QString file = folders.path(u"row.bak"_s);
-    writeAll(file, makeSet());
+    writeAll(file, set.bytes());
     yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(99,'原有')"_s, dbFailOnError);
     const QByteArray liveBefore = hashOf(path);
 
-    const struct {
-        int answer;
-        bool restored;
-        QStringList rows;
-    } cases[] = {
-        {IDNO, false, {u"i99|t原有"_s}},
-        {IDYES, true, {u"i1|t一"_s, u"i2|t二"_s}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        PromptScript prompts;
-        prompts.answer(IDYES).answer(c.answer);
-        CVkMDBBak restore(&yearDb());
-        EXPECT_EQ(restore.Restore(file, 2), c.restored);
-        ASSERT_EQ(prompts.messages().size(), 2);
-        EXPECT_TRUE(prompts.messages()[1].startsWith(u"执行下列语句出错：\nInsert Into BAKT(N,TX)Values(3,'长长"_s));
-        EXPECT_TRUE(prompts.messages()[1].endsWith(u"')\n\t继续吗？"_s));
-        EXPECT_EQ(prompts.shown()[1].style, unsigned(MB_YESNO | MB_ICONQUESTION));
-        EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.rows);
-        if (!c.restored) {
-            EXPECT_EQ(hashOf(path), liveBefore);
+    PromptScript prompts;
+    prompts.answer(IDYES);  // the table-count question
+    CVkMDBBak restore(&yearDb());
+    EXPECT_FALSE(restore.Restore(file, 2));
+    EXPECT_FALSE(restore.WasReplaced());
+    EXPECT_FALSE(restore.WasDeclined());
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages()[1], u"恢复数据时表“BAKT”的第3行不能写入：数据超出了字段的长度！\n恢复已中止，数据文件没有改变。"_s);
+    EXPECT_EQ(prompts.shown()[1].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), QStringList{u"i99|t原有"_s});
+    yearDb().Close();
+    EXPECT_EQ(hashOf(path), liveBefore);
+    yearDb().Open(path);
+    EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+}
+
+// A restore that meets a full disk while it loads the set ends the same way: the live file as
+// it was, the message naming the table, the row and the full disk.
+TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
+{
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "disk mounted where possible" : "injected");
+        // Where the year files of the fixture are made.
+        const QString name = mount ? u"small"_s : u"injected"_s;
+        SmallDisk disk(folders.path(u"sets/"_s + name), 1024 * 1024, mount);
+        const QString small = makeYearFile(name + u"/2007.rwd"_s, 2007, u"示例单位"_s, {{u"101"_s, u"管理员"_s, {}}});
+        ASSERT_EQ(QFileInfo(small).absolutePath(), disk.Folder());
+        login(small);
+        JetDb& db = yearDb();
+        {
+            JetTransaction load(db);
+            for (int i = 0; i < 400; ++i)
+                db.Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(i), QString(60, u'账')}, dbFailOnError);
+            load.commit();
         }
-        EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+        const QString set = folders.path(u"full.bak"_s);
+        {
+            CVkMDBBak bak(&db);
+            ASSERT_TRUE(bak.Backup(set));
+        }
+        db.Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+        db.Close();
+        const QByteArray liveBefore = hashOf(small);
+        db.Open(small);
+        // Room for the new file's tables, not for its rows.
+        disk.Fill(48 * 1024);
+
+        PromptScript prompts;
+        CVkMDBBak restore(&db);
+        const bool restored = restore.Restore(set, 2);
+        disk.Unfill();
+        EXPECT_FALSE(restored);
+        EXPECT_FALSE(restore.WasReplaced());
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        const QString told = prompts.messages().constLast();
+        EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
+        for (const QString& message : prompts.messages())
+            EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
+        ASSERT_TRUE(db.IsOpen());
+        db.Close();
+        EXPECT_EQ(hashOf(small), liveBefore);
+        EXPECT_FALSE(QFileInfo::exists(small + u"_vkRestore"_s));
+        login(path);
     }
 }
 
@@ -257,6 +305,8 @@ TEST_F(VkMDBBakTest, NamesFromTheSetOnlyChooseAmongTheFilesOwn)
     prompts.answer(IDYES).answer(IDYES).answer(IDYES);
     CVkMDBBak restore(&yearDb());
     ASSERT_TRUE(restore.Restore(file, 2));
+    // The rows the file has no place for are counted for the last word.
+    EXPECT_EQ(restore.RowsLeftOut(), 3);
     ASSERT_EQ(prompts.messages().size(), 3);
     EXPECT_TRUE(prompts.messages()[1].startsWith(u"执行下列语句出错：\nInsert Into NOSUCH(A,B)Values(1,2)"_s));
     EXPECT_TRUE(prompts.messages()[2].contains(u"DELETE FROM SYSTAB"_s));
@@ -348,7 +398,71 @@ TEST_F(VkMDBBakTest, AFailedBackupLeavesNoFileThatLooksValid)
     PromptScript prompts;
     CVkMDBBak bak(&yearDb());
     EXPECT_FALSE(bak.Backup(folders.path(u"no/such/folder/x.bak"_s)));
-    EXPECT_EQ(prompts.messages(), QStringList{u"无效的文件名。"_s});
+    EXPECT_EQ(prompts.messages(),
+              QStringList{u"无效的文件名。\n文件："_s + folders.path(u"no/such/folder/x.bak"_s) + u"\n原因：文件或文件夹不存在"_s});
+}
+
+// A set the disk cannot take whole is no backup: the save says so, naming the file and the
+// full disk, and an earlier set of that name stays as it was, nothing else beside it.
+TEST_F(VkMDBBakTest, ABackupOnAFullDiskFailsNamingTheFileAndTheReason)
+{
+    fillFixture();
+    for (int i = 0; i < 200; ++i)
+        yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(100 + i), QString(80, u'账')}, dbFailOnError);
+    for (const bool mount : {true, false}) {
+        for (const qint64 room : {qint64(0), qint64(8192)}) {
+            SCOPED_TRACE((mount ? "mounted where possible, room " : "injected, room ") + std::to_string(room));
+            SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 256 * 1024, mount);
+            const QString set = disk.Folder() + u"/2007.rwd.bak"_s;
+            writeAll(set, "an earlier set");
+            disk.Fill(room);
+            PromptScript prompts;
+            CVkMDBBak bak(&yearDb());
+            const bool written = bak.Backup(set);
+            disk.Unfill();
+            EXPECT_FALSE(written);
+            EXPECT_EQ(prompts.messages(), QStringList{u"保存文档失败。\n文件："_s + set + u"\n原因：磁盘已满"_s});
+            EXPECT_EQ(readAll(set), QByteArray("an earlier set"));
+            QStringList left = QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll(u".filler"_s);
+            EXPECT_EQ(left, QStringList{u"2007.rwd.bak"_s});
+        }
+    }
+}
+
+// A FIFO would keep the open waiting for a writer for ever, a folder is no set: each is
+// refused at once in every mode, naming the file.
+TEST_F(VkMDBBakTest, ASetThatIsNoPlainFileIsRefusedAtOnce)
+{
+    const QString fifo = folders.path(u"fifo_rwd.bak"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = folders.path(u"folder_rwd.bak"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray liveBefore = hashOf(path);
+    const struct {
+        QString file;
+        const char16_t* reason;
+    } cases[] = {{fifo, u"不是普通文件"}, {folder, u"这是一个文件夹"}};
+    for (const auto& c : cases) {
+        for (const int mode : {0, 1, 2, 3}) {
+            SCOPED_TRACE(c.file.toStdString() + " mode " + std::to_string(mode));
+            PromptScript prompts;
+            CVkMDBBak restore(&yearDb());
+            EXPECT_FALSE(restore.Restore(c.file, mode));
+            EXPECT_EQ(prompts.messages(),
+                      QStringList{u"打开文档失败。\n文件："_s + c.file + u"\n原因："_s + QString::fromUtf16(c.reason)});
+            EXPECT_FALSE(CVkMDBBak::CheckWholeSet(c.file).isEmpty());
+        }
+        // Saving onto a folder's name is refused before anything is written.
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        if (c.file == folder) {
+            EXPECT_FALSE(bak.Backup(folder));
+            EXPECT_EQ(prompts.messages(), QStringList{u"无效的文件名。\n文件："_s + folder + u"\n原因：这是一个文件夹"_s});
+        }
+    }
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(hashOf(path), liveBefore);
 }
 
 TEST_F(VkMDBBakTest, TheUnitAndSettingsTablesComeFirstUnderTheirOwnNames)

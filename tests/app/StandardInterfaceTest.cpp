@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include "admin/VkLoginCheck.h"
@@ -464,6 +465,44 @@ TEST_F(StandardInterfaceTest, AFailedExportLeavesNoFileOfAnOlderExportBehind)
     ASSERT_TRUE(QDir().mkpath(exchange));
     ASSERT_TRUE(app.ExportStandard(exchange));
     EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), older + u"9999\t7\r\n"_s);
+}
+
+// An export onto a disk that fills up: whichever file the disk cannot take whole, the export
+// fails naming it and the full disk, and leaves no description an import would take.
+TEST_F(StandardInterfaceTest, AnExportOnAFullDiskSaysWhichFileAndWhy)
+{
+    createYearFile();
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    QStringList dataFiles = QDir(exchange).entryList(QDir::Files);
+    dataFiles.removeAll(u"Format.int"_s);
+    ASSERT_EQ(dataFiles, (QStringList{u"乙.txt"_s, u"甲.txt"_s}));
+    for (const bool mount : {true, false}) {
+        SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 256 * 1024, mount);
+        // Room for the data files and not the description: a mounted disk counts whole pages.
+        qint64 dataRoom = 0;
+        for (const QString& name : dataFiles) {
+            const qint64 size = QFileInfo(QDir(exchange).filePath(name)).size();
+            dataRoom += disk.Mounted() ? (size + 4095) / 4096 * 4096 : size;
+        }
+        const struct {
+            const char* what;
+            qint64 room;
+            QString failure;
+        } cases[] = {
+            {"no room", 0, u"不能写入数据文件“%1/甲.txt”：磁盘已满！"_s.arg(disk.Folder())},
+            {"room for the data files only", dataRoom, u"不能写入格式文件“%1/Format.int”：磁盘已满！"_s.arg(disk.Folder())},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mount ? ", mounted where possible" : ", injected"));
+            disk.Fill(c.room);
+            QString failure;
+            const bool exported = app.ExportStandard(disk.Folder(), &failure);
+            disk.Unfill();
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(failure, c.failure);
+            EXPECT_FALSE(QFileInfo::exists(disk.Folder() + u"/Format.int"_s));
+        }
+    }
 }
 
 // Names the description carries come back as they were, whatever the description's readers

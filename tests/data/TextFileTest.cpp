@@ -1,6 +1,7 @@
 #include "data/TextFile.h"
 
 #include "platform/TextCodec.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -51,6 +52,30 @@ TEST(TextFile, ReplacesTheFileOnlyWhenClosed)
     CVkTextFile nowhere;
     EXPECT_FALSE(nowhere.OpenWrite(dir.file(u"no/such/folder.txt"_s)));
     EXPECT_FALSE(nowhere.OpenRead(dir.file(u"missing.txt"_s)));
+}
+
+// An exchange file the disk cannot take whole: Close fails with the system's reason and the
+// file keeps what it held.
+TEST(TextFile, AFileTheDiskCannotTakeFailsAtCloseWithTheReason)
+{
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        TempDir dir;
+        SmallDisk disk(dir.file(u"small"_s), 256 * 1024, mount);
+        const QString path = disk.Folder() + u"/凭证.txt"_s;
+        WriteBytes(path, "old");
+        disk.Fill(4096);
+        CVkTextFile file;
+        ASSERT_TRUE(file.OpenWrite(path));
+        for (int i = 0; i < 2000; ++i)
+            WriteText(file, u"20070110\t记\t1\t现金日记账"_s, u"\n"_s);
+        const bool closed = file.Close();
+        disk.Unfill();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(file.Reason(), u"磁盘已满"_s);
+        EXPECT_EQ(file.Failure(), u"文件："_s + path + u"\n原因：磁盘已满"_s);
+        EXPECT_EQ(ReadBytes(path), QByteArray("old"));
+    }
 }
 
 TEST(TextFile, ReadTokenSkipsDelimiterRuns)

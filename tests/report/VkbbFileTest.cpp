@@ -1,5 +1,6 @@
 #include "report/VkbbData.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "platform/Prompt.h"
 
@@ -466,7 +467,7 @@ TEST(VkbbFile, RefusedSavesKeepWhatWasThere)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, handler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(messages, QStringList({kSaveFailed}));
+    EXPECT_EQ(messages, QStringList({kSaveFailed + QStringLiteral("\n文件：") + path + QStringLiteral("\n原因：文件太大")}));
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("big.QRX"), QStringLiteral("report.txt")}));
 
@@ -475,6 +476,36 @@ TEST(VkbbFile, RefusedSavesKeepWhatWasThere)
     CVkbbData read;
     ASSERT_TRUE(read.LoadFile(path));
     EXPECT_EQ(read.arCell, big.arCell);
+}
+
+// A report saved onto a full disk: the save says so, naming the file and the full disk, and
+// the old file stays whole under the name with nothing beside it.
+TEST(VkbbFile, ASaveOnAFullDiskSaysWhyAndKeepsTheOldFile)
+{
+    CVkbbData big;
+    big.SetGridSize(40, 100);
+    for (QString& cell : big.arCell)
+        cell = QStringLiteral("期末余额").repeated(10);
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        TempDir dir;
+        SmallDisk disk(dir.file(QStringLiteral("small")), 256 * 1024, mount);
+        const QString path = disk.Folder() + QStringLiteral("/资产负债表.QRX");
+        WriteAll(path, "old");
+        disk.Fill(8192);
+        bool written = true;
+        QStringList messages;
+        {
+            PromptScript prompts;
+            written = big.SaveFile(path);
+            messages = prompts.messages();
+        }
+        disk.Unfill();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(messages, QStringList({kSaveFailed + QStringLiteral("\n文件：") + path + QStringLiteral("\n原因：磁盘已满")}));
+        EXPECT_EQ(ReadAll(path), QByteArray("old"));
+        EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), QStringList({QStringLiteral("资产负债表.QRX")}));
+    }
 }
 
 } // namespace
