@@ -953,6 +953,9 @@ bool CVkApp::ImportStandard(const QString& folder)
         question += QStringLiteral("导入后：\n") + StandardCountsText(incoming, present) + QStringLiteral("\n\n");
     if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
         question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
+    m_standardImportNotes = GetStandardImportNotes(description);
+    for (const QString& note : std::as_const(m_standardImportNotes))
+        question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
     question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
     if (!ConfirmStandardImport(question, incoming, present)) {
         QFile::remove(tempPath);
@@ -996,6 +999,14 @@ QList<StandardCount> CVkApp::GetStandardCounts(JetDb& db)
     for (CVkDataType* module : std::as_const(m_modules))
         module->GetStandardCounts(db, counts);
     return counts;
+}
+
+QStringList CVkApp::GetStandardImportNotes(const QString& description)
+{
+    QStringList notes;
+    for (CVkDataType* module : std::as_const(m_modules))
+        notes += module->GetStandardImportNotes(description);
+    return notes;
 }
 
 bool CVkApp::ConfirmStandardImport(const QString& question, const QList<StandardCount>&,

@@ -133,10 +133,14 @@ public:
     bool ImportStandard(const QString& folder);
     // What a year database holds of every module's interface data, in module order.
     QList<StandardCount> GetStandardCounts(JetDb& db);
+    // What the modules say an import of the description changes of the data as it comes.
+    QStringList GetStandardImportNotes(const QString& description);
     // Asks whether the import may replace the year, the question naming what comes in
-    // against what is there; its default is No. zwtool answers it without a window.
+    // against what is there (and m_standardImportNotes, what the import changes of the data
+    // as it comes); its default is No. zwtool answers it without a window.
     virtual bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
                                        const QList<StandardCount>& present);
+    QStringList m_standardImportNotes;
 
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.

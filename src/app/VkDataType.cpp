@@ -82,6 +82,10 @@ bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&)
 }
 
 void CVkDataType::GetStandardCounts(JetDb&, QList<StandardCount>&) {}
+QStringList CVkDataType::GetStandardImportNotes(const QString&)
+{
+    return {};
+}
 void CVkDataType::GetTemplateVariables(CVkVarTab&) {}
 
 QMenu* CVkDataType::GetSetupMenu()

@@ -87,6 +87,9 @@ public:
     virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description);
     // What the year database holds of the module's interface data, appended in order.
     virtual void GetStandardCounts(JetDb& db, QList<StandardCount>& counts);
+    // What an import of that description would change of the data as it comes (a date it
+    // has to make up, say), one sentence each, for the import's question; none by default.
+    virtual QStringList GetStandardImportNotes(const QString& description);
     virtual void GetTemplateVariables(CVkVarTab& table);
     // A newly made popup for the "设置(&S)" place of the main menu (the caller owns it), or null.
     virtual QMenu* GetSetupMenu();

@@ -55,6 +55,7 @@ public:
     bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
     // Subjects, vouchers, their lines and the opening rows.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
+    QStringList GetStandardImportNotes(const QString& description) override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

@@ -424,6 +424,12 @@ bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QSt
     return true;
 }
 
+QStringList CZwDataType::GetStandardImportNotes(const QString& description)
+{
+    CZwInterfaceFiles* files = GetVoucherInterfaceFiles();
+    return files ? files->ImportNotes(description) : QStringList();
+}
+
 void CZwDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)
 {
     // Every voucher and opening row, whatever its month: what the interface does not carry

@@ -80,6 +80,9 @@ public:
     // report receives what the operator should read afterwards (counts, skipped lines).
     virtual bool ImportFiles(const QString& description, const QString& folder, JetDb& db, QString& report,
                              QString& error) = 0;
+    // What importing the description's files changes of the data as it comes, for the
+    // import's question (CVkDataType::GetStandardImportNotes).
+    virtual QStringList ImportNotes(const QString& description) { return {}; }
 };
 void SetVoucherInterfaceFiles(CZwInterfaceFiles* files);
 CZwInterfaceFiles* GetVoucherInterfaceFiles();

@@ -706,6 +706,16 @@ public:
         report = read.Text();
         return true;
     }
+    QStringList ImportNotes(const QString& description) override
+    {
+        // Without the field the lines carry the month alone: each voucher is dated the
+        // month's first day, which changes what the books show by day.
+        const QString section = GetIniSection(description, QStringLiteral("凭证"));
+        const QString dateName = QStringLiteral("凭证日期");
+        if (section.isEmpty() || InterfaceFieldColumns(section, InterfaceFieldCount(section), {dateName}).contains(dateName))
+            return {};
+        return {QStringLiteral("格式文件的[凭证]段中没有“凭证日期”字段，导入的凭证都将记为所在月份的第一天（如20070110记为20070101）。")};
+    }
 };
 
 } // namespace

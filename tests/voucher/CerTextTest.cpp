@@ -402,6 +402,37 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
             });
         };
     };
+    // The description and 凭证.txt without the 凭证日期 column, as another program may write them.
+    const auto withoutDates = [&](const QString& folder) {
+        rewriteDescription(folder, [](QString text) {
+            const qsizetype from = text.indexOf(u"[凭证]"_s);
+            qsizetype to = text.indexOf(u"\n["_s, from);
+            to = to < 0 ? text.size() : to + 1;
+            QStringList kept;
+            for (QString l : text.mid(from, to - from).split(u'\n')) {
+                if (l.startsWith(u"字段=凭证日期,"_s))
+                    continue;
+                const QStringList parts = l.mid(3).split(u',');
+                if (l.startsWith(u"字段数="_s))
+                    l = u"字段数=%1"_s.arg(l.mid(4).toInt() - 1);
+                else if (l.startsWith(u"字段="_s) && parts.size() == 3 && parts[1].toInt() > 1)
+                    l = u"字段=%1,%2,%3"_s.arg(parts[0]).arg(parts[1].toInt() - 1).arg(parts[2]);
+                kept << l;
+            }
+            return text.left(from) + kept.join(u'\n') + text.mid(to);
+        });
+        const QString path = folder + u"/凭证.txt"_s;
+        QStringList lines;
+        for (const QString& l : FromGb18030(ReadBytes(path)).split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+            QStringList fields = l.split(u'\t');
+            fields.removeAt(1);
+            lines << fields.join(u'\t');
+        }
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString& l : lines)
+            out.write(ToGb18030(l) + "\r\n");
+    };
     const struct {
         const char* what;
         std::function<void(const QString&)> spoil;
@@ -433,6 +464,13 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         {"a description cut between sections, replaced",
          [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
          false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0, true},
+        // A description without 凭证日期 dates every voucher the first of its month: the question
+        // says so, and the year is replaced only when told to.
+        {"no 凭证日期", withoutDates, true,
+         {u"注意：格式文件的[凭证]段中没有“凭证日期”字段，导入的凭证都将记为所在月份的第一天"_s,
+          u"zwtool: the import changes the data as it comes"_s},
+         0},
+        {"no 凭证日期, replaced", withoutDates, false, {u"没有“凭证日期”字段"_s}, 1, true},
         {"dates that are no dates",
          [&](const QString& f) {
              append(f + u"/凭证.txt"_s,

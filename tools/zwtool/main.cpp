@@ -47,8 +47,9 @@ const char kUsage[] =
     "import-standard rebuilds the year file (made from the defaults of the description's\n"
     "year when missing) from the files in DIR. It prints the question the window asks, with\n"
     "what comes in against what the year holds, and answers it yes, unless the import brings\n"
-    "fewer vouchers, voucher lines or opening rows than the year holds: then nothing is\n"
-    "replaced and the status is 1, unless --replace is given.\n"
+    "fewer vouchers, voucher lines or opening rows than the year holds, or changes the data\n"
+    "as it comes (a description without 凭证日期 dates each voucher the first of its month):\n"
+    "then nothing is replaced and the status is 1, unless --replace is given.\n"
     "balance prints the turnover table of the top level from FROM to TO (dates of eight\n"
     "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
     "name, opening side and amount, debit, credit, closing side and amount, tab-separated.\n"
@@ -202,8 +203,18 @@ public:
     {
         printLine(stderr, QStringLiteral("zwtool: message: ") + question);
         const QString fewer = StandardImportShrinks(incoming, present);
-        if (fewer.isEmpty() || m_replaceFewer)
+        if (fewer.isEmpty() && m_standardImportNotes.isEmpty())
             return true;
+        if (m_replaceFewer)
+            return true;
+        // An import that changes the data as it comes (dates made up) is refused as one that
+        // brings less than the year holds.
+        if (fewer.isEmpty()) {
+            printLine(stderr, QStringLiteral("zwtool: the import changes the data as it comes: ")
+                                  + m_standardImportNotes.join(u' ')
+                                  + QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
+            return false;
+        }
         printLine(stderr, QStringLiteral("zwtool: the import brings fewer of these than the year holds: ") + fewer +
                               QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
         return false;
