@@ -1,5 +1,6 @@
 #include "admin/VkFileSwap.h"
 
+#include "platform/DatabaseErrorReason.h"
 #include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetBusyTimeout.h"
@@ -34,6 +35,16 @@ bool KeepAside(const QString& target, const QString& aside)
     std::error_code error;
     std::filesystem::create_hard_link(FsPath(target), FsPath(aside), error);
     return !error || CopyFileComplete(target, aside);
+}
+
+// Why no file can be made under `path`: a folder or another non-file holds the name; "" when
+// nothing does.
+QString NameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists() || info.isFile())
+        return QString();
+    return info.isDir() ? QStringLiteral("这个名字被一个文件夹占用") : QStringLiteral("这个名字被一个不是普通文件的对象占用");
 }
 
 } // namespace
@@ -115,16 +126,17 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, JetF
     return replaced;
 }
 
+QString NewFileReason(const QString& path, const JetError& error)
+{
+    const QString taken = NameTaken(path);
+    return taken.isEmpty() ? DatabaseErrorReason(error) : taken;
+}
+
 QString ReplacementObstacle(const QString& target, const QStringList& suffixes)
 {
-    for (const QString& suffix : suffixes) {
-        const QString side = target + suffix;
-        const QFileInfo info(side);
-        if (info.isSymLink() || !info.exists() || info.isFile())
-            continue;
-        return FileFailureLines(side, info.isDir() ? QStringLiteral("这个名字被一个文件夹占用")
-                                                   : QStringLiteral("这个名字被一个不是普通文件的对象占用"));
-    }
+    for (const QString& suffix : suffixes)
+        if (const QString taken = NameTaken(target + suffix); !taken.isEmpty())
+            return FileFailureLines(target + suffix, taken);
     return QString();
 }
 

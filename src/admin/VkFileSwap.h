@@ -4,6 +4,7 @@
 #include <functional>
 
 class JetDb;
+class JetError;
 class JetFileHold;
 class QWidget;
 
@@ -31,6 +32,10 @@ bool RemoveLinkAt(const QString& path);
 // compaction, restore and import put a file in place.
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
                          const std::function<bool()>& opens);
+
+// Why a new database file could not be made at `path` (beside the one it is to replace): a
+// folder or another non-file holding the name is named as such, else the engine's reason.
+QString NewFileReason(const QString& path, const JetError& error);
 
 // When a replacement of `target` failed: what stands in the way under the names it uses beside
 // the target (`suffixes`, e.g. "_vkPrevious"), a folder or another non-file, as the lines

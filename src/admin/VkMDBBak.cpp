@@ -67,18 +67,6 @@ bool IsNullDouble(double value)
     return std::fabs(value - CVkMDBBak::kNullDouble) <= 1e-9 * std::fabs(CVkMDBBak::kNullDouble);
 }
 
-// Why the new file beside the database could not be made: a folder or other non-file in its
-// place is named as such, else the engine's reason.
-QString FreshFileReason(const QString& path, const JetError& error)
-{
-    const QFileInfo info(path);
-    if (info.exists() && info.isDir() && !info.isSymLink())
-        return QStringLiteral("这个名字被一个文件夹占用");
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("这个名字被一个不是普通文件的对象占用");
-    return DatabaseErrorReason(error);
-}
-
 // The open year file of the application, when there is one.
 struct Column {
     QString name;
@@ -423,7 +411,7 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     m_strTempPath = path + QStringLiteral("_vkRestore");
     // The new file could not be made or filled: the database stays as it was.
     auto refuseFresh = [&](const JetError& error) {
-        Ask(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(m_strTempPath, FreshFileReason(m_strTempPath, error))
+        Ask(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(m_strTempPath, NewFileReason(m_strTempPath, error))
                 + QStringLiteral("\n数据文件没有改变。"),
             MB_ICONERROR, m_pParent);
         return false;

@@ -11,6 +11,7 @@
 #include "data/TextFile.h"
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetFileHold.h"
@@ -907,8 +908,8 @@ bool CVkApp::ImportStandard(const QString& folder)
         JetDb fresh;
         try {
             fresh.Create(tempPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
-        } catch (const JetError&) {
-            return refuse(QStringLiteral("创建当前年度数据文件失败！"));
+        } catch (const JetError& error) {
+            return refuse(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(tempPath, NewFileReason(tempPath, error)));
         }
         try {
             // Made as a new year file of this version is, so that its first login has
@@ -968,7 +969,8 @@ bool CVkApp::ImportStandard(const QString& folder)
     // name always holds a whole file and nobody opens either file in between.
     yearDb.Close();
     bool tried = false;
-    const bool kept = CopyFileComplete(path, backupPath);
+    QString keepFailure;
+    const bool kept = CopyFileComplete(path, backupPath, &keepFailure);
     if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
             tried = true;
             return TryOpen(yearDb, path);
@@ -979,9 +981,16 @@ bool CVkApp::ImportStandard(const QString& folder)
             QFile::remove(backupPath);
         if (!yearDb.IsOpen())
             TryOpen(yearDb, path);
+        if (!kept)
+            return refuse(QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
+                              .arg(QDir::toNativeSeparators(backupPath))
+                          + u'\n' + keepFailure);
+        // A folder under the name the old file is kept aside by stops the swap before it began.
+        if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
+            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件：\n") + obstacle
+                          + QStringLiteral("\n未导入，当前数据文件未做任何改动！"));
         return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！")
-                            : QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
-                                  .arg(QDir::toNativeSeparators(backupPath)));
+                            : QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！"));
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.

@@ -100,6 +100,13 @@ QString DatabaseErrorReason(const JetError& error)
     // messages quote the operator's names (a Chinese table or field) and are never told so.
     if (error.kind() != JetErrorClass::Locked && error.isRefusal())
         return message;
+    // The read rule of a query-only connection (a formula's statement): what it may not read,
+    // or that it may only read.
+    const QString hidden = captured(message, QStringLiteral("^access to (.+) is prohibited$"));
+    if (!hidden.isEmpty())
+        return QStringLiteral("公式中的语句不能读取受保护的数据“%1”！").arg(hidden);
+    if (message == u"not authorized")
+        return QStringLiteral("公式中的语句只能读取数据，不能修改数据文件！");
     switch (error.kind()) {
     case JetErrorClass::Locked:
         return QStringLiteral("数据文件正忙，请稍后再试！");

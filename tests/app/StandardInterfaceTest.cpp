@@ -782,7 +782,8 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
     } cases[] = {
         // Nothing was deleted: the message says what failed.
         {"the backup cannot be written", 0, true,
-         u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！"_s.arg(QFileInfo(path).absoluteFilePath())},
+         u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！\n文件：%1_vkBackup\n原因：这是一个文件夹"_s.arg(
+             QFileInfo(path).absoluteFilePath())},
         {"the new file does not open", 1, false, u"创建当前年度数据文件失败！"_s},
         {"neither file opens at first", 2, false, u"创建当前年度数据文件失败！"_s},
     };
@@ -816,6 +817,40 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
     prompts.answer(IDYES);
     EXPECT_TRUE(app.ImportStandard(exchange));
     EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
+}
+
+// A folder under a name the import makes beside the year file (the new file, the old one kept
+// aside for the swap) is named with why, and the year file stays as it was.
+TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const struct {
+        const char* suffix;
+        QString told;  // the last message (after the question, when it is asked)
+    } cases[] = {
+        {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1_vkImport\n原因：这个名字被一个文件夹占用"_s.arg(absolute)},
+        {"_vkPrevious",
+         u"不能用导入的数据替换当前数据文件：\n文件：%1_vkPrevious\n原因：这个名字被一个文件夹占用\n未导入，当前数据文件未做任何改动！"_s.arg(
+             absolute)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString folder = absolute + QLatin1String(c.suffix);
+        ASSERT_TRUE(QDir().mkpath(folder + u"/x"_s));
+        year().Close();
+        const QByteArray before = bytes(path);
+        year().Open(path);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_FALSE(app.ImportStandard(exchange));
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages().constLast(), c.told);
+        EXPECT_TRUE(year().IsOpen());
+        EXPECT_TRUE(bytes(path) == before);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        QDir(folder).removeRecursively();
+    }
 }
 
 // A link in the backup's place, to a file outside the folder or to nothing, is replaced by

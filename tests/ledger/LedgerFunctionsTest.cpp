@@ -273,6 +273,21 @@ TEST_F(LedgerFunctionsTest, ZwtoolRefusesAYearFileWhoseJournalIsAFifo)
     EXPECT_EQ(side_files::KindOf(journal), 'p');
 }
 
+// A year file that lacks a table the command reads: zwtool names the file and the table in
+// the operator's words, not the engine's text and statement.
+TEST_F(LedgerFunctionsTest, ZwtoolNamesTheFileAndTheTableItLacks)
+{
+    db().Execute(u"Drop Table SysCsTab"_s, dbFailOnError);
+    app.GetYearFile().Close();
+    QProcess tool;
+    tool.start(ZwtoolPath(), {u"balance"_s, path, u"20070101"_s, u"20071231"_s});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(errors.contains(u"zwtool: %1: 数据文件中没有表“SysCsTab”！\n"_s.arg(path))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(u"no such table"_s)) << errors.toStdString();
+}
+
 // The hot cell and tl's read of one voucher's lines are index searches.
 TEST_F(LedgerFunctionsTest, QueryPlansUseIndexes)
 {

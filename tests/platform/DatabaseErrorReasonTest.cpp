@@ -43,6 +43,10 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
     second.Create(secondPath);
     second.Execute(u"Create Table T1(A Long)"_s, dbFailOnError);
     exec(u"Insert Into SUBT(KNO,NA,CLAS) Values('1001','现金',1)"_s);
+    // A formula's connection: it reads only, and not the column kept from it.
+    JetDb formula;
+    formula.Open(db.GetName(), true);
+    formula.RestrictToQueries({u"SUBT.NA"_s});
 
     const struct {
         const char* name;
@@ -60,6 +64,10 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
         {"a statement cut short", [this] { exec(u"Update SUBT Set NA="_s); }, "语句不完整！"},
         {"a query run as an action", [this] { exec(u"Select KNO From SUBT"_s); },
          "查询语句只能读取数据，不能作为操作语句执行！"},
+        {"a column the read rule keeps from formulas", [&] { formula.OpenRecordset(u"Select NA From SUBT"_s); },
+         "公式中的语句不能读取受保护的数据“SUBT.NA”！"},
+        {"a write on a formula's connection", [&] { formula.Execute(u"Delete From SUBT"_s, dbFailOnError); },
+         "公式中的语句只能读取数据，不能修改数据文件！"},
         {"a text too long for its field", [this] { exec(u"Update SUBT Set OP='toolong'"_s); }, "数据超出了字段的长度！"},
         {"sub-selects nested deeper than the engine parses", [this] { db.OpenRecordset(nestedSelects(14)); },
          "语句太复杂（嵌套或项数过多），无法执行！"},

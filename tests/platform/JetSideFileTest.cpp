@@ -156,6 +156,39 @@ TEST_F(JetSideFileTest, ASideFileThatBecomesAFifoWhileTheFileIsOpenIsToldByNameA
     EXPECT_EQ(d.OpenRecordset(u"Select count(*) From SUBT"_s).getText(0), u"2"_s);
 }
 
+// A folder in the journal's place while the file is open: the write fails naming it, not as
+// a full disk or a read-only file.
+TEST_F(JetSideFileTest, AJournalThatBecomesAFolderIsToldByName)
+{
+    JetDb d;
+    d.Open(year);
+    const QString path = year + u"-journal"_s;
+    ASSERT_TRUE(QDir().mkdir(path));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"write", [&] { d.Execute(u"Insert Into SUBT(KNO,NA) Values('1002','银行存款')"_s, dbFailOnError); }},
+        {"read", [&] { d.OpenRecordset(u"Select NA From SUBT"_s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<JetError> refused;
+        try {
+            c.act();
+        } catch (const JetError& e) {
+            refused = e;
+        }
+        if (std::string(c.what) == "read" && !refused)
+            continue;  // a read that needs no journal may go on
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(DatabaseErrorReason(*refused), u"数据文件旁的“%1”不是普通文件，无法读写数据文件！"_s.arg(path));
+    }
+    EXPECT_EQ(KindOf(path), 'd');
+    ASSERT_TRUE(QDir().rmdir(path));
+    d.Execute(u"Insert Into SUBT(KNO,NA) Values('1002','银行存款')"_s, dbFailOnError);
+}
+
 // A link to the year file: the engine keeps the journal beside the file the link names.
 TEST_F(JetSideFileTest, TheJournalBesideTheFileALinkNamesIsLookedAtToo)
 {

@@ -72,11 +72,17 @@ int usageError(const QString& problem)
     return kExitUsage;
 }
 
-// What the engine refused, for standard error: a file another operator holds in the words
-// the windows use, anything else as the engine said it (with the statement).
+// The year file the command works on, once it is opened: what the engine refuses is told
+// naming it.
+QString g_yearPath;
+
+// What the engine refused, for standard error: a file another operator holds and the read
+// rule in the words the windows use, anything else as the engine said it (with the statement).
 QString EngineErrorText(const JetError& error)
 {
-    return error.kind() == JetErrorClass::Locked ? DatabaseErrorReason(error) : error.describe();
+    // The read rule of a formula's statement is the program's, told as the windows tell it.
+    const bool readRule = error.message().endsWith(QLatin1String(" is prohibited")) || error.message() == u"not authorized";
+    return error.kind() == JetErrorClass::Locked || readRule ? DatabaseErrorReason(error) : error.describe();
 }
 
 // One formula's line: the result, or the evaluator's (or the engine's) error.
@@ -142,6 +148,7 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
 // every module attach to it (its tables brought up to date).
 bool OpenForSupervisor(CZwApp& app, const QString& path)
 {
+    g_yearPath = path;
     CVkYearFile& yearFile = app.GetYearFile();
     if (!yearFile.Open(path, QStringLiteral("101"), 0, app.m_strDataFileExt)) {
         printLine(stderr, QStringLiteral("zwtool: ") + yearFile.GetOpenErrorText(yearFile.GetLastCode()) +
@@ -360,6 +367,7 @@ int RunCommand(const QStringList& args)
     InstallLowerFolderHooks();
     app.RegisterModules();
     CVkYearFile& yearFile = app.GetYearFile();
+    g_yearPath = path;
     if (!yearFile.Open(path, QString(), 0, app.m_strDataFileExt)) {
         printLine(stderr, QStringLiteral("zwtool: ") + yearFile.GetOpenErrorText(yearFile.GetLastCode()) +
                               QStringLiteral(": ") + path);
@@ -411,7 +419,9 @@ int main(int argc, char* argv[])
     try {
         return RunCommand(QCoreApplication::arguments().mid(1));
     } catch (const JetError& error) {
-        printLine(stderr, QStringLiteral("zwtool: ") + EngineErrorText(error));
+        // In the operator's words, naming the file: a table the file lacks, a damaged file.
+        printLine(stderr, QStringLiteral("zwtool: ") + (g_yearPath.isEmpty() ? QString() : g_yearPath + QStringLiteral(": "))
+                              + DatabaseErrorReason(error));
     } catch (const std::exception& error) {
         printLine(stderr, QStringLiteral("zwtool: ") + QString::fromLocal8Bit(error.what()));
     }

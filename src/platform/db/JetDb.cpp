@@ -128,11 +128,12 @@ QString irregularSideFile(const QString& absolute)
 }
 
 // The engine's error on connection `db` as the layer raises it. When the engine could not open
-// a file beside one of the connection's databases because it is no regular file (see
+// or use a file beside one of the connection's databases because it is no regular file (see
 // openWithoutWaiting), the operator is told which file it is.
 JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing)
 {
-    if ((rc & 0xff) == SQLITE_CANTOPEN && db) {
+    // A folder in the journal's place fails the engine's read of it (an I/O error), not its open.
+    if (((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR) && db) {
         for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
             const char* file = sqlite3_db_filename(db, schema);
             const QString side = file && *file ? irregularSideFile(QFile::decodeName(file)) : QString();
