@@ -538,7 +538,8 @@ TEST_F(BackgroundTest, ChangingThePictureCopiesItBesideTheConfiguration)
         PromptScript script;  // a file that cannot be read: the old picture stays
         script.answerFile(folders.path(u"图片/没有.bmp"_s));
         frame->SendCommand(43022);
-        EXPECT_EQ(script.messages(), QStringList{u"拷贝文件失败！"_s});
+        EXPECT_EQ(script.messages(),
+                  QStringList{u"拷贝文件失败！\n文件："_s + folders.path(u"图片/没有.bmp"_s) + u"\n原因：文件或文件夹不存在"_s});
         EXPECT_EQ(script.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
         EXPECT_TRUE(QFileInfo::exists(picture));
         expectTiled(documentArea());

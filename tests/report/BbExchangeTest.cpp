@@ -375,7 +375,7 @@ TEST_F(BbExchangeTest, RefusalsChangeNothing)
     {
         PromptScript script;
         EXPECT_FALSE(dlg.OpenFile(damaged));
-        EXPECT_EQ(script.messages(), QStringList{u"打开文档失败。"_s});
+        EXPECT_EQ(script.messages(), QStringList{u"打开文档失败。\n文件："_s + damaged + u"\n原因：备份件不完整或已损坏"_s});
     }
     EXPECT_TRUE(dlg.IsFileOpen());
     EXPECT_EQ(ListRows(dlg), rows);
