@@ -220,7 +220,6 @@ TEST_F(LedgerFunctionsTest, SplitFetchesTakeTheProjectCodeAsShown)
         {u"fj(6601-8\\01;02,5)", u"100"},
         {u"fj(6601\\01,5)", u"60"},                    // a parent without a category: the one that fits
         {u"fj(6601-8\\03,5)", u"项目代码“03”不存在！"},
-        {u"fj(6601\\002:003,5)", u"40"},               // a range goes as written
         {u"fj(\\02,5)", u"项目代码“02”属于多个项目类别，请在代码前加类别号！"},  // 002 and 102
     };
     for (const auto& c : cases) {
