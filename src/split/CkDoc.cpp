@@ -500,6 +500,13 @@ double CCkDoc::SumAttached(int first, int end) const
     return sum;
 }
 
+void CCkDoc::RemoveAttachedLinesOf(const QString& subject, int side)
+{
+    for (int i = int(m_attached.size()) - 1; i >= 0; --i)
+        if (m_attached[i].KNO == subject && m_attached[i].F == side)
+            RemoveAttachedAt(i);
+}
+
 void CCkDoc::AppendAttachedLines(const CCkPmArray& list)
 {
     for (const CCkPm& line : list) {

@@ -1018,4 +1018,50 @@ TEST_F(CkVoucherPaneTest, ATypedCodeThatIsNoneIsNeverTakenForAnother)
     EXPECT_EQ(pane->GetAnchorCaret(), pane->GetCaretIndex());
 }
 
+// 删除 over the whole row of a split line takes the line, its amount and its attached lines
+// away in one step; one undo brings all of them back.
+TEST_F(CkVoucherPaneTest, DeletingASplitLineTakesItsAttachedLinesInOneStep)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1802"_s);
+    go(view, 0, VC_DEBIT);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
+    typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
+    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
+    type(view, 1, VC_SUBJECT, u"1001"_s);
+    type(view, 1, VC_CREDIT, u"100"_s);
+    const auto attached = [&] {
+        QStringList out;
+        for (const CCkPm& line : doc.m_attached)
+            if (line.KNO == u"1802"_s && line.MY != 0)
+                out << line.KNOx[1] + u':' + QString::number(line.MY);
+        return out.join(u' ');
+    };
+    ASSERT_EQ(attached(), u"20101:30 20102:70"_s);
+    // The first row selected whole, as a click on its row header selects it.
+    view->SetCurrentCell(0, view->GetTextColumnCount() - 1, 0, kText);
+    view->m_bExtend = 1;
+    view->SetCurrentCell(0, 0, 0, kText);
+    view->m_bExtend = 0;
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_DELETE, nullptr));
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1001"_s);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"100"_s);
+    EXPECT_EQ(attached(), QString());
+    EXPECT_FALSE(doc.GetRowCount() > 1 && cell(view, 1, VC_SUBJECT) == u"1802"_s);
+
+    view->OnCmdMsg(ID_GRID_UNDO, nullptr);
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1802"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    EXPECT_EQ(cell(view, 1, VC_SUBJECT), u"1001"_s);
+    EXPECT_EQ(attached(), u"20101:30 20102:70"_s);
+    go(view, 0, VC_SUMMARY);
+    EXPECT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"70"_s);
+}
+
 } // namespace
