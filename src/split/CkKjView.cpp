@@ -4,6 +4,7 @@
 #include "data/NumberText.h"
 #include "data/VkFontHelper.h"
 #include "docview/FormDataType.h"
+#include "docview/ForthView.h"
 #include "platform/db/JetDb.h"
 #include "split/CkDoc.h"
 #include "split/CkDw.h"
@@ -618,6 +619,10 @@ bool CCkKjView::OnCmdMsg(int id, CCmdUI* ui)
     CCkDoc* doc = GetCkDoc();
     switch (id) {
     case ID_CK_FLAG_BOX:
+    case ID_GRID_FILE_NEW:
+    case ID_GRID_FILE_OPEN:
+        // The voucher's commands, also while the keyboard is in this pane: 文件→新建 opens the
+        // next voucher as it does from the voucher grid.
         if (CVkzwpzView* voucher = GetVoucherView())
             return voucher->OnCmdMsg(id, ui);
         return false;

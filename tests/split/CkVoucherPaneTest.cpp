@@ -1065,3 +1065,42 @@ TEST_F(CkVoucherPaneTest, DeletingASplitLineTakesItsAttachedLinesInOneStep)
 }
 
 } // namespace
+
+namespace {
+
+// 文件→新建 in the voucher window, from either pane, closes the voucher and opens a new one.
+TEST_F(CkVoucherPaneTest, FileNewFromEitherPaneOpensANewVoucher)
+{
+    for (bool fromPane : {false, true}) {
+        SCOPED_TRACE(fromPane);
+        CCkView* view = open();
+        ASSERT_TRUE(view);
+        QPointer<CVkDoc> doc = &docOf(view);
+        auto* frame = dynamic_cast<CCkpzChild*>(doc->GetFrame());
+        ASSERT_TRUE(frame);
+        type(view, 0, VC_SUBJECT, u"1802"_s);
+        go(view, 0, VC_DEBIT);
+        if (fromPane)
+            frame->ActivateNextPane(false);
+        ASSERT_EQ(frame->GetActivePane() == view->GetPane(), fromPane);
+        PromptScript prompts;
+        prompts.answer(IDNO);  // the unsaved line is not kept
+        CCmdUI ui(ID_GRID_FILE_NEW);
+        frame->OnCmdMsg(ID_GRID_FILE_NEW, &ui);
+        EXPECT_TRUE(ui.m_bEnabled);
+        frame->OnCmdMsg(ID_GRID_FILE_NEW, nullptr);
+        QCoreApplication::processEvents();
+        int vouchers = 0;
+        for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument() != doc.data()
+                                                             && dynamic_cast<CCkDoc*>(f->GetDocument()))
+                ++vouchers;
+        EXPECT_EQ(vouchers, 1) << prompts.messages().join(u'|').toStdString();
+        for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
