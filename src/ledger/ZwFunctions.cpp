@@ -140,6 +140,44 @@ bool BuildTransferCondition(CCaculateChild* evaluator, const QString& argument, 
     return evaluator->BuildCodeCondition(condition, QStringLiteral("KNO"), QStringLiteral("-"));
 }
 
+// A project code of a split fetch as the windows show it, without its category digit, takes
+// the category of the subject's project (or, without a plain subject, the one category in
+// which it is a project); a code typed with its digit stays. False, with the message naming
+// it, for a code that is a project neither way or in several categories. Only codes of
+// digits alone are looked up: patterns and ranges go as written.
+bool ResolveProjectCode(CCaculateChild* evaluator, const QString& subject, int which, QString& part)
+{
+    JetDb* db = evaluator->m_pQueryDb;
+    if (!db || part.isEmpty() || !IsAllCharsInSet(part, QStringLiteral("0123456789")) || !db->TableExists(QStringLiteral("PRG")))
+        return true;
+    const auto isProject = [db](const QString& code) {
+        JetRecordset rs = db->OpenRecordset(QStringLiteral("Select Count(*) From PRG Where KNO Like ?"), {code + u'*'});
+        return !rs.isEOF() && rs.getDouble(0) > 0;
+    };
+    QString categories = QStringLiteral("0123456789");
+    if (!subject.isEmpty() && IsAllCharsInSet(subject, QStringLiteral("0123456789-"))) {
+        JetRecordset rs = db->OpenRecordset(QStringLiteral("Select %1 From SUBT Where KNO=?")
+                                                .arg(which == 1 ? QStringLiteral("K0") : QStringLiteral("K1")),
+                                            {subject});
+        const QString own = rs.isEOF() ? QString() : rs.getText(0).trimmed();
+        if (!own.isEmpty())
+            categories = own.left(1);
+    }
+    QStringList shown;
+    for (const QChar digit : categories)
+        if (isProject(digit + part))
+            shown << digit + part;
+    if (shown.size() == 1) {
+        part = shown.first();
+        return true;
+    }
+    if (isProject(part))
+        return true;
+    FailWith(evaluator, shown.isEmpty() ? QStringLiteral("项目代码“%1”不存在！").arg(part)
+                                        : QStringLiteral("项目代码“%1”属于多个项目类别，请在代码前加类别号！").arg(part));
+    return false;
+}
+
 } // namespace
 
 QString LedgerNumberText(double value)
@@ -250,6 +288,13 @@ bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QStr
         if (part.isEmpty())
             continue;
         const QString column = QString::fromUtf16(columns[i]);
+        if (i == 1 || i == 2) {
+            QStringList pieces = part.split(u';');
+            for (QString& piece : pieces)
+                if (!ResolveProjectCode(evaluator, GetField(codes, 0, u'\\', u'"').trimmed(), i, piece))
+                    return false;
+            part = pieces.join(u';');
+        }
         if (!evaluator->BuildCodeCondition(part, column, i == 0 ? QStringLiteral("-") : QString(),
                                            i == 0 ? subjects : nullptr))
             return false;
@@ -269,14 +314,15 @@ static bool PrepareSum(CCaculateChild* evaluator, const QString& arguments, int 
 {
     if (!evaluator->CheckArgumentRange(arguments, 1, 3))
         return false;
+    // The file first: a project code is looked up where the figures are read.
+    if (!UseFileArgument(evaluator, FileArgument(arguments, 2)))
+        return false;
     if (!CZwDataType::BuildLedgerCodeCondition(evaluator, CCaculate::GetArgument(arguments, 0), codeCondition, split,
                                                &request.codes))
         return false;
     months = MonthArgument(arguments, 1);
     request.mode = mode;
-    if (!evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER"), &request.months))
-        return false;
-    return UseFileArgument(evaluator, FileArgument(arguments, 2));
+    return evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER"), &request.months);
 }
 
 // Whether the evaluator only collects what the calculation will fetch: the request is noted

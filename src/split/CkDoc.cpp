@@ -30,6 +30,17 @@ QString FirstCategory(const CZwSubt& subject, int which)
 
 double CellValue(const QString& text) { return StrToDouble(text.trimmed()); }
 
+// An attached line that cannot be stored, its codes as the pane shows them (without the
+// category digit, the empty ones left out).
+QString UnstorableLine(const CCkPm& entry, double amount)
+{
+    QStringList typed;
+    for (const QString& code : {entry.KNOx[0].mid(1), entry.KNOx[1].mid(1), entry.DW})
+        if (!code.isEmpty())
+            typed << code;
+    return QStringLiteral("附表行“%1”（金额%2）的项目或单位不正确").arg(typed.join(u'\\'), VoucherCellNumber(amount, 2));
+}
+
 } // namespace
 
 CCkDoc::CCkDoc() = default;
@@ -70,6 +81,27 @@ bool CCkDoc::IsDataModified(QString& prompt)
 bool CCkDoc::SaveData(bool bSaveAs)
 {
     m_strAttachedRefusal.clear();
+    // A split line whose attached amounts all stand on codes not found reads 0, and the save
+    // would drop it with them: it is refused, naming them, before anything is written.
+    QStringList dropped;
+    for (int r = 0; r < m_rows.size() && m_pDatabase; ++r) {
+        const QString code = RowCell(r, VC_SUBJECT).trimmed();
+        if (code.isEmpty() || std::fabs(CellValue(RowCell(r, VC_DEBIT))) > 0.001
+            || std::fabs(CellValue(RowCell(r, VC_CREDIT))) > 0.001)
+            continue;
+        CZwSubt subject(1);
+        subject.Code() = code;
+        if (subject.Find(*m_pDatabase, VK_FIND_SELF, false) < 1
+            || subject.Text(CZwSubt::OP).trimmed().compare(u"a", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const CCkPm& entry : m_attached)
+            if (entry.KNO == code && std::fabs(entry.MY) >= 0.001)
+                dropped << QStringLiteral("第%1行（%2）：").arg(r + 1).arg(code) + UnstorableLine(entry, entry.MY);
+    }
+    if (!dropped.isEmpty()) {
+        Refuse(dropped.join(u'\n'), true);
+        return false;
+    }
     const bool saved = CVkzwpzDoc::SaveData(bSaveAs);
     // The save's transaction is undone by now: the refusal is shown with nothing held open.
     if (!saved && !m_strAttachedRefusal.isEmpty())
@@ -78,7 +110,7 @@ bool CCkDoc::SaveData(bool bSaveAs)
     for (const CZwP0& line : m_savedSums) {
         const int row = saved ? FindGridLine(line.KNO, line.F) : -1;
         if (row >= 0 && std::fabs(line.MY) > 0.001)
-            SetRowCell(row, line.F > 0 ? VC_DEBIT : VC_CREDIT, QString::number(line.MY, 'f', 2));
+            SetRowCell(row, line.F > 0 ? VC_DEBIT : VC_CREDIT, VoucherCellNumber(line.MY, 2));
     }
     m_savedSums.clear();
     return saved;
@@ -468,6 +500,13 @@ double CCkDoc::SumAttached(int first, int end) const
     return sum;
 }
 
+void CCkDoc::RemoveAttachedLinesOf(const QString& subject, int side)
+{
+    for (int i = int(m_attached.size()) - 1; i >= 0; --i)
+        if (m_attached[i].KNO == subject && m_attached[i].F == side)
+            RemoveAttachedAt(i);
+}
+
 void CCkDoc::AppendAttachedLines(const CCkPmArray& list)
 {
     for (const CCkPm& line : list) {
@@ -608,8 +647,7 @@ bool CCkDoc::OnHeaderInserted(CZwCerDir header, CZwP0Array& lines, JetDb& db)
                 }
             }
             if (!ok) {
-                problems << where + QStringLiteral("附表行“%1\\%2\\%3”（金额%4）的项目或单位不正确")
-                                        .arg(entry.KNOx[0], entry.KNOx[1], entry.DW, VoucherCellNumber(kept.MY, 2));
+                problems << where + UnstorableLine(entry, kept.MY);
                 continue;
             }
             if (kept.Mry.isEmpty())

@@ -94,6 +94,8 @@ public:
     double SumAttached(int first, int end) const;
     // Appends records with their names, flags and display texts.
     void AppendAttachedLines(const CCkPmArray& list);
+    // Removes the attached lines of a voucher line (subject and side) with their texts.
+    void RemoveAttachedLinesOf(const QString& subject, int side);
     // Looks up the project code (category digit included) and unit code of list entry
     // `index` again, setting its flag and name as loading does.
     void RefreshAttachedNames(int index);

@@ -40,6 +40,24 @@ QString SideText(double amount, double tolerance)
 
 // ---------------------------------------------------------------- CCkDwListCtrl
 
+void FocusNearestCode(CVkListCtrl& list, const QString& code)
+{
+    list.ClearSelection();
+    int nearest = -1, shared = -1;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const QString text = list.GetItemText(row, 0);
+        int n = 0;
+        while (n < text.size() && n < code.size() && text[n] == code[n])
+            ++n;
+        if (n > shared) {
+            shared = n;
+            nearest = row;
+        }
+    }
+    list.SetFocusedItem(nearest);
+    list.EnsureVisible(nearest);
+}
+
 CCkDwListCtrl::CCkDwListCtrl(int listMode, const QString& code, JetDb& db, QWidget* parent)
     : CVkListCtrl(parent), mode(listMode), preselect(code), database(db)
 {
@@ -292,8 +310,13 @@ bool CCkDwListDlg::OnInitDialog()
     m_pList->Fill();
     m_pTotal->setVisible(m_pList->balanceKind >= 0);
     if (m_pList->SelectItemByText(unit.KNO) < 0 && m_pList->GetItemCount() > 0) {
-        m_pList->SelectOnly(0);
-        m_pList->SetFocusedItem(0);
+        // A typed code that is no unit is never swapped for the first one: OK waits for a pick.
+        if (mode == 1 && !unit.KNO.isEmpty()) {
+            FocusNearestCode(*m_pList, unit.KNO);
+        } else {
+            m_pList->SelectOnly(0);
+            m_pList->SetFocusedItem(0);
+        }
     }
     return true;
 }

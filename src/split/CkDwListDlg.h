@@ -12,6 +12,10 @@ class QLabel;
 
 enum : int { kCkUnitClipboardFormat = 540 };
 
+// A picker opened on a typed code that is none of its rows: no row chosen, the row whose code
+// (column 0) shares the longest start with the typed one current and scrolled to.
+void FocusNearestCode(CVkListCtrl& list, const QString& code);
+
 // The units of CKDW as a list (list 1012 of dialog 957, and the base of the reported-in data
 // list): mode 0 maintains, mode 1 picks. A plain list (balanceKind -1) shows code, name and
 // location; an opening-balance list (balanceKind 0 or more) shows each unit's own opening

@@ -4,6 +4,7 @@
 #include "data/NumberText.h"
 #include "data/VkFontHelper.h"
 #include "docview/FormDataType.h"
+#include "docview/ForthView.h"
 #include "platform/db/JetDb.h"
 #include "split/CkDoc.h"
 #include "split/CkDw.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -174,6 +176,7 @@ void CCkKjView::Refresh(int row)
     const int side = doc->m_nSide;
     if (doc->SelectVoucherLine(row) == 0)
         return;
+    m_nVoucherRow = row;
     // The history belongs to the lines of one subject and side.
     if (doc->m_subject.Code() != subject || doc->m_nSide != side)
         ClearUndoHistory(QString());
@@ -210,8 +213,14 @@ void CCkKjView::GetCellValue(int row, int column, const QString& area, QString& 
 void CCkKjView::SetCellValue(int row, int column, const QString& area, const QString& text)
 {
     CCkDoc* doc = GetCkDoc();
-    if (doc && area == kText && row >= 0 && row < doc->GetAttachedCount())
-        doc->SetAttachedCell(row, column, text);
+    if (!doc || area != kText || row < 0 || row >= doc->GetAttachedCount())
+        return;
+    doc->SetAttachedCell(row, column, text);
+    // Every key typed into an amount reaches the line, not only a finished edit.
+    if (KindOf(column) == CCkDoc::AC_AMOUNT) {
+        RedrawTotal();
+        PushSum();
+    }
 }
 
 bool CCkKjView::CanEditCell(int, int, const QString&)
@@ -223,15 +232,41 @@ void CCkKjView::ResizeRows(int delta)
 {
     if (CCkDoc* doc = GetCkDoc())
         doc->ResizeAttached(delta);
+    PushSum();
 }
 
 void CCkKjView::MoveRows(int first, int last, int count)
 {
     if (CCkDoc* doc = GetCkDoc())
         doc->MoveAttached(first, last, count);
+    PushSum();
 }
 
-void CCkKjView::LookUpCode(int row, int kind, const QString& text)
+void CCkKjView::mouseReleaseEvent(QMouseEvent* event)
+{
+    CThirdView::mouseReleaseEvent(event);
+    // A click into a filled code cell takes the code whole: what is typed next replaces it
+    // rather than lengthening it into another code.
+    if (event->button() != Qt::LeftButton || m_strArea != kText || m_nAnchorRow != m_nRow
+        || m_nAnchorColumn != m_nColumn || m_nAnchorCaret != m_nCaret || !IsCodeKind(KindOf(m_nColumn)))
+        return;
+    const QString text = CellTextOf(m_nRow, KindOf(m_nColumn));
+    if (text.isEmpty())
+        return;
+    m_nAnchorCaret = 0;
+    m_nCaret = int(text.size());
+    viewport()->update();
+}
+
+void CCkKjView::focusOutEvent(QFocusEvent* event)
+{
+    // Leaving the pane finishes what was typed there: the line's codes are looked up and its
+    // amount is the sum before the voucher takes the keys again.
+    CommitCellEdit();
+    CThirdView::focusOutEvent(event);
+}
+
+void CCkKjView::LookUpCode(int row, int kind, const QString& text, bool sound)
 {
     CCkDoc* doc = GetCkDoc();
     const int index = doc ? doc->GetAttachedIndex(row) : -1;
@@ -244,7 +279,7 @@ void CCkKjView::LookUpCode(int row, int kind, const QString& text)
         CCkDw unit;
         if (!text.isEmpty()) {
             found = unit.Load(text, db);
-            if (!found)
+            if (!found && sound)
                 Beep();
         }
         name = found ? unit.NA : QString();
@@ -255,7 +290,7 @@ void CCkKjView::LookUpCode(int row, int kind, const QString& text)
             CCkKm project(doc->m_attached[index].KNOx[category]);
             const int rows = project.Find(db, 1);
             found = rows == 1;
-            if (!found)
+            if (!found && sound)
                 Beep();
             name = rows > 0 ? project.NA : QString();
         }
@@ -290,7 +325,7 @@ void CCkKjView::OnCellEdited(const QString& text, int row, int column, const QSt
         return;
     const int kind = KindOf(column);
     if (IsCodeKind(kind)) {
-        LookUpCode(row, kind, text);
+        LookUpCode(row, kind, text, true);
         InvalidateLogical(GetCellRect(row, column, kText));
     } else if (doc->m_bQuantityUsed && kind == CCkDoc::AC_QUANTITY) {
         const double price = StrToDouble(CellTextOf(row, CCkDoc::AC_PRICE));
@@ -316,24 +351,53 @@ void CCkKjView::PushSum()
 {
     CCkDoc* doc = GetCkDoc();
     CVkzwpzView* voucher = GetVoucherView();
-    if (!m_bLink || !doc || !voucher)
+    if (!doc || !voucher || !doc->IsSplitLine() || !m_bEditable)
+        return;
+    const int row = m_nVoucherRow;
+    if (row < 0 || row >= doc->GetRowCount() || doc->GetCell(row, voucher->ColumnOf(VC_SUBJECT)).trimmed() != doc->m_subject.Code())
+        return;
+    const int debitColumn = voucher->ColumnOf(VC_DEBIT), creditColumn = voucher->ColumnOf(VC_CREDIT);
+    if (debitColumn < 0 || creditColumn < 0)
         return;
     const double total = doc->SumAttached(0, doc->GetAttachedCount());
-    const int row = voucher->GetCurrentRow(), column = voucher->GetCurrentColumn();
     if (doc->m_nSide == 0 && std::fabs(total) > 0.0001) {
-        doc->m_nSide = column == voucher->ColumnOf(VC_CREDIT) ? -1 : 1;
+        // The column under the voucher's cursor decides; away from the amounts, the side the
+        // subject's other lines leave free, debit when both are.
+        const int column = voucher->GetCurrentRow() == row ? voucher->GetCurrentColumn() : -1;
+        int debit = 0, credit = 0, neither = 0;
+        doc->CountSubjectLines(doc->m_subject.Code(), debit, credit, neither);
+        doc->m_nSide = column == creditColumn ? -1 : column == debitColumn ? 1 : debit ? -1 : 1;
         for (CCkPm& line : doc->m_attached)
             if (line.KNO == doc->m_subject.Code() && line.F == 0)
                 line.F = doc->m_nSide;
     }
-    if (row < 0 || row >= doc->GetRowCount() || column < 0 || column >= doc->GetDataColumnCount())
+    if (doc->m_nSide == 0)
         return;
+    // The line's amount is its attached lines' sum whatever cell the voucher's cursor is on:
+    // the voucher shows, totals and saves the line as the pane adds it up.
+    const int column = doc->m_nSide > 0 ? debitColumn : creditColumn;
+    const int other = doc->m_nSide > 0 ? creditColumn : debitColumn;
     const QString text = VoucherCellNumber(total, 2);
+    if (doc->m_rows[row][column] == text && doc->m_rows[row][other].isEmpty())
+        return;
     doc->m_rows[row][column] = text;
+    doc->m_rows[row][other].clear();
     voucher->RecalcLineAmounts(text, row, column);
     voucher->RedrawPageSums();
-    voucher->ReloadCurrentCell();
+    if (voucher->GetCurrentRow() == row && (voucher->GetCurrentColumn() == column || voucher->GetCurrentColumn() == other))
+        voucher->ReloadCurrentCell();
     voucher->viewport()->update();
+}
+
+void CCkKjView::OnCellRestored(int row, int column, const QString& area)
+{
+    // An undone or redone attached cell: its line's amount follows in the same step.
+    CThirdView::OnCellRestored(row, column, area);
+    const int kind = area == kText ? KindOf(column) : -1;
+    if (IsCodeKind(kind))
+        LookUpCode(row, kind, CellTextOf(row, kind), false);
+    RedrawTotal();
+    PushSum();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -555,6 +619,10 @@ bool CCkKjView::OnCmdMsg(int id, CCmdUI* ui)
     CCkDoc* doc = GetCkDoc();
     switch (id) {
     case ID_CK_FLAG_BOX:
+    case ID_GRID_FILE_NEW:
+    case ID_GRID_FILE_OPEN:
+        // The voucher's commands, also while the keyboard is in this pane: 文件→新建 opens the
+        // next voucher as it does from the voucher grid.
         if (CVkzwpzView* voucher = GetVoucherView())
             return voucher->OnCmdMsg(id, ui);
         return false;
@@ -631,6 +699,9 @@ void CCkKjView::OnPickProject()
     if (start.isEmpty())
         start = digit.isEmpty() ? QStringLiteral("0") : digit;
     CCkKmListDlg dialog(*doc->m_pDatabase, selecting ? CVkCodeListDlg::PickLowestMode : 0, start, false, this);
+    // A typed code that is no project is never taken for another in silence.
+    if (selecting && hasLine && start.size() > 1 && CCkKm(start).Find(*doc->m_pDatabase, 1) != 1)
+        dialog.StartAtTypedCode();
     if (dialog.DoModal() != IDOK || !selecting || !hasLine || dialog.m_selectedCodes.isEmpty())
         return;
     PutPickedCode(row, column, dialog.m_selectedCodes.first().mid(1));

@@ -45,6 +45,9 @@ public:
     void SetCellValue(int row, int column, const QString& area, const QString& text) override;
     bool CanEditCell(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    // An undone or redone cell: codes looked up again (without the question sound), the total
+    // and the voucher line's amount follow.
+    void OnCellRestored(int row, int column, const QString& area) override;
     void MoveRows(int first, int last, int count) override;
     void DrawTop(CVkGridDC& dc) override;
     // A project or unit cell whose code is not found shows blue.
@@ -74,7 +77,9 @@ public:
     // Set while the voucher cursor stands on the amount cell of the line's side.
     void SetLink(bool on) { m_bLink = on ? 1 : 0; }
     bool IsLinked() const { return m_bLink != 0; }
-    // Writes the total of the line's attached lines into the voucher cell under its cursor.
+    // Writes the total of the line's attached lines into the line's amount cell on its side
+    // (the side decided first when it is still open), whatever cell the voucher's cursor is
+    // on; the voucher's totals follow.
     void PushSum();
     // The total of the rows the device shows (on paper: up to the end of the page).
     double GetTotalAmount(const CVkGridDC* dc);
@@ -96,6 +101,8 @@ public:
 protected:
     // The base's menu with the options' check marks set.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // The kind (CCkDoc::AttachedColumn) of a pane column; -1 outside.
@@ -103,11 +110,13 @@ private:
     int ColumnOfKind(int kind) const;
     QString CellTextOf(int row, int kind) const;
     // Looks up a typed project (category 0 or 1) or unit code of a row: flag and name.
-    void LookUpCode(int row, int kind, const QString& text);
+    void LookUpCode(int row, int kind, const QString& text, bool sound);
     void WriteAmountCell(int row, int kind, const QString& text);
     void Beep();
 
     QPointer<CVkDoc> m_pDocument;
     CFormTemplate m_form;
     int m_bLink = 0;
+    // The voucher grid row whose attached lines the pane shows.
+    int m_nVoucherRow = -1;
 };

@@ -6,6 +6,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "split/CkDwListDlg.h"
 #include "split/CkKm.h"
 #include "split/CkKmDlg.h"
 #include "split/CkType.h"
@@ -115,8 +116,23 @@ void CCkKmListDlg::InitControls()
     FillLevelLengths();
 }
 
+void CCkKmListDlg::StartAtTypedCode()
+{
+    m_strTyped = m_strLevelCode;
+    m_strLevelCode.clear();
+    for (qsizetype n = m_strTyped.size(); n > 0; --n) {
+        const QString parent = m_strTyped.left(n);
+        if (CodeExists(parent) && !IsLowestLevel(parent)) {
+            m_strLevelCode = parent;
+            break;
+        }
+    }
+}
+
 void CCkKmListDlg::OnListReady()
 {
+    if (!m_strTyped.isEmpty())
+        FocusNearestCode(GetCodeList(), m_strTyped);
     for (int id : {IDC_NEW, IDC_MODIFY, IDC_DELETE})
         GetDlgItem(id)->setEnabled(m_bEditRight);
     if (m_nCategory < 0 || m_nCategory > 9) {

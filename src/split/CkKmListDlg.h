@@ -48,6 +48,11 @@ public:
     QStringList m_selectedCodes;
 
     int GetCategory() const { return m_nCategory; }
+    // Before DoModal, for a typed code that is no lowest-level project: the list opens at the
+    // level of the code's longest existing parent with the nearest code current and no row
+    // chosen, so that OK and Enter take nothing until the operator picks a row; Esc leaves the
+    // code as typed.
+    void StartAtTypedCode();
     // Stores a level's length in Cs 9150 (no row for the default length) and reloads the
     // code structure, in one transaction.
     void StoreLevelLength(int level, int length);
@@ -85,6 +90,8 @@ private:
 
     JetDb& m_db;
     int m_nCategory = 0;
+    // StartAtTypedCode's code (without the category digit); empty otherwise.
+    QString m_strTyped;
     bool m_bEditRight;
     bool m_bCategorySwitch;
     QList<int> m_columnFormats;

@@ -7,6 +7,7 @@
 #include "data/NumberText.h"
 #include "data/VkDbset.h"
 #include "docview/DocFactory.h"
+#include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
@@ -20,8 +21,11 @@
 #include "ui/VkWaitBox.h"
 
 #include <QDate>
+#include <QSet>
+#include <QStatusBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -322,8 +326,46 @@ void CCkRptDoc::LoadData()
     FillKeyColumns();
     EvaluateFormulaCells();
     RemoveEmptyRows();
+    MakeNote();
     if (m_rows.isEmpty())
         AppendEmptyRow();
+    ShowNote();
+}
+
+void CCkRptDoc::MakeNote()
+{
+    QStringList parts;
+    if (!bUnreviewed)
+        parts << QStringLiteral("未复核的凭证未列入本表");
+    // Lines the table reads but no row stands for (a subject split by units alone under rows
+    // of projects): their subjects are named rather than shown as empty columns.
+    QSet<QString> shown;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        QString keys[3];
+        for (int k = 0; k < 3; ++k)
+            keys[k] = RowKey(r, k);
+        for (const qsizetype i : PathRows(keys))
+            shown.insert(m_summary.Text(CCkSummaryRows::Subject, i));
+    }
+    QStringList left;
+    for (qsizetype i = 0; i < m_summary.Count(); ++i) {
+        const QString subject = m_summary.Text(CCkSummaryRows::Subject, i);
+        bool figures = false;
+        for (int sum = 0; sum < CCkSummaryRows::SumCount && !figures; ++sum)
+            figures = std::fabs(m_summary.Sum(sum, i)) >= 0.005;
+        if (figures && !shown.contains(subject) && !left.contains(subject))
+            left << subject;
+    }
+    if (!left.isEmpty())
+        parts << QStringLiteral("科目%1的记录不在表中任何一行之下，未列入本表").arg(left.join(u'、'));
+    m_strNote = parts.join(u'；');
+}
+
+void CCkRptDoc::ShowNote()
+{
+    auto* frame = qobject_cast<CFormChildFrm*>(GetFrame());
+    if (QStatusBar* bar = frame ? frame->GetFrameStatusBar() : nullptr)
+        bar->showMessage(m_strNote);
 }
 
 void CCkRptDoc::BuildLimitTexts()
@@ -423,12 +465,11 @@ bool CCkRptDoc::RunSummaryQuery()
     if (!bUnreviewed)
         condition += QStringLiteral(" And MK='4'");
     // A category alone is a test on the line's first character: as a range over the project
-    // index it would read nearly every line through the index. The second project's category
-    // holds only where the line's subject has a second project: the lines of a subject split
-    // by one project category carry none and stay in the table.
+    // index it would read nearly every line through the index. A category holds only where
+    // the line has a project of that kind: the lines of a subject split by units alone, or by
+    // the other category, carry none and stay in the table (rows by unit count them).
     const auto category = [](int e, int digit) {
-        return e == 1 ? QStringLiteral(" And (KNO1='' Or KNO1=NULL Or Left(KNO1,1)='%1')").arg(digit)
-                      : QStringLiteral(" And Left(KNO%1,1)='%2'").arg(e).arg(digit);
+        return QStringLiteral(" And (KNO%1='' Or KNO%1=NULL Or Left(KNO%1,1)='%2')").arg(e).arg(digit);
     };
     for (const int element : nRowElement)
         if ((element == 0 || element == 1) && nProjectNo[element] >= 0)

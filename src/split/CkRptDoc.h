@@ -72,6 +72,9 @@ public:
 
     // The summary rows of the last load, indexed by their keys.
     CCkSummaryRows m_summary;
+    // What the last load left out, for the window's status bar: unreviewed vouchers (unless
+    // asked for) and the subjects whose lines stand under no row; empty when nothing.
+    QString m_strNote;
 
 private:
     struct Item {
@@ -86,6 +89,8 @@ private:
     void FillKeyColumns();
     void EvaluateFormulaCells();
     void RemoveEmptyRows();
+    void MakeNote();
+    void ShowNote();
     // The summary rows on a path of keys, read through the index.
     std::vector<qsizetype> PathRows(const QString keys[3]) const;
     bool IsProjectElement(int position) const;

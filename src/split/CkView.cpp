@@ -172,6 +172,10 @@ bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
             frame->ActivateNextPane(false);
         return true;
     }
+    case ID_GRID_DELETE:
+        if (!ui && DeleteSplitLines())
+            return true;
+        return CVkzwpzView::OnCmdMsg(id, ui);
     case ID_GRID_UNDO:
     case ID_GRID_REDO: {
         const bool handled = CVkzwpzView::OnCmdMsg(id, ui);
@@ -191,6 +195,45 @@ bool CCkView::OnCmdMsg(int id, CCmdUI* ui)
     default:
         return CVkzwpzView::OnCmdMsg(id, ui);
     }
+}
+
+bool CCkView::DeleteSplitLines()
+{
+    CCkDoc* doc = GetCkDoc();
+    const int first = std::min(GetAnchorRow(), GetCurrentRow()), last = std::max(GetAnchorRow(), GetCurrentRow());
+    const bool wholeRows = m_strArea == kText && GetAnchorArea() == kText
+                           && std::min(GetAnchorColumn(), GetCurrentColumn()) == 0
+                           && std::max(GetAnchorColumn(), GetCurrentColumn()) == GetTextColumnCount() - 1;
+    if (!doc || !m_bEditable || !wholeRows)
+        return false;
+    // The split lines among the rows: their amounts are their attached lines'.
+    QList<std::pair<QString, int>> lines;
+    for (int row = first; row <= last && row < doc->GetRowCount(); ++row) {
+        const QString code = doc->RowCell(row, VC_SUBJECT).trimmed();
+        const int side = std::fabs(StrToDouble(doc->RowCell(row, VC_DEBIT))) > 0.00001    ? 1
+                         : std::fabs(StrToDouble(doc->RowCell(row, VC_CREDIT))) > 0.00001 ? -1
+                                                                                            : 0;
+        if (!code.isEmpty() && !doc->IsSubjectFree(code))
+            lines << std::pair{code, side};
+    }
+    if (lines.isEmpty())
+        return false;
+    // The lines go whole, their own amounts too, and their attached lines in the same step.
+    const int stepBefore = m_nLastUndoStep;
+    m_bEditAll = 1;
+    CVkzwpzView::OnCmdMsg(ID_GRID_DELETE, nullptr);
+    m_bEditAll = 0;
+    if (m_nLastUndoStep != stepBefore) {
+        m_nUndoStep = m_nLastUndoStep;
+        RecordStateUndo(kAttachedTableState);
+        EndUndoStep();
+    }
+    for (const auto& [code, side] : lines)
+        doc->RemoveAttachedLinesOf(code, side);
+    if (CCkKjView* pane = GetPane())
+        pane->ClearUndoHistory(QString());
+    RefreshPane(m_nRow);
+    return true;
 }
 
 void CCkView::OnStepVoucher(bool backwards)

@@ -54,4 +54,8 @@ public:
     void OnStepVoucher(bool backwards);
     // Rebuilds the pane for a grid row.
     void RefreshPane(int row);
+    // 删除 over whole rows that hold split lines: the rows go, amounts included, and the
+    // lines' attached lines with them, in one undo step. False when the selection is no
+    // such rows (the plain 删除 runs).
+    bool DeleteSplitLines();
 };

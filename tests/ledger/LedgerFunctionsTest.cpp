@@ -197,6 +197,46 @@ TEST_F(LedgerFunctionsTest, FormulasInProcess)
     EXPECT_EQ(type, 4);
 }
 
+// A split fetch takes a project code as the windows show it, without its category digit:
+// the subject's category goes in front (or the one category where it is a project); typed
+// with its digit it stays; a code that is no project fails naming it, never an empty figure.
+TEST_F(LedgerFunctionsTest, SplitFetchesTakeTheProjectCodeAsShown)
+{
+    ExecAll(db(), {
+        "INSERT INTO SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) VALUES('6601','费用',5,'0','0','','',1,0,'','','')",
+        "INSERT INTO SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) VALUES('6601-8','工程费',5,'a','0','','',1,0,'0','','')",
+        "INSERT INTO PRG(KNO,NA,UN) VALUES('001','甲工程','')",
+        "INSERT INTO PRG(KNO,NA,UN) VALUES('002','乙工程','')",
+        "INSERT INTO PRG(KNO,NA,UN) VALUES('102','丙类','')",
+        "INSERT INTO PM(T,CER,RN,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,bz,JC) VALUES('20070510','0004',1,'6601-8','001','','',1,60,0,'4','05','0','0')",
+        "INSERT INTO PM(T,CER,RN,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,bz,JC) VALUES('20070510','0004',2,'6601-8','002','','',1,40,0,'4','05','0','0')",
+    });
+    const struct {
+        const char16_t* formula;
+        const char16_t* result;   // or the error's message
+    } cases[] = {
+        {u"fj(6601-8\\01,5)", u"60"},                 // as shown: the subject's category 0 in front
+        {u"fj(6601-8\\001,5)", u"60"},                // typed with its category digit
+        {u"fj(6601-8\\01;02,5)", u"100"},
+        {u"fj(6601\\01,5)", u"60"},                    // a parent without a category: the one that fits
+        {u"fj(6601-8\\03,5)", u"项目代码“03”不存在！"},
+        {u"fj(\\02,5)", u"项目代码“02”属于多个项目类别，请在代码前加类别号！"},  // 002 and 102
+    };
+    for (const auto& c : cases) {
+        const QString formula = QString::fromUtf16(c.formula);
+        QString result;
+        int type = 0;
+        if (evaluator.Evaluate(result, type, formula)) {
+            EXPECT_EQ(result, QString::fromUtf16(c.result)) << formula.toStdString();
+            continue;
+        }
+        int code = 0, position = 0;
+        QString text;
+        evaluator.GetError(&code, text, &position);
+        EXPECT_EQ(text, QString::fromUtf16(c.result)) << formula.toStdString();
+    }
+}
+
 TEST_F(LedgerFunctionsTest, FormulasThroughZwtool)
 {
     QStringList formulas;

@@ -130,6 +130,7 @@ TEST_F(CkDocSaveTest, AttachedLinesThatCannotAllBeStoredRefuseTheSaveAndKeepTheS
         ASSERT_TRUE(doc);
         save(*doc);
     }
+    // The refusal names the codes as the pane shows them: without the category digit.
     const struct Case {
         const char* name;
         std::function<void(JetDb&, CCkDoc&)> change;
@@ -137,19 +138,19 @@ TEST_F(CkDocSaveTest, AttachedLinesThatCannotAllBeStoredRefuseTheSaveAndKeepTheS
     } cases[] = {
         {"unknown project",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"0101", "", "0001", "30"}, {"0909", "", "0003", "70"}}); },
-         {"第1行（1801）", "“10909\\\\0003”", "70", "项目或单位不正确"}},
+         {"第1行（1801）", "“0909\\0003”", "70", "项目或单位不正确"}},
         {"a project of another category",
          [](JetDb&, CCkDoc& doc) {
              ASSERT_EQ(doc.SelectVoucherLine(0), 2);
              doc.m_attached[doc.GetAttachedIndex(1)].KNOx[0] = QStringLiteral("20101");
          },
-         {"第1行（1801）", "20101", "不正确"}},
+         {"第1行（1801）", "“0101\\0003”", "不正确"}},
         {"a project with sub-projects",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"01", "", "0001", "100"}}); },
-         {"第1行（1801）", "“101\\\\0001”"}},
+         {"第1行（1801）", "“01\\0001”"}},
         {"missing unit",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"0101", "", "", "100"}}); },
-         {"第1行（1801）", "“10101\\\\”", "不正确"}},
+         {"第1行（1801）", "“0101”", "不正确"}},
         {"no unit at all",
          [](JetDb& db, CCkDoc&) { db.Execute(QStringLiteral("Delete From CkDw"), dbFailOnError); },
          {"第1行（1801）", "第2行（1805）", "不正确"}},

@@ -3,6 +3,7 @@
 // balance sums by unit.
 #include "SplitStoreFixture.h"
 
+#include "docview/FormChildFrm.h"
 #include "docview/FormTemplate.h"
 #include "platform/Prompt.h"
 #include "split/CkPm.h"
@@ -12,6 +13,7 @@
 #include "ui/VkDlg.h"
 
 #include <QComboBox>
+#include <QStatusBar>
 #include "ui/PrintTestSupport.h"
 
 #include <QDate>
@@ -515,6 +517,10 @@ TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
     EXPECT_EQ(doc->Conditions()[9], u"-1"_s);
     const QStringList before = rows(*doc);
     EXPECT_EQ(before.value(0), u"101|||01||||项目101|180||-20"_s);
+    // The window's status bar says what the conditions leave out.
+    auto* frame = qobject_cast<CFormChildFrm*>(doc->GetFrame());
+    ASSERT_TRUE(frame && frame->GetFrameStatusBar());
+    EXPECT_EQ(frame->GetFrameStatusBar()->currentMessage(), u"未复核的凭证未列入本表"_s);
 
     auto* view = dynamic_cast<CCkRptView*>(doc->GetFirstView());
     ASSERT_TRUE(view);
@@ -523,6 +529,60 @@ TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
     EXPECT_EQ(rows(*doc), before);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
     doc->OnCloseDocument();
+}
+
+} // namespace
+
+namespace {
+
+// A subject split by units alone (1806): rows by unit show its figure whatever project
+// categories stand in the conditions; under rows of projects, where none of its lines can
+// stand, the table names it, and says that unreviewed vouchers are left out unless asked for.
+TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
+{
+    db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                 "Values('1806','科目1806',1,'a','0','','',1,0,'','','1')"_s,
+                 dbFailOnError);
+    Line line;
+    line.kno = u"1806"_s;
+    line.dw = u"0001"_s;
+    line.my = 80;
+    line.tt = u"03"_s;
+    line.cer = u"0009"_s;
+    addLine(db(), line);
+    const QString leftOut = u"科目1806的记录不在表中任何一行之下，未列入本表"_s;
+    const struct {
+        const char* what;
+        std::function<void(CCkRptDoc&)> setup;
+        const char* unitRow;  // the row of unit 0001, "" when the rows are projects
+        QStringList note;
+    } cases[] = {
+        {"rows by unit, both categories at their defaults",
+         [](CCkRptDoc& d) {
+             d.nProjectNo[1] = 2;
+             d.nRowElement[0] = 2;
+             d.nRowElement[1] = -1;
+         },
+         "0001|||0001|甲|100|||80", {u"未复核的凭证未列入本表"_s}},
+        {"rows by the two projects, unreviewed vouchers asked for",
+         [](CCkRptDoc& d) {
+             d.nProjectNo[1] = 2;
+             d.nRowElement[1] = 1;
+             d.bUnreviewed = 1;
+         },
+         "", {leftOut}},
+        {"rows by project, then unit", [](CCkRptDoc&) {}, "", {u"未复核的凭证未列入本表"_s, leftOut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open(c.setup);
+        const QStringList shown = rows(*doc);
+        if (*c.unitRow)
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.unitRow))) << shown.join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(shown.filter(u"|80"_s).isEmpty()) << shown.join(u'\n').toStdString();
+        EXPECT_EQ(doc->m_strNote, c.note.join(u'；'));
+    }
 }
 
 } // namespace

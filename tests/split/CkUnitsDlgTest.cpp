@@ -170,7 +170,11 @@ TEST_F(CkUnitsTest, ListDialogModesAndTheOpeningBalanceList)
         db().Execute(u"Insert Into CKDW(KNO,Na,Path) Values('03','丙','')"_s, dbFailOnError);
         CCkDwListDlg dialog(1, u"07"_s, db());
         dialog.Create();
-        EXPECT_EQ(dialog.GetList()->SelectedCodes(), QStringList{u"01"_s});  // 07 is none: the first row
+        // 07 is no unit: nothing chosen, the nearest code current, and OK waits for a pick.
+        EXPECT_EQ(dialog.GetList()->SelectedCodes(), QStringList{});
+        EXPECT_EQ(dialog.GetList()->GetItemText(dialog.GetList()->GetFocusedItem(), 0), u"01"_s);
+        dialog.SendCommand(IDOK);
+        EXPECT_EQ(dialog.GetResult(), 0);
         dialog.GetList()->SelectCodes({u"03"_s, u"01"_s, u"02"_s});
         db().Execute(u"Delete From CKDW Where KNO='03'"_s, dbFailOnError);
         dialog.SendCommand(IDOK);

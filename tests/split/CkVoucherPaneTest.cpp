@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -849,6 +851,256 @@ TEST_F(CkVoucherPaneTest, AfterPagingThePaneShowsTheVouchersFirstLine)
     EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_SECOND), u"0101"_s);
     EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"30"_s);
     EXPECT_TRUE(pane->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+QPoint PaneCellPoint(CCkKjView* pane, int row, int column)
+{
+    const QRect box = pane->GetCellRect(row, column, kText);
+    return QPoint(box.center().x(), box.center().y())
+           - QPoint(pane->horizontalScrollBar()->value(), pane->GetFirstVisibleRow());
+}
+
+void ClickPane(CCkKjView* pane, int row, int column)
+{
+    const QPoint point = PaneCellPoint(pane, row, column);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(point), pane->viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pane->viewport(), &event);
+    }
+}
+
+// Wherever the voucher's cursor stands, the split line reads the sum of its attached lines:
+// key by key, after the edit, after an undo in the pane, and as the save stores it.
+TEST_F(CkVoucherPaneTest, TheLineReadsItsAttachedSumWhereverTheVoucherCursorStands)
+{
+    PromptScript prompts;
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    type(view, 0, VC_SUBJECT, u"1802"_s);
+    go(view, 0, VC_DEBIT);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
+    typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
+    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
+    ASSERT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    type(view, 1, VC_SUBJECT, u"1001"_s);
+    type(view, 1, VC_CREDIT, u"100"_s);
+    const struct {
+        int where;           // the voucher cell the cursor stands on
+        const char* typed;   // the second attached amount typed over
+        const char* line;    // what the line then reads
+    } cases[] = {
+        {VC_SUMMARY, "65", "95"},
+        {VC_SUBJECT, "5", "35"},
+        {VC_CREDIT, "170", "200"},
+        {VC_DEBIT, "70", "100"},
+        {VC_SUMMARY, "60", "90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        go(view, 0, c.where);
+        ASSERT_EQ(pane->GetTextRowCount(), 2);
+        typePane(pane, 1, CCkDoc::AC_AMOUNT, QString::fromLatin1(c.typed));
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), QString::fromLatin1(c.line));
+        EXPECT_EQ(cell(view, 0, VC_CREDIT), QString());
+        EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(c.where));
+    }
+    // A key typed reaches the line before the edit is finished; an undo in the pane takes
+    // the line back with it.
+    go(view, 0, VC_SUMMARY);
+    const int amount = doc.FindAttachedColumn(CCkDoc::AC_AMOUNT);
+    pane->SetCurrentCell(1, amount, 0, kText);
+    pane->ReloadCurrentCell();
+    pane->InsertTypedText(u"1"_s);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"160"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"190"_s);
+    pane->OnCmdMsg(ID_GRID_UNDO, nullptr);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"60"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"90"_s);
+    pane->OnCmdMsg(ID_GRID_REDO, nullptr);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"190"_s);
+    pane->OnCmdMsg(ID_GRID_UNDO, nullptr);
+
+    // Saved as shown: the line of 90 against the credit of 100 is stored and named unequal.
+    ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_TRUE(prompts.messages().join(u'|').contains(u"借-贷=-10.00"_s)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(Column(db(), u"Select KNO&':'&F&':'&MY From P0 Order By KNO"_s),
+              (QStringList{u"1001:-1:100"_s, u"1802:1:90"_s}));
+    EXPECT_EQ(Column(db(), u"Select KNO1&':'&MY From PM Order By RN"_s), (QStringList{u"20101:30"_s, u"20102:60"_s}));
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"90"_s);
+}
+
+// A typed code that is no project or unit is never stored as another: the picker opens at
+// the nearest code with nothing chosen, OK takes nothing, Esc leaves the code as typed (blue,
+// and the save refuses naming it as typed). A click into a filled code cell takes it whole.
+TEST_F(CkVoucherPaneTest, ATypedCodeThatIsNoneIsNeverTakenForAnother)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    type(view, 0, VC_SUBJECT, u"1801"_s);  // first project (category 1) and unit
+    go(view, 0, VC_DEBIT);
+    typePane(pane, 0, CCkDoc::AC_FIRST, u"0109"_s);
+    typePane(pane, 0, CCkDoc::AC_UNIT, u"0009"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"10"_s);
+    const int first = doc.FindAttachedColumn(CCkDoc::AC_FIRST), unit = doc.FindAttachedColumn(CCkDoc::AC_UNIT);
+    const struct {
+        int column;
+        unsigned dialog;
+        const char* nearest;  // the current row of the picker
+        const char* stored;   // the line's code after the picker
+    } pickers[] = {{first, 955u, "0101", "10109"}, {unit, 957u, "0001", "0009"}};
+    for (const auto& p : pickers) {
+        SCOPED_TRACE(p.dialog);
+        pane->SetCurrentCell(0, p.column, 0, kText);
+        for (int press : {IDOK, IDCANCEL}) {
+            VkModalScript modal;
+            QString current;
+            qsizetype chosen = -1;
+            bool stayed = false;
+            modal.then([&](CVkDlg& d) {
+                VkListWindow* list = nullptr;
+                if (auto* projects = dynamic_cast<CCkKmListDlg*>(&d))
+                    list = &projects->GetCodeList();
+                else if (auto* units = dynamic_cast<CCkDwListDlg*>(&d))
+                    list = units->GetList();
+                ASSERT_TRUE(list);
+                chosen = list->GetSelectedItems().size();
+                current = list->GetItemText(list->GetFocusedItem(), 0);
+                // Enter with nothing chosen takes nothing: the picker stays.
+                d.SendCommand(press);
+                stayed = d.isVisible();
+                if (stayed)
+                    d.SendCommand(IDCANCEL);
+            });
+            EXPECT_EQ(pane->OnEnterKey(), 1);
+            ASSERT_EQ(modal.shown().size(), 1u);
+            EXPECT_EQ(modal.shown()[0].templateId, p.dialog);
+            EXPECT_EQ(chosen, 0);
+            EXPECT_EQ(current, QString::fromLatin1(p.nearest));
+            EXPECT_EQ(stayed, press == IDOK);
+            const CCkPm& line = doc.m_attached[doc.GetAttachedIndex(0)];
+            EXPECT_EQ(p.column == first ? line.KNOx[0] : line.DW, QString::fromLatin1(p.stored));
+            EXPECT_EQ(pane->GetFieldColor(p.column, 0, kText), COLORREF(0x00FF0000));
+        }
+    }
+    // Left so, the save refuses and names the codes as they were typed.
+    PromptScript prompts;
+    EXPECT_FALSE(doc.SaveData(false));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains(u"附表行“0109\\0009”"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_EQ(Column(db(), u"Select Count(*) From PM"_s), QStringList{u"0"_s});
+
+    // A click into the filled project cell takes its code whole: 0101 typed replaces 0109.
+    pane->setFocus();
+    ClickPane(pane, 0, first);
+    EXPECT_EQ(pane->GetCurrentColumn(), first);
+    EXPECT_EQ(pane->GetAnchorCaret(), 0);
+    EXPECT_EQ(pane->GetCaretIndex(), 4);
+    for (const QChar key : u"0101"_s)
+        pane->InsertTypedText(QString(key));
+    EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_FIRST), u"0101"_s);
+    // A click into an amount just puts the caret there.
+    ClickPane(pane, 0, doc.FindAttachedColumn(CCkDoc::AC_AMOUNT));
+    EXPECT_EQ(pane->GetAnchorCaret(), pane->GetCaretIndex());
+}
+
+// 删除 over the whole row of a split line takes the line, its amount and its attached lines
+// away in one step; one undo brings all of them back.
+TEST_F(CkVoucherPaneTest, DeletingASplitLineTakesItsAttachedLinesInOneStep)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1802"_s);
+    go(view, 0, VC_DEBIT);
+    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
+    typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
+    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
+    type(view, 1, VC_SUBJECT, u"1001"_s);
+    type(view, 1, VC_CREDIT, u"100"_s);
+    const auto attached = [&] {
+        QStringList out;
+        for (const CCkPm& line : doc.m_attached)
+            if (line.KNO == u"1802"_s && line.MY != 0)
+                out << line.KNOx[1] + u':' + QString::number(line.MY);
+        return out.join(u' ');
+    };
+    ASSERT_EQ(attached(), u"20101:30 20102:70"_s);
+    // The first row selected whole, as a click on its row header selects it.
+    view->SetCurrentCell(0, view->GetTextColumnCount() - 1, 0, kText);
+    view->m_bExtend = 1;
+    view->SetCurrentCell(0, 0, 0, kText);
+    view->m_bExtend = 0;
+    ASSERT_TRUE(view->OnCmdMsg(ID_GRID_DELETE, nullptr));
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1001"_s);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"100"_s);
+    EXPECT_EQ(attached(), QString());
+    EXPECT_FALSE(doc.GetRowCount() > 1 && cell(view, 1, VC_SUBJECT) == u"1802"_s);
+
+    view->OnCmdMsg(ID_GRID_UNDO, nullptr);
+    EXPECT_EQ(cell(view, 0, VC_SUBJECT), u"1802"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    EXPECT_EQ(cell(view, 1, VC_SUBJECT), u"1001"_s);
+    EXPECT_EQ(attached(), u"20101:30 20102:70"_s);
+    go(view, 0, VC_SUMMARY);
+    EXPECT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"70"_s);
+}
+
+} // namespace
+
+namespace {
+
+// 文件→新建 in the voucher window, from either pane, closes the voucher and opens a new one.
+TEST_F(CkVoucherPaneTest, FileNewFromEitherPaneOpensANewVoucher)
+{
+    for (bool fromPane : {false, true}) {
+        SCOPED_TRACE(fromPane);
+        CCkView* view = open();
+        ASSERT_TRUE(view);
+        QPointer<CVkDoc> doc = &docOf(view);
+        auto* frame = dynamic_cast<CCkpzChild*>(doc->GetFrame());
+        ASSERT_TRUE(frame);
+        type(view, 0, VC_SUBJECT, u"1802"_s);
+        go(view, 0, VC_DEBIT);
+        if (fromPane)
+            frame->ActivateNextPane(false);
+        ASSERT_EQ(frame->GetActivePane() == view->GetPane(), fromPane);
+        PromptScript prompts;
+        prompts.answer(IDNO);  // the unsaved line is not kept
+        CCmdUI ui(ID_GRID_FILE_NEW);
+        frame->OnCmdMsg(ID_GRID_FILE_NEW, &ui);
+        EXPECT_TRUE(ui.m_bEnabled);
+        frame->OnCmdMsg(ID_GRID_FILE_NEW, nullptr);
+        QCoreApplication::processEvents();
+        int vouchers = 0;
+        for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument() != doc.data()
+                                                             && dynamic_cast<CCkDoc*>(f->GetDocument()))
+                ++vouchers;
+        EXPECT_EQ(vouchers, 1) << prompts.messages().join(u'|').toStdString();
+        for (QMdiSubWindow* w : app.GetMainFrame()->GetMdiArea()->subWindowList())
+            if (auto* f = qobject_cast<CFormChildFrm*>(w); f && f->GetDocument())
+                f->GetDocument()->OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

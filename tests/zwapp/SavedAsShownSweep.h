@@ -2,7 +2,8 @@
 // has something to type into (the grids' editable cells, a card's fields, the report's cells)
 // is edited as a person edits it: a value of each editable cell's type typed, a line inserted,
 // cells copied and pasted, a line cleared, the last steps undone, in the split voucher an
-// entry template put in, its attached line typed over and the template undone and redone, on
+// entry template put in, its attached line typed over and the template undone and redone, and
+// an attached amount typed over with the voucher's cursor away from the line's amount, on
 // the asset card what a new card needs (its subjects, month and unit); then Ctrl+S, the window
 // closed and opened again, and every cell and field must read as the window showed it before
 // the save (with 另存为 where a window offers it beside 保存). A save that refuses must say why. Read with the layout check: it opens the windows
@@ -297,6 +298,42 @@ protected:
         return typed;
     }
 
+    // ---- The split voucher's attached edit away from the amount cell ----------------------
+    // The voucher's cursor on the split line's summary (not its amount), F6 into the pane and
+    // the attached amount typed over there, finished with Return: the line's amount, the
+    // voucher's totals and the save must follow the attached lines all the same. The number
+    // of cells typed.
+    int editSplitAttachedAway(CVkChildFrm* child)
+    {
+        CCkView* view = splitVoucherOf(child);
+        CCkKjView* pane = view ? view->GetPane() : nullptr;
+        if (!view || !pane || !view->m_bEditable)
+            return 0;
+        const int subject = view->ColumnOf(VC_SUBJECT), summary = view->ColumnOf(VC_SUMMARY);
+        int splitRow = -1;
+        for (int r = 0; r < view->GetTextRowCount() && subject >= 0; ++r)
+            if (cellText(view, r, subject).trimmed() == u"5501"_s)
+                splitRow = r;
+        if (splitRow < 0 || summary < 0)
+            return 0;
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(splitRow, summary, 0, kText);
+        Settle();
+        const int amount = view->GetCkDoc()->FindAttachedColumn(CCkDoc::AC_AMOUNT);
+        if (!pane->isEnabled() || amount < 0 || pane->GetTextRowCount() < 1)
+            return 0;
+        PressUserKey(view, Qt::Key_F6);
+        Settle();
+        pane->SetCurrentCell(0, amount, 0, kText);
+        PressUserKey(pane, Qt::Key_unknown, Qt::NoModifier, u"4"_s);
+        PressUserKey(pane, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        Settle();
+        view->setFocus(Qt::OtherFocusReason);
+        Settle();
+        return 1;
+    }
+    // ---- end of the split voucher's attached edit away from the amount cell -----------------
+
     // What a card needs to be saved, typed as a person types it: its year and month of
     // purchase whole (a digit more is no month) and its unit of measure (an editable list,
     // not a field of its own) when it has none.
@@ -432,6 +469,7 @@ protected:
             typed += fillCardNeeds(child);
             typed += editFields(child);
             typed += editSplitVoucher(child);
+            typed += editSplitAttachedAway(child);
         }
         std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
         if (!typed) {
