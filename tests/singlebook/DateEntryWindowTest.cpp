@@ -443,7 +443,8 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         type(view, 1, XC_DEBIT, u"10"_s);
         PromptScript prompts;
         EXPECT_FALSE(doc.SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"一共有 1 行记录有问题\n"_s + QString::fromUtf8(c.line) + u"\n\n不能存盘！"_s});
         EXPECT_TRUE(doc.OutputLines().contains(QString::fromUtf8(c.line))) << doc.OutputLines().join(u'|').toStdString();
         EXPECT_EQ(records(), before);
         QString prompt;
@@ -512,7 +513,7 @@ TEST_F(DateEntryWindowTest, ALineWithoutAnAmountRefusesTheSave)
         const QList<QStringList> shown = doc.m_rows;
         PromptScript prompts;
         EXPECT_FALSE(doc.SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第2行：无金额！\n\n不能存盘！"_s});
         EXPECT_TRUE(doc.OutputLines().contains(u"第2行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
         EXPECT_EQ(records(), before);
         EXPECT_EQ(doc.m_rows, shown);

@@ -183,8 +183,12 @@ QStringList PredictSave(const EditHistoryModel::Rows& rows, EditHistoryModel::Ro
         const bool hasDebit = std::fabs(debit) > 0.001, hasCredit = std::fabs(credit) > 0.001;
         if (hasDebit && hasCredit)
             refusals << prefix + kBothSidesNote;
-        else if (!hasDebit && !hasCredit)
+        else if (!hasDebit && !hasCredit) {
+            // A line the operator touched shows what it is: without an amount it is named.
+            if (!l[0].isEmpty() || !l[1].isEmpty())
+                refusals << prefix + u"无金额！"_s;
             continue;
+        }
         else if (l[1] == u"1002")
             refusals << prefix + u"会计科目非最低级"_s;
         else if (!QStringList{u"1001"_s, u"1002-01"_s, u"1002-02"_s, u"5101"_s}.contains(l[1]))
@@ -613,12 +617,12 @@ TEST_F(VoucherEditHistoryTest, ASaveRefusesALineWithBothAmountsAndItsDifferenceI
         {"both amounts on line 1",
          {{u"存现"_s, u"1001"_s, u"80"_s, u"50"_s}, {u"存现"_s, u"1002-01"_s, u"50"_s, QString()}},
          {u"第1行："_s + kBothSidesNote},
-         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         {u"一共有 1 行记录有问题\n第1行："_s + kBothSidesNote + u"\n\n不能存盘！"_s},
          0},
         {"a parent subject on line 2",
          {{u"存现"_s, u"1001"_s, QString(), u"50"_s}, {u"存现"_s, u"1002"_s, u"50"_s, QString()}},
          {u"第2行：会计科目非最低级"_s},
-         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         {u"一共有 1 行记录有问题\n第2行：会计科目非最低级\n\n不能存盘！"_s},
          0},
         {"debits 80, credits 50",
          {{u"存现"_s, u"1001"_s, u"80"_s, QString()}, {u"存现"_s, u"1002-01"_s, QString(), u"50"_s}},
