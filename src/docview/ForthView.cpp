@@ -177,6 +177,76 @@ void CForthView::MoveRows(int first, int last, int count)
     RedrawPageSums();
 }
 
+namespace {
+// Between the hidden cells, and before the state text: neither is ever typed into a cell.
+constexpr QChar kHiddenCellEnd = QChar(0x1F);
+constexpr QChar kHiddenStateStart = QChar(0x1E);
+} // namespace
+
+void CForthView::GoToCell(int row, int column)
+{
+    if (GetTextRowCount() < 1 || GetTextColumnCount() < 1)
+        return;
+    SetCurrentCell(std::clamp(row, 0, GetTextRowCount() - 1), std::clamp(column, 0, GetTextColumnCount() - 1), 0, kText);
+    EnsureCurrentCellVisible();
+    viewport()->update();
+}
+
+bool CForthView::DropRows(const QList<int>& rows)
+{
+    if (!m_pDocument)
+        return false;
+    BeginUndoStep();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const int row = *it;
+        if (row < 0 || row >= GetTextRowCount())
+            continue;
+        for (int c = 0; c < GetTextColumnCount(); ++c)
+            RecordCellUndo(row, c, kText);
+        if (GetTextRowCount() > 1) {
+            RemoveTextRows(row, 1);
+            RecordRowsUndo(row, -1);
+        } else {
+            // One row always remains: it is emptied instead.
+            for (int c = 0; c < GetTextColumnCount(); ++c)
+                SetCellValue(row, c, kText, QString());
+        }
+    }
+    EndUndoStep();
+    if (GetCurrentArea() == kText)
+        SetCurrentCell(std::min(GetCurrentRow(), GetTextRowCount() - 1), GetCurrentColumn(), 0, kText);
+    UpdateScrollSizes(true);
+    RedrawPageSums();
+    return true;
+}
+
+bool CForthView::RowHiddenText(int row, QString& text)
+{
+    const CVkDoc* doc = m_pDocument;
+    if (!doc || row < 0 || row >= doc->GetRowCount())
+        return false;
+    text = doc->m_rows[row].mid(doc->m_nDataCols).join(kHiddenCellEnd) + kHiddenStateStart + doc->m_rowStates.value(row);
+    return true;
+}
+
+void CForthView::RestoreRowHidden(int row, const QString& text)
+{
+    CVkDoc* doc = m_pDocument;
+    if (!doc || row < 0 || row >= doc->GetRowCount())
+        return;
+    const qsizetype split = text.lastIndexOf(kHiddenStateStart);
+    if (split < 0)
+        return;
+    const QStringList cells = text.left(split).split(kHiddenCellEnd);
+    QStringList& rowCells = doc->m_rows[row];
+    for (int i = 0; i < cells.size() && doc->m_nDataCols + i < rowCells.size(); ++i)
+        rowCells[doc->m_nDataCols + i] = cells[i];
+    // A state of other columns (made before a relayout) would mark the wrong cells.
+    if (const QString state = text.mid(split + 1); row < doc->m_rowStates.size() && state.size() == doc->m_rowStates[row].size())
+        doc->m_rowStates[row] = state;
+    RedrawPageSums();
+}
+
 void CForthView::Refresh()
 {
     CVkDoc* doc = m_pDocument;

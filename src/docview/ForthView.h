@@ -58,6 +58,9 @@ public:
                       int& decimals, int reserved = 0) override;
     void SetCellValue(int row, int column, const QString& area, const QString& text) override;
     void MoveRows(int first, int last, int count) override;
+    // The row's hidden cells and its state text (the marks of its cells).
+    bool RowHiddenText(int row, QString& text) override;
+    void RestoreRowHidden(int row, const QString& text) override;
     void DrawTop(CVkGridDC& dc) override;
     const CFormTemplate* GetTemplateSource() override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
@@ -69,6 +72,9 @@ public:
     void OnPropertiesClosed(bool relaid) override;
     bool IsChangedMarkSet() const override { return m_bModified != 0; }
     void SetChangedMark(bool on) override { m_bModified = on ? 1 : 0; }
+    // The cell, kept inside the grid (column -1: the first), current and shown.
+    void GoToCell(int row, int column) override;
+    bool DropRows(const QList<int>& rows) override;
 
     // ---- services
     // Reloads the rows (the document's OnOpenFrame, formulas, number formats) and shows them.

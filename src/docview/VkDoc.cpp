@@ -162,8 +162,10 @@ bool CVkDoc::DoFileSave()
 
 bool CVkDoc::SaveAndShow(bool saveAs)
 {
-    if (!SaveData(saveAs))
+    if (!SaveData(saveAs)) {
+        ClearSavedSign();
         return false;
+    }
     // Saved under a new name, the window holds what is stored as much as after a plain save.
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
@@ -192,6 +194,50 @@ void CVkDoc::ShowSavedSign()
     CVkApp* app = GetVkApp();
     if (app && app->GetMainFrame())
         app->GetMainFrame()->statusBar()->showMessage(text);
+}
+
+void CVkDoc::ClearSavedSign()
+{
+    const auto clear = [](QStatusBar* bar) {
+        if (bar && bar->currentMessage().startsWith(QStringLiteral("存盘成功！")))
+            bar->clearMessage();
+    };
+    if (auto* frame = qobject_cast<CFormChildFrm*>(m_pFrame.data()))
+        clear(frame->GetFrameStatusBar());
+    if (CVkApp* app = GetVkApp(); app && app->GetMainFrame())
+        clear(app->GetMainFrame()->statusBar());
+}
+
+void CVkDoc::DropRows(const QList<int>& rows)
+{
+    for (const QWidget* view : GetViews())
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(const_cast<QWidget*>(view)))
+            if (hook->DropRows(rows))
+                return;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (*it >= 0 && *it < m_rows.size()) {
+            m_rows.removeAt(*it);
+            m_rowStates.removeAt(*it);
+        }
+    if (m_rows.isEmpty())
+        AppendEmptyRow();
+}
+
+QString CVkDoc::RowFaultsMessage(const QString& head)
+{
+    constexpr int kNamed = 5;
+    QStringList lines{head};
+    for (int i = 0; i < m_rowFaults.size() && i < kNamed; ++i)
+        lines << m_rowFaults[i].text;
+    if (m_rowFaults.size() > kNamed)
+        lines << QStringLiteral("等%1行").arg(m_rowFaults.size());
+    if (!m_rowFaults.isEmpty())
+        for (const QWidget* view : GetViews())
+            if (auto* hook = dynamic_cast<CVkDocViewHook*>(const_cast<QWidget*>(view))) {
+                hook->GoToCell(m_rowFaults.first().row, m_rowFaults.first().column);
+                break;
+            }
+    return lines.join(u'\n');
 }
 
 // ---------------------------------------------------------------- hooks

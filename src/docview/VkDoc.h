@@ -37,6 +37,19 @@ public:
     virtual void OnPropertiesClosed(bool relaid) { (void)relaid; }
     virtual bool IsChangedMarkSet() const { return false; }
     virtual void SetChangedMark(bool) {}
+    // A refused save points at the first line at fault: the current cell goes there.
+    virtual void GoToCell(int row, int column) { (void)row, (void)column; }
+    // Takes the rows out (ascending row numbers) as one step of its history; false when the
+    // view cannot, and the document takes them out itself.
+    virtual bool DropRows(const QList<int>& rows) { (void)rows; return false; }
+};
+
+// A row a save refuses: the row, the data column at fault (-1: the first), and the line the
+// info box shows of it ("第2行：无金额！").
+struct CVkRowFault {
+    int row = 0;
+    int column = -1;
+    QString text;
 };
 
 // Per template column, as BuildGrid parses it.
@@ -174,6 +187,19 @@ public:
     bool IsEmbedded() const { return m_bEmbedded; }
 
     // --- plain access for views ---
+    // --- a refused save's lines at fault ---
+    // The rows the last check refused, in row order as the check found them.
+    const QList<CVkRowFault>& RowFaults() const { return m_rowFaults; }
+    void ClearRowFaults() { m_rowFaults.clear(); }
+    void AddRowFault(int row, int column, const QString& text) { m_rowFaults.append({row, column, text}); }
+    // The refusal: head, then the first five lines at fault, then "等N行" when there are
+    // more (N all of them); the first view's current cell goes to the first.
+    QString RowFaultsMessage(const QString& head);
+    // Rows (ascending) off the document and its first view, as one step the view can undo.
+    void DropRows(const QList<int>& rows);
+    // A refused save takes the previous save's "存盘成功！" off the status bars.
+    void ClearSavedSign();
+
     int GetRowCount() const { return int(m_rows.size()); }
     int GetDataColumnCount() const { return m_nDataCols; }
     // The template column of a data column (shown columns in order).
@@ -211,6 +237,7 @@ private:
     CVkDocTemplate* m_pDocTemplate = nullptr;
     QPointer<CVkChildFrm> m_pFrame;
     QList<QPointer<QWidget>> m_views;
+    QList<CVkRowFault> m_rowFaults;
 
 public:
     // True while OnCloseDocument runs (the frame's close lets it through).

@@ -57,7 +57,15 @@ public:
     // Not 0: rows were inserted at m_nRow (> 0; going back removes them) or removed there
     // (< 0; going back puts as many empty rows there), instead of a cell's text.
     int m_nRows = 0;
+    // A TEXT cell's row as the view drew it beside its cells (RowHiddenText) when the record
+    // was made: it goes back with the cell, so nothing drawn outlives the text it came from.
+    bool m_bHidden = false;
+    QString m_strHidden;
 };
+
+// What a paste says of a line (row from 0) that brought a debit and a credit and keeps the
+// side written last: "第N行借贷方同时有金额，只保留了贷方".
+QString BothSidesPastedNote(int row, bool keptCredit);
 
 // Commands of the grid view.
 enum : int {
@@ -80,6 +88,8 @@ inline const QString kTopic = QStringLiteral("TOPIC");
 inline const QString kHead = QStringLiteral("HEAD");
 inline const QString kFormHead = QStringLiteral("FORMHEAD");
 inline const QString kText = QStringLiteral("TEXT");
+// HitTest's name of a cell on the empty ruled lines below the last TEXT row.
+inline const QString kBelowLastRow = QStringLiteral("TEXTBELOW");
 inline const QString kFormFoot = QStringLiteral("FORMFOOT");
 inline const QString kFoot = QStringLiteral("FOOT");
 // The area of an undo record that holds a value of the document outside its cells (its
@@ -142,6 +152,11 @@ public:
     // the view's own key: read for RecordStateUndo, written back by undo and redo.
     virtual QString UndoStateText(int key);
     virtual void RestoreUndoState(int key, const QString& text);
+    // What a TEXT row holds beside its cells and the view draws from (a hidden name, a side
+    // code, a mark): kept with every cell record of the row and put back with it. False
+    // when the view keeps nothing there.
+    virtual bool RowHiddenText(int row, QString& text);
+    virtual void RestoreRowHidden(int row, const QString& text);
     virtual void MoveRows(int first, int last, int count);
     virtual void OnCellChanged(int row, int column, const QString& area);
     virtual void OnLeaveCell(int row, int column, const QString& area);
@@ -159,6 +174,11 @@ public:
     virtual void ResetView();
     virtual void ReleaseGrid();
     virtual void AppendRowIfFilled();
+    // Whether a TEXT row shows anything (a number other than 0, a text).
+    bool IsRowFilled(int row);
+    // The first of the empty rows at the end; a row appended when the last is filled and
+    // rows may be appended, else the last row.
+    int FirstEmptyRow();
     virtual bool CanAppendRows();
     virtual void PreparePrintLayout();
 
@@ -243,6 +263,9 @@ public:
     // Before a command changes a value outside the cells (UndoStateText): it goes back with the step.
     void RecordStateUndo(int key);
     void EndUndoStep();
+    // A record of a TEXT cell takes its row's RowHiddenText; PutRowHidden gives it back.
+    void KeepRowHidden(CVkUndoRecord& record);
+    void PutRowHidden(const CVkUndoRecord& record);
     // Where the history cannot follow a change: both lists go, and the reason shows in the
     // frame's status bar.
     void ClearUndoHistory(const QString& reason);
@@ -257,6 +280,10 @@ public:
     bool CanPasteOneValue() const;
     // A paste that cannot go where the current cell is: the window's status bar says why.
     void ShowPasteRefused(const QString& why);
+    // A rule that changed what a paste put into a line tells it here while the paste runs;
+    // the paste shows the notes once, together, where ShowPasteRefused does.
+    void NotePasteChange(const QString& note);
+    bool IsPasting() const { return m_bPasting; }
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);
@@ -426,7 +453,9 @@ private:
     QRect CellBox(int row, int column, const QString& area);
     // What every mouse message does first: keep the modifiers and hit-test the point; false
     // while the window is too small for a TEXT row.
-    bool MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name);
+    // A hit below the last row (kBelowLastRow) is the last row unless press.
+    bool MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name,
+                  bool press = false);
     // Left or Right inside an editable cell; true when the caret moved there.
     bool StepCaretInCell(int key);
     // Before text goes in at the caret: false (the cell brought into view) while the selection
@@ -465,4 +494,7 @@ private:
     bool m_bCaretPhase = true;
     std::vector<FontEntry> m_fonts;
     QString m_strPreedit;
+    // While a block paste runs: what the rules changed in it, said once at its end.
+    bool m_bPasting = false;
+    QStringList m_pasteNotes;
 };

@@ -10,8 +10,10 @@
 #include "data/TypedText.h"
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
+#include "platform/TextCodec.h"
 #include "ui/CaculateDlg.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QPainter>
@@ -20,10 +22,24 @@
 
 #include <algorithm>
 
-namespace {
+// ---------------------------------------------------------------- what a row keeps beside its cells
 
+bool CVkFormView::RowHiddenText(int, QString&) { return false; }
+void CVkFormView::RestoreRowHidden(int, const QString&) {}
 
-} // namespace
+void CVkFormView::KeepRowHidden(CVkUndoRecord& record)
+{
+    record.m_bHidden = record.m_strArea == kText && !record.m_nRows && record.m_nRow >= 0 &&
+                       record.m_nRow < m_nTextRows && RowHiddenText(record.m_nRow, record.m_strHidden);
+}
+
+void CVkFormView::PutRowHidden(const CVkUndoRecord& record)
+{
+    if (!record.m_bHidden || record.m_nRow < 0 || record.m_nRow >= m_nTextRows)
+        return;
+    RestoreRowHidden(record.m_nRow, record.m_strHidden);
+    viewport()->update();
+}
 
 // ---------------------------------------------------------------- typing
 
@@ -126,9 +142,34 @@ void CVkFormView::InsertTypedText(const QString& typed)
     if (m_strType.contains(QLatin1String("NUMBER")))
         inserted.replace(QStringLiteral("。"), QStringLiteral("."));
     const int caret = std::clamp(m_nCaret, 0, int(text.size()));
-    if (!ValidateTypedText(inserted, text, caret, m_strType, m_nEditWidth, m_nDecimals))
+    if (ValidateTypedText(inserted, text, caret, m_strType, m_nEditWidth, m_nDecimals)) {
+        StoreCellEdit(text.left(caret) + inserted + text.mid(caret), caret + int(inserted.size()), record);
         return;
-    StoreCellEdit(text.left(caret) + inserted + text.mid(caret), caret + int(inserted.size()), record);
+    }
+    // A cell its text fills (a side code "0", a month "12") takes the key in place of what it
+    // holds: the one character, else the character at the caret. A number refused for its
+    // digits is full too; a text is when the key's bytes do not fit beside it.
+    const bool number = m_strType.contains(QLatin1String("NUMBER"));
+    const bool full = number || Gb18030Width(text) + Gb18030Width(inserted) > m_nEditWidth;
+    if (!full) {
+        QApplication::beep();
+        return;
+    }
+    if (!number && CharLengthAt(text, 0) == text.size() && !text.isEmpty() &&
+        ValidateTypedText(inserted, QString(), 0, m_strType, m_nEditWidth, m_nDecimals)) {
+        StoreCellEdit(inserted, int(inserted.size()), record);
+        return;
+    }
+    if (caret < text.size()) {
+        QString rest = text;
+        rest.remove(caret, std::max(1, CharLengthAt(text, caret)));
+        if (ValidateTypedText(inserted, rest, caret, m_strType, m_nEditWidth, m_nDecimals)) {
+            StoreCellEdit(rest.left(caret) + inserted + rest.mid(caret), caret + int(inserted.size()), record);
+            return;
+        }
+    }
+    // Never a key dropped without a sign.
+    QApplication::beep();
 }
 
 void CVkFormView::inputMethodEvent(QInputMethodEvent* event)
@@ -320,6 +361,7 @@ void CVkFormView::AddUndo(const CVkUndoRecord& record)
     if (!m_undoList.isEmpty() && m_undoList.last() == record)
         return;
     m_undoList.append(record);
+    KeepRowHidden(m_undoList.last());
     m_redoList.clear();
 }
 
@@ -345,9 +387,11 @@ void CVkFormView::UndoRedo(bool undo)
     reverse.Set(m_nCaret, record.m_nRow, record.m_nColumn, area, text);
     if (reverse == record)
         return;
+    KeepRowHidden(reverse);
     to.append(reverse);
     SetCellValue(record.m_nRow, record.m_nColumn, area, record.m_strText);
     OnCellRestored(record.m_nRow, record.m_nColumn, area);
+    PutRowHidden(record);
     m_nAnchorCaret = record.m_nCaret;
     m_bReplaying = true;
     SetCurrentCell(record.m_nRow, record.m_nColumn, record.m_nCaret, area, 0, 0, true);
@@ -391,8 +435,10 @@ void CVkFormView::UndoRedoStep(QList<CVkUndoRecord>& from, QList<CVkUndoRecord>&
             if (!CellExists(record.m_nRow, record.m_nColumn, record.m_strArea))
                 continue;
             reverse.m_strText = CellText(record.m_nRow, record.m_nColumn, record.m_strArea);
+            KeepRowHidden(reverse);
             SetCellValue(record.m_nRow, record.m_nColumn, record.m_strArea, record.m_strText);
             OnCellRestored(record.m_nRow, record.m_nColumn, record.m_strArea);
+            PutRowHidden(record);
         }
         to.append(reverse);
         row = record.m_nRow;
@@ -433,6 +479,7 @@ void CVkFormView::RecordCellUndo(int row, int column, const QString& area)
 {
     CVkUndoRecord record;
     record.Set(0, row, column, area, CellText(row, column, area));
+    KeepRowHidden(record);
     AppendStepRecord(record);
 }
 
@@ -458,12 +505,19 @@ void CVkFormView::RunEditRules(const QString& before, const QString& text, int r
         OnCellEdited(text, row, column, area);
         return;
     }
+    // The row as it was drawn before the rules ran: a rule that only changes what the row
+    // keeps beside its cells (an account's hidden name) is undone with the typing too.
+    CVkUndoRecord edit;
+    edit.Set(0, row, column, area, before);
+    KeepRowHidden(edit);
     BeginUndoStep();
     const int step = m_nUndoStep;
     const qsizetype end = m_undoList.size();
     OnCellEdited(text, row, column, area);
     EndUndoStep();
-    if (m_undoList.size() == end)
+    QString hiddenAfter;
+    const bool hiddenChanged = edit.m_bHidden && RowHiddenText(row, hiddenAfter) && hiddenAfter != edit.m_strHidden;
+    if (m_undoList.size() == end && !hiddenChanged)
         return;
     // A debit that clears the credit of its line: were the typing and the rule's writes apart,
     // one undo would leave the line with both amounts. The typing records of the cell give
@@ -477,8 +531,6 @@ void CVkFormView::RunEditRules(const QString& before, const QString& text, int r
         --first;
     }
     m_undoList.remove(first, end - first);
-    CVkUndoRecord edit;
-    edit.Set(0, row, column, area, before);
     edit.m_nStep = step;
     m_undoList.insert(first, edit);
 }
@@ -681,6 +733,8 @@ void CVkFormView::OnEditPaste()
         OnCellEdited(value, row, column, kText);
     };
     BeginUndoStep();
+    m_bPasting = true;
+    m_pasteNotes.clear();
     if (c0 > 0 || C < columns) {
         for (int i = r0; i < r0 + R && i < m_nTextRows; ++i)
             for (int j = c0; j < c0 + C && j < columns; ++j)
@@ -692,6 +746,7 @@ void CVkFormView::OnEditPaste()
     } else {
         if (!CanAppendRows()) {
             EndUndoStep();
+            m_bPasting = false;
             return;
         }
         InsertTextRows(r0, R);
@@ -708,7 +763,25 @@ void CVkFormView::OnEditPaste()
         UpdateScrollSizes(true);
     }
     EndUndoStep();
+    m_bPasting = false;
     m_bModified = 1;
+    // What the rules changed in the pasted lines is said once, for all of them.
+    if (!m_pasteNotes.isEmpty())
+        ShowPasteRefused(m_pasteNotes.join(QStringLiteral("；")));
+    m_pasteNotes.clear();
+}
+
+QString BothSidesPastedNote(int row, bool keptCredit)
+{
+    return QStringLiteral("第%1行借贷方同时有金额，只保留了%2")
+        .arg(row + 1)
+        .arg(keptCredit ? QStringLiteral("贷方") : QStringLiteral("借方"));
+}
+
+void CVkFormView::NotePasteChange(const QString& note)
+{
+    if (m_bPasting && !m_pasteNotes.contains(note))
+        m_pasteNotes << note;
 }
 
 bool CVkFormView::CanPasteText() const

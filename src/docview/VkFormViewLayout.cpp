@@ -360,8 +360,9 @@ void CVkFormView::HitTest(QPoint point, int& row, int& column, QString& name)
         QString area;
         int first, last;
     };
+    // The TEXT band reaches over the empty ruled lines below the last row too.
     const Band bands[] = {{QStringLiteral("FORMHEAD"), 0, m_nFormHeadRows},
-                          {QStringLiteral("TEXT"), f, std::min(m_nTextRows, f + n)},
+                          {QStringLiteral("TEXT"), f, std::max(std::min(m_nTextRows, f + n), f + n)},
                           {QStringLiteral("FORMFOOT"), 0, m_nFormFootRows}};
     const int columns = int(m_columnWidths.size());
     for (const Band& band : bands) {
@@ -370,10 +371,11 @@ void CVkFormView::HitTest(QPoint point, int& row, int& column, QString& name)
                 continue;
             for (int i = 0; i < columns; ++i) {
                 const QRect rect = GetCellRect(r, i, band.area);
+                const bool below = band.area == kText && r >= m_nTextRows;
                 if (rect.contains(x, y)) {
                     row = r;
                     column = i;
-                    name = band.area;
+                    name = below ? kBelowLastRow : band.area;
                     return;
                 }
                 const bool above = y < rect.top();
@@ -408,7 +410,7 @@ void CVkFormView::HitTest(QPoint point, int& row, int& column, QString& name)
             }
             row = r;
             column = columns;
-            name = band.area;
+            name = band.area == kText && r >= m_nTextRows ? QStringLiteral("OUTCLIENT") : band.area;
             return;
         }
     }

@@ -373,26 +373,42 @@ void CVkFormView::MoveDown()
     SetCurrentCell(row, column, m_nCaret, area, 0, 0, true);
 }
 
-void CVkFormView::AppendRowIfFilled()
+bool CVkFormView::IsRowFilled(int row)
 {
-    if (!CanAppendRows() || !m_bEditable)
-        return;
     for (int column = 0; column < GetTextColumnCount(); ++column) {
         QString text, type;
         int width = 0, decimals = 0;
-        GetCellValue(m_nRow, column, kText, text, type, width, decimals);
-        bool filled = false;
-        if (type.contains(QLatin1String("NUMBER")))
-            filled = SignOf(StrToDouble(text)) != 0;
-        else if (type.contains(QLatin1String("CLASSNOSTRING")) || type.contains(QLatin1String("STRING")))
-            filled = !text.isEmpty();
-        if (filled) {
-            ResizeRows(1);
-            ++m_nTextRows;
-            UpdateScrollSizes(false);
-            return;
-        }
+        GetCellValue(row, column, kText, text, type, width, decimals);
+        if (type.contains(QLatin1String("NUMBER")) ? SignOf(StrToDouble(text)) != 0 : !text.trimmed().isEmpty())
+            return true;
     }
+    return false;
+}
+
+void CVkFormView::AppendRowIfFilled()
+{
+    if (!CanAppendRows() || !m_bEditable || !IsRowFilled(m_nRow))
+        return;
+    ResizeRows(1);
+    ++m_nTextRows;
+    UpdateScrollSizes(false);
+}
+
+int CVkFormView::FirstEmptyRow()
+{
+    const int last = m_nTextRows - 1;
+    if (!IsRowFilled(last)) {
+        int row = last;
+        while (row > 0 && !IsRowFilled(row - 1))
+            --row;
+        return row;
+    }
+    if (!CanAppendRows() || !m_bEditable)
+        return last;
+    ResizeRows(1);
+    ++m_nTextRows;
+    UpdateScrollSizes(false);
+    return last + 1;
 }
 
 bool CVkFormView::SelectByHeader(int row, int column, const QString& name)
@@ -419,12 +435,18 @@ bool CVkFormView::SelectByHeader(int row, int column, const QString& name)
     return true;
 }
 
-bool CVkFormView::MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name)
+bool CVkFormView::MouseHit(QPoint point, Qt::KeyboardModifiers modifiers, int& row, int& column, QString& name,
+                           bool press)
 {
     m_modifiers = modifiers;
     if (GetRowsPerPage(false) <= 0)
         return false;
     HitTest(point, row, column, name);
+    // A drag or a cursor over the empty lines is over the last row; only a press goes further.
+    if (name == kBelowLastRow && !press) {
+        row = m_nTextRows - 1;
+        name = kText;
+    }
     return true;
 }
 
@@ -432,8 +454,16 @@ void CVkFormView::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 {
     int row = 0, column = 0;
     QString name;
-    if (!MouseHit(point, modifiers, row, column, name))
+    if (!MouseHit(point, modifiers, row, column, name, true))
         return;
+    if (name == kBelowLastRow) {
+        // An empty ruled line below the rows: the typing goes to the first empty line, in the
+        // column clicked, never into the cell that was current.
+        SetCurrentCell(FirstEmptyRow(), column, 0, kText, 0, 0, true);
+        EnsureCurrentCellVisible();
+        m_nMouseState = 1;
+        return;
+    }
     if (!SelectByHeader(row, column, name))
         SetCurrentCell(row, column, 0, name, point.x(), point.y(), true);
     m_nMouseState = 1;

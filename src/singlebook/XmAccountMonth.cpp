@@ -246,7 +246,8 @@ bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, i
     const int problems = CollectEntries(entries);
     if (problems > 0) {
         // As the voucher window does: nothing is written while a typed row is wrong.
-        const QString text = QStringLiteral("一共有 %1 行记录有问题").arg(problems) + QStringLiteral("\n\n不能存盘！");
+        const QString text =
+            RowFaultsMessage(QStringLiteral("一共有 %1 行记录有问题").arg(problems)) + QStringLiteral("\n\n不能存盘！");
         Output(text);
         Output(QStringLiteral("存盘失败！"));
         VkMessageBox(text, MB_OK);
@@ -435,11 +436,17 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
     const int dayColumn = GetDataColumnIndex(XC_DAY);
     if (summaryColumn < 0 || dayColumn < 0 || !m_pDatabase)
         return int(m_rows.size());
+    ClearRowFaults();
     int problems = 0;
     for (int r = 0; r < m_rows.size(); ++r) {
         if (!RowOperator(r).isEmpty())
             continue;
         const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
+        const auto fault = [&](int code, const QString& reason) {
+            Output(prefix + reason);
+            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
+            ++problems;
+        };
         CXmBookEntry entry;
         entry.MRY = RowCell(r, XC_SUMMARY);
         entry.CER = RowCell(r, XC_SIDE);
@@ -459,24 +466,20 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
             } else {
                 // A line the window shows (a day or a summary) must not vanish from the save
                 // without a word.
-                if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XC_DAY).trimmed().isEmpty()) {
-                    Output(prefix + QStringLiteral("无金额！"));
-                    ++problems;
-                }
+                if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XC_DAY).trimmed().isEmpty())
+                    fault(XC_DEBIT, QStringLiteral("无金额！"));
                 continue;
             }
         }
         if (m_nSignCheck == 2 && entry.MY * entry.NU < 0) {
-            Output(prefix + (m_nAuxKind == 1 ? QStringLiteral("数量、金额的符号不匹配！")
-                                             : QStringLiteral("外币与本位币金额的符号不匹配！")));
-            ++problems;
+            fault(XC_QUANTITY, m_nAuxKind == 1 ? QStringLiteral("数量、金额的符号不匹配！")
+                                               : QStringLiteral("外币与本位币金额的符号不匹配！"));
             continue;
         }
         const int day = StrToInt(RowCell(r, XC_DAY));
         // A row with a wrong day is a problem like any other: it must not vanish from the save.
         if (!IsBookDay(day, m_strMonth, *m_pDatabase)) {
-            Output(prefix + QStringLiteral("非法日期！"));
-            ++problems;
+            fault(XC_DAY, QStringLiteral("非法日期！"));
             continue;
         }
         entry.T = m_strMonth + TwoDigits(day);
@@ -654,10 +657,15 @@ void CXmEntryView::RecomputeAmounts(const QString& text, int row, int column)
         P = -P;
         write(pColumn, P, 6);
     }
+    // A pasted row may bring both sides: the one written last stays, and the paste says so.
     if (edited == XC_DEBIT && cColumn >= 0 && std::fabs(D) > 0.0000001) {
+        if (std::fabs(C) > 0.0000001)
+            NotePasteChange(BothSidesPastedNote(row, false));
         write(cColumn, 0.0, 2);
         C = 0.0;
     } else if (edited == XC_CREDIT && dColumn >= 0 && std::fabs(C) > 0.0000001) {
+        if (std::fabs(D) > 0.0000001)
+            NotePasteChange(BothSidesPastedNote(row, true));
         write(dColumn, 0.0, 2);
         D = 0.0;
     }

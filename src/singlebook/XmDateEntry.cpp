@@ -359,9 +359,15 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
     if (GetDataColumnIndex(XD_SUMMARY) < 0 || GetDataColumnIndex(XD_CODE) < 0 || !m_pDatabase)
         return int(m_rows.size());
     const QString me = BookOperatorNo();
+    ClearRowFaults();
     int problems = 0;
     for (int r = 0; r < m_rows.size(); ++r) {
         const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
+        const auto fault = [&](int code, const QString& reason) {
+            Output(prefix + reason);
+            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
+            ++problems;
+        };
         CXmBookEntry entry;
         entry.T = m_strDate;
         entry.OPNO = me;
@@ -370,10 +376,8 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
         if (!ReadAmounts(entry, StrToDouble(RowCell(r, XC_QUANTITY)), StrToDouble(RowCell(r, XC_DEBIT)),
                          StrToDouble(RowCell(r, XC_CREDIT)))) {
             // A line the window shows must not vanish from the save without a word.
-            if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XD_CODE).trimmed().isEmpty()) {
-                Output(prefix + QStringLiteral("无金额！"));
-                ++problems;
-            }
+            if (!entry.MRY.trimmed().isEmpty() || !RowCell(r, XD_CODE).trimmed().isEmpty())
+                fault(XC_DEBIT, QStringLiteral("无金额！"));
             continue;
         }
         entry.KNO = RowCell(r, XD_CODE).trimmed();
@@ -381,15 +385,13 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
         QStringList levels;
         const int found = LookUpAccount(entry.KNO, fullName, levels, kind);
         if (found != 1) {
-            Output(prefix + (found == 0 ? QStringLiteral("账户不存在") : QStringLiteral("账户非最低级")));
             // An amount without an account is a problem too: it must not vanish from the save.
-            ++problems;
+            fault(XD_CODE, found == 0 ? QStringLiteral("账户不存在") : QStringLiteral("账户非最低级"));
             continue;
         }
         if (entry.MY * entry.NU < 0 && kind != u"0") {
-            Output(prefix + (kind == u"1" ? QStringLiteral("数量、金额的符号不匹配！")
-                                          : QStringLiteral("外币与本位币金额的符号不匹配！")));
-            ++problems;
+            fault(XC_QUANTITY, kind == u"1" ? QStringLiteral("数量、金额的符号不匹配！")
+                                            : QStringLiteral("外币与本位币金额的符号不匹配！"));
             continue;
         }
         entries.append(entry);

@@ -132,7 +132,7 @@ void CVkzwpzDoc::OnInitDocument()
     m_entry.nForm = 0;
     m_bBrowse = 0;
     m_strGeneratorMark.clear();
-    m_nExtraCells = 3;
+    m_nExtraCells = VH_COUNT;
     QStringList& params = Params();
     if (params.size() != 14) {
         const QDate today = QDate::currentDate();

@@ -18,6 +18,17 @@ enum VoucherColumn : int {
     VC_CREDIT = 22,
 };
 
+// The hidden cells after a row's data cells: the subject name (when no name column is shown),
+// the subject's auxiliary kind FZ, the quantity as text, and "1" on a line an entry template
+// or the voucher generator wrote (a zero line of theirs is left out by the save).
+enum VoucherHiddenCell : int {
+    VH_NAME = 0,
+    VH_FZ = 1,
+    VH_QUANTITY = 2,
+    VH_MADE = 3,
+    VH_COUNT = 4,
+};
+
 // Why a saved line holding a debit and a credit is refused.
 inline const QString kBothSidesNote = QStringLiteral("借方、贷方不能同时有金额");
 
@@ -78,8 +89,17 @@ public:
                          const QString& subjectMarks);
     bool IsSubjectFree(const QString& code);
     // Number of rejected rows; one line per accepted row is appended. A row with both a debit
-    // and a credit is rejected with kBothSidesNote after its "第n行：".
+    // and a credit is rejected with kBothSidesNote after its "第n行：", a row showing a
+    // summary or a subject without an amount or a quantity with "无金额！"; each rejected
+    // row is a RowFaults entry. Such a row that a template or the generator wrote is left
+    // out instead, into MadeZeroRows.
     int CheckEntryLines(CZwP0Array& lines);
+    const QList<int>& MadeZeroRows() const { return m_madeZeroRows; }
+    bool IsMadeLine(int row) const { return row >= 0 && row < m_rows.size() && m_rows[row].value(m_nDataCols + VH_MADE) == u"1"; }
+    void SetMadeLine(int row, bool made);
+    // After a good save: the zero lines it left out leave the screen, named in the info box
+    // and a message ("第3行无金额，未存入").
+    void TakeOffMadeZeroRows();
     QString CheckVoucherDate();
     QString ValidateVoucherDate();
     // One attempt of SaveData; a busy file raises (Locked) with nothing stored.
@@ -122,6 +142,7 @@ private:
     int AppendRow();
     QStringList m_ownParams;
     QStringList m_outLines;
+    QList<int> m_madeZeroRows;
     // Which of the new vouchers open at once this is (1 the first), while it is not saved.
     int m_nNewSerial = 0;
 };

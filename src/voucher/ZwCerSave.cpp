@@ -46,12 +46,19 @@ QString CVkzwpzDoc::CheckVoucherDate()
 int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
 {
     Output(QStringLiteral("文档存盘信息："));
+    ClearRowFaults();
+    m_madeZeroRows.clear();
     int rejected = 0;
     const bool hasQuantity = GetDataColumnIndex(VC_QUANTITY) >= 0;
     for (int r = 0; r < m_rows.size(); ++r) {
         const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
         if (GetDataColumnIndex(VC_SUMMARY) < 0 || GetDataColumnIndex(VC_SUBJECT) < 0)
             return int(m_rows.size());
+        const auto reject = [&](int code, const QString& reason) {
+            Output(prefix + reason);
+            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
+            ++rejected;
+        };
         CZwP0 line;
         line.MRY = RowCell(r, VC_SUMMARY);
         line.NU = hasQuantity ? FormatNumberFixed(StrToDouble(RowCell(r, VC_QUANTITY)), 4) : 0.0;
@@ -60,41 +67,69 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
             // A line holds one side only; storing the debit would drop the credit the screen
             // shows (a paste, an import or an undo can leave both).
             if (std::fabs(StrToDouble(RowCell(r, VC_CREDIT))) > 0.001) {
-                Output(prefix + kBothSidesNote);
-                ++rejected;
+                reject(VC_CREDIT, kBothSidesNote);
                 continue;
             }
             line.F = 1;
         } else {
             line.MY = StrToDouble(RowCell(r, VC_CREDIT));
-            if (std::fabs(line.MY) > 0.001)
+            if (std::fabs(line.MY) > 0.001) {
                 line.F = -1;
-            else if (std::fabs(line.NU) > 1e-6)
+            } else if (std::fabs(line.NU) > 1e-6) {
                 line.F = 1;
-            else
+            } else {
+                // A line the window shows must not vanish from the save without a word: a
+                // typed one is refused; a zero line a template or the generator wrote is left
+                // out, and the save takes it off the screen naming it.
+                if (!line.MRY.trimmed().isEmpty() || !RowCell(r, VC_SUBJECT).trimmed().isEmpty()) {
+                    if (IsMadeLine(r))
+                        m_madeZeroRows << r;
+                    else
+                        reject(VC_DEBIT, QStringLiteral("无金额！"));
+                }
                 continue;
+            }
         }
         line.KNO = RowCell(r, VC_SUBJECT).trimmed();
         CZwSubt subject(1);
         subject.Code() = line.KNO;
         const int found = line.KNO.isEmpty() ? 0 : subject.Find(*m_pDatabase, VK_FIND_SUBTREE, true);
         if (found != 1) {
-            Output(prefix + (found == 0 ? QStringLiteral("会计科目不存在") : QStringLiteral("会计科目非最低级")));
             // An amount without a subject is a row the operator typed: it must not vanish
             // silently from the saved voucher.
-            ++rejected;
+            reject(VC_SUBJECT, found == 0 ? QStringLiteral("会计科目不存在") : QStringLiteral("会计科目非最低级"));
             continue;
         }
         const QString fz = subject.Text(CZwSubt::FZ).trimmed();
         if (line.MY * line.NU < 0 && fz != u"0" && !fz.isEmpty()) {
-            Output(prefix + (fz == u"1" ? QStringLiteral("数量、金额的符号不匹配！")
-                                        : QStringLiteral("外币与本位币金额的符号不匹配！")));
-            ++rejected;
+            reject(VC_QUANTITY, fz == u"1" ? QStringLiteral("数量、金额的符号不匹配！")
+                                           : QStringLiteral("外币与本位币金额的符号不匹配！"));
             continue;
         }
         lines.append(line);
     }
     return rejected;
+}
+
+void CVkzwpzDoc::SetMadeLine(int row, bool made)
+{
+    if (row >= 0 && row < m_rows.size() && m_nDataCols + VH_MADE < m_rows[row].size())
+        m_rows[row][m_nDataCols + VH_MADE] = made ? QStringLiteral("1") : QString();
+}
+
+void CVkzwpzDoc::TakeOffMadeZeroRows()
+{
+    if (m_madeZeroRows.isEmpty())
+        return;
+    QStringList named;
+    for (const int row : std::as_const(m_madeZeroRows))
+        named << QStringLiteral("第%1行").arg(row + 1);
+    const QString message = named.join(QStringLiteral("、")) + QStringLiteral("无金额，未存入");
+    Output(message);
+    const QList<int> rows = m_madeZeroRows;
+    m_madeZeroRows.clear();
+    DropRows(rows);
+    VkMessageBox(message, MB_OK | MB_ICONINFORMATION);
 }
 
 bool CVkzwpzDoc::SaveData(bool bSaveAs)
@@ -139,7 +174,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     CZwP0Array lines;
     const int rejected = CheckEntryLines(lines);
     if (rejected > 0)
-        return Refuse(QStringLiteral("一共有 %1 行记录有问题").arg(rejected), true);
+        return Refuse(RowFaultsMessage(QStringLiteral("一共有 %1 行记录有问题").arg(rejected)), true);
     Output(QStringLiteral("全部记录行正确！"));
 
     CPzMakerHooks* generator = GetVoucherGenerator();
@@ -209,6 +244,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
         Output(QStringLiteral("无有效记录！"));
     }
     Output(QStringLiteral("存盘成功！"));
+    TakeOffMadeZeroRows();
     // Saved as it stands, but the operator learns at once what review will refuse.
     double difference = 0.0;
     for (const CZwP0& line : std::as_const(lines))

@@ -264,6 +264,8 @@ void CVkzwpzView::OnCellEdited(const QString& text, int row, int column, const Q
     }
     if (area != kText)
         return;
+    // A line the operator changed is his: without an amount it is refused, not left out.
+    doc->SetMadeLine(row, false);
     const int code = ColumnCode(column);
     if (column == ColumnOf(VC_SUBJECT)) {
         const bool wholeRows = std::abs(GetAnchorColumn() - GetCurrentColumn()) == GetTextColumnCount() - 1;
@@ -361,10 +363,15 @@ void CVkzwpzView::RecalcLineAmounts(const QString& text, int row, int column)
         P = -P;
         write(pColumn, P, 6);
     }
+    // A pasted line may bring both sides: the one written last stays, and the paste says so.
     if (edited == VC_DEBIT && std::fabs(D) > 1e-7) {
+        if (std::fabs(C) > 1e-7)
+            NotePasteChange(BothSidesPastedNote(row, false));
         write(cColumn, 0.0, 2);
         C = 0.0;
     } else if (edited == VC_CREDIT && std::fabs(C) > 1e-7) {
+        if (std::fabs(D) > 1e-7)
+            NotePasteChange(BothSidesPastedNote(row, true));
         write(dColumn, 0.0, 2);
         D = 0.0;
     }
@@ -461,9 +468,14 @@ void CVkzwpzView::SwitchLayoutIfNeeded()
     QStringList names, fzMarks;
     QString subjectMarks;
     doc->CollectGridLines(lines, names, fzMarks, subjectMarks);
+    QList<bool> made;
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        made << doc->IsMadeLine(r);
     doc->SetLayout(presence);
     m_printFormat.FieldMode = QString::number(presence);
     doc->RefillGridLines(lines, names, fzMarks, subjectMarks);
+    for (int r = 0; r < made.size(); ++r)
+        doc->SetMadeLine(r, made[r]);
     direction = 1;
     doc->ForEachNoteField(&direction);
     CForthView::OnInitGrid();

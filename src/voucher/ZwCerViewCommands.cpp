@@ -331,6 +331,8 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines, const std::function<
             }
             SwitchLayoutIfNeeded();
         }
+        // A line of zero the save may leave out, not one the operator typed.
+        doc->SetMadeLine(row, true);
     }
     if (!refusals.isEmpty()) {
         if (doc->Layout() != oldLayout) {

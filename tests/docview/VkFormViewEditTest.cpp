@@ -121,6 +121,42 @@ TEST(VkFormViewTyping, TypingTable)
     }
 }
 
+// A key that does not fit a cell its text fills replaces a text of one character (a side
+// code) and overwrites at the caret otherwise (a month); a cell with room takes it as ever,
+// and a key nothing can take leaves the cell as it was. One undo gives the text back.
+TEST(VkFormViewTyping, AFullCellTakesTheKeyInPlaceOfItsText)
+{
+    const struct {
+        const char* descriptor;
+        int width;
+        const char* start;
+        int caret;
+        const char* typed;
+        const char* text;
+        int caretAfter;
+    } cases[] = {
+        {"STRING 012", 1, "0", 0, "1", "1", 1},    {"STRING 012", 1, "0", 1, "2", "2", 1},
+        {"STRING 012", 1, "0", 0, "7", "0", 0},    {"STRING DIGIT", 2, "12", 0, "0", "02", 1},
+        {"STRING DIGIT", 2, "12", 1, "5", "15", 2}, {"STRING DIGIT", 2, "12", 2, "5", "12", 2},
+        {"STRING DIGIT", 4, "12", 0, "3", "312", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.descriptor) + " \"" + c.start + "\" caret " + std::to_string(c.caret) + " typed " +
+                     c.typed);
+        auto view = TypingView();
+        view->columns[4] = {QString::fromLatin1(c.descriptor), c.width, 0};
+        view->rows[1][4] = QString::fromLatin1(c.start);
+        view->SetCurrentCell(1, 4, c.caret, kText);
+        Send(*view, {Input::KeyText, QString::fromLatin1(c.typed)});
+        EXPECT_EQ(view->rows[1][4], QString::fromLatin1(c.text));
+        EXPECT_EQ(view->GetCaretIndex(), c.caretAfter);
+        if (QString::fromLatin1(c.text) != QString::fromLatin1(c.start)) {
+            view->UndoRedo(true);
+            EXPECT_EQ(view->rows[1][4], QString::fromLatin1(c.start));
+        }
+    }
+}
+
 TEST(VkFormViewTyping, PreeditShownAtTheCaretOutsideTheCell)
 {
     auto view = TypingView();

@@ -255,7 +255,7 @@ TEST(VkFormViewHitTest, NamesAtComputedPoints)
         {"head item", CellCentre(*view, 0, 1, kHead), kHead, 0, 1},
         {"foot item", CellCentre(*view, 2, 0, kFoot), kFoot, 2, 0},
         {"empty row below the last", client(cell.center().x(), view->GetRowY(f + 5, nullptr, kText)),
-         QStringLiteral("OUTCLIENT"), -1, -1},
+         kBelowLastRow, f + 5, 2},
         {"beside a head item", client(view->GetColumnX(300, false, kHead, 0, false), view->GetRowY(0, nullptr, kHead)),
          QStringLiteral("OUTCLIENT"), -1, -1},
         {"above the head", QPoint(100, 2), QStringLiteral("OUTCLIENT"), -1, -1},

@@ -340,9 +340,9 @@ TEST_F(AccountMonthWindowTest, AWrongDayIsMarkedAndRefusesTheSave)
 
     PromptScript prompts;
     EXPECT_FALSE(doc.SaveData(false));
-    EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第2行：非法日期！\n\n不能存盘！"_s});
     EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"第2行：非法日期！"_s,
-                                              u"一共有 1 行记录有问题\n\n不能存盘！"_s, u"存盘失败！"_s}));
+                                              u"一共有 1 行记录有问题\n第2行：非法日期！\n\n不能存盘！"_s, u"存盘失败！"_s}));
     EXPECT_EQ(allRecords(), before);
 }
 
@@ -369,9 +369,9 @@ TEST_F(AccountMonthWindowTest, ALineWithoutAnAmountRefusesTheSave)
         const QList<QStringList> shown = doc.m_rows;
         PromptScript prompts;
         EXPECT_FALSE(doc.SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第2行：无金额！\n\n不能存盘！"_s});
         EXPECT_EQ(doc.OutputLines(), (QStringList{u"文档存盘信息："_s, u"第2行：无金额！"_s,
-                                                  u"一共有 1 行记录有问题\n\n不能存盘！"_s, u"存盘失败！"_s}));
+                                                  u"一共有 1 行记录有问题\n第2行：无金额！\n\n不能存盘！"_s, u"存盘失败！"_s}));
         EXPECT_EQ(allRecords(), before);
         EXPECT_EQ(doc.m_rows, shown);
         doc.OnCloseDocument();

@@ -8,6 +8,7 @@
 #include "docview/VkDocTemplate.h"
 #include "ledger/ZwSubtDlg.h"
 #include "singlebook/XmDateEntry.h"
+#include "platform/Clipboard.h"
 #include "support/KeyPress.h"
 
 #include <QCheckBox>
@@ -72,6 +73,14 @@ protected:
         if (view)
             view->resize(1200, 700);
         return view;
+    }
+    // The main window shown and active, as keys and shortcuts need it.
+    void showMain()
+    {
+        CVkMainFrm* main = app.GetMainFrame();
+        main->resize(1200, 900);
+        main->show();
+        QApplication::setActiveWindow(main);
     }
     static CVkxmDoc2& docOf(CVkxmView2* view) { return *view->GetDateDoc(); }
     static void type(CVkxmView2* view, int row, int code, const QString& text)
@@ -443,7 +452,8 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         type(view, 1, XC_DEBIT, u"10"_s);
         PromptScript prompts;
         EXPECT_FALSE(doc.SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"一共有 1 行记录有问题\n"_s + QString::fromUtf8(c.line) + u"\n\n不能存盘！"_s});
         EXPECT_TRUE(doc.OutputLines().contains(QString::fromUtf8(c.line))) << doc.OutputLines().join(u'|').toStdString();
         EXPECT_EQ(records(), before);
         QString prompt;
@@ -512,7 +522,7 @@ TEST_F(DateEntryWindowTest, ALineWithoutAnAmountRefusesTheSave)
         const QList<QStringList> shown = doc.m_rows;
         PromptScript prompts;
         EXPECT_FALSE(doc.SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n\n不能存盘！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第2行：无金额！\n\n不能存盘！"_s});
         EXPECT_TRUE(doc.OutputLines().contains(u"第2行：无金额！"_s)) << doc.OutputLines().join(u'|').toStdString();
         EXPECT_EQ(records(), before);
         EXPECT_EQ(doc.m_rows, shown);
@@ -605,6 +615,107 @@ TEST_F(DateEntryWindowTest, SaveAsIsSeenAndDeleteIsGreyedOnTheEmptyRow)
     EXPECT_EQ(records(), QStringList{u"201 20070315 1 1001 12 0 0 付房租"_s});
     QString prompt;
     EXPECT_FALSE(doc.IsDataModified(prompt)) << "the grid holds the day as stored";
+}
+
+} // namespace
+
+namespace {
+
+// The keys the context menu shows beside 上一天 and 下一天 change the day, in the window as a
+// person presses them.
+TEST_F(DateEntryWindowTest, CtrlPageUpAndDownChangeTheDay)
+{
+    showMain();
+    CVkxmView2* view = open(u"20070405"_s);
+    ASSERT_TRUE(view);
+    view->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    const struct {
+        Qt::Key key;
+        const char* date;
+    } steps[] = {{Qt::Key_PageDown, "20070406"}, {Qt::Key_PageDown, "20070407"}, {Qt::Key_PageUp, "20070406"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.date);
+        PromptScript prompts;
+        PressUserKey(view, step.key, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(docOf(view).m_strDate, QString::fromLatin1(step.date));
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    }
+}
+
+// What the code cell draws (the account's name, kept beside the cells) goes with the undo of
+// the code that brought it, however the code came in, and comes back with its redo.
+TEST_F(DateEntryWindowTest, UndoTakesTheDrawnAccountNameBackWithItsCode)
+{
+    showMain();
+    const struct {
+        const char* how;
+        int undos;
+    } cases[] = {{"typed", 2}, {"pasted", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        const int summary = view->ColumnOf(XD_SUMMARY), code = view->ColumnOf(XD_CODE);
+        ASSERT_EQ(view->ColumnOf(XD_NAME), -1);
+        const QString kindBefore = doc.Extra(0, XD_EXTRA_KIND);
+        view->setFocus(Qt::OtherFocusReason);
+        if (c.how == std::string("typed")) {
+            view->SetCurrentCell(0, summary, 0, kText);
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"测"_s);
+            view->SetCurrentCell(0, code, 0, kText);
+            for (const QChar ch : u"1001"_s)
+                PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            view->SetCurrentCell(0, summary, 0, kText);
+        } else {
+            ASSERT_TRUE(PutClipboardText(u"测\t1001\n"_s, ClipboardFormatText));
+            view->SetCurrentCell(0, summary, 0, kText);
+            PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(cell(view, 0, XD_CODE), u"1001"_s);
+        ASSERT_EQ(view->ShownCellText(0, code), u"现金"_s);
+        for (int i = 0; i < c.undos; ++i)
+            PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell(view, 0, XD_CODE), QString());
+        EXPECT_EQ(view->ShownCellText(0, code), QString());
+        EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), QString());
+        EXPECT_EQ(doc.Extra(0, XD_EXTRA_KIND), kindBefore);
+        for (int i = 0; i < c.undos; ++i)
+            PressUserKey(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(cell(view, 0, XD_CODE), u"1001"_s);
+        EXPECT_EQ(view->ShownCellText(0, code), u"现金"_s);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Once an amount is typed the side cell holds "0", which fills it: a side code typed there,
+// caret in front or behind, takes its place; a key the cell refuses leaves it as it was.
+TEST_F(DateEntryWindowTest, ASideCodeTypedIntoTheFullSideCellReplacesIt)
+{
+    showMain();
+    const struct {
+        int caret;
+        const char* typed;
+        const char* side;
+    } cases[] = {{0, "1", "1"}, {1, "2", "2"}, {0, "7", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        typeCode(view, 0, u"1001"_s);
+        type(view, 0, XC_DEBIT, u"10"_s);
+        ASSERT_EQ(cell(view, 0, XD_SIDE), u"0"_s);
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, view->ColumnOf(XD_SIDE), c.caret, kText);
+        PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString::fromLatin1(c.typed));
+        EXPECT_EQ(cell(view, 0, XD_SIDE).toStdString(), c.side);
+        docOf(view).OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

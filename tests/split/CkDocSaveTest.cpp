@@ -206,7 +206,9 @@ TEST_F(CkDocSaveTest, AVoucherLeftWithoutLinesIsNotStored)
     VoucherInvariants invariants(db());
     auto doc = openDoc(QStringLiteral("01_0001"));
     ASSERT_TRUE(doc);
-    setRows(*doc, {{u"x", "1001", "", ""}});
+    // A line still showing a summary and a subject is refused for want of an amount; blank,
+    // it is no line.
+    setRows(*doc, {{u"", "", "", ""}});
     save(*doc);
     EXPECT_EQ(Column(db(), QStringLiteral("Select Count(*) From CerDir")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(pmRows().isEmpty());

@@ -102,9 +102,9 @@ TEST_F(VoucherDocumentTest, ANewVoucherStartsWithTheDefaultsAndTheTablesOfTheWin
     EXPECT_EQ(params[2], QString::number(2007 * 10000 + today.month() * 100 + today.day()));
     EXPECT_EQ(params.mid(3), (QStringList{"0", "0", "", "", "", "", "0", "0", "", "1", "1"}));
 
-    // Narrow layout: summary, subject, name, debit, credit, and three hidden cells.
+    // Narrow layout: summary, subject, name, debit, credit, and four hidden cells.
     EXPECT_EQ(doc->GetDataColumnCount(), 5);
-    EXPECT_EQ(doc->m_nExtraCells, 3);
+    EXPECT_EQ(doc->m_nExtraCells, 4);
     EXPECT_EQ(doc->m_template.m_formulas[0].sFormula.section(u'/', 0, 0), QStringLiteral("摘      要"));
     // The head fields as a stored layout reads them back (by side, row and place), found by name.
     ASSERT_EQ(doc->m_template.m_headNotes.size(), 23);
@@ -250,7 +250,7 @@ TEST_F(VoucherDocumentTest, EachRefusalLeavesTheStoredVoucherAsItWas)
          },
          QStringLiteral("原凭证已被复核，不能存盘！")},
         {"rejected row", [](CVkzwpzDoc& d) { d.SetRowCell(1, VC_SUBJECT, QString()); },
-         QStringLiteral("一共有 1 行记录有问题\n\n不能存盘！")},
+         QStringLiteral("一共有 1 行记录有问题\n第2行：会计科目不存在\n\n不能存盘！")},
         {"generator",
          [&generator](CVkzwpzDoc& d) {
              SetVoucherGenerator(&generator);

@@ -13,6 +13,7 @@
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
+#include "platform/Clipboard.h"
 #include "support/EditHistoryModel.h"
 #include "support/KeyPress.h"
 #include "support/PaintedVoucherView.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -183,8 +185,12 @@ QStringList PredictSave(const EditHistoryModel::Rows& rows, EditHistoryModel::Ro
         const bool hasDebit = std::fabs(debit) > 0.001, hasCredit = std::fabs(credit) > 0.001;
         if (hasDebit && hasCredit)
             refusals << prefix + kBothSidesNote;
-        else if (!hasDebit && !hasCredit)
+        else if (!hasDebit && !hasCredit) {
+            // A line the operator touched shows what it is: without an amount it is named.
+            if (!l[0].isEmpty() || !l[1].isEmpty())
+                refusals << prefix + u"无金额！"_s;
             continue;
+        }
         else if (l[1] == u"1002")
             refusals << prefix + u"会计科目非最低级"_s;
         else if (!QStringList{u"1001"_s, u"1002-01"_s, u"1002-02"_s, u"5101"_s}.contains(l[1]))
@@ -613,12 +619,12 @@ TEST_F(VoucherEditHistoryTest, ASaveRefusesALineWithBothAmountsAndItsDifferenceI
         {"both amounts on line 1",
          {{u"存现"_s, u"1001"_s, u"80"_s, u"50"_s}, {u"存现"_s, u"1002-01"_s, u"50"_s, QString()}},
          {u"第1行："_s + kBothSidesNote},
-         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         {u"一共有 1 行记录有问题\n第1行："_s + kBothSidesNote + u"\n\n不能存盘！"_s},
          0},
         {"a parent subject on line 2",
          {{u"存现"_s, u"1001"_s, QString(), u"50"_s}, {u"存现"_s, u"1002"_s, u"50"_s, QString()}},
          {u"第2行：会计科目非最低级"_s},
-         {u"一共有 1 行记录有问题\n\n不能存盘！"_s},
+         {u"一共有 1 行记录有问题\n第2行：会计科目非最低级\n\n不能存盘！"_s},
          0},
         {"debits 80, credits 50",
          {{u"存现"_s, u"1001"_s, u"80"_s, QString()}, {u"存现"_s, u"1002-01"_s, QString(), u"50"_s}},
@@ -715,4 +721,152 @@ TEST_F(VoucherEditHistoryTest, AVoucherSavedAsCountsAsSaved)
     EXPECT_EQ(prompts.messages(), QStringList());
     doc->OnCloseDocument();
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+// What the status bars of the voucher's window and of the main window say.
+QStringList StatusSaid(CVkMainFrm* main, CVkzwpzView* view)
+{
+    QStringList said{main->statusBar()->currentMessage()};
+    if (QWidget* frame = view->GetVoucherDoc()->GetFrame())
+        for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            said << bar->currentMessage();
+    said.removeAll(QString());
+    return said;
+}
+
+bool SavedSignShown(CVkMainFrm* main, CVkzwpzView* view)
+{
+    const QStringList said = StatusSaid(main, view);
+    return std::any_of(said.begin(), said.end(), [](const QString& s) { return s.startsWith(u"存盘成功！"_s); });
+}
+
+// A point on the empty ruled lines below the last line, in a column.
+QPoint BelowLastLine(CVkFormView& view, int linesBelow, int column)
+{
+    return CellLeft(view, view.GetTextRowCount() - 1 + linesBelow, column);
+}
+
+} // namespace
+
+// A click on the empty ruled lines below the last line makes the first empty line current in
+// the column clicked, so a summary typed there is a new line, and that line, given a subject
+// but no amount, is refused naming it: the message says which line and why, the current cell
+// goes to its amount, the earlier save's sign goes, and nothing is stored.
+TEST_F(VoucherEditHistoryTest, ALineWithoutAnAmountIsRefusedNamingItWhereTheOperatorLooks)
+{
+    showFrame();
+    CVkMainFrm* main = app.GetMainFrame();
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(main, view);
+        ASSERT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    }
+    ASSERT_TRUE(SavedSignShown(main, view)) << StatusSaid(main, view).join(u'|').toStdString();
+    ASSERT_EQ(count(u"Select Count(*) From P0"_s), 2);
+    const int summary = view->ColumnOf(VC_SUMMARY), subject = view->ColumnOf(VC_SUBJECT);
+    // The current cell is on line 1 (as after the save); clicks two and five lines below the
+    // last both reach the one empty line after it.
+    view->SetCurrentCell(0, summary, 0, kText);
+    for (const int below : {2, 5}) {
+        SCOPED_TRACE(below);
+        Mouse(*view, QEvent::MouseButtonPress, BelowLastLine(*view, below, subject));
+        Mouse(*view, QEvent::MouseButtonRelease, BelowLastLine(*view, below, subject));
+        EXPECT_EQ(view->GetCurrentArea(), kText);
+        EXPECT_EQ(view->GetCurrentRow(), 2);
+        EXPECT_EQ(view->GetCurrentColumn(), subject);
+        EXPECT_EQ(view->GetTextRowCount(), 3);
+    }
+    TypeKeys(*view, u"1001"_s);
+    Drag(*view, 2, summary, 2, summary);
+    TypeKeys(*view, u"待补金额"_s);
+    Drag(*view, 0, summary, 0, summary);
+    EXPECT_EQ(doc->RowCell(0, VC_SUMMARY), u"收款"_s);
+    EXPECT_EQ(doc->RowCell(2, VC_SUMMARY), u"待补金额"_s);
+    EXPECT_EQ(doc->RowCell(2, VC_SUBJECT), u"1001"_s);
+
+    PromptScript prompts;
+    PressCtrlSInVoucherWindow(main, view);
+    EXPECT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第3行：无金额！\n\n不能存盘！"_s});
+    EXPECT_EQ(view->GetCurrentArea(), kText);
+    EXPECT_EQ(view->GetCurrentRow(), 2);
+    EXPECT_EQ(view->GetCurrentColumn(), view->ColumnOf(VC_DEBIT));
+    EXPECT_FALSE(SavedSignShown(main, view)) << StatusSaid(main, view).join(u'|').toStdString();
+    EXPECT_EQ(count(u"Select Count(*) From P0"_s), 2);
+    EXPECT_EQ(doc->RowCell(2, VC_SUMMARY), u"待补金额"_s);
+}
+
+// Of many lines at fault the message names the first five and counts them all.
+TEST_F(VoucherEditHistoryTest, ARefusalOfManyLinesNamesTheFirstFiveAndCountsThem)
+{
+    showFrame();
+    QList<QStringList> lines = kBalanced;
+    for (int i = 0; i < 7; ++i)
+        lines << QStringList{u"摘要%1"_s.arg(i), QString(), QString(), QString()};
+    CVkzwpzView* view = newVoucher(lines);
+    ASSERT_TRUE(view);
+    PromptScript prompts;
+    PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+    EXPECT_EQ(prompts.messages(), QStringList{u"一共有 7 行记录有问题\n第3行：无金额！\n第4行：无金额！\n第5行：无金额！\n"
+                                              "第6行：无金额！\n第7行：无金额！\n等7行\n\n不能存盘！"_s});
+    EXPECT_EQ(view->GetCurrentRow(), 2);
+    EXPECT_EQ(count(u"Select Count(*) From P0"_s), 0);
+}
+
+// A line of zero that the generator wrote is left out by the save, and the save takes it off
+// the screen and names it: the window and the voucher opened again hold the same lines.
+TEST_F(VoucherEditHistoryTest, AZeroLineTheGeneratorWroteIsLeftOutAndLeavesTheScreen)
+{
+    showFrame();
+    generator.lines.clear();
+    generator.lines << line(u"进账"_s, u"1001"_s, 1, 60.0) << line(u"待定"_s, u"5101"_s, -1, 0.0)
+                    << line(u"付出"_s, u"5101"_s, -1, 60.0);
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    Drag(*view, 2, 0, 2, 0);
+    view->RunViewCommand(ID_CER_GENERATOR);
+    ASSERT_EQ(doc->RowCell(3, VC_SUMMARY), u"待定"_s);
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
+        EXPECT_EQ(prompts.messages(), QStringList{u"第4行无金额，未存入"_s});
+    }
+    EXPECT_TRUE(doc->OutputLines().contains(u"第4行无金额，未存入"_s)) << doc->OutputLines().join(u'|').toStdString();
+    const EditHistoryModel::Rows shown = FilledLines(Lines(*view));
+    ASSERT_EQ(shown.size(), 4);
+    for (const QStringList& row : shown)
+        EXPECT_NE(row[0], u"待定"_s);
+    EXPECT_EQ(view->GetTextRowCount(), doc->GetRowCount());
+    EXPECT_EQ(count(u"Select Count(*) From P0"_s), 4);
+    const QString key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    doc->OnCloseDocument();
+    QCoreApplication::processEvents();
+    CVkzwpzView* reopened = openVoucher(key);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(FilledLines(Lines(*reopened)), shown);
+}
+
+// A pasted line that holds a debit and a credit keeps the side the edit rule keeps (the one
+// written last, the credit) and says so once, naming the line.
+TEST_F(VoucherEditHistoryTest, APastedLineWithBothAmountsSaysWhichItKept)
+{
+    showFrame();
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    ASSERT_EQ(view->GetTextColumnCount(), 5);
+    ASSERT_TRUE(PutClipboardText(u"付款\t1001\t\t30\t20\n"_s, ClipboardFormatText));
+    Drag(*view, 1, 0, 1, 0);
+    PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(doc->RowCell(1, VC_SUMMARY), u"付款"_s);
+    EXPECT_EQ(doc->RowCell(1, VC_DEBIT), QString());
+    EXPECT_EQ(StrToDouble(doc->RowCell(1, VC_CREDIT)), 20.0);
+    const QStringList said = StatusSaid(app.GetMainFrame(), view);
+    EXPECT_EQ(said.filter(u"借贷方同时有金额"_s), QStringList{u"第2行借贷方同时有金额，只保留了贷方"_s});
 }

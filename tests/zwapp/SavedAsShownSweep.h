@@ -8,6 +8,10 @@
 // closed and opened again, and every cell and field must read as the window showed it before
 // the save (with 另存为 where a window offers it beside 保存). A save that refuses must say why. Read with the layout check: it opens the windows
 // and answers their dialogs.
+// In every entry grid, before that: a click on the empty ruled lines below the last line must
+// reach the first empty line in the column clicked; a summary typed there without an amount
+// must be refused by Ctrl+S naming that line; and a code typed into it and undone must leave
+// nothing drawn in the row (lineBelowTheLast).
 #pragma once
 
 #include "data/NumberText.h"
@@ -20,6 +24,7 @@
 #include "voucher/ZwCerView.h"
 
 #include <QMap>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
@@ -240,6 +245,133 @@ protected:
         Settle();
         return typed;
     }
+
+    // ---- a line below the last: the click, the line without an amount, the code undone ----
+
+    // The first column of a type, editable in a row; -1 none. A text column is a summary's
+    // (not a code, a date or a number).
+    static int columnOfType(CVkFormView* view, int row, bool code)
+    {
+        for (int c = 0; c < view->GetTextColumnCount(); ++c) {
+            QString text, type;
+            int width = 0, decimals = 0;
+            view->GetCellValue(row, c, kText, text, type, width, decimals);
+            const bool isCode = type.contains(u"CLASSNOSTRING"_s);
+            const bool isText = !isCode && type.contains(u"STRING"_s) && !type.contains(u"TIMESTRING"_s) &&
+                                !type.contains(u"DIGIT"_s) && width > 4;
+            if ((code ? isCode : isText) && view->CanEditCell(row, c, kText))
+                return c;
+        }
+        return -1;
+    }
+
+    static void clickAt(CVkFormView* view, QPoint point)
+    {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(point), view->viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        Settle();
+    }
+
+    // A click two ruled lines below the last line, in the summary column: the current cell
+    // must be the first empty line there. A summary typed, Ctrl+S must refuse naming the line
+    // ("第N行：无金额！"); the line cleared again, a code taken from the grid typed into it and
+    // undone must leave no cell of the row drawing text it does not hold. The number of keys
+    // that went in; the window is left with the line blank.
+    int lineBelowTheLast(CVkChildFrm* child, CVkFormView* view, const QString& where)
+    {
+        // The window's own grid: a pane of attached lines beside it is saved with its line.
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        if (!form || !form->GetDocument() || form->GetDocument()->GetFirstView() != view)
+            return 0;
+        if (!view->m_bEditable || view->GetTextRowCount() < 1)
+            return 0;
+        const int last = view->GetTextRowCount() - 1;
+        const int summary = columnOfType(view, last, false);
+        if (summary < 0)
+            return 0;
+        const QRect cell = view->GetCellRect(last + 2, summary, kText);
+        const QPoint point = QPoint(cell.left() + 2, cell.center().y()) -
+                             QPoint(view->horizontalScrollBar()->value(), view->GetFirstVisibleRow());
+        if (!view->viewport()->rect().contains(point))
+            return 0;
+        int empty = last;
+        while (empty > 0 && rowCells(view, empty - 1).join(QString()).trimmed().isEmpty())
+            --empty;
+        if (!rowCells(view, last).join(QString()).trimmed().isEmpty())
+            empty = last + 1;
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, 0, 0, kText);
+        clickAt(view, point);
+        if (view->GetCurrentArea() != kText || view->GetCurrentRow() != empty || view->GetCurrentColumn() != summary) {
+            fail(where, u"a click below the last line made %1 line %2 column %3 current, not line %4 column %5"_s
+                            .arg(view->GetCurrentArea())
+                            .arg(view->GetCurrentRow() + 1)
+                            .arg(view->GetCurrentColumn() + 1)
+                            .arg(empty + 1)
+                            .arg(summary + 1));
+            return 0;
+        }
+        for (const QChar c : u"无金额行"_s)
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        view->SetCurrentCell(0, 0, 0, kText);
+        Settle();
+        if (cellText(view, empty, summary) != u"无金额行"_s) {
+            fail(where, u"the summary typed after the click reads \"%1\" on its line"_s.arg(cellText(view, empty, summary)));
+            return 0;
+        }
+        int typed = 4;
+        {
+            PromptScript prompts;
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
+            focusIn(child, where);
+            frame->SendCommand(ID_FILE_SAVE);
+            Settle();
+            const QString said = prompts.messages().join(u" / "_s);
+            const QString named = u"第%1行：无金额！"_s.arg(empty + 1);
+            if (savedSignShown(child))
+                fail(where, u"a line with a summary and no amount was saved as \"存盘成功！\""_s);
+            else if (!said.contains(named))
+                fail(where, u"the save of a line without an amount said \"%1\", not \"%2\""_s.arg(said, named));
+            std::cout << "[ saved   ] " << where.toStdString() << ": a line without an amount, refused saying "
+                      << said.section(u'\n', 0, 1).replace(u'\n', u' ').toStdString() << std::endl;
+        }
+        selectLine(view, empty);
+        PressUserKey(view, Qt::Key_Delete);
+        Settle();
+        const int code = columnOfType(view, empty, true);
+        QString known;
+        for (int r = 0; code >= 0 && r < view->GetTextRowCount() && known.isEmpty(); ++r)
+            known = cellText(view, r, code).trimmed();
+        if (known.isEmpty())
+            known = u"1001"_s;
+        auto* drawn = dynamic_cast<CSecondView*>(view);
+        if (code < 0 || known.isEmpty() || !drawn)
+            return typed;
+        view->SetCurrentCell(empty, code, 0, kText);
+        for (const QChar c : known)
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        view->SetCurrentCell(empty, summary, 0, kText);
+        Settle();
+        typed += int(known.size());
+        for (int undo = 0; undo < 8 && !cellText(view, empty, code).isEmpty(); ++undo)
+            PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        for (int c = 0; c < view->GetTextColumnCount(); ++c)
+            if (const QString shown = drawn->ShownCellText(empty, c); cellText(view, empty, c).isEmpty() && !shown.isEmpty())
+                fail(where, u"after the code %1 was typed and undone, column %2 of its line still draws \"%3\""_s.arg(
+                                known)
+                                .arg(c + 1)
+                                .arg(shown));
+        std::cout << "[ saved   ] " << where.toStdString() << ": code " << known.toStdString()
+                  << " typed below the last line and undone" << std::endl;
+        return typed;
+    }
+
+    // ---- end of the line below the last ----
 
     static CCkView* splitVoucherOf(CVkChildFrm* child)
     {
@@ -464,6 +596,9 @@ protected:
         if (auto* report = qobject_cast<CVkbbChildFrm*>(child.data())) {
             typed = editReport(report);
         } else {
+            // The line below the last first: it leaves the grid as it found it but for a blank line.
+            for (CVkFormView* view : gridsOf(child))
+                lineBelowTheLast(child, view, where);
             for (CVkFormView* view : gridsOf(child))
                 typed += editGrid(view);
             typed += fillCardNeeds(child);
