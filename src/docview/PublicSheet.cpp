@@ -126,6 +126,8 @@ void CVkColumnList::Refill()
         }
         SetCheck(i, f.nType >= 100);
     }
+    // A long column name (two lines in the window's head) is read whole.
+    WidenColumnToFit(1);
     m_bRefreshing = false;
 }
 

@@ -105,7 +105,8 @@ void CVkOutputColumnList::Fill(const QString& remembered)
                 QString::number(f.nFact / 100), QString::number(f.nFact % 100), QString::number(f.nLess),
                 QString::number(f.nMore), ScaleName(scale)});
         SetCheck(i, ticks.contains(QStringLiteral(" %1 ").arg(i)));
-    }
+    }    // A long column name (two lines in the window's head) is read whole.
+    WidenColumnToFit(1);
 }
 
 QList<int> CVkOutputColumnList::GetChosenColumns() const

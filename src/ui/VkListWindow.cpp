@@ -152,6 +152,12 @@ void VkListWindow::SetColumnWidth(int column, int width)
     m_details->setColumnWidth(column, width);
 }
 
+void VkListWindow::WidenColumnToFit(int column)
+{
+    const QAbstractItemView* view = m_details;
+    m_details->setColumnWidth(column, std::max(m_details->columnWidth(column), view->sizeHintForColumn(column)));
+}
+
 int VkListWindow::GetItemCount() const
 {
     return m_model->rowCount();

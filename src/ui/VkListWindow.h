@@ -40,6 +40,8 @@ public:
     bool DeleteColumn(int column);
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
+    // Wider, never narrower, so that every row's text of the column is read whole.
+    void WidenColumnToFit(int column);
 
     // Rows.
     int GetItemCount() const;

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,7 +34,14 @@ bool CVkProgressDlg::Create(int range, QWidget* parent)
     if (QWidget* main = GetMainWindow(); main && main != this) {
         const QRect m = main->frameGeometry();
         const int h = frameGeometry().height();
-        move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + m.height() - 2 * h);
+        QPoint at(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + m.height() - 2 * h);
+        // A main window taller than the screen would put the bar below its bottom edge.
+        if (const QScreen* screen = main->screen()) {
+            const QRect free = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - frameGeometry().width())));
+            at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - h)));
+        }
+        move(at);
     }
     return true;
 }

@@ -68,6 +68,8 @@ TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
     // What the batch leaves to its own query: a pattern, a split-line code, a fetch that the
     // collecting evaluation did not meet (it read A1 before the run filled it) on a code no
     // other cell notes.
+    // The split-line code names a project of the year: a code that is no project is an error.
+    exec(u"Insert Into PRG(KNO,NA,UN) Values('001','甲工程','')"_s);
     const QStringList own = {u"fj(100*,1:3)"_s, u"fj(1002\\01,1)"_s, u"iif(get(A1)>0,fd(1001,1:3),0)"_s};
     QStringList byMonths, spread;
     for (int i = 0; i < 41; ++i) {

@@ -1622,7 +1622,8 @@ protected:
     void lookAtNewWindows(const QList<CVkChildFrm*>& before, LayoutChecker& checker)
     {
         for (CVkChildFrm* child : windows()) {
-            if (before.contains(child))
+            // A command of a window looked at before may have closed this one.
+            if (before.contains(child) || !windows().contains(child))
                 continue;
             child->setFocus();
             Settle();
@@ -1630,6 +1631,9 @@ protected:
             QList<int> ids;
             for (QMenu* menu : child->GetMenus())
                 CollectCommands(menu, ids);
+            // 新建 and 打开 replace the window with another: they come last, so that they never
+            // cut off the commands (and dialogs) of the window they replace.
+            std::stable_partition(ids.begin(), ids.end(), [](int id) { return id != 57600 && id != 57601; });
             for (int id : ids) {
                 SCOPED_TRACE(id);
                 if (!windows().contains(child))
@@ -1791,12 +1795,14 @@ TEST_F(LayoutCheckTest, EveryDialogAndWindowReachedByACommandIsUsable)
     EXPECT_EQ(reached.size(), qsizetype(PaneVisits().size())) << "a pane entry opened no window";
     EXPECT_GE(checker.dialogsSeen.size(), 56);
     EXPECT_GE(checker.windowsSeen.size(), 19);
-    ExpectReached("dialogs opened", checker.dialogsSeen.size(), 133);
-    ExpectReached("document windows opened", checker.windowsSeen.size(), 34);
-    ExpectReached("dialogs whose Tab was followed", checker.dialogsTabbed.size(), 131);
-    ExpectReached("document windows whose Tab was followed", checker.windowsTabbed.size(), 34);
-    ExpectReached("tab pages shown in turn", checker.pagesShown, 9);
-    ExpectReached("dialogs and messages placed", shows.placed, 381);
+    // Measured with every window's own commands run before the 新建 and 打开 that replace it:
+    // fewer replacement windows, many more dialogs and pages.
+    ExpectReached("dialogs opened", checker.dialogsSeen.size(), 134);
+    ExpectReached("document windows opened", checker.windowsSeen.size(), 31);
+    ExpectReached("dialogs whose Tab was followed", checker.dialogsTabbed.size(), 132);
+    ExpectReached("document windows whose Tab was followed", checker.windowsTabbed.size(), 31);
+    ExpectReached("tab pages shown in turn", checker.pagesShown, 199);
+    ExpectReached("dialogs and messages placed", shows.placed, 990);
     EXPECT_TRUE(checker.failures.isEmpty()) << checker.failures.size() << " findings:\n"
                                             << checker.failures.join(u'\n').toStdString();
 }
