@@ -24,8 +24,8 @@ protected:
         CBbCalcRun run(model, CBbTableId::Stored(yearFile(), 5, u"3"_s));
         run.m_bBatch = batch;
         run.Run();
-        for (const auto& [label, error] : run.m_failures)
-            ADD_FAILURE() << label.toStdString() << ": " << error.toStdString();
+        for (const CBbCalcFailure& failure : run.m_failures)
+            ADD_FAILURE() << failure.label.toStdString() << ": " << failure.reason.toStdString();
         if (answered || passes) {
             CZwFetchBatch* part = run.m_evaluator.m_pFetchBatch ? CZwFetchBatch::Of(&run.m_evaluator) : nullptr;
             if (answered)
