@@ -71,6 +71,9 @@ TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
     const QStringList own = {u"fj(100*,1:3)"_s, u"fj(1002\\01,1)"_s, u"iif(get(A1)>0,fd(1001,1:3),0)"_s};
     QStringList byMonths, spread;
     for (int i = 0; i < 41; ++i) {
+        // Subjects of the year without lines: each fetch is 0.
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values(?,'备用',1,'','','',0,0)"_s,
+             {QString::number(3000 + i)});
         spread << u"fj(%1,1)"_s.arg(3000 + i);
         for (int month = 1; month <= 12; ++month)
             byMonths << u"fj(%1,%2)"_s.arg(3000 + i).arg(month);

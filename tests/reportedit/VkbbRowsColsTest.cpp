@@ -387,6 +387,7 @@ TEST_F(RowsColsCommands, MovingCellsFormulasReferToIsToldAndUndoneInOneStep)
             CVkbbView* view = openGrid(grid());
             // Copies of a report leave its variables out: they are the report's own.
             doc->bbData.varTab.vars.append(CVkVar(u"#h"_s, u"get(D6)+1"_s, 4, QString()));
+            doc->bbData.ptCur = {2, 2};
             const CVkbbData before = doc->bbData;
             PromptScript prompts;
             if (!c.told.isEmpty())
@@ -406,6 +407,8 @@ TEST_F(RowsColsCommands, MovingCellsFormulasReferToIsToldAndUndoneInOneStep)
                 EXPECT_EQ(doc->bbData.arCell, before.arCell);
                 EXPECT_EQ(doc->bbData.nRowNum, before.nRowNum);
                 EXPECT_TRUE(doc->rowColLog.isEmpty());
+                // The status bar names the cell the frame is back on.
+                EXPECT_EQ(doc->GetFrame()->GetStatusPane(2)->text(), u"C栏,3行"_s);
             } else {
                 EXPECT_NE(doc->bbData.nRowNum * 100 + doc->bbData.nColNum, before.nRowNum * 100 + before.nColNum);
                 // Formulas keep their texts.
