@@ -251,6 +251,15 @@ void CVkbbView::DrawFocusCell(CVkbbDC& dc, int column, int row, const QRect* rec
         return;
     if (CVkbbDoc::StripCodes(text).isEmpty()) {
         dc.painter->fillRect(area, ColorFromColorref(back));
+        // A sub-table cell without a text of its own shows the parent's, current or not.
+        const QString parent = doc.nLayer == 3 ? doc.GetDisplayText(column, row, true, true) : QString();
+        if (!CVkbbDoc::StripCodes(parent).isEmpty()) {
+            dc.painter->save();
+            dc.painter->setClipRect(area);
+            DrawCellText(dc, column, row, area, back, CVkbbPair(align.first % 4, align.second % 4), from, to, parent,
+                         styles);
+            dc.painter->restore();
+        }
         return;
     }
     // Always left-aligned at the bottom, scrolled so that the caret shows.
