@@ -308,8 +308,16 @@ void CVkbbData::MergeLayerArray(const QStringList& array, int layer)
     }
 }
 
-QStringList CVkbbData::FormulasReferringToMovedCells(int column, int row, int columns, int rows) const
+QStringList CVkbbData::FormulasReferringToMovedCells(int column, int row, int columns, int rows, bool deletion) const
 {
+    // Where a line stands after the change; -1 when it was deleted.
+    const auto moved = [deletion](int line, int start, int count) {
+        if (count == 0 || line < start)
+            return line;
+        if (!deletion)
+            return line + count;
+        return line < start + count ? -1 : line - count;
+    };
     // A cell name: letters and digits standing alone, not a variable (#z1) or a function (fj1().
     static const QRegularExpression cellName(
         QStringLiteral("(?<![A-Za-z0-9_#.])([A-Za-z]{1,2})([0-9]{1,4})(?![A-Za-z0-9_.(\\[])"));
@@ -331,8 +339,9 @@ QStringList CVkbbData::FormulasReferringToMovedCells(int column, int row, int co
         for (int c = 0; c < nColNum; ++c)
             for (int layer : {1, 2}) {
                 const QString formula = GetPlainLayer(GetCell(c, r), layer);
-                if (!formula.trimmed().isEmpty() && refersToMoved(formula))
-                    found << ColumnNumberToLetters(c) + QString::number(r + 1) + u' ' +
+                const int nowColumn = moved(c, column, columns), nowRow = moved(r, row, rows);
+                if (nowColumn >= 0 && nowRow >= 0 && !formula.trimmed().isEmpty() && refersToMoved(formula))
+                    found << ColumnNumberToLetters(nowColumn) + QString::number(nowRow + 1) + u' ' +
                                  QString::fromUtf16(layerNames[layer - 1]) + u'：' + formula.trimmed();
             }
     for (const auto& variable : varTab.vars)

@@ -300,7 +300,7 @@ void CVkbbView::TellMovedReferences(const CVkbbData& before, bool insertion, int
     // report's own, unchanged by the edit.
     CVkbbData scanned = before;
     scanned.varTab = m_pDocument->bbData.varTab;
-    const QStringList formulas = scanned.FormulasReferringToMovedCells(column, row, columns, rows);
+    const QStringList formulas = scanned.FormulasReferringToMovedCells(column, row, columns, rows, !insertion);
     if (formulas.isEmpty())
         return;
     // Formulas keep their texts, as stored reports expect: they now point at other cells.

@@ -371,14 +371,15 @@ TEST_F(RowsColsCommands, MovingCellsFormulasReferToIsToldAndUndoneInOneStep)
         int rows, columns;
         QString told;  // "" nothing
     } cases[] = {
+        // Each formula is named where it stands after the change.
         {"two rows at row 3", ID_INSERT_ROWS_COLUMNS, u"3"_s, u"A"_s, 2, 0,
-         insert.arg(3) + u"C6 取数公式：sum(\"C2:C3\")\nD6 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
+         insert.arg(3) + u"C8 取数公式：sum(\"C2:C3\")\nD8 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
         {"a column at C", ID_INSERT_ROWS_COLUMNS, u"1"_s, u"C"_s, 0, 1,
-         insert.arg(3) + u"C6 取数公式：sum(\"C2:C3\")\nD6 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
+         insert.arg(3) + u"D6 取数公式：sum(\"C2:C3\")\nE6 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
         {"a row below all", ID_INSERT_ROWS_COLUMNS, u"7"_s, u"A"_s, 1, 0, {}},
         {"a row deleted at 2", ID_DELETE_ROWS_COLUMNS, u"2"_s, u"A"_s, 1, 0,
          u"删除行、栏后，有 4 个公式引用的单元格移动了位置，公式未改动，它们现在指向别的单元格：\n\n"_s +
-             u"B5 审核公式：get(B2)=fj1(1001,#y)\nC6 取数公式：sum(\"C2:C3\")\nD6 取数公式：get(\"C3\")/get(\"C5\")\n"_s +
+             u"B4 审核公式：get(B2)=fj1(1001,#y)\nC5 取数公式：sum(\"C2:C3\")\nD5 取数公式：get(\"C3\")/get(\"C5\")\n"_s +
              u"变量 #h：get(D6)+1"_s},
     };
     for (const auto& c : cases) {
