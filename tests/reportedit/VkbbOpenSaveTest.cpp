@@ -429,6 +429,27 @@ TEST_F(ReportOpenSaveTest, TheReportingNumberTypedWhenSavingIsKept)
     EXPECT_EQ(column(reportingNumber), QStringList{u"1"_s});
     EXPECT_EQ(column(u"Select rtrim(sNa) From bbInfo7 Where nNo=1 And sSubNo=''"_s), QStringList{u"月末资产负债表"_s});
     close(doc);
+
+    // A new report saved with its first sub-table: both numbers typed in 新增母、子表 are kept.
+    doc = openDb(-1);
+    ASSERT_NE(doc, nullptr);
+    doc->bSubTable = 1;
+    doc->bbData.SetGridSize(2, 2);
+    VkModalScript both;
+    both.then([](CVkDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"新增母、子表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1045)->setText(u"2"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1046)->setText(u"利润表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1047)->setText(u"7"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1048)->setText(u"1"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1049)->setText(u"一月"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1050)->setText(u"71"_s);
+        dialog.SendCommand(IDOK);
+    });
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(column(u"Select rtrim(srptNo) From bbInfo7 Where nNo=2 And sSubNo=''"_s), QStringList{u"7"_s});
+    EXPECT_EQ(column(u"Select rtrim(srptNo) From bbInfo7 Where nNo=2 And sSubNo='1'"_s), QStringList{u"71"_s});
+    close(doc);
 }
 
 TEST_F(ReportOpenSaveTest, PasswordsByFormAndReadOnlyChoice)
