@@ -79,7 +79,7 @@ CVkNewYearFileDlg::CVkNewYearFileDlg(QWidget* parent) : CVkDlg(813, parent, 128)
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("路径:"), this), 0, 0);
     grid->addWidget(m_pPath, 0, 1, 1, 2);
-    grid->addWidget(MakeButton(1074, QStringLiteral("&B")), 0, 3);
+    grid->addWidget(MakeButton(1074, QStringLiteral("&B.浏览…")), 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("输入新建年度:"), this), 1, 0);
     grid->addWidget(m_pYear, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("已有年度文件->"), this), 2, 0, Qt::AlignTop);

@@ -448,7 +448,14 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
     if (m_nLevel == 0)
         cancel.emplace();
     try {
-        return NextToken() && ParseNested(result);
+        if (!NextToken() || !ParseNested(result))
+            return false;
+        // Text left over would be dropped without a word.
+        if (m_bStrict && m_nLevel == 0 && !IsBlank(QStringView(m_pToken.data(), m_pEnd))) {
+            m_pCursor = m_pToken.data();
+            return Fail(-8);
+        }
+        return true;
     } catch (const JetError& error) {
         if (!cancel || !cancel->IsWatching() || error.kind() != JetErrorClass::Interrupted)
             throw;
@@ -457,6 +464,28 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
         m_strMessage = kCancelledText;
         return false;
     }
+}
+
+bool CCaculate::CheckForm(const QString& formula, bool comments, QString* text, int* position)
+{
+    CCaculate reader;
+    reader.m_bComments = comments;
+    reader.m_bStrict = true;
+    reader.m_bFormOnly = true;
+    Value value;
+    if (reader.EvaluateValue(value, formula))
+        return true;
+    switch (reader.m_nError) {
+    case -2: case -10: case -14: case -15:
+        return true;
+    default:
+        break;
+    }
+    int code = 0;
+    int bytes = 0;
+    reader.GetError(&code, *text, &bytes);
+    *position = int(std::min(reader.m_nScanEnd, reader.m_strWork.size())) + 1;
+    return false;
 }
 
 bool CCaculate::EvaluateNumber(double* value, const QString& formula)
@@ -619,6 +648,10 @@ bool CCaculate::NextToken()
             ++m_pCursor;
         m_pToken = QStringView(start, m_pCursor);
         m_nTokenType = IsNumberToken(m_pToken) ? 4 : 5;
+        if (m_nTokenType == 5 && m_bStrict && m_nLevel == 0) {
+            m_pCursor = start;
+            return Fail(-3);
+        }
         return true;
     }
     while (m_pCursor < m_pEnd) {
@@ -773,6 +806,12 @@ bool CCaculate::ParseAtom(Value& value)
     case 2: {
         QString text;
         int type = TypeNumber;
+        if (m_bFormOnly && m_pToken.startsWith(u'#')) {
+            if (!IsNameChars(m_pToken.mid(1)))
+                return Fail(-4);
+            value.SetNumber(1);
+            break;
+        }
         if (!EvaluateVariableToken(m_pToken.toString(), text, type))
             return false;
         value.SetText(std::move(text), type);
@@ -781,6 +820,10 @@ bool CCaculate::ParseAtom(Value& value)
     case 3: {
         QString text;
         int type = TypeNumber;
+        if (m_bFormOnly) {
+            value.SetNumber(1);
+            break;
+        }
         if (!EvaluateFunctionToken(m_pToken, text, type))
             return false;
         value.SetText(std::move(text), type);

@@ -50,6 +50,12 @@ public:
     bool Evaluate(QString& result, int& type, QString formula);
     // The formula's value as a number; a text result is error -14.
     bool EvaluateNumber(double* value, const QString& formula);
+    // Reads a formula without running a function or a variable (each stands for the number 1),
+    // strictly (m_bStrict) and with comment mode as given: false when its form is wrong, with
+    // the error's text and the 1-based character of the formula (after comments and prefix)
+    // where the reading stopped. Errors only values raise (division by zero, a text where a
+    // number is wanted) are left to the evaluation.
+    static bool CheckForm(const QString& formula, bool comments, QString* text, int* position);
     QString GetRemark() const { return m_strRemark; }
     // The comment stripping and pass prefix of comment mode, for owners that prepare formulas
     // before evaluating them: false (error -13) when a quoted text is never closed; the pass
@@ -118,6 +124,9 @@ public:
     QString m_strRemark;        // the last { } comment of the last formula (comment mode)
     bool m_bComments = false;   // strip comments and read the pass prefix
     bool m_bPassFilter = false; // with comment mode: skip a formula of another pass
+    // A report cell's formula: at the outermost level a token that begins like a number must be
+    // one ("6602管理费用" is -3, not a text), and nothing may follow the formula's end (-8).
+    bool m_bStrict = false;
     int m_nPass = 0;            // the current pass
     int m_nFormulaPass = 0;     // the pass of the last formula, 0 without a prefix
     // The operator stopped the last formula's queries (取消 or Esc past a second): it failed
@@ -230,5 +239,6 @@ private:
     int m_nDepth = 0;        // bracket depth counted by the tokeniser
     int m_nLevel = 0;        // evaluators above this one (CreateChild)
     int m_nNesting = 0;      // grammar levels entered in this evaluation
+    bool m_bFormOnly = false; // CheckForm: functions and variables are not run
     qsizetype m_nScanEnd = 0; // characters of the working copy scanned when the evaluation ended
 };

@@ -86,9 +86,11 @@ public:
                          const QString& arguments, QString& result, int& type);
     // A code argument (subjects \ first projects \ second projects \ units \ JC mark) as the
     // conditions of its parts, each followed by " And "; split is set when it addresses PM.
-    // `subjects`, when given, receives the subject codes of a code of one part.
+    // `subjects`, when given, receives the subject codes of a code of one part;
+    // `subjectsOfAnyPart` (given with `subjects`) those of any code.
     static bool BuildLedgerCodeCondition(CCaculateChild* evaluator, const QString& argument, QString& condition,
-                                         bool& split, QStringList* subjects = nullptr);
+                                         bool& split, QStringList* subjects = nullptr,
+                                         QStringList* subjectsOfAnyPart = nullptr);
 };
 
 // One voucher's share in tl (date and number), read from its lines: 1 with the amount, 0

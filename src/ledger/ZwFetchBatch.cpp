@@ -74,6 +74,18 @@ bool CZwFetchBatch::CanAnswer(const CZwFetchRequest& request)
     return true;
 }
 
+bool CZwFetchBatch::HasSubject(JetDb& db, const QString& code)
+{
+    auto known = m_subjects.find(db.GetName());
+    if (known == m_subjects.end()) {
+        std::set<QByteArray> codes;
+        for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select KNO From SUBT")); !rs.isEOF(); rs.moveNext())
+            codes.insert(Folded(rs.getText(0)));
+        known = m_subjects.emplace(db.GetName(), std::move(codes)).first;
+    }
+    return known->second.count(Folded(code)) > 0;
+}
+
 void CZwFetchBatch::Collect(const JetDb& db, const QString& table, const CZwFetchRequest& request)
 {
     Source& source = m_sources[db.GetName() + u'|' + table];

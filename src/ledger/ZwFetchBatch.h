@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     // ones added (debit), or the credit ones as positive amounts; false as Sum.
     bool SidedSum(JetDb& db, const QString& table, const CZwFetchRequest& request, bool debit, double* total);
 
+    // Whether the file's subject table holds the code (as the column compares it); the table is
+    // read once a file.
+    bool HasSubject(JetDb& db, const QString& code);
+
     // Grouped passes run so far, and requests answered from them.
     int PassCount() const { return m_nPasses; }
     int AnswerCount() const { return m_nAnswers; }
@@ -80,6 +85,7 @@ private:
                       const QList<QByteArray>& lasts);
 
     std::map<QString, Source> m_sources;  // by file path and table
+    std::map<QString, std::set<QByteArray>> m_subjects;  // folded codes, by file path
     int m_nPasses = 0;
     int m_nAnswers = 0;
 };

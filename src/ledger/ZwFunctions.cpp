@@ -265,10 +265,12 @@ int CZwDataType::EvalContextValue(CCaculateChild* evaluator, const QString& name
 }
 
 bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QString& argument, QString& condition,
-                                           bool& split, QStringList* subjects)
+                                           bool& split, QStringList* subjects, QStringList* subjectsOfAnyPart)
 {
     if (subjects)
         subjects->clear();
+    if (subjectsOfAnyPart)
+        subjectsOfAnyPart->clear();
     static const char16_t* const columns[] = {u"KNO", u"KNO0", u"KNO1", u"DW", u"JC"};
     QString codes = argument.trimmed();
     if (!IsAllCharsInSet(codes, kLiteralCodeChars)) {
@@ -298,11 +300,33 @@ bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QStr
         if (!evaluator->BuildCodeCondition(part, column, i == 0 ? QStringLiteral("-") : QString(),
                                            i == 0 ? subjects : nullptr))
             return false;
+        if (i == 0 && subjectsOfAnyPart && subjects)
+            *subjectsOfAnyPart = *subjects;
         condition += part + QStringLiteral(" And ");
     }
     split = parts > 1;
     if (split && subjects)
         subjects->clear();
+    return true;
+}
+
+// Each code of a subject (wildcards aside) names a subject of the file the sums read: a slip
+// in a code would otherwise be a figure of 0.
+static bool CheckSubjects(CCaculateChild* evaluator, const QStringList& codes)
+{
+    for (const QString& written : codes) {
+        const QString code = written.trimmed();
+        if (code.isEmpty() || code.contains(u'*') || code.contains(u'?'))
+            continue;
+        CZwFetchBatch* batch = CZwFetchBatch::Of(evaluator);
+        JetDb& db = *evaluator->m_pQueryDb;
+        const bool known = batch ? batch->HasSubject(db, code)
+                                 : !db.OpenRecordset(QStringLiteral("Select KNO From SUBT Where KNO=?"), {code}).isEOF();
+        if (!known) {
+            FailWith(evaluator, QStringLiteral("科目“%1”不存在").arg(code));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -317,12 +341,15 @@ static bool PrepareSum(CCaculateChild* evaluator, const QString& arguments, int 
     // The file first: a project code is looked up where the figures are read.
     if (!UseFileArgument(evaluator, FileArgument(arguments, 2)))
         return false;
+    QStringList subjects;
     if (!CZwDataType::BuildLedgerCodeCondition(evaluator, CCaculate::GetArgument(arguments, 0), codeCondition, split,
-                                               &request.codes))
+                                               &request.codes, &subjects))
         return false;
     months = MonthArgument(arguments, 1);
     request.mode = mode;
-    return evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER"), &request.months);
+    if (!evaluator->BuildMonthCondition(months, mode, QStringLiteral("TT"), QStringLiteral("CER"), &request.months))
+        return false;
+    return CheckSubjects(evaluator, subjects);
 }
 
 // Whether the evaluator only collects what the calculation will fetch: the request is noted

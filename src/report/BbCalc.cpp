@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
+#include <algorithm>
 #include <utility>
 
 CBbTableId CBbTableId::File(const QString& path)
@@ -192,6 +193,7 @@ CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table) : CBbAre
     model.GetLayerArray(m_formulas, 1);
     model.GetLayerArray(m_values, table.ValueLayer());
     m_evaluator.m_bPassFilter = true;
+    m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
     LoadCell();
 }
@@ -266,6 +268,29 @@ void CBbCalcRun::ForgetValue(int index)
     }
 }
 
+void CBbCalcRun::Fail(int index, const QString& reason)
+{
+    m_strHint = reason;
+    CBbCalcFailure failure{m_strLabel, m_formulas.value(index), reason};
+    auto same = std::find_if(m_failures.begin(), m_failures.end(),
+                             [&](const CBbCalcFailure& f) { return f.label == failure.label; });
+    if (same != m_failures.end())
+        *same = failure;
+    else
+        m_failures.append(failure);
+    ForgetValue(index);
+}
+
+QString CBbCalcRun::FailureText() const
+{
+    if (m_failures.isEmpty())
+        return QString();
+    QString text = QStringLiteral("有 %1 个单元格的公式出错，未计算（已清空）：\n").arg(m_failures.size());
+    for (const CBbCalcFailure& f : m_failures)
+        text += QStringLiteral("\n%1  %2\n      %3").arg(f.label, f.formula.trimmed(), f.reason);
+    return text;
+}
+
 bool CBbCalcRun::EvaluateCell()
 {
     m_busyFile.reset();
@@ -275,15 +300,12 @@ bool CBbCalcRun::EvaluateCell()
     m_strResult.clear();
     const int index = CellIndex();
     if (std::exchange(m_bCollectCancelled, false)) {
-        m_strHint = CCaculate::kCancelledText;
-        m_failures.append({m_strLabel, m_strHint});
-        ForgetValue(index);
+        Fail(index, CCaculate::kCancelledText);
         m_bStop = true;
         return false;
     }
     if (m_busyFile) {
-        m_strHint = DatabaseErrorText(*m_busyFile);
-        m_failures.append({m_strLabel, m_strHint});
+        Fail(index, DatabaseErrorText(*m_busyFile));
         return false;
     }
     QString formula = m_formulas.value(index);
@@ -301,14 +323,13 @@ bool CBbCalcRun::EvaluateCell()
     if (thisPass)
         m_done.insert(index);
     if (!ok) {
-        m_strHint = error.isEmpty() ? QStringLiteral("错误!") : error;
-        m_failures.append({m_strLabel, m_strHint});
-        if (m_evaluator.m_bCancelled)
-            ForgetValue(index);
+        // A value left from an earlier run would pass for this run's.
+        Fail(index, error.isEmpty() ? QStringLiteral("错误!") : error);
         return false;
     }
     if (!thisPass)
         return true;
+    m_failures.removeIf([&](const CBbCalcFailure& f) { return f.label == m_strLabel; });
     m_strHint = QStringLiteral("正确!");
     const QString value = type == CCaculate::TypeNumber ? FormatValue(CCaculate::ReadNumber(result), index) : result;
     m_strResult = value;
@@ -363,11 +384,83 @@ void CBbCalcRun::SetCurrentFormula(const QString& formula)
 
 // ---------------------------------------------------------------- audit
 
+namespace {
+
+// A condition's one comparison at its outermost level: its two sides; false when it has none,
+// or more than one, or joins conditions (&&, ||).
+bool SplitComparison(const QString& condition, QString& left, QString& right)
+{
+    int depth = 0;
+    bool quoted = false;
+    qsizetype at = -1;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        const char16_t c = condition[i].unicode();
+        if (c == u'"')
+            quoted = !quoted;
+        if (quoted || c == u'"')
+            continue;
+        if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if (c == u')' || c == u']') {
+            --depth;
+        } else if (depth == 0) {
+            const char16_t next = i + 1 < condition.size() ? condition[i + 1].unicode() : 0;
+            if ((c == u'&' && next == u'&') || (c == u'|' && next == u'|'))
+                return false;
+            qsizetype width = 0;
+            if ((c == u'<' || c == u'>' || c == u'!') && next == u'=')
+                width = 2;
+            else if (c == u'<' || c == u'>' || c == u'=')
+                width = 1;
+            if (width == 0)
+                continue;
+            if (at >= 0)
+                return false;
+            at = i;
+            length = width;
+            i += width - 1;
+        }
+    }
+    if (at < 0)
+        return false;
+    left = condition.left(at).trimmed();
+    right = condition.mid(at + length).trimmed();
+    return !left.isEmpty() && !right.isEmpty();
+}
+
+} // namespace
+
+QString CBbAuditRun::SideValues(const QString& formula)
+{
+    QString condition = formula;
+    m_evaluator.StripFormulaComments(condition);
+    m_evaluator.TakeFormulaPass(condition);
+    QString left, right;
+    if (!SplitComparison(condition, left, right))
+        return QString();
+    const auto value = [&](const QString& side) {
+        QString result, error;
+        int type = CCaculate::TypeNumber;
+        const bool comments = std::exchange(m_evaluator.m_bComments, false);
+        const bool ok = EvaluateFormula(side, result, type, error);
+        m_evaluator.m_bComments = comments;
+        if (!ok)
+            return error;
+        if (type != CCaculate::TypeNumber)
+            return result;
+        const QString number = CCaculate::NumberText(CCaculate::ReadNumber(result));
+        return number.isEmpty() ? QStringLiteral("0") : number;
+    };
+    return QStringLiteral("左边：%1，右边：%2").arg(value(left), value(right));
+}
+
 CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbAreaWalk(model, table)
 {
     model.GetLayerArray(m_formulas, 2);
     model.GetLayerArray(m_values, table.ValueLayer());
     m_evaluator.m_bPassFilter = false;
+    m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
 }
 
@@ -397,10 +490,16 @@ bool CBbAuditRun::EvaluateCell()
     line.label = label;
     line.remark = m_evaluator.GetRemark();
     line.formula = formula;
-    if (ok)
-        line.result = CCaculate::TruncateToInt(CCaculate::ReadNumber(result)) != 0 ? QStringLiteral("正确!")
-                                                                                      : QStringLiteral("错误!");
-    else
+    if (ok) {
+        const bool holds = CCaculate::TruncateToInt(CCaculate::ReadNumber(result)) != 0;
+        line.result = holds ? QStringLiteral("正确!") : QStringLiteral("错误!");
+        // What was compared, so that a failed rule can be judged without working it out.
+        if (!holds) {
+            const QString sides = SideValues(formula);
+            if (!sides.isEmpty())
+                line.remark = line.remark.isEmpty() ? sides : line.remark + QStringLiteral("；") + sides;
+        }
+    } else
         line.result = QStringLiteral("公式错误：") + error;
     m_nLastLine = -1;
     for (int i = 0; i < m_lines.size(); ++i)

@@ -88,6 +88,13 @@ protected:
     bool EvaluateFormula(const QString& formula, QString& result, int& type, QString& error);
 };
 
+// A cell the calculation could not compute.
+struct CBbCalcFailure {
+    QString label;    // "E22"
+    QString formula;  // as evaluated
+    QString reason;   // the evaluator's error text
+};
+
 // Report calculation: steps through the areas, evaluates each cell's fetch formula (layer 1)
 // in passes by its prefix, formats numbers by the cell's number format and keeps the results
 // in the value array. What a cell computes is seen at once by the formulas after it. Runs
@@ -117,16 +124,21 @@ public:
     QString m_strFormula;
     QString m_strResult;
     QString m_strHint;
-    // Every failure of the run: label and error text, in order.
-    QList<std::pair<QString, QString>> m_failures;
+    // Every cell whose formula failed and that no later evaluation computed, in the order they
+    // failed: such a cell holds no value.
+    QList<CBbCalcFailure> m_failures;
+    // The failures as the end of a run tells them: "" when there are none.
+    QString FailureText() const;
     // Fetch in one batch; off, every formula queries on its own.
     bool m_bBatch = true;
 
 private:
     int AreaCellCount() const;
     void CollectFetches();
-    // A cell the operator stopped is not computed: its old value goes.
+    // A cell not computed by this run: its old value goes.
     void ForgetValue(int index);
+    // The cell fails with `reason`: listed (once) and emptied.
+    void Fail(int index, const QString& reason);
 
     bool m_bCollected = false;
     bool m_bCollectCancelled = false;  // the operator stopped the collection's queries
@@ -152,4 +164,9 @@ public:
 
     QList<CBbAuditLine> m_lines;
     int m_nLastLine = -1;  // the line the last evaluation wrote, -1 none
+
+private:
+    // "左边：…，右边：…" with the values of the condition's two sides, "" when it is not one
+    // comparison.
+    QString SideValues(const QString& formula);
 };

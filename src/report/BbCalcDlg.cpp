@@ -115,6 +115,7 @@ bool CBbCalcDlg::ValidateInput()
     RetryOnBusyFile(run);
     ShowState();
     UpdateButtons();
+    TellEnd();
     return false;
 }
 
@@ -127,6 +128,18 @@ void CBbCalcDlg::OnNext()
     });
     ShowState();
     UpdateButtons();
+    TellEnd();
+}
+
+void CBbCalcDlg::TellEnd()
+{
+    if (m_run->AreasRemain() || m_bEndTold)
+        return;
+    m_bEndTold = true;
+    if (m_run->m_failures.isEmpty())
+        return;
+    m_pHint->setText(QStringLiteral("有 %1 个单元格计算失败！").arg(m_run->m_failures.size()));
+    VkMessageBox(m_run->FailureText(), MB_OK | MB_ICONWARNING, QString(), this);
 }
 
 void CBbCalcDlg::RetryOnBusyFile(const std::function<void()>& again)
@@ -135,8 +148,7 @@ void CBbCalcDlg::RetryOnBusyFile(const std::function<void()>& again)
         ShowState();
         if (!VkDatabaseErrorBox(*m_run->BusyFile(), this))
             return;
-        // Tried again: the failure it left is no longer one.
-        m_run->m_failures.removeLast();
+        // Tried again: a cell computed now leaves the list of failures.
         again();
     }
 }

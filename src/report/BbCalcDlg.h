@@ -39,6 +39,9 @@ private:
     // `again` from the cell that met it.
     void RetryOnBusyFile(const std::function<void()>& again);
     void UpdateButtons();
+    // Once the run reaches its end: the cells that failed are listed, and the hint says how
+    // many (never the last cell's "正确!").
+    void TellEnd();
 
     const CVkbbData& m_model;
     CBbTableId m_table;
@@ -52,4 +55,5 @@ private:
     QLabel* m_pArea = nullptr;
     QCheckBox* m_pPause = nullptr;
     bool m_bRunning = false;  // inside Run: commands wait, Cancel stops the run
+    bool m_bEndTold = false;
 };

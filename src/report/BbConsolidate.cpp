@@ -330,12 +330,14 @@ CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& source
     std::vector<double> sums(cells, 0.0);
     std::vector<bool> added(cells, false);
     const double divisor = std::pow(10.0, m_nScale);
+    QStringList leftOut;
     for (const QString& reference : sources) {
         CBbRefReport source;
         if (!source.Open(reference)) {
             if (VkMessageBox(reference + QStringLiteral("\n无法打开此报表！继续吗？"), MB_YESNO | MB_ICONQUESTION,
                              QString(), m_pParent) != IDYES)
                 return Stopped;
+            leftOut << reference;
             continue;
         }
         if (source.m_nRows != m_nRows || source.m_nCols != m_nCols) {
@@ -370,5 +372,9 @@ CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& source
         values[i] = StrToDouble(text) == 0.0 ? QString() : text;
     }
     m_values = values;
+    // The totals lack what was skipped: said once more at the end, all together.
+    if (!leftOut.isEmpty())
+        VkMessageBox(QStringLiteral("以下 %1 个报表无法打开，未参与汇总：\n\n").arg(leftOut.size()) + leftOut.join(u'\n'),
+                     MB_OK | MB_ICONWARNING, QString(), m_pParent);
     return Done;
 }

@@ -656,7 +656,7 @@ CBbExchangeDlg::CBbExchangeDlg(int mode, JetDb& year, QWidget* parent)
     SetControlId(m_pPath, 1045);
     grid->addWidget(MakeDlgLabel(this, 0, QStringLiteral("&K.备份件："), m_pPath), 0, 0);
     grid->addWidget(m_pPath, 0, 1);
-    grid->addWidget(MakeButton(1096, QStringLiteral("&B")), 0, 2);
+    grid->addWidget(MakeButton(1096, QStringLiteral("&B.浏览…")), 0, 2);
     m_pTree = new CBbExChangeTree(*this, m_nMode);
     m_pTree->Create(this);
     m_pTree->setObjectName(QStringLiteral("1094"));
@@ -720,6 +720,11 @@ bool CBbExchangeDlg::OnInitDialog()
         m_bSyncing = true;
         m_pList->SelectOnly(row);
         m_bSyncing = false;
+    });
+    // A path typed and Enter reads the file, as the browse button's choice does.
+    connect(m_pPath, &QLineEdit::returnPressed, this, [this] {
+        if (m_nMode == 1 && !GetPath().isEmpty())
+            TakeFile(GetPath());
     });
     connect(m_pUnit, &QLineEdit::textChanged, this, [this] {
         if (m_nMode == 1)
@@ -817,11 +822,16 @@ void CBbExchangeDlg::OnChooseFile()
     if (chosen.isEmpty())
         return;
     SetPath(chosen);
+    TakeFile(chosen);
+}
+
+void CBbExchangeDlg::TakeFile(const QString& path)
+{
     if (m_nMode == 1) {
-        OpenFile(chosen);
+        OpenFile(path);
         m_pTree->Fill();
     }
-    WriteSetting(m_nMode, kFileSetting, chosen);
+    WriteSetting(m_nMode, kFileSetting, path);
 }
 
 std::unique_ptr<CBbExchangeDlg::TempDatabase> CBbExchangeDlg::CreateTemp()

@@ -150,6 +150,8 @@ public:
     // The file button: the settings' last path or the default one proposed, the choice taken
     // (and in load mode opened) and remembered.
     void OnChooseFile();
+    // The file chosen or typed: in 载入报表 it is read and its reports listed; remembered.
+    void TakeFile(const QString& path);
     // Load mode: the file restored into a new temporary database; a file that cannot be
     // restored leaves the list and the database opened before as they were.
     bool OpenFile(const QString& path);

@@ -1,9 +1,12 @@
 #include "report/VkbbData.h"
 
+#include "data/CodeText.h"
 #include "data/TextUtil.h"
 #include "data/VkFontHelper.h"
+#include "formula/Caculate.h"
 #include "platform/TextCodec.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -303,4 +306,71 @@ void CVkbbData::MergeLayerArray(const QStringList& array, int layer)
         QString& cell = arCell[i];
         SetCellLayer(cell, layer == 0 ? LeadingCodes(cell) + array[i] : array[i], layer);
     }
+}
+
+QStringList CVkbbData::FormulasReferringToMovedCells(int column, int row, int columns, int rows, bool deletion) const
+{
+    // Where a line stands after the change; -1 when it was deleted.
+    const auto moved = [deletion](int line, int start, int count) {
+        if (count == 0 || line < start)
+            return line;
+        if (!deletion)
+            return line + count;
+        return line < start + count ? -1 : line - count;
+    };
+    // A cell name: letters and digits standing alone, not a variable (#z1) or a function (fj1().
+    static const QRegularExpression cellName(
+        QStringLiteral("(?<![A-Za-z0-9_#.])([A-Za-z]{1,2})([0-9]{1,4})(?![A-Za-z0-9_.(\\[])"));
+    const auto refersToMoved = [&](const QString& formula) {
+        for (auto match = cellName.globalMatch(formula); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            const int c = ColumnLettersToNumber(m.capturedView(1).toString().toUpper());
+            const int r = m.capturedView(2).toInt() - 1;
+            if (c < 0 || r < 0)
+                continue;
+            if ((columns != 0 && c >= column) || (rows != 0 && r >= row))
+                return true;
+        }
+        return false;
+    };
+    QStringList found;
+    static const char16_t* const layerNames[] = {u"取数公式", u"审核公式"};
+    for (int r = 0; r < nRowNum; ++r)
+        for (int c = 0; c < nColNum; ++c)
+            for (int layer : {1, 2}) {
+                const QString formula = GetPlainLayer(GetCell(c, r), layer);
+                const int nowColumn = moved(c, column, columns), nowRow = moved(r, row, rows);
+                if (nowColumn >= 0 && nowRow >= 0 && !formula.trimmed().isEmpty() && refersToMoved(formula))
+                    found << ColumnNumberToLetters(nowColumn) + QString::number(nowRow + 1) + u' ' +
+                                 QString::fromUtf16(layerNames[layer - 1]) + u'：' + formula.trimmed();
+            }
+    for (const auto& variable : varTab.vars)
+        if (refersToMoved(variable.strFormula))
+            found << QStringLiteral("变量 %1：%2").arg(variable.strName, variable.strFormula.trimmed());
+    return found;
+}
+
+QString CVkbbData::FormulaFormError(const QString& formula)
+{
+    if (formula.trimmed().isEmpty())
+        return QString();
+    QString error;
+    int position = 0;
+    if (CCaculate::CheckForm(formula, true, &error, &position))
+        return QString();
+    return QStringLiteral("第 %1 个字符处：%2").arg(position).arg(error);
+}
+
+QStringList CVkbbData::MalformedFormulas(int layer) const
+{
+    QStringList found;
+    for (int r = 0; r < nRowNum; ++r)
+        for (int c = 0; c < nColNum; ++c) {
+            const QString formula = GetPlainLayer(GetCell(c, r), layer);
+            const QString error = FormulaFormError(formula);
+            if (!error.isEmpty())
+                found << ColumnNumberToLetters(c) + QString::number(r + 1) + u'：' + formula.trimmed() +
+                             QStringLiteral("\n    ") + error;
+        }
+    return found;
 }

@@ -109,6 +109,20 @@ public:
     // nothing.
     void MergeLayerArray(const QStringList& array, int layer);
 
+    // What is wrong with the form of a fetch or audit formula ("第 8 个字符处：函数无右括号！"),
+    // "" when it reads (a blank one too).
+    static QString FormulaFormError(const QString& formula);
+    // Every cell of the layer (1 fetch, 2 audit) whose formula does not read, each as
+    // "B5：yjm(\"6602\"\n    第 11 个字符处：函数无右括号！".
+    QStringList MalformedFormulas(int layer) const;
+    // The formulas that refer to a cell an insertion or deletion moves: a cell at or right of
+    // `column` when `columns` is not 0, at or below `row` when `rows` is not 0. Fetch and
+    // audit formulas and report variables, each as "B5 取数公式：sum(\"C2:C3\")" (a variable
+    // as "变量 #name：formula") with the cell where the formula stands after the change (a
+    // formula deleted with its cell is left out). References are cell names such as C3 or
+    // C2:C3 in the text.
+    QStringList FormulasReferringToMovedCells(int column, int row, int columns, int rows, bool deletion) const;
+
     // Report files (extension QRX: the whole report but name, reporting number, consolidation
     // program and the variable table's module and number) and sub-table files (QRS: sizes and
     // cell strings). Extensions compare ignoring case. A failed load shows why and leaves the

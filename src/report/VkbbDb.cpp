@@ -318,8 +318,14 @@ bool CVkbbData::LoadFromDb(std::int32_t nNo, const QString& sSubNo, bool headerO
         loaded.LoadFormatsFromDb(nNo, db);
         loaded.LoadCellsFromDb(nNo, db);
     }
-    if (!sSubNo.isEmpty())
+    if (!sSubNo.isEmpty()) {
         loaded.LoadSubTableFromDb(nNo, sSubNo, headerOnly, db);
+    } else {
+        // The report's own reporting number, which its next save writes back.
+        JetRecordset entry = db.OpenRecordset(
+            QStringLiteral("Select rtrim(srptNo) From bbInfo7 Where nNo=? And sSubNo=''"), {std::int64_t(nNo)});
+        loaded.srptNo = entry.isEOF() ? QString() : entry.getText(0);
+    }
     loaded.varTab = varTab;
     loaded.varTab.nSoft = 3;
     loaded.varTab.nNo = nNo;
@@ -357,7 +363,15 @@ bool CVkbbData::LoadByReference(const QString& reference, JetDb& db)
         return false;
     }
     CVkbbData loaded(*this);
-    loaded.LoadHeaderFromDb(nNo, *source);
+    // A report or sub-table the catalogue does not hold is missing, as a missing file is: its
+    // cells are not read as empty ones.
+    if (!loaded.LoadHeaderFromDb(nNo, *source))
+        return false;
+    if (!sSubNo.isEmpty() &&
+        source->OpenRecordset(QStringLiteral("Select nNo From bbInfo7 Where nNo=? And sSubNo=?"),
+                              {std::int64_t(nNo), StoredSubTableNumber(sSubNo)})
+            .isEOF())
+        return false;
     loaded.LoadSubTableFromDb(nNo, sSubNo, true, *source);
     *this = loaded;
     return true;

@@ -338,6 +338,10 @@ public:
     bool GetPrintableBodySize(int scale, CVkbbPair& size) const;
     // (pages across, pages down); (0, 0) when nothing fits.
     CVkbbPair CountPages(int scale) const;
+    // The scale itself when every body column (row) fits on a page with the fixed ones, else
+    // the largest scale from 10 up at which all fit (0 when none does); `column` tells whether
+    // a column (else a row) did not fit, `item` which one.
+    int LargestFittingScale(int scale, bool* column = nullptr, int* item = nullptr) const;
     // The body columns and rows of one page (x0, y0, x1, y1); empty when nothing fits.
     CVkbbRect GetPageRange(int pageColumn, int pageRow) const;
     // A listed column (row) is the last of its page.

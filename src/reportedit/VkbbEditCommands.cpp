@@ -300,4 +300,6 @@ void CVkbbView::ReplayEntry(bool undo)
         doc.RecordUndo(inverse, false, !undo, false);
     m_modifiers = Qt::NoModifier;
     BeforeMove(0);
+    // The status bar names the cell the frame stands on, whichever kind of step came back.
+    ShowCellPosition();
 }

@@ -2,6 +2,7 @@
 #include "reportedit/VkbbView.h"
 
 #include "formula/VkVarTabDlg.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
@@ -166,8 +167,21 @@ void CVkbbView::OnLayer(int layer)
     SayState(*m_pDocument, LayerName(layer));
     if (m_pDocument->nLayer == layer)
         return;
+    const int left = m_pDocument->nLayer;
     m_pDocument->nLayer = layer;
     RedrawAllPanes(false);
+    // Leaving a formula layer: every formula of it that does not read is named, so that a
+    // calculation meets none unannounced.
+    m_typedFormula.reset();
+    if (left != 1 && left != 2)
+        return;
+    const QStringList malformed = m_pDocument->bbData.MalformedFormulas(left);
+    if (!malformed.isEmpty())
+        VkMessageBox(QStringLiteral("%1中有 %2 个公式有误：\n\n")
+                             .arg(left == 1 ? QStringLiteral("取数公式") : QStringLiteral("审核公式"))
+                             .arg(malformed.size()) +
+                         malformed.join(u'\n'),
+                     MB_OK | MB_ICONWARNING, QString(), this);
 }
 
 void CVkbbView::OnRowPrintToggle()

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -305,6 +306,9 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
         bbData.srptNo = oldReportingNo;
         bSaveChangesOnly = 1;
     };
+    // A new report saved with its first sub-table: the report's own reporting number, typed in
+    // the same dialog.
+    std::optional<QString> parentReportingNo;
     try {
         if (number < 0) {
             for (;;) {
@@ -333,6 +337,7 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
                     sSubNo = dialog.m_sub.sSubNo;
                     bbData.sTabNa = dialog.m_sub.sNa;
                     bbData.srptNo = dialog.m_sub.srptNo;
+                    parentReportingNo = dialog.m_parent.srptNo;
                 } else {
                     bbData.sTabNa = dialog.m_parent.sNa;
                     bbData.srptNo = dialog.m_parent.srptNo;
@@ -351,7 +356,15 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
             // A file another operator holds is offered again (重试) at the write, which is whole
             // or nothing: what was chosen before it stands.
             RunRetryingBusyFile(
-                [&] { saved = bbData.SaveChangesToDb(bbDataOrg, bSaveChangesOnly != 0, nNo, sSubNo, *db, parent); },
+                [&] {
+                    JetTransaction whole(*db);
+                    saved = bbData.SaveChangesToDb(bbDataOrg, bSaveChangesOnly != 0, nNo, sSubNo, *db, parent);
+                    if (saved && parentReportingNo)
+                        ExecOrThrow(*db, QStringLiteral("Update bbInfo7 Set srptNo=? Where nNo=? And sSubNo=''"),
+                                    {*parentReportingNo, std::int64_t(nNo)});
+                    if (saved)
+                        whole.commit();
+                },
                 parent);
         }
         if (!saved) {

@@ -1,6 +1,7 @@
 // Pagination, page setup and printing of a report.
 #include "reportedit/VkbbView.h"
 
+#include "data/CodeText.h"
 #include "data/VkFontHelper.h"
 #include "docview/VkFormView.h"
 #include "platform/Prompt.h"
@@ -148,6 +149,39 @@ CVkbbPair CVkbbDoc::CountPages(int scale) const
     return {across.Walk(all), down.Walk(all)};
 }
 
+int CVkbbDoc::LargestFittingScale(int scale, bool* column, int* item) const
+{
+    scale = ClampPrintScale(scale);
+    CVkbbRect body;
+    if (!GetBodyRange(body))
+        return scale;
+    const CVkbbData& d = bbData;
+    const CVkbbPair page = GetPageSize();
+    // Per axis: the printable length at scale 100, and the widest body item with the fixed ones.
+    const std::int64_t across = std::int64_t(page.first) - d.rectBound.left - d.rectBound.right;
+    const std::int64_t down = std::int64_t(page.second) - d.rectBound.top - d.rectBound.bottom;
+    const std::int64_t fixedAcross = SumSizes(0, 0, body.left, 0).first + SumSizes(body.right, 0, d.nColNum, 0).first;
+    const std::int64_t fixedDown = SumSizes(0, 0, 0, body.top).second + SumSizes(0, body.bottom, 0, d.nRowNum).second;
+    int fitting = scale;
+    const auto limit = [&](std::int64_t room, std::int64_t needed, bool isColumn, int index) {
+        if (needed <= 0 || needed * scale <= room * 100)
+            return;
+        const int largest = int(std::min<std::int64_t>(room * 100 / needed, 400));
+        if (largest < fitting) {
+            fitting = largest;
+            if (column)
+                *column = isColumn;
+            if (item)
+                *item = index;
+        }
+    };
+    for (int x = body.left; x < body.right; ++x)
+        limit(across, fixedAcross + SumSizes(x, 0, x + 1, 0).first, true, x);
+    for (int y = body.top; y < body.bottom; ++y)
+        limit(down, fixedDown + SumSizes(0, y, 0, y + 1).second, false, y);
+    return fitting < 10 ? 0 : fitting;
+}
+
 CVkbbRect CVkbbDoc::GetPageRange(int pageColumn, int pageRow) const
 {
     PageWalk across, down;
@@ -293,12 +327,36 @@ bool CVkbbView::OnPreparePrinting(CPrintInfo& info)
     if (!edge.isEmpty())
         VkMessageBox(edge + QStringLiteral("边纸边距太小！"), MB_ICONERROR);
 
-    const CVkbbPair pages = doc.CountPages(d.nLpFact);
-    const std::int64_t count = std::int64_t(pages.first) * pages.second;
+    CVkbbPair pages = doc.CountPages(d.nLpFact);
+    std::int64_t count = std::int64_t(pages.first) * pages.second;
     if (count <= 0 || count > 0xFFFF) {
         // No room for a body cell, or no body: said, as grid printing says it.
         VkMessageBox(QStringLiteral("行距太大，或纸张太小！"), MB_ICONERROR);
         return false;
+    }
+    // A column (row) wider than the page would be cut at its edge, and a figure with it.
+    bool column = true;
+    int item = 0;
+    const int scale = CVkbbDoc::ClampPrintScale(d.nLpFact);
+    const int fitting = doc.LargestFittingScale(scale, &column, &item);
+    if (fitting != scale) {
+        const QString what = column ? QStringLiteral("第 %1 栏（%2栏）").arg(item + 1).arg(ColumnNumberToLetters(item))
+                                    : QStringLiteral("第 %1 行").arg(item + 1);
+        const QString text = QStringLiteral("按 %1% 的比例打印，%2连同固定行、栏放不下一页，会被截断。")
+                                 .arg(scale)
+                                 .arg(what);
+        if (fitting == 0) {
+            VkMessageBox(text + QStringLiteral("\n\n缩到 10% 也放不下，请调整栏宽、行高或纸张。"), MB_ICONERROR);
+            return false;
+        }
+        if (VkMessageBox(text + QStringLiteral("\n\n按能放下的最大比例 %1% 打印吗？").arg(fitting),
+                         MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+            return false;
+        doc.bbData.nLpFact = fitting;
+        doc.CountUnloggedChange(8);
+        pages = doc.CountPages(d.nLpFact);
+        count = std::int64_t(pages.first) * pages.second;
     }
     doc.nPageCols = pages.first;
     doc.nPageRows = pages.second;

@@ -282,6 +282,38 @@ void CVkbbView::OnInsertRowsCols()
     doc.RecordRowColChange(before, dialog.m_nStartColumn, dialog.m_nStartRow, std::max(dialog.m_nColumnCount, 0),
                            std::max(dialog.m_nRowCount, 0));
     RedrawAllPanes(true);
+    TellMovedReferences(before, true, dialog.m_nStartColumn, dialog.m_nStartRow, std::max(dialog.m_nColumnCount, 0),
+                        std::max(dialog.m_nRowCount, 0));
+}
+
+void CVkbbView::TellMovedReferences(const CVkbbData& before, bool insertion, int column, int row, int columns,
+                                    int rows)
+{
+    // Lines added past the end move nothing.
+    if (column < 0 || column >= before.nColNum)
+        columns = 0;
+    if (row < 0 || row >= before.nRowNum)
+        rows = 0;
+    if (columns == 0 && rows == 0)
+        return;
+    // The snapshot has the cells as they were; the variables (which copies leave out) are the
+    // report's own, unchanged by the edit.
+    CVkbbData scanned = before;
+    scanned.varTab = m_pDocument->bbData.varTab;
+    const QStringList formulas = scanned.FormulasReferringToMovedCells(column, row, columns, rows, !insertion);
+    if (formulas.isEmpty())
+        return;
+    // Formulas keep their texts, as stored reports expect: they now point at other cells.
+    constexpr int kShown = 5;
+    QString text = QStringLiteral("%1行、栏后，有 %2 个公式引用的单元格移动了位置，公式未改动，")
+                       .arg(insertion ? QStringLiteral("插入") : QStringLiteral("删除"))
+                       .arg(formulas.size()) +
+                   QStringLiteral("它们现在指向别的单元格：\n\n") + formulas.mid(0, kShown).join(u'\n');
+    if (formulas.size() > kShown)
+        text += QStringLiteral("\n……（共 %1 个）").arg(formulas.size());
+    text += QStringLiteral("\n\n撤销这次%1吗？").arg(insertion ? QStringLiteral("插入") : QStringLiteral("删除"));
+    if (VkMessageBox(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, QString(), this) == IDYES)
+        OnEditUndo();
 }
 
 void CVkbbView::OnDeleteRowsCols()
@@ -304,6 +336,8 @@ void CVkbbView::OnDeleteRowsCols()
     doc.RecordRowColChange(before, dialog.m_nStartColumn, dialog.m_nStartRow, -dialog.m_nColumnCount,
                            -dialog.m_nRowCount);
     RedrawAllPanes(true);
+    TellMovedReferences(before, false, dialog.m_nStartColumn, dialog.m_nStartRow, dialog.m_nColumnCount,
+                        dialog.m_nRowCount);
 }
 
 void CVkbbView::OnFormatSizes()

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRegion>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CPrintInfo;
@@ -347,6 +348,9 @@ public:
     // Fewer than 900 rows and 60 columns, not read-only.
     bool OnUpdateInsertRowsCols(CCmdUI* ui = nullptr) const;
     void OnInsertRowsCols();
+    // After an insertion or deletion made from `before`: the formulas that refer to cells it
+    // moved are named at once, and the operator may undo it.
+    void TellMovedReferences(const CVkbbData& before, bool insertion, int column, int row, int columns, int rows);
     void OnDeleteRowsCols();
     void OnFormatSizes();
     void OnFormatNumber();
@@ -406,6 +410,10 @@ private:
     bool IsReadOnly() const;
     // SetCurrentCell's steps; by a point when one is given.
     void MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint* point, int mode);
+    // A fetch or audit formula typed into the current cell is checked once the cell or the
+    // layer is left: one that does not read is told with where it stops reading.
+    void NoteTypedFormula();
+    void CheckTypedFormula();
     // The first visible character of the current cell, moved so that the caret shows in the
     // text area of the rectangle.
     void ScrollCellText(int column, int row, const QRect& rect);
@@ -424,6 +432,8 @@ private:
 
     // Mouse and keys.
     Qt::KeyboardModifiers m_modifiers;
+    // The cell and layer of a formula typed and not yet checked.
+    std::optional<std::pair<CVkbbPair, int>> m_typedFormula;
     CVkbbPair m_hitCell{0, 0};
     QPoint m_tracker;
     int m_nGrabOffset = 0;

@@ -5,6 +5,7 @@
 
 #include "data/CodeText.h"
 #include "docview/VkFormView.h"
+#include "platform/Prompt.h"
 #include "reportedit/VkbbDoc.h"
 
 #include <QFocusEvent>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -106,6 +108,17 @@ void CVkbbView::MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint*
         InvalidateFocus(d.ptCur.first, d.ptCur.second);
     if (d.ptCur != cell)
         d.nEditFirst = 0;
+    // Leaving a formula typed: told once the move is done.
+    const bool leftTyped = m_typedFormula && m_typedFormula->first != cell;
+    struct TypedCheck {
+        CVkbbView* view;
+        bool due;
+        ~TypedCheck()
+        {
+            if (due)
+                view->CheckTypedFormula();
+        }
+    } typedCheck{this, leftTyped};
     d.ptCur = cell;
     InvalidateFocus(cell.first, cell.second);
     if (mode == kMoveQuiet)
@@ -238,6 +251,15 @@ void CVkbbView::DrawFocusCell(CVkbbDC& dc, int column, int row, const QRect* rec
         return;
     if (CVkbbDoc::StripCodes(text).isEmpty()) {
         dc.painter->fillRect(area, ColorFromColorref(back));
+        // A sub-table cell without a text of its own shows the parent's, current or not.
+        const QString parent = doc.nLayer == 3 ? doc.GetDisplayText(column, row, true, true) : QString();
+        if (!CVkbbDoc::StripCodes(parent).isEmpty()) {
+            dc.painter->save();
+            dc.painter->setClipRect(area);
+            DrawCellText(dc, column, row, area, back, CVkbbPair(align.first % 4, align.second % 4), from, to, parent,
+                         styles);
+            dc.painter->restore();
+        }
         return;
     }
     // Always left-aligned at the bottom, scrolled so that the caret shows.
@@ -362,8 +384,35 @@ void CVkbbView::OnChar(const QString& typed)
     std::int32_t caret = d.nEditCaret;
     CVkbbDoc::InsertAtCaret(cell, text, caret);
     doc.SetCellText(column, row, cell);
+    NoteTypedFormula();
     d.nEditCaret = caret;
     SetCurrentCell(column, row, kRepaintFocus);
+}
+
+void CVkbbView::NoteTypedFormula()
+{
+    const CVkbbDoc& doc = *m_pDocument;
+    if (doc.nLayer == 1 || doc.nLayer == 2)
+        m_typedFormula = std::pair(doc.bbData.ptCur, doc.nLayer);
+}
+
+void CVkbbView::CheckTypedFormula()
+{
+    if (!m_typedFormula || !m_pDocument)
+        return;
+    const auto [cell, layer] = *std::exchange(m_typedFormula, std::nullopt);
+    const CVkbbData& d = m_pDocument->bbData;
+    if (cell.first >= d.nColNum || cell.second >= d.nRowNum)
+        return;
+    const QString formula = CVkbbData::GetPlainLayer(d.GetCell(cell.first, cell.second), layer);
+    const QString error = CVkbbData::FormulaFormError(formula);
+    if (error.isEmpty())
+        return;
+    VkMessageBox(QStringLiteral("%1%2 的%3有误：\n\n%4\n%5")
+                     .arg(ColumnNumberToLetters(cell.first))
+                     .arg(cell.second + 1)
+                     .arg(layer == 1 ? QStringLiteral("取数公式") : QStringLiteral("审核公式"), formula.trimmed(), error),
+                 MB_OK | MB_ICONWARNING, QString(), this);
 }
 
 void CVkbbView::inputMethodEvent(QInputMethodEvent* event)
@@ -437,6 +486,7 @@ void CVkbbView::DeleteChar(int key)
     doc.SetCellText(column, row, text);
     if (d.GetCell(column, row) == whole)
         return;
+    NoteTypedFormula();
     CBbUndoRec entry;
     entry.nKind = 0;
     entry.nCol = column;

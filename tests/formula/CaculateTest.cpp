@@ -296,6 +296,63 @@ TEST(CaculateTest, ErrorTextsAndTheMessageOfCodeZero)
     EXPECT_EQ(text, u"自定义"_s);
 }
 
+// A report cell's formula is read strictly: a token that begins like a number is one, and
+// nothing follows the formula; function arguments keep their own forms ("1:3", codes). The form
+// check runs no function and tells where the reading stopped.
+TEST(CaculateTest, StrictReportFormulasAndTheFormCheck)
+{
+    const struct {
+        QString formula;
+        int strictError;  // 0 reads
+        int position;     // 1-based character where the form check stopped, 0 when it reads
+    } cases[] = {
+        {u"6602管理费用"_s, -3, 1},
+        {u"1+6602管理费用"_s, -3, 3},
+        {u"2*(3+4)"_s, 0, 0},
+        {u"1+1 管理费用"_s, -8, 5},
+        {u"yjm(\"6602\""_s, -5, 11},
+        {u"(1+2"_s, -1, 5},
+        {u"1+2)"_s, -1, 5},
+        {u"\"管理费用"_s, -13, 0},
+        {u"\"管理费用\""_s, 0, 0},
+        {u"nosuch(1:3,\"a\")+#x*2"_s, 0, 0},  // functions and variables are not run by the check
+        {u"1:fj(1001,1:3) // 注释"_s, 0, 0},
+        {u"#x y"_s, -8, 4},
+        {u"  "_s, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        QString text;
+        int position = 0;
+        const bool reads = CCaculate::CheckForm(c.formula, true, &text, &position);
+        if (c.position == 0 && c.strictError != -13) {
+            EXPECT_TRUE(reads) << text.toStdString();
+        } else {
+            EXPECT_FALSE(reads);
+            EXPECT_FALSE(text.isEmpty());
+            if (c.position)
+                EXPECT_EQ(position, c.position);
+        }
+    }
+    // Without strictness the same texts keep their old readings.
+    CCaculate loose;
+    QString result;
+    int type = 0;
+    ASSERT_TRUE(loose.Evaluate(result, type, u"6602管理费用"_s));
+    EXPECT_EQ(result, u"6602管理费用"_s);
+    ASSERT_TRUE(loose.Evaluate(result, type, u"1+1 管理费用"_s));
+    EXPECT_EQ(result, u"2"_s);
+    CCaculate strict;
+    strict.m_bStrict = true;
+    for (const auto& c : cases)
+        if ((c.strictError == -3 || c.strictError == -8) && !c.formula.startsWith(u'#')) {
+            EXPECT_FALSE(strict.Evaluate(result, type, c.formula)) << c.formula.toStdString();
+            EXPECT_EQ(strict.m_nError, c.strictError) << c.formula.toStdString();
+        }
+    ASSERT_TRUE(strict.Evaluate(result, type, u"2*(3+4)"_s));
+    EXPECT_EQ(result, u"14"_s);
+}
+
 TEST(CaculateTest, ArgumentUtilities)
 {
     const QString args = u"1, \"a,b\", f(2,3), [4,5]"_s;

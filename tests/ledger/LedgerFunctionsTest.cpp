@@ -98,7 +98,7 @@ const QList<Case>& Cases()
         {u"nj(6001,8)"_s, u"-0.125"_s},
         {u"nd(6001,8)"_s, u"0.125"_s},
         {u"nj(1001,9)"_s, u""_s},                 // zero is empty
-        {u"fj(9999,5)"_s, u""_s},                 // a subject without lines
+        {u"fj(9999,5)"_s, u"error 0"_s},          // no such subject: an error, never 0
         {u"fj(1002,5)"_s, u"50"_s},               // a parent sums its sub-codes
         {u"fj(1002-2;1001,6)"_s, u"150"_s},
         {u"fj(1001,5:6)"_s, u"1334.5"_s},
@@ -144,6 +144,10 @@ const QList<Case>& Cases()
         {u"yjc(1001,1;2)"_s, u"error -209"_s},
         {u"yjm(1001,1:2)"_s, u"error -208"_s},
         {u"fj(1001,5,\"/no/such/2007.rwd\")"_s, u"error -206"_s},
+        {u"fj(1122,5)"_s, u""_s},                 // a subject without lines that month
+        {u"yjm(2101;9998,7)"_s, u"error 0"_s},    // one of the codes unknown
+        {u"tjm(9999\\A1,5)"_s, u"error 0"_s},    // the subject part of a split code
+        {u"fj(99*,5)"_s, u""_s},                  // a pattern names no one subject
     };
     return cases;
 }
@@ -195,6 +199,14 @@ TEST_F(LedgerFunctionsTest, FormulasInProcess)
     EXPECT_EQ(type, 5);
     ASSERT_TRUE(evaluator.Evaluate(result, type, u"tp(1,5)"_s));
     EXPECT_EQ(type, 4);
+    // The unknown code is named.
+    for (const auto& [formula, code] : {std::pair{u"fj(9999,5)"_s, u"9999"_s}, std::pair{u"yjm(2101;9998,7)"_s, u"9998"_s}}) {
+        ASSERT_FALSE(evaluator.Evaluate(result, type, formula));
+        int error = 0, position = 0;
+        QString text;
+        evaluator.GetError(&error, text, &position);
+        EXPECT_EQ(text, u"科目“"_s + code + u"”不存在"_s);
+    }
 }
 
 // A split fetch takes a project code as the windows show it, without its category digit:

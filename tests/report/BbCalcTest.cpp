@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "data/CodeText.h"
 #include "report/BbAuditDlg.h"
 #include "report/BbCalcDlg.h"
 
@@ -201,7 +202,7 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
         ASSERT_NE(run.BusyFile(), nullptr);
         EXPECT_EQ(run.CellLabel(), u"A1"_s);
         ASSERT_EQ(run.m_failures.size(), 1);
-        ExpectNoEngineText({run.m_failures[0].second});
+        ExpectNoEngineText({run.m_failures[0].reason});
         other.reset();
         visited.clear();
         run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
@@ -286,8 +287,9 @@ TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(dlg.windowTitle().startsWith(u"报表计算："_s));
 
-    // Cancel after a complete run: the model is as it was.
+    // Cancel after a complete run: the model is as it was. The run lists the cell that failed.
     const CVkbbData before = model;
+    PromptScript prompts;
     VkModalScript cancel;
     cancel.then([](CVkDlg& d) {
         d.SendCommand(1049);
@@ -296,6 +298,123 @@ TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
     CBbCalcDlg second(model, table());
     EXPECT_EQ(second.DoModal(), IDCANCEL);
     EXPECT_EQ(model.arCell, before.arCell);
+    EXPECT_EQ(prompts.messages(), QStringList{u"有 1 个单元格的公式出错，未计算（已清空）：\n\nA1  nosuch(1)\n      函数名出错！"_s});
+}
+
+// A cell whose formula fails holds no value from an earlier run, whatever the failure; the
+// run lists each failed cell once with its formula and reason, and a cell computed later (a
+// corrected formula) leaves the list.
+TEST_F(BbCalcTest, AFailedCellLosesItsOldValueAndIsListed)
+{
+    const struct {
+        QString formula;
+        QString reason;  // "" when it computes
+    } cells[] = {
+        {u"yjm(\"6602\""_s, u"函数无右括号！"_s},
+        {u"0/0"_s, u"除数为零！"_s},
+        {u"6602管理费用"_s, u"数字出错！"_s},
+        {u"fj(9999,1)"_s, u"科目“9999”不存在"_s},
+        {u"fj(1001,1)+5"_s, {}},      // an existing subject without lines is 0
+        {u"1+1 管理费用"_s, u"符号出错！"_s},  // text after the formula
+        {u"\"管理费用\""_s, {}},     // a quoted text is a text
+    };
+    QStringList formulas;
+    for (const auto& c : cells)
+        formulas << c.formula;
+    CVkbbData model = Model(int(formulas.size()), 1, formulas, 1);
+    for (QString& cell : model.arCell)
+        CVkbbData::SetCellLayer(cell, u"0.11"_s, 3);  // last run's value
+    CBbCalcRun run(model, table());
+    run.Run();
+    QStringList failedLabels;
+    for (int i = 0; i < int(formulas.size()); ++i) {
+        SCOPED_TRACE(formulas[i].toStdString());
+        const bool fails = !cells[i].reason.isEmpty();
+        if (fails) {
+            failedLabels << ColumnNumberToLetters(i) + u'1';
+            EXPECT_EQ(run.m_values[i], QString());
+        } else {
+            EXPECT_NE(run.m_values[i], u"0.11"_s);
+        }
+    }
+    EXPECT_EQ(run.m_values[4], u"5"_s);
+    EXPECT_EQ(run.m_values[6], u"管理费用"_s);
+    ASSERT_EQ(run.m_failures.size(), failedLabels.size());
+    for (qsizetype n = 0; n < run.m_failures.size(); ++n) {
+        const CBbCalcFailure& failure = run.m_failures[n];
+        const int i = ColumnLettersToNumber(failure.label.chopped(1));
+        EXPECT_EQ(failure.label, failedLabels.value(n));
+        EXPECT_EQ(failure.formula, cells[i].formula);
+        EXPECT_EQ(failure.reason, cells[i].reason);
+        EXPECT_TRUE(run.FailureText().contains(failure.label + u"  "_s + failure.formula + u"\n      "_s + failure.reason))
+            << failure.label.toStdString();
+    }
+    EXPECT_TRUE(run.FailureText().startsWith(u"有 5 个单元格的公式出错，未计算（已清空）："_s));
+
+    // Corrected and computed again, a cell leaves the list.
+    CBbCalcRun again(model, table());
+    again.m_bPauseOnError = true;
+    again.Run();
+    ASSERT_EQ(again.m_strLabel, u"A1"_s);
+    ASSERT_EQ(again.m_failures.size(), 1);
+    again.SetCurrentFormula(u"yjm(\"1002\",1)+3"_s);
+    again.m_bPauseOnError = false;
+    again.Run();
+    EXPECT_EQ(again.m_values[0], u"3"_s);
+    EXPECT_EQ(again.m_failures.size(), 4);
+    EXPECT_NE(again.m_failures.value(0).label, u"A1"_s);
+    CBbCalcRun fine(Model(1, 1, {u"1"_s}, 1), table());
+    fine.Run();
+    EXPECT_EQ(fine.FailureText(), QString());
+}
+
+// The dialog's run ends with the list of failed cells on screen, never with 正确!.
+TEST_F(BbCalcTest, TheDialogListsTheFailedCellsAtTheEnd)
+{
+    CVkbbData model = Model(3, 1, {u"1+1"_s, u"fj(9999,1)"_s, u"2+2"_s}, 1);
+    CVkbbData::SetCellLayer(model.arCell[1], u"303342.78"_s, 3);
+    PromptScript prompts;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        d.SendCommand(1049);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"有 1 个单元格计算失败！"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QPushButton>(1049)->text(), u"&S.确认"_s);
+        d.SendCommand(1049);
+    });
+    CBbCalcDlg dlg(model, table());
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages()[0],
+              u"有 1 个单元格的公式出错，未计算（已清空）：\n\nB1  fj(9999,1)\n      科目“9999”不存在"_s);
+    EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(dlg.GetValueArray(), QStringList({u"2"_s, QString(), u"4"_s}));
+}
+
+// A rule that does not hold shows what its two sides came to, after its remark.
+TEST_F(BbCalcTest, AFailedAuditRuleShowsTheValuesOfBothSides)
+{
+    const struct {
+        QString rule;
+        QString remark;
+    } cases[] = {
+        {u"get(A1)=get(B1) {平衡}"_s, u"平衡；左边：303342.78，右边：233713.79"_s},
+        {u"get(A1)-get(B1)>=sum(A1:B1)"_s, u"左边：69628.99，右边：537056.57"_s},
+        {u"get(A1)<>get(B1)"_s, {}},                    // not one comparison: no sides
+        {u"get(A1)>0 && get(B1)<0"_s, {}},               // two conditions
+        {u"get(A1)!=get(B1)"_s, {}},                     // holds
+        {u"iif(get(A1)>0,0,1)"_s, {}},                   // the comparison is inside a call
+        {u"\"a=b\"=get(C1)"_s, u"左边：a=b，右边：0"_s},  // "=" in a quoted text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule.toStdString());
+        CVkbbData model = Model(3, 1, {QString(), QString(), c.rule}, 2);
+        CVkbbData::SetCellLayer(model.arCell[0], u"303342.78"_s, 3);
+        CVkbbData::SetCellLayer(model.arCell[1], u"233713.79"_s, 3);
+        CBbAuditRun run(model, table());
+        run.Run();
+        ASSERT_EQ(run.m_lines.size(), 1);
+        EXPECT_EQ(run.m_lines[0].remark, c.remark);
+    }
 }
 
 // A formula corrected in a later pass to an earlier one is never done: the run still ends.
@@ -334,6 +453,9 @@ TEST_F(BbCalcTest, AuditListsEachCellOnceWithItsResult)
                                       u"C2||公式错误：函数名出错！|nosuch()"_s};
         dlg.SendCommand(1063);
         EXPECT_EQ(lines(), expected);
+        // What a narrow column elides shows whole when pointed at.
+        EXPECT_EQ(list->topLevelItem(0)->toolTip(1), u"成立"_s);
+        EXPECT_EQ(list->topLevelItem(3)->toolTip(3), u"nosuch()"_s);
         EXPECT_EQ(dlg.GetDlgItemAs<QPushButton>(1063)->text(), u"&S.确认"_s);
         // A second run replaces the lines.
         dlg.GetRun().m_nArea = 0;

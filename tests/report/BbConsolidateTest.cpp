@@ -128,6 +128,37 @@ TEST_F(BbConsolidateTest, SourcesAreAddedUnroundedAndWrittenOnce)
     }
 }
 
+// A source that is not there, be it a year file, a report or a sub-table of a report that is,
+// is asked about by name; answered Yes it is left out, and the end names every one left out.
+// Answered No the consolidation stops with the target as it was.
+TEST_F(BbConsolidateTest, AMissingSourceIsAskedAboutAndNamedAtTheEnd)
+{
+    saveSubTables(u"10"_s);
+    const QString folder = QFileInfo(yearFile()).absolutePath();
+    const QStringList missing = {ref(u"13"_s), ref(u"3\\09"_s), yearFile() + u"\\77\\1"_s,
+                                 folder + u"/2006.rwd\\5\\1"_s};
+    for (const QString& absent : missing) {
+        SCOPED_TRACE(absent.toStdString());
+        CVkbbData target = Model(2, 2, {u"7"_s}, 3);
+        {
+            PromptScript prompts;
+            prompts.answer(IDYES);
+            CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+            EXPECT_EQ(run.Consolidate({ref(u"1"_s), absent, ref(u"2"_s)}), CBbConsolidation::Done);
+            EXPECT_EQ(prompts.messages(),
+                      QStringList({absent + u"\n无法打开此报表！继续吗？"_s,
+                                   u"以下 1 个报表无法打开，未参与汇总：\n\n"_s + absent}));
+            EXPECT_EQ(run.m_values[0], u"20"_s);
+        }
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        CBbConsolidation stopped(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+        EXPECT_EQ(stopped.Consolidate({ref(u"1"_s), absent}), CBbConsolidation::Stopped);
+        EXPECT_EQ(prompts.messages().size(), 1);
+        EXPECT_EQ(stopped.m_values[0], u"7"_s);
+    }
+}
+
 // The settings travel before the program only when one differs from its default.
 TEST_F(BbConsolidateTest, SettingsArePrefixedOnlyWhenNotTheDefaults)
 {

@@ -5,6 +5,7 @@
 #include "report/BbExchangeDlg.h"
 #include "report/BbInfo7.h"
 #include "report/BbTree.h"
+#include "support/KeyPress.h"
 #include "support/OtherOperatorLock.h"
 #include "ui/VkDlg.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -535,6 +537,22 @@ TEST_F(BbExchangeTest, TreeCommandsMenusAndSettings)
     EXPECT_EQ(afterDelete, QStringList{u"我的报表"_s});
     EXPECT_EQ(Setting(1), u"报表数据文件="_s + file);
     EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u',').toStdString();
+
+    // In 载入报表 a path typed and Enter reads the file as the browse button does.
+    {
+        CBbExchangeDlg typed(1, db());
+        typed.Create();
+        typed.show();
+        EXPECT_EQ(typed.GetDlgItemAs<QPushButton>(1096)->text(), u"&B.浏览…"_s);
+        auto* path = typed.GetDlgItemAs<QLineEdit>(1045);
+        path->setText(file);
+        path->setFocus();
+        PromptScript script;
+        PressUserKey(path, Qt::Key_Return);
+        EXPECT_EQ(script.messages(), QStringList{u"已成功打开报表数据文件：\n\t%1，\n请选择要载入的报表！"_s.arg(file)});
+        EXPECT_EQ(typed.GetList()->GetItemCount(), 1);
+        typed.SendCommand(IDCANCEL);
+    }
 
     // The next export proposes the stored unit; operator 101 may only refresh.
     CBbExchangeDlg dlg(0, db());

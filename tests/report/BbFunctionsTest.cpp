@@ -94,6 +94,8 @@ TEST_F(BbFunctionsTest, LastYearsFileAndTableOnThisSystemsPaths)
     last.Create(folders.path(u"2006.rwd"_s));
     app.CreateSystemTables(last);
     app.InsertSystemDefaults(last, 2006);
+    last.Execute(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('1001','现金',1,'','','',0,0)"_s,
+                 dbFailOnError);
     last.Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                  "Values('20060315','0001',1,'收款','1001',1,123.45,0,'4','03','101','0','0')"_s,
                  dbFailOnError);

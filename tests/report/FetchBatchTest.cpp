@@ -24,8 +24,8 @@ protected:
         CBbCalcRun run(model, CBbTableId::Stored(yearFile(), 5, u"3"_s));
         run.m_bBatch = batch;
         run.Run();
-        for (const auto& [label, error] : run.m_failures)
-            ADD_FAILURE() << label.toStdString() << ": " << error.toStdString();
+        for (const CBbCalcFailure& failure : run.m_failures)
+            ADD_FAILURE() << failure.label.toStdString() << ": " << failure.reason.toStdString();
         if (answered || passes) {
             CZwFetchBatch* part = run.m_evaluator.m_pFetchBatch ? CZwFetchBatch::Of(&run.m_evaluator) : nullptr;
             if (answered)
@@ -73,6 +73,9 @@ TEST_F(FetchBatchTest, BatchedFiguresEqualTheFunctionsOwnQueries)
     const QStringList own = {u"fj(100*,1:3)"_s, u"fj(1002\\01,1)"_s, u"iif(get(A1)>0,fd(1001,1:3),0)"_s};
     QStringList byMonths, spread;
     for (int i = 0; i < 41; ++i) {
+        // Subjects of the year without lines: each fetch is 0.
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values(?,'备用',1,'','','',0,0)"_s,
+             {QString::number(3000 + i)});
         spread << u"fj(%1,1)"_s.arg(3000 + i);
         for (int month = 1; month <= 12; ++month)
             byMonths << u"fj(%1,%2)"_s.arg(3000 + i).arg(month);

@@ -109,14 +109,18 @@ TEST_F(ReportTest, AReviewedVoucherIsTheSameAmountInBooksBalanceTableReportAndTo
         rowsPrinted += run.m_values.mid(row * 3, 3).join(u'\t') + u'\n';
     EXPECT_EQ(printed, rowsPrinted);
 
-    // A failing formula: its cell and text on standard error, exit code 1.
-    CVkbbData bad = Model(1, 1, {u"nosuch()"_s}, 1);
+    // Failing formulas: each cell with its formula and reason on standard error, its value
+    // printed empty, exit code 1.
+    CVkbbData bad = Model(3, 1, {u"nosuch()"_s, u"1+1"_s, u"fj(9999,1)"_s}, 1);
+    CVkbbData::SetCellLayer(bad.arCell[0], u"12"_s, 0);
     ASSERT_TRUE(bad.SaveToDb(6, QString(), false, db()));
     QProcess failing;
     failing.start(ZwtoolPath(), {u"report"_s, yearFile(), u"6"_s});
     ASSERT_TRUE(failing.waitForFinished(120000));
     EXPECT_EQ(failing.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(failing.readAllStandardError()).contains(u"A1: 函数名出错！"_s));
+    EXPECT_EQ(QString::fromUtf8(failing.readAllStandardOutput()), u"\t2\t\n"_s);
+    const QString told = QString::fromUtf8(failing.readAllStandardError());
+    EXPECT_TRUE(told.contains(u"A1: nosuch(): 函数名出错！\nC1: fj(9999,1): 科目“9999”不存在\n"_s)) << told.toStdString();
 }
 
 // zwtool over a data file another operator holds: after the wait the windows make (unless

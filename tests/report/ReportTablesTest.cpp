@@ -220,6 +220,11 @@ TEST_F(ReportTablesTest, ReportAndSubTableSaveAndLoadBackEqual)
     ASSERT_TRUE(referenced.LoadByReference(db.GetName() + QStringLiteral("/7/1/3"), db));
     EXPECT_EQ(referenced.arCell, QStringList({"", "", "", "", "12.50", ""}));
     EXPECT_FALSE(referenced.LoadByReference(QStringLiteral("a.QRX"), db));
+    // A sub-table or report the catalogue does not hold is missing, not empty.
+    for (const char* absent : {"/7/1/9", "/7/2", "/8/1"}) {
+        CVkbbData none;
+        EXPECT_FALSE(none.LoadByReference(db.GetName() + QString::fromLatin1(absent), db)) << absent;
+    }
 
     // A number without rows loads as an empty report.
     CVkbbData missing;

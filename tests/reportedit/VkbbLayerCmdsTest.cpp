@@ -172,7 +172,13 @@ TEST_F(VkbbLayerCmds, CalculationWritesValuesAndFormulasAsOneUndoableStep)
         dlg.SendCommand(IDCANCEL);
     });
     const QStringList original = d.arCell;
-    e.view->OnCmdMsg(43319, nullptr);
+    {
+        // The run's end lists the failing cell.
+        PromptScript prompts;
+        e.view->OnCmdMsg(43319, nullptr);
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"有 1 个单元格的公式出错，未计算（已清空）：\n\nB3  nosuch()\n      函数名出错！"_s});
+    }
     EXPECT_EQ(d.arCell, original);
     EXPECT_EQ(e.doc.nLayer, 1);
     EXPECT_TRUE(e.doc.undoLog.isEmpty());

@@ -399,6 +399,59 @@ TEST_F(ReportOpenSaveTest, SavingUnderANewNumberRefusesOneTheCatalogueHolds)
     close(doc);
 }
 
+// The reporting number typed in 保存母表 is what the catalogue keeps, also after the report is
+// opened again, changed and saved.
+TEST_F(ReportOpenSaveTest, TheReportingNumberTypedWhenSavingIsKept)
+{
+    CVkbbDoc* doc = openDb(-1);
+    ASSERT_NE(doc, nullptr);
+    doc->bbData.SetGridSize(2, 2);
+    doc->bbData.arCell[0] = u"月末资产表"_s;
+    VkModalScript dialogs;
+    dialogs.then([](CVkDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"保存母表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1045)->setText(u"1"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1046)->setText(u"月末资产表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1047)->setText(u"1"_s);
+        dialog.SendCommand(IDOK);
+    });
+    ASSERT_TRUE(doc->DoFileSave());
+    const QString reportingNumber = u"Select rtrim(srptNo) From bbInfo7 Where nNo=1 And sSubNo=''"_s;
+    EXPECT_EQ(column(reportingNumber), QStringList{u"1"_s});
+    close(doc);
+
+    doc = openDb(1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->bbData.srptNo, u"1"_s);
+    doc->bbData.sNa = u"月末资产负债表"_s;
+    doc->bbData.arCell[1] = u"改"_s;
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(column(reportingNumber), QStringList{u"1"_s});
+    EXPECT_EQ(column(u"Select rtrim(sNa) From bbInfo7 Where nNo=1 And sSubNo=''"_s), QStringList{u"月末资产负债表"_s});
+    close(doc);
+
+    // A new report saved with its first sub-table: both numbers typed in 新增母、子表 are kept.
+    doc = openDb(-1);
+    ASSERT_NE(doc, nullptr);
+    doc->bSubTable = 1;
+    doc->bbData.SetGridSize(2, 2);
+    VkModalScript both;
+    both.then([](CVkDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"新增母、子表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1045)->setText(u"2"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1046)->setText(u"利润表"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1047)->setText(u"7"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1048)->setText(u"1"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1049)->setText(u"一月"_s);
+        dialog.GetDlgItemAs<CVkEdit>(1050)->setText(u"71"_s);
+        dialog.SendCommand(IDOK);
+    });
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(column(u"Select rtrim(srptNo) From bbInfo7 Where nNo=2 And sSubNo=''"_s), QStringList{u"7"_s});
+    EXPECT_EQ(column(u"Select rtrim(srptNo) From bbInfo7 Where nNo=2 And sSubNo='1'"_s), QStringList{u"71"_s});
+    close(doc);
+}
+
 TEST_F(ReportOpenSaveTest, PasswordsByFormAndReadOnlyChoice)
 {
     enum Outcome { Writable, ReadOnly, Refused };

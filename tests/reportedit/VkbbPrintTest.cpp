@@ -199,6 +199,66 @@ TEST_F(VkbbPrint, PagesComeInTheChosenOrderWithTheFixedRowsAndColumns)
     }
 }
 
+// A body column that with the fixed ones is wider than the page would be cut at the page's
+// edge, and the right fixed column's figures with it: the print says so and offers the
+// largest scale at which it fits; taken, every figure prints whole; refused, nothing prints.
+TEST_F(VkbbPrint, AColumnTooWideForThePageIsNeverCut)
+{
+    const QString figure = u"-28,300.40"_s;
+    const auto report = [&](CVkbbDoc& doc) {
+        CVkbbData& d = doc.bbData;
+        d = Report(4, 5);
+        d.arColWidth = {200, 300, 200, 200};
+        for (int row = 2; row < 4; ++row) {
+            d.arCell[d.CellIndex(1, row)] = u"12,345.67"_s;
+            d.arCell[d.CellIndex(2, row)] = u"7.50"_s;
+            d.arCell[d.CellIndex(3, row)] = figure;
+        }
+    };
+    const QString question = u"按 250% 的比例打印，第 2 栏（B栏）连同固定行、栏放不下一页，会被截断。\n\n"_s
+                             u"按能放下的最大比例 242% 打印吗？"_s;
+    const struct {
+        const char* name;
+        int scale;
+        int answer;     // 0: nothing asked
+        int printedAt;  // 0: nothing printed
+    } cases[] = {
+        {"fits at 200%", 200, 0, 200},
+        {"250% taken down to 242%", 250, IDYES, 242},
+        {"250% refused", 250, IDNO, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbDoc doc;
+        report(doc);
+        doc.bbData.nLpFact = c.scale;
+        CVkbbView view(&doc);
+        PromptScript prompts;
+        if (c.answer)
+            prompts.answer(c.answer);
+        const int pages = PrintDirect(view);
+        EXPECT_EQ(prompts.messages(), c.answer ? QStringList{question} : QStringList());
+        EXPECT_EQ(doc.bbData.nLpFact, c.printedAt ? c.printedAt : c.scale);
+        if (!c.printedAt) {
+            EXPECT_EQ(pages, 0);
+            continue;
+        }
+        ASSERT_GE(pages, 1);
+        for (int page = 1; page <= pages; ++page) {
+            const QStringList words = Words(page);
+            EXPECT_EQ(words.count(figure), 2) << page << ": " << words.join(u' ').toStdString();
+            for (const QString& word : words)
+                EXPECT_TRUE(!word.startsWith(u"-28") || word == figure) << word.toStdString();
+        }
+    }
+    CVkbbDoc doc;
+    report(doc);
+    EXPECT_EQ(doc.LargestFittingScale(250), 242);
+    EXPECT_EQ(doc.LargestFittingScale(242), 242);
+    doc.bbData.arColWidth[1] = 20000;
+    EXPECT_EQ(doc.LargestFittingScale(100), 0);
+}
+
 // Row-band mode prints every body row of a page with the fixed rows above and below it.
 TEST_F(VkbbPrint, RowBandsRepeatTheFixedRowsAroundEachRow)
 {

@@ -1,3 +1,4 @@
+#include "formula/VkVarTab.h"
 #include "reportedit/ReportEditFixture.h"
 #include "reportedit/VkbbFormatCmds.h"
 #include "reportedit/VkbbNumFormatDlg.h"
@@ -347,6 +348,81 @@ TEST_F(RowsColsCommands, InsertAndDeleteLogOnlyRealChangesAndUndo)
     EXPECT_EQ(doc->bbData.arCell, before.arCell);
     EXPECT_EQ(doc->bbData.arLineStyle, before.arLineStyle);
     EXPECT_TRUE(doc->rowColLog.isEmpty());
+}
+
+// An insertion or deletion that moves cells formulas refer to says so at once, naming how
+// many and the first ones; the formulas keep their texts. Answered Yes it is undone in one
+// step; one that moves no referenced cell says nothing.
+TEST_F(RowsColsCommands, MovingCellsFormulasReferToIsToldAndUndoneInOneStep)
+{
+    const auto grid = [] {
+        CVkbbData d = Grid(4, 6);
+        CVkbbData::SetCellLayer(d.arCell[d.CellIndex(2, 5)], u"sum(\"C2:C3\")"_s, 1);
+        CVkbbData::SetCellLayer(d.arCell[d.CellIndex(3, 5)], u"get(\"C3\")/get(\"C5\")"_s, 1);
+        CVkbbData::SetCellLayer(d.arCell[d.CellIndex(1, 4)], u"get(B2)=fj1(1001,#y)"_s, 2);
+        CVkbbData::SetCellLayer(d.arCell[d.CellIndex(0, 0)], u"fj1(1001,#z1)"_s, 1);  // no cell
+        return d;
+    };
+    const QString insert = u"插入行、栏后，有 %1 个公式引用的单元格移动了位置，公式未改动，它们现在指向别的单元格：\n\n"_s;
+    const struct {
+        const char* name;
+        int command;
+        QString row, column;
+        int rows, columns;
+        QString told;  // "" nothing
+    } cases[] = {
+        // Each formula is named where it stands after the change.
+        {"two rows at row 3", ID_INSERT_ROWS_COLUMNS, u"3"_s, u"A"_s, 2, 0,
+         insert.arg(3) + u"C8 取数公式：sum(\"C2:C3\")\nD8 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
+        {"a column at C", ID_INSERT_ROWS_COLUMNS, u"1"_s, u"C"_s, 0, 1,
+         insert.arg(3) + u"D6 取数公式：sum(\"C2:C3\")\nE6 取数公式：get(\"C3\")/get(\"C5\")\n变量 #h：get(D6)+1"_s},
+        {"a row below all", ID_INSERT_ROWS_COLUMNS, u"7"_s, u"A"_s, 1, 0, {}},
+        {"a row deleted at 2", ID_DELETE_ROWS_COLUMNS, u"2"_s, u"A"_s, 1, 0,
+         u"删除行、栏后，有 4 个公式引用的单元格移动了位置，公式未改动，它们现在指向别的单元格：\n\n"_s +
+             u"B4 审核公式：get(B2)=fj1(1001,#y)\nC5 取数公式：sum(\"C2:C3\")\nD5 取数公式：get(\"C3\")/get(\"C5\")\n"_s +
+             u"变量 #h：get(D6)+1"_s},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? " undone" : " kept"));
+            CVkbbView* view = openGrid(grid());
+            // Copies of a report leave its variables out: they are the report's own.
+            doc->bbData.varTab.vars.append(CVkVar(u"#h"_s, u"get(D6)+1"_s, 4, QString()));
+            doc->bbData.ptCur = {2, 2};
+            const CVkbbData before = doc->bbData;
+            PromptScript prompts;
+            if (!c.told.isEmpty())
+                prompts.answer(answer);
+            VkModalScript script;
+            script.then(rowsCols(c.row, c.column, c.rows, c.columns));
+            view->OnFormatCmdMsg(c.command, nullptr);
+            if (c.told.isEmpty()) {
+                EXPECT_TRUE(prompts.messages().isEmpty());
+            } else {
+                ASSERT_EQ(prompts.messages().size(), 1);
+                const QString verb = c.command == ID_INSERT_ROWS_COLUMNS ? u"插入"_s : u"删除"_s;
+                EXPECT_EQ(prompts.messages()[0], c.told + u"\n\n撤销这次"_s + verb + u"吗？"_s);
+                EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_YESNO));
+            }
+            if (answer == IDYES && !c.told.isEmpty()) {
+                EXPECT_EQ(doc->bbData.arCell, before.arCell);
+                EXPECT_EQ(doc->bbData.nRowNum, before.nRowNum);
+                EXPECT_TRUE(doc->rowColLog.isEmpty());
+                // The status bar names the cell the frame is back on.
+                EXPECT_EQ(doc->GetFrame()->GetStatusPane(2)->text(), u"C栏,3行"_s);
+            } else {
+                EXPECT_NE(doc->bbData.nRowNum * 100 + doc->bbData.nColNum, before.nRowNum * 100 + before.nColNum);
+                // Formulas keep their texts.
+                QStringList fetch;
+                doc->bbData.GetLayerArray(fetch, 1);
+                EXPECT_TRUE(fetch.contains(u"sum(\"C2:C3\")"_s));
+            }
+            doc->GetFrame()->deleteLater();
+            Settle();
+            if (c.told.isEmpty())
+                break;
+        }
+    }
 }
 
 // The keys of dialog 行、栏操作 as a person sees them: Enter goes from field to field in the

@@ -39,6 +39,48 @@ TEST(VkbbViewEdit, TypingIsOneUndoStepUntilAKeyClosesIt)
     EXPECT_EQ(s.Cell(1, 0), kSep + kSep + kSep + u"q"_s);
 }
 
+// A fetch or audit formula that does not read is told once its cell is left (not while it is
+// typed), with where the reading stopped; leaving the layer names every such formula in it.
+// A text typed in the value layer is no formula.
+TEST(VkbbViewEdit, AFormulaThatDoesNotReadIsToldWhenItsCellOrLayerIsLeft)
+{
+    Sheet s;
+    s.doc.nLayer = 1;
+    PromptScript prompts;
+    s.Type(u"6602管理费用"_s);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    s.Key(Qt::Key_Down);
+    ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 1));
+    EXPECT_EQ(prompts.messages(), QStringList{u"A1 的取数公式有误：\n\n6602管理费用\n第 1 个字符处：数字出错！"_s});
+    // A formula that reads says nothing; neither does moving within the cell.
+    s.Type(u"fj(1001,1:3)+2"_s);
+    s.Key(Qt::Key_Left);
+    s.Key(Qt::Key_Down);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    // Typed, the caret moved back and forth, then left: told once.
+    s.Type(u"sum(A1:A2"_s);
+    s.Key(Qt::Key_Left);
+    s.Key(Qt::Key_Right);
+    s.Key(Qt::Key_Up);
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages()[1], u"A3 的取数公式有误：\n\nsum(A1:A2\n第 10 个字符处：函数无右括号！"_s);
+    EXPECT_EQ(prompts.shown().at(1).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+
+    // Leaving the layer names every formula of it that does not read.
+    CVkbbData::SetCellLayer(s.doc.bbData.arCell[2], u"1+1)"_s, 1);
+    s.view->OnLayer(2);
+    ASSERT_EQ(prompts.messages().size(), 3);
+    EXPECT_EQ(prompts.messages()[2], u"取数公式中有 3 个公式有误：\n\n"_s
+                                     u"A1：6602管理费用\n    第 1 个字符处：数字出错！\n"_s
+                                     u"C1：1+1)\n    第 5 个字符处：括号出错！\n"_s
+                                     u"A3：sum(A1:A2\n    第 10 个字符处：函数无右括号！"_s);
+    s.view->OnLayer(3);
+    s.Type(u"6602管理费用"_s);
+    s.Key(Qt::Key_Right);
+    s.view->SetCurrentCell(2, 2);
+    EXPECT_EQ(prompts.messages().size(), 3);
+}
+
 TEST(VkbbViewEdit, AnInputMethodCommitIsOneInsertion)
 {
     Sheet s;

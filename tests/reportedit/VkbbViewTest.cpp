@@ -399,6 +399,29 @@ TEST(VkbbView, MarkupMeasuresAndHitTests)
     EXPECT_EQ(measure(QString()), QSize(0, 32));
 }
 
+// In a sub-table a cell without a text of its own shows the parent's text: made current it
+// still does (a label does not vanish when clicked), in any cell the frame stands on.
+TEST(VkbbView, TheCurrentCellOfASubTableShowsTheParentsText)
+{
+    Pane pane(3, 3);
+    CVkbbData& d = pane.doc.bbData;
+    d.arCell[d.CellIndex(1, 1)] = u"银行存款"_s;
+    pane.doc.bSubTable = 1;
+    pane.doc.nLayer = 3;
+    pane.view->SetCurrentCell(0, 0);
+    const QRect cell = pane.view->GetCellRect(1, 1).adjusted(3, 3, -3, -3);
+    const int away = DarkPixels(pane.Render(), cell);
+    ASSERT_GT(away, 20);
+    pane.view->SetCurrentCell(1, 1);
+    QApplication::processEvents();
+    EXPECT_GT(DarkPixels(pane.Render(), cell), away / 2) << "the label vanished in the current cell";
+    // A cell with a text of its own shows that one.
+    CVkbbData::SetCellLayer(d.arCell[d.CellIndex(2, 2)], u"123.45"_s, 3);
+    pane.view->SetCurrentCell(2, 2);
+    QApplication::processEvents();
+    EXPECT_GT(DarkPixels(pane.Render(), pane.view->GetCellRect(2, 2).adjusted(3, 3, -3, -3)), 10);
+}
+
 TEST(VkbbView, CellTextPlacedByItsAlignment)
 {
     Pane pane(3, 3);

@@ -139,8 +139,9 @@ int ReportCommand(const QString& path, const QStringList& args, JetDb& db)
     }
     for (int row = 0; row < model.nRowNum; ++row)
         printLine(stdout, run.m_values.mid(row * model.nColNum, model.nColNum).join(u'\t'));
-    for (const auto& failure : run.m_failures)
-        printLine(stderr, failure.first + QStringLiteral(": ") + failure.second);
+    for (const CBbCalcFailure& failure : run.m_failures)
+        printLine(stderr, failure.label + QStringLiteral(": ") + failure.formula.trimmed() + QStringLiteral(": ") +
+                              failure.reason);
     return run.m_failures.isEmpty() ? 0 : kExitFailed;
 }
 
