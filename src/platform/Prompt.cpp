@@ -10,17 +10,21 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QGridLayout>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -31,6 +35,10 @@ PromptScript* g_script = nullptr;
 FailureReasonScope* g_failureScope = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
 constexpr int kTitleBarRoom = 130;
+// What the window system adds above and around a box: the title bar and the edges.
+constexpr int kFrameRoom = 48;
+// The part of a box's height its first lines may take when the rest scrolls below them.
+constexpr int kHeadShare = 4;
 QString g_caption;
 std::function<void(const PromptRecord&)> g_observer;
 QList<QPointer<QWidget>>& Covers()
@@ -162,6 +170,66 @@ QWidget* ShownOwnerOf(QWidget* parent)
     return nullptr;
 }
 
+QRect AvailableAreaFor(const QWidget* owner)
+{
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A message taller than the screen (a list of hundreds of vouchers not pasted, say) would push
+// its buttons out of sight: its first lines stay in the box's text and the rest goes into a
+// scrolling text area the operator can select and copy from, sized so that the whole box,
+// buttons included, stays inside the screen's free area.
+void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area)
+{
+    box.adjustSize();
+    const int room = area.height() - kFrameRoom;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !buttons || !label)
+        return;
+    const QFontMetrics metrics(label->font());
+    // The box wraps a long text only once it shows, at no less than half the screen's width
+    // (at most 500 pixels): measured that way, besides the box as it stands.
+    const int wrapped = metrics.boundingRect(QRect(0, 0, std::min(area.width() / 2, 500), INT_MAX / 2),
+                                             Qt::TextWordWrap, text).height();
+    if (box.sizeHint().height() <= room && wrapped + buttons->sizeHint().height() + 4 * metrics.lineSpacing() <= room)
+        return;
+    const int width = std::clamp(area.width() * 3 / 5, 240, 600);
+    // The first lines, as many as fit in a share of the room; a first line longer than that
+    // goes whole into the text area.
+    const QStringList lines = text.split(u'\n');
+    qsizetype head = 0;
+    for (int height = 0; head < lines.size() - 1; ++head) {
+        height += metrics.boundingRect(QRect(0, 0, width, room), Qt::TextWordWrap, lines[head]).height();
+        if (height > room / kHeadShare)
+            break;
+    }
+    box.setText(lines.mid(0, head).join(u'\n'));
+    auto* more = new QPlainTextEdit(&box);
+    more->setObjectName(QStringLiteral("VkMessageMore"));
+    more->setReadOnly(true);
+    more->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    more->setPlainText(lines.mid(head).join(u'\n'));
+    more->setMinimumWidth(width);
+    // Below the first lines, above the buttons, which move down a row.
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+    int labelRow = 0, labelColumn = 0, labelRows = 0, labelColumns = 0;
+    grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &labelRows, &labelColumns);
+    grid->removeWidget(buttons);
+    grid->addWidget(more, row, labelColumn, 1, grid->columnCount() - labelColumn);
+    grid->addWidget(buttons, grid->rowCount(), 0, 1, grid->columnCount());
+    more->setFixedHeight(metrics.lineSpacing() * 3);
+    box.adjustSize();
+    const int lineCount = int(lines.size() - head);
+    const int wanted = metrics.lineSpacing() * lineCount + 2 * more->frameWidth() + 8;
+    const int spare = room - box.sizeHint().height() + more->height();
+    more->setFixedHeight(std::max(metrics.lineSpacing() * 3, std::min(wanted, spare)));
+    box.adjustSize();
+}
+
 // Fills a message box with the style's buttons and widens it for its caption. Returns each
 // button with its id, and the one Esc presses.
 std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, unsigned style)
@@ -224,7 +292,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
         if (SizeCheck()) {
             QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton);
             FillBox(box, style);
-            box.adjustSize();
+            FitMessageToScreen(box, text, AvailableAreaFor(owner));
             SizeCheck()(text, box.size());
         }
         std::function<void()> whileShown;
@@ -246,10 +314,9 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
 
     QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, owner);
     const auto made = FillBox(box, style);
-    if (SizeCheck()) {
-        box.adjustSize();
+    FitMessageToScreen(box, text, AvailableAreaFor(owner));
+    if (SizeCheck())
         SizeCheck()(text, box.size());
-    }
     box.exec();
     const bool hasCancel = std::any_of(made.begin(), made.end(), [](const auto& m) { return m.second == IDCANCEL; });
     record.answer = hasCancel ? IDCANCEL : DefaultButton(style);
