@@ -59,6 +59,15 @@ QString syntax(const QString& message)
         return QStringLiteral("语句不完整！");
     if (message.startsWith(QLatin1String("Invalid SQL statement")))
         return QStringLiteral("不是可以执行的语句！");
+    QString function = captured(message, QStringLiteral("^Undefined function '(.+)' in expression\\.$"));
+    if (function.isEmpty())
+        function = captured(message, QStringLiteral("^no such function: (.+)$"));
+    if (!function.isEmpty())
+        return QStringLiteral("没有函数“%1”！").arg(function);
+    if (const QString wrong = captured(message, QStringLiteral("^Wrong number of arguments used with function in query "
+                                                               "expression '(.+)'\\.$"));
+        !wrong.isEmpty())
+        return QStringLiteral("函数“%1”的参数个数不对！").arg(wrong);
     QString near = captured(message, QStringLiteral("^Syntax error near '(.*)' \\(position \\d+\\)"));
     if (near.isEmpty())
         near = captured(message, QStringLiteral("^Characters found after end of SQL statement: '(.*)' \\(position \\d+\\)"));

@@ -379,8 +379,10 @@ TEST_F(CkUnitsTest, SelectionDialogs)
         {2, "1805", "0101", "", "", true, false, false, u"该会计科目不按单位或部门核算!"},
         {2, "1801", "", "", "", false, false, false, u""},
         {0, "1804", "", "", "09", false, false, true, u"应指定一个存在的单位或部门!"},
-        {0, "1803", "", "", "", false, false, false, u"未指定会计科目！"},
-        {3, "1803", "", "", "", false, false, false, u"未指定会计科目！"},
+        {0, "1803", "", "", "", false, false, false, u"科目“1803”不是项目或单位核算科目！"},
+        {3, "1803", "", "", "", false, false, false, u"科目“1803”不是项目或单位核算科目！"},
+        {0, "", "", "", "", false, false, false, u"未指定会计科目！"},
+        {3, "9999", "", "", "", false, false, false, u"科目“9999”不存在！"},
         {3, "1802", "", "", "", true, true, false, u""},
     };
     for (const auto& c : cases) {
