@@ -87,7 +87,7 @@ CVkNewYearFileDlg::CVkNewYearFileDlg(QWidget* parent) : CVkDlg(813, parent, 128)
     QString note = QStringLiteral("    注意：当建立了新年\r度文件后，请使用年末转\r账功能转账。\r    删除年度文件之前请\r做好备份。");
     note.replace(u'\r', u'\n');
     grid->addWidget(new QLabel(note, this), 2, 2, 1, 2, Qt::AlignTop);
-    grid->addWidget(new QLabel(QStringLiteral("删除: Delete"), this), 3, 2, 1, 2, Qt::AlignBottom);
+    grid->addWidget(new QLabel(QStringLiteral("删除：按删除键"), this), 3, 2, 1, 2, Qt::AlignBottom);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -120,6 +122,11 @@ TEST_F(VkNewYearFileDlgTest, TheListAndTheCreateButton)
         year->setFocus();
         TypeKeys(year, u"20a0912"_s);
         EXPECT_EQ(year->text(), u"2009"_s);
+        // Every label the operator reads is Chinese: no English word beside it.
+        static const QRegularExpression word(u"[A-Za-z]{2,}"_s);
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            if (label->isVisible())
+                EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
     });
     dialog.DoModal();
 }
