@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QLabel>
@@ -248,6 +249,22 @@ bool ReplaceFileWith(const QString& source, const QString& target)
             return false;
     }
     return out.commit();
+}
+
+// What the menus call command `id`, as the operator reads it ("明细账" for "明细账(&M)...\tCtrl+M"):
+// the work a busy message names. "" for a command no menu item carries.
+QString CommandTextIn(const QList<QAction*>& actions, int id)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&|\\.\\.\\.|…"));
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            if (QString text = CommandTextIn(sub->actions(), id); !text.isEmpty())
+                return text;
+        } else if (CommandIdOfItem(action) == id) {
+            return action->text().section(u'\t', 0, 0).remove(mnemonic).trimmed();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -1077,7 +1094,9 @@ bool CVkMainFrm::SendCommand(int id)
     if (m_commandWatch && !m_commandWatch(id))
         return true;
     // A command the engine stops (a file another operator holds, say) ends with a message,
-    // never by taking the program down; a busy file may be tried again.
+    // never by taking the program down; a busy file may be tried again. The busy message
+    // names the command as its menu does.
+    const BusyWorkScope work(CommandTextIn(menuBar()->actions(), id));
     for (;;) {
         try {
             RouteCmdMsg(id, nullptr);

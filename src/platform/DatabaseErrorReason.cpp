@@ -1,7 +1,9 @@
 #include "platform/DatabaseErrorReason.h"
 
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 
@@ -102,6 +104,13 @@ QString runtime(const QString& message)
 
 } // namespace
 
+QString BusyFileMessage(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("数据文件正忙，请稍后再试！");
+    return QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙，请稍后再试！");
+}
+
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
@@ -111,7 +120,7 @@ QString DatabaseErrorReason(const JetError& error)
         return message;
     switch (error.kind()) {
     case JetErrorClass::Locked:
-        return QStringLiteral("数据文件正忙，请稍后再试！");
+        return BusyFileMessage(JetBusyFile());
     case JetErrorClass::Syntax:
         return syntax(message);
     case JetErrorClass::MissingObject:

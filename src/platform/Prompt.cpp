@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseErrorReason.h"
 #include "platform/FileLists.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
 #include <QApplication>
@@ -29,10 +30,10 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcDatabase, "zelquin.database")
-const QString kBusyFileText = QStringLiteral("数据文件正忙，请稍后再试！");
 
 PromptScript* g_script = nullptr;
 FailureReasonScope* g_failureScope = nullptr;
+BusyWorkScope* g_busyWork = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
 constexpr int kTitleBarRoom = 130;
 // What the window system adds above and around a box: the title bar and the edges.
@@ -547,14 +548,49 @@ FailureReasonScope::~FailureReasonScope()
     g_failureScope = m_outer;
 }
 
+BusyWorkScope::BusyWorkScope(const QString& work) : m_outer(g_busyWork), m_work(work)
+{
+    g_busyWork = this;
+}
+
+BusyWorkScope::~BusyWorkScope()
+{
+    g_busyWork = m_outer;
+}
+
+namespace {
+
+// The window a command ran in, as the operator knows it: the title of the nearest dialog or
+// document window around `widget` (the main window names no work).
+QString WorkOfWindow(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<QMainWindow*>(w))
+            break;
+        if (!w->isWindow() && !w->inherits("QMdiSubWindow"))
+            continue;
+        if (QString title = w->windowTitle().remove(QStringLiteral("[*]")).trimmed(); !title.isEmpty())
+            return title;
+    }
+    return QString();
+}
+
+} // namespace
+
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
 {
     FailureReasonScope* scope = g_failureScope;
     const QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
     if (error.kind() == JetErrorClass::Locked) {
         LogDatabaseError(error);
-        const bool retry =
-            VkMessageBox(work + kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
+        QString busyWork = work;
+        if (busyWork.isEmpty() && g_busyWork && !g_busyWork->m_work.isEmpty())
+            busyWork = g_busyWork->m_work + QStringLiteral("：");
+        if (busyWork.isEmpty())
+            if (const QString window = WorkOfWindow(parent); !window.isEmpty())
+                busyWork = window + QStringLiteral("：");
+        const bool retry = VkMessageBox(busyWork + BusyFileMessage(JetBusyFile()), MB_RETRYCANCEL | MB_ICONEXCLAMATION,
+                                        QString(), parent) == IDRETRY;
         if (scope && !retry)
             scope->m_reason = QStringLiteral("数据文件正忙");
         return retry;

@@ -568,8 +568,8 @@ TEST_F(CkUnitsTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
 {
     const BusyWaitTimings timings(150, OtherOperatorWaitDelay(), &db());
     app.GetYearFile().m_strRights = u"0111"_s;
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
     const QString yearPath = db().GetName();
+    const auto busy = [&](const QString& text) { return IsBusyMessage(text, yearPath); };
     const QString unitPath = dir.file(u"U2/2007.rwd"_s);
     {
         JetDb unitFile;
@@ -695,10 +695,11 @@ TEST_F(CkUnitsTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         QCoreApplication::processEvents();
         const size_t asked = c.asked.size();
         ASSERT_GT(prompts.shown().size(), asked);
-        EXPECT_EQ(prompts.shown()[asked].text, busy);
+        EXPECT_TRUE(busy(prompts.shown()[asked].text)) << prompts.shown()[asked].text.toStdString();
         EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         // Whatever follows (a command's closing word after 重试) is no second word of the file.
-        EXPECT_EQ(prompts.messages().count(busy), 1) << prompts.messages().join(u" / ").toStdString();
+        const QStringList messages = prompts.messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(), busy), 1) << messages.join(u" / ").toStdString();
         EXPECT_EQ(prompts.pending(), 0);
         ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
