@@ -294,6 +294,9 @@ QString CVkYearFile::GetOpenErrorText(int code) const
     }
 }
 
+// The work the busy message names when the file being opened is held.
+const QString kOpeningWork = QStringLiteral("打开年度文件：");
+
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
     m_nLastCode = code;
@@ -301,7 +304,7 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
         return 0;
     // A busy file is worth another try once the other operator's work is done.
     if (code == -14)
-        m_bRetry = VkMessageBox(GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+        m_bRetry = VkMessageBox(kOpeningWork + GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
     else
         VkMessageBox(GetOpenErrorText(code), MB_OK);
     return 0;

@@ -251,7 +251,7 @@ bool ReplaceFileWith(const QString& source, const QString& target)
     return out.commit();
 }
 
-// What the menus call command `id`, as the operator reads it ("明细账" for "明细账(&M)...\tCtrl+M"):
+// What the menus (or a tool bar's button) call command `id`, as the operator reads it ("明细账" for "明细账(&M)...\tCtrl+M"):
 // the work a busy message names. "" for a command no menu item carries.
 QString CommandTextIn(const QList<QAction*>& actions, int id)
 {
@@ -1085,6 +1085,19 @@ CCmdUI CVkMainFrm::QueryCommand(int id, bool* handled)
     return ui;
 }
 
+QString CVkMainFrm::CommandText(int id) const
+{
+    if (QString text = CommandTextIn(menuBar()->actions(), id); !text.isEmpty())
+        return text;
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (QString text = CommandTextIn(bar->actions(), id); !text.isEmpty())
+            return text;
+    // A command no item of the frame names runs in the active document window.
+    if (CVkChildFrm* child = GetActiveChildFrame())
+        return child->windowTitle().remove(QStringLiteral("[*]")).trimmed();
+    return QString();
+}
+
 bool CVkMainFrm::SendCommand(int id)
 {
     bool handled = false;
@@ -1096,7 +1109,7 @@ bool CVkMainFrm::SendCommand(int id)
     // A command the engine stops (a file another operator holds, say) ends with a message,
     // never by taking the program down; a busy file may be tried again. The busy message
     // names the command as its menu does.
-    const BusyWorkScope work(CommandTextIn(menuBar()->actions(), id));
+    const BusyWorkScope work(CommandText(id));
     for (;;) {
         try {
             RouteCmdMsg(id, nullptr);

@@ -16,12 +16,15 @@
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QGridLayout>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -224,8 +227,13 @@ void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area
     grid->addWidget(buttons, grid->rowCount(), 0, 1, grid->columnCount());
     more->setFixedHeight(metrics.lineSpacing() * 3);
     box.adjustSize();
-    const int lineCount = int(lines.size() - head);
-    const int wanted = metrics.lineSpacing() * lineCount + 2 * more->frameWidth() + 8;
+    // As tall as the rest wraps in the area (a long paragraph as much as a long list), within
+    // the room left.
+    const int textWidth = width - more->verticalScrollBar()->sizeHint().width() - 2 * more->frameWidth() - 8;
+    const int wanted = metrics.boundingRect(QRect(0, 0, textWidth, INT_MAX / 2), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                            more->toPlainText())
+                           .height()
+                       + 2 * more->frameWidth() + 8;
     const int spare = room - box.sizeHint().height() + more->height();
     more->setFixedHeight(std::max(metrics.lineSpacing() * 3, std::min(wanted, spare)));
     box.adjustSize();
@@ -560,16 +568,28 @@ BusyWorkScope::~BusyWorkScope()
 
 namespace {
 
+QString TitleOf(const QWidget* window)
+{
+    return window->windowTitle().remove(QStringLiteral("[*]")).trimmed();
+}
+
 // The window a command ran in, as the operator knows it: the title of the nearest dialog or
-// document window around `widget` (the main window names no work).
+// document window around `widget` (without one, the active window); in the program's main
+// window, its current document window's.
 QString WorkOfWindow(QWidget* widget)
 {
+    if (!widget)
+        widget = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<QMainWindow*>(w))
-            break;
-        if (!w->isWindow() && !w->inherits("QMdiSubWindow"))
+        const bool frame = qobject_cast<QMainWindow*>(w) != nullptr;
+        if (frame && w->isWindow()) {
+            const auto* area = w->findChild<QMdiArea*>();
+            const QMdiSubWindow* document = area ? area->currentSubWindow() : nullptr;
+            return document ? TitleOf(document) : QString();
+        }
+        if (!w->isWindow() && !frame && !qobject_cast<QMdiSubWindow*>(w))
             continue;
-        if (QString title = w->windowTitle().remove(QStringLiteral("[*]")).trimmed(); !title.isEmpty())
+        if (QString title = TitleOf(w); !title.isEmpty())
             return title;
     }
     return QString();

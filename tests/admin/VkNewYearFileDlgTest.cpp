@@ -159,7 +159,7 @@ TEST_F(VkNewYearFileDlgTest, AYearFileAnotherOperatorHoldsIsSaidAndListed)
         });
         dialog.DoModal();
         held.reset();
-        ASSERT_EQ(prompts.messages(), QStringList{u"读取年度文件“2007.rwd”：数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(prompts.messages(), QStringList{u"读取年度文件：数据文件“2007.rwd”正忙，请稍后再试！"_s});
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);
         EXPECT_EQ(listed, (QStringList{u"2005"_s, u"2007"_s}));

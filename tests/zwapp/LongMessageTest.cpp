@@ -113,6 +113,8 @@ TEST(LongMessageTest, AListOfAThousandLinesFitsTheScreenWithItsButtons)
         // Nothing is lost: the first lines and the rest make the whole message.
         EXPECT_EQ(seen.label.isEmpty() ? seen.more : seen.label + u'\n' + seen.more, c.text);
         EXPECT_TRUE(seen.moreScrolls);
+        // What does not fit takes the room the screen has, not a few lines of it.
+        EXPECT_GE(seen.frame.height(), screen.height() / 2) << seen.frame.height();
         EXPECT_TRUE(seen.moreSelectable);
         EXPECT_TRUE(seen.moreReadOnly);
         if (c.text.startsWith(u"下列凭证没有粘贴："_s)) {
