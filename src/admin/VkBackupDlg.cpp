@@ -7,6 +7,7 @@
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
+#include "platform/FileNameText.h"
 #include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -119,12 +120,8 @@ QString CVkBackupDlg::DefaultBackupName(const QString& unit, const QDate& today,
 QString CVkBackupDlg::BackupFileNamePart(const QString& unit)
 {
     // The unit's name (which an imported description can carry) is part of one file name in
-    // the chosen folder: a separator or a control character would lead elsewhere or fail.
-    QString part = unit;
-    for (QChar& ch : part)
-        if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-            ch = u'_';
-    return part;
+    // the chosen folder.
+    return FileNamePartOf(unit);
 }
 
 QString CVkBackupDlg::SafetyCopyPath(const QString& yearFile)

@@ -87,7 +87,7 @@ CVkNewYearFileDlg::CVkNewYearFileDlg(QWidget* parent) : CVkDlg(813, parent, 128)
     QString note = QStringLiteral("    注意：当建立了新年\r度文件后，请使用年末转\r账功能转账。\r    删除年度文件之前请\r做好备份。");
     note.replace(u'\r', u'\n');
     grid->addWidget(new QLabel(note, this), 2, 2, 1, 2, Qt::AlignTop);
-    grid->addWidget(new QLabel(QStringLiteral("删除: Delete"), this), 3, 2, 1, 2, Qt::AlignBottom);
+    grid->addWidget(new QLabel(QStringLiteral("删除：按删除键"), this), 3, 2, 1, 2, Qt::AlignBottom);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -187,7 +187,8 @@ bool CVkNewYearFileDlg::IsListedYearFile(const QFileInfo& file, const QString& e
             return opened;
         // A year file another operator holds cannot be recognised now: it is said, and
         // listed all the same when he is not waited for, for its year is taken.
-        const QString text = QStringLiteral("读取年度文件“%1”：").arg(file.fileName()) + probe.GetOpenErrorText(-14);
+        // The file is named once, by the busy message.
+        const QString text = QStringLiteral("读取年度文件：") + probe.GetOpenErrorText(-14);
         if (VkMessageBox(text, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this) != IDRETRY)
             return true;
     }

@@ -3,6 +3,7 @@
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
 #include "data/TextFile.h"
+#include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetWriteGuard.h"
@@ -120,9 +121,8 @@ QString CVkSqlDlg::ProposedFileName() const
     if (CVkAppServices* services = GetAppServices())
         if (CVkYearFile* yearFile = services->GetYearFilePtr())
             name = yearFile->GetUnitName();
-    // The name becomes a file name: no folder separators from the unit's name.
-    name.replace(u'/', u'_');
-    return QDir::homePath() + u'/' + name + QStringLiteral(".sql");
+    // The name becomes a file name of the home folder.
+    return QDir::homePath() + u'/' + FileNamePartOf(name) + QStringLiteral(".sql");
 }
 
 void CVkSqlDlg::OnLoad()

@@ -6,6 +6,7 @@
 #include "data/VkPath.h"
 #include "platform/DatabaseErrorReason.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDamage.h"
 
 #include <QDir>
@@ -286,11 +287,15 @@ QString CVkYearFile::GetOpenErrorText(int code) const
     case -13:
         return m_strOpenRefusal.isEmpty() ? QStringLiteral("无法打开此文件！")
                                           : QStringLiteral("无法打开此文件！\n") + m_strOpenRefusal;
-    case -14: return QStringLiteral("数据文件正忙，请稍后再试！");
+    // The file the lock met, which the layer noted (else the year file being opened).
+    case -14: return BusyFileMessage(JetBusyFile().isEmpty() ? m_strPath : JetBusyFile());
     case -15: return QStringLiteral("数据文件已损坏，不能使用！");
     default: return QString();
     }
 }
+
+// The work the busy message names when the file being opened is held.
+const QString kOpeningWork = QStringLiteral("打开年度文件：");
 
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
@@ -299,7 +304,7 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
         return 0;
     // A busy file is worth another try once the other operator's work is done.
     if (code == -14)
-        m_bRetry = VkMessageBox(GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+        m_bRetry = VkMessageBox(kOpeningWork + GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
     else
         VkMessageBox(GetOpenErrorText(code), MB_OK);
     return 0;

@@ -22,6 +22,9 @@ IconLook LookOf(int id)
     case 304: return {QColor(0x2e, 0x7d, 0x32), u"报"};
     case 309: return {QColor(0x1f, 0x4e, 0x9a), u"复"};
     case 310: return {QColor(0xb2, 0x5b, 0x00), u"单"};
+    // The year-end's items: one the new year has no rows of yet, and one it already holds.
+    case 612: return {QColor(0x9e, 0x9e, 0x9e), u"空"};
+    case 613: return {QColor(0x1b, 0x5e, 0x20), u"有"};
     default: return {QColor(0xa3, 0x1f, 0x1f), u"账"};
     }
 }

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QLabel>
@@ -237,6 +238,22 @@ QString ReplaceFileWith(const QString& source, const QString& target)
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString failure;
     return CopyFileComplete(source, target, &failure) ? QString() : failure;
+}
+
+// What the menus (or a tool bar's button) call command `id`, as the operator reads it ("明细账" for "明细账(&M)...\tCtrl+M"):
+// the work a busy message names. "" for a command no menu item carries.
+QString CommandTextIn(const QList<QAction*>& actions, int id)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&|\\.\\.\\.|…"));
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            if (QString text = CommandTextIn(sub->actions(), id); !text.isEmpty())
+                return text;
+        } else if (CommandIdOfItem(action) == id) {
+            return action->text().section(u'\t', 0, 0).remove(mnemonic).trimmed();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -1057,6 +1074,19 @@ CCmdUI CVkMainFrm::QueryCommand(int id, bool* handled)
     return ui;
 }
 
+QString CVkMainFrm::CommandText(int id) const
+{
+    if (QString text = CommandTextIn(menuBar()->actions(), id); !text.isEmpty())
+        return text;
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (QString text = CommandTextIn(bar->actions(), id); !text.isEmpty())
+            return text;
+    // A command no item of the frame names runs in the active document window.
+    if (CVkChildFrm* child = GetActiveChildFrame())
+        return child->windowTitle().remove(QStringLiteral("[*]")).trimmed();
+    return QString();
+}
+
 bool CVkMainFrm::SendCommand(int id)
 {
     bool handled = false;
@@ -1066,7 +1096,9 @@ bool CVkMainFrm::SendCommand(int id)
     if (m_commandWatch && !m_commandWatch(id))
         return true;
     // A command the engine stops (a file another operator holds, say) ends with a message,
-    // never by taking the program down; a busy file may be tried again.
+    // never by taking the program down; a busy file may be tried again. The busy message
+    // names the command as its menu does.
+    const BusyWorkScope work(CommandText(id));
     for (;;) {
         try {
             RouteCmdMsg(id, nullptr);

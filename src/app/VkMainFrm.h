@@ -142,6 +142,9 @@ public:
     bool RouteCmdMsg(int id, CCmdUI* ui);
     // Runs a command as its menu item would: only when it is handled and enabled.
     bool SendCommand(int id);
+    // What the operator calls command `id`: its menu item's or tool-bar button's text, else the
+    // title of the active document window it runs in; the work a busy message names.
+    QString CommandText(int id) const;
     // Shown every command SendCommand is about to run; answering false keeps it from running.
     // For tests that follow where a key or a button leads; empty: none.
     void SetCommandWatch(std::function<bool(int id)> watch) { m_commandWatch = std::move(watch); }

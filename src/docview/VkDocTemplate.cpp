@@ -173,6 +173,7 @@ CVkDoc* CVkDocTemplate::OpenHandlingEngineErrors(const std::function<CVkDoc*()>&
 
 CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
 {
+    const BusyWorkScope work(QStringLiteral("打开") + entry.strName);
     return OpenHandlingEngineErrors([&] { return OpenEntryOnce(entry, bOpen, bMakeVisible, bPropertiesOnly); });
 }
 
@@ -192,6 +193,7 @@ CVkDoc* CVkDocTemplate::OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool 
 
 CVkDoc* CVkDocTemplate::OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible)
 {
+    const BusyWorkScope work(QStringLiteral("打开") + entry.strName);
     return OpenHandlingEngineErrors([&]() -> CVkDoc* {
         std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, true);
         if (!document)

@@ -1,7 +1,9 @@
 #include "platform/DatabaseErrorReason.h"
 
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 
@@ -59,6 +61,15 @@ QString syntax(const QString& message)
         return QStringLiteral("语句不完整！");
     if (message.startsWith(QLatin1String("Invalid SQL statement")))
         return QStringLiteral("不是可以执行的语句！");
+    QString function = captured(message, QStringLiteral("^Undefined function '(.+)' in expression\\.$"));
+    if (function.isEmpty())
+        function = captured(message, QStringLiteral("^no such function: (.+)$"));
+    if (!function.isEmpty())
+        return QStringLiteral("没有函数“%1”！").arg(function);
+    if (const QString wrong = captured(message, QStringLiteral("^Wrong number of arguments used with function in query "
+                                                               "expression '(.+)'\\.$"));
+        !wrong.isEmpty())
+        return QStringLiteral("函数“%1”的参数个数不对！").arg(wrong);
     QString near = captured(message, QStringLiteral("^Syntax error near '(.*)' \\(position \\d+\\)"));
     if (near.isEmpty())
         near = captured(message, QStringLiteral("^Characters found after end of SQL statement: '(.*)' \\(position \\d+\\)"));
@@ -93,6 +104,13 @@ QString runtime(const QString& message)
 
 } // namespace
 
+QString BusyFileMessage(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("数据文件正忙，请稍后再试！");
+    return QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙，请稍后再试！");
+}
+
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
@@ -109,7 +127,7 @@ QString DatabaseErrorReason(const JetError& error)
         return QStringLiteral("公式中的语句只能读取数据，不能修改数据文件！");
     switch (error.kind()) {
     case JetErrorClass::Locked:
-        return QStringLiteral("数据文件正忙，请稍后再试！");
+        return BusyFileMessage(JetBusyFile());
     case JetErrorClass::Syntax:
         return syntax(message);
     case JetErrorClass::MissingObject:

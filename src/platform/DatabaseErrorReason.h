@@ -7,5 +7,9 @@ class JetError;
 // What went wrong, in the operator's words: a Chinese sentence (ending in "！") built from the
 // error's class and what the engine named (a table, a field, the word a syntax error stands
 // at), never the engine's own text or the statement, which belong in the log. A file another
-// operator holds is "数据文件正忙，请稍后再试！".
+// operator holds is BusyFileMessage of the file the error met (JetBusyFile).
 QString DatabaseErrorReason(const JetError& error);
+
+// "数据文件“2008.rwd”正忙，请稍后再试！" for the file at `path` (its name only);
+// "数据文件正忙，请稍后再试！" when the file is not known.
+QString BusyFileMessage(const QString& path);

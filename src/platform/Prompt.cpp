@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseErrorReason.h"
 #include "platform/FileLists.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
 #include <QApplication>
@@ -10,27 +11,38 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QGridLayout>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcDatabase, "zelquin.database")
-const QString kBusyFileText = QStringLiteral("数据文件正忙，请稍后再试！");
 
 PromptScript* g_script = nullptr;
 FailureReasonScope* g_failureScope = nullptr;
+BusyWorkScope* g_busyWork = nullptr;
 // The title bar's own parts beside the caption: the icon, the buttons and the margins.
 constexpr int kTitleBarRoom = 130;
+// What the window system adds above and around a box: the title bar and the edges.
+constexpr int kFrameRoom = 48;
+// The part of a box's height its first lines may take when the rest scrolls below them.
+constexpr int kHeadShare = 4;
 QString g_caption;
 std::function<void(const PromptRecord&)> g_observer;
 QList<QPointer<QWidget>>& Covers()
@@ -162,6 +174,71 @@ QWidget* ShownOwnerOf(QWidget* parent)
     return nullptr;
 }
 
+QRect AvailableAreaFor(const QWidget* owner)
+{
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A message taller than the screen (a list of hundreds of vouchers not pasted, say) would push
+// its buttons out of sight: its first lines stay in the box's text and the rest goes into a
+// scrolling text area the operator can select and copy from, sized so that the whole box,
+// buttons included, stays inside the screen's free area.
+void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area)
+{
+    box.adjustSize();
+    const int room = area.height() - kFrameRoom;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !buttons || !label)
+        return;
+    const QFontMetrics metrics(label->font());
+    // The box wraps a long text only once it shows, at no less than half the screen's width
+    // (at most 500 pixels): measured that way, besides the box as it stands.
+    const int wrapped = metrics.boundingRect(QRect(0, 0, std::min(area.width() / 2, 500), INT_MAX / 2),
+                                             Qt::TextWordWrap, text).height();
+    if (box.sizeHint().height() <= room && wrapped + buttons->sizeHint().height() + 4 * metrics.lineSpacing() <= room)
+        return;
+    const int width = std::clamp(area.width() * 3 / 5, 240, 600);
+    // The first lines, as many as fit in a share of the room; a first line longer than that
+    // goes whole into the text area.
+    const QStringList lines = text.split(u'\n');
+    qsizetype head = 0;
+    for (int height = 0; head < lines.size() - 1; ++head) {
+        height += metrics.boundingRect(QRect(0, 0, width, room), Qt::TextWordWrap, lines[head]).height();
+        if (height > room / kHeadShare)
+            break;
+    }
+    box.setText(lines.mid(0, head).join(u'\n'));
+    auto* more = new QPlainTextEdit(&box);
+    more->setObjectName(QStringLiteral("VkMessageMore"));
+    more->setReadOnly(true);
+    more->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    more->setPlainText(lines.mid(head).join(u'\n'));
+    more->setMinimumWidth(width);
+    // Below the first lines, above the buttons, which move down a row.
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+    int labelRow = 0, labelColumn = 0, labelRows = 0, labelColumns = 0;
+    grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &labelRows, &labelColumns);
+    grid->removeWidget(buttons);
+    grid->addWidget(more, row, labelColumn, 1, grid->columnCount() - labelColumn);
+    grid->addWidget(buttons, grid->rowCount(), 0, 1, grid->columnCount());
+    more->setFixedHeight(metrics.lineSpacing() * 3);
+    box.adjustSize();
+    // As tall as the rest wraps in the area (a long paragraph as much as a long list), within
+    // the room left.
+    const int textWidth = width - more->verticalScrollBar()->sizeHint().width() - 2 * more->frameWidth() - 8;
+    const int wanted = metrics.boundingRect(QRect(0, 0, textWidth, INT_MAX / 2), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                            more->toPlainText())
+                           .height()
+                       + 2 * more->frameWidth() + 8;
+    const int spare = room - box.sizeHint().height() + more->height();
+    more->setFixedHeight(std::max(metrics.lineSpacing() * 3, std::min(wanted, spare)));
+    box.adjustSize();
+}
+
 // Fills a message box with the style's buttons and widens it for its caption. Returns each
 // button with its id, and the one Esc presses.
 std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, unsigned style)
@@ -224,7 +301,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
         if (SizeCheck()) {
             QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton);
             FillBox(box, style);
-            box.adjustSize();
+            FitMessageToScreen(box, text, AvailableAreaFor(owner));
             SizeCheck()(text, box.size());
         }
         std::function<void()> whileShown;
@@ -246,10 +323,9 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
 
     QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, owner);
     const auto made = FillBox(box, style);
-    if (SizeCheck()) {
-        box.adjustSize();
+    FitMessageToScreen(box, text, AvailableAreaFor(owner));
+    if (SizeCheck())
         SizeCheck()(text, box.size());
-    }
     box.exec();
     const bool hasCancel = std::any_of(made.begin(), made.end(), [](const auto& m) { return m.second == IDCANCEL; });
     record.answer = hasCancel ? IDCANCEL : DefaultButton(style);
@@ -480,14 +556,61 @@ FailureReasonScope::~FailureReasonScope()
     g_failureScope = m_outer;
 }
 
+BusyWorkScope::BusyWorkScope(const QString& work) : m_outer(g_busyWork), m_work(work)
+{
+    g_busyWork = this;
+}
+
+BusyWorkScope::~BusyWorkScope()
+{
+    g_busyWork = m_outer;
+}
+
+namespace {
+
+QString TitleOf(const QWidget* window)
+{
+    return window->windowTitle().remove(QStringLiteral("[*]")).trimmed();
+}
+
+// The window a command ran in, as the operator knows it: the title of the nearest dialog or
+// document window around `widget` (without one, the active window); in the program's main
+// window, its current document window's.
+QString WorkOfWindow(QWidget* widget)
+{
+    if (!widget)
+        widget = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        const bool frame = qobject_cast<QMainWindow*>(w) != nullptr;
+        if (frame && w->isWindow()) {
+            const auto* area = w->findChild<QMdiArea*>();
+            const QMdiSubWindow* document = area ? area->currentSubWindow() : nullptr;
+            return document ? TitleOf(document) : QString();
+        }
+        if (!w->isWindow() && !frame && !qobject_cast<QMdiSubWindow*>(w))
+            continue;
+        if (QString title = TitleOf(w); !title.isEmpty())
+            return title;
+    }
+    return QString();
+}
+
+} // namespace
+
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
 {
     FailureReasonScope* scope = g_failureScope;
     const QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
     if (error.kind() == JetErrorClass::Locked) {
         LogDatabaseError(error);
-        const bool retry =
-            VkMessageBox(work + kBusyFileText, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent) == IDRETRY;
+        QString busyWork = work;
+        if (busyWork.isEmpty() && g_busyWork && !g_busyWork->m_work.isEmpty())
+            busyWork = g_busyWork->m_work + QStringLiteral("：");
+        if (busyWork.isEmpty())
+            if (const QString window = WorkOfWindow(parent); !window.isEmpty())
+                busyWork = window + QStringLiteral("：");
+        const bool retry = VkMessageBox(busyWork + BusyFileMessage(JetBusyFile()), MB_RETRYCANCEL | MB_ICONEXCLAMATION,
+                                        QString(), parent) == IDRETRY;
         if (scope && !retry)
             scope->m_reason = QStringLiteral("数据文件正忙");
         return retry;

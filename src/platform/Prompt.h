@@ -48,10 +48,32 @@ int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& cap
 
 class JetError;
 // Tells the operator about a database error that ended a command: a file another operator
-// holds is "数据文件正忙，请稍后再试！" with 重试 and 取消 (true when the operator asks to try
-// again); anything else is what failed in Chinese (DatabaseErrorText, false). The engine's
-// text and the statement go to the log, never into the message.
+// holds is the busy message with 重试 and 取消 (true when the operator asks to try again),
+// naming the work that met it and the file ("打开明细账：数据文件“2008.rwd”正忙，请稍后再试！");
+// anything else is what failed in Chinese (DatabaseErrorText, false). The engine's text and
+// the statement go to the log, never into the message. The work is the innermost
+// FailureReasonScope's, else the innermost BusyWorkScope's, else the title of the window the
+// command ran in (`parent`'s dialog or document window).
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
+
+// The busy message's own words are BusyFileMessage's (DatabaseErrorReason.h).
+
+// While an object of this class exists, the busy message names this work (a command's menu
+// text, "打开明细账" while a book window opens), unless a FailureReasonScope inside it names
+// its own. Other errors are told without it. Scopes nest; the innermost one names its work.
+class BusyWorkScope {
+public:
+    explicit BusyWorkScope(const QString& work);
+    ~BusyWorkScope();
+    BusyWorkScope(const BusyWorkScope&) = delete;
+    BusyWorkScope& operator=(const BusyWorkScope&) = delete;
+
+private:
+    friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
+
+    BusyWorkScope* m_outer = nullptr;
+    QString m_work;
+};
 
 // While an object of this class exists, the database error messages (VkDatabaseErrorBox and so
 // RunRetryingBusyFile) name the work they stopped: the work's text, "：", then the message

@@ -6,6 +6,7 @@
 #include "data/VkDbset.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/FileLists.h"
+#include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "split/CkReported.h"
@@ -48,20 +49,22 @@ bool CheckOwnUnitCode()
     bool digits = !code.isEmpty();
     for (QChar ch : code)
         digits = digits && ch >= u'0' && ch <= u'9';
-    if (digits && code.size() == GetCkUnitCodeLength())
+    const int length = GetCkUnitCodeLength();
+    if (digits && code.size() == length)
         return true;
+    // The operator learns what the code must be, and what it is now.
+    const QString rule = QStringLiteral("\n单位代码应为%1位数字").arg(length)
+                         + (code.isEmpty() ? QStringLiteral("。") : QStringLiteral("，现为“%1”。").arg(code));
     VkMessageBox(QStringLiteral("　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n"
-                                "码由一般由接受数据的单位给定。"),
+                                "码由一般由接受数据的单位给定。")
+                     + rule,
                  MB_ICONERROR);
     return false;
 }
 
 QString CkExportFileName(const QString& unitName, int month)
 {
-    QString name = unitName;
-    for (QChar& ch : name)
-        if (ch.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(ch))
-            ch = u'_';
+    const QString name = FileNamePartOf(unitName, u'_', QStringLiteral(":*?\"<>|"));
     return QStringLiteral("%1_%2.ckbb").arg(name, TwoDigits(month));
 }
 

@@ -23,6 +23,20 @@ CCkSelectDlg::ProjectPicker& ProjectPickerHook()
     return picker;
 }
 
+// Why a subject typed for a split book or balance is refused, "" when it is a split subject
+// (loaded into `subject`): none typed, none of that code, or one not split by project or unit.
+QString SplitSubjectRefusal(CZwSubt& subject, JetDb& db)
+{
+    const QString code = subject.Code();
+    if (code.isEmpty())
+        return QStringLiteral("未指定会计科目！");
+    if (subject.LoadSplitSubject(code, db))
+        return QString();
+    if (db.OpenRecordset(QStringLiteral("Select Count(*) From SUBT Where KNO=?"), {code}).getLong(0) == 0)
+        return QStringLiteral("科目“") + code + QStringLiteral("”不存在！");
+    return QStringLiteral("科目“") + code + QStringLiteral("”不是项目或单位核算科目！");
+}
+
 } // namespace
 
 void CCkSelectDlg::SetProjectPicker(ProjectPicker picker)
@@ -363,9 +377,8 @@ bool CCkInitBalDlg::IsDimensionEnabled(int n)
 
 bool CCkInitBalDlg::ValidateInput()
 {
-    const QString code = subject.Code();
-    if (code.isEmpty() || !subject.LoadSplitSubject(code, database))
-        return Refuse(QStringLiteral("未指定会计科目！"), m_pSubject);
+    if (const QString refusal = SplitSubjectRefusal(subject, database); !refusal.isEmpty())
+        return Refuse(refusal, m_pSubject);
     for (int i = 0; i < 2; ++i) {
         projects[i].KNO = Flag(i) + projectText[i];
         if (Flag(i).isEmpty()) {
@@ -422,9 +435,8 @@ CCkBookCondDlg::CCkBookCondDlg(const CZwSubt& cond, const CCkKm* current, const 
 
 bool CCkBookCondDlg::ValidateInput()
 {
-    const QString code = subject.Code();
-    if (code.isEmpty() || !subject.LoadSplitSubject(code, database))
-        return Refuse(QStringLiteral("未指定会计科目！"), m_pSubject);
+    if (const QString refusal = SplitSubjectRefusal(subject, database); !refusal.isEmpty())
+        return Refuse(refusal, m_pSubject);
     for (int i = 0; i < 2; ++i) {
         projects[i].Clear();
         projects[i].KNO = Flag(i) + projectText[i];

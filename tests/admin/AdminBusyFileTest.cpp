@@ -40,10 +40,11 @@ TEST_F(AdminBusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
     const int settingsTimeout = JetDefaultBusyTimeout();
     const BusyWaitTimings timings(150, OtherOperatorWaitDelay(), &app.GetYearFile().m_database);
     settings->SetBusyTimeout(150);
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
     std::unique_ptr<OtherOperatorLock> held;
     bool wasHeld = false;
+    QString heldFile;
     const auto hold = [&](const QString& file) {
+        heldFile = file;
         held = std::make_unique<OtherOperatorLock>(file, "EXCLUSIVE");
         wasHeld = held->held();
     };
@@ -114,9 +115,10 @@ TEST_F(AdminBusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         EXPECT_TRUE(wasHeld) << "the file was never held";
         held.reset();
         ASSERT_FALSE(prompts.shown().empty());
-        EXPECT_EQ(prompts.shown()[0].text, busy);
+        // The busy message names the file held.
+        EXPECT_TRUE(IsBusyMessage(prompts.shown()[0].text, heldFile)) << prompts.shown()[0].text.toStdString();
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        EXPECT_EQ(prompts.messages(), QStringList{busy});
+        EXPECT_EQ(prompts.messages().size(), 1);
         EXPECT_EQ(prompts.pending(), 0);
         ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);

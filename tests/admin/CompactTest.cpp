@@ -6,6 +6,7 @@
 #include "support/OtherOperatorLock.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -237,7 +238,7 @@ TEST_F(CompactTest, AnotherOperatorsHoldIsMetWhileTheFileIsStillOpen)
         prompts.answer(answer, [&] { other.reset(); });
         RunRetryingBusyFile([&] { CompactDataFile([&](int code) { terminated = code; }); });
         ASSERT_GE(prompts.shown().size(), 1u);
-        EXPECT_EQ(prompts.shown()[0].text, u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_EQ(prompts.shown()[0].text, u"数据文件“"_s + QFileInfo(path).fileName() + u"”正忙，请稍后再试！"_s);
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(terminated, -1);
         EXPECT_TRUE(yearDb().IsOpen());

@@ -649,7 +649,8 @@ TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
         QString unit;
         QString part;
     } cases[] = {
-        {u"../逃逸"_s, u".._逃逸"_s},
+        {u"../逃逸"_s, u"___逃逸"_s},
+        {u".隐藏"_s, u"_隐藏"_s},
         {u"a/b"_s, u"a_b"_s},
         {u"a\\b"_s, u"a_b"_s},
         {u"甲\n乙\t丙"_s, u"甲_乙_丙"_s},

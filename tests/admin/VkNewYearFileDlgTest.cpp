@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -120,6 +122,11 @@ TEST_F(VkNewYearFileDlgTest, TheListAndTheCreateButton)
         year->setFocus();
         TypeKeys(year, u"20a0912"_s);
         EXPECT_EQ(year->text(), u"2009"_s);
+        // Every label the operator reads is Chinese: no English word beside it.
+        static const QRegularExpression word(u"[A-Za-z]{2,}"_s);
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            if (label->isVisible())
+                EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
     });
     dialog.DoModal();
 }
@@ -152,7 +159,7 @@ TEST_F(VkNewYearFileDlgTest, AYearFileAnotherOperatorHoldsIsSaidAndListed)
         });
         dialog.DoModal();
         held.reset();
-        ASSERT_EQ(prompts.messages(), QStringList{u"读取年度文件“2007.rwd”：数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(prompts.messages(), QStringList{u"读取年度文件：数据文件“2007.rwd”正忙，请稍后再试！"_s});
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);
         EXPECT_EQ(listed, (QStringList{u"2005"_s, u"2007"_s}));

@@ -106,6 +106,7 @@ TEST_F(VkSqlDlgTest, AFailedStatementIsToldInChineseWithWhereItWentWrong)
         {u"UPDATE SYSTAB SET NA='x' WHER KJ='y'"_s, u"语句在“WHER KJ='y'”附近有语法错误！"_s},
         {u"DELETE FROM SYSTAB WHERE NA="_s, u"语句不完整！"_s},
         {u"SELECT NA FROM SYSTAB"_s, u"查询语句只能读取数据，不能作为操作语句执行！"_s},
+        {u"UPDATE SYSTAB SET NA=Foo(1)"_s, u"没有函数“Foo”！"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());

@@ -294,7 +294,7 @@ TEST_F(VkYearEndDlgTest, ABusyListAfterTheCarryKeepsTheItemsToRunAgain)
     dialog.DoModal();
     ExpectTheBusyMessageWithRetry(prompts);
     EXPECT_EQ(prompts.messages(),
-              (QStringList{u"数据文件正忙，请稍后再试！"_s, u"结转完毕！"_s, u"结转完毕！"_s}));
+              (QStringList{u"年末转账：数据文件“2007.rwd”正忙，请稍后再试！"_s, u"结转完毕！"_s, u"结转完毕！"_s}));
     // Given up on, the old list (账户 still empty); read again on the second run.
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}));

@@ -224,7 +224,7 @@ TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
         CVkYearFile year;
         watch.start(&window);
         const int opened = year.Open(path, u"101"_s, 1, u"rwd"_s);
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"打开年度文件：数据文件“"_s + QFileInfo(path).fileName() + u"”正忙，请稍后再试！"_s});
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].style & 0x0F, unsigned(MB_RETRYCANCEL));
         // Told by order, not by seconds: one wait, then the message.
@@ -268,7 +268,7 @@ TEST_F(VkYearFileTest, ARefreshBehindAnotherOperatorsHoldOffersRetryNotTheOldVal
             prompts.answer(answer, [&] { other.reset(); });
             QString read = u"(none)"_s;
             const bool ran = RunRetryingBusyFile([&] { read = r.read(year); });
-            EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+            EXPECT_EQ(prompts.messages(), QStringList{u"数据文件“2007.rwd”正忙，请稍后再试！"_s});
             EXPECT_EQ(prompts.pending(), 0);
             EXPECT_EQ(ran, answer == IDRETRY);
             EXPECT_NE(read, before) << "the value read before was answered";

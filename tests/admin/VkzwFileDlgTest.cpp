@@ -188,7 +188,9 @@ TEST_F(VkzwFileDlgTest, ALoginBesideAnotherOperatorsHoldIsBusyAndRetryLogsIn)
         d.SendCommand(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件正忙，请稍后再试！"_s, u"数据文件正忙，请稍后再试！"_s}));
+    ASSERT_EQ(prompts.messages().size(), 2);
+    for (const QString& message : prompts.messages())
+        EXPECT_TRUE(IsBusyMessage(message, u"2007.rwd"_s)) << message.toStdString();
     for (const PromptRecord& shown : prompts.shown())
         EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
@@ -216,7 +218,7 @@ protected:
 TEST_F(VkzwFileDlgTest, TheOperatorReadBehindAnotherOperatorsHoldIsBusyWithRetry)
 {
     const BusyWaitTimings timings(300, 5000);
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const auto busy = [](const QString& message) { return IsBusyMessage(message, u"2007.rwd"_s); };
     const QStringList all{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s};
     for (const int answer : {IDRETRY, IDCANCEL}) {
         SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
@@ -237,7 +239,9 @@ TEST_F(VkzwFileDlgTest, TheOperatorReadBehindAnotherOperatorsHoldIsBusyWithRetry
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_FALSE(dialog.beforeRead) << "the hold was never taken";
-        EXPECT_EQ(prompts.messages(), QStringList(answer == IDRETRY ? 1 : 2, busy));
+        EXPECT_EQ(prompts.messages().size(), answer == IDRETRY ? 1 : 2);
+        const QStringList messages = prompts.messages();
+        EXPECT_TRUE(std::all_of(messages.begin(), messages.end(), busy)) << messages.join(u" / "_s).toStdString();
         for (const PromptRecord& shown : prompts.shown())
             EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);

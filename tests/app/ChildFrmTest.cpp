@@ -3,6 +3,7 @@
 #include "app/MenuKeys.h"
 #include "app/VkChildFrm.h"
 #include "app/VkMainFrm.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "support/KeyPress.h"
 #include "support/WidgetEvents.h"
 #include "ui/VkDlg.h"
@@ -41,9 +42,13 @@ public:
     {
         if (id != ID_EDIT_COPY)
             return false;
-        if (!ui && ++runs <= failures)
+        if (!ui && ++runs <= failures) {
+            // As the layer does for a lock it met: the file it belongs to.
+            if (kind == JetErrorClass::Locked)
+                JetNoteBusyFile(u"/账套/2007.rwd"_s);
             throw JetError(kind, kind == JetErrorClass::Locked ? u"database is locked"_s : u"Overflow."_s,
                            u"Update P0 Set MK='1'"_s);
+        }
         return true;
     }
     JetErrorClass kind = JetErrorClass::Locked;
@@ -257,8 +262,8 @@ TEST_F(ChildFrmTest, ACommandTheEngineStopsEndsWithAMessageAndABusyFileIsTriedAg
         int runs;
     } cases[] = {
         {"busy, tried again until it runs", JetErrorClass::Locked, 2, {IDRETRY, IDRETRY},
-         {u"数据文件正忙，请稍后再试！"_s, u"数据文件正忙，请稍后再试！"_s}, 3},
-        {"busy, given up", JetErrorClass::Locked, 5, {IDCANCEL}, {u"数据文件正忙，请稍后再试！"_s}, 1},
+         {u"复制：数据文件“2007.rwd”正忙，请稍后再试！"_s, u"复制：数据文件“2007.rwd”正忙，请稍后再试！"_s}, 3},
+        {"busy, given up", JetErrorClass::Locked, 5, {IDCANCEL}, {u"复制：数据文件“2007.rwd”正忙，请稍后再试！"_s}, 1},
         {"another error", JetErrorClass::Runtime, 1, {}, {u"数值超出范围！"_s}, 1},
     };
     for (const auto& c : cases) {

@@ -228,7 +228,7 @@ TEST_F(LoginTest, ALongWriteAfterTheDialogIsBusyAndRetryFinishesTheLogin)
             EXPECT_TRUE(other->held());
         });
         EXPECT_EQ(app.OpenYearFile(path), answer == IDRETRY);
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件“2007.rwd”正忙，请稍后再试！"_s});
         ASSERT_FALSE(prompts.shown().empty());
         EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);

@@ -399,7 +399,7 @@ TEST_F(StartupTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
 {
     presetSettings({{0, 0, u"0"_s}});
     const QString path = app.GetSettingsDatabasePath();
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const QString busy = u"数据文件“"_s + QFileInfo(path).fileName() + u"”正忙，请稍后再试！"_s;
     std::unique_ptr<OtherOperatorLock> held;
     bool wasHeld = false;
     const auto hold = [&] {

@@ -550,7 +550,6 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
 // were, 重试 once the other has let go does what was asked.
 TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
 {
-    const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
     // A short wait, with the waiting box early in it.
     const BusyWaitTimings timings(300, 50, &db());
     GetSettingsDatabase()->SetBusyTimeout(300);
@@ -727,7 +726,8 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
 
             const qsizetype asked = qsizetype(c.asked.size());
             ASSERT_GT(prompts.shown().size(), size_t(asked));
-            EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy} + (answer == IDRETRY ? c.after : QStringList()));
+            EXPECT_TRUE(IsBusyMessage(prompts.messages()[asked], c.file)) << prompts.messages()[asked].toStdString();
+            EXPECT_EQ(prompts.messages().mid(asked + 1), answer == IDRETRY ? c.after : QStringList());
             EXPECT_EQ(prompts.shown()[std::size_t(asked)].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
             ExpectNoEngineText(prompts.messages());
             EXPECT_EQ(c.done(), answer == IDRETRY);

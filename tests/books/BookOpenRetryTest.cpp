@@ -13,7 +13,8 @@
 
 namespace {
 
-const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+// The busy message names the work and the file.
+const QString kBusy = u"打开分类账：数据文件“2007.rwd”正忙，请稍后再试！"_s;
 
 class BookOpenRetryTest : public BookWindowTest {
 protected:

@@ -873,7 +873,7 @@ TEST_F(PropertySheetTest, PagesKeepBoundColumnsAndPasteWholeGroupsOnly)
 
 namespace {
 
-const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+const QString kBusy = u"数据文件“2007.rwd”正忙，请稍后再试！"_s;
 
 // The template pane's commands and the property sheet's OK, met by another operator holding
 // the year file alone: each says "数据文件正忙，请稍后再试！" with 重试 and 取消, never the
@@ -968,9 +968,10 @@ TEST_F(PropertySheetTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         // The first message after the questions asked (a file chooser is no message).
         const QStringList messages = prompts.messages();
         ASSERT_GT(messages.size(), qsizetype(c.asked.size()));
-        EXPECT_EQ(messages[qsizetype(c.asked.size())], kBusy);
+        EXPECT_TRUE(IsBusyMessage(messages[qsizetype(c.asked.size())], u"2007.rwd"_s))
+            << messages[qsizetype(c.asked.size())].toStdString();
         const auto busy = std::find_if(prompts.shown().begin(), prompts.shown().end(),
-                                       [](const PromptRecord& r) { return r.text == kBusy; });
+                                       [](const PromptRecord& r) { return IsBusyMessage(r.text, u"2007.rwd"_s); });
         ASSERT_NE(busy, prompts.shown().end());
         EXPECT_EQ(busy->style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);

@@ -426,7 +426,9 @@ TEST_F(GdDirDlgTest, ABusyFileOffersRetryInsteadOfRefusingTheDocuments)
         prompts.answer(IDYES).answer(IDCANCEL);
         choose(list, {u"000041"_s});
         list.SendCommand(VkCmd::Delete);
-        EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+        ASSERT_EQ(prompts.messages().size(), 2);
+        EXPECT_EQ(prompts.messages()[0], u"真的要删除此单据吗？"_s);
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[1], inv.GetName())) << prompts.messages()[1].toStdString();
         EXPECT_EQ(prompts.shown().at(1).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_TRUE(headers(0).contains(u"000041"_s));
     }
@@ -434,7 +436,9 @@ TEST_F(GdDirDlgTest, ABusyFileOffersRetryInsteadOfRefusingTheDocuments)
     prompts.answer(IDYES).answer(IDRETRY, [&] { other.release(); });
     choose(list, {u"000041"_s});
     list.SendCommand(VkCmd::Delete);
-    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除此单据吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages()[0], u"真的要删除此单据吗？"_s);
+    EXPECT_TRUE(IsBusyMessage(prompts.messages()[1], inv.GetName())) << prompts.messages()[1].toStdString();
     EXPECT_FALSE(headers(0).contains(u"000041"_s));
     EXPECT_EQ(count(u"Select Count(*) From P3 Where GNo=?"_s, u"000041"_s), 0);
 }
@@ -528,7 +532,7 @@ TEST_F(GdDirDlgTest, AComboChoiceBehindAnotherOperatorsHoldOffersRetry)
         EXPECT_TRUE(held == nullptr) << "重试 was never asked";
         held.reset();
         ASSERT_FALSE(prompts.messages().isEmpty());
-        EXPECT_EQ(prompts.messages()[0], u"数据文件正忙，请稍后再试！"_s);
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0])) << prompts.messages()[0].toStdString();
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(rows(list), c.listed);
     }

@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "support/CrashingVfs.h"
 #include "support/InventoryFixture.h"
+#include "support/OtherOperatorLock.h"
 #include "support/VoucherDocSupport.h"
 #include "support/VoucherInvariants.h"
 #include "ui/VkEdit.h"
@@ -14,6 +15,7 @@
 #include "voucher/ZwCerDoc.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 #include <QSet>
 #include <functional>
@@ -321,7 +323,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
     const QString saveFailed = u"存盘失败，凭证和相关数据文件都没有改动：\n"_s;
     const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
     // Another program holding the inventory file is the busy message, never the engine's text.
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const QString busy = u"数据文件“"_s + QFileInfo(inventoryPath).fileName() + u"”正忙，请稍后再试！"_s;
     const struct {
         const char* name;
         std::function<void()> inject;
@@ -384,7 +386,12 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         script.answer(IDCANCEL);  // 取消 on a busy file's message
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(script.messages().isEmpty() && deleteMessages.isEmpty());
-        EXPECT_EQ(deleteMessages.isEmpty() ? script.messages() : deleteMessages, QStringList{c.message});
+        const QStringList told = deleteMessages.isEmpty() ? script.messages() : deleteMessages;
+        // The busy message names the inventory file, after whatever work met it.
+        if (c.message == busy)
+            EXPECT_TRUE(told.size() == 1 && IsBusyMessage(told[0], inventoryPath)) << told.join(u" / "_s).toStdString();
+        else
+            EXPECT_EQ(told, QStringList{c.message});
         EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
         EXPECT_EQ(FileBytes(inventoryPath), invBefore);
         EXPECT_EQ(refs(), refsBefore);
@@ -504,7 +511,8 @@ TEST_F(PzMakerRefsTest, ADirectoryDeleteClearsTheReferencesRefreshesTheListAndIs
         const QStringList logged = logNotes(105).filter(u"删除凭证："_s);
         if (c.readAtCommit) {
             // Another program reading the file is the busy message, never the engine's text.
-            EXPECT_EQ(shown, QStringList{u"数据文件正忙，请稍后再试！"_s});
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(IsBusyMessage(shown[0])) << shown[0].toStdString();
             EXPECT_EQ(refs(), withVoucher);
             EXPECT_TRUE(rows().contains(key));
             EXPECT_EQ(logged, QStringList());
@@ -552,7 +560,8 @@ TEST_F(PzMakerRefsTest, AClassRenameMovesTheReferencesOfGeneratedVouchersInTheSa
         PromptScript refused;
         refused.answer(IDCANCEL);  // 取消 on the busy file's message
         EXPECT_EQ(rename(), IDCANCEL);
-        EXPECT_EQ(refused.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(refused.messages().size(), 1);
+        EXPECT_TRUE(IsBusyMessage(refused.messages()[0])) << refused.messages()[0].toStdString();
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

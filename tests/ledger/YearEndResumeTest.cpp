@@ -199,7 +199,7 @@ TEST_F(YearEndResumeTest, AnItemHeldByAnotherOperatorNamesItsReasonAndCarryingAg
                 }
             });
             ASSERT_EQ(prompts.messages().size(), 2) << prompts.messages().join(u" / "_s).toStdString();
-            EXPECT_EQ(prompts.messages()[0], u"结转“"_s + name + u"”：数据文件正忙，请稍后再试！"_s);
+            EXPECT_EQ(prompts.messages()[0], u"结转“"_s + name + u"”：数据文件“2007.rwd”正忙，请稍后再试！"_s);
             EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
             EXPECT_EQ(prompts.messages()[1], u"以下项目未能结转，其数据保持原样：\n"_s + expected.join(u'\n'));
         }

@@ -167,7 +167,8 @@ TEST_F(ZwCarryForwardTest, AnEngineErrorBeforeTheCarryIsNamed)
         PromptScript prompts;
         prompts.answer(IDRETRY).answer(IDCANCEL);
         EXPECT_FALSE(CarryForwardBalances(1, source, db(), nullptr, 2007));
-        EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件正忙，请稍后再试！"_s));
+        // The earlier year's file is the one held, not the operator's own.
+        EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件“2006.rwd”正忙，请稍后再试！"_s));
     }
     other.release();
     EXPECT_EQ(openingRows(), before);
@@ -280,7 +281,7 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
         PromptScript prompts;
         prompts.answer(IDCANCEL);
         EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件“2007.rwd”正忙，请稍后再试！"_s});
     }
     EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
     {
@@ -288,7 +289,7 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
         prompts.answer(IDRETRY, [&] { other.release(); });
         EXPECT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
         EXPECT_EQ(prompts.messages(),
-                  QStringList({u"数据文件正忙，请稍后再试！"_s,
+                  QStringList({u"数据文件“2007.rwd”正忙，请稍后再试！"_s,
                                u"以下科目在新年度中不存在或已有下级科目，余额未结转：\n1002  20.00"_s}));
     }
     EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|10|0"_s});
@@ -332,7 +333,7 @@ TEST_F(ZwCarryForwardTest, ATableCopiedItemNamesWhatStoppedItAndABusyNewYearOffe
             EXPECT_FALSE(ledger.CarryForwardTable(item.number, {}, source, db(), nullptr));
             EXPECT_EQ(Column(db(), count), QStringList{u"0"_s});
             EXPECT_TRUE(ledger.CarryForwardTable(item.number, {}, source, db(), nullptr));
-            EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件正忙，请稍后再试！"_s));
+            EXPECT_EQ(prompts.messages(), QStringList(2, u"数据文件“2007.rwd”正忙，请稍后再试！"_s));
             ASSERT_EQ(prompts.shown().size(), 2u);
             EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         }

@@ -7,6 +7,8 @@
 #include "support/JetFixture.h"
 #include "support/OtherOperatorLock.h"
 
+#include <QFileInfo>
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,9 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
          "没有字段“NOSUCH”！"},
         {"a misspelt word", [this] { db.OpenRecordset(u"Select KNO Form SUBT"_s); }, "语句在“Form SUBT”附近有语法错误！"},
         {"a statement cut short", [this] { exec(u"Update SUBT Set NA="_s); }, "语句不完整！"},
+        {"a function that does not exist", [this] { exec(u"Update SUBT Set NA=Foo(1)"_s); }, "没有函数“Foo”！"},
+        {"a function given too few arguments", [this] { db.OpenRecordset(u"Select Mid(NA) From SUBT"_s); },
+         "函数“Mid”的参数个数不对！"},
         {"a query run as an action", [this] { exec(u"Select KNO From SUBT"_s); },
          "查询语句只能读取数据，不能作为操作语句执行！"},
         {"a column the read rule keeps from formulas", [&] { formula.OpenRecordset(u"Select NA From SUBT"_s); },
@@ -107,9 +112,45 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
         EXPECT_FALSE(VkDatabaseErrorBox(errorOf([this] { db.OpenRecordset(u"Select * From SUBT"_s); })));
     }
     ASSERT_EQ(prompts.shown().size(), 2u);
-    EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件中没有表“SYSTABX”！"_s, u"数据文件正忙，请稍后再试！"_s}));
+    const QString busy = u"数据文件“"_s + QFileInfo(db.GetName()).fileName() + u"”正忙，请稍后再试！"_s;
+    EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件中没有表“SYSTABX”！"_s, busy}));
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONERROR));
     EXPECT_EQ(prompts.shown()[1].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+}
+
+// The busy message names the file another operator holds, not the one the operator works in:
+// an earlier year's file opened beside the open one (the year-end's source), read or opened.
+TEST_F(DatabaseErrorReasonTest, TheBusyMessageNamesTheFileAnotherOperatorHolds)
+{
+    const QString sourcePath = dir.file(u"2008.rwd"_s);
+    {
+        JetDb source;
+        source.Create(sourcePath);
+        source.Execute(u"Create Table T1(A Long)"_s, dbFailOnError);
+    }
+    const BusyWaitTimings timings(30, 600000);
+    JetDb reader;
+    reader.Open(sourcePath, true);
+    reader.SetBusyTimeout(30);
+    const struct {
+        const char* name;
+        std::function<void(JetDb&)> run;
+    } cases[] = {
+        {"opened", [&](JetDb& opened) { opened.Open(sourcePath, true); }},
+        {"read", [&](JetDb&) { reader.OpenRecordset(u"Select * From T1"_s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherOperatorLock other(sourcePath, "EXCLUSIVE");
+        ASSERT_TRUE(other.held());
+        // The operator's own file was read just before, and is free.
+        db.OpenRecordset(u"Select * From SUBT"_s);
+        JetDb opened;
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        EXPECT_FALSE(VkDatabaseErrorBox(errorOf([&] { c.run(opened); })));
+        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件“2008.rwd”正忙，请稍后再试！"_s});
+    }
 }
 
 // The engine's messages quote the operator's own names, Chinese ones included: they are told

@@ -1,9 +1,11 @@
 #include "platform/Prompt.h"
+#include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -178,12 +181,14 @@ TEST(PromptTest, ABusyFileIsToldWithRetryAndItsEngineTextGoesToTheLog)
             prompts.answer(answer);
         int runs = 0;
         const bool ran = RunRetryingBusyFile([&] {
-            if (++runs <= c.failures)
+            if (++runs <= c.failures) {
+                JetNoteBusyFile(u"/账套/2008.rwd"_s);
                 throw busy;
+            }
         });
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(runs, c.runs);
-        EXPECT_EQ(prompts.messages(), QStringList(int(c.answers.size()), u"数据文件正忙，请稍后再试！"_s));
+        EXPECT_EQ(prompts.messages(), QStringList(int(c.answers.size()), u"数据文件“2008.rwd”正忙，请稍后再试！"_s));
         EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
         ASSERT_EQ(logged.size(), qsizetype(c.answers.size()));
         EXPECT_TRUE(logged[0].contains(u"database is locked"_s) && logged[0].contains(u"Update P0 Set MK='4'"_s))
@@ -204,9 +209,55 @@ TEST(PromptTest, ABusyFileIsToldWithRetryAndItsEngineTextGoesToTheLog)
     };
     EXPECT_TRUE(handled(other));
     EXPECT_THROW(handled(busy), JetError);
-    EXPECT_EQ(DatabaseErrorText(busy), u"数据文件正忙，请稍后再试！"_s);
+    JetNoteBusyFile(u"/账套/2009.rwd"_s);
+    EXPECT_EQ(DatabaseErrorText(busy), u"数据文件“2009.rwd”正忙，请稍后再试！"_s);
     EXPECT_EQ(DatabaseErrorText(other), u"数据不符合数据表的要求！"_s);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// The busy message says which work met the busy file and which file it is: the work of the
+// innermost failure scope, else of the innermost busy-work scope (a command's menu text, a
+// window being opened), else the title of the window the command ran in.
+TEST(PromptTest, TheBusyMessageNamesTheWorkAndTheFile)
+{
+    const JetError busy(JetErrorClass::Locked, u"database is locked"_s);
+    QDialog window;
+    window.setWindowTitle(u"年末转账"_s);
+    const struct {
+        const char* name;
+        QString failureWork;
+        QString busyWork;
+        QWidget* parent;
+        QString file;
+        QString told;
+    } cases[] = {
+        {"nothing known", {}, {}, nullptr, {}, u"数据文件正忙，请稍后再试！"_s},
+        {"the file alone", {}, {}, nullptr, u"/账套/2008.rwd"_s, u"数据文件“2008.rwd”正忙，请稍后再试！"_s},
+        {"the window's title", {}, {}, &window, u"/账套/2008.rwd"_s, u"年末转账：数据文件“2008.rwd”正忙，请稍后再试！"_s},
+        {"the work begun", {}, u"打开明细账"_s, &window, u"/账套/2008.rwd"_s,
+         u"打开明细账：数据文件“2008.rwd”正忙，请稍后再试！"_s},
+        {"the failure scope's work", u"结转“会计科目”"_s, u"打开明细账"_s, &window, u"/账套/2009.rwd"_s,
+         u"结转“会计科目”：数据文件“2009.rwd”正忙，请稍后再试！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<BusyWorkScope> busyWork;
+        if (!c.busyWork.isEmpty())
+            busyWork.emplace(c.busyWork);
+        std::optional<FailureReasonScope> failureWork;
+        if (!c.failureWork.isEmpty())
+            failureWork.emplace(c.failureWork);
+        JetNoteBusyFile(c.file);
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        EXPECT_FALSE(VkDatabaseErrorBox(busy, c.parent));
+        EXPECT_EQ(prompts.messages(), QStringList{c.told});
+    }
+    // Another error is told without the work the busy message names.
+    const BusyWorkScope work(u"打开明细账"_s);
+    PromptScript prompts;
+    VkDatabaseErrorBox(JetError(JetErrorClass::Constraint, u"too long"_s), &window);
+    EXPECT_EQ(prompts.messages(), QStringList{u"数据不符合数据表的要求！"_s});
 }
 
 namespace {

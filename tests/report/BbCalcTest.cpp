@@ -197,7 +197,7 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
             waits += watch.boxMs >= 0;
             watch.start(nullptr);
         });
-        EXPECT_EQ(visited, QStringList{u"A1 数据文件正忙，请稍后再试！"_s});
+        EXPECT_EQ(visited, QStringList{u"A1 数据文件“2007.rwd”正忙，请稍后再试！"_s});
         EXPECT_EQ(waits, 1);
         ASSERT_NE(run.BusyFile(), nullptr);
         EXPECT_EQ(run.CellLabel(), u"A1"_s);
@@ -246,13 +246,14 @@ TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
                 d.SendCommand(1049);
             } else {
                 EXPECT_EQ(d.GetDlgItemAs<QLabel>(1051)->text(), u"A1"_s);
-                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"数据文件正忙，请稍后再试！"_s);
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"数据文件“2007.rwd”正忙，请稍后再试！"_s);
                 d.SendCommand(IDCANCEL);
             }
         });
         CBbCalcDlg dlg(model, table());
         const int result = dlg.DoModal();
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], u"2007.rwd"_s)) << prompts.messages()[0].toStdString();
         EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         if (answer == IDRETRY) {
             EXPECT_EQ(result, IDOK);

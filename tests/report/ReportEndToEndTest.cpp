@@ -139,7 +139,8 @@ TEST_F(ReportTest, ToolCalculationOverABusyFileSaysItIsBusy)
     const QString query = u"sql(\"Select Count(*)+4 From T\",0,\""_s + other + u"\")"_s;
     CVkbbData model = Model(2, 1, {u"1+1"_s, query}, 1);
     ASSERT_TRUE(model.SaveToDb(7, QString(), false, db()));
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    // The file held is named: the one the formula reads, not the year file.
+    const QString busy = u"数据文件“other.rwd”正忙，请稍后再试！"_s;
 
     const auto tool = [&](const QStringList& args, const QString& waitMs) {
         QProcess process;

@@ -341,8 +341,8 @@ TEST_F(ReportOpenSaveTest, ASubTableSaveBehindAnotherOperatorOffersRetry)
         });
         watch.start(&shown);
         EXPECT_TRUE(doc->DoFileSave());
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
         ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], db().GetName())) << prompts.messages()[0].toStdString();
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         ExpectOneWaitThenTheBusyMessage(watch, 800, 100);
         EXPECT_FALSE(doc->IsModified());

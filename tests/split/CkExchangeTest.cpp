@@ -244,6 +244,8 @@ TEST_F(CkExchangeTest, ExportPanelProposesTheNameAndKeepsOneOptionOn)
     EXPECT_EQ(dialog.GetParam(kCkParamMonth), u"05"_s);
     EXPECT_EQ(CkExportFileName(u"A/B"_s, 12), u"A_B_12.ckbb"_s);
     EXPECT_EQ(CkExportFileName(u"总公司\\一:部"_s, 1), u"总公司_一_部_01.ckbb"_s);
+    // Never a hidden file the listings leave out.
+    EXPECT_EQ(CkExportFileName(u"..甲.乙"_s, 3), u"__甲.乙_03.ckbb"_s);
 
     // Clicking off the last option that is on turns it on again.
     dialog.m_pOwn->click();
@@ -268,20 +270,26 @@ TEST_F(CkExchangeTest, OwnUnitCodeMustBeDigitsOfTheUnitCodeLength)
 {
     openAs(pathA);
     const QString message = u"　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n码由一般由接受数据的单位给定。"_s;
+    // The refusal says how long the code must be and what it is now.
     const struct {
         const char* code;
         bool ok;
-    } cases[] = {{"001", true}, {"01", false}, {"0a1", false}, {"", false}, {"0001", false}};
+        const char16_t* rule;
+    } cases[] = {{"001", true, u""},
+                 {"01", false, u"\n单位代码应为3位数字，现为“01”。"},
+                 {"0a1", false, u"\n单位代码应为3位数字，现为“0a1”。"},
+                 {"", false, u"\n单位代码应为3位数字。"},
+                 {"0001", false, u"\n单位代码应为3位数字，现为“0001”。"}};
     for (const auto& c : cases) {
         db().Execute(u"Update SYSTAB Set AN=?"_s, {QString::fromLatin1(c.code)}, dbFailOnError);
         PromptScript prompts;
         EXPECT_EQ(CheckOwnUnitCode(), c.ok) << c.code;
-        EXPECT_EQ(prompts.messages(), c.ok ? QStringList() : QStringList{message}) << c.code;
+        EXPECT_EQ(prompts.messages(), c.ok ? QStringList() : QStringList{message + QString::fromUtf16(c.rule)}) << c.code;
     }
     // The command refuses before any dialog opens.
     PromptScript prompts;
     OnSplitUnitCommand(ID_SPLIT_EXPORT, nullptr);
-    EXPECT_EQ(prompts.messages(), QStringList{message});
+    EXPECT_EQ(prompts.messages(), QStringList{message + u"\n单位代码应为3位数字，现为“0001”。"_s});
 }
 
 TEST_F(CkExchangeTest, UndefinedCodesAreListedByAllThreeChecks)

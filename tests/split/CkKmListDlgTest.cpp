@@ -394,7 +394,9 @@ TEST_F(CkKmListDlgTest, ABusyFileIsToldInTheProgramsWordsAndChangesNothing)
         PromptScript script;
         script.answer(IDYES).answer(IDCANCEL);
         dialog.ChangeLevelLength(3);
-        EXPECT_EQ(script.messages(), (QStringList{u"真的要修改项目科目代码的长度吗？"_s, u"数据文件正忙，请稍后再试！"_s}));
+        ASSERT_EQ(script.messages().size(), 2);
+        EXPECT_EQ(script.messages()[0], u"真的要修改项目科目代码的长度吗？"_s);
+        EXPECT_TRUE(IsBusyMessage(script.messages()[1], db().GetName())) << script.messages()[1].toStdString();
         EXPECT_EQ(script.shown().at(1).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     }
     other.release();

@@ -383,8 +383,10 @@ TEST_F(CkUnitsTest, SelectionDialogs)
         {2, "1805", "0101", "", "", true, false, false, u"该会计科目不按单位或部门核算!"},
         {2, "1801", "", "", "", false, false, false, u""},
         {0, "1804", "", "", "09", false, false, true, u"应指定一个存在的单位或部门!"},
-        {0, "1803", "", "", "", false, false, false, u"未指定会计科目！"},
-        {3, "1803", "", "", "", false, false, false, u"未指定会计科目！"},
+        {0, "1803", "", "", "", false, false, false, u"科目“1803”不是项目或单位核算科目！"},
+        {3, "1803", "", "", "", false, false, false, u"科目“1803”不是项目或单位核算科目！"},
+        {0, "", "", "", "", false, false, false, u"未指定会计科目！"},
+        {3, "9999", "", "", "", false, false, false, u"科目“9999”不存在！"},
         {3, "1802", "", "", "", true, true, false, u""},
     };
     for (const auto& c : cases) {
@@ -570,8 +572,8 @@ TEST_F(CkUnitsTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
 {
     const BusyWaitTimings timings(150, OtherOperatorWaitDelay(), &db());
     app.GetYearFile().m_strRights = u"0111"_s;
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
     const QString yearPath = db().GetName();
+    const auto busy = [&](const QString& text) { return IsBusyMessage(text, yearPath); };
     const QString unitPath = dir.file(u"U2/2007.rwd"_s);
     {
         JetDb unitFile;
@@ -697,10 +699,11 @@ TEST_F(CkUnitsTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         QCoreApplication::processEvents();
         const size_t asked = c.asked.size();
         ASSERT_GT(prompts.shown().size(), asked);
-        EXPECT_EQ(prompts.shown()[asked].text, busy);
+        EXPECT_TRUE(busy(prompts.shown()[asked].text)) << prompts.shown()[asked].text.toStdString();
         EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         // Whatever follows (a command's closing word after 重试) is no second word of the file.
-        EXPECT_EQ(prompts.messages().count(busy), 1) << prompts.messages().join(u" / ").toStdString();
+        const QStringList messages = prompts.messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(), busy), 1) << messages.join(u" / ").toStdString();
         EXPECT_EQ(prompts.pending(), 0);
         ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);

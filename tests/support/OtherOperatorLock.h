@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -56,17 +58,30 @@ private:
 // engine's text or a statement.
 inline void ExpectNoEngineText(const QStringList& messages)
 {
-    for (const QString& message : messages)
+    for (QString message : messages) {
+        // The work a busy message names may be the SQL dialog's own title.
+        message.remove(QStringLiteral("SQL语言数据维护："));
         for (const char* engine : {"locked", "select", "insert", "update", "delete", "sql"})
             EXPECT_FALSE(message.contains(QString::fromLatin1(engine), Qt::CaseInsensitive)) << message.toStdString();
+    }
+}
+
+// Whether `text` is the busy message: the work that met the file, "：", then
+// "数据文件“2008.rwd”正忙，请稍后再试！" naming the file (`file`'s name when given, else any).
+inline bool IsBusyMessage(const QString& text, const QString& file = QString())
+{
+    const QString name = file.isEmpty() ? QStringLiteral("[^”]+") : QRegularExpression::escape(QFileInfo(file).fileName());
+    return QRegularExpression(QStringLiteral("^(.+：)?数据文件“") + name + QStringLiteral("”正忙，请稍后再试！$"))
+        .match(text)
+        .hasMatch();
 }
 
 // The first message of a command that met another operator's hold: the busy message with 重试
-// and 取消, every scripted answer taken, nothing in the engine's words.
+// and 取消, naming the file, every scripted answer taken, nothing in the engine's words.
 inline void ExpectTheBusyMessageWithRetry(const PromptScript& prompts)
 {
     ASSERT_FALSE(prompts.messages().isEmpty());
-    EXPECT_EQ(prompts.messages()[0], QStringLiteral("数据文件正忙，请稍后再试！"));
+    EXPECT_TRUE(IsBusyMessage(prompts.messages()[0])) << prompts.messages()[0].toStdString();
     EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(prompts.pending(), 0);
     ExpectNoEngineText(prompts.messages());

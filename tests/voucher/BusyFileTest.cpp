@@ -33,7 +33,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kBusy = u"数据文件正忙，请稍后再试！"_s;
+const QString kBusy = u"数据文件“2007.rwd”正忙，请稍后再试！"_s;
+
+// The messages, each busy message naming the year file written as kBusy, whatever work it
+// names before it (打开记账凭证, 保存 ...).
+QStringList BusyAsOne(const QStringList& messages)
+{
+    QStringList out;
+    for (const QString& message : messages)
+        out << (IsBusyMessage(message, u"2007.rwd"_s) ? kBusy : message);
+    return out;
+}
 const char kHoldVariable[] = "ZQ_BUSY_HOLD";
 
 // Run in another process: the other operator. "read" reads the year's subjects and stops at
@@ -158,7 +168,7 @@ TEST_F(BusyFileTest, ASaveBehindAnotherOperatorIsBusyAndRetrySavesItOnceHeIsDone
         PromptScript prompts;
         prompts.answer(IDRETRY, [&] { other.release(); });
         EXPECT_TRUE(doc->SaveData(false));
-        EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+        EXPECT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
         EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
         EXPECT_EQ(prompts.pending(), 0);
         EXPECT_EQ(vouchers(), before + 1);
@@ -304,7 +314,7 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         QCoreApplication::processEvents();
         const qsizetype asked = qsizetype(c.asked.size());
         ASSERT_GT(prompts.shown().size(), size_t(asked));
-        EXPECT_EQ(prompts.messages().mid(asked), QStringList{kBusy});
+        EXPECT_EQ(BusyAsOne(prompts.messages().mid(asked)), QStringList{kBusy});
         EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(vouchers(), before);
@@ -392,7 +402,7 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
             other.reset();
             const qsizetype asked = qsizetype(c.asked.size());
             ASSERT_GT(prompts.shown().size(), size_t(asked));
-            EXPECT_EQ(prompts.shown()[size_t(asked)].text, kBusy);
+            EXPECT_EQ(BusyAsOne({prompts.shown()[size_t(asked)].text}), QStringList{kBusy});
             EXPECT_EQ(prompts.shown()[size_t(asked)].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
             EXPECT_EQ(prompts.pending(), 0);
             ExpectNoEngineText(prompts.messages());
@@ -450,7 +460,7 @@ TEST_F(BusyFileTest, TheLedgerBookOpenedBehindAnotherOperatorWaitsThenOffersRetr
             EXPECT_LT(watch.boxMs, 0) << "a read beside his long write waited";
             continue;
         }
-        ASSERT_EQ(prompts.messages(), QStringList{kBusy});
+        ASSERT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
         EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_EQ(prompts.pending(), 0);
         ExpectOneWaitThenTheBusyMessage(watch, 1000, 200);
@@ -474,7 +484,7 @@ TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)
     PromptScript prompts;
     prompts.answer(IDYES).answer(IDRETRY).answer(IDRETRY, [&] { held.reset(); });
     dialog.GetList()->SendCommand(VkCmd::Delete);
-    EXPECT_EQ(prompts.messages(), (QStringList{u"真的要删除这 1 张凭证吗？"_s, kBusy, kBusy}));
+    EXPECT_EQ(BusyAsOne(prompts.messages()), (QStringList{u"真的要删除这 1 张凭证吗？"_s, kBusy, kBusy}));
     EXPECT_EQ(prompts.pending(), 0);
     EXPECT_EQ(vouchers(), 0);
     EXPECT_EQ(logNotes(105).size(), 1);
@@ -497,7 +507,7 @@ TEST_F(BusyFileTest, AVoucherWindowOpenedBehindAnotherOperatorOffersRetry)
         PromptScript prompts;
         prompts.answer(IDCANCEL);
         EXPECT_EQ(vouchers->OpenEntryWithParams(vouchers->m_entries[0], {u"01_0001"_s}, true), nullptr);
-        EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+        EXPECT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
         EXPECT_EQ(prompts.shown().at(0).style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         EXPECT_TRUE(frame->GetMdiArea()->subWindowList().isEmpty());
     }
@@ -505,7 +515,7 @@ TEST_F(BusyFileTest, AVoucherWindowOpenedBehindAnotherOperatorOffersRetry)
     prompts.answer(IDRETRY, [&] { held.reset(); });
     CVkDoc* doc = vouchers->OpenEntryWithParams(vouchers->m_entries[0], {u"01_0001"_s}, true);
     ASSERT_TRUE(doc);
-    EXPECT_EQ(prompts.messages(), QStringList{kBusy});
+    EXPECT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
     auto* voucher = dynamic_cast<CVkzwpzDoc*>(doc);
     ASSERT_TRUE(voucher);
     EXPECT_EQ(voucher->m_current.CER, u"0001"_s);

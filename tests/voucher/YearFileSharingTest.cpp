@@ -343,7 +343,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
             if (import.exitCode() == 0)
                 ++completed;
             else
-                EXPECT_TRUE(err.contains(kBusyReplacing) || err.contains(u"数据文件正忙，请稍后再试！"_s))
+                EXPECT_TRUE(err.contains(kBusyReplacing) || err.contains(u"数据文件“2007.rwd”正忙，请稍后再试！"_s))
                     << err.toStdString();
         }
         EXPECT_GE(completed, 1) << "round " << round;
@@ -428,7 +428,7 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << args.join(u' ').toStdString();
         EXPECT_EQ(tool.exitCode(), 1) << args.join(u' ').toStdString();
         const QString err = QString::fromUtf8(tool.readAllStandardError());
-        EXPECT_TRUE(err.contains(u"数据文件正忙"_s)) << err.toStdString();
+        EXPECT_TRUE(err.contains(u"数据文件“2007.rwd”正忙"_s)) << err.toStdString();
     }
     // At login the file is busy while another connection writes it (the hold above is this
     // process's own, which its own connections pass): Retry or Cancel, never a lost file.
@@ -441,7 +441,7 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
     prompts.answer(IDCANCEL);
     CVkYearFile year;
     EXPECT_EQ(year.Open(path, u"101"_s, 1, u"rwd"_s), 0);
-    EXPECT_EQ(prompts.messages(), QStringList{u"数据文件正忙，请稍后再试！"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"打开年度文件：数据文件“2007.rwd”正忙，请稍后再试！"_s});
     EXPECT_EQ(prompts.pending(), 0);
     EXPECT_FALSE(year.m_database.IsOpen());
     sqlite3_exec(writer.handle(), "ROLLBACK", nullptr, nullptr, nullptr);

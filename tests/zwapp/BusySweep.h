@@ -1,6 +1,6 @@
 // Another operator holds the year file alone while the sweeps act: every command of every
 // window, and every button and list command of every dialog the layout sweep reaches. What meets the file says
-// "数据文件正忙，请稍后再试！" with 重试 and 取消 (declined here), never only 确定 and never the
+// "数据文件“2007.rwd”正忙，请稍后再试！" after the work's name, with 重试 and 取消 (declined here), never only 确定 and never the
 // engine's words; nothing swallows it (the command sweep's rule that every command shows
 // something holds behind the hold too); no menu's or tool bar's state reads the file; the
 // program stays up. Read with the layout check and the command sweep, whose machinery opens
@@ -14,7 +14,12 @@
 
 namespace {
 
-const QString kBusyFileMessage = u"数据文件正忙，请稍后再试！"_s;
+// Any form of the busy message, whether or not it names its work and its file.
+bool LooksBusy(const QString& text)
+{
+    static const QRegularExpression busy(u"数据文件(“[^”]+”)?正忙，请稍后再试！$"_s);
+    return busy.match(text).hasMatch();
+}
 
 // What the engine or a statement would bring into a message.
 QString EngineWordIn(const QString& text)
@@ -25,19 +30,25 @@ QString EngineWordIn(const QString& text)
     return {};
 }
 
-// Looks at every message shown while it exists: the busy message must offer 重试, and no
-// message may speak the engine's words; `fail` gets what is wrong.
+// Looks at every message shown while it exists: the busy message must offer 重试 and name the
+// work that met the hold and the file held (`heldFile`), and no message may speak the engine's
+// words; `fail` gets what is wrong.
 class BusyPromptCheck {
 public:
-    explicit BusyPromptCheck(std::function<void(const QString&)> fail)
+    BusyPromptCheck(const QString& heldFile, std::function<void(const QString&)> fail)
     {
-        SetPromptObserver([this, fail = std::move(fail)](const PromptRecord& record) {
+        SetPromptObserver([this, heldFile, fail = std::move(fail)](const PromptRecord& record) {
             if (record.kind != PromptRecord::Message)
                 return;
-            if (record.text.contains(kBusyFileMessage)) {
+            if (LooksBusy(record.text)) {
                 ++busyMessages;
                 if ((record.style & MB_TYPEMASK) != MB_RETRYCANCEL)
                     fail(u"the busy message without 重试: \""_s + record.text + u'"');
+                if (!IsBusyMessage(record.text, heldFile))
+                    fail(u"the busy message does not name the file held (%1): \"%2\""_s.arg(QFileInfo(heldFile).fileName(),
+                                                                                          record.text));
+                if (!record.text.contains(u"：数据文件"_s))
+                    fail(u"the busy message does not name the work: \""_s + record.text + u'"');
             }
             if (const QString word = EngineWordIn(record.text); !word.isEmpty())
                 fail(u"the engine's words (\"%1\") in \"%2\""_s.arg(word, record.text));
@@ -87,17 +98,19 @@ struct QuietBehindHold {
 const std::vector<QuietBehindHold>& QuietBehindHolds()
 {
     static const std::vector<QuietBehindHold> quiet = {
-        {u"搜索", "a search for year files recognises each by opening it: one the other operator holds is passed "
-                  "over and the search goes on"},
-        {u"新建 (1075)", "opens 建立新账套, which lists the year files of the account-set folder by recognising each "
-                         "(as the search does)"},
-        {u"按户录入数据\": 菜单 \"保存", "the single-entry books' save tells a write lock it cannot take as "
-                                          "\"有人正在存盘！\", its message for another operator's save"},
-        {u"按户录入数据\": 工具栏 \"保存", "as 保存 of the menu"},
-        {u"按户录入数据\": 菜单 \"另存为", "as 保存"},
-        {u"按日期录入数据\": 菜单 \"保存", "as 保存 of 按户录入数据"},
-        {u"按日期录入数据\": 工具栏 \"保存", "as 保存 of 按户录入数据"},
-        {u"按日期录入数据\": 菜单 \"另存为", "as 保存 of 按户录入数据"},
+        {u"dialog CVkOpenDataDlg \"打开Zelquin数据文件\": F.搜索 (1141)",
+         "a search for year files recognises each by opening it: one the other operator holds is passed over and "
+         "the search goes on"},
+        {u"dialog CVkNewAccountSetDlg \"建立新账套\": 搜索 (1160)", "the account-set folder's search for year files "
+                                                                 "passes one the other operator holds over, as 打开's does"},
+        {u"window \"按户录入数据\": 菜单 \"保存(S)\" (command 57603)",
+         "the single-entry books' save tells a write lock it cannot take as \"有人正在存盘！\", its message for "
+         "another operator's save"},
+        {u"window \"按户录入数据\": 工具栏 \"保存\" (command 57603)", "as 保存 of the menu"},
+        {u"window \"按户录入数据\": 菜单 \"另存为(A)\" (command 57604)", "as 保存: the same save under another name"},
+        {u"window \"按日期录入数据\": 菜单 \"保存(S)\" (command 57603)", "as 保存 of 按户录入数据"},
+        {u"window \"按日期录入数据\": 工具栏 \"保存\" (command 57603)", "as 保存 of 按户录入数据"},
+        {u"window \"按日期录入数据\": 菜单 \"另存为(A)\" (command 57604)", "as 另存为 of 按户录入数据"},
     };
     return quiet;
 }
@@ -105,7 +118,7 @@ const std::vector<QuietBehindHold>& QuietBehindHolds()
 bool IsQuietBehindHold(const QString& step)
 {
     return std::any_of(QuietBehindHolds().begin(), QuietBehindHolds().end(),
-                       [&](const QuietBehindHold& q) { return step.contains(QString::fromUtf16(q.step)); });
+                       [&](const QuietBehindHold& q) { return step == QString::fromUtf16(q.step); });
 }
 
 class BusyCommandSweepTest : public CommandSweepTest {
@@ -116,7 +129,7 @@ protected:
         holding = true;
         // A short wait before each busy message; the waiting box not at all.
         timings.emplace(30, 600000, &ledger());
-        prompts.emplace([this](const QString& problem) { fail(triggering, problem); });
+        prompts.emplace(yearPath, [this](const QString& problem) { fail(triggering, problem); });
         meetings.emplace();
     }
     void TearDown() override
@@ -334,7 +347,7 @@ TEST_F(BusyDialogSweepTest, EveryDialogsButtonsBehindAnotherOperatorsHoldOfferRe
     QString now;
     int pressed = 0;
     const BusyWaitTimings timings(30, 600000, &ledger());
-    const BusyPromptCheck prompts([&](const QString& problem) {
+    const BusyPromptCheck prompts(yearPath, [&](const QString& problem) {
         if (const QString line = now + u": "_s + problem; !findings.contains(line))
             findings << line;
     });

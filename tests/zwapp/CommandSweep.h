@@ -89,8 +89,10 @@ bool IsWindowListItem(int id)
     return id >= 65280 && id < 65536;
 }
 
-// The report editor's font, alignment and frame buttons format the current cell, which is
-// empty where the sweep stands: seen once text is typed into it.
+// The report editor's font, alignment and frame buttons format the current cell. Left out:
+// even with a figure typed into the current cell (the view has the keys) the sweep sees no
+// change after them, in 报表 and 新报表 alike; until the editor shows what they do, the sweep
+// would only list them.
 bool IsCellFormatCommand(int id)
 {
     return id == 32787 || (id >= 43308 && id <= 43312) || (id >= 43327 && id <= 43338);
@@ -295,8 +297,10 @@ protected:
         QSet<QString> done;
         for (const Item& item : itemsOf(focus)) {
             const QString key = item.place + QString::number(item.id);
-            if (done.contains(key) || Skipped(item.id) || IsQuiet(item.id, where) || IsWindowListItem(item.id) ||
-                IsCellFormatCommand(item.id) || (pasteOnly && !item.text.contains(u"粘贴"_s)))
+            // Behind another operator's hold a quiet command runs all the same: a refresh that
+            // swallowed the busy file would look the same as one that found nothing new.
+            if (done.contains(key) || Skipped(item.id) || (IsQuiet(item.id, where) && !holding) ||
+                IsWindowListItem(item.id) || IsCellFormatCommand(item.id) || (pasteOnly && !item.text.contains(u"粘贴"_s)))
                 continue;
             done.insert(key);
             if (!child && !main)
@@ -346,7 +350,7 @@ protected:
             });
             ++triggered;
             commandEnded(where, item, seen);
-            if (!seen.isEmpty() || prompted > 0 || (!main && !child))
+            if (!seen.isEmpty() || prompted > 0 || (!main && !child) || IsQuiet(item.id, where))
                 continue;
             if (look(kAfter) == before) {
                 // What the bars say and which are shown, to tell a hidden sign from none.

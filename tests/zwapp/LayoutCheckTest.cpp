@@ -658,12 +658,34 @@ private:
     std::map<QDialog*, int> m_visits;
 };
 
-// Commands a sweep leaves alone: ending the program, logging in again, and the ones that
-// would wait for the desktop (help, a printer).
+// Commands a sweep leaves alone, each with its reason.
+struct SkippedCommand {
+    int id;
+    const char* reason;
+};
+const std::vector<SkippedCommand>& SkippedCommands()
+{
+    static const std::vector<SkippedCommand> skipped = {
+        {57665, "退出 closes the main window: the program the sweep looks at would end"},
+        {43100, "操作环境注册 logs in again: the windows and the year file the sweep works in would close"},
+        {57602, "文件→关闭 closes the window being swept; the sweep closes each window itself when it is done"},
+        {57670, "帮助 hands the request to the desktop's help (WinHelp), outside the program"},
+        {57669, "上下文帮助 enters the help mode, which waits for the next click anywhere on the screen"},
+        {57607, "打印 sends a job to the printer: the sweep's machine may have none, and must not print"},
+        {57609, "打印预览 lays the pages out for the printer the machine may not have; the print tests run it "
+                "with a printer of their own"},
+        {57605, "页面设置 is the printer's page setup, which needs a printer"},
+        {57606, "打印设置 is the printer setup, which needs a printer"},
+        {43022, "更换背景 copies the chosen picture over the background file in the operator's folder, which "
+                "outlives the sweep"},
+    };
+    return skipped;
+}
+
 bool Skipped(int id)
 {
-    static const QSet<int> ids = {57665, 43100, 57670, 57669, 57607, 57609, 57605, 57606, 43022, 57602};
-    return ids.contains(id);
+    return std::any_of(SkippedCommands().begin(), SkippedCommands().end(),
+                       [id](const SkippedCommand& s) { return s.id == id; });
 }
 
 // The command an item runs, read as the program's routing reads it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // The milliseconds a database opened now waits for another connection's lock (see
@@ -29,3 +31,9 @@ JetBusyWaiter* GetJetBusyWaiter();
 bool JetBusyWaitStep(std::int64_t elapsedMs, int timeoutMs);
 // Tells the waiter that a wait of this thread has ended, if one was going on.
 void JetBusyWaitOver();
+
+// The database file (its path) of the last Locked error this thread raised: the file another
+// operator holds, which the busy message names. "" when the layer could not tell which. Set as
+// each Locked error is raised (the layer's own, and JetNoteBusyFile's callers').
+QString JetBusyFile();
+void JetNoteBusyFile(const QString& path);

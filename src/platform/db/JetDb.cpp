@@ -32,6 +32,8 @@ int g_defaultBusyTimeout = 5000;
 JetBusyWaiter* g_busyWaiter = nullptr;
 // Whether the waiter was told of a wait of this thread that has not ended yet.
 thread_local bool t_busyWaiting = false;
+// The file of the last Locked error of this thread.
+thread_local QString t_busyFile;
 // The sleep between two looks at another connection's lock.
 constexpr int kBusyStepMs = 10;
 
@@ -130,6 +132,37 @@ QString irregularSideFile(const QString& absolute)
 // The engine's error on connection `db` as the layer raises it. When the engine could not open
 // or use a file beside one of the connection's databases because it is no regular file (see
 // openWithoutWaiting), the operator is told which file it is.
+// Whether another connection holds `file` now so that no write could begin: a look of a
+// moment, without waiting.
+bool isHeldElsewhere(const char* file)
+{
+    sqlite3* probe = nullptr;
+    if (sqlite3_open_v2(file, &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(probe);
+        return false;
+    }
+    const int rc = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(probe);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// The file of `db`'s connection another operator holds, for the busy message. The engine does
+// not say which file of a connection with an attached one it waited for: the attached files
+// are looked at first (the connection's own writes, which go to the main file first, would
+// read as a hold of it), and the main file is named when none of them is held.
+QString heldFileOf(sqlite3* db)
+{
+    for (int i = 2; const char* schema = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, schema);
+        if (file && *file && isHeldElsewhere(file))
+            return QFile::decodeName(file);
+    }
+    const char* main = sqlite3_db_filename(db, "main");
+    return main ? QFile::decodeName(main) : QString();
+}
+
 JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing)
 {
     // A folder in the journal's place fails the engine's read of it (an I/O error), not its open.
@@ -143,8 +176,10 @@ JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArra
         }
     }
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    return JetError(classify(rc, message, preparing), message, jetSql, QString::fromUtf8(nativeSql),
-                    db ? sqlite3_extended_errcode(db) : rc);
+    const JetErrorClass kind = classify(rc, message, preparing);
+    if (kind == JetErrorClass::Locked)
+        JetNoteBusyFile(db ? heldFileOf(db) : QString());
+    return JetError(kind, message, jetSql, QString::fromUtf8(nativeSql), db ? sqlite3_extended_errcode(db) : rc);
 }
 
 // The engine opens the journal, the log and its index beside a file again and again while the
@@ -465,6 +500,10 @@ bool JetBusyWaitStep(std::int64_t elapsedMs, int timeoutMs)
     return true;
 }
 
+QString JetBusyFile() { return t_busyFile; }
+
+void JetNoteBusyFile(const QString& path) { t_busyFile = path; }
+
 void JetBusyWaitOver()
 {
     if (std::exchange(t_busyWaiting, false) && g_busyWaiter)
@@ -513,8 +552,10 @@ static void requireOpen(const JetDb& db, const QString& jetSql)
         throw JetError(JetErrorClass::IO, QStringLiteral("The database is not open."), jetSql);
     // Whatever the window system runs while a long query waits for the operator must not
     // re-enter the engine: it finds the file busy.
-    if (JetQueryWatch::IsPolling())
+    if (JetQueryWatch::IsPolling()) {
+        JetNoteBusyFile(db.GetName());
         throw JetError(JetErrorClass::Locked, QStringLiteral("A query is running."), jetSql);
+    }
 }
 
 // Raises, naming the file, when irregularSideFile finds one beside the database at `absolute`.
@@ -558,6 +599,8 @@ void JetDb::Open(const QString& path, bool readOnly)
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
         d->share.Release();
+        if (classify(rc, message, false) == JetErrorClass::Locked)
+            JetNoteBusyFile(absolute);
         throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
                        QString(), QString(), code);
     }
@@ -572,6 +615,8 @@ void JetDb::Open(const QString& path, bool readOnly)
         sqlite3_close_v2(db);
         d->share.Release();
         const JetErrorClass kind = classify(rc, message, false);
+        if (kind == JetErrorClass::Locked)
+            JetNoteBusyFile(absolute);
         throw JetError(kind,
                        kind == JetErrorClass::NotADatabase
                            ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
@@ -648,6 +693,8 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
         const JetErrorClass kind = classify(rc, message, false);
+        if (kind == JetErrorClass::Locked)
+            JetNoteBusyFile(absolute);
         throw JetError(kind,
                        kind == JetErrorClass::NotADatabase
                            ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)

@@ -67,8 +67,8 @@ public:
     // Fails at once with NotADatabase for a file that is not a database, IO when it cannot
     // be opened. A database opened while a workspace transaction runs joins it.
     void Open(const QString& path, bool readOnly = false);
-    // Makes a new database file; refuses (IO) a path that already exists. The locale text
-    // of the original engine is accepted and has no effect: JETTEXT is the sort order.
+    // Makes a new database file; refuses (IO) a path that already exists. A locale text
+    // (";LANGID=0x0409;CP=1252;COUNTRY=0") is accepted and has no effect: JETTEXT is the sort order.
     void Create(const QString& path, const QString& locale = QString());
     // Opens the database file at `path` on the connection of `host` instead of a connection
     // of its own (attached under a schema name the layer picks; statements here name its

@@ -26,7 +26,7 @@ public:
 
     JetErrorClass kind() const { return m_kind; }
     const QString& message() const { return m_message; }     // the engine's or the layer's message
-    const QString& jetSql() const { return m_jetSql; }       // the original statement
+    const QString& jetSql() const { return m_jetSql; }       // the statement as given
     const QString& nativeSql() const { return m_nativeSql; } // what was given to the engine
     int engineCode() const { return m_engineCode; }          // SQLite's extended result code, or 0
     // Whether the program raised it itself, its message already in the operator's words: only

@@ -159,10 +159,12 @@ void JetFileShare::Acquire(const QString& path, int waitMs)
                 continue;
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        if (!JetBusyWaitStep(elapsed, waitMs))
+        if (!JetBusyWaitStep(elapsed, waitMs)) {
+            JetNoteBusyFile(QFileInfo(path).absoluteFilePath());
             throw JetError(JetErrorClass::Locked,
                            QStringLiteral("The database '%1' is held by another operator's compaction, restore or import.")
                                .arg(path));
+        }
     }
 }
 
