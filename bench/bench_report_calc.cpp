@@ -44,8 +44,8 @@ int main(int argc, char** argv)
             run.m_bBatch = batch;
             run.Run();
             if (!run.m_failures.isEmpty()) {
-                std::fprintf(stderr, "bench_report_calc: %s: %s\n", qPrintable(run.m_failures[0].first),
-                             qPrintable(run.m_failures[0].second));
+                std::fprintf(stderr, "bench_report_calc: %s: %s\n", qPrintable(run.m_failures[0].label),
+                             qPrintable(run.m_failures[0].reason));
                 std::exit(1);
             }
             return run.m_values;
