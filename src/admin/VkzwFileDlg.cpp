@@ -169,8 +169,15 @@ bool CVkzwFileDlg::OnInitDialog()
         });
         connect(m_pFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) {
-                    if (!m_bSelecting && index.isValid() && !m_pModel->isDir(index))
-                        OnFileNameChange(m_pModel->filePath(index));
+                    if (m_bSelecting || !index.isValid() || m_pModel->isDir(index))
+                        return;
+                    // A click makes the row current before it selects it: the row is marked
+                    // first, so that a message about the file shows over its own row.
+                    m_bSelecting = true;
+                    m_pFiles->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
+                                                                  | QItemSelectionModel::Rows);
+                    m_bSelecting = false;
+                    OnFileNameChange(m_pModel->filePath(index));
                 });
     }
     UpdateData(false);
@@ -242,7 +249,12 @@ void CVkzwFileDlg::OnFileNameChange(const QString& path)
     m_strMarkedFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     if (path != m_yearFile.GetPathName() || !m_bChosenReadable) {
         // The file clicked is the file chosen, read or not: putting the previous one back
-        // would log into a year the operator did not pick.
+        // would log into a year the operator did not pick. Nothing of the previous file stays
+        // shown while this one is read.
+        m_pUnit->clear();
+        m_pYear->clear();
+        m_pOperator->clear();
+        GetDlgItem(IDOK)->setEnabled(false);
         CVkYearFile probe;
         for (;;) {
             if (probe.Open(path, QString(), 0, m_strDefExt)) {

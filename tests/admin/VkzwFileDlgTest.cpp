@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,11 +229,24 @@ TEST_F(VkzwFileDlgTest, AHeldFileClickedStaysTheChosenOne)
             auto& dlg = static_cast<CVkzwFileDlg&>(d);
             auto* model = qobject_cast<QFileSystemModel*>(dlg.GetFileList()->model());
             ASSERT_NE(model, nullptr);
+            // While the message shows: the row marked, nothing of 2007 left to log into.
+            QStringList whileShown;
+            const auto look = [&] {
+                const QModelIndexList marked = dlg.GetFileList()->selectionModel()->selectedRows();
+                whileShown << (marked.size() == 1 ? model->filePath(marked[0]) : u"?"_s)
+                           << (d.GetDlgItem(IDOK)->isEnabled() ? u"确定"_s : u"greyed"_s)
+                           << d.GetDlgItemAs<QLabel>(1139)->text();
+            };
             if (answer == IDRETRY)
-                prompts.answer(IDRETRY, [&] { other.reset(); });
+                prompts.answer(IDRETRY, [&] {
+                    look();
+                    other.reset();
+                });
             else
-                prompts.answer(IDCANCEL);
-            dlg.GetFileList()->setCurrentIndex(model->index(a2008));
+                prompts.answer(IDCANCEL, look);
+            // As a mouse press does: the row is made current before it is selected.
+            dlg.GetFileList()->selectionModel()->setCurrentIndex(model->index(a2008), QItemSelectionModel::NoUpdate);
+            EXPECT_EQ(whileShown, (QStringList{a2008, u"greyed"_s, QString()}));
             EXPECT_EQ(prompts.messages(), QStringList{busy});
             ASSERT_FALSE(prompts.shown().empty());
             EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
