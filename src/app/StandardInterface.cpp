@@ -1037,20 +1037,37 @@ bool CVkApp::ImportStandard(const QString& folder)
     // name always holds a whole file and nobody opens either file in between.
     yearDb.Close();
     bool tried = false;
+    QString openFailure;  // why the last open of the year file's name failed
+    const auto open = [&] {
+        try {
+            yearDb.Open(path);
+            return true;
+        } catch (const JetError& error) {
+            openFailure = DatabaseErrorText(error);
+            return false;
+        }
+    };
     const bool kept = CopyFileComplete(path, backupPath);
     if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
             tried = true;
-            return TryOpen(yearDb, path);
+            return open();
         })) {
         // Nothing was replaced: neither the new file nor a backup of the unchanged one stays.
+        const QString why = openFailure;
         QFile::remove(tempPath);
         if (kept)
             QFile::remove(backupPath);
         if (!yearDb.IsOpen())
-            TryOpen(yearDb, path);
-        return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！")
-                            : QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
-                                  .arg(QDir::toNativeSeparators(backupPath)));
+            open();
+        if (!tried)
+            return refuse(QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
+                              .arg(QDir::toNativeSeparators(backupPath)));
+        QString message = QStringLiteral("导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n")
+                              .arg(QDir::toNativeSeparators(path))
+                          + (why.isEmpty() ? QString() : why + u'\n') + QStringLiteral("当前数据文件未做任何改动。");
+        if (!yearDb.IsOpen())
+            message += QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
+        return refuse(message);
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.

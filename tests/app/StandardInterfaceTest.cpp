@@ -782,6 +782,7 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
 {
     ASSERT_TRUE(app.ExportStandard(exchange));
     year().Execute(u"Update SYSTAB Set NA='导出后改过'"_s, dbFailOnError);
+    const QString refusedSwap = u"导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n"_s.arg(QFileInfo(path).absoluteFilePath());
     const struct {
         const char* what;
         int refusedOpens;
@@ -791,8 +792,10 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
         // Nothing was deleted: the message says what failed.
         {"the backup cannot be written", 0, true,
          u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！"_s.arg(QFileInfo(path).absoluteFilePath())},
-        {"the new file does not open", 1, false, u"创建当前年度数据文件失败！"_s},
-        {"neither file opens at first", 2, false, u"创建当前年度数据文件失败！"_s},
+        // The year file's name holds the old file again, open as before: the message names
+        // the file and why, never a failed creation.
+        {"the new file does not open", 1, false, refusedSwap},
+        {"neither file opens at first", 2, false, refusedSwap},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -811,7 +814,12 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
             EXPECT_EQ(RefusedOpens::left(), 0);
         }
         ASSERT_EQ(prompts.messages().size(), 2);
-        EXPECT_EQ(prompts.messages()[1], c.message);
+        if (c.refusedOpens > 0) {
+            EXPECT_TRUE(prompts.messages()[1].startsWith(c.message)) << prompts.messages()[1].toStdString();
+            EXPECT_TRUE(prompts.messages()[1].endsWith(u"当前数据文件未做任何改动。"_s)) << prompts.messages()[1].toStdString();
+        } else {
+            EXPECT_EQ(prompts.messages()[1], c.message);
+        }
         EXPECT_TRUE(year().IsOpen());
         EXPECT_EQ(year().GetName(), QFileInfo(path).absoluteFilePath());
         EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"导出后改过"_s);
