@@ -26,6 +26,17 @@ namespace {
 constexpr int kEmptyIcon = 612;
 constexpr int kFilledIcon = 613;
 
+// What an item left out, the first ones named and the rest counted, so the closing message
+// stays on the screen.
+QString LeftOutText(const QStringList& leftOut)
+{
+    constexpr int shown = 10;
+    QString text = leftOut.mid(0, shown).join(QStringLiteral("、"));
+    if (leftOut.size() > shown)
+        text += QStringLiteral("等%1项").arg(leftOut.size());
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- CVkYearEndList
@@ -238,8 +249,15 @@ int CVkYearEndDlg::MissingPrerequisite(int row, const QList<int>& chosen, const 
         if (needed < 0)
             continue;
         if (chosen.contains(needed)) {
-            if (notCarried.contains(needed))
+            // An item the earlier year holds nothing of stands in nobody's way, carried or not.
+            if (notCarried.contains(needed)) {
+                try {
+                    if (!HoldsRows(m_source, m_tables.value(needed)))
+                        continue;
+                } catch (const JetError&) {
+                }
                 return needed;
+            }
             continue;
         }
         // Not chosen this time: carried before when the new year holds its rows, or nothing to
@@ -311,7 +329,7 @@ void CVkYearEndDlg::OnOK()
     if (!services)
         return;
     QWidget* carry = GetDlgItem(IDOK);
-    QStringList done, failed;
+    QStringList done, failed, partly;
     {
         CVkWaitBox wait;
         carry->setEnabled(false);
@@ -334,11 +352,17 @@ void CVkYearEndDlg::OnOK()
                 notCarried.insert(row);
             } else {
                 FailureReasonScope reason(QStringLiteral("结转“") + name + QStringLiteral("”"));
+                CarryForwardReport report;
                 if (services->CarryForwardTable(number / 1000, number % 1000, tables.value(row), m_source,
                                                 m_yearFile.m_database, m_pCurrent)) {
-                    done << name;
+                    if (report.leftOut().isEmpty())
+                        done << name;
+                    else
+                        partly << name + QStringLiteral("（部分结转，未结转：") + LeftOutText(report.leftOut())
+                                      + QStringLiteral("）");
                 } else {
-                    failed << (reason.reason().isEmpty() ? name : name + QStringLiteral("：") + reason.reason());
+                    const QString why = !report.declined().isEmpty() ? report.declined() : reason.reason();
+                    failed << (why.isEmpty() ? name : name + QStringLiteral("：") + why);
                     notCarried.insert(row);
                 }
             }
@@ -352,16 +376,22 @@ void CVkYearEndDlg::OnOK()
         m_pProgress->hide();
         m_pArrow->show();
     }
-    // The log tells only of what was carried.
-    if (!done.isEmpty()) {
+    // The log tells only of what was carried, an item carried in part as such.
+    if (!done.isEmpty() || !partly.isEmpty()) {
         QString note = QStringLiteral("转账：") + m_pSourceYear->text() + QStringLiteral("到") + m_pTargetYear->text();
-        if (!failed.isEmpty())
-            note += QStringLiteral("（") + done.join(QStringLiteral("、")) + QStringLiteral("）");
+        if (!failed.isEmpty() || !partly.isEmpty())
+            note += QStringLiteral("（") + (done + partly).join(QStringLiteral("、")) + QStringLiteral("）");
         CVkLogDb(6, note);
     }
-    if (failed.isEmpty())
+    if (failed.isEmpty() && partly.isEmpty()) {
         VkMessageBox(QStringLiteral("结转完毕！"));
-    else
-        VkMessageBox(QStringLiteral("以下项目未能结转，其数据保持原样：\n") + failed.join(u'\n'), MB_ICONERROR);
+    } else {
+        QStringList text;
+        if (!partly.isEmpty())
+            text << QStringLiteral("以下项目只结转了一部分：\n") + partly.join(u'\n');
+        if (!failed.isEmpty())
+            text << QStringLiteral("以下项目未能结转，其数据保持原样：\n") + failed.join(u'\n');
+        VkMessageBox(text.join(QStringLiteral("\n\n")), failed.isEmpty() ? MB_ICONWARNING : MB_ICONERROR);
+    }
     carry->setEnabled(true);
 }

@@ -139,7 +139,14 @@ bool CVkYearFileInfoDlg::ValidateInput()
     }
     m_yearFile.SetUnitInfo(m_strNA, m_strKJ, m_strT1, m_yearFile.GetT13());
     m_yearFile.SetAccountSetNo(m_strAN);
-    CVkLogDb(2, QStringLiteral("修改主体及主管名为：") + m_strNA + QStringLiteral(" 和 ") + m_strKJ);
+    // The names are stored by now: a log that cannot take the entry is told as such, and the
+    // dialog closes as stored, never as if refused.
+    try {
+        CVkLogDb(2, QStringLiteral("修改主体及主管名为：") + m_strNA + QStringLiteral(" 和 ") + m_strKJ);
+    } catch (const JetError& error) {
+        VkMessageBox(QStringLiteral("年度文件信息已保存，但操作日志未能记下这次修改：\n") + DatabaseErrorText(error),
+                     MB_ICONWARNING);
+    }
 
     CVkAppServices* services = GetAppServices();
     if (services && m_bLogOn != services->IsLogOn()) {

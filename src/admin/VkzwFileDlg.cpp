@@ -169,8 +169,15 @@ bool CVkzwFileDlg::OnInitDialog()
         });
         connect(m_pFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) {
-                    if (!m_bSelecting && index.isValid() && !m_pModel->isDir(index))
-                        OnFileNameChange(m_pModel->filePath(index));
+                    if (m_bSelecting || !index.isValid() || m_pModel->isDir(index))
+                        return;
+                    // A click makes the row current before it selects it: the row is marked
+                    // first, so that a message about the file shows over its own row.
+                    m_bSelecting = true;
+                    m_pFiles->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
+                                                                  | QItemSelectionModel::Rows);
+                    m_bSelecting = false;
+                    OnFileNameChange(m_pModel->filePath(index));
                 });
     }
     UpdateData(false);
@@ -238,20 +245,57 @@ void CVkzwFileDlg::MarkChosenFile()
 void CVkzwFileDlg::OnFileNameChange(const QString& path)
 {
     m_pFileName->setText(path);
-    if (path != m_yearFile.GetPathName()) {
+    // A folder read again later (another operator's journal coming and going) marks this one.
+    m_strMarkedFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    if (path != m_yearFile.GetPathName() || !m_bChosenReadable) {
+        // The file clicked is the file chosen, read or not: putting the previous one back
+        // would log into a year the operator did not pick. Nothing of the previous file stays
+        // shown while this one is read.
+        m_pUnit->clear();
+        m_pYear->clear();
+        m_pOperator->clear();
+        GetDlgItem(IDOK)->setEnabled(false);
         CVkYearFile probe;
-        if (probe.Open(path, QString(), 0, m_strDefExt))
-            m_yearFile = probe;
-        else
-            m_pFileName->setText(m_yearFile.GetPathName());
+        for (;;) {
+            if (probe.Open(path, QString(), 0, m_strDefExt)) {
+                m_yearFile = probe;
+                m_bChosenReadable = true;
+                break;
+            }
+            m_bChosenReadable = false;
+            const int code = probe.GetLastCode();
+            if (code == -14) {
+                if (VkMessageBox(probe.GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this)
+                    == IDRETRY)
+                    continue;
+            } else {
+                VkMessageBox(QStringLiteral("“") + QDir::toNativeSeparators(path) + QStringLiteral("”：")
+                                 + probe.GetOpenErrorText(code),
+                             MB_ICONEXCLAMATION, QString(), this);
+            }
+            break;
+        }
         probe.Close();
+        if (!m_bChosenReadable) {
+            m_yearFile.Close();
+            m_yearFile.SetPathAndOperator(path, QString());
+            m_yearFile.m_nOpened = 0;
+        }
     }
-    const bool chosen = !m_yearFile.GetPathName().isEmpty();
+    const bool chosen = m_bChosenReadable && !m_yearFile.GetPathName().isEmpty();
     m_pOperator->setEnabled(chosen);
     GetDlgItem(IDOK)->setEnabled(chosen);
     m_pPassword->setEnabled(chosen);
-    if (!chosen)
+    if (!chosen) {
+        m_strUnitName.clear();
+        m_pUnit->clear();
+        m_strYear.clear();
+        m_pYear->clear();
+        m_pOperator->clear();
+        m_strPassword.clear();
+        m_pPassword->clear();
         return;
+    }
     m_pPassword->setFocus();
     m_strUnitName.clear();
     m_pUnit->clear();
@@ -344,6 +388,10 @@ bool CVkzwFileDlg::OnCommand(int id)
 
 bool CVkzwFileDlg::ValidateInput()
 {
+    // Enter or a double-click while 确定 is greyed: the file clicked could not be read, and
+    // has been told so.
+    if (!m_bChosenReadable)
+        return false;
     m_yearFile.m_nDialogMode = m_pSetDialog->isChecked() ? 0 : 1;
     // Operators that a file another operator held kept from being read are no operator left
     // unchosen: the file is told busy, and 重试 reads them again.

@@ -30,7 +30,9 @@ public:
     QString GetShownFolder() const { return m_strShownFolder; }
 
     // What choosing that file in the list does: a valid year file becomes the dialog's file
-    // (with its default operator); another choice puts the previous file back in the name.
+    // (with its default operator). A file another operator holds is the busy message with
+    // 重试 (which reads it again); any other failure is told naming the file. Either way the
+    // clicked file stays the chosen one, with 确定 greyed until it is read.
     void OnFileNameChange(const QString& path);
     // The operators of the dialog's file, "%3s  %s" in number order.
     void FillOperators();
@@ -76,6 +78,7 @@ private:
     QLabel* m_pDate = nullptr;
     QCheckBox* m_pSetDialog = nullptr;
     bool m_bSelecting = false;
+    bool m_bChosenReadable = true;  // the chosen file opened (the initial one is tried at 确定)
     QString m_strShownFolder;
     QString m_strMarkedFile;
 };

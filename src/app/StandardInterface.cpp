@@ -23,9 +23,12 @@
 #include <QFileInfo>
 
 #include <QMap>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -285,23 +288,65 @@ bool ReadsAsUtf8Text(const QString& text)
     return shown;
 }
 
-// Where UTF-8 text that is not plain ASCII starts in the bytes; -1 when they are not such
-// text (ReadsAsUtf8Text). Read as GB18030 it would arrive as other characters ("Café" as
-// "Caf茅").
-qsizetype Utf8TextStart(const QByteArray& bytes)
+// What the bytes of a file are as far as UTF-8 goes. Only bytes that are not valid UTF-8 are
+// GB18030 beyond doubt: valid UTF-8 that shows it (ReadsAsUtf8Text) is UTF-8, and so is valid
+// UTF-8 that is no GB18030 text; the rest reads either way ("Škoda" or "艩koda", "ĩ" or "末").
+struct Utf8Evidence {
+    enum Kind { NotUtf8, Utf8, Either } kind = NotUtf8;
+    qsizetype wide = -1;  // the first byte beyond ASCII
+};
+
+Utf8Evidence WeighUtf8(const QByteArray& bytes)
 {
     const qsizetype wide =
         std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; }) - bytes.cbegin();
     if (wide == bytes.size())
-        return -1;
+        return {};
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString decoded = utf8.decode(bytes);
-    return !utf8.hasError() && ReadsAsUtf8Text(decoded) ? wide : -1;
+    if (utf8.hasError())
+        return {};
+    if (ReadsAsUtf8Text(decoded))
+        return {Utf8Evidence::Utf8, wide};
+    const QString gb = FromGb18030(bytes);
+    const bool gbText = !gb.contains(QChar(u'\0')) && ToGb18030(gb) == bytes;
+    return {gbText ? Utf8Evidence::Either : Utf8Evidence::Utf8, wide};
 }
 
 QString Utf8Refusal()
 {
     return QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！");
+}
+
+// The line holding the byte at `at`, read as UTF-8 and as GB18030.
+std::pair<QString, QString> BothReadings(const QByteArray& bytes, qsizetype at)
+{
+    qsizetype start = at, end = at;
+    while (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')
+        --start;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+        ++end;
+    const QByteArray line = bytes.mid(start, end - start);
+    return {QString::fromUtf8(line), FromGb18030(line)};
+}
+
+// The files of the import running now that the operator agreed to read as GB18030 though
+// they read as UTF-8 too; null outside an import.
+QSet<QString>* g_gb18030Agreed = nullptr;
+
+// Whether a file that reads either way may be read as GB18030 (the operator said so).
+bool IsGb18030Agreed(const QString& path)
+{
+    return g_gb18030Agreed && g_gb18030Agreed->contains(QFileInfo(path).absoluteFilePath());
+}
+
+// How a file of the import is refused, or asked about, when it reads either way.
+QString EitherReadingText(const QString& place, const QByteArray& bytes, qsizetype wide, bool asking)
+{
+    const auto [utf8, gb] = BothReadings(bytes, wide);
+    return place + QStringLiteral("既可按UTF-8读作：\n%1\n也可按GB18030读作：\n%2\n").arg(utf8, gb)
+           + (asking ? QStringLiteral("接口文件应为GB18030编码。按GB18030导入此文件吗？")
+                     : QStringLiteral("无法确定其编码，未导入！请转换为GB18030编码后再导入。"));
 }
 
 // The line (from 1) of the byte at `end`, CR LF, CR and LF each ending one.
@@ -428,6 +473,37 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
     return QString();
 }
 
+namespace {
+
+// Asks about each data file whose bytes read as UTF-8 and as GB18030 alike, showing both
+// readings of its first such line; false as soon as the operator does not let one be read as
+// GB18030 (the default). The files let are added to `agreed`.
+bool AskAboutEitherReading(const QString& description, const QString& folder, QSet<QString>& agreed,
+                           const std::function<bool(const QString&, const QString&)>& ask)
+{
+    const QString plain = PlainLineEnds(description);
+    for (const QString& name : SectionNames(plain))
+        for (const QString& file : SectionDataFiles(GetIniSection(plain, name))) {
+            const QString path = StandardDataFilePath(folder, file);
+            const QString key = QFileInfo(path).absoluteFilePath();
+            if (path.isEmpty() || agreed.contains(key))
+                continue;
+            QFile raw(path);
+            const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+            const Utf8Evidence utf8 = WeighUtf8(bytes);
+            if (utf8.kind != Utf8Evidence::Either)
+                continue;
+            const QString place =
+                QStringLiteral("数据文件“%1”第%2行：").arg(file, QString::number(LineOfByte(bytes, utf8.wide)));
+            if (!ask(EitherReadingText(place, bytes, utf8.wide, true), EitherReadingText(place, bytes, utf8.wide, false)))
+                return false;
+            agreed.insert(key);
+        }
+    return true;
+}
+
+} // namespace
+
 QString StandardDataFilesRefusal(const QString& description, const QString& folder)
 {
     const QString plain = PlainLineEnds(description);
@@ -528,8 +604,11 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
     // the same lines as the text does.
     const auto lineOf = [&bytes](qsizetype end) { return LineOfByte(bytes, end); };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
-    if (const qsizetype wide = Utf8TextStart(bytes); wide >= 0)
-        return StandardLineRefusal(name, lineOf(wide), Utf8Refusal());
+    if (const Utf8Evidence utf8 = WeighUtf8(bytes); utf8.kind == Utf8Evidence::Utf8)
+        return StandardLineRefusal(name, lineOf(utf8.wide), Utf8Refusal());
+    else if (utf8.kind == Utf8Evidence::Either && !IsGb18030Agreed(path))
+        return EitherReadingText(QStringLiteral("数据文件“%1”第%2行：").arg(name, QString::number(lineOf(utf8.wide))), bytes,
+                                 utf8.wide, false);
     // Invalid bytes decode as a replacement that does not encode back to them. The whole file
     // at once; the line is looked for only when it is not text.
     const QString text = FromGb18030(bytes);
@@ -824,15 +903,24 @@ bool CVkApp::ImportStandard(const QString& folder)
     QString asRead;  // with its line ends, so that a refusal can name the line
     ReadToken(file, asRead, QString());
     file.Close();
+    // The files the operator lets be read as GB18030 though they read as UTF-8 too, for the
+    // checks and the modules' reading alike.
+    QSet<QString> agreed;
+    const QScopedValueRollback agreedHere(g_gb18030Agreed, &agreed);
     {
         QFile raw(descriptionPath);
         const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
-        if (const qsizetype wide = Utf8TextStart(bytes); wide >= 0) {
-            VkMessageBox(QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, wide)))
-                             + Utf8Refusal(),
-                         MB_ICONERROR, QString(), parent);
+        const Utf8Evidence utf8 = WeighUtf8(bytes);
+        const QString place =
+            QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, utf8.wide)));
+        if (utf8.kind == Utf8Evidence::Utf8) {
+            VkMessageBox(place + Utf8Refusal(), MB_ICONERROR, QString(), parent);
             return false;
         }
+        if (utf8.kind == Utf8Evidence::Either
+            && !ConfirmGb18030Reading(EitherReadingText(place, bytes, utf8.wide, true),
+                                      EitherReadingText(place, bytes, utf8.wide, false)))
+            return false;
     }
     const QString description = PlainLineEnds(asRead);
 
@@ -867,6 +955,11 @@ bool CVkApp::ImportStandard(const QString& folder)
     QString refusal = StandardDescriptionRefusal(description, folder);
     if (refusal.isEmpty())
         refusal = StandardCalendarRefusal(asRead);
+    if (refusal.isEmpty()
+        && !AskAboutEitherReading(asRead, folder, agreed, [this](const QString& question, const QString& refusal) {
+               return ConfirmGb18030Reading(question, refusal);
+           }))
+        return false;
     if (refusal.isEmpty())
         refusal = StandardDataFilesRefusal(asRead, folder);
     if (!refusal.isEmpty()) {
@@ -970,17 +1063,28 @@ bool CVkApp::ImportStandard(const QString& folder)
     yearDb.Close();
     bool tried = false;
     QString keepFailure;
+    QString openFailure;  // why the last open of the year file's name failed
+    const auto open = [&] {
+        try {
+            yearDb.Open(path);
+            return true;
+        } catch (const JetError& error) {
+            openFailure = DatabaseErrorText(error);
+            return false;
+        }
+    };
     const bool kept = CopyFileComplete(path, backupPath, &keepFailure);
     if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
             tried = true;
-            return TryOpen(yearDb, path);
+            return open();
         })) {
         // Nothing was replaced: neither the new file nor a backup of the unchanged one stays.
+        const QString why = openFailure;
         QFile::remove(tempPath);
         if (kept)
             QFile::remove(backupPath);
         if (!yearDb.IsOpen())
-            TryOpen(yearDb, path);
+            open();
         if (!kept)
             return refuse(QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
                               .arg(QDir::toNativeSeparators(backupPath))
@@ -989,8 +1093,14 @@ bool CVkApp::ImportStandard(const QString& folder)
         if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
             return refuse(QStringLiteral("不能用导入的数据替换当前数据文件：\n") + obstacle
                           + QStringLiteral("\n未导入，当前数据文件未做任何改动！"));
-        return refuse(tried ? QStringLiteral("创建当前年度数据文件失败！")
-                            : QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！"));
+        if (!tried)
+            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！"));
+        QString message = QStringLiteral("导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n")
+                              .arg(QDir::toNativeSeparators(path))
+                          + (why.isEmpty() ? QString() : why + u'\n') + QStringLiteral("当前数据文件未做任何改动。");
+        if (!yearDb.IsOpen())
+            message += QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
+        return refuse(message);
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.
@@ -1016,6 +1126,11 @@ QStringList CVkApp::GetStandardImportNotes(const QString& description)
     for (CVkDataType* module : std::as_const(m_modules))
         notes += module->GetStandardImportNotes(description);
     return notes;
+}
+
+bool CVkApp::ConfirmGb18030Reading(const QString& question, const QString&)
+{
+    return VkMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), m_pMainFrame.get()) == IDYES;
 }
 
 bool CVkApp::ConfirmStandardImport(const QString& question, const QList<StandardCount>&,

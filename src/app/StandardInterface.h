@@ -49,8 +49,9 @@ QString StandardCalendarRefusal(const QString& description);
 
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
-// bytes, no NUL), and not UTF-8 (valid UTF-8 holding Chinese would read as other
-// characters). The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
+// bytes, no NUL), and not UTF-8: valid UTF-8 beyond ASCII is refused, with both readings of
+// its line where it reads as GB18030 too, unless the import's operator let that file be read
+// as GB18030. The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
 // line). "" when whole, else the refusal (StandardLineRefusal).
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
 

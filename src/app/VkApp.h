@@ -141,6 +141,10 @@ public:
     virtual bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
                                        const QList<StandardCount>& present);
     QStringList m_standardImportNotes;
+    // Asks whether a file of the import whose bytes read as UTF-8 and as GB18030 alike may be
+    // read as GB18030: the question shows both readings, its default is No. zwtool tells the
+    // refusal (both readings too) and answers No.
+    virtual bool ConfirmGb18030Reading(const QString& question, const QString& refusal);
 
     // The application's commands, last in the routing after the document frame and the
     // main frame: 57606 the print setup.

@@ -158,11 +158,16 @@ int CAstDepreciationDlg::BuildEntries()
                          card.KNO);
         room[card.MO] += card.V - card.W;
     }
-    for (auto it = room.begin(); it != room.end(); ++it)
-        it.value() -= balance(
-            QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=? and TT<=? And mk='4'"), it.key());
+    // Every line already on the subject counts, reviewed or not and of any month: a run
+    // answered 是 after an unreviewed one of the month must not charge past the residual value.
+    for (auto it = room.begin(); it != room.end(); ++it) {
+        JetRecordset rs =
+            m_database.OpenRecordset(QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {it.key()});
+        it.value() -= rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
+    }
 
     QStringList skipped;
+    m_cappedCards.clear();
     for (const Card& card : cards) {
         const int acquiredYear = card.BT.left(4).toInt();
         const int acquiredMonth = card.BT.mid(4).toInt();
@@ -176,10 +181,14 @@ int CAstDepreciationDlg::BuildEntries()
         double amount = FormatNumberFixed(raw, 2);
         double& left = room[card.MO];
         // Never past the residual value; to the cent below, so debits and credits agree.
+        const double computed = amount;
         if (left < amount)
             amount = std::floor(left * 100 + 1e-7) / 100;
         if (!(amount >= 0.01))
             continue;
+        if (amount < computed)
+            m_cappedCards << QStringLiteral("%1（应计提%2，只计提%3）")
+                                 .arg(card.KNO, QString::number(computed, 'f', 2), QString::number(amount, 'f', 2));
         left -= amount;
         CZwP0 debit;
         debit.MRY = summary;
@@ -196,6 +205,14 @@ int CAstDepreciationDlg::BuildEntries()
                          .arg(skipped.join(QStringLiteral("\n"))),
                      MB_OK | MB_ICONWARNING, QString(), this);
     return 1;
+}
+
+void CAstDepreciationDlg::AfterWrite()
+{
+    if (!m_cappedCards.isEmpty())
+        VkMessageBox(QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n%1")
+                         .arg(m_cappedCards.join(QStringLiteral("\n"))),
+                     MB_OK | MB_ICONWARNING, QString(), this);
 }
 
 QStringList CAstDepreciationDlg::ChargedVouchers()

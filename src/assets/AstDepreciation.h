@@ -24,6 +24,8 @@ public:
     // Refuses the write when the month was charged by a voucher the operator was not asked
     // about: another run got in between the question and the write.
     QString CheckBeforeWrite() override;
+    // Names the cards charged only what was left above their residual value.
+    void AfterWrite() override;
 
 private:
     // The depreciation vouchers of the run month on the accumulated-depreciation subjects.
@@ -31,4 +33,5 @@ private:
 
     QStringList m_depreciationSubjects;
     QStringList m_acceptedVouchers;  // those the operator agreed to charge again after
+    QStringList m_cappedCards;       // "code（应计提…，只计提…）" of this run
 };

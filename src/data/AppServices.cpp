@@ -17,6 +17,32 @@ JetDb& ClosedDatabase(int which)
 
 } // namespace
 
+namespace {
+CarryForwardReport* g_carryReport = nullptr;
+} // namespace
+
+CarryForwardReport::CarryForwardReport() : m_outer(g_carryReport)
+{
+    g_carryReport = this;
+}
+
+CarryForwardReport::~CarryForwardReport()
+{
+    g_carryReport = m_outer;
+}
+
+void CarryForwardReport::NoteLeftOut(const QStringList& entries)
+{
+    if (g_carryReport)
+        g_carryReport->m_leftOut << entries;
+}
+
+void CarryForwardReport::NoteDeclined(const QString& why)
+{
+    if (g_carryReport)
+        g_carryReport->m_declined = why;
+}
+
 void SetAppServices(CVkAppServices* services)
 {
     g_services = services;

@@ -79,6 +79,29 @@ public:
     virtual bool CopyNewYearTables(JetDb& previous, JetDb& next) = 0;
 };
 
+// While an object of this class exists (the year-end around one item), a module's
+// carry-forward tells what it left out of the item it carried (NoteLeftOut: each entry names
+// what and why), or that the operator chose to carry nothing of it (NoteDeclined, the item then
+// answers false). The year-end never calls such an item done. Scopes nest; the innermost hears.
+class CarryForwardReport {
+public:
+    CarryForwardReport();
+    ~CarryForwardReport();
+    CarryForwardReport(const CarryForwardReport&) = delete;
+    CarryForwardReport& operator=(const CarryForwardReport&) = delete;
+
+    const QStringList& leftOut() const { return m_leftOut; }
+    const QString& declined() const { return m_declined; }
+
+    static void NoteLeftOut(const QStringList& entries);
+    static void NoteDeclined(const QString& why);
+
+private:
+    CarryForwardReport* m_outer = nullptr;
+    QStringList m_leftOut;
+    QString m_declined;
+};
+
 // Installs the application (null removes it). The application does this itself.
 void SetAppServices(CVkAppServices* services);
 // The installed application; null when there is none (tests of the lower folders).

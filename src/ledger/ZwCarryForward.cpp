@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QSet>
 #include <QWidget>
 #include <cmath>
 
@@ -84,6 +85,94 @@ bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* pro
     });
 }
 
+namespace {
+
+// Why the target cannot take a balance of that code, "" when it can: the subject must be
+// there and of the lowest level.
+QString WhyNotCarried(int ledger, JetDb& target, const QString& code)
+{
+    const QString subjects = subjectTable(ledger);
+    if (countOf(target, QStringLiteral("Select Count(*) From %1 Where KNo=?").arg(subjects), {code}) != 1)
+        return QStringLiteral("新年度中无此科目");
+    if (countOf(target, QStringLiteral("Select Count(*) From %1 Where KNo Like %2")
+                            .arg(subjects, JetQuote(code + QStringLiteral("-*"))))
+        != 0)
+        return QStringLiteral("新年度中已有下级科目");
+    return QString();
+}
+
+bool IsZeroBalance(double amount, double quantity)
+{
+    return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
+}
+
+QString SideAndAmount(double amount)
+{
+    return (amount < 0 ? QStringLiteral("贷 ") : QStringLiteral("借 ")) + QLocale::c().toString(std::fabs(amount), 'f', 2);
+}
+
+} // namespace
+
+ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target)
+{
+    ZwBalanceCheck check;
+    QSet<QString> carried;
+    double carriedSum = 0;
+    for (JetRecordset rs = source.OpenRecordset(
+             QStringLiteral("Select Rtrim(KNo),Sum(f*My),Sum(f*Nu) From %1 Where mk='4' Group By KNo").arg(lineTable(ledger)));
+         !rs.isEOF(); rs.moveNext()) {
+        const QString code = rs.getText(0);
+        const double amount = rs.isNull(1) ? 0.0 : rs.getDouble(1);
+        const double quantity = rs.isNull(2) ? 0.0 : rs.getDouble(2);
+        const QString why = WhyNotCarried(ledger, target, code);
+        if (why.isEmpty()) {
+            carried.insert(code);
+            if (!IsZeroBalance(amount, quantity))
+                carriedSum += RoundAmount(amount);
+        } else if (!IsZeroBalance(amount, quantity)) {
+            check.leftOut.append({code, amount, quantity, why});
+        }
+    }
+    // The openings the new year keeps: those of the subjects no balance replaces.
+    double kept = 0;
+    for (JetRecordset rs = target.OpenRecordset(
+             QStringLiteral("Select Rtrim(KNo),Sum(f*My) From %1 Where Cer='' Or Cer=NULL Group By KNo").arg(lineTable(ledger)));
+         !rs.isEOF(); rs.moveNext())
+        if (!carried.contains(rs.getText(0)) && !rs.isNull(1))
+            kept += rs.getDouble(1);
+    check.imbalance = RoundAmount(carriedSum + kept);
+    return check;
+}
+
+bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBalance>& alsoLeftOut,
+                            const QString& alsoWhat)
+{
+    if (check.leftOut.isEmpty() && alsoLeftOut.isEmpty())
+        return true;
+    QString text;
+    if (!check.leftOut.isEmpty()) {
+        text += QStringLiteral("以下科目的余额无法结转到新年度：\n") + SkippedBalancesText(check.leftOut) + u'\n';
+        if (std::fabs(check.imbalance) < 0.005)
+            text += QStringLiteral("结转其余科目的余额后，新年度期初余额借贷平衡。\n");
+        else
+            text += QStringLiteral("结转其余科目的余额后，新年度期初余额借贷不平：%1方合计多 %2。\n")
+                        .arg(check.imbalance > 0 ? QStringLiteral("借") : QStringLiteral("贷"),
+                             QLocale::c().toString(std::fabs(check.imbalance), 'f', 2));
+    }
+    if (!alsoLeftOut.isEmpty())
+        text += alsoWhat + u'\n' + SkippedBalancesText(alsoLeftOut) + u'\n';
+    text += QStringLiteral("只结转其余的余额吗？（选“否”则本项一笔也不结转）");
+    return VkMessageBox(text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
+}
+
+QStringList LeftOutEntries(const QList<ZwSkippedBalance>& skipped)
+{
+    QStringList entries;
+    for (const ZwSkippedBalance& s : skipped)
+        entries << s.code + QStringLiteral("（") + s.why + QStringLiteral("）");
+    return entries;
+}
+
 bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                           QList<ZwSkippedBalance>* skipped)
 {
@@ -124,12 +213,9 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
         missed.clear();
         for (const Balance& b : balances) {
             showItemText(progress, QStringLiteral("结转分类账余额：") + b.code);
-            const long found = countOf(target, QStringLiteral("Select Count(*) From %1 Where KNo=? Or KNo Like %2")
-                                                   .arg(subjects, JetQuote(b.code + QStringLiteral("-*"))),
-                                       {b.code});
-            if (found != 1) {
-                if (std::fabs(b.amount) + std::fabs(b.quantity) > 1e-6)
-                    missed.append({b.code, b.amount, b.quantity});
+            if (const QString why = WhyNotCarried(ledger, target, b.code); !why.isEmpty()) {
+                if (!IsZeroBalance(b.amount, b.quantity))
+                    missed.append({b.code, b.amount, b.quantity, why});
                 continue;
             }
             // Opening rows carry an empty (or all-blank) number or none at all: the layer
@@ -186,13 +272,47 @@ bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress)
     });
 }
 
+bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QStringList* leftOut)
+{
+    QStringList missed;
+    const bool done = inTransaction(target, [&] {
+        missed.clear();
+        QStringList dropped;  // cards left out that the new year did not hold before
+        for (JetRecordset rs = source.OpenRecordset(QStringLiteral("Select Rtrim(KNO),Rtrim(MO),Rtrim(ZO) From AST"));
+             !rs.isEOF(); rs.moveNext()) {
+            const QString card = rs.getText(0);
+            QStringList absent;
+            for (int i = 0; i < 3; ++i) {
+                const QString code = rs.getText(i);
+                if (!code.isEmpty() && !absent.contains(code)
+                    && countOf(target, QStringLiteral("Select Count(*) From SUBT Where KNO=?"), {code}) != 1)
+                    absent << code;
+            }
+            if (absent.isEmpty())
+                continue;
+            missed << card + QStringLiteral("（科目 ") + absent.join(QStringLiteral("、")) + QStringLiteral(" 新年度中不存在）");
+            if (countOf(target, QStringLiteral("Select Count(*) From AST Where KNO=?"), {card}) == 0)
+                dropped << card;
+        }
+        // A card on a subject the new year lacks would stand in no book and fail every run.
+        CopyTableRows(source, target, QStringLiteral("Ast"), progress, {QStringLiteral("KNO")});
+        for (const QString& card : std::as_const(dropped))
+            target.Execute(QStringLiteral("Delete From AST Where KNO=?"), {card}, dbFailOnError);
+        return true;
+    });
+    if (done && leftOut)
+        leftOut->append(missed);
+    return done;
+}
+
 QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped)
 {
     QStringList lines;
     const QLocale c = QLocale::c();
     for (const ZwSkippedBalance& s : skipped.mid(0, kSkippedBalancesShown))
-        lines << s.code + QStringLiteral("  ") + c.toString(s.amount, 'f', 2) +
-                     (std::fabs(s.quantity) > 1e-9 ? QStringLiteral("  ") + c.toString(s.quantity, 'f', 4) : QString());
+        lines << s.code + QStringLiteral("  ") + SideAndAmount(s.amount) +
+                     (std::fabs(s.quantity) > 1e-9 ? QStringLiteral("  数量 ") + c.toString(s.quantity, 'f', 4) : QString())
+                     + (s.why.isEmpty() ? QString() : QStringLiteral("  ") + s.why);
     if (skipped.size() > kSkippedBalancesShown)
         lines << QStringLiteral("……另有%1项未列出").arg(skipped.size() - kSkippedBalancesShown);
     return lines.join(u'\n');
@@ -257,20 +377,39 @@ bool CZwDataType::CarryForwardLedgerItem(int ledger, int number, JetDb& source, 
         if (CVkAppServices* app = GetAppServices())
             if (CVkYearFile* file = app->GetYearFilePtr())
                 year = file->GetYear();
+        // The balances the new year cannot take are asked about before anything is written:
+        // the rest alone leaves its openings out of balance.
+        ZwBalanceCheck check;
+        for (;;) {
+            try {
+                check = CheckCarriedBalances(ledger, source, target);
+                break;
+            } catch (const JetError& error) {
+                if (!VkDatabaseErrorBox(error))
+                    return false;
+            }
+        }
+        if (!AskCarryBalancesInPart(check)) {
+            CarryForwardReport::NoteDeclined(QStringLiteral("有余额无法结转，未结转"));
+            return false;
+        }
         QList<ZwSkippedBalance> skipped;
         const bool done = CarryForwardBalances(ledger, source, target, progress, year, &skipped);
-        if (done && !skipped.isEmpty())
-            VkMessageBox(QStringLiteral("以下科目在新年度中不存在或已有下级科目，余额未结转：\n") +
-                             SkippedBalancesText(skipped),
-                         MB_ICONWARNING);
+        if (done)
+            CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped));
         return done;
     }
     case 5:
         return copy({{"PzMakerKno",
                       {QStringLiteral("Fn"), QStringLiteral("Rn"), QStringLiteral("FNO1"), QStringLiteral("FNO2"),
                        QStringLiteral("FNO3"), QStringLiteral("FNO4"), QStringLiteral("FNO5")}}});
-    case 6:
-        return copy({{"Ast", {QStringLiteral("KNO")}}});
+    case 6: {
+        QStringList leftOut;
+        const bool done = CarryForwardAssetCards(source, target, progress, &leftOut);
+        if (done)
+            CarryForwardReport::NoteLeftOut(leftOut);
+        return done;
+    }
     case 100:
         return copy({{"Wbt", {QStringLiteral("WNo")}}});
     case 101:

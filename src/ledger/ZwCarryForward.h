@@ -12,6 +12,14 @@ struct ZwSkippedBalance {
     QString code;
     double amount = 0;
     double quantity = 0;
+    QString why;  // what the new year lacks
+};
+
+// What carrying the closing balances would leave out, read before anything is written, and
+// what the new year's openings would then be out by (debit minus credit).
+struct ZwBalanceCheck {
+    QList<ZwSkippedBalance> leftOut;
+    double imbalance = 0;
 };
 
 // Year-end carry-forward of the ledger (ledger 1: SUBT and P0) or the single-entry books
@@ -28,12 +36,26 @@ bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* pro
 // month 1 is closed takes none: the message says so and the answer is false.
 bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                           QList<ZwSkippedBalance>* skipped = nullptr);
+// The closing balances the target cannot take (CarryForwardBalances' rule), with the opening
+// imbalance carrying the rest would give. Only reads; an engine error is raised.
+ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target);
+// Before anything of the balances is written: the balances left out (each subject, 借/贷 and
+// amount, why), the imbalance, and what else stays behind (lines of text, may be empty) in a
+// question whose default is 否. True to carry the rest.
+bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBalance>& alsoLeftOut = {},
+                            const QString& alsoWhat = QString());
+// The entries the year-end lists for balances left out: "code（why）".
+QStringList LeftOutEntries(const QList<ZwSkippedBalance>& skipped);
 // The date of carried opening rows: the start of the target's month 1, else the source's,
 // else January 1 of fallbackYear.
 QString CarryForwardOpeningDate(JetDb& source, JetDb& target, int fallbackYear);
 // The latest rate of every currency the target knows.
 bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
-// The skipped balances as the lines of a message ("code  amount  quantity"). A message must fit
+// Fixed-asset cards: every card of the source whose card, depreciation and expense subjects
+// all exist in the target (codes the target has stay as they are there). The cards left out
+// are appended to leftOut as "card（科目 code 新年度中不存在）".
+bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QStringList* leftOut);
+// The skipped balances as the lines of a message ("code  借/贷 amount  quantity  why"). A message must fit
 // the screen: past kSkippedBalancesShown lines the rest is counted, not listed.
 inline constexpr int kSkippedBalancesShown = 20;
 QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped);

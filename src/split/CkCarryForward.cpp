@@ -56,7 +56,30 @@ bool Fits(JetDb& target, const Group& g)
     return g.dw.isEmpty() || CountOf(target, QStringLiteral("Select Count(*) From CKDW Where KNO=?"), {g.dw}) == 1;
 }
 
+QList<Group> ReadGroups(JetDb& source)
+{
+    QList<Group> groups;
+    for (JetRecordset rs = source.OpenRecordset(
+             QStringLiteral("Select Sum(f*My),Sum(f*nu),Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC) From PM "
+                            "Where mk='4' Group By Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC)"));
+         !rs.isEOF(); rs.moveNext())
+        groups.append({rs.getDouble(0), rs.getDouble(1), rs.getText(2), rs.getText(3), rs.getText(4), rs.getText(5),
+                       rs.getText(6)});
+    return groups;
+}
+
+const QString kGroupNotCarried = QStringLiteral("新年度中无对应的科目、项目或单位");
+
 } // namespace
+
+QList<ZwSkippedBalance> SplitBalancesLeftOut(JetDb& source, JetDb& target)
+{
+    QList<ZwSkippedBalance> leftOut;
+    for (const Group& g : ReadGroups(source))
+        if (!IsZero(g.amount, g.quantity) && !Fits(target, g))
+            leftOut.append({g.Text(), g.amount, g.quantity, kGroupNotCarried});
+    return leftOut;
+}
 
 void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress)
 {
@@ -101,13 +124,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
 {
     const QString date = CarryForwardOpeningDate(source, target, fallbackYear);
 
-    QList<Group> groups;
-    for (JetRecordset rs = source.OpenRecordset(
-             QStringLiteral("Select Sum(f*My),Sum(f*nu),Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC) From PM "
-                            "Where mk='4' Group By Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(JC)"));
-         !rs.isEOF(); rs.moveNext())
-        groups.append({rs.getDouble(0), rs.getDouble(1), rs.getText(2), rs.getText(3), rs.getText(4), rs.getText(5),
-                       rs.getText(6)});
+    const QList<Group> groups = ReadGroups(source);
 
     QSet<QString> kept;  // subjects whose ledger opening line stays as carried
     for (const Group& g : std::as_const(groups)) {
@@ -116,7 +133,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
         if (!Fits(target, g)) {
             if (!IsZero(g.amount, g.quantity)) {
                 if (skipped)
-                    skipped->append({path, g.amount, g.quantity});
+                    skipped->append({path, g.amount, g.quantity, kGroupNotCarried});
                 // Reported-in lines never enter the ledger's opening line.
                 if (g.jc != u"1")
                     kept.insert(g.kno);
@@ -164,6 +181,26 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
     if (number != 0 && number != 4)
         return CZwDataType::CarryForwardTable(number, text, thisYear, nextYear, progress);
     QList<ZwSkippedBalance> skipped, splitSkipped;
+    if (number == 4) {
+        // What the new year cannot take is asked about before anything is written.
+        ZwBalanceCheck check;
+        for (;;) {
+            try {
+                check = CheckCarriedBalances(1, thisYear, nextYear);
+                splitSkipped = SplitBalancesLeftOut(thisYear, nextYear);
+                break;
+            } catch (const JetError& error) {
+                if (!VkDatabaseErrorBox(error))
+                    return false;
+            }
+        }
+        if (!AskCarryBalancesInPart(check, splitSkipped,
+                                    QStringLiteral("以下项目、单位账余额在新年度中无对应的科目、项目或单位，无法结转"
+                                                   "（其科目保留会计账结转的余额）："))) {
+            CarryForwardReport::NoteDeclined(QStringLiteral("有余额无法结转，未结转"));
+            return false;
+        }
+    }
     // An engine error undoes the item and is named; a busy file can be tried again.
     bool done = false;
     try {
@@ -193,12 +230,6 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
     }
     if (!done)
         return false;
-    if (!skipped.isEmpty())
-        VkMessageBox(QStringLiteral("以下科目在新年度中不存在或已有下级科目，余额未结转：\n") + SkippedBalancesText(skipped),
-                     MB_ICONWARNING);
-    if (!splitSkipped.isEmpty())
-        VkMessageBox(QStringLiteral("以下项目、单位账余额在新年度中无对应的科目、项目或单位，未结转，其科目保留会计账结转的余额：\n") +
-                         SkippedBalancesText(splitSkipped),
-                     MB_ICONWARNING);
+    CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped) + LeftOutEntries(splitSkipped));
     return true;
 }

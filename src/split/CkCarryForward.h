@@ -21,5 +21,7 @@ void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress);
 // there) is appended to skipped, its code written "subject\project\project\unit", and its
 // subject keeps the ledger opening line it has. The opening date is the target's start of
 // month 1, else the source's, else January 1 of fallbackYear.
+// The split balances (as CarryForwardCk groups them) the target cannot take; only reads.
+QList<ZwSkippedBalance> SplitBalancesLeftOut(JetDb& source, JetDb& target);
 void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                     QList<ZwSkippedBalance>* skipped = nullptr);

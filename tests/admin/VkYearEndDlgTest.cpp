@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <QMap>
+
 #include <functional>
 #include <memory>
 
@@ -35,8 +37,13 @@ public:
     bool CarryForwardTable(int number, const QString& tables, JetDb& source, JetDb& target, QWidget* progress) override
     {
         carried << number;
+        if (declining.contains(number)) {
+            CarryForwardReport::NoteDeclined(u"有余额无法结转，未结转"_s);
+            return false;
+        }
         if (failing.contains(number))
             return false;
+        CarryForwardReport::NoteLeftOut(leftOut.value(number));
         if (auto* label = qobject_cast<QLabel*>(progress))
             label->setText(tables);
         for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
@@ -45,9 +52,13 @@ public:
             afterCarry();
         return true;
     }
+    QList<int> GetCarryForwardPrerequisites(int number) override { return prerequisites.value(number); }
     QList<int> carried;
     std::function<void()> afterCarry;
     QList<int> failing;
+    QList<int> declining;                 // the operator answers 否 to carrying in part
+    QMap<int, QStringList> leftOut;       // what the item leaves behind when carried
+    QMap<int, QList<int>> prerequisites;  // the items an item needs carried first
 
 private:
     QList<int> m_numbers;
@@ -302,6 +313,98 @@ TEST_F(VkYearEndDlgTest, ABusyListAfterTheCarryKeepsTheItemsToRunAgain)
     EXPECT_EQ(books->carried, (QList<int>{0}));
     EXPECT_EQ(ledger->carried, (QList<int>{1}));
     EXPECT_EQ(column(target, u"Select V From TD"_s), QStringList{u"acct"_s});
+}
+
+// An item carried in part is said to be so in the closing message and the log, never
+// "结转完毕！"; one the operator chose not to carry in part is not carried, with that reason.
+TEST_F(VkYearEndDlgTest, AnItemCarriedInPartIsToldSoAndNeverDone)
+{
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TC(V) Values('cls')"_s);
+    const QString target = yearFile(2007);
+    login(target);
+    ledger->leftOut[1] = {u"1001（新年度中无此科目）"_s, u"1601-1（新年度中已有下级科目）"_s};
+    books->declining = {0};
+    const struct {
+        QList<int> rows;
+        QString message;
+        unsigned icon;
+    } steps[] = {
+        {{2}, u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））"_s,
+         MB_ICONWARNING},
+        {{2, 3},
+         u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））\n\n"
+         u"以下项目未能结转，其数据保持原样：\n账户：有余额无法结转，未结转"_s,
+         MB_ICONERROR},
+    };
+    PromptScript prompts;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        for (const auto& step : steps) {
+            dialog.GetList()->ClearSelection();
+            for (int row : step.rows)
+                dialog.GetList()->SetItemSelected(row, true);
+            d.SendCommand(IDOK);
+        }
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    ASSERT_EQ(prompts.shown().size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(prompts.shown()[i].text, steps[i].message) << i;
+        EXPECT_EQ(prompts.shown()[i].style & MB_ICONMASK, steps[i].icon) << i;
+    }
+    const QString inPart = u"类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））"_s;
+    EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(), u"Select sNote From VkLog Where nTaskID=6"_s),
+              (QStringList{u"转账：2006到2007（"_s + inPart + u"）"_s, u"转账：2006到2007（"_s + inPart + u"）"_s}));
+    EXPECT_EQ(column(target, u"Select Count(*) From TD"_s), QStringList{u"0"_s});
+}
+
+// An item the earlier year holds nothing of is no prerequisite, carried or not: only one with
+// rows to carry stands in the way of the items that need it.
+TEST_F(VkYearEndDlgTest, AnEmptyItemIsNoPrerequisite)
+{
+    const QString source = yearFile(2006);
+    login(yearFile(2007));
+    ledger->failing = {100};
+    ledger->prerequisites[0] = {100};
+    const struct {
+        const char* name;
+        const char* before;  // what the earlier year is given first
+        QString message;
+        QList<int> carried;
+    } cases[] = {
+        {"no currencies", nullptr, u"以下项目未能结转，其数据保持原样：\n外币科目"_s, {100, 0}},
+        {"currencies", "Insert Into TA(V) Values('usd')",
+         u"以下项目未能结转，其数据保持原样：\n外币科目\n会计科目：需先结转“外币科目”"_s, {100}},
+    };
+    PromptScript prompts;
+    VkModalScript script;
+    QList<QList<int>> carried;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        for (const auto& c : cases) {
+            if (c.before)
+                exec(source, QString::fromUtf8(c.before));
+            ledger->carried.clear();
+            dialog.GetList()->ClearSelection();
+            dialog.GetList()->SetItemSelected(0, true);
+            dialog.GetList()->SetItemSelected(1, true);
+            d.SendCommand(IDOK);
+            carried << ledger->carried;
+        }
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    QStringList messages;
+    QList<QList<int>> expected;
+    for (const auto& c : cases) {
+        messages << c.message;
+        expected << c.carried;
+    }
+    EXPECT_EQ(prompts.messages(), messages);
+    EXPECT_EQ(carried, expected);
 }
 
 } // namespace

@@ -99,6 +99,31 @@ TEST_F(VkYearFileInfoDlgTest, AChangedLegalRepresentativeIsStoredAndLogged)
     EXPECT_TRUE(switchRows().isEmpty());
 }
 
+// A log that cannot take the entry does not make a stored change look refused: the dialog
+// closes as stored, the year file and its object hold the new name, and the log is told.
+TEST_F(VkYearFileInfoDlgTest, AChangeStoredBesideAFailingLogIsToldAsStored)
+{
+    app.GetLogDatabasePtr()->ExecuteNative(
+        u"CREATE TRIGGER refuse BEFORE INSERT ON VkLog BEGIN SELECT RAISE(ABORT,'refused'); END"_s);
+    PromptScript prompts;
+    VkModalScript script;
+    script.then([](CVkDlg& d) {
+        d.GetDlgItemAs<QLineEdit>(1105)->setText(u"乙公司"_s);
+        d.SendCommand(IDOK);
+        // Left open as if refused: closed here, so the test fails rather than waits.
+        if (d.isVisible())
+            d.SendCommand(IDCANCEL);
+    });
+    CVkYearFileInfoDlg dialog(app.GetYearFile());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(systab().section(u'|', 0, 0), u"乙公司"_s);
+    EXPECT_EQ(app.GetYearFile().GetUnitName(), u"乙公司"_s);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"年度文件信息已保存，但操作日志未能记下这次修改："_s))
+        << prompts.messages()[0].toStdString();
+    EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+}
+
 TEST_F(VkYearFileInfoDlgTest, TheLogSwitchIsStoredForThisComputer)
 {
     const auto toggle = [&](int radio) {

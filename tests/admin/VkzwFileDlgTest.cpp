@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,14 +94,27 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
         EXPECT_EQ(d.GetDlgItemAs<QLabel>(1134)->text(), u"甲公司"_s);
         EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
 
-        // A file of the right name that is no year file is passed over.
-        dlg.OnFileNameChange(notDatabase);
-        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
-        EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2007);
-        EXPECT_EQ(operators(d).size(), 3);
+        // A file of the right name that is no year file is told, naming it; it stays the
+        // file chosen, with nothing to log into: 确定 greyed and refused.
+        {
+            PromptScript prompts;
+            dlg.OnFileNameChange(notDatabase);
+            ASSERT_EQ(prompts.messages().size(), 1);
+            EXPECT_TRUE(prompts.messages()[0].startsWith(u"“"_s + QDir::toNativeSeparators(notDatabase) + u"”："_s))
+                << prompts.messages()[0].toStdString();
+            EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), notDatabase);
+            EXPECT_EQ(dlg.GetYearFile().GetPathName(), notDatabase);
+            EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+            EXPECT_TRUE(operators(d).isEmpty());
+            EXPECT_TRUE(d.GetDlgItemAs<QLabel>(1134)->text().isEmpty());
+            d.SendCommand(IDOK);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(prompts.messages().size(), 1);
+        }
 
         // Only the supervisor: nothing chosen, and OK says so.
         dlg.OnFileNameChange(b2009);
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
         EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), b2009);
         EXPECT_EQ(operators(d), QStringList{u"101  管理员"_s});
         EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1001)->currentIndex(), -1);
@@ -194,6 +208,72 @@ TEST_F(VkzwFileDlgTest, ALoginBesideAnotherOperatorsHoldIsBusyAndRetryLogsIn)
     for (const PromptRecord& shown : prompts.shown())
         EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
+}
+
+// A file clicked while another operator holds it: the busy message with 重试 and 取消. 重试 once
+// he has let go reads the clicked file; 取消 leaves it chosen but unread. Either way the
+// highlight, the 文件名 field and the file 确定 opens are the clicked one, never the file
+// chosen before, and 确定 is greyed while it is unread.
+TEST_F(VkzwFileDlgTest, AHeldFileClickedStaysTheChosenOne)
+{
+    const BusyWaitTimings timings(300, 1000);
+    const QString a2008 = makeYearFile(u"A/2008.rwd"_s, 2008, u"甲公司"_s,
+                                       {{u"101"_s, u"管理员"_s, {}}, {u"102"_s, u"张三"_s, u"zs1"_s}});
+    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        auto other = std::make_unique<OtherOperatorLock>(a2008, "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        CVkzwFileDlg dialog(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dlg = static_cast<CVkzwFileDlg&>(d);
+            auto* model = qobject_cast<QFileSystemModel*>(dlg.GetFileList()->model());
+            ASSERT_NE(model, nullptr);
+            // While the message shows: the row marked, nothing of 2007 left to log into.
+            QStringList whileShown;
+            const auto look = [&] {
+                const QModelIndexList marked = dlg.GetFileList()->selectionModel()->selectedRows();
+                whileShown << (marked.size() == 1 ? model->filePath(marked[0]) : u"?"_s)
+                           << (d.GetDlgItem(IDOK)->isEnabled() ? u"确定"_s : u"greyed"_s)
+                           << d.GetDlgItemAs<QLabel>(1139)->text();
+            };
+            if (answer == IDRETRY)
+                prompts.answer(IDRETRY, [&] {
+                    look();
+                    other.reset();
+                });
+            else
+                prompts.answer(IDCANCEL, look);
+            // As a mouse press does: the row is made current before it is selected.
+            dlg.GetFileList()->selectionModel()->setCurrentIndex(model->index(a2008), QItemSelectionModel::NoUpdate);
+            EXPECT_EQ(whileShown, (QStringList{a2008, u"greyed"_s, QString()}));
+            EXPECT_EQ(prompts.messages(), QStringList{busy});
+            ASSERT_FALSE(prompts.shown().empty());
+            EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+            EXPECT_EQ(model->filePath(dlg.GetFileList()->currentIndex()), a2008);
+            EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2008);
+            EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2008);
+            EXPECT_EQ(d.GetDlgItem(IDOK)->isEnabled(), answer == IDRETRY);
+            if (answer == IDRETRY) {
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2008"_s);
+                d.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
+            } else {
+                EXPECT_TRUE(operators(d).isEmpty());
+                EXPECT_TRUE(d.GetDlgItemAs<QLabel>(1139)->text().isEmpty());
+            }
+            d.SendCommand(IDOK);
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        const int result = dialog.DoModal();
+        EXPECT_EQ(result, answer == IDRETRY ? IDOK : IDCANCEL);
+        if (result == IDOK) {
+            EXPECT_EQ(dialog.GetYearFile().GetPathName(), a2008);
+        }
+        EXPECT_EQ(prompts.messages(), QStringList{busy});
+    }
 }
 
 // The dialog whose operator read meets another operator: he takes the file alone after the

@@ -269,13 +269,19 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
 }
 
 // A data file saved as UTF-8 is named as such, whatever its letters (read as GB18030, "Café"
-// would arrive as "Caf茅"); GB18030 text whose bytes happen to be valid UTF-8 too, but read
-// so as a jumble of writing systems ("摘要" as Armenian and Cyrillic) or as a lone letter
-// ("末" as "ĩ"), is read as the GB18030 it is.
+// would arrive as "Caf茅"). Only bytes that are not valid UTF-8 are read as GB18030 without a
+// word: valid UTF-8 that reads as GB18030 text too (Latin letters with no neighbour of their
+// kind, "Škoda 5°C"; GB18030 Chinese whose bytes happen to be UTF-8, "末" as "ĩ", "摘要" as
+// Armenian and Cyrillic) is refused with both readings of its line, unless the operator let it
+// be read as GB18030 in the import's question.
 TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
 {
     TempDir dir;
     const QString refused = u"数据文件“t.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
+    const auto either = [](int line, const QString& utf8, const QString& gb) {
+        return u"数据文件“t.txt”第%1行：既可按UTF-8读作：\n%2\n也可按GB18030读作：\n%3\n"
+               u"无法确定其编码，未导入！请转换为GB18030编码后再导入。"_s.arg(QString::number(line), utf8, gb);
+    };
     const struct {
         QByteArray bytes;
         QString refusal;
@@ -286,8 +292,10 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
         {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), refused.arg(3), {}},
         {u"1\tКасса\r\n"_s.toUtf8(), refused.arg(1), {}},
         {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
-        {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
+        {ToGb18030(u"1\t末\r\n"_s), either(1, u"1\tĩ"_s, u"1\t末"_s), {}},
+        {ToGb18030(u"摘要\t3\r\n"_s), either(1, QString::fromUtf8(ToGb18030(u"摘要\t3"_s)), u"摘要\t3"_s), {}},
+        {QByteArray("1\t2\r\n") + u"2\tŠkoda 5°C\r\n"_s.toUtf8(), either(2, u"2\tŠkoda 5°C"_s, u"2\t艩koda 5掳C"_s), {}},
+        {u"3\tŒuvre\r\n"_s.toUtf8(), either(1, u"3\tŒuvre"_s, u"3\t艗uvre"_s), {}},
         {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), refused.arg(1), {}},
         {ToGb18030(u"1\t现金日记账\r\n"_s), QString(), {u"1\t现金日记账"_s}},
         {QByteArray("1\tplain\r\n"), QString(), {u"1\tplain"_s}},
@@ -300,6 +308,45 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
         QStringList lines;
         EXPECT_EQ(ReadStandardDataFile(dir.file(u"t.txt"_s), lines), c.refusal) << c.bytes.toHex().toStdString();
         EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// A data file whose bytes read as UTF-8 and as GB18030 alike ("Œuvre" saved as UTF-8) is
+// asked about before anything else, both readings of its line shown; the default, and 否,
+// import nothing. Only 是 reads it as GB18030, and the import's own question still follows.
+TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsAskedAboutShowingBothReadings)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    {
+        QFile file(QDir(exchange).filePath(first->fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8());
+    }
+    const QString question = u"数据文件“甲.txt”第2行：既可按UTF-8读作：\nŒuvre\t2\n也可按GB18030读作：\n艗uvre\t2\n"
+                             u"接口文件应为GB18030编码。按GB18030导入此文件吗？"_s;
+    const QStringList before = rows(u"Select K From 甲T Order By K"_s);
+    const struct {
+        const char* name;
+        QList<int> answers;
+        bool imported;
+        int prompts;
+    } cases[] = {
+        {"the default", {}, false, 1},
+        {"否", {IDNO}, false, 1},
+        {"是, then 否 to the import", {IDYES, IDNO}, false, 2},
+        {"是 twice", {IDYES, IDYES}, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript prompts;
+        for (int answer : c.answers)
+            prompts.answer(answer);
+        EXPECT_EQ(app.ImportStandard(exchange), c.imported);
+        ASSERT_EQ(prompts.shown().size(), std::size_t(c.prompts));
+        EXPECT_EQ(prompts.shown()[0].text, question);
+        EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+        const QStringList imported{u"1001"_s, u"艗uvre"_s};
+        EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.imported ? imported : before);
     }
 }
 
@@ -774,6 +821,7 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
 {
     ASSERT_TRUE(app.ExportStandard(exchange));
     year().Execute(u"Update SYSTAB Set NA='导出后改过'"_s, dbFailOnError);
+    const QString refusedSwap = u"导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n"_s.arg(QFileInfo(path).absoluteFilePath());
     const struct {
         const char* what;
         int refusedOpens;
@@ -784,8 +832,10 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
         {"the backup cannot be written", 0, true,
          u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！\n文件：%1_vkBackup\n原因：这是一个文件夹"_s.arg(
              QFileInfo(path).absoluteFilePath())},
-        {"the new file does not open", 1, false, u"创建当前年度数据文件失败！"_s},
-        {"neither file opens at first", 2, false, u"创建当前年度数据文件失败！"_s},
+        // The year file's name holds the old file again, open as before: the message names
+        // the file and why, never a failed creation.
+        {"the new file does not open", 1, false, refusedSwap},
+        {"neither file opens at first", 2, false, refusedSwap},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -804,7 +854,12 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
             EXPECT_EQ(RefusedOpens::left(), 0);
         }
         ASSERT_EQ(prompts.messages().size(), 2);
-        EXPECT_EQ(prompts.messages()[1], c.message);
+        if (c.refusedOpens > 0) {
+            EXPECT_TRUE(prompts.messages()[1].startsWith(c.message)) << prompts.messages()[1].toStdString();
+            EXPECT_TRUE(prompts.messages()[1].endsWith(u"当前数据文件未做任何改动。"_s)) << prompts.messages()[1].toStdString();
+        } else {
+            EXPECT_EQ(prompts.messages()[1], c.message);
+        }
         EXPECT_TRUE(year().IsOpen());
         EXPECT_EQ(year().GetName(), QFileInfo(path).absoluteFilePath());
         EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"导出后改过"_s);

@@ -177,6 +177,47 @@ TEST_F(DepreciationRunTest, ASecondRunOfTheMonthAsksFirst)
     EXPECT_VOUCHER_INVARIANTS(invariants);
 }
 
+// A run answered 是 after an unreviewed one of the month counts that one's lines too: the
+// card gets only what is left above its residual value, and the run names it; once nothing
+// is left, a further run books nothing.
+TEST_F(DepreciationRunTest, ARunAgainCountsUnreviewedDepreciationAndStopsAtTheResidualValue)
+{
+    // 900 over 7.5 years is 10.00 a month; 885 charged before leaves room for 15.00.
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 7.5, 1, 100).Save(db());
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 1000);
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 885);
+    VoucherInvariants invariants(db());
+    const QString capped = QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提10.00，只计提5.00）");
+    const struct {
+        QString number;
+        int result;
+        QString booked;  // empty: nothing
+        QStringList after;  // the messages after the question of a second run
+    } runs[] = {
+        {QStringLiteral("0001"), IDOK, QStringLiteral("10.00"), {QStringLiteral("凭证生成完毕！")}},
+        {QStringLiteral("0002"), IDOK, QStringLiteral("5.00"), {capped, QStringLiteral("凭证生成完毕！")}},
+        {QStringLiteral("0003"), IDCANCEL, QString(), {QStringLiteral("未生成有效的会计分录行！")}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.number.toStdString());
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_EQ(run(r.number), r.result);
+        QStringList messages = prompts.messages();
+        if (r.number != u"0001")
+            messages.removeFirst();  // 本月已计提过折旧…，是否再次计提？
+        EXPECT_EQ(messages, r.after);
+        if (!r.booked.isEmpty())
+            EXPECT_EQ(voucher(r.number),
+                      (QStringList{QStringLiteral("5502-1 1 ") + r.booked, QStringLiteral("1602-1 -1 ") + r.booked}));
+    }
+    // Never past the residual value: 1000 - 100.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where KNO='1602-1'")), 3);
+    JetRecordset total = db().OpenRecordset(QStringLiteral("Select Sum(-1*F*MY) From P0 Where KNO='1602-1'"));
+    EXPECT_DOUBLE_EQ(total.getDouble(0), 900.0);
+    EXPECT_VOUCHER_INVARIANTS(invariants);
+}
+
 // A run whose other operator's run, on a connection of its own, gets in between this run's
 // check and its write.
 class InterruptedRun : public CAstDepreciationDlg {

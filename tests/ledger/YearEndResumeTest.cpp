@@ -92,6 +92,7 @@ protected:
                      "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1002','美元户',1,'0','0','0001')",
                      "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1601','固定资产',1,'0','0')",
                      "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1601-1','房屋',2,'0','0')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1602','累计折旧',1,'0','0')",
                      "Insert Into CERCLS(CNO,NA) Values('1','收')",
                      "Insert Into FLXZ(KNO,NA,KNOj,KNOd) Values('01','现金收入','1001','6001')",
                      "Insert Into AUTDIR(N,NA) Values(1,'提现')",
@@ -99,7 +100,7 @@ protected:
                      "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')",
                      "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','1601-1',1,900,0,'4','01')",
                      "Insert Into PzMakerKno(Fn,Rn,ZWNO) Values(1,1,'1001')",
-                     "Insert Into AST(KNO,MO,ZO) Values('0001','1601-1','1601')",
+                     "Insert Into AST(KNO,MO,ZO) Values('1601-1','1602','6601')",
                      "Insert Into XM(KNO,NA,CLAS,OP,FZ,FZN) Values('101','现金',1,'0','0','')",
                      "Insert Into PX(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','101',1,50,0,'4','01')"});
         db.Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')"_s, dbFailOnError);

@@ -66,11 +66,88 @@ TEST_F(ZwCarryForwardTest, BalancesBecomeOneOpeningRowPerLowestSubjectOfTheNewYe
     EXPECT_EQ(Column(db(), u"Select KNO+':'+CER From P0 Where CER='0001'"_s), QStringList{u"1004:0001"_s});
     // The subject split further and the subject the new year lacks are named with their amounts.
     ASSERT_EQ(skipped.size(), 2);
-    EXPECT_EQ(SkippedBalancesText(skipped), u"1003  70.00\n1005  -9.00"_s);
+    EXPECT_EQ(SkippedBalancesText(skipped), u"1003  借 70.00  新年度中已有下级科目\n1005  贷 9.00  新年度中无此科目"_s);
 
     // Carrying again replaces rather than adds.
     ASSERT_TRUE(CarryForwardBalances(1, source, db(), nullptr, 2007));
     EXPECT_EQ(openingRows().size(), 2);
+}
+
+// Balances the new year cannot take (a subject deleted there, one split into children) are
+// asked about before anything is written: each with its side and amount and why, and what the
+// new year's openings would be out by. 否, the default, writes nothing of the item; 是 carries
+// the rest and tells the year-end what was left out.
+TEST_F(ZwCarryForwardTest, BalancesTheNewYearCannotTakeAreAskedAboutFirst)
+{
+    makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',-1,53362.32,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','1601-1',1,23388.64,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',3,'a','1002',1,29973.68,0,'4','01')"});
+    const struct {
+        const char* name;
+        int answer;  // 0: no answer given, the default button
+        bool carried;
+        QStringList rows;
+    } cases[] = {
+        {"the default", 0, false, {u"20070101|期初|1002|1|5|0"_s}},
+        {"否", IDNO, false, {u"20070101|期初|1002|1|5|0"_s}},
+        {"是", IDYES, true, {u"20070101|上年结转|1002|1|29973.68|0"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (app.GetYearFile().IsOpen()) {
+            app.GetYearFile().Close();
+            QFile::remove(path);
+        }
+        makeYearFile([](JetDb& db) {
+            ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1002','银行',1,'0','0')",
+                         "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1601-1','房屋',1,'0','0')",
+                         "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1601-1-01','一号楼',2,'0','0')",
+                         "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','',0,'期初','1002',1,5,0,'4','01')"});
+        });
+        PromptScript prompts;
+        if (c.answer)
+            prompts.answer(c.answer);
+        CarryForwardReport report;
+        EXPECT_EQ(ledger.CarryForwardTable(4, {}, source, db(), nullptr), c.carried);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].text,
+                  u"以下科目的余额无法结转到新年度：\n1001  贷 53362.32  新年度中无此科目\n"
+                  u"1601-1  借 23388.64  新年度中已有下级科目\n"
+                  u"结转其余科目的余额后，新年度期初余额借贷不平：借方合计多 29973.68。\n"
+                  u"只结转其余的余额吗？（选“否”则本项一笔也不结转）"_s);
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
+        EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+        EXPECT_EQ(Column(db(), u"Select T+'|'+MRY+'|'+KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+Trim(Str(NU)) From P0"_s),
+                  c.rows);
+        const QStringList leftOut{u"1001（新年度中无此科目）"_s, u"1601-1（新年度中已有下级科目）"_s};
+        EXPECT_EQ(report.leftOut(), c.carried ? leftOut : QStringList());
+        EXPECT_EQ(report.declined().isEmpty(), c.carried);
+    }
+}
+
+// A card is carried only when its own, depreciation and expense subjects are all in the new
+// year; the others stay behind and are named. A card the new year holds already stays.
+TEST_F(ZwCarryForwardTest, AssetCardsGoOnlyOntoSubjectsTheNewYearHas)
+{
+    makeSource({"Insert Into AST(KNO,MO,ZO,zy) Values('1601-1','1602','6602',6000)",
+                "Insert Into AST(KNO,MO,ZO,zy) Values('1601-2','1602','6602',100)",
+                "Insert Into AST(KNO,MO,ZO,zy) Values('1601-3','1602','6699',1)",
+                "Insert Into AST(KNO,MO,ZO,zy) Values('1601-4','1602','6602',2)"});
+    makeYearFile([](JetDb& db) {
+        for (const char* code : {"1601-2", "1601-3", "1601-4", "1602", "6602"})
+            db.Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values(?,'科目',1,'0','0')"_s, {QString::fromLatin1(code)},
+                       dbFailOnError);
+        // Made in the new year by hand before the carry, on a subject since removed there.
+        ExecAll(db, {"Insert Into AST(KNO,MO,ZO,zy) Values('1601-4','1699','6602',7)"});
+    });
+    PromptScript prompts;
+    CarryForwardReport report;
+    EXPECT_TRUE(ledger.CarryForwardTable(6, {}, source, db(), nullptr));
+    EXPECT_EQ(Column(db(), u"Select KNO+'|'+Trim(Str(zy)) From AST Order By KNO"_s),
+              (QStringList{u"1601-2|100"_s, u"1601-4|7"_s}));
+    EXPECT_EQ(report.leftOut(),
+              (QStringList{u"1601-1（科目 1601-1 新年度中不存在）"_s, u"1601-3（科目 6699 新年度中不存在）"_s}));
+    EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
 // Each balance, one subject apiece, is carried with its amount by money's one rounding rule.
@@ -117,12 +194,14 @@ TEST_F(ZwCarryForwardTest, TheWarningOfManySkippedBalancesFitsTheScreen)
     source.Open(dir.file(u"2006.rwd"_s), true);
     makeYearFile([](JetDb&) {});
     PromptScript prompts;
+    prompts.answer(IDYES);
     ASSERT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
     ASSERT_EQ(prompts.messages().size(), 1);
     const QStringList lines = prompts.messages()[0].split(u'\n');
-    ASSERT_EQ(lines.size(), 1 + kSkippedBalancesShown + 1);
-    EXPECT_EQ(lines[1], u"6601  1.00"_s);
-    EXPECT_EQ(lines.last(), u"……另有%1项未列出"_s.arg(150 - kSkippedBalancesShown));
+    // The head, the balances shown, the count of the rest, the openings' balance, the question.
+    ASSERT_EQ(lines.size(), 1 + kSkippedBalancesShown + 1 + 2);
+    EXPECT_EQ(lines[1], u"6601  借 1.00  新年度中无此科目"_s);
+    EXPECT_EQ(lines[kSkippedBalancesShown + 1], u"……另有%1项未列出"_s.arg(150 - kSkippedBalancesShown));
 }
 
 TEST_F(ZwCarryForwardTest, ANewYearWithMonthOneClosedKeepsItsOpeningBalances)
@@ -277,20 +356,21 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
     db().Execute(u"Delete From SUBT Where KNO='1002'"_s, dbFailOnError);
     OtherOperatorLock other(db().GetName(), "IMMEDIATE");
     ASSERT_TRUE(other.held());
+    const QString question = u"以下科目的余额无法结转到新年度：\n1002  借 20.00  新年度中无此科目\n"
+                             u"结转其余科目的余额后，新年度期初余额借贷不平：借方合计多 10.00。\n"
+                             u"只结转其余的余额吗？（选“否”则本项一笔也不结转）"_s;
     {
         PromptScript prompts;
-        prompts.answer(IDCANCEL);
+        prompts.answer(IDYES).answer(IDCANCEL);
         EXPECT_FALSE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
-        EXPECT_EQ(prompts.messages(), QStringList{u"数据文件“2007.rwd”正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.messages(), (QStringList{question, u"数据文件“2007.rwd”正忙，请稍后再试！"_s}));
     }
     EXPECT_EQ(Column(db(), u"Select Count(*) From P0"_s), QStringList{u"0"_s});
     {
         PromptScript prompts;
-        prompts.answer(IDRETRY, [&] { other.release(); });
+        prompts.answer(IDYES).answer(IDRETRY, [&] { other.release(); });
         EXPECT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
-        EXPECT_EQ(prompts.messages(),
-                  QStringList({u"数据文件“2007.rwd”正忙，请稍后再试！"_s,
-                               u"以下科目在新年度中不存在或已有下级科目，余额未结转：\n1002  20.00"_s}));
+        EXPECT_EQ(prompts.messages(), (QStringList{question, u"数据文件“2007.rwd”正忙，请稍后再试！"_s}));
     }
     EXPECT_EQ(openingRows(), QStringList{u"20070101||上年结转|1001|1|10|0"_s});
 }
@@ -302,7 +382,7 @@ TEST_F(ZwCarryForwardTest, ATableCopiedItemNamesWhatStoppedItAndABusyNewYearOffe
 {
     makeSource({"Insert Into CERCLS(CNO,NA) Values('1','收')", "Insert Into FLXZ(KNO,NA) Values('01','现金收入')",
                 "Insert Into AUTDIR(N) Values(1)", "Insert Into AUTCER(N,RN) Values(1,1)",
-                "Insert Into PzMakerKno(Fn,Rn,ZWNO) Values(1,1,'1001')", "Insert Into AST(KNO) Values('0001')",
+                "Insert Into PzMakerKno(Fn,Rn,ZWNO) Values(1,1,'1001')", "Insert Into AST(KNO) Values('1001')",
                 "Insert Into WBT(WNO,NA,HO) Values('0001','美元','')",
                 "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')"});
     const struct {
@@ -321,8 +401,11 @@ TEST_F(ZwCarryForwardTest, ATableCopiedItemNamesWhatStoppedItAndABusyNewYearOffe
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item.name);
-        makeYearFile([](JetDb& db) {
+        makeYearFile([&](JetDb& db) {
             ExecAll(db, {"Delete From CERCLS", "Delete From FLXZ", "Delete From SUBT", "Delete From WBT"});
+            // A card is carried only onto a subject the new year has.
+            if (item.number == 6)
+                ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('1001','现金',1,'0','0')"});
         });
         const QString count = QString::fromUtf8(item.count);
         {

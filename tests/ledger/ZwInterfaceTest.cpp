@@ -208,4 +208,50 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     EXPECT_EQ(run({u"import-standard"_s, folder}), 2);
 }
 
+// Without a window nobody can say which reading of a file is meant: subjects named in Latin
+// letters saved as UTF-8 ("Škoda 5°C" would arrive as "艩koda 5掳C") are refused with both
+// readings, rc 1, and the year file stays as it was.
+TEST_F(ZwInterfaceTest, ZwtoolRefusesLatinUtf8ShowingBothReadings)
+{
+    const QString source = bareYearFile(u"2007.rwd"_s, 2007);
+    {
+        JetDb db;
+        db.Open(source);
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1001','Cash',1,'0','0','')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1002','Škoda 5°C',1,'0','0','')"});
+    }
+    const auto run = [](const QStringList& args, QString* errors) {
+        QProcess tool;
+        tool.start(ZwtoolPath(), args);
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+        return tool.exitCode();
+    };
+    QString errors;
+    ASSERT_EQ(run({u"export-standard"_s, source, folder}, &errors), 0) << errors.toStdString();
+    const QString subjects = folder + u"/会计科目.txt"_s;
+    // As another program writes the file: without the Chinese category and side.
+    const QString text = FromGb18030(ReadBytes(subjects)).replace(u"资产"_s, u"A"_s).replace(u"借"_s, u"D"_s);
+    ASSERT_TRUE(text.contains(u"Škoda 5°C"_s));
+    {
+        QFile file(subjects);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QDir().mkpath(dir.file(u"target"_s));
+    const QString target = bareYearFile(u"target/2007.rwd"_s, 2007);
+    const QString rows = u"Select KNO+'|'+NA From SUBT Order By KNO"_s;
+    const auto subjectsOf = [&] {
+        JetDb db;
+        db.Open(target, true);
+        return Column(db, rows);
+    };
+    const QStringList before = subjectsOf();
+    EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, folder, target}, &errors), 1);
+    EXPECT_TRUE(errors.contains(u"zwtool: refused: 数据文件“会计科目.txt”第"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"Škoda 5°C"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"艩koda 5掳C"_s)) << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), before);
+}
+
 } // namespace

@@ -167,13 +167,13 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
                           "2007\t2\t1000\t1\t1\t9\n"       // row past 999
                           "2007\t2\t1\t27\t1\t9\n"         // column past 26
                           "2007\t2\t2\t1\t1\t\n"           // no value
-                          "2007 \t 12x\t999\t26\t1\t末\n"_s);  // kept: year and month read from their start
+                          "2007 \t 12x\t999\t26\t1\t中\n"_s);  // kept: year and month read from their start (中: GB18030 bytes that are no UTF-8)
     const QString fields = u"字段数=6\n字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n"
                            "字段=值,5,2\n"_s;
     ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange,
                                                  u"[报表]\n报表数=1\n报表名= 月 报 ,r.txt\n"_s + fields));
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6 Order By sSubNo"_s),
-              QStringList({u"1|12|26|999|末"_s, u"1|2|1|1|5"_s}));
+              QStringList({u"1|12|26|999|中"_s, u"1|2|1|1|5"_s}));
     // The name another program wrote keeps its inner blank; only those around it go.
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
               QStringList({u"1||月 报"_s, u"1|12|月"_s, u"1|2|月"_s}));

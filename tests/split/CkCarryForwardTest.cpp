@@ -98,15 +98,29 @@ TEST_F(CkCarryForwardTest, SplitBalancesFollowTheLedgerBalances)
     // 1801 keeps the ledger's 100 (its 20 on 002 could not be split); 1803 is rebuilt from
     // its own opening split lines, the reported-in ones and the new year's voucher left out.
     const QStringList expectedLedger{u"1801|上年结转|100"_s, u"1803|上年结转|42"_s};
+    // The balances the new year cannot take are asked about first; 否 (the default) writes
+    // nothing of the item.
+    const QStringList splitBefore = openingSplitLines(), ledgerBefore = openingLedgerLines();
+    {
+        PromptScript script;
+        EXPECT_FALSE(carry(4));
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.shown()[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
+        EXPECT_EQ(openingSplitLines(), splitBefore);
+        EXPECT_EQ(openingLedgerLines(), ledgerBefore);
+    }
     for (int run = 0; run < 2; ++run) {
         PromptScript script;
+        script.answer(IDYES);
         ASSERT_TRUE(carry(4)) << run;
         EXPECT_EQ(openingSplitLines(), expectedSplit) << run;
         EXPECT_EQ(openingLedgerLines(), expectedLedger) << run;
         EXPECT_EQ(rows(u"Select Trim(Str(NU)) From P0 Where KNO='1803' And CER=''"_s), QStringList{u"1.5"_s});
         ASSERT_EQ(script.messages().size(), 1) << run;
         // The accounts as the operator writes them: projects without their category digit.
-        EXPECT_TRUE(script.messages()[0].endsWith(u"\n1801\\02\\\\001  20.00  2.0000\n1803\\04\\\\002  3.00"_s))
+        EXPECT_TRUE(script.messages()[0].contains(
+            u"\n1801\\02\\\\001  借 20.00  数量 2.0000  新年度中无对应的科目、项目或单位\n"
+            u"1803\\04\\\\002  借 3.00  新年度中无对应的科目、项目或单位\n"_s))
             << script.messages()[0].toStdString();
     }
     EXPECT_EQ(rows(u"Select KNO+'|'+CER+'|'+Trim(Str(MY)) From P0 Where CER='0001'"_s), QStringList{u"1803|0001|9"_s});

@@ -227,6 +227,12 @@ public:
                               QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
         return false;
     }
+    // Without a window nobody can tell which reading is meant: refused, with both shown.
+    bool ConfirmGb18030Reading(const QString&, const QString& refusal) override
+    {
+        printLine(stderr, QStringLiteral("zwtool: refused: ") + refusal);
+        return false;
+    }
 };
 
 int StandardCommand(CZwToolApp& app, PromptScript& prompts, bool exporting, const QString& yearPath,
