@@ -265,7 +265,8 @@ void CVkzwFileDlg::OnFileNameChange(const QString& path)
             m_bChosenReadable = false;
             const int code = probe.GetLastCode();
             if (code == -14) {
-                if (VkMessageBox(probe.GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this)
+                if (VkMessageBox(QStringLiteral("打开年度文件：") + probe.GetOpenErrorText(code),
+                                 MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this)
                     == IDRETRY)
                     continue;
             } else {

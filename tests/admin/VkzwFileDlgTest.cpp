@@ -219,7 +219,7 @@ TEST_F(VkzwFileDlgTest, AHeldFileClickedStaysTheChosenOne)
     const BusyWaitTimings timings(300, 1000);
     const QString a2008 = makeYearFile(u"A/2008.rwd"_s, 2008, u"甲公司"_s,
                                        {{u"101"_s, u"管理员"_s, {}}, {u"102"_s, u"张三"_s, u"zs1"_s}});
-    const QString busy = u"数据文件正忙，请稍后再试！"_s;
+    const QString busy = u"打开年度文件：数据文件“2008.rwd”正忙，请稍后再试！"_s;
     for (const int answer : {IDRETRY, IDCANCEL}) {
         SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
         auto other = std::make_unique<OtherOperatorLock>(a2008, "EXCLUSIVE");
