@@ -28,6 +28,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -798,77 +801,109 @@ void CVkApp::OnExportStandard()
 
 bool CVkApp::ExportStandard(const QString& folder, QString* failure)
 {
+    // The new set is written whole into a folder of its own inside the chosen one, and only
+    // then takes the older export's names; whatever fails before the last name is taken, the
+    // chosen folder is left as it was.
+    const QString unchanged = QStringLiteral("\n文件夹中原有的文件未做任何改动。");
     const auto fail = [failure](const QString& why) {
         if (failure)
             *failure = why;
         return false;
     };
-    // The description goes in last, and only when every data file it names is there and
-    // whole: a folder without it holds no export, whatever stopped the writing.
-    const QString descriptionPath = QDir(folder).filePath(GetStandardFileName());
+    const QString descriptionName = GetStandardFileName();
     const QString header = ExportStandardHeader();
-    if (QFileInfo(descriptionPath).isDir())
-        return fail(QStringLiteral("“%1”是文件夹，不能写入格式文件！").arg(QDir::toNativeSeparators(descriptionPath)));
-    const QFileInfo old(descriptionPath);
-    if ((old.exists() || old.isSymLink()) && !QFile::remove(descriptionPath))
-        return fail(QStringLiteral("不能删除原有的格式文件“%1”！").arg(QDir::toNativeSeparators(descriptionPath)));
-    // An older export's files of the same names go first, so that a file this export does not
-    // write cannot pass for one of its own; and unless the whole set is written, what was
-    // written goes again.
-    QStringList dataFiles;
+    QStringList names;  // the set's files, the description last
     const QString plain = PlainLineEnds(header);
     for (const QString& name : SectionNames(plain))
         for (const QString& file : SectionDataFiles(GetIniSection(plain, name)))
-            if (!file.isEmpty() && !file.contains(u'/') && file != u"." && file != u".."
-                && !dataFiles.contains(QDir(folder).filePath(file)))
-                dataFiles << QDir(folder).filePath(file);
-    const auto removeSet = [&] {
-        for (const QString& path : std::as_const(dataFiles))
-            if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
-                QFile::remove(path);
-        QFile::remove(descriptionPath);
-    };
-    QString blocked;  // the first name that stays taken
-    for (const QString& path : std::as_const(dataFiles)) {
+            if (!file.isEmpty() && !file.contains(u'/') && file != u"." && file != u".." && file != descriptionName
+                && !names.contains(file))
+                names << file;
+    names << descriptionName;
+    // A name of the set that a folder holds stops the export before anything is written.
+    for (const QString& name : std::as_const(names)) {
+        const QString path = QDir(folder).filePath(name);
         const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink()) {
-            if (blocked.isEmpty())
-                blocked = StandardWriteFailure(path);
-        } else if ((info.exists() || info.isSymLink()) && !QFile::remove(path) && blocked.isEmpty()) {
-            blocked = QStringLiteral("不能删除原有的数据文件“%1”！").arg(QDir::toNativeSeparators(path));
-        }
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        return fail((name == descriptionName
+                         ? QStringLiteral("“%1”是文件夹，不能写入格式文件！").arg(QDir::toNativeSeparators(path))
+                         : StandardWriteFailure(path))
+                    + unchanged);
     }
-    if (!blocked.isEmpty())
-        return fail(blocked);
-    const auto failAndRemove = [&](const QString& why) {
-        removeSet();
-        return fail(why);
+    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-XXXXXX")));
+    if (!mkdtemp(pattern.data()))
+        return fail(QStringLiteral("不能在文件夹“%1”中写入文件：%2！")
+                        .arg(QDir::toNativeSeparators(folder), SystemReason(errno)));
+    const QString stage = QFile::decodeName(pattern);
+    struct RemovedAtEnd {
+        QString path;
+        ~RemovedAtEnd() { QDir(path).removeRecursively(); }
+    } const removeStage{stage};
+    // What went wrong in the new set is told by the names the files were to have.
+    const auto failInStage = [&](QString why) {
+        return fail(why.replace(stage, folder).replace(QDir::toNativeSeparators(stage), QDir::toNativeSeparators(folder))
+                    + unchanged);
     };
     try {
         for (CVkDataType* module : std::as_const(m_modules))
-            if (const QString why = module->ExportStandardData(folder); !why.isEmpty())
-                return failAndRemove(why);
+            if (const QString why = module->ExportStandardData(stage); !why.isEmpty())
+                return failInStage(why);
     } catch (const JetError& error) {
-        removeSet();
         PassOnBusyFile(error);
-        return fail(DatabaseErrorText(error));
+        return failInStage(DatabaseErrorText(error));
     }
-    if (const QString refusal = StandardDescriptionRefusal(header, folder); !refusal.isEmpty())
-        return failAndRemove(refusal);
-    if (const QString refusal = StandardDataFilesRefusal(header, folder); !refusal.isEmpty())
-        return failAndRemove(refusal);
+    if (const QString refusal = StandardDescriptionRefusal(header, stage); !refusal.isEmpty())
+        return failInStage(refusal);
+    if (const QString refusal = StandardDataFilesRefusal(header, stage); !refusal.isEmpty())
+        return failInStage(refusal);
+    const QString stagedDescription = QDir(stage).filePath(descriptionName);
     CVkTextFile file;
     const auto descriptionFailed = [&] {
-        QString text = QStringLiteral("不能写入格式文件“%1”").arg(QDir::toNativeSeparators(descriptionPath));
+        QString text = QStringLiteral("不能写入格式文件“%1”").arg(QDir::toNativeSeparators(stagedDescription));
         if (!file.Reason().isEmpty())
             text += u'：' + file.Reason();
-        return failAndRemove(text + u'！');
+        return failInStage(text + u'！');
     };
-    if (!OpenStandardFileForWrite(file, descriptionPath))
+    if (!OpenStandardFileForWrite(file, stagedDescription))
         return descriptionFailed();
     WriteText(file, header, QString());
     if (!file.Close())
         return descriptionFailed();
+
+    // The older export's files go aside first, then the new ones take their names, the
+    // description last: a name that cannot be freed or taken puts everything back.
+    const QString aside = QDir(stage).filePath(QStringLiteral("_vkOlder"));
+    if (!QDir().mkdir(aside))
+        return fail(QStringLiteral("不能在文件夹“%1”中写入文件！").arg(QDir::toNativeSeparators(folder)) + unchanged);
+    const auto move = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    QStringList movedAside, movedIn;
+    const auto putBack = [&](const QString& what, const QString& path, int error) {
+        for (const QString& name : std::as_const(movedIn))
+            move(QDir(folder).filePath(name), QDir(stage).filePath(name));
+        for (const QString& name : std::as_const(movedAside))
+            move(QDir(aside).filePath(name), QDir(folder).filePath(name));
+        return fail(what.arg(QDir::toNativeSeparators(path)) + u'：' + SystemReason(error) + u'！' + unchanged);
+    };
+    for (const QString& name : std::as_const(names)) {
+        const QString target = QDir(folder).filePath(name);
+        const QFileInfo info(target);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!move(target, QDir(aside).filePath(name)))
+            return putBack(QStringLiteral("不能替换原有的文件“%1”"), target, errno);
+        movedAside << name;
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString staged = QDir(stage).filePath(name);
+        if (!QFileInfo::exists(staged))
+            continue;
+        if (!move(staged, QDir(folder).filePath(name)))
+            return putBack(QStringLiteral("不能写入文件“%1”"), QDir(folder).filePath(name), errno);
+        movedIn << name;
+    }
     return true;
 }
 

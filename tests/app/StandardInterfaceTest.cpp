@@ -379,8 +379,10 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     expected += u"[甲]\n文件名=甲.txt\n[乙]\n文件名=乙.txt\n"_s;
     EXPECT_EQ(text, expected);
 
-    EXPECT_EQ(first->exportedTo, exchange);
-    EXPECT_EQ(second->exportedTo, exchange);
+    // The modules write into a folder of the export's own inside the chosen one, gone after.
+    EXPECT_EQ(QFileInfo(first->exportedTo).absolutePath(), exchange);
+    EXPECT_EQ(second->exportedTo, first->exportedTo);
+    EXPECT_FALSE(QFileInfo::exists(first->exportedTo));
     EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), u"1001\t1.5\r\n1002\t-2.25\r\n"_s);
 
     // Cancelling the folder browser writes nothing.
@@ -407,16 +409,16 @@ TEST_F(StandardInterfaceTest, TheDescriptionIsWrittenLastAndOnlyOverAWholeExport
     EXPECT_FALSE(second->descriptionWhileExporting);
     EXPECT_TRUE(bytes(QDir(exchange).filePath(u"Format.int"_s)).contains(ToGb18030(u"[乙]\r\n文件名=乙.txt"_s)));
 
-    QFile::remove(QDir(exchange).filePath(u"乙.txt"_s));
+    // An export that fails leaves the older one as it was, description and data files alike.
+    const QStringList names = QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QList<QByteArray> before;
+    for (const QString& name : names)
+        before << bytes(QDir(exchange).filePath(name));
     second->failsToWrite = true;
     EXPECT_FALSE(app.ExportStandard(exchange));
-    EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
-    // What such a folder holds is no export: the import says so and changes nothing.
-    const QByteArray before = bytes(path);
-    PromptScript prompts;
-    EXPECT_FALSE(app.ImportStandard(exchange));
-    EXPECT_EQ(prompts.messages(), QStringList{u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange)});
-    EXPECT_TRUE(bytes(path) == before);
+    EXPECT_EQ(QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), names);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(bytes(QDir(exchange).filePath(names[i])) == before[i]) << names[i].toStdString();
 }
 
 // A failed export says so in the window; the files of an export are new files of the
@@ -446,18 +448,20 @@ TEST_F(StandardInterfaceTest, AFailedExportSaysSoAndAnExportNeverWritesThroughAL
         app.OnExportStandard();
     }
     EXPECT_EQ(prompts.messages(), QStringList{u"导出标准接口数据失败：\n[乙]段：格式文件中的数据文件“乙.txt”不存在，"
-                                              u"或不是接口文件夹中的文件！"_s});
+                                              u"或不是接口文件夹中的文件！\n文件夹中原有的文件未做任何改动。"_s});
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
-    EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+    // The earlier export stays whole; 乙.txt, removed by hand, does not come back.
+    EXPECT_EQ(QDir(exchange).entryList(QDir::Files), (QStringList{u"Format.int"_s, u"甲.txt"_s}));
 }
 
 // An export into a folder holding an older one, whichever of its files cannot be written:
-// the failure names the file and why, and the folder is left with no description and no file
-// of the older export that could pass for one of this export's, so an import refuses it.
-TEST_F(StandardInterfaceTest, AFailedExportLeavesNoFileOfAnOlderExportBehind)
+// the failure names the file and why, says the folder is unchanged, and the older export is
+// left whole, as it was.
+TEST_F(StandardInterfaceTest, AFailedExportLeavesTheOlderExportAsItWas)
 {
     const QString older = u"1001\t1.5\r\n1002\t-2.25\r\n"_s;
+    const QString unchanged = u"\n文件夹中原有的文件未做任何改动。"_s;
     const struct {
         const char* what;
         QString folderAt;  // a folder stands in that file's place
@@ -466,13 +470,15 @@ TEST_F(StandardInterfaceTest, AFailedExportLeavesNoFileOfAnOlderExportBehind)
         QString failure;
     } cases[] = {
         {"a folder named Format.int", u"Format.int"_s, false, false,
-         u"“%1/Format.int”是文件夹，不能写入格式文件！"_s.arg(exchange)},
-        {"a folder named 甲.txt", u"甲.txt"_s, false, false, u"“%1/甲.txt”是文件夹，不能写入数据文件！"_s.arg(exchange)},
-        {"a folder named 乙.txt", u"乙.txt"_s, false, false, u"“%1/乙.txt”是文件夹，不能写入数据文件！"_s.arg(exchange)},
+         u"“%1/Format.int”是文件夹，不能写入格式文件！"_s.arg(exchange) + unchanged},
+        {"a folder named 甲.txt", u"甲.txt"_s, false, false,
+         u"“%1/甲.txt”是文件夹，不能写入数据文件！"_s.arg(exchange) + unchanged},
+        {"a folder named 乙.txt", u"乙.txt"_s, false, false,
+         u"“%1/乙.txt”是文件夹，不能写入数据文件！"_s.arg(exchange) + unchanged},
         {"乙.txt not written, unnoticed", QString(), true, false,
-         u"[乙]段：格式文件中的数据文件“乙.txt”不存在，或不是接口文件夹中的文件！"_s},
+         u"[乙]段：格式文件中的数据文件“乙.txt”不存在，或不是接口文件夹中的文件！"_s + unchanged},
         {"乙.txt not written, told", QString(), false, true,
-         u"不能写入数据文件“%1/乙.txt”（磁盘已满、文件夹只读或无权写入）！"_s.arg(exchange)},
+         u"不能写入数据文件“%1/乙.txt”（磁盘已满、文件夹只读或无权写入）！"_s.arg(exchange) + unchanged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,25 +493,21 @@ TEST_F(StandardInterfaceTest, AFailedExportLeavesNoFileOfAnOlderExportBehind)
             ASSERT_TRUE(QFile::remove(QDir(exchange).filePath(c.folderAt)));
             ASSERT_TRUE(QDir(exchange).mkdir(c.folderAt));
         }
+        const QStringList names = QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QList<QByteArray> before;
+        for (const QString& name : names)
+            before << bytes(QDir(exchange).filePath(name));
         second->failsToWrite = c.unnoticed;
         second->toldFailure = c.told;
         QString failure;
         EXPECT_FALSE(app.ExportStandard(exchange, &failure));
         second->failsToWrite = second->toldFailure = false;
         EXPECT_EQ(failure, c.failure);
-        EXPECT_FALSE(QFileInfo(QDir(exchange).filePath(u"Format.int"_s)).isFile());
-        // Nothing of either export is left under the data files' names, unless the export
-        // stopped before it touched them.
-        if (c.folderAt != u"Format.int"_s) {
-            for (const QString& name : {u"甲.txt"_s, u"乙.txt"_s}) {
-                EXPECT_EQ(QFileInfo::exists(QDir(exchange).filePath(name)), name == c.folderAt) << name.toStdString();
-            }
+        EXPECT_EQ(QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), names);
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(QFileInfo(QDir(exchange).filePath(names[i])).isDir(), names[i] == c.folderAt);
+            EXPECT_TRUE(bytes(QDir(exchange).filePath(names[i])) == before[i]) << names[i].toStdString();
         }
-        const QByteArray before = bytes(path);
-        PromptScript prompts;
-        EXPECT_FALSE(app.ImportStandard(exchange));
-        EXPECT_EQ(prompts.messages(), QStringList{u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange)});
-        EXPECT_TRUE(bytes(path) == before);
     }
     // Once the folder is free the export writes the whole new set.
     QDir(exchange).removeRecursively();
@@ -536,8 +538,9 @@ TEST_F(StandardInterfaceTest, AnExportOnAFullDiskSaysWhichFileAndWhy)
             qint64 room;
             QString failure;
         } cases[] = {
-            {"no room", 0, u"不能写入数据文件“%1/甲.txt”：磁盘已满！"_s.arg(disk.Folder())},
-            {"room for the data files only", dataRoom, u"不能写入格式文件“%1/Format.int”：磁盘已满！"_s.arg(disk.Folder())},
+            {"no room", 0, u"不能写入数据文件“%1/甲.txt”：磁盘已满！\n文件夹中原有的文件未做任何改动。"_s.arg(disk.Folder())},
+            {"room for the data files only", dataRoom,
+             u"不能写入格式文件“%1/Format.int”：磁盘已满！\n文件夹中原有的文件未做任何改动。"_s.arg(disk.Folder())},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (mount ? ", mounted where possible" : ", injected"));
