@@ -1027,8 +1027,10 @@ bool CVkApp::ImportStandard(const QString& folder)
         return refuse(refused);
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
     QList<StandardCount> present, incoming;
+    QString codeBefore, codeAfter;  // the identification code (标识码) the import resets
     try {
         present = GetStandardCounts(yearDb);
+        codeBefore = ExecScalarString(yearDb, QStringLiteral("Select rtrim(AN) From Systab"));
     } catch (const JetError& error) {
         return refuse(DatabaseErrorText(error));
     }
@@ -1063,6 +1065,7 @@ bool CVkApp::ImportStandard(const QString& folder)
                 if (!module->ImportStandardData(fresh, folder, description))
                     throw ImportRefused{};
             incoming = GetStandardCounts(fresh);
+            codeAfter = ExecScalarString(fresh, QStringLiteral("Select rtrim(AN) From Systab"));
         } catch (const ImportRefused& refused) {
             fresh.Close();
             QFile::remove(tempPath);
@@ -1083,6 +1086,11 @@ bool CVkApp::ImportStandard(const QString& folder)
     if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
         question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
     m_standardImportNotes = GetStandardImportNotes(description);
+    if (codeBefore != codeAfter)
+        m_standardImportNotes << (codeAfter.isEmpty()
+                                      ? QStringLiteral("当前数据文件的标识码“%1”导入后将被清空，请在“系统／年度文件信息”中重新输入！")
+                                            .arg(codeBefore)
+                                      : QStringLiteral("标识码将由“%1”变为“%2”！").arg(codeBefore, codeAfter));
     for (const QString& note : std::as_const(m_standardImportNotes))
         question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
     question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");

@@ -677,6 +677,23 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
     EXPECT_EQ(rs.getText(0), u"改过的单位"_s);
 }
 
+// The import builds the year anew, which leaves its identification code (标识码) empty: the
+// question says so, naming the code it resets.
+TEST_F(StandardInterfaceTest, TheImportsQuestionNamesTheIdentificationCodeItResets)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    year().Execute(u"Update SYSTAB Set AN='A001'"_s, dbFailOnError);
+    const QByteArray before = bytes(path);
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    EXPECT_FALSE(app.ImportStandard(exchange));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains(
+        u"注意：当前数据文件的标识码“A001”导入后将被清空，请在“系统／年度文件信息”中重新输入！\n\n"_s))
+        << prompts.messages()[0].toStdString();
+    EXPECT_TRUE(bytes(path) == before);
+}
+
 TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
 {
     const QString account = u"[帐套]\n单位名称=甲\n会计年度=2007\n软件名称=某软件\n软件版本=1.0\n"_s;
