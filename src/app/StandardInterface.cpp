@@ -834,7 +834,8 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-XXXXXX")));
     if (!mkdtemp(pattern.data()))
         return fail(QStringLiteral("不能在文件夹“%1”中写入文件：%2！")
-                        .arg(QDir::toNativeSeparators(folder), SystemReason(errno)));
+                        .arg(QDir::toNativeSeparators(folder), SystemReason(errno))
+                    + unchanged);
     const QString stage = QFile::decodeName(pattern);
     struct RemovedAtEnd {
         QString path;
