@@ -43,8 +43,8 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
         CVkWaitBox wait;
         outcome = CompactDatabaseFile(db, createTables, path);
         wait.Hide();
-    } while (!outcome.ok && outcome.reopened && AskRetryReplacement(outcome.message, parent));
-    if (!outcome.ok && outcome.reopened && outcome.message == ReplacementBusyMessage())
+    } while (!outcome.ok && outcome.reopened && outcome.busy && AskRetryReplacement(outcome.path, parent));
+    if (!outcome.ok && outcome.reopened && outcome.busy)
         return;
     // He may still take the lock in the moment the file was closed: he is waited for.
     while (!outcome.reopened && QFileInfo::exists(outcome.path)) {
@@ -97,7 +97,7 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     // taken its place: nobody writes rows the copy would miss, nor keeps the old file open.
     JetFileHold hold;
     if (ok) {
-        message = HoldForReplacement(hold, path);
+        message = HoldForReplacement(hold, path, &outcome.busy);
         ok = message.isEmpty();
     }
     const QString copy = path + QStringLiteral("_vkCopy");

@@ -19,6 +19,8 @@ struct CompactOutcome {
     bool replaced = false;
     // Whether the database is open again afterwards.
     bool reopened = false;
+    // Whether other operators had the file open (the message is the busy message).
+    bool busy = false;
 };
 
 // Rebuilds a database file without its free space: the database is closed, an empty copy

@@ -156,39 +156,38 @@ qint64 FileSizeOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-QString ReplacementBusyMessage()
+QString HoldForReplacement(JetFileHold& hold, const QString& path, bool* busy)
 {
-    return QStringLiteral("其他操作员正在使用此数据文件，请稍后再试！");
-}
-
-QString HoldForReplacement(JetFileHold& hold, const QString& path)
-{
-    // No longer than any other wait for another operator, which a test may shorten.
-    switch (hold.Acquire(path, std::min(JetFileHold::kReplaceWaitMs, JetDefaultBusyTimeout()))) {
+    if (busy)
+        *busy = false;
+    // As long as any other wait for another operator, which a test may shorten.
+    switch (hold.Acquire(path, JetDefaultBusyTimeout())) {
     case JetFileHold::Held: return QString();
     case JetFileHold::Missing: return QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
     case JetFileHold::OtherReplacing:
     case JetFileHold::OtherUsers: break;
     }
-    return ReplacementBusyMessage();
+    if (busy)
+        *busy = true;
+    JetNoteBusyFile(path);
+    return BusyFileMessage(path);
 }
 
-bool AskRetryReplacement(const QString& message, QWidget* parent)
+bool AskRetryReplacement(const QString& path, QWidget* parent)
 {
-    if (message != ReplacementBusyMessage())
-        return false;
     // 取消 by default: a caller without a person (zwtool answers every box by its default)
     // gives up instead of waiting for as long as the other operator keeps the file.
-    return VkMessageBox(message, MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2, QString(), parent) == IDRETRY;
+    return VkBusyFileBox(path, MB_DEFBUTTON2, parent);
 }
 
 QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent)
 {
     for (;;) {
-        const QString message = HoldForReplacement(hold, path);
-        if (message != ReplacementBusyMessage())
+        bool busy = false;
+        const QString message = HoldForReplacement(hold, path, &busy);
+        if (!busy)
             return message;
-        if (!AskRetryReplacement(message, parent))
+        if (!AskRetryReplacement(path, parent))
             return QString();
     }
 }

@@ -43,14 +43,14 @@ QString NewFileReason(const QString& path, const JetError& error);
 QString ReplacementObstacle(const QString& target, const QStringList& suffixes);
 
 // Holds the database file `path` alone for a whole-file replacement (JetFileHold), waiting for
-// the other operators as for another's lock (the waiting box with 取消). Empty when held; else
-// the message for the operator: the file is missing, or ReplacementBusyMessage (another
-// replacement runs, or other operators have the file open).
-QString HoldForReplacement(JetFileHold& hold, const QString& path);
-QString ReplacementBusyMessage();
-// Whether the operator, told ReplacementBusyMessage with 重试 and 取消 (取消 the default) as
-// every wait for another operator ends, asks to try again; false at once for any other message.
-bool AskRetryReplacement(const QString& message, QWidget* parent);
+// the other operators as for another's lock (the waiting box with 取消, for as long as any such
+// wait). Empty when held; else the message for the operator: the file is missing, or (`busy`
+// set) the busy message naming the file, when another replacement runs or other operators
+// have the file open.
+QString HoldForReplacement(JetFileHold& hold, const QString& path, bool* busy = nullptr);
+// Whether the operator, told that others use `path` as every wait for another operator ends
+// (VkBusyFileBox: the work, the file, 重试 and 取消, 取消 the default), asks to try again.
+bool AskRetryReplacement(const QString& path, QWidget* parent);
 // HoldForReplacement for a command: when others use the file, the operator is told so with
 // 重试, which tries again. Empty when held or when the operator gave up (`hold` then not held);
 // else the message still to show.

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
@@ -89,8 +90,11 @@ CVkMDBBak::CVkMDBBak(JetDb* database) : CVkMDBBak()
         m_nYear = yearFile->GetYear();
         // The year read again from an open file; one another operator holds keeps the year read
         // at its opening, which its name fixes (a file whose row says another year does not
-        // open), so that his hold is met by the work itself, where 重试 does not ask again.
-        if (yearFile->m_database.IsOpen()) {
+        // open). Not waited for: his hold is met, and waited for once, by the work itself.
+        if (JetDb& yearDb = yearFile->m_database; yearDb.IsOpen()) {
+            const int wait = yearDb.BusyTimeout();
+            yearDb.SetBusyTimeout(0);
+            const auto restore = qScopeGuard([&yearDb, wait] { yearDb.SetBusyTimeout(wait); });
             try {
                 m_nYear = yearFile->GetYear(true);
             } catch (const JetError& error) {
@@ -421,11 +425,11 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     // operator keeps writing into a file about to be replaced.
     JetFileHold ownHold;
     JetFileHold& hold = m_pHold ? *m_pHold : ownHold;
-    if (!hold.IsHeld()) {
-        if (const QString busy = HoldForReplacement(hold, path); !busy.isEmpty()) {
-            Ask(busy, MB_ICONERROR, m_pParent);
-            return false;
-        }
+    if (const QString refused = hold.IsHeld() ? QString() : HoldForReplacementRetrying(hold, path, m_pParent);
+        !hold.IsHeld()) {
+        if (!refused.isEmpty())
+            Ask(refused, MB_ICONERROR, m_pParent);
+        return false;
     }
 
     // The new database is built complete beside the open one, which stays as it is until

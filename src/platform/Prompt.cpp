@@ -597,23 +597,29 @@ QString WorkOfWindow(QWidget* widget)
 
 } // namespace
 
+bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent)
+{
+    FailureReasonScope* scope = g_failureScope;
+    QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
+    if (work.isEmpty() && g_busyWork && !g_busyWork->m_work.isEmpty())
+        work = g_busyWork->m_work + QStringLiteral("：");
+    if (work.isEmpty())
+        if (const QString window = WorkOfWindow(parent); !window.isEmpty())
+            work = window + QStringLiteral("：");
+    const bool retry = VkMessageBox(work + BusyFileMessage(file), MB_RETRYCANCEL | MB_ICONEXCLAMATION | defaultButton,
+                                    QString(), parent) == IDRETRY;
+    if (scope && !retry)
+        scope->m_reason = QStringLiteral("数据文件正忙");
+    return retry;
+}
+
 bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
 {
     FailureReasonScope* scope = g_failureScope;
     const QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
     if (error.kind() == JetErrorClass::Locked) {
         LogDatabaseError(error);
-        QString busyWork = work;
-        if (busyWork.isEmpty() && g_busyWork && !g_busyWork->m_work.isEmpty())
-            busyWork = g_busyWork->m_work + QStringLiteral("：");
-        if (busyWork.isEmpty())
-            if (const QString window = WorkOfWindow(parent); !window.isEmpty())
-                busyWork = window + QStringLiteral("：");
-        const bool retry = VkMessageBox(busyWork + BusyFileMessage(JetBusyFile()), MB_RETRYCANCEL | MB_ICONEXCLAMATION,
-                                        QString(), parent) == IDRETRY;
-        if (scope && !retry)
-            scope->m_reason = QStringLiteral("数据文件正忙");
-        return retry;
+        return VkBusyFileBox(JetBusyFile(), MB_DEFBUTTON1, parent);
     }
     const QString reason = DatabaseErrorText(error);
     VkMessageBox(work + reason, MB_ICONERROR, QString(), parent);

@@ -58,6 +58,12 @@ bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
 
 // The busy message's own words are BusyFileMessage's (DatabaseErrorReason.h).
 
+// The busy message for `file` ("" when not known), named after the work as VkDatabaseErrorBox
+// names it, with 重试 and 取消; `defaultButton` MB_DEFBUTTON2 makes 取消 the default. True when
+// the operator asks to try again. For a wait that is not a statement's (a file held for
+// replacement), so that it is told as every other wait for another operator.
+bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent = nullptr);
+
 // While an object of this class exists, the busy message names this work (a command's menu
 // text, "打开明细账" while a book window opens), unless a FailureReasonScope inside it names
 // its own. Other errors are told without it. Scopes nest; the innermost one names its work.
@@ -70,6 +76,7 @@ public:
 
 private:
     friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
+    friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
 
     BusyWorkScope* m_outer = nullptr;
     QString m_work;
@@ -93,6 +100,7 @@ public:
 private:
     friend int VkMessageBox(const QString&, unsigned, const QString&, QWidget*);
     friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
+    friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
 
     FailureReasonScope* m_outer = nullptr;
     QString m_work;

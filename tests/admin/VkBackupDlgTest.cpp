@@ -543,9 +543,9 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     PromptScript prompts;
     prompts.answer(IDCANCEL);
     restoreNotTaken();
-    EXPECT_EQ(prompts.messages(), QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s});
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2));
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
     EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
@@ -574,7 +574,7 @@ TEST_F(VkBackupDlgTest, RetryAfterTheOtherOperatorLeftRestores)
         dlg.SendCommand(IDOK);
     });
     EXPECT_EQ(prompts.messages(),
-              (QStringList{u"其他操作员正在使用此数据文件，请稍后再试！"_s, u"数据恢复成功！\n  请退出重新注册。"_s}));
+              (QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s, u"数据恢复成功！\n  请退出重新注册。"_s}));
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), backedUp);
 }

@@ -9,7 +9,6 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetError.h"
 
-#include <QAbstractButton>
 #include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
@@ -51,24 +50,6 @@ protected:
     }
 
     QWidget window;
-};
-
-// Presses a button of the waiting box as soon as it shows, as the operator would.
-class PressOnBox : public QObject {
-public:
-    explicit PressOnBox(std::function<void(QWidget*)> press) : m_press(std::move(press)) { qApp->installEventFilter(this); }
-    ~PressOnBox() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && watched->objectName() == u"VkBusyWait"_s && m_press)
-            std::exchange(m_press, nullptr)(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> m_press;
 };
 
 // A long read of another operator keeps our writes from committing, his long write keeps them
@@ -154,11 +135,7 @@ TEST_F(OtherOperatorWaitTest, CancelEndsTheWaitAndALetGoRunsTheStatement)
     const BusyWaitTimings timings(kTimeout, 200, &db);
     {
         OtherOperatorLock other(db.GetName(), "EXCLUSIVE");
-        PressOnBox press([](QWidget* shown) {
-            for (auto* button : shown->findChildren<QAbstractButton*>())
-                if (button->text() == u"取消"_s)
-                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-        });
+        PressOnBox press(CancelTheWait());
         BusyWaitWatch watch;
         watch.start(&window);
         EXPECT_EQ(run([&] { text(u"Select NA From SUBT"_s); }), JetErrorClass::Locked);

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -190,4 +192,34 @@ inline void ExpectOneWaitThenTheBusyMessage(const BusyWaitWatch& watch, qint64 t
     EXPECT_TRUE(watch.boxHasCancel);
     EXPECT_EQ(watch.boxesAsked, 1) << "not one wait before the busy message";
     EXPECT_GE(watch.askedAt, timeoutMs) << "the busy message before the wait was over";
+}
+
+// Does what `press` says with the waiting box as soon as it shows (the first time), as the
+// operator would.
+class PressOnBox : public QObject {
+public:
+    using Press = std::function<void(QWidget*)>;
+    explicit PressOnBox(Press press) : m_press(std::move(press)) { qApp->installEventFilter(this); }
+    ~PressOnBox() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("VkBusyWait") && m_press)
+            std::exchange(m_press, nullptr)(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    Press m_press;
+};
+
+// Presses 取消 on the waiting box as soon as it shows.
+inline PressOnBox::Press CancelTheWait()
+{
+    return [](QWidget* shown) {
+        for (auto* button : shown->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("取消"))
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    };
 }

@@ -21,7 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kBusyReplacing = u"其他操作员正在使用此数据文件，请稍后再试！"_s;
+// A replacement refused while others have the file open, told as every busy file is.
+const QString kBusyReplacing = u"数据文件“2007.rwd”正忙，请稍后再试！"_s;
 
 const char kModeVariable[] = "ZQ_SHARING_MODE";
 const char kCountVariable[] = "ZQ_SHARING_COUNT";
@@ -343,8 +344,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
             if (import.exitCode() == 0)
                 ++completed;
             else
-                EXPECT_TRUE(err.contains(kBusyReplacing) || err.contains(u"数据文件“2007.rwd”正忙，请稍后再试！"_s))
-                    << err.toStdString();
+                EXPECT_TRUE(err.contains(kBusyReplacing)) << err.toStdString();
         }
         EXPECT_GE(completed, 1) << "round " << round;
         EXPECT_EQ(leftovers().filter(u"_vkImport"_s), QStringList()) << "round " << round;

@@ -515,6 +515,8 @@ void JetDb::SetBusyTimeout(int ms)
     d->busy.timeoutMs = ms;
 }
 
+int JetDb::BusyTimeout() const { return d->busy.timeoutMs; }
+
 static constexpr const char* kLargePageCache = "PRAGMA cache_size=-65536";
 // Through the large cache a pass that reads every page once would allocate (and have the
 // system fault in) a buffer for each page it reads, half its time, for pages it never reads

@@ -143,6 +143,7 @@ public:
     // Milliseconds a statement waits for another connection's lock before it fails with
     // the Locked class. The default applies to databases opened afterwards.
     void SetBusyTimeout(int ms);
+    int BusyTimeout() const;
     static void SetDefaultBusyTimeout(int ms);
 
     sqlite3* handle() const;

@@ -50,8 +50,6 @@ public:
 
     // Whether this process holds the file now at `path` alone (through any JetFileHold).
     static bool IsHeldHere(const QString& path);
-    // How long a replacement waits for the other users of a file to close it.
-    static constexpr int kReplaceWaitMs = 3000;
 
 private:
     std::uint64_t m_key = 0;
