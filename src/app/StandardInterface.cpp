@@ -1129,22 +1129,27 @@ bool CVkApp::ImportStandard(const QString& folder)
             QFile::remove(backupPath);
         if (!yearDb.IsOpen())
             open();
+        // Without a year open the window must not go on naming one.
+        QString notReopened;
+        if (!yearDb.IsOpen()) {
+            notReopened = QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
+            if (m_pMainFrame)
+                m_pMainFrame->OnUpdateFrameTitle(true);
+        }
         if (!kept)
             return refuse(QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
                               .arg(QDir::toNativeSeparators(backupPath))
-                          + u'\n' + keepFailure);
+                          + u'\n' + keepFailure + notReopened);
         // A folder under the name the old file is kept aside by stops the swap before it began.
         if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
             return refuse(QStringLiteral("不能用导入的数据替换当前数据文件：\n") + obstacle
-                          + QStringLiteral("\n未导入，当前数据文件未做任何改动！"));
+                          + QStringLiteral("\n未导入，当前数据文件未做任何改动！") + notReopened);
         if (!tried)
-            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！"));
-        QString message = QStringLiteral("导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n")
-                              .arg(QDir::toNativeSeparators(path))
-                          + (why.isEmpty() ? QString() : why + u'\n') + QStringLiteral("当前数据文件未做任何改动。");
-        if (!yearDb.IsOpen())
-            message += QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
-        return refuse(message);
+            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！") + notReopened);
+        return refuse(QStringLiteral("导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n")
+                          .arg(QDir::toNativeSeparators(path))
+                      + (why.isEmpty() ? QString() : why + u'\n') + QStringLiteral("当前数据文件未做任何改动。")
+                      + notReopened);
     }
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.

@@ -894,6 +894,50 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
     EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
 }
 
+// When neither the new file nor the old one opens again, no year is open: the window's title
+// and operator pane stop naming one, the items that need a year are greyed, and the message
+// asks for a new login. The file itself is the old one, whole.
+TEST_F(StandardInterfaceTest, AnImportThatCannotOpenTheYearAgainLeavesNoYearInTheTitle)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    const auto changePasswordEnabled = [&] {
+        for (QMenu* menu : frame->GetMainMenus()) {
+            emit menu->aboutToShow();
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == 43105)
+                    return action->isEnabled();
+        }
+        ADD_FAILURE() << "no 修改口令 item";
+        return false;
+    };
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    year().Close();
+    const QByteArray before = bytes(path);
+    year().Open(path);
+    const QString yearName = year().GetName();
+    frame->OnUpdateFrameTitle(true);
+    ASSERT_TRUE(frame->windowTitle().contains(yearName)) << frame->windowTitle().toStdString();
+    ASSERT_TRUE(changePasswordEnabled());
+
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    {
+        RefusedOpens refused(path, 1000);
+        EXPECT_FALSE(app.ImportStandard(exchange));
+    }
+    ASSERT_FALSE(year().IsOpen());
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages()[1].contains(u"未能重新打开"_s)) << prompts.messages()[1].toStdString();
+    EXPECT_TRUE(prompts.messages()[1].endsWith(u"请重新登录。"_s)) << prompts.messages()[1].toStdString();
+    EXPECT_EQ(frame->windowTitle(), app.GetAppTitle());
+    EXPECT_FALSE(frame->windowTitle().contains(QFileInfo(path).fileName()));
+    ASSERT_NE(frame->GetStatusPane(1), nullptr);
+    EXPECT_EQ(frame->GetStatusPane(1)->text(), QString());
+    EXPECT_FALSE(changePasswordEnabled());
+    EXPECT_TRUE(bytes(path) == before);
+}
+
 // A folder under a name the import makes beside the year file (the new file, the old one kept
 // aside for the swap) is named with why, and the year file stays as it was.
 TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
