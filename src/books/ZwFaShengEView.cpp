@@ -252,14 +252,18 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
         const int c = doc->GetDataColumnIndex(code);
         return c >= 0 ? StrToDouble(texts.value(c)) : 0.0;
     };
-    // Every sum as the rows above it show their figures: the column's decimals ("100.00") and
-    // thousands separators ("1,933.33"), the balances beside their side included.
-    const auto draw = [&](int code, double value) {
+    // Only the balances beside their side lose the thousands separators; the turnover sums
+    // keep them, as every other sum row does.
+    // Every sum with its column's decimals, as the rows above it show theirs ("100.00").
+    const auto draw = [&](int code, double value, bool separators) {
         const int c = doc->GetDataColumnIndex(code);
         if (c < 0 || c >= GetTextColumnCount())
             return;
-        DrawFieldText(0, c, dc, ShownNumber(doc->GetDataColumn(c), value).trimmed(), QStringLiteral("RIGHT"),
-                      QStringLiteral("FORMFOOT"), 0);
+        const CVkDocColumn& column = doc->GetDataColumn(c);
+        QString shown = FormatNumber(value, 0, column.minDecimals, column.maxDecimals);
+        if (!separators)
+            shown.remove(u',');
+        DrawFieldText(0, c, dc, shown.trimmed(), QStringLiteral("RIGHT"), QStringLiteral("FORMFOOT"), 0);
     };
     const struct {
         int side, amount, quantity;
@@ -275,9 +279,9 @@ void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
                       QStringLiteral("MID"), QStringLiteral("FORMFOOT"), 0);
         if (side == 0)
             continue;
-        draw(g.amount, std::fabs(amount));
-        draw(g.quantity, std::fabs(quantity));
+        draw(g.amount, std::fabs(amount), false);
+        draw(g.quantity, std::fabs(quantity), false);
     }
     for (int code : {BT_DEBIT, BT_CREDIT})
-        draw(code, text(code));
+        draw(code, text(code), true);
 }

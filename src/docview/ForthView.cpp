@@ -308,12 +308,7 @@ QString CForthView::ShownCellText(int row, int column)
         return CThirdView::ShownCellText(row, column);
     const CVkDocColumn& c = doc->GetDataColumn(column);
     const QString& text = doc->GetCell(row, column);
-    return IsNumberType(c.type) ? ShownNumber(c, StrToDouble(text)) : text;
-}
-
-QString CForthView::ShownNumber(const CVkDocColumn& column, double value)
-{
-    return FormatNumber(value, 0, column.minDecimals, column.maxDecimals);
+    return IsNumberType(c.type) ? FormatNumber(StrToDouble(text), 0, c.minDecimals, c.maxDecimals) : text;
 }
 
 void CForthView::DrawExtras(CVkGridDC& dc)
@@ -489,7 +484,8 @@ void CForthView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
         const CVkDocColumn& c = doc->GetDataColumn(i);
         if (!IsNumericColumn(c) || c.total == 0)
             continue;
-        DrawFieldText(0, i, dc, ShownNumber(c, StrToDouble(texts[i])), QStringLiteral("RIGHT"), kFormFoot, 0);
+        const QString shown = FormatNumber(StrToDouble(texts[i]), 0, c.minDecimals, c.maxDecimals);
+        DrawFieldText(0, i, dc, shown, QStringLiteral("RIGHT"), kFormFoot, 0);
     }
 }
 

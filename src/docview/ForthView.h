@@ -87,9 +87,6 @@ public:
     QString GetSumCaption(bool printing) const;
     // Numeric: a "NUMBER" type or a formula or computed column.
     static bool IsNumericColumn(const CVkDocColumn& column);
-    // A number as the column shows it, in its cells and in the sum row alike: its decimals,
-    // thousands separators, zero as an empty text.
-    static QString ShownNumber(const CVkDocColumn& column, double value);
     bool IsPageSum() const;
     void OnFilePrintPreview();
     void OnOverlayPreview();

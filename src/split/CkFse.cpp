@@ -342,13 +342,17 @@ void CCkFseView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
         const int c = doc->GetDataColumnIndex(code);
         return c >= 0 ? StrToDouble(texts.value(c)) : 0.0;
     };
-    // As the ledger's table: every sum as the rows show their figures.
-    const auto draw = [&](int code, double number) {
+    // As the ledger's table: the balances beside their side without thousands separators, the
+    // other sums with them.
+    const auto draw = [&](int code, double number, bool separators = true) {
         const int c = doc->GetDataColumnIndex(code);
         if (c < 0 || c >= GetTextColumnCount())
             return;
-        DrawFieldText(0, c, dc, ShownNumber(doc->GetDataColumn(c), number).trimmed(), QStringLiteral("RIGHT"),
-                      QStringLiteral("FORMFOOT"), 0);
+        const CVkDocColumn& column = doc->GetDataColumn(c);
+        QString shown = FormatNumber(number, 0, column.minDecimals, column.maxDecimals);
+        if (!separators)
+            shown.remove(u',');
+        DrawFieldText(0, c, dc, shown.trimmed(), QStringLiteral("RIGHT"), QStringLiteral("FORMFOOT"), 0);
     };
     // The balances with their side (of the amount, or of the quantity when the amount is nil).
     const struct {
@@ -366,9 +370,9 @@ void CCkFseView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)
                           QStringLiteral("MID"), QStringLiteral("FORMFOOT"), 0);
         if (side == 0)
             continue;
-        draw(b.amount, std::fabs(amount));
+        draw(b.amount, std::fabs(amount), false);
         if (quantities) {
-            draw(b.quantity, std::fabs(quantity));
+            draw(b.quantity, std::fabs(quantity), false);
             draw(b.price, value(b.price));
         }
     }

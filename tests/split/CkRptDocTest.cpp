@@ -1,7 +1,6 @@
 // The project and unit detail table on the split fixture: conditions, columns, header blocks,
 // limit texts, nested rows, suppression, scopes, reload, page sums and agreement with the
 // balance sums by unit.
-#include "CkRptDocSupport.h"
 #include "SplitStoreFixture.h"
 
 #include "docview/FormChildFrm.h"
@@ -56,9 +55,24 @@ protected:
     }
 
     // The table as the window opens it, the conditions set by `setup` in place of the dialog.
-    static std::unique_ptr<CCkRptDoc> open(const std::function<void(CCkRptDoc&)>& setup = {})
+    std::unique_ptr<CCkRptDoc> open(const std::function<void(CCkRptDoc&)>& setup = {})
     {
-        return OpenCkRptDoc(setup);
+        auto doc = std::make_unique<CCkRptDoc>();
+        doc->m_nFlag = 261;
+        doc->m_nModule = 1;
+        doc->InitDocument();
+        doc->sMonth = u"03"_s;
+        doc->nProjectNo[0] = 1;
+        doc->nProjectNo[1] = -1;  // a category set would keep only the lines that carry one
+        doc->nRowElement[1] = 2;  // first project, then unit
+        if (setup)
+            setup(*doc);
+        doc->BuildGrid();
+        doc->m_bOpen = 1;
+        doc->OnOpenFrame();
+        doc->EvalAllRows();
+        doc->FormatNumberColumns();
+        return doc;
     }
 
     // Each row as "keys|name|shown key cells|number cells".
