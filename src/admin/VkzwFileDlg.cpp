@@ -20,15 +20,46 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // The file list's own button: up one folder level.
 constexpr int kUpOneLevel = 1088;
+
+// Tells of a press of the left button on the row that is already current: no change of the
+// current row reports it.
+class PressOnCurrentRow : public QObject {
+public:
+    PressOnCurrentRow(QTreeView* view, std::function<void(const QModelIndex&)> pressed)
+        : QObject(view), m_view(view), m_pressed(std::move(pressed))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = m_view->indexAt(press->position().toPoint());
+            if (press->button() == Qt::LeftButton && index.isValid()
+                && index.siblingAtColumn(0) == m_view->currentIndex().siblingAtColumn(0))
+                m_pressed(index.siblingAtColumn(0));
+        }
+        return false;
+    }
+
+private:
+    QTreeView* m_view;
+    std::function<void(const QModelIndex&)> m_pressed;
+};
 
 } // namespace
 
@@ -179,6 +210,16 @@ bool CVkzwFileDlg::OnInitDialog()
                     m_bSelecting = false;
                     OnFileNameChange(m_pModel->filePath(index));
                 });
+        // A click on the chosen file that could not be read (取消 at the busy message) reads it
+        // again, once the press is done: the operator clicks the file he wants, as at first.
+        new PressOnCurrentRow(m_pFiles, [this](const QModelIndex& index) {
+            if (m_bChosenReadable || m_pModel->isDir(index))
+                return;
+            QTimer::singleShot(0, this, [this, path = m_pModel->filePath(index)] {
+                if (!m_bChosenReadable && m_pFileName->text() == path)
+                    OnFileNameChange(path);
+            });
+        });
     }
     UpdateData(false);
     const QString initial = m_yearFile.GetPathName();

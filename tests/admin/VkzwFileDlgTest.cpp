@@ -6,12 +6,14 @@
 #include <functional>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDate>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -274,6 +276,47 @@ TEST_F(VkzwFileDlgTest, AHeldFileClickedStaysTheChosenOne)
         }
         EXPECT_EQ(prompts.messages(), QStringList{busy});
     }
+}
+
+// After 取消 at the busy message the file stays chosen, unread; once the other operator has let
+// it go, a click on its row reads it, as the first click would have: the row is current
+// already, so only the press itself can tell.
+TEST_F(VkzwFileDlgTest, AClickOnTheChosenFileUnreadReadsItAgain)
+{
+    const BusyWaitTimings timings(300, 1000);
+    const QString a2008 = makeYearFile(u"A/2008.rwd"_s, 2008, u"甲公司"_s, {{u"101"_s, u"管理员"_s, {}}});
+    auto other = std::make_unique<OtherOperatorLock>(a2008, "EXCLUSIVE");
+    ASSERT_TRUE(other->held());
+    CVkzwFileDlg dialog(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
+    PromptScript prompts;
+    prompts.answer(IDCANCEL);
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CVkzwFileDlg&>(d);
+        QTreeView* list = dlg.GetFileList();
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        list->selectionModel()->setCurrentIndex(model->index(a2008), QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        ASSERT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        other.reset();
+        list->scrollTo(model->index(a2008));
+        const QPoint at = list->visualRect(model->index(a2008)).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2008);
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2008"_s);
+        EXPECT_EQ(operators(d), QStringList{u"101  管理员"_s});
+        EXPECT_EQ(prompts.messages().size(), 1);
+        d.SendCommand(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetYearFile().GetPathName(), a2008);
 }
 
 // The dialog whose operator read meets another operator: he takes the file alone after the
