@@ -163,6 +163,19 @@ protected:
         pane->SetCellValue(row, column, kText, text);
         pane->OnCellEdited(text, row, column, kText);
     }
+    // A voucher of 100: 1802 debit split onto the second projects 0101 (30) and 0102 (70), the
+    // voucher's cursor left on that debit, and 1001 credit.
+    static void typeSplitVoucher(CCkView* view, CCkKjView* pane)
+    {
+        type(view, 0, VC_SUBJECT, u"1802"_s);
+        go(view, 0, VC_DEBIT);
+        typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
+        typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
+        typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
+        typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
+        type(view, 1, VC_SUBJECT, u"1001"_s);
+        type(view, 1, VC_CREDIT, u"100"_s);
+    }
     static QString paneCell(CCkKjView* pane, int row, int kind)
     {
         CCkDoc& doc = *pane->GetCkDoc();
@@ -886,15 +899,8 @@ TEST_F(CkVoucherPaneTest, TheLineReadsItsAttachedSumWhereverTheVoucherCursorStan
     CCkKjView* pane = view->GetPane();
     ASSERT_TRUE(pane);
     doc.m_current.T = u"20070115"_s;
-    type(view, 0, VC_SUBJECT, u"1802"_s);
-    go(view, 0, VC_DEBIT);
-    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
-    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
-    typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
-    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
+    typeSplitVoucher(view, pane);
     ASSERT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
-    type(view, 1, VC_SUBJECT, u"1001"_s);
-    type(view, 1, VC_CREDIT, u"100"_s);
     const struct {
         int where;           // the voucher cell the cursor stands on
         const char* typed;   // the second attached amount typed over
@@ -1027,14 +1033,7 @@ TEST_F(CkVoucherPaneTest, DeletingASplitLineTakesItsAttachedLinesInOneStep)
     CCkDoc& doc = docOf(view);
     CCkKjView* pane = view->GetPane();
     ASSERT_TRUE(pane);
-    type(view, 0, VC_SUBJECT, u"1802"_s);
-    go(view, 0, VC_DEBIT);
-    typePane(pane, 0, CCkDoc::AC_SECOND, u"0101"_s);
-    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"30"_s);
-    typePane(pane, 1, CCkDoc::AC_SECOND, u"0102"_s);
-    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"70"_s);
-    type(view, 1, VC_SUBJECT, u"1001"_s);
-    type(view, 1, VC_CREDIT, u"100"_s);
+    typeSplitVoucher(view, pane);
     const auto attached = [&] {
         QStringList out;
         for (const CCkPm& line : doc.m_attached)
