@@ -859,8 +859,9 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.backupIsAFolder)
+        if (c.backupIsAFolder) {
             ASSERT_TRUE(QDir().mkpath(path + u"_vkBackup"_s));
+        }
         // Closed once first: a close may store the engine's statistics.
         year().Close();
         const QByteArray before = bytes(path);
