@@ -6,6 +6,7 @@
 #include "data/TextUtil.h"
 #include "docview/VkDoc.h"
 #include "docview/VkDocTemplate.h"
+#include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
@@ -274,16 +275,17 @@ void CVkbbDoc::GetCellFormat(int column, int row, int styles[4], COLORREF colors
 
 QString CVkbbDoc::GetTextFileName(const QString& folder) const
 {
-    QString name = QStringLiteral("××表.TXT");
+    QString name = QStringLiteral("××表");
     if (!bbData.sNa.isEmpty()) {
         if (bSubTable)
-            name = QStringLiteral("%1(%2%3).TXT").arg(bbData.sNa, QString(sSubNo).replace(u'\\', u'-'), bbData.sTabNa);
+            name = QStringLiteral("%1(%2%3)").arg(bbData.sNa, QString(sSubNo).replace(u'\\', u'-'), bbData.sTabNa);
         else
-            name = bbData.sNa + QStringLiteral(".TXT");
+            name = bbData.sNa;
     }
-    // A name is one level of the folder.
+    // A name is one level of the folder, and no hidden file: a "/" the operator typed reads
+    // as "-", other separators, control characters and leading dots become "_".
     name.replace(u'/', u'-');
-    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(FileNamePartOf(name) + QStringLiteral(".TXT"));
 }
 
 bool CVkbbDoc::WriteTexts(const QString& path) const

@@ -178,6 +178,39 @@ TEST_F(ReportEditTest, TextExportOfASubTable)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+// The name proposed for the text export is one file in the folder offered, never a hidden one,
+// whatever the report's or the sub-table's name holds.
+TEST_F(ReportEditTest, TheProposedTextFileNameStaysInItsFolderAndIsNotHidden)
+{
+    const struct {
+        const char16_t* report;
+        bool subTable;
+        const char16_t* table;
+        const char16_t* expected;
+    } cases[] = {
+        {u"../逃逸", false, u"", u"__-逃逸.TXT"},
+        {u".x", false, u"", u"_x.TXT"},
+        {u"..", false, u"", u"__.TXT"},
+        {u"资产\\负债", false, u"", u"资产_负债.TXT"},
+        {u"资产/负债", false, u"", u"资产-负债.TXT"},
+        {u"行\n名", false, u"", u"行_名.TXT"},
+        {u".隐", true, u"../一月", u"_隐(1-2..-一月).TXT"},
+    };
+    const QString folder = folders.path(u"out"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.report).toStdString());
+        CVkbbDoc doc;
+        doc.bbData.sNa = QString::fromUtf16(c.report);
+        doc.bbData.sTabNa = QString::fromUtf16(c.table);
+        doc.bSubTable = c.subTable ? 1 : 0;
+        doc.sSubNo = u"1\\2"_s;
+        const QString path = doc.GetTextFileName(folder);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder).absolutePath());
+        EXPECT_EQ(QFileInfo(path).fileName(), QString::fromUtf16(c.expected));
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith(u'.'));
+    }
+}
+
 TEST_F(ReportEditTest, TheCommandExportsToTheChosenFile)
 {
     CVkbbDoc doc;
