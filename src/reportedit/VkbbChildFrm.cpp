@@ -454,6 +454,9 @@ bool CVkbbChildFrm::OnCmdMsg(int id, CCmdUI* ui)
     const bool handled = RouteCommand(id, nullptr);
     if (handled && self && pane)
         GiveFocusBack(pane);
+    // The bars show what the command set (居中 pressed, say) at once, not at the next idle turn.
+    if (handled && self && isVisible())
+        UpdateToolBarState();
     return handled;
 }
 

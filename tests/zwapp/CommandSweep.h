@@ -39,12 +39,25 @@ const std::vector<QuietCommand>& QuietCommands()
         {43704, u"凭证录入", "产生连续凭证号: the new voucher already shows the number it would make"},
         {43112, nullptr, "刷新 reads again what the window shows; unchanged data looks the same"},
         {57634, u"报表", "复制 puts the current cell on the clipboard, which shows nothing"},
+        {43337, u"报表", "框粗网无 follows 框粗网细 on the one current cell: a single cell has no inner lines, so "
+                         "both draw the same thick frame"},
     };
     return quiet;
 }
 
+// The report editor's font, alignment and frame buttons format the current cell: the sweep
+// types a figure into it first, as a person formats what he typed.
+bool IsCellFormatCommand(int id)
+{
+    return id == 32787 || (id >= 43308 && id <= 43312) || (id >= 43327 && id <= 43338);
+}
+
 bool IsQuiet(int id, const QString& where)
 {
+    // A new report has no cells yet: its font and alignment buttons have no enable rule and
+    // do nothing there, as on any report without rows or columns (its frame buttons are greyed).
+    if (IsCellFormatCommand(id) && where == u"window \"新报表\""_s)
+        return true;
     return std::any_of(QuietCommands().begin(), QuietCommands().end(), [&](const QuietCommand& q) {
         return q.id == id && (!q.window || where == u"window \"%1\""_s.arg(QString::fromUtf16(q.window)));
     });
@@ -89,14 +102,6 @@ bool IsWindowListItem(int id)
     return id >= 65280 && id < 65536;
 }
 
-// The report editor's font, alignment and frame buttons format the current cell. Left out:
-// even with a figure typed into the current cell (the view has the keys) the sweep sees no
-// change after them, in 报表 and 新报表 alike; until the editor shows what they do, the sweep
-// would only list them.
-bool IsCellFormatCommand(int id)
-{
-    return id == 32787 || (id >= 43308 && id <= 43312) || (id >= 43327 && id <= 43338);
-}
 
 class CommandSweepTest : public KeyCheckTest {
 protected:
@@ -287,12 +292,15 @@ protected:
         QWidget* focus = focusIn(child, where);
         if (holding)
             checkStatesReadNothing(where);
-        // The status bars as the window opened with them, the main window's shown as the program
-        // starts: a command that hid one (状态栏) has it put back before the next, as a person
-        // would, so that what that one says is seen.
+        // The status and tool bars as the window opened with them, the main window's status bar
+        // shown as the program starts: a command that hid one (状态栏, 对话栏) has it put back
+        // before the next, as a person would, so that what that one says is seen and the
+        // buttons on it can be pressed.
         frame->statusBar()->show();
-        QList<std::pair<QPointer<QStatusBar>, bool>> bars;
+        QList<std::pair<QPointer<QWidget>, bool>> bars;
         for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            bars.append({bar, !bar->isHidden()});
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
             bars.append({bar, !bar->isHidden()});
         QSet<QString> done;
         for (const Item& item : itemsOf(focus)) {
@@ -300,7 +308,7 @@ protected:
             // Behind another operator's hold a quiet command runs all the same: a refresh that
             // swallowed the busy file would look the same as one that found nothing new.
             if (done.contains(key) || Skipped(item.id) || (IsQuiet(item.id, where) && !holding) ||
-                IsWindowListItem(item.id) || IsCellFormatCommand(item.id) || (pasteOnly && !item.text.contains(u"粘贴"_s)))
+                IsWindowListItem(item.id) || (pasteOnly && !item.text.contains(u"粘贴"_s)))
                 continue;
             done.insert(key);
             if (!child && !main)
@@ -322,8 +330,9 @@ protected:
             for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
                 bar->clearMessage();
             // With something to paste, a figure is typed where the paste lands first, as a
-            // person pastes over what he typed: an empty cell pasted then shows.
-            if (pasteOnly && clipboardShape != u"empty" && focus) {
+            // person pastes over what he typed: an empty cell pasted then shows. A cell format
+            // is given to a typed figure likewise.
+            if (focus && (IsCellFormatCommand(item.id) || (pasteOnly && clipboardShape != u"empty"))) {
                 PressUserKey(focus, Qt::Key_7, Qt::NoModifier, u"7"_s);
                 Settle();
             }
@@ -398,7 +407,7 @@ TEST_F(CommandSweepTest, EveryDocumentWindowsCommandsActOrSayWhy)
     sweepEveryPaneWindow();
     std::cout << "commands triggered in the document windows: " << triggered << std::endl;
     EXPECT_GT(triggered, 0);
-    ExpectReached("commands triggered", triggered, 855);
+    ExpectReached("commands triggered", triggered, 870);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
 }
 
