@@ -102,7 +102,6 @@ bool IsWindowListItem(int id)
     return id >= 65280 && id < 65536;
 }
 
-
 class CommandSweepTest : public KeyCheckTest {
 protected:
     int triggered = 0;
