@@ -191,7 +191,14 @@ public:
     // The rows the last check refused, in row order as the check found them.
     const QList<CVkRowFault>& RowFaults() const { return m_rowFaults; }
     void ClearRowFaults() { m_rowFaults.clear(); }
-    void AddRowFault(int row, int column, const QString& text) { m_rowFaults.append({row, column, text}); }
+    // Notes row `row` (from 0) at fault in the column of data code `code`; returns the line that
+    // names it, "第n行：" and the reason.
+    QString AddRowFault(int row, int code, const QString& reason)
+    {
+        const QString text = QStringLiteral("第%1行：").arg(row + 1) + reason;
+        m_rowFaults.append({row, GetDataColumnIndex(code), text});
+        return text;
+    }
     // The refusal: head, then the first five lines at fault, then "等N行" when there are
     // more (N all of them); the first view's current cell goes to the first.
     QString RowFaultsMessage(const QString& head);

@@ -437,16 +437,10 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
     if (summaryColumn < 0 || dayColumn < 0 || !m_pDatabase)
         return int(m_rows.size());
     ClearRowFaults();
-    int problems = 0;
     for (int r = 0; r < m_rows.size(); ++r) {
         if (!RowOperator(r).isEmpty())
             continue;
-        const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
-        const auto fault = [&](int code, const QString& reason) {
-            Output(prefix + reason);
-            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
-            ++problems;
-        };
+        const auto fault = [&](int code, const QString& reason) { Output(AddRowFault(r, code, reason)); };
         CXmBookEntry entry;
         entry.MRY = RowCell(r, XC_SUMMARY);
         entry.CER = RowCell(r, XC_SIDE);
@@ -486,7 +480,7 @@ int CVkxmDoc1::CollectEntries(CXmBookEntryArray& entries)
         entry.KNO = m_strCode;
         entries.append(entry);
     }
-    return problems;
+    return int(RowFaults().size());
 }
 
 bool CVkxmDoc1::SaveData(bool)

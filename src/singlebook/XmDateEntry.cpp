@@ -360,14 +360,8 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
         return int(m_rows.size());
     const QString me = BookOperatorNo();
     ClearRowFaults();
-    int problems = 0;
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
-        const auto fault = [&](int code, const QString& reason) {
-            Output(prefix + reason);
-            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
-            ++problems;
-        };
+        const auto fault = [&](int code, const QString& reason) { Output(AddRowFault(r, code, reason)); };
         CXmBookEntry entry;
         entry.T = m_strDate;
         entry.OPNO = me;
@@ -396,7 +390,7 @@ int CVkxmDoc2::CollectEntries(CXmBookEntryArray& entries)
         }
         entries.append(entry);
     }
-    return problems;
+    return int(RowFaults().size());
 }
 
 bool CVkxmDoc2::SaveData(bool)

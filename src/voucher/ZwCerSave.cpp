@@ -48,17 +48,11 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
     Output(QStringLiteral("文档存盘信息："));
     ClearRowFaults();
     m_madeZeroRows.clear();
-    int rejected = 0;
     const bool hasQuantity = GetDataColumnIndex(VC_QUANTITY) >= 0;
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QString prefix = QStringLiteral("第%1行：").arg(r + 1);
         if (GetDataColumnIndex(VC_SUMMARY) < 0 || GetDataColumnIndex(VC_SUBJECT) < 0)
             return int(m_rows.size());
-        const auto reject = [&](int code, const QString& reason) {
-            Output(prefix + reason);
-            AddRowFault(r, GetDataColumnIndex(code), prefix + reason);
-            ++rejected;
-        };
+        const auto reject = [&](int code, const QString& reason) { Output(AddRowFault(r, code, reason)); };
         CZwP0 line;
         line.MRY = RowCell(r, VC_SUMMARY);
         line.NU = hasQuantity ? FormatNumberFixed(StrToDouble(RowCell(r, VC_QUANTITY)), 4) : 0.0;
@@ -108,7 +102,7 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
         }
         lines.append(line);
     }
-    return rejected;
+    return int(RowFaults().size());
 }
 
 void CVkzwpzDoc::SetMadeLine(int row, bool made)
