@@ -101,11 +101,6 @@ QString WhyNotCarried(int ledger, JetDb& target, const QString& code)
     return QString();
 }
 
-bool IsZeroBalance(double amount, double quantity)
-{
-    return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
-}
-
 QString SideAndAmount(double amount)
 {
     return (amount < 0 ? QStringLiteral("贷 ") : QStringLiteral("借 ")) + QLocale::c().toString(std::fabs(amount), 'f', 2);
@@ -163,6 +158,34 @@ bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBa
         text += alsoWhat + u'\n' + SkippedBalancesText(alsoLeftOut) + u'\n';
     text += QStringLiteral("只结转其余的余额吗？（选“否”则本项一笔也不结转）");
     return VkMessageBox(text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
+}
+
+bool IsZeroBalance(double amount, double quantity)
+{
+    return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
+}
+
+bool CheckAndAskCarryBalances(int ledger, JetDb& source, JetDb& target,
+                              const std::function<QList<ZwSkippedBalance>()>& alsoLeftOut, const QString& alsoWhat)
+{
+    ZwBalanceCheck check;
+    QList<ZwSkippedBalance> also;
+    for (;;) {
+        try {
+            check = CheckCarriedBalances(ledger, source, target);
+            if (alsoLeftOut)
+                also = alsoLeftOut();
+            break;
+        } catch (const JetError& error) {
+            if (!VkDatabaseErrorBox(error))
+                return false;
+        }
+    }
+    if (!AskCarryBalancesInPart(check, also, alsoWhat)) {
+        CarryForwardReport::NoteDeclined(QStringLiteral("有余额无法结转，未结转"));
+        return false;
+    }
+    return true;
 }
 
 QStringList LeftOutEntries(const QList<ZwSkippedBalance>& skipped)
@@ -223,7 +246,7 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
             target.Execute(QStringLiteral("Delete From %1 Where (Cer='' Or Cer=NULL) And KNo=?")
                                .arg(lines),
                            {b.code}, dbFailOnError);
-            if (std::fabs(b.amount) + std::fabs(b.quantity) > 1e-6)
+            if (!IsZeroBalance(b.amount, b.quantity))
                 target.Execute(QStringLiteral("Insert Into %1(TT,T,CER,RN,MRY,KNO,OPNO,F,MY,NU,MK,LY,bz) "
                                               "Values('01',?,'',0,'上年结转',?,'',1,?,?,'4','0','0')")
                                    .arg(lines),
@@ -379,20 +402,8 @@ bool CZwDataType::CarryForwardLedgerItem(int ledger, int number, JetDb& source, 
                 year = file->GetYear();
         // The balances the new year cannot take are asked about before anything is written:
         // the rest alone leaves its openings out of balance.
-        ZwBalanceCheck check;
-        for (;;) {
-            try {
-                check = CheckCarriedBalances(ledger, source, target);
-                break;
-            } catch (const JetError& error) {
-                if (!VkDatabaseErrorBox(error))
-                    return false;
-            }
-        }
-        if (!AskCarryBalancesInPart(check)) {
-            CarryForwardReport::NoteDeclined(QStringLiteral("有余额无法结转，未结转"));
+        if (!CheckAndAskCarryBalances(ledger, source, target))
             return false;
-        }
         QList<ZwSkippedBalance> skipped;
         const bool done = CarryForwardBalances(ledger, source, target, progress, year, &skipped);
         if (done)

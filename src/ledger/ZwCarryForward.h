@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class JetDb;
 class QWidget;
 
@@ -44,6 +46,15 @@ ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target);
 // question whose default is 否. True to carry the rest.
 bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBalance>& alsoLeftOut = {},
                             const QString& alsoWhat = QString());
+// Both before the balances are written: CheckCarriedBalances (a busy file can be tried again,
+// another engine error is told), with what else stays behind (`alsoLeftOut`, read in the same
+// try), then AskCarryBalancesInPart. False when the operator
+// gives up or declines; a declined item is noted as not carried (CarryForwardReport).
+bool CheckAndAskCarryBalances(int ledger, JetDb& source, JetDb& target,
+                              const std::function<QList<ZwSkippedBalance>()>& alsoLeftOut = {},
+                              const QString& alsoWhat = QString());
+// Whether a balance is nothing to carry (amount and quantity both within a millionth).
+bool IsZeroBalance(double amount, double quantity);
 // The entries the year-end lists for balances left out: "code（why）".
 QStringList LeftOutEntries(const QList<ZwSkippedBalance>& skipped);
 // The date of carried opening rows: the start of the target's month 1, else the source's,

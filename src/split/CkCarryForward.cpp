@@ -16,11 +16,6 @@
 
 namespace {
 
-bool IsZero(double amount, double quantity)
-{
-    return std::fabs(amount) + std::fabs(quantity) <= 1e-6;
-}
-
 struct Group {
     double amount = 0;
     double quantity = 0;
@@ -76,7 +71,7 @@ QList<ZwSkippedBalance> SplitBalancesLeftOut(JetDb& source, JetDb& target)
 {
     QList<ZwSkippedBalance> leftOut;
     for (const Group& g : ReadGroups(source))
-        if (!IsZero(g.amount, g.quantity) && !Fits(target, g))
+        if (!IsZeroBalance(g.amount, g.quantity) && !Fits(target, g))
             leftOut.append({g.Text(), g.amount, g.quantity, kGroupNotCarried});
     return leftOut;
 }
@@ -131,7 +126,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
         const QString path = g.Text();
         ShowCopyProgress(progress, QStringLiteral("结转项目单位账余额：") + path);
         if (!Fits(target, g)) {
-            if (!IsZero(g.amount, g.quantity)) {
+            if (!IsZeroBalance(g.amount, g.quantity)) {
                 if (skipped)
                     skipped->append({path, g.amount, g.quantity, kGroupNotCarried});
                 // Reported-in lines never enter the ledger's opening line.
@@ -143,7 +138,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
         const JetValues key{g.kno, g.kno0, g.kno1, g.dw, g.jc};
         target.Execute(QStringLiteral("Delete From PM Where Cer='' And KNO=? And KNO0=? And KNO1=? And DW=? And JC=?"), key,
                        dbFailOnError);
-        if (IsZero(g.amount, g.quantity))
+        if (IsZeroBalance(g.amount, g.quantity))
             continue;
         target.Execute(QStringLiteral("Insert Into PM(TT,T,CER,RN,MRY,KNO,KNO0,KNO1,DW,JC,OPNO,F,MY,NU,MK,LY,bz) "
                                       "Values('01',?,'',0,'上年结转',?,?,?,?,?,'',1,?,?,'4','0','0')"),
@@ -166,7 +161,7 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
         if (rs.isEOF() || rs.getDouble(0) <= 0)
             continue;
         const double amount = rs.getDouble(1), quantity = rs.getDouble(2);
-        if (IsZero(amount, quantity))
+        if (IsZeroBalance(amount, quantity))
             continue;
         target.Execute(QStringLiteral("Insert Into P0(RN,F,MY,NU,T,TT,Cer,Mry,KNO,Mk,Opno,LY,bz) "
                                       "Values(0,1,?,?,?,'01','','上年结转',?,?,'','0','0')"),
@@ -180,27 +175,13 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
 {
     if (number != 0 && number != 4)
         return CZwDataType::CarryForwardTable(number, text, thisYear, nextYear, progress);
+    // What the new year cannot take is asked about before anything is written.
+    if (number == 4
+        && !CheckAndAskCarryBalances(1, thisYear, nextYear, [&] { return SplitBalancesLeftOut(thisYear, nextYear); },
+                                     QStringLiteral("以下项目、单位账余额在新年度中无对应的科目、项目或单位，无法结转"
+                                                    "（其科目保留会计账结转的余额）：")))
+        return false;
     QList<ZwSkippedBalance> skipped, splitSkipped;
-    if (number == 4) {
-        // What the new year cannot take is asked about before anything is written.
-        ZwBalanceCheck check;
-        for (;;) {
-            try {
-                check = CheckCarriedBalances(1, thisYear, nextYear);
-                splitSkipped = SplitBalancesLeftOut(thisYear, nextYear);
-                break;
-            } catch (const JetError& error) {
-                if (!VkDatabaseErrorBox(error))
-                    return false;
-            }
-        }
-        if (!AskCarryBalancesInPart(check, splitSkipped,
-                                    QStringLiteral("以下项目、单位账余额在新年度中无对应的科目、项目或单位，无法结转"
-                                                   "（其科目保留会计账结转的余额）："))) {
-            CarryForwardReport::NoteDeclined(QStringLiteral("有余额无法结转，未结转"));
-            return false;
-        }
-    }
     // An engine error undoes the item and is named; a busy file can be tried again.
     bool done = false;
     try {
