@@ -362,22 +362,25 @@ void CVkFormView::HitTest(QPoint point, int& row, int& column, QString& name)
     };
     // The TEXT band reaches over the empty ruled lines below the last row too.
     const Band bands[] = {{QStringLiteral("FORMHEAD"), 0, m_nFormHeadRows},
-                          {QStringLiteral("TEXT"), f, std::max(std::min(m_nTextRows, f + n), f + n)},
+                          {QStringLiteral("TEXT"), f, f + n},
                           {QStringLiteral("FORMFOOT"), 0, m_nFormFootRows}};
     const int columns = int(m_columnWidths.size());
     for (const Band& band : bands) {
         for (int r = band.first; r < band.last; ++r) {
             if (y >= GetCellTop(r + 1, nullptr, band.area))
                 continue;
+            const bool below = band.area == kText && r >= m_nTextRows;
             for (int i = 0; i < columns; ++i) {
                 const QRect rect = GetCellRect(r, i, band.area);
-                const bool below = band.area == kText && r >= m_nTextRows;
                 if (rect.contains(x, y)) {
                     row = r;
                     column = i;
                     name = below ? kBelowLastRow : band.area;
                     return;
                 }
+                // Beside and between the empty lines there is no row to select, no border to drag.
+                if (below)
+                    continue;
                 const bool above = y < rect.top();
                 if (band.area == QLatin1String("FORMFOOT") && r == 0 && above) {
                     name = QStringLiteral("OUTCLIENT");
@@ -410,7 +413,7 @@ void CVkFormView::HitTest(QPoint point, int& row, int& column, QString& name)
             }
             row = r;
             column = columns;
-            name = band.area == kText && r >= m_nTextRows ? QStringLiteral("OUTCLIENT") : band.area;
+            name = below ? QStringLiteral("OUTCLIENT") : band.area;
             return;
         }
     }

@@ -256,6 +256,11 @@ TEST(VkFormViewHitTest, NamesAtComputedPoints)
         {"foot item", CellCentre(*view, 2, 0, kFoot), kFoot, 2, 0},
         {"empty row below the last", client(cell.center().x(), view->GetRowY(f + 5, nullptr, kText)),
          kBelowLastRow, f + 5, 2},
+        // Beside or between the empty lines there is no row to select and no border to drag.
+        {"left of an empty row", client(view->GetColumnLeft(0, false, kText, 0) - 4, view->GetRowY(f + 5, nullptr, kText)),
+         QStringLiteral("OUTCLIENT"), -1, -1},
+        {"border of an empty row",
+         client(cell.center().x(), view->GetCellTop(f + 5, nullptr, kText)), QStringLiteral("OUTCLIENT"), -1, -1},
         {"beside a head item", client(view->GetColumnX(300, false, kHead, 0, false), view->GetRowY(0, nullptr, kHead)),
          QStringLiteral("OUTCLIENT"), -1, -1},
         {"above the head", QPoint(100, 2), QStringLiteral("OUTCLIENT"), -1, -1},
