@@ -174,11 +174,13 @@ public:
     virtual void ResetView();
     virtual void ReleaseGrid();
     virtual void AppendRowIfFilled();
-    // Whether a TEXT row shows anything (a number other than 0, a text).
+    // Whether a TEXT row shows anything: a number column other than 0, a text column not empty.
     bool IsRowFilled(int row);
     // The first of the empty rows at the end; a row appended when the last is filled and
     // rows may be appended, else the last row.
     int FirstEmptyRow();
+    // One empty TEXT row more at the end.
+    void AppendTextRow();
     virtual bool CanAppendRows();
     virtual void PreparePrintLayout();
 
@@ -283,7 +285,6 @@ public:
     // A rule that changed what a paste put into a line tells it here while the paste runs;
     // the paste shows the notes once, together, where ShowPasteRefused does.
     void NotePasteChange(const QString& note);
-    bool IsPasting() const { return m_bPasting; }
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);

@@ -379,7 +379,9 @@ bool CVkFormView::IsRowFilled(int row)
         QString text, type;
         int width = 0, decimals = 0;
         GetCellValue(row, column, kText, text, type, width, decimals);
-        if (type.contains(QLatin1String("NUMBER")) ? SignOf(StrToDouble(text)) != 0 : !text.trimmed().isEmpty())
+        // Every text type's descriptor holds "STRING" ("CLASSNOSTRING" too); a blank counts.
+        if (type.contains(QLatin1String("NUMBER")) ? SignOf(StrToDouble(text)) != 0
+                                                   : type.contains(QLatin1String("STRING")) && !text.isEmpty())
             return true;
     }
     return false;
@@ -387,8 +389,12 @@ bool CVkFormView::IsRowFilled(int row)
 
 void CVkFormView::AppendRowIfFilled()
 {
-    if (!CanAppendRows() || !m_bEditable || !IsRowFilled(m_nRow))
-        return;
+    if (CanAppendRows() && m_bEditable && IsRowFilled(m_nRow))
+        AppendTextRow();
+}
+
+void CVkFormView::AppendTextRow()
+{
     ResizeRows(1);
     ++m_nTextRows;
     UpdateScrollSizes(false);
@@ -405,9 +411,7 @@ int CVkFormView::FirstEmptyRow()
     }
     if (!CanAppendRows() || !m_bEditable)
         return last;
-    ResizeRows(1);
-    ++m_nTextRows;
-    UpdateScrollSizes(false);
+    AppendTextRow();
     return last + 1;
 }
 
