@@ -97,7 +97,7 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     // taken its place: nobody writes rows the copy would miss, nor keeps the old file open.
     JetFileHold hold;
     if (ok) {
-        message = HoldForReplacement(hold, path, &outcome.busy);
+        message = HoldForReplacement(hold, path, outcome.busy);
         ok = message.isEmpty();
     }
     const QString copy = path + QStringLiteral("_vkCopy");

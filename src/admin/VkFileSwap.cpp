@@ -47,6 +47,12 @@ QString NameTaken(const QString& path)
     return info.isDir() ? QStringLiteral("这个名字被一个文件夹占用") : QStringLiteral("这个名字被一个不是普通文件的对象占用");
 }
 
+// The name the file being replaced keeps beside the target until the new one opens.
+QString AsideName(const QString& target)
+{
+    return target + QStringLiteral("_vkPrevious");
+}
+
 } // namespace
 
 bool RemoveLinkAt(const QString& path)
@@ -91,7 +97,7 @@ bool CopyFileComplete(const QString& from, const QString& to, QString* failure)
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
                          const std::function<bool()>& opens)
 {
-    const QString aside = target + QStringLiteral("_vkPrevious");
+    const QString aside = AsideName(target);
     const bool existed = QFileInfo::exists(target);
     // Never over a file another process may still use; and the new file stays this
     // process's alone until it is known to open, so nobody starts on it and then loses it
@@ -126,26 +132,27 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, JetF
     return replaced;
 }
 
-QString NewFileReason(const QString& path, const JetError& error)
+QString NewFileFailure(const QString& path, const JetError& error)
 {
     const QString taken = NameTaken(path);
-    return taken.isEmpty() ? DatabaseErrorReason(error) : taken;
+    return FileFailureLines(path, taken.isEmpty() ? DatabaseErrorReason(error) : taken);
 }
 
-QString ReplacementObstacle(const QString& target, const QStringList& suffixes)
+QString ReplacementObstacle(const QString& target)
 {
-    for (const QString& suffix : suffixes)
-        if (const QString taken = NameTaken(target + suffix); !taken.isEmpty())
-            return FileFailureLines(target + suffix, taken);
-    return QString();
+    const QString aside = AsideName(target);
+    const QString taken = NameTaken(aside);
+    return taken.isEmpty() ? QString() : FileFailureLines(aside, taken);
 }
 
-bool TryOpen(JetDb& db, const QString& path)
+bool TryOpen(JetDb& db, const QString& path, QString* failure)
 {
     try {
         db.Open(path);
         return true;
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
+        if (failure)
+            *failure = DatabaseErrorText(error);
         return false;
     }
 }
@@ -156,10 +163,9 @@ qint64 FileSizeOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-QString HoldForReplacement(JetFileHold& hold, const QString& path, bool* busy)
+QString HoldForReplacement(JetFileHold& hold, const QString& path, bool& busy)
 {
-    if (busy)
-        *busy = false;
+    busy = false;
     // As long as any other wait for another operator, which a test may shorten.
     switch (hold.Acquire(path, JetDefaultBusyTimeout())) {
     case JetFileHold::Held: return QString();
@@ -167,8 +173,7 @@ QString HoldForReplacement(JetFileHold& hold, const QString& path, bool* busy)
     case JetFileHold::OtherReplacing:
     case JetFileHold::OtherUsers: break;
     }
-    if (busy)
-        *busy = true;
+    busy = true;
     JetNoteBusyFile(path);
     return BusyFileMessage(path);
 }
@@ -184,7 +189,7 @@ QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidg
 {
     for (;;) {
         bool busy = false;
-        const QString message = HoldForReplacement(hold, path, &busy);
+        const QString message = HoldForReplacement(hold, path, busy);
         if (!busy)
             return message;
         if (!AskRetryReplacement(path, parent))

@@ -33,21 +33,22 @@ bool RemoveLinkAt(const QString& path);
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
                          const std::function<bool()>& opens);
 
-// Why a new database file could not be made at `path` (beside the one it is to replace): a
-// folder or another non-file holding the name is named as such, else the engine's reason.
-QString NewFileReason(const QString& path, const JetError& error);
+// Why a new database file could not be made at `path` (beside the one it is to replace), as the
+// lines naming the file and why: a folder or another non-file holding the name is named as
+// such, else the engine's reason.
+QString NewFileFailure(const QString& path, const JetError& error);
 
-// When a replacement of `target` failed: what stands in the way under the names it uses beside
-// the target (`suffixes`, e.g. "_vkPrevious"), a folder or another non-file, as the lines
-// naming it and why; empty when nothing does.
-QString ReplacementObstacle(const QString& target, const QStringList& suffixes);
+// When a replacement of `target` failed: what stands in the way under the name the old file
+// is kept aside by ("_vkPrevious"), a folder or another non-file, as the lines naming it and
+// why; empty when nothing does.
+QString ReplacementObstacle(const QString& target);
 
 // Holds the database file `path` alone for a whole-file replacement (JetFileHold), waiting for
 // the other operators as for another's lock (the waiting box with 取消, for as long as any such
 // wait). Empty when held; else the message for the operator: the file is missing, or (`busy`
 // set) the busy message naming the file, when another replacement runs or other operators
 // have the file open.
-QString HoldForReplacement(JetFileHold& hold, const QString& path, bool* busy = nullptr);
+QString HoldForReplacement(JetFileHold& hold, const QString& path, bool& busy);
 // Whether the operator, told that others use `path` as every wait for another operator ends
 // (VkBusyFileBox: the work, the file, 重试 and 取消, 取消 the default), asks to try again.
 bool AskRetryReplacement(const QString& path, QWidget* parent);
@@ -61,9 +62,10 @@ QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidg
 // replacement can be writing them.
 void RemoveLeftovers(const QString& path, const QString& suffix);
 
-// Opens `db` on `path`: false, and `db` closed, when the file does not open. What the
-// replacements ask of the file in place, and how they open the old one again.
-bool TryOpen(JetDb& db, const QString& path);
+// Opens `db` on `path`: false, and `db` closed, when the file does not open (why, for the
+// operator, in `failure` when given). What the replacements ask of the file in place, and how
+// they open the old one again.
+bool TryOpen(JetDb& db, const QString& path, QString* failure = nullptr);
 
 // The size of a file in bytes; 0 when it does not exist.
 qint64 FileSizeOf(const QString& path);

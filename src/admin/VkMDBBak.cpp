@@ -415,7 +415,7 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     m_strTempPath = path + QStringLiteral("_vkRestore");
     // The new file could not be made or filled: the database stays as it was.
     auto refuseFresh = [&](const JetError& error) {
-        Ask(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(m_strTempPath, NewFileReason(m_strTempPath, error))
+        Ask(QStringLiteral("创建当前年度数据文件失败！\n") + NewFileFailure(m_strTempPath, error)
                 + QStringLiteral("\n数据文件没有改变。"),
             MB_ICONERROR, m_pParent);
         return false;
@@ -481,7 +481,7 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
         if (!m_pDatabase->IsOpen())
             TryOpen(*m_pDatabase, path);
         QString text = QStringLiteral("用恢复的数据替换当前数据文件失败！");
-        if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
+        if (const QString obstacle = ReplacementObstacle(path); !obstacle.isEmpty())
             text += u'\n' + obstacle;
         Ask(text, MB_ICONERROR, m_pParent);
         return false;

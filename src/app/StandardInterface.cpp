@@ -1040,7 +1040,7 @@ bool CVkApp::ImportStandard(const QString& folder)
         try {
             fresh.Create(tempPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
         } catch (const JetError& error) {
-            return refuse(QStringLiteral("创建当前年度数据文件失败！\n") + FileFailureLines(tempPath, NewFileReason(tempPath, error)));
+            return refuse(QStringLiteral("创建当前年度数据文件失败！\n") + NewFileFailure(tempPath, error));
         }
         try {
             // Made as a new year file of this version is, so that its first login has
@@ -1108,15 +1108,7 @@ bool CVkApp::ImportStandard(const QString& folder)
     bool tried = false;
     QString keepFailure;
     QString openFailure;  // why the last open of the year file's name failed
-    const auto open = [&] {
-        try {
-            yearDb.Open(path);
-            return true;
-        } catch (const JetError& error) {
-            openFailure = DatabaseErrorText(error);
-            return false;
-        }
-    };
+    const auto open = [&] { return TryOpen(yearDb, path, &openFailure); };
     const bool kept = CopyFileComplete(path, backupPath, &keepFailure);
     if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
             tried = true;
@@ -1141,7 +1133,7 @@ bool CVkApp::ImportStandard(const QString& folder)
                               .arg(QDir::toNativeSeparators(backupPath))
                           + u'\n' + keepFailure + notReopened);
         // A folder under the name the old file is kept aside by stops the swap before it began.
-        if (const QString obstacle = ReplacementObstacle(path, {QStringLiteral("_vkPrevious")}); !obstacle.isEmpty())
+        if (const QString obstacle = ReplacementObstacle(path); !obstacle.isEmpty())
             return refuse(QStringLiteral("不能用导入的数据替换当前数据文件：\n") + obstacle
                           + QStringLiteral("\n未导入，当前数据文件未做任何改动！") + notReopened);
         if (!tried)
