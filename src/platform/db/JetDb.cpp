@@ -129,9 +129,6 @@ QString irregularSideFile(const QString& absolute)
     return QString();
 }
 
-// The engine's error on connection `db` as the layer raises it. When the engine could not open
-// or use a file beside one of the connection's databases because it is no regular file (see
-// openWithoutWaiting), the operator is told which file it is.
 // Whether another connection holds `file` now so that no write could begin: a look of a
 // moment, without waiting.
 bool isHeldElsewhere(const char* file)
@@ -163,6 +160,9 @@ QString heldFileOf(sqlite3* db)
     return main ? QFile::decodeName(main) : QString();
 }
 
+// The engine's error on connection `db` as the layer raises it. When the engine could not open
+// or use a file beside one of the connection's databases because it is no regular file (see
+// openWithoutWaiting), the operator is told which file it is.
 JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArray& nativeSql, bool preparing)
 {
     // A folder in the journal's place fails the engine's read of it (an I/O error), not its open.
@@ -180,6 +180,21 @@ JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArra
     if (kind == JetErrorClass::Locked)
         JetNoteBusyFile(db ? heldFileOf(db) : QString());
     return JetError(kind, message, jetSql, QString::fromUtf8(nativeSql), db ? sqlite3_extended_errcode(db) : rc);
+}
+
+// The error of opening the file `absolute` (or attaching it), the busy file noted as for
+// engineError. `reading`: the failure came at the first read, where a foreign or damaged file
+// shows, and is named as such.
+JetError openError(int rc, const QString& message, int code, const QString& absolute, bool reading)
+{
+    const JetErrorClass kind = classify(rc, message, false);
+    if (kind == JetErrorClass::Locked)
+        JetNoteBusyFile(absolute);
+    return JetError(kind,
+                    reading && kind == JetErrorClass::NotADatabase
+                        ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                        : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                    QString(), QString(), code);
 }
 
 // The engine opens the journal, the log and its index beside a file again and again while the
@@ -601,10 +616,7 @@ void JetDb::Open(const QString& path, bool readOnly)
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
         d->share.Release();
-        if (classify(rc, message, false) == JetErrorClass::Locked)
-            JetNoteBusyFile(absolute);
-        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
-                       QString(), QString(), code);
+        throw openError(rc, message, code, absolute, false);
     }
     configure(db, d->busy);
     // SQLite reads the file only when first asked; ask now so a foreign file fails here.
@@ -616,14 +628,7 @@ void JetDb::Open(const QString& path, bool readOnly)
         const int code = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
         d->share.Release();
-        const JetErrorClass kind = classify(rc, message, false);
-        if (kind == JetErrorClass::Locked)
-            JetNoteBusyFile(absolute);
-        throw JetError(kind,
-                       kind == JetErrorClass::NotADatabase
-                           ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
-                           : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
-                       QString(), QString(), code);
+        throw openError(rc, message, code, absolute, true);
     }
     setLargePageCache(db);
     d->db = db;
@@ -681,8 +686,7 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) {
         d->share.Release();
-        throw JetError(classify(rc, message, false), QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
-                       QString(), QString(), code);
+        throw openError(rc, message, code, absolute, false);
     }
     const QByteArray detach = "DETACH DATABASE " + schema;
     // Read the file now, as Open does, so a foreign file fails here.
@@ -694,14 +698,7 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
         code = sqlite3_extended_errcode(db);
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
-        const JetErrorClass kind = classify(rc, message, false);
-        if (kind == JetErrorClass::Locked)
-            JetNoteBusyFile(absolute);
-        throw JetError(kind,
-                       kind == JetErrorClass::NotADatabase
-                           ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
-                           : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
-                       QString(), QString(), code);
+        throw openError(rc, message, code, absolute, true);
     }
     // The engine commits two files as one only when both keep a rollback journal.
     bool rollbackJournals = false;
