@@ -162,8 +162,7 @@ bool ReadHeldOperatorsAgain(const std::function<bool()>& unread, const std::func
                             QLineEdit* passwordEdit)
 {
     while (unread()) {
-        if (VkMessageBox(QStringLiteral("读取操作员：") + CVkYearFile().GetOpenErrorText(-14),
-                         MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        if (!CVkYearFile().AskRetryBusy(QStringLiteral("读取操作员")))
             return false;
         // Reading the operators again clears the password; the one typed still stands.
         const QString typed = password;

@@ -188,8 +188,7 @@ bool CVkNewYearFileDlg::IsListedYearFile(const QFileInfo& file, const QString& e
         // A year file another operator holds cannot be recognised now: it is said, and
         // listed all the same when he is not waited for, for its year is taken.
         // The file is named once, by the busy message.
-        const QString text = QStringLiteral("读取年度文件：") + probe.GetOpenErrorText(-14);
-        if (VkMessageBox(text, MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this) != IDRETRY)
+        if (!probe.AskRetryBusy(QStringLiteral("读取年度文件"), this))
             return true;
     }
 }

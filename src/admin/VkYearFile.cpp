@@ -294,8 +294,12 @@ QString CVkYearFile::GetOpenErrorText(int code) const
     }
 }
 
-// The work the busy message names when the file being opened is held.
-const QString kOpeningWork = QStringLiteral("打开年度文件：");
+bool CVkYearFile::AskRetryBusy(const QString& work, QWidget* parent) const
+{
+    return VkMessageBox(work + QStringLiteral("：") + GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION,
+                        QString(), parent)
+           == IDRETRY;
+}
 
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
@@ -304,7 +308,7 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
         return 0;
     // A busy file is worth another try once the other operator's work is done.
     if (code == -14)
-        m_bRetry = VkMessageBox(kOpeningWork + GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+        m_bRetry = AskRetryBusy(QStringLiteral("打开年度文件"));
     else
         VkMessageBox(GetOpenErrorText(code), MB_OK);
     return 0;

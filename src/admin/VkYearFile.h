@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The open year data file of an account set with the operator logged in to it. The
 // application owns one object for the whole run; its database is what GetYearDatabase gives
 // every subsystem. The login dialogs and the year-file dialogs hold their own objects to
@@ -54,6 +56,8 @@ public:
     int ShowOpenError(int code, int showMessages);
     // The message of a code ("" for none).
     QString GetOpenErrorText(int code) const;
+    // The busy message (code -14) after `work` ("打开年度文件"), with 重试 and 取消: true for 重试.
+    bool AskRetryBusy(const QString& work, QWidget* parent = nullptr) const;
     int GetLastCode() const { return m_nLastCode; }
 
     // Setters of the dialogs that edit the data; the callers write the tables.

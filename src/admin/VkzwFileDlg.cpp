@@ -306,9 +306,7 @@ void CVkzwFileDlg::OnFileNameChange(const QString& path)
             m_bChosenReadable = false;
             const int code = probe.GetLastCode();
             if (code == -14) {
-                if (VkMessageBox(QStringLiteral("打开年度文件：") + probe.GetOpenErrorText(code),
-                                 MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), this)
-                    == IDRETRY)
+                if (probe.AskRetryBusy(QStringLiteral("打开年度文件"), this))
                     continue;
             } else {
                 VkMessageBox(QStringLiteral("“") + QDir::toNativeSeparators(path) + QStringLiteral("”：")
