@@ -114,14 +114,9 @@ QString CVkBackupDlg::DefaultBackupName(const QString& unit, const QDate& today,
         ext.remove(0, 1);
     const QString tail =
         QStringLiteral("%1_%2_%3.bak").arg(10000 + 100 * today.month() + today.day()).arg(year).arg(ext);
-    return BackupFileNamePart(unit) + QString::number(today.year()) + tail.mid(1);
-}
-
-QString CVkBackupDlg::BackupFileNamePart(const QString& unit)
-{
     // The unit's name (which an imported description can carry) is part of one file name in
     // the chosen folder.
-    return FileNamePartOf(unit);
+    return FileNamePartOf(unit) + QString::number(today.year()) + tail.mid(1);
 }
 
 QString CVkBackupDlg::SafetyCopyPath(const QString& yearFile)

@@ -34,8 +34,6 @@ public:
     static QString DefaultBackupName(const QString& unit, const QDate& today, int year, const QString& dataExtension);
     // The safety copy of a restore (never the name of a backup set).
     static QString SafetyCopyPath(const QString& yearFile);
-    // The unit's name as a part of one file name: "/", "\" and the control characters become "_".
-    static QString BackupFileNamePart(const QString& unit);
 
     // The steps of the confirm button.
     void OnConfirm();

@@ -75,7 +75,6 @@ public:
     BusyWorkScope& operator=(const BusyWorkScope&) = delete;
 
 private:
-    friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
     friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
 
     BusyWorkScope* m_outer = nullptr;

@@ -92,9 +92,8 @@ public:
     // and a credit is rejected with kBothSidesNote after its "第n行：", a row showing a
     // summary or a subject without an amount or a quantity with "无金额！"; each rejected
     // row is a RowFaults entry. Such a row that a template or the generator wrote is left
-    // out instead, into MadeZeroRows.
+    // out instead (m_madeZeroRows).
     int CheckEntryLines(CZwP0Array& lines);
-    const QList<int>& MadeZeroRows() const { return m_madeZeroRows; }
     bool IsMadeLine(int row) const { return row >= 0 && row < m_rows.size() && m_rows[row].value(m_nDataCols + VH_MADE) == u"1"; }
     void SetMadeLine(int row, bool made);
     // After a good save: the zero lines it left out leave the screen, named in the info box

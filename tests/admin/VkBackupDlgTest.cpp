@@ -3,6 +3,7 @@
 #include "admin/VkBackupDlg.h"
 #include "admin/VkFileSwap.h"
 #include "admin/VkMDBBak.h"
+#include "platform/FileNameText.h"
 #include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
@@ -658,7 +659,7 @@ TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit.toStdString());
-        EXPECT_EQ(CVkBackupDlg::BackupFileNamePart(c.unit), c.part);
+        EXPECT_EQ(FileNamePartOf(c.unit), c.part);
         EXPECT_EQ(CVkBackupDlg::DefaultBackupName(c.unit, QDate(2007, 5, 3), 2007, u"rwd"_s),
                   c.part + u"20070503_2007_rwd.bak"_s);
         yearDb().Execute(u"UPDATE SYSTAB SET NA=?"_s, {c.unit}, dbFailOnError);
