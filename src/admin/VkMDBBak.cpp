@@ -36,6 +36,43 @@ struct ArchiveWriteFailed {};
 // A table stopped the backup; its message has been shown.
 struct BackupStopped {};
 
+// The head of a table's block in a set: its descriptor "NAME(F1,F2,…)", the name and columns
+// it gives, and the counts of the row values of each kind and of the rows.
+struct TableHead {
+    QString descriptor, name;
+    QStringList columns;
+    std::int32_t longs = 0, doubles = 0, texts = 0, rows = 0;
+};
+
+// Reads a table's head; one that cannot be a table's (a negative count, a descriptor without
+// its parentheses or naming other than one column per value, rows without values) breaks
+// the set. The restore and the check of a whole set read it alike.
+TableHead ReadTableHead(CVkArchiveReader& in)
+{
+    TableHead head;
+    head.descriptor = in.ReadString();
+    in.ReadInt();  // the field count: the three group counts say the same
+    head.longs = in.ReadInt();
+    head.doubles = in.ReadInt();
+    head.texts = in.ReadInt();
+    head.rows = in.ReadInt();
+    if (head.longs < 0 || head.doubles < 0 || head.texts < 0 || head.rows < 0)
+        throw ArchiveBroken{};
+    const qint64 columnCount = qint64(head.longs) + head.doubles + head.texts;
+    const qsizetype open = head.descriptor.indexOf(u'(');
+    const qsizetype close = head.descriptor.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        throw ArchiveBroken{};
+    head.name = head.descriptor.left(open).trimmed();
+    const QString inner = head.descriptor.mid(open + 1, close - open - 1).trimmed();
+    if (!inner.isEmpty())
+        for (const QString& name : inner.split(u','))
+            head.columns << name.trimmed();
+    if (head.columns.size() != columnCount || (columnCount == 0 && head.rows > 0))
+        throw ArchiveBroken{};
+    return head;
+}
+
 // The wait cursor while the set is written or read, taken away while the operator is asked.
 class WaitCursor {
 public:
@@ -219,32 +256,16 @@ QString CVkMDBBak::CheckWholeSet(const QString& fileName)
         if (tables < 0)
             return cut.arg(0);
         for (; table < tables; ++table) {
-            const QString descriptor = in.ReadString();
-            in.ReadInt();
-            std::int32_t counts[3];
-            for (std::int32_t& count : counts)
-                count = in.ReadInt();
-            const std::int32_t rows = in.ReadInt();
-            if (counts[0] < 0 || counts[1] < 0 || counts[2] < 0 || rows < 0)
+            const TableHead head = ReadTableHead(in);
+            const qint64 perRow = 4 * qint64(head.longs) + 8 * qint64(head.doubles) + head.texts;
+            if (!in.CanHold(head.rows, perRow))
                 return cut.arg(table + 1);
-            // The descriptor names one column per value of a row, as the restore reads it.
-            const qsizetype open = descriptor.indexOf(u'(');
-            const qsizetype close = descriptor.lastIndexOf(u')');
-            const QString inner = open >= 0 && close > open ? descriptor.mid(open + 1, close - open - 1).trimmed() : QString();
-            if (open < 0 || close < open
-                || (inner.isEmpty() ? 0 : inner.count(u',') + 1) != qint64(counts[0]) + counts[1] + counts[2])
-                return cut.arg(table + 1);
-            const qint64 perRow = 4 * qint64(counts[0]) + 8 * qint64(counts[1]) + counts[2];
-            if (perRow == 0 && rows > 0)
-                return cut.arg(table + 1);
-            if (!in.CanHold(rows, perRow))
-                return cut.arg(table + 1);
-            for (std::int32_t row = 0; row < rows; ++row) {
-                for (std::int32_t c = 0; c < counts[0]; ++c)
+            for (std::int32_t row = 0; row < head.rows; ++row) {
+                for (std::int32_t c = 0; c < head.longs; ++c)
                     in.ReadInt();
-                for (std::int32_t c = 0; c < counts[1]; ++c)
+                for (std::int32_t c = 0; c < head.doubles; ++c)
                     in.ReadDouble();
-                for (std::int32_t c = 0; c < counts[2]; ++c)
+                for (std::int32_t c = 0; c < head.texts; ++c)
                     in.ReadBytes();
             }
         }
@@ -492,28 +513,11 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
 
 bool CVkMDBBak::ReadTable(CVkArchiveReader& in, JetDb& target)
 {
-    const QString descriptor = in.ReadString();
-    in.ReadInt();  // the field count: the three group counts say the same
-    const std::int32_t longs = in.ReadInt();
-    const std::int32_t doubles = in.ReadInt();
-    const std::int32_t texts = in.ReadInt();
-    const std::int32_t rowCount = in.ReadInt();
-    if (longs < 0 || doubles < 0 || texts < 0 || rowCount < 0)
-        throw ArchiveBroken{};
-    const qint64 columnCount = qint64(longs) + doubles + texts;
-
-    const qsizetype open = descriptor.indexOf(u'(');
-    const qsizetype close = descriptor.lastIndexOf(u')');
-    if (open < 0 || close < open)
-        throw ArchiveBroken{};
-    const QString tableName = descriptor.left(open).trimmed();
-    const QString inner = descriptor.mid(open + 1, close - open - 1).trimmed();
-    QStringList names;
-    if (!inner.isEmpty())
-        for (const QString& name : inner.split(u','))
-            names << name.trimmed();
-    if (names.size() != columnCount || (columnCount == 0 && rowCount > 0))
-        throw ArchiveBroken{};
+    const TableHead head = ReadTableHead(in);
+    const QString& descriptor = head.descriptor;
+    const QString& tableName = head.name;
+    const QStringList& names = head.columns;
+    const std::int32_t longs = head.longs, doubles = head.doubles, texts = head.texts, rowCount = head.rows;
 
     // The statement names the new database's own table and fields: the names in the set
     // only choose among them, so nothing from the file reaches the SQL text.
