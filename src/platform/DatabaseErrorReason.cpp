@@ -19,6 +19,9 @@ QString bareName(QString name)
     return dot >= 0 ? name.mid(dot + 1) : name;
 }
 
+// The engine's refusal of data the read rule hides, naming it.
+const QString kHiddenData = QStringLiteral("^access to (.+) is prohibited$");
+
 // The first capture of `pattern` in `text`, or "".
 QString captured(const QString& text, const QString& pattern)
 {
@@ -111,6 +114,11 @@ QString BusyFileMessage(const QString& path)
     return QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙，请稍后再试！");
 }
 
+bool IsReadRuleError(const JetError& error)
+{
+    return error.message() == u"not authorized" || !captured(error.message(), kHiddenData).isEmpty();
+}
+
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
@@ -120,11 +128,11 @@ QString DatabaseErrorReason(const JetError& error)
         return message;
     // The read rule of a query-only connection (a formula's statement): what it may not read,
     // or that it may only read.
-    const QString hidden = captured(message, QStringLiteral("^access to (.+) is prohibited$"));
-    if (!hidden.isEmpty())
-        return QStringLiteral("公式中的语句不能读取受保护的数据“%1”！").arg(hidden);
-    if (message == u"not authorized")
-        return QStringLiteral("公式中的语句只能读取数据，不能修改数据文件！");
+    if (IsReadRuleError(error)) {
+        const QString hidden = captured(message, kHiddenData);
+        return hidden.isEmpty() ? QStringLiteral("公式中的语句只能读取数据，不能修改数据文件！")
+                                : QStringLiteral("公式中的语句不能读取受保护的数据“%1”！").arg(hidden);
+    }
     switch (error.kind()) {
     case JetErrorClass::Locked:
         return BusyFileMessage(JetBusyFile());

@@ -10,6 +10,11 @@ class JetError;
 // operator holds is BusyFileMessage of the file the error met (JetBusyFile).
 QString DatabaseErrorReason(const JetError& error);
 
+// Whether the engine refused a formula's statement by the read rule of a query-only
+// connection: data it may not read, or any write. DatabaseErrorReason tells it in the words
+// the windows use.
+bool IsReadRuleError(const JetError& error);
+
 // "数据文件“2008.rwd”正忙，请稍后再试！" for the file at `path` (its name only);
 // "数据文件正忙，请稍后再试！" when the file is not known.
 QString BusyFileMessage(const QString& path);
