@@ -299,6 +299,17 @@ struct Utf8Evidence {
     qsizetype wide = -1;  // the first byte beyond ASCII
 };
 
+// Whether `bytes` are GB18030 text: decoded without a NUL, they encode back to themselves
+// (invalid bytes decode as a replacement that does not). The decoded text in `text`.
+bool IsGb18030Text(QByteArrayView bytes, QString* text = nullptr)
+{
+    QString decoded = FromGb18030(bytes);
+    const bool isText = !decoded.contains(QChar(u'\0')) && ToGb18030(decoded) == bytes;
+    if (text)
+        *text = std::move(decoded);
+    return isText;
+}
+
 Utf8Evidence WeighUtf8(const QByteArray& bytes)
 {
     const qsizetype wide =
@@ -311,9 +322,7 @@ Utf8Evidence WeighUtf8(const QByteArray& bytes)
         return {};
     if (ReadsAsUtf8Text(decoded))
         return {Utf8Evidence::Utf8, wide};
-    const QString gb = FromGb18030(bytes);
-    const bool gbText = !gb.contains(QChar(u'\0')) && ToGb18030(gb) == bytes;
-    return {gbText ? Utf8Evidence::Either : Utf8Evidence::Utf8, wide};
+    return {IsGb18030Text(bytes) ? Utf8Evidence::Either : Utf8Evidence::Utf8, wide};
 }
 
 QString Utf8Refusal()
@@ -612,17 +621,14 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
     else if (utf8.kind == Utf8Evidence::Either && !IsGb18030Agreed(path))
         return EitherReadingText(QStringLiteral("数据文件“%1”第%2行：").arg(name, QString::number(lineOf(utf8.wide))), bytes,
                                  utf8.wide, false);
-    // Invalid bytes decode as a replacement that does not encode back to them. The whole file
-    // at once; the line is looked for only when it is not text.
-    const QString text = FromGb18030(bytes);
-    const bool isText = !text.contains(QChar(u'\0')) && ToGb18030(text) == bytes;
+    // The whole file at once; the line is looked for only when it is not text.
+    QString text;
+    const bool isText = IsGb18030Text(bytes, &text);
     if (!isText) {
         for (qsizetype start = 0, at = 0; at < bytes.size(); ++at) {
             if (bytes[at] != '\n' && bytes[at] != '\r')
                 continue;
-            const QByteArrayView raw(bytes.constData() + start, at - start);
-            const QString line = FromGb18030(raw);
-            if (line.contains(QChar(u'\0')) || ToGb18030(line) != raw)
+            if (!IsGb18030Text(QByteArrayView(bytes.constData() + start, at - start)))
                 return StandardLineRefusal(name, lineOf(start), QStringLiteral("不是GB18030编码的文本！"));
             start = at + 1;
         }
@@ -804,10 +810,10 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     // The new set is written whole into a folder of its own inside the chosen one, and only
     // then takes the older export's names; whatever fails before the last name is taken, the
     // chosen folder is left as it was.
-    const QString unchanged = QStringLiteral("\n文件夹中原有的文件未做任何改动。");
+    // Every failure says so: whatever fails, the chosen folder holds what it held.
     const auto fail = [failure](const QString& why) {
         if (failure)
-            *failure = why;
+            *failure = why + QStringLiteral("\n文件夹中原有的文件未做任何改动。");
         return false;
     };
     const QString descriptionName = GetStandardFileName();
@@ -828,14 +834,12 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
             continue;
         return fail((name == descriptionName
                          ? QStringLiteral("“%1”是文件夹，不能写入格式文件！").arg(QDir::toNativeSeparators(path))
-                         : StandardWriteFailure(path))
-                    + unchanged);
+                         : StandardWriteFailure(path)));
     }
     QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-XXXXXX")));
     if (!mkdtemp(pattern.data()))
         return fail(QStringLiteral("不能在文件夹“%1”中写入文件：%2！")
-                        .arg(QDir::toNativeSeparators(folder), SystemReason(errno))
-                    + unchanged);
+                        .arg(QDir::toNativeSeparators(folder), SystemReason(errno)));
     const QString stage = QFile::decodeName(pattern);
     struct RemovedAtEnd {
         QString path;
@@ -843,8 +847,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     } const removeStage{stage};
     // What went wrong in the new set is told by the names the files were to have.
     const auto failInStage = [&](QString why) {
-        return fail(why.replace(stage, folder).replace(QDir::toNativeSeparators(stage), QDir::toNativeSeparators(folder))
-                    + unchanged);
+        return fail(why.replace(stage, folder).replace(QDir::toNativeSeparators(stage), QDir::toNativeSeparators(folder)));
     };
     try {
         for (CVkDataType* module : std::as_const(m_modules))
@@ -876,7 +879,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     // description last: a name that cannot be freed or taken puts everything back.
     const QString aside = QDir(stage).filePath(QStringLiteral("_vkOlder"));
     if (!QDir().mkdir(aside))
-        return fail(QStringLiteral("不能在文件夹“%1”中写入文件！").arg(QDir::toNativeSeparators(folder)) + unchanged);
+        return fail(QStringLiteral("不能在文件夹“%1”中写入文件！").arg(QDir::toNativeSeparators(folder)));
     const auto move = [](const QString& from, const QString& to) {
         return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };
@@ -886,7 +889,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
             move(QDir(folder).filePath(name), QDir(stage).filePath(name));
         for (const QString& name : std::as_const(movedAside))
             move(QDir(aside).filePath(name), QDir(folder).filePath(name));
-        return fail(what.arg(QDir::toNativeSeparators(path)) + u'：' + SystemReason(error) + u'！' + unchanged);
+        return fail(what.arg(QDir::toNativeSeparators(path)) + u'：' + SystemReason(error) + u'！');
     };
     for (const QString& name : std::as_const(names)) {
         const QString target = QDir(folder).filePath(name);
@@ -1086,16 +1089,16 @@ bool CVkApp::ImportStandard(const QString& folder)
         question += QStringLiteral("导入后：\n") + StandardCountsText(incoming, present) + QStringLiteral("\n\n");
     if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
         question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
-    m_standardImportNotes = GetStandardImportNotes(description);
+    QStringList notes = GetStandardImportNotes(description);
     if (codeBefore != codeAfter)
-        m_standardImportNotes << (codeAfter.isEmpty()
-                                      ? QStringLiteral("当前数据文件的标识码“%1”导入后将被清空，请在“系统／年度文件信息”中重新输入！")
-                                            .arg(codeBefore)
-                                      : QStringLiteral("标识码将由“%1”变为“%2”！").arg(codeBefore, codeAfter));
-    for (const QString& note : std::as_const(m_standardImportNotes))
+        notes << (codeAfter.isEmpty()
+                      ? QStringLiteral("当前数据文件的标识码“%1”导入后将被清空，请在“系统／年度文件信息”中重新输入！")
+                            .arg(codeBefore)
+                      : QStringLiteral("标识码将由“%1”变为“%2”！").arg(codeBefore, codeAfter));
+    for (const QString& note : std::as_const(notes))
         question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
     question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
-    if (!ConfirmStandardImport(question, incoming, present)) {
+    if (!ConfirmStandardImport(question, incoming, present, notes)) {
         QFile::remove(tempPath);
         return false;
     }
@@ -1175,7 +1178,7 @@ bool CVkApp::ConfirmGb18030Reading(const QString& question, const QString&)
 }
 
 bool CVkApp::ConfirmStandardImport(const QString& question, const QList<StandardCount>&,
-                                   const QList<StandardCount>&)
+                                   const QList<StandardCount>&, const QStringList&)
 {
     return VkMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), m_pMainFrame.get()) == IDYES;
 }

@@ -136,11 +136,10 @@ public:
     // What the modules say an import of the description changes of the data as it comes.
     QStringList GetStandardImportNotes(const QString& description);
     // Asks whether the import may replace the year, the question naming what comes in
-    // against what is there (and m_standardImportNotes, what the import changes of the data
-    // as it comes); its default is No. zwtool answers it without a window.
+    // against what is there and (`notes`, also in the question) what the import changes of
+    // the data as it comes; its default is No. zwtool answers it without a window.
     virtual bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
-                                       const QList<StandardCount>& present);
-    QStringList m_standardImportNotes;
+                                       const QList<StandardCount>& present, const QStringList& notes);
     // Asks whether a file of the import whose bytes read as UTF-8 and as GB18030 alike may be
     // read as GB18030: the question shows both readings, its default is No. zwtool tells the
     // refusal (both readings too) and answers No.

@@ -81,8 +81,8 @@ QString g_yearPath;
 QString EngineErrorText(const JetError& error)
 {
     // The read rule of a formula's statement is the program's, told as the windows tell it.
-    const bool readRule = error.message().endsWith(QLatin1String(" is prohibited")) || error.message() == u"not authorized";
-    return error.kind() == JetErrorClass::Locked || readRule ? DatabaseErrorReason(error) : error.describe();
+    return error.kind() == JetErrorClass::Locked || IsReadRuleError(error) ? DatabaseErrorReason(error)
+                                                                           : error.describe();
 }
 
 // One formula's line: the result, or the evaluator's (or the engine's) error.
@@ -207,11 +207,11 @@ public:
     bool m_replaceFewer = false;
 
     bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
-                               const QList<StandardCount>& present) override
+                               const QList<StandardCount>& present, const QStringList& notes) override
     {
         printLine(stderr, QStringLiteral("zwtool: message: ") + question);
         const QString fewer = StandardImportShrinks(incoming, present);
-        if (fewer.isEmpty() && m_standardImportNotes.isEmpty())
+        if (fewer.isEmpty() && notes.isEmpty())
             return true;
         if (m_replaceFewer)
             return true;
@@ -219,7 +219,7 @@ public:
         // brings less than the year holds.
         if (fewer.isEmpty()) {
             printLine(stderr, QStringLiteral("zwtool: the import changes the data as it comes: ")
-                                  + m_standardImportNotes.join(u' ')
+                                  + notes.join(u' ')
                                   + QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
             return false;
         }
