@@ -146,8 +146,8 @@ int CAstDepreciationDlg::BuildEntries()
     const int runYear = yearFile ? yearFile->GetYear() : 0;
     const int runMonth = month.toInt();
 
-    auto balance = [this, &month](const QString& sql, const QString& code) {
-        JetRecordset rs = m_database.OpenRecordset(sql, {code, month});
+    auto balance = [this](const QString& sql, const JetValues& values) {
+        JetRecordset rs = m_database.OpenRecordset(sql, values);
         return rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
     };
     // Room left on each accumulated-depreciation subject: what its cards may still be
@@ -155,16 +155,13 @@ int CAstDepreciationDlg::BuildEntries()
     QMap<QString, double> room;
     for (Card& card : cards) {
         card.V = balance(QStringLiteral("select iif(Count(*)>0,sum(f*my),0) from p0 where kno=? and TT<=? And mk='4'"),
-                         card.KNO);
+                         {card.KNO, month});
         room[card.MO] += card.V - card.W;
     }
     // Every line already on the subject counts, reviewed or not and of any month: a run
     // answered 是 after an unreviewed one of the month must not charge past the residual value.
-    for (auto it = room.begin(); it != room.end(); ++it) {
-        JetRecordset rs =
-            m_database.OpenRecordset(QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {it.key()});
-        it.value() -= rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
-    }
+    for (auto it = room.begin(); it != room.end(); ++it)
+        it.value() -= balance(QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {it.key()});
 
     QStringList skipped;
     m_cappedCards.clear();
