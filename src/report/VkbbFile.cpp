@@ -44,9 +44,9 @@ private:
     bool m_set = false;
 };
 
-void ShowFileError(const char* text, QWidget* parent)
+void ShowFileError(const QString& text, QWidget* parent)
 {
-    VkMessageBox(QString::fromUtf8(text), MB_ICONEXCLAMATION, QString(), parent);
+    VkMessageBox(text, MB_ICONEXCLAMATION, QString(), parent);
 }
 
 // Reads columns and rows, refusing an empty grid with its message; a count that no file of
@@ -345,7 +345,7 @@ bool CVkbbData::LoadFile(const QString& path, bool headerOnly, QWidget* parent)
     const QString extension = CVkFontHelper::GetFileExtension(path);
     QFile file(path);
     if ((!headerOnly && extension != u"QRX" && extension != u"QRS") || !file.open(QIODevice::ReadOnly)) {
-        ShowFileError("打开文档失败。", parent);
+        ShowFileError(QStringLiteral("打开文档失败。"), parent);
         return false;
     }
     // Each piece replaces the object only when it read all it needs.
@@ -363,7 +363,7 @@ bool CVkbbData::LoadFile(const QString& path, bool headerOnly, QWidget* parent)
         damaged = in.IsDamaged();
     }
     if (damaged)
-        ShowFileError("打开文档失败。", parent);
+        ShowFileError(QStringLiteral("打开文档失败。"), parent);
     return done;
 }
 
@@ -371,12 +371,12 @@ bool CVkbbData::SaveFile(const QString& path, QWidget* parent) const
 {
     const QString extension = CVkFontHelper::GetFileExtension(path);
     if (extension != u"QRX" && extension != u"QRS") {
-        ShowFileError("保存文档失败。", parent);
+        ShowFileError(QStringLiteral("保存文档失败。"), parent);
         return false;
     }
     WholeFileWriter file(path);
     if (!file.Begin()) {
-        VkMessageBox(QStringLiteral("无效的文件名。\n") + file.Failure(), MB_ICONEXCLAMATION, QString(), parent);
+        ShowFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
         return false;
     }
     bool written = false;
@@ -391,7 +391,7 @@ bool CVkbbData::SaveFile(const QString& path, QWidget* parent) const
     }
     if (!written) {
         file.Cancel();
-        VkMessageBox(QStringLiteral("保存文档失败。\n") + file.Failure(), MB_ICONEXCLAMATION, QString(), parent);
+        ShowFileError(QStringLiteral("保存文档失败。\n") + file.Failure(), parent);
     }
     return written;
 }
