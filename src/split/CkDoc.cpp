@@ -30,6 +30,20 @@ QString FirstCategory(const CZwSubt& subject, int which)
 
 double CellValue(const QString& text) { return StrToDouble(text.trimmed()); }
 
+// Whether a subject is split by project or unit (its purpose "a").
+bool IsSplitSubject(const CZwSubt& subject)
+{
+    return subject.Text(CZwSubt::OP).trimmed().compare(u"a", Qt::CaseInsensitive) == 0;
+}
+
+// Whether the subject `code` of `db` is split by project or unit.
+bool IsSplitSubject(const QString& code, JetDb& db)
+{
+    CZwSubt subject(1);
+    subject.Code() = code;
+    return subject.Find(db, VK_FIND_SELF, false) >= 1 && IsSplitSubject(subject);
+}
+
 // An attached line that cannot be stored, its codes as the pane shows them (without the
 // category digit, the empty ones left out).
 QString UnstorableLine(const CCkPm& entry, double amount)
@@ -87,12 +101,7 @@ bool CCkDoc::SaveData(bool bSaveAs)
     for (int r = 0; r < m_rows.size() && m_pDatabase; ++r) {
         const QString code = RowCell(r, VC_SUBJECT).trimmed();
         if (code.isEmpty() || std::fabs(CellValue(RowCell(r, VC_DEBIT))) > 0.001
-            || std::fabs(CellValue(RowCell(r, VC_CREDIT))) > 0.001)
-            continue;
-        CZwSubt subject(1);
-        subject.Code() = code;
-        if (subject.Find(*m_pDatabase, VK_FIND_SELF, false) < 1
-            || subject.Text(CZwSubt::OP).trimmed().compare(u"a", Qt::CaseInsensitive) != 0)
+            || std::fabs(CellValue(RowCell(r, VC_CREDIT))) > 0.001 || !IsSplitSubject(code, *m_pDatabase))
             continue;
         for (const CCkPm& entry : m_attached)
             if (entry.KNO == code && std::fabs(entry.MY) >= 0.001)
@@ -279,7 +288,7 @@ void CCkDoc::CountSubjectLines(const QString& code, int& hasDebit, int& hasCredi
 
 bool CCkDoc::IsSplitLine() const
 {
-    return !m_subject.Code().isEmpty() && m_subject.Text(CZwSubt::OP).trimmed().compare(u"a", Qt::CaseInsensitive) == 0;
+    return !m_subject.Code().isEmpty() && IsSplitSubject(m_subject);
 }
 
 // ---------------------------------------------------------------- the pane's rows
@@ -584,8 +593,7 @@ bool CCkDoc::OnHeaderInserted(CZwCerDir header, CZwP0Array& lines, JetDb& db)
     for (CZwP0& line : lines) {
         CZwSubt subject(1);
         subject.Code() = line.KNO;
-        if (line.KNO.isEmpty() || subject.Find(db, VK_FIND_SELF, false) < 1
-            || subject.Text(CZwSubt::OP).trimmed().compare(u"a", Qt::CaseInsensitive) != 0)
+        if (line.KNO.isEmpty() || subject.Find(db, VK_FIND_SELF, false) < 1 || !IsSplitSubject(subject))
             continue;
         const QString side = line.F > 0 ? QStringLiteral("借方") : QStringLiteral("贷方");
         const QString key = line.KNO + u'/' + QString::number(line.F);
