@@ -210,8 +210,8 @@ void CVkDoc::ClearSavedSign()
 
 void CVkDoc::DropRows(const QList<int>& rows)
 {
-    for (const QWidget* view : GetViews())
-        if (auto* hook = dynamic_cast<CVkDocViewHook*>(const_cast<QWidget*>(view)))
+    for (QWidget* view : GetViews())
+        if (auto* hook = dynamic_cast<CVkDocViewHook*>(view))
             if (hook->DropRows(rows))
                 return;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
@@ -232,8 +232,8 @@ QString CVkDoc::RowFaultsMessage(const QString& head)
     if (m_rowFaults.size() > kNamed)
         lines << QStringLiteral("等%1行").arg(m_rowFaults.size());
     if (!m_rowFaults.isEmpty())
-        for (const QWidget* view : GetViews())
-            if (auto* hook = dynamic_cast<CVkDocViewHook*>(const_cast<QWidget*>(view))) {
+        for (QWidget* view : GetViews())
+            if (auto* hook = dynamic_cast<CVkDocViewHook*>(view)) {
                 hook->GoToCell(m_rowFaults.first().row, m_rowFaults.first().column);
                 break;
             }
