@@ -550,9 +550,11 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
 // were, 重试 once the other has let go does what was asked.
 TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
 {
-    // A short wait, with the waiting box early in it.
-    const BusyWaitTimings timings(300, 50, &db());
-    GetSettingsDatabase()->SetBusyTimeout(300);
+    // A short wait, with the waiting box early in it and room enough after its delay for a
+    // loaded machine to show it before the wait ends.
+    constexpr int kTimeout = 1000, kBoxAfter = 200;
+    const BusyWaitTimings timings(kTimeout, kBoxAfter, &db());
+    GetSettingsDatabase()->SetBusyTimeout(kTimeout);
     const QString year = db().GetName();
     const QString settings = GetSettingsDatabase()->GetName();
     app.GetYearFile().m_strRights = u"012901300131"_s;
@@ -718,7 +720,7 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
                 watch.start(frame);
             });
             EXPECT_TRUE(watch.paintedAsked) << "the window was not painted while the command waited";
-            EXPECT_GE(watch.boxMs, 50);
+            EXPECT_GE(watch.boxMs, kBoxAfter);
             EXPECT_TRUE(watch.boxHasCancel);
             EXPECT_TRUE(held || answer == IDRETRY) << "the file was never held";
             held.reset();
