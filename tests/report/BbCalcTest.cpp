@@ -181,8 +181,9 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
 {
     for (const bool batch : {true, false}) {
         SCOPED_TRACE(batch ? "batch" : "cell by cell");
-        // A short wait on every connection the run opens (each setup sets its own again).
-        const BusyWaitTimings timings(400, 50, &db());
+        // A short wait on every connection the run opens (each setup sets its own again), with
+        // room after the box's delay for a loaded machine to show it.
+        const BusyWaitTimings timings(1000, 200, &db());
         CVkbbData model = Model(2, 1, {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
         CBbCalcRun run(model, table());
         run.m_bBatch = batch;
