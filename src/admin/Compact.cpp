@@ -83,9 +83,6 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     CompactOutcome outcome;
     const QString path = db.IsOpen() ? db.GetName() : pathIn;
     outcome.path = path;
-    if (db.IsOpen())
-        db.Close();
-    outcome.sizeBefore = FileSizeOf(path);
 
     bool ok = true;
     QString message;
@@ -95,11 +92,17 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     }
     // The file is this process's alone from before the first row is read until the copy has
     // taken its place: nobody writes rows the copy would miss, nor keeps the old file open.
+    // Taken while the database is still open: when another operator keeps it, the one wait
+    // for him is all, the file stays open and the command goes on to the busy message, with
+    // nothing to open again behind him.
     JetFileHold hold;
     if (ok) {
         message = HoldForReplacement(hold, path, outcome.busy);
         ok = message.isEmpty();
     }
+    if (ok && db.IsOpen())
+        db.Close();
+    outcome.sizeBefore = FileSizeOf(path);
     const QString copy = path + QStringLiteral("_vkCopy");
     // Held alone, a copy (or its journal) beside the file can only be what a killed run left:
     // it goes first, so this run works. Only one that cannot be removed stands in the way.

@@ -12,6 +12,7 @@
 #include "support/OtherProcess.h"
 
 #include <QLineEdit>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -21,25 +22,57 @@ namespace {
 
 // Another operator's program on the year file: it has the file open and holds the lock its
 // mode names ("open": none, "SHARED": a long read, "IMMEDIATE": a long write, "EXCLUSIVE")
-// until told to quit.
+// until told to quit. "IMMEDIATE-EXCLUSIVE" is a long write that keeps readers out as well
+// once "<file>.exclusive" is there (as a write does when its changes outgrow its memory), and
+// says so by "<file>.exclusive.done".
 TEST(ReplacementWaitChild, DISABLED_Run)
 {
     const QString path = other_process::ChildPath();
     if (path.isEmpty())
         GTEST_SKIP() << "run by ReplacementWaitTest";
     const QByteArray mode = other_process::ChildMode().toLatin1();
+    const bool growing = mode == "IMMEDIATE-EXCLUSIVE";
     JetDb db;
     db.Open(path);
     std::unique_ptr<OtherOperatorLock> lock;
     if (mode != "open") {
-        lock = std::make_unique<OtherOperatorLock>(path, mode.constData());
+        lock = std::make_unique<OtherOperatorLock>(path, growing ? "IMMEDIATE" : mode.constData());
         ASSERT_TRUE(lock->held());
     }
     other_process::SayReady(path);
+    if (growing) {
+        ASSERT_TRUE(other_process::WaitForFile(path + u".exclusive"_s));
+        lock.reset();
+        lock = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+        ASSERT_TRUE(lock->held());
+        other_process::Touch(path + u".exclusive.done"_s);
+    }
     ASSERT_TRUE(other_process::WaitToQuit(path));
 }
 
 constexpr char kHolderChild[] = "ReplacementWaitChild.DISABLED_Run";
+
+// Another program that writes the year through the engine alone, as a plain client does, never
+// sharing the file as this program's operators do: a row written in a transaction kept open
+// until it is told to quit, then committed (printing the engine's answer).
+TEST(ForeignWriterChild, DISABLED_Run)
+{
+    const QString path = other_process::ChildPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by ReplacementWaitTest";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO BAKT(N,TX) VALUES(77,'另一程序')", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    other_process::SayReady(path);
+    ASSERT_TRUE(other_process::WaitToQuit(path));
+    std::printf("commit=%d\n", sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    std::fflush(stdout);
+    sqlite3_close_v2(db);
+}
+
+constexpr char kForeignWriterChild[] = "ForeignWriterChild.DISABLED_Run";
 
 class ReplacementWaitTest : public BackupTest {
 protected:
@@ -127,7 +160,7 @@ TEST_F(ReplacementWaitTest, EachCommandWaitsOnceThenNamesItsWorkAndTheFileWithRe
     const struct {
         const char* mode;
         bool writes;
-    } holds[] = {{"open", false}, {"SHARED", false}, {"IMMEDIATE", true}, {"EXCLUSIVE", true}};
+    } holds[] = {{"open", false}, {"SHARED", false}, {"IMMEDIATE", true}, {"EXCLUSIVE", true}, {"IMMEDIATE-EXCLUSIVE", true}};
     for (const auto& [hold, writes] : holds) {
         for (const Command& command : commands) {
             if (!command.replaces && !writes)
@@ -135,6 +168,15 @@ TEST_F(ReplacementWaitTest, EachCommandWaitsOnceThenNamesItsWorkAndTheFileWithRe
             SCOPED_TRACE(std::string(command.work) + " behind " + hold);
             BusyWaitWatch watch;
             PromptScript prompts;
+            // A write that keeps readers out too from the moment the command waits for it.
+            QFile::remove(path + u".exclusive"_s);
+            QFile::remove(path + u".exclusive.done"_s);
+            const PressOnBox growing([&](QWidget*) {
+                if (std::string(hold) != "IMMEDIATE-EXCLUSIVE")
+                    return;
+                other_process::Touch(path + u".exclusive"_s);
+                EXPECT_TRUE(other_process::WaitForFile(path + u".exclusive.done"_s));
+            });
             runBehind(hold, command.run, watch, prompts);
             ASSERT_EQ(prompts.shown().size(), 1u) << prompts.messages().join(u'\n').toStdString();
             EXPECT_EQ(prompts.messages()[0], QString::fromUtf8(command.work) + u"：数据文件“2007.rwd”正忙，请稍后再试！"_s);
@@ -170,6 +212,58 @@ TEST_F(ReplacementWaitTest, CancelInTheWaitingBoxEndsTheWaitAtOnce)
         EXPECT_EQ(watch.boxesAsked, 1);
         EXPECT_LT(watch.askedAt, kTimeout) << "取消 did not end the wait";
         EXPECT_EQ(dump(yearDb()), before);
+    }
+}
+
+// Another program has begun a write through the engine alone when the compaction or the
+// restore starts: they wait for it, and the row it commits meanwhile stays in the year, through
+// the compaction and through the restore's fall-back (the identification-code question
+// answered 否). Had either gone on, his commit would have gone into the file put aside.
+TEST_F(ReplacementWaitTest, AnotherProgramsWriteOpenAtTheStartIsKept)
+{
+    const BusyWaitTimings timings(60000, 150, &yearDb());
+    // Room the compaction gives back, so it does put a new file in place.
+    for (int i = 0; i < 200; ++i)
+        yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(1000 + i), QString(150, u'空')},
+                         dbFailOnError);
+    yearDb().Execute(u"DELETE FROM BAKT WHERE N>=1000"_s, dbFailOnError);
+    // A set of another account set: the restore asks, and 否 puts the year back.
+    yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
+    app.GetYearFile().GetAccountSetNo(true);
+    const struct {
+        const char* work;
+        std::function<void()> run;
+        bool asked;        // the identification-code question comes, answered 否
+        const char* said;  // the last word
+    } cases[] = {
+        {"整理当前年度数据文件", [this] { compact(); }, false, "当前年度文件：“"},
+        {"数据恢复", [this] { restore(); }, true, "当前年度数据文件没有改变，仍是恢复前的数据。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        yearDb().Execute(u"DELETE FROM BAKT WHERE N=77"_s, dbFailOnError);
+        const QStringList before = rows(u"SELECT N,TX FROM BAKT"_s);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        other_process::Child writer(path, "", kForeignWriterChild);
+        ASSERT_TRUE(writer.ready());
+        // He commits once the command waits for him; should it not wait, once it is over.
+        const PressOnBox commitWhenWaitedFor([&](QWidget*) { other_process::Touch(path + u".quit"_s); });
+        PromptScript prompts;
+        if (c.asked)
+            prompts.answer(IDNO);
+        c.run();
+        EXPECT_TRUE(writer.quit().contains(u"commit=0\n"_s));
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_TRUE(prompts.messages().last().startsWith(QString::fromUtf8(c.said)))
+            << prompts.messages().join(u'\n').toStdString();
+        ASSERT_TRUE(yearDb().IsOpen());
+        QStringList expected = before;
+        expected << u"i77|t另一程序"_s;
+        expected.sort();
+        EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), expected);
+        if (c.work == std::string("整理当前年度数据文件")) {
+            EXPECT_LT(QFileInfo(path).size(), sizeBefore) << "nothing was compacted";
+        }
     }
 }
 

@@ -20,7 +20,9 @@ using other_process::Child;
 // The other side: keeps the file open ("open"), holds it alone ("hold", or "briefhold" for
 // 300 ms after it is ready), or tries the
 // engine's write lock at once without waiting ("trywrite", printing the engine's answer);
-// then says it is ready and stays until told to quit.
+// then says it is ready and stays until told to quit. "pendingwrite" is another program's
+// write on the engine alone, that never shares the file: a row written in a transaction kept
+// open until it is told to quit, then committed (printing the engine's answer).
 TEST(JetFileHoldChild, DISABLED_Run)
 {
     const QString path = other_process::ChildPath();
@@ -33,6 +35,18 @@ TEST(JetFileHoldChild, DISABLED_Run)
         db.Open(path);
     } else if (mode == u"hold" || mode == u"briefhold") {
         ASSERT_EQ(hold.Acquire(path, 0), JetFileHold::Held);
+    } else if (mode == u"pendingwrite") {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; CREATE TABLE Pending(NA TEXT); INSERT INTO Pending VALUES('pending')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        other_process::SayReady(path);
+        ASSERT_TRUE(other_process::WaitToQuit(path));
+        std::printf("commit=%d\n", sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
+        std::fflush(stdout);
+        sqlite3_close_v2(raw);
+        return;
     } else if (mode == u"trywrite") {
         sqlite3* raw = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -106,6 +120,35 @@ TEST_F(JetFileHoldTest, AReplacementWaitsForNoOtherProcessAndKeepsEveryOpenerOut
         db.SetDefaultBusyTimeout(200);
     }
     EXPECT_EQ(text(QStringLiteral("Select Count(*) From CerCls")), QStringLiteral("0"));
+}
+
+// A program that writes the file through the engine alone, never sharing it as this program
+// does: a hold waits for his open write to end, and while held, no such writer begins one.
+TEST_F(JetFileHoldTest, AHoldWaitsForAnotherProgramsWriteAndKeepsSuchWritersOut)
+{
+    const QString file = path();
+    db.Close();
+    {
+        Child writer(file, "pendingwrite", kChild);
+        ASSERT_TRUE(writer.ready());
+        JetFileHold hold;
+        EXPECT_EQ(hold.Acquire(file, 100), JetFileHold::OtherUsers) << "held over another program's open write";
+        EXPECT_FALSE(JetFileHold::IsHeldHere(file));
+        EXPECT_TRUE(writer.quit().contains(QStringLiteral("commit=%1\n").arg(SQLITE_OK)));
+        ASSERT_EQ(hold.Acquire(file, 0), JetFileHold::Held);
+        Child trying(file, "trywrite", kChild);
+        const QString said = trying.quit();
+        EXPECT_TRUE(said.contains(QStringLiteral("\nrc=%1\n").arg(SQLITE_BUSY))) << "written while held: " << said.toStdString();
+        // This process reads the held file as before.
+        JetDb reader;
+        ASSERT_NO_THROW(reader.Open(file));
+        EXPECT_EQ(reader.OpenRecordset(QStringLiteral("Select NA From Pending")).getText(0),
+                  QStringLiteral("pending"));
+    }
+    // Let go, the file takes writers again.
+    Child trying(file, "trywrite", kChild);
+    const QString said = trying.quit();
+    EXPECT_TRUE(said.contains(QStringLiteral("\nrc=%1\n").arg(SQLITE_OK))) << said.toStdString();
 }
 
 TEST_F(JetFileHoldTest, ThisProcesssOwnConnectionsNeitherBlockAHoldNorLoseTheirLocks)

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -31,6 +33,11 @@ struct Entry {
     bool locking = true;  // false where the file system has no such locks: nothing to tell
     int shares = 0;
     int holds = 0;
+    // While held: a connection of the engine's own in a write transaction on the file, so that
+    // no writer of any program (one that never shares the file as ours do) begins a write, and
+    // one that had begun commits before the hold is taken. In this process, too, it keeps
+    // every other connection from writing; reading stays open to them all.
+    sqlite3* writeLock = nullptr;
 };
 
 std::mutex g_mutex;
@@ -103,6 +110,46 @@ OpenAnswer openLocked(const QString& path, short type, Entry& out)
     return OpenAnswer::Done;
 }
 
+enum class WriteLockAnswer { Done, Busy, Unavailable };
+
+// Takes the engine's write lock on the file at `path` for `e`, without waiting. Unavailable
+// where the engine cannot write the file at all (a damaged or read-only file): then no writer
+// can, and the replacement goes on without it.
+WriteLockAnswer takeWriteLock(Entry& e, const QString& path)
+{
+    if (e.writeLock)
+        return WriteLockAnswer::Done;
+    sqlite3* db = nullptr;
+    // The engine's own file system by name: whatever file system is put in front of it for the
+    // connections that use the file (a test's), the lock is the one they all meet.
+    if (sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, "unix")
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return WriteLockAnswer::Unavailable;
+    }
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        e.writeLock = db;
+        return WriteLockAnswer::Done;
+    }
+    sqlite3_close_v2(db);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? WriteLockAnswer::Busy
+                                                                      : WriteLockAnswer::Unavailable;
+}
+
+// Lets the engine's write lock go. Before the descriptor of the entry closes: a close drops
+// every lock the process has on the file, the engine's included, and the engine keeps its own
+// descriptor open while another connection of the process still has the file locked.
+void dropWriteLock(Entry& e)
+{
+    if (!e.writeLock)
+        return;
+    sqlite3_exec(e.writeLock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(e.writeLock);
+    e.writeLock = nullptr;
+}
+
 // Gives up one share or hold of an entry; the descriptor goes with the last one, when no
 // connection of this process uses the file any more.
 void releaseEntry(std::uint64_t id, bool hold)
@@ -112,6 +159,8 @@ void releaseEntry(std::uint64_t id, bool hold)
     if (!e)
         return;
     (hold ? e->holds : e->shares) -= 1;
+    if (e->holds <= 0)
+        dropWriteLock(*e);
     if (e->shares <= 0 && e->holds <= 0) {
         ::close(e->fd);
         std::erase_if(g_entries, [id](const Entry& x) { return x.id == id; });
@@ -177,6 +226,15 @@ void JetFileShare::Release()
 
 JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
 {
+    // The file held already stays held without a moment let go, in which another writer
+    // could get in.
+    if (m_key) {
+        std::lock_guard lock(g_mutex);
+        struct stat st = {};
+        const Entry* e = findEntry(m_key);
+        if (e && statPath(path, st) && e->dev == st.st_dev && e->ino == st.st_ino)
+            return Held;
+    }
     Release();
     std::uint64_t id = 0;
     {
@@ -216,15 +274,17 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
             break;
         }
     }
-    // The replacement's own turn is taken; now every other user must have closed the file.
-    // Waited for as for another operator's lock: the operator sees it and may stop it.
+    // The replacement's own turn is taken; now every other user must have closed the file,
+    // and every other writer, of whatever program, finished. Waited for as for another
+    // operator's lock: the operator sees it and may stop it.
     const auto start = Clock::now();
     const auto over = qScopeGuard([] { JetBusyWaitOver(); });
     for (;;) {
         {
             std::lock_guard lock(g_mutex);
             Entry* e = findEntry(id);
-            if (!e->locking || setLock(e->fd, F_WRLCK, kUsersByte) == LockAnswer::Done) {
+            if ((!e->locking || setLock(e->fd, F_WRLCK, kUsersByte) == LockAnswer::Done)
+                && takeWriteLock(*e, path) != WriteLockAnswer::Busy) {
                 m_key = id;
                 return Held;
             }
