@@ -314,6 +314,12 @@ void CVkBackupDlg::OnCopy()
         VkMessageBox(QStringLiteral("“%1”不存在！").arg(m_strLocation), MB_ICONWARNING, QString(), this);
         return;
     }
+    // A folder or another non-file under the name is refused before the question, which it
+    // would only seem to answer.
+    if (const QString taken = NameTakenFailure(m_strFileName); !taken.isEmpty()) {
+        VkMessageBox(QStringLiteral("拷贝失败！\n") + taken, MB_ICONWARNING, QString(), this);
+        return;
+    }
     if (QFileInfo::exists(m_strFileName)
         && VkMessageBox(QStringLiteral("“%1”已存在，覆盖它吗？").arg(m_strFileName), MB_YESNO | MB_ICONQUESTION,
                         QString(), this)
@@ -453,6 +459,8 @@ void CVkBackupDlg::OnRestore()
                 VkMessageBox(YearUnchanged(), MB_ICONINFORMATION, QString(), this);
             return;
         }
+        // The restore is whole: the copy taken against its failure has done its work.
+        QFile::remove(safety);
         QString done = QStringLiteral("数据恢复成功！\n  请退出重新注册。");
         // Rows the year has no table or field for, let pass at the question, are no rows lost
         // unnoticed: the last word counts them.

@@ -138,11 +138,15 @@ QString NewFileFailure(const QString& path, const JetError& error)
     return FileFailureLines(path, taken.isEmpty() ? DatabaseErrorReason(error) : taken);
 }
 
+QString NameTakenFailure(const QString& path)
+{
+    const QString taken = NameTaken(path);
+    return taken.isEmpty() ? QString() : FileFailureLines(path, taken);
+}
+
 QString ReplacementObstacle(const QString& target)
 {
-    const QString aside = AsideName(target);
-    const QString taken = NameTaken(aside);
-    return taken.isEmpty() ? QString() : FileFailureLines(aside, taken);
+    return NameTakenFailure(AsideName(target));
 }
 
 bool TryOpen(JetDb& db, const QString& path, QString* failure)

@@ -38,6 +38,10 @@ bool ReplaceFileVerified(const QString& replacement, const QString& target, JetF
 // such, else the engine's reason.
 QString NewFileFailure(const QString& path, const JetError& error);
 
+// What holds the name `path` where a file is to be written, a folder or another non-file (never
+// a link, which the writers replace), as the lines naming it and why; empty when nothing does.
+QString NameTakenFailure(const QString& path);
+
 // When a replacement of `target` failed: what stands in the way under the name the old file
 // is kept aside by ("_vkPrevious"), a folder or another non-file, as the lines naming it and
 // why; empty when nothing does.

@@ -208,7 +208,10 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         if (!m_pDatabase->IsReadOnly())
             snapshot.emplace(*m_pDatabase);
         WriteSet(out);
-        if (out.HasFailed() || !file.Commit())
+        // What the disk kept is read back before it takes the name: a set is done only when its
+        // header and every block's rows are there to the last byte, and one that is not never
+        // takes the place of the set written there before.
+        if (out.HasFailed() || !file.Commit(&CVkMDBBak::CheckWholeSet))
             throw ArchiveWriteFailed{};
     } catch (const BackupStopped&) {
         file.Cancel();
@@ -225,13 +228,6 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         ReportFileError(QStringLiteral("保存文档失败。\n")
                             + FileFailureLines(m_pDatabase->GetName(), DatabaseErrorReason(error)),
                         parent);
-        return false;
-    }
-    // What the disk kept, read back: a set is done only when its header and every block's
-    // rows are there to the last byte.
-    if (const QString why = CheckWholeSet(fileName); !why.isEmpty()) {
-        QFile::remove(fileName);
-        ReportFileError(QStringLiteral("保存文档失败。\n") + FileFailureLines(fileName, why), parent);
         return false;
     }
     return true;

@@ -8,8 +8,10 @@
 #include "data/SysCsTab.h"
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetFileHold.h"
 #include "ui/VkEdit.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
@@ -326,8 +328,24 @@ void CVkNewYearFileDlg::CreateYearFile()
     // A file another operator holds stops the creation like any failure, then goes on to the
     // busy message with 重试 instead of the creation's own.
     std::optional<JetError> busy;
+    // What a creation killed here left (the hidden file and its journal) goes first: only a
+    // file whose process has ended and that nobody has open.
+    const QString buildPrefix = u'.' + m_strYear + u'.' + ext + u'.';
+    LeftoversOfEndedRuns(folder, buildPrefix, [](const QString& left) {
+        const QString journal = QStringLiteral("-journal");
+        if (left.endsWith(journal)) {
+            if (!QFileInfo::exists(left.chopped(journal.size())))
+                QFile::remove(left);
+            return;
+        }
+        JetFileHold hold;
+        if (hold.Acquire(left, 0) != JetFileHold::Held)
+            return;
+        QFile::remove(left + journal);
+        QFile::remove(left);
+    });
     const QString buildPath =
-        folder + u'.' + m_strYear + u'.' + ext + u'.' + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        folder + buildPrefix + TemporaryNameMark() + QUuid::createUuid().toString(QUuid::Id128).left(8);
     CVkAppServices* services = GetAppServices();
     {
         JetDb target;

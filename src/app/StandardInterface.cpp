@@ -34,6 +34,8 @@
 #include <functional>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 // The width of the unit name column of SYSTAB, in bytes.
@@ -805,6 +807,31 @@ void CVkApp::OnExportStandard()
                  MB_ICONINFORMATION, QString(), m_pMainFrame.get());
 }
 
+namespace {
+
+// What an export killed in `folder` left in its stage. Without "_vkOlder" it had not begun on the
+// folder's files: the stage goes. With it, the new set stood whole in the stage and the older
+// files were going aside: the rest of the new set takes its names (the description last), as the
+// export would have gone on, and only then the stage goes with the older files. A name that
+// cannot be taken keeps the stage as it is, older files and all.
+void FinishKilledExport(const QString& stage, const QString& folder, const QString& descriptionName)
+{
+    const QDir dir(stage);
+    if (QFileInfo(dir.filePath(QStringLiteral("_vkOlder"))).isDir()) {
+        QStringList staged = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (staged.removeAll(descriptionName) > 0)
+            staged << descriptionName;
+        for (const QString& name : std::as_const(staged))
+            if (std::rename(QFile::encodeName(dir.filePath(name)).constData(),
+                            QFile::encodeName(QDir(folder).filePath(name)).constData())
+                != 0)
+                return;
+    }
+    QDir(stage).removeRecursively();
+}
+
+} // namespace
+
 bool CVkApp::ExportStandard(const QString& folder, QString* failure)
 {
     // The new set is written whole into a folder of its own inside the chosen one, and only
@@ -836,18 +863,31 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
                          ? QStringLiteral("“%1”是文件夹，不能写入格式文件！").arg(QDir::toNativeSeparators(path))
                          : StandardWriteFailure(path)));
     }
-    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-XXXXXX")));
+    // What an export killed here left goes first.
+    LeftoversOfEndedRuns(folder, QStringLiteral("_vkExport-"),
+                         [&](const QString& left) { FinishKilledExport(left, folder, descriptionName); });
+    QByteArray pattern =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-") + TemporaryNameMark() + QStringLiteral("XXXXXX")));
     if (!mkdtemp(pattern.data()))
         return fail(QStringLiteral("不能在文件夹“%1”中写入文件：%2！")
                         .arg(QDir::toNativeSeparators(folder), SystemReason(errno)));
     const QString stage = QFile::decodeName(pattern);
     struct RemovedAtEnd {
         QString path;
-        ~RemovedAtEnd() { QDir(path).removeRecursively(); }
-    } const removeStage{stage};
-    // What went wrong in the new set is told by the names the files were to have.
+        int mark;
+        ~RemovedAtEnd()
+        {
+            QDir(path).removeRecursively();
+            if (mark >= 0)
+                ::close(mark);
+        }
+    } const removeStage{stage, MarkInUse(stage)};
+    // What went wrong in the new set is told by the names the files were to have (the folder
+    // as the stage's name was made from it, without a closing "/" of its own).
+    const QString shownFolder = QDir(folder).path();
     const auto failInStage = [&](QString why) {
-        return fail(why.replace(stage, folder).replace(QDir::toNativeSeparators(stage), QDir::toNativeSeparators(folder)));
+        return fail(why.replace(stage, shownFolder)
+                        .replace(QDir::toNativeSeparators(stage), QDir::toNativeSeparators(shownFolder)));
     };
     try {
         for (CVkDataType* module : std::as_const(m_modules))

@@ -1,5 +1,7 @@
 #include "platform/FileWrite.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +52,14 @@ ssize_t SystemWrite(int fd, const char* data, size_t size)
             return -1;
         }
         size = size_t(std::min<qint64>(qint64(size), t_fault->bytesFree));
+        if (t_fault->bytesKept >= 0) {
+            const size_t kept = size_t(std::min<qint64>(qint64(size), t_fault->bytesKept));
+            if (kept > 0 && ::write(fd, data, kept) != ssize_t(kept))
+                return -1;
+            t_fault->bytesKept -= qint64(kept);
+            t_fault->bytesFree -= qint64(size);
+            return ssize_t(size);
+        }
     }
     const ssize_t n = ::write(fd, data, size);
     if (n > 0 && t_fault)
@@ -65,6 +77,53 @@ int SystemSync(int fd)
 }
 
 } // namespace
+
+QString TemporaryNameMark()
+{
+    return QString::number(qint64(::getpid())) + u'-';
+}
+
+int MarkInUse(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
+                          const std::function<void(const QString&)>& remove)
+{
+    const QDir dir(folder);
+    QStringList names;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); it.hasNext();)
+        if (const QString name = it.nextFileInfo().fileName(); name.startsWith(prefix))
+            names << name;
+    for (const QString& name : std::as_const(names)) {
+        const qsizetype dash = name.indexOf(u'-', prefix.size());
+        bool isNumber = false;
+        const qint64 pid = dash > prefix.size() ? name.mid(prefix.size(), dash - prefix.size()).toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == qint64(::getpid()))
+            continue;
+        // A process of that number still running (perhaps another one by now) keeps its name.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString path = dir.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0
+            || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+            continue;
+        const int mark = MarkInUse(path);
+        if (mark < 0)
+            continue;
+        remove(path);
+        ::close(mark);
+    }
+}
 
 QString SystemReason(int error)
 {
@@ -151,13 +210,19 @@ bool WholeFileWriter::Begin()
     const QFileInfo target(m_path);
     if (target.isDir() && !target.isSymLink())
         return Fail(EISDIR);
+    // What a killed run for this target left beside it goes first.
+    const QString prefix = target.fileName() + QStringLiteral(".vkPart");
+    LeftoversOfEndedRuns(target.absolutePath(), prefix,
+                         [](const QString& left) { ::unlink(QFile::encodeName(left).constData()); });
     // Beside the target, so the rename that puts it in place stays on one disk.
-    QByteArray pattern = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + u'/' + prefix + TemporaryNameMark()
+                                           + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(errno);
     m_fd = fd;
     m_tempPath = QFile::decodeName(pattern);
+    m_markFd = MarkInUse(m_tempPath);
     m_gathered.clear();
     m_gathered.reserve(kGatherBytes);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -195,7 +260,7 @@ qint64 WholeFileWriter::writeData(const char* data, qint64 size)
     return size;
 }
 
-bool WholeFileWriter::Commit()
+bool WholeFileWriter::Commit(const std::function<QString(const QString&)>& readBack)
 {
     if (m_fd < 0) {
         if (!Failed())
@@ -212,15 +277,21 @@ bool WholeFileWriter::Commit()
     m_fd = -1;
     if (::close(fd) != 0 && whole)
         whole = Fail(errno);
+    if (whole && readBack) {
+        m_reason = readBack(m_tempPath);
+        whole = m_reason.isEmpty();
+    }
     if (whole && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
         whole = Fail(errno);
     if (!whole) {
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();
+        DropMark();
         QIODevice::close();
         return false;
     }
     m_tempPath.clear();
+    DropMark();
     QIODevice::close();
     // The new name lasts only once the folder is on disk too.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
@@ -242,7 +313,15 @@ void WholeFileWriter::Cancel()
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();
     }
+    DropMark();
     m_gathered.clear();
     if (isOpen())
         QIODevice::close();
+}
+
+void WholeFileWriter::DropMark()
+{
+    if (m_markFd >= 0)
+        ::close(m_markFd);
+    m_markFd = -1;
 }

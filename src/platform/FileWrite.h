@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -26,8 +27,10 @@ public:
     bool Begin();
     bool Write(const QByteArray& bytes) { return write(bytes) == bytes.size(); }
     // Puts the whole file in place: false, the target as it was, when any write, the sync or
-    // the rename failed.
-    bool Commit();
+    // the rename failed. `readBack`, when given, reads the written file (named by the path it
+    // is given) from the disk before it takes the target's name: a reason it returns fails the
+    // commit with that reason, and the target stays as it was.
+    bool Commit(const std::function<QString(const QString&)>& readBack = nullptr);
     // Abandons the new content; the target stays as it was.
     void Cancel();
 
@@ -47,13 +50,29 @@ protected:
 private:
     bool Fail(int error);
     bool FlushGathered();
+    void DropMark();
 
     QString m_path;
     QString m_tempPath;
     int m_fd = -1;
+    int m_markFd = -1;  // the temporary file marked in use (LeftoversOfEndedRuns)
     QByteArray m_gathered;
     QString m_reason;
 };
+
+// What a killed writer left behind. A temporary name is "<prefix><pid>-<more>", naming the
+// process that made it, and the process keeps the file or folder marked in use (a lock the
+// system drops when the process ends, however it ends) while it works on it.
+// The part of a temporary name after its prefix that names this process: "<pid>-".
+QString TemporaryNameMark();
+// Marks the temporary file or folder `path` in use by this process; the mark goes with the
+// returned descriptor (close it when the work is done), -1 when none could be made.
+int MarkInUse(const QString& path);
+// Calls `remove` for each entry of `folder` named `prefix` + "<pid>-" + more whose process has
+// ended and which no process marks in use, while this process marks it (so no other run takes
+// it meanwhile). Nothing of a running process, nor any other name, is touched.
+void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
+                          const std::function<void(const QString&)>& remove);
 
 // The system's reason for `error` (an errno value) in the operator's words.
 QString SystemReason(int error);
@@ -66,10 +85,12 @@ bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason =
 
 // For tests on machines where no small file system can be mounted: while set, the writers of
 // this thread find `bytesFree` bytes of room in all, then `writeError`; a `syncError` fails
-// every sync. Unset by std::nullopt.
+// every sync. `bytesKept`, when not negative, is a disk that takes every write without a word
+// but keeps only that many bytes in all. Unset by std::nullopt.
 struct WriteFault {
     qint64 bytesFree = 0;
     int writeError = 0;
     int syncError = 0;
+    qint64 bytesKept = -1;
 };
 void SetWriteFault(std::optional<WriteFault> fault);

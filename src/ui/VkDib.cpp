@@ -164,32 +164,6 @@ bool CVkDib::Read(QIODevice& file)
     return true;
 }
 
-bool CVkDib::Save(const QString& path) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return Save(file);
-}
-
-bool CVkDib::Save(QIODevice& file) const
-{
-    if (m_header.isEmpty())
-        return false;
-    const int colorBytes = 4 * GetPaletteEntries();
-    QByteArray info = m_header.left(kInfoHeaderSize);
-    qToLittleEndian<std::uint32_t>(0, info.data() + 20);  // image size may be 0 for plain rows
-    QByteArray out(kFileHeaderSize, '\0');
-    const std::uint32_t offset = kFileHeaderSize + kInfoHeaderSize + colorBytes;
-    qToLittleEndian<std::uint16_t>(0x4D42, out.data());
-    qToLittleEndian<std::uint32_t>(offset + std::uint32_t(m_bits.size()), out.data() + 2);
-    qToLittleEndian<std::uint32_t>(offset, out.data() + 10);
-    out += info;
-    out += m_header.mid(kInfoHeaderSize, colorBytes);
-    out += m_bits;
-    return file.write(out) == out.size();
-}
-
 QRgb CVkDib::PixelAt(int x, int y) const
 {
     if (m_image.isNull() || !m_image.rect().contains(x, y))

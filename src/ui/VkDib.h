@@ -29,8 +29,6 @@ public:
     virtual void Draw(QPainter& painter, int x, int y) const;
     virtual bool Read(const QString& path);
     virtual bool Read(QIODevice& file);
-    virtual bool Save(const QString& path) const;
-    virtual bool Save(QIODevice& file) const;
 
     bool IsEmpty() const { return m_header.isEmpty(); }
     int GetWidth() const;

@@ -74,6 +74,20 @@ protected:
         return dlg.DoModal();
     }
     // Presses "&B.浏览" and picks the folder in the folder dialog.
+    // 卸出数据, then 拷贝 to `target` in the folder `location`: the step the dialog is at then.
+    int unloadAndCopy(const QString& location, const QString& target)
+    {
+        int step = -1;
+        run(0, [&](CVkBackupDlg& dlg) {
+            dlg.SendCommand(IDOK);
+            dlg.m_strLocation = location;
+            dlg.m_strFileName = target;
+            dlg.UpdateData(false);
+            dlg.SendCommand(IDOK);
+            step = dlg.m_nStep;
+        });
+        return step;
+    }
     static void browse(CVkBackupDlg& dlg, const QString& folder)
     {
         VkModalScript inner;
@@ -215,16 +229,22 @@ TEST_F(VkBackupDlgTest, ACopyGoesToTheWholeNameHoweverLong)
     const QString target = deep + u'/' + defaultName();
     ASSERT_GT(Gb18030Width(target), 260);
     PromptScript prompts;
-    run(0, [&](CVkBackupDlg& dlg) {
-        dlg.SendCommand(IDOK);
-        dlg.m_strLocation = deep + u'/';
-        dlg.m_strFileName = target;
-        dlg.UpdateData(false);
-        dlg.SendCommand(IDOK);
-        EXPECT_EQ(dlg.m_nStep, 2);
-    });
+    EXPECT_EQ(unloadAndCopy(deep + u'/', target), 2);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
     EXPECT_EQ(readAll(target), readAll(path + u".bak"_s));
+}
+
+// A folder under the set's name is refused at once, before a question its answer could not
+// change, and stays as it was.
+TEST_F(VkBackupDlgTest, ACopyOntoAFolderIsRefusedBeforeTheQuestion)
+{
+    const QString target = media + u'/' + defaultName();
+    ASSERT_TRUE(QDir().mkpath(target + u"/inside"_s));
+    PromptScript prompts;
+    EXPECT_EQ(unloadAndCopy(media + u'/', target), 1);
+    EXPECT_EQ(prompts.messages(), QStringList{u"拷贝失败！\n文件："_s + target + u"\n原因：这个名字被一个文件夹占用"_s});
+    EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_TRUE(QFileInfo(target + u"/inside"_s).isDir());
 }
 
 TEST_F(VkBackupDlgTest, OnlyUsableSetsOfThisYearAreListed)
@@ -274,7 +294,6 @@ TEST_F(VkBackupDlgTest, RestoreBringsTheSetBackAndAsksForANewLogin)
     const QStringList backedUp = dump(yearDb());
     yearDb().Execute(u"UPDATE BAKT SET TX='备份后' WHERE N=1"_s, dbFailOnError);
     yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(2,'新增')"_s, dbFailOnError);
-    const QStringList changed = dump(yearDb());
 
     PromptScript prompts;
     const int result = run(1, [&](CVkBackupDlg& dlg) {
@@ -296,7 +315,8 @@ TEST_F(VkBackupDlgTest, RestoreBringsTheSetBackAndAsksForANewLogin)
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONINFORMATION));
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), backedUp);
-    EXPECT_EQ(dumpFile(CVkBackupDlg::SafetyCopyPath(path)), changed);
+    // The restore is whole: the copy of the year taken against its failure is gone.
+    EXPECT_FALSE(QFileInfo::exists(CVkBackupDlg::SafetyCopyPath(path)));
     EXPECT_EQ(logNotes(23), QStringList{u"成功地进行了数据恢复"_s});
 }
 

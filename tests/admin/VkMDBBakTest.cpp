@@ -430,6 +430,42 @@ TEST_F(VkMDBBakTest, ABackupOnAFullDiskFailsNamingTheFileAndTheReason)
     }
 }
 
+// A disk that takes every write without a word but keeps only part: the read-back finds the
+// set cut before it takes the name, so the set written there before stays whole, and nothing
+// else is left beside it.
+TEST_F(VkMDBBakTest, ASetTheDiskDidNotKeepWholeLeavesTheEarlierSetInPlace)
+{
+    fillFixture();
+    const QString set = folders.path(u"backups/2007.rwd.bak"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(set).absolutePath()));
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    const QByteArray earlier = readAll(set);
+    yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(99,'后来的')"_s, dbFailOnError);
+    const qint64 kept[] = {20, earlier.size() / 2, earlier.size() - 1};
+    for (const qint64 bytes : kept) {
+        SCOPED_TRACE(bytes);
+        PromptScript prompts;
+        SetWriteFault(WriteFault{qint64(1) << 30, ENOSPC, 0, bytes});
+        bool written = true;
+        {
+            CVkMDBBak bak(&yearDb());
+            written = bak.Backup(set);
+        }
+        SetWriteFault(std::nullopt);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].startsWith(u"保存文档失败。\n文件："_s + set + u"\n原因：备份件不完整"_s))
+            << prompts.messages()[0].toStdString();
+        EXPECT_EQ(readAll(set), earlier);
+        EXPECT_EQ(CVkMDBBak::CheckWholeSet(set), QString());
+        EXPECT_EQ(QDir(QFileInfo(set).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"2007.rwd.bak"_s});
+    }
+}
+
 // A FIFO would keep the open waiting for a writer for ever, a folder is no set: each is
 // refused at once in every mode, naming the file.
 TEST_F(VkMDBBakTest, ASetThatIsNoPlainFileIsRefusedAtOnce)

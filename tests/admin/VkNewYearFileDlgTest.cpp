@@ -1,4 +1,5 @@
 #include "AdminTestSupport.h"
+#include "support/OtherProcess.h"
 
 #include "admin/VkLogDb.h"
 #include "admin/VkNewYearFileDlg.h"
@@ -298,6 +299,31 @@ TEST_F(VkNewYearFileDlgTest, AnEmptyFolderGetsTheDefaults)
     EXPECT_EQ(column(path, u"SELECT CsVal FROM SysCsTab WHERE Cs=9133 AND CsN=1"_s), QStringList{u"5"_s});
     EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(), u"SELECT Count(*) FROM VkLog WHERE nTaskID=5"_s),
               QStringList{u"0"_s});
+}
+
+// A creation killed half-way leaves its hidden file and journal in the folder; the next creation
+// there removes them. What a running process is building stays, and so do names the creation
+// never makes.
+TEST_F(VkNewYearFileDlgTest, WhatAKilledCreationLeftGoesWithTheNext)
+{
+    login();
+    const qint64 ended = other_process::EndedProcessId();
+    const QString killed = folder + u"/.2008.rwd.%1-0a1b2c3d"_s.arg(ended);
+    const QString running = folder + u"/.2008.rwd.1-4e5f6071"_s;  // the first process runs as long as the system
+    const QString others[] = {folder + u"/.2008.rwd.bak"_s, folder + u"/.2008.rwd.x-1"_s};
+    for (const QString& file : {killed, running})
+        ASSERT_TRUE(QFile::copy(y2005, file));
+    for (const QString& file : {killed + u"-journal"_s, running + u"-journal"_s, others[0], others[1]}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept apart");
+    }
+    const Created out = create(folder, u"2008"_s);
+    ASSERT_EQ(out.messages.value(1), u"年度文件“"_s + folder + u"/2008.rwd” 创建成功！"_s) << out.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killed + u"-journal"_s));
+    for (const QString& file : {running, running + u"-journal"_s, others[0], others[1]})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST_F(VkNewYearFileDlgTest, AFailureLeavesNoFileAndSaysWhy)

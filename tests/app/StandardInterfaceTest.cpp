@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
@@ -516,6 +518,72 @@ TEST_F(StandardInterfaceTest, AFailedExportLeavesTheOlderExportAsItWas)
     EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), older + u"9999\t7\r\n"_s);
 }
 
+// An export killed half-way leaves its own folder inside the chosen one. The next export there
+// finishes with it before anything else (shown by a next export that then fails, leaving the
+// folder as the clean-up made it): a set not yet whole goes, the older files untouched; once the
+// older files had begun to go aside, the new set takes all its names, so no file of a set lives
+// only in that folder. The folder of an export still running in another process stays.
+TEST_F(StandardInterfaceTest, WhatAKilledExportLeftGoesWithTheNext)
+{
+    createYearFile();
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    const QStringList set = QDir(exchange).entryList(QDir::Files);
+    ASSERT_EQ(set, (QStringList{u"Format.int"_s, u"乙.txt"_s, u"甲.txt"_s}));
+    QMap<QString, QByteArray> fresh, older;
+    for (const QString& name : set) {
+        fresh[name] = bytes(QDir(exchange).filePath(name));
+        older[name] = "older " + name.toUtf8();
+    }
+    const QString stage = QDir(exchange).filePath(u"_vkExport-%1-KiLLed"_s.arg(other_process::EndedProcessId()));
+    const QString running = QDir(exchange).filePath(u"_vkExport-1-RunNin"_s);  // the first process runs as long as the system
+    const auto put = [](const QString& file, const QByteArray& content) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    };
+    const struct {
+        const char* what;
+        QStringList aside;   // older files gone aside into the killed export's folder
+        QStringList movedIn;  // new ones that had taken their names
+        bool newSet;         // what the folder holds after the clean-up
+    } cases[] = {
+        {"writing its set", {}, {}, false},
+        {"moving the older files aside", {u"甲.txt"_s}, {}, true},
+        {"taking the names", set, {u"甲.txt"_s}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(exchange).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(stage));
+        ASSERT_TRUE(QDir().mkpath(running));
+        put(running + u"/甲.txt"_s, "running");
+        for (const QString& name : set)
+            put(QDir(exchange).filePath(name), older[name]);
+        if (c.aside.isEmpty() && c.movedIn.isEmpty()) {
+            put(stage + u"/甲.txt"_s, fresh[u"甲.txt"_s].left(3));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(stage + u"/_vkOlder"_s));
+            for (const QString& name : set)
+                put(stage + u'/' + name, fresh[name]);
+            for (const QString& name : c.aside)
+                ASSERT_TRUE(QFile::rename(QDir(exchange).filePath(name), stage + u"/_vkOlder/"_s + name));
+            for (const QString& name : c.movedIn)
+                ASSERT_TRUE(QFile::rename(stage + u'/' + name, QDir(exchange).filePath(name)));
+        }
+        second->toldFailure = true;
+        EXPECT_FALSE(app.ExportStandard(exchange));
+        second->toldFailure = false;
+        QStringList left = QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList expected = set + QStringList{QFileInfo(running).fileName()};
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        for (const QString& name : set)
+            EXPECT_TRUE(bytes(QDir(exchange).filePath(name)) == (c.newSet ? fresh : older)[name]) << name.toStdString();
+        EXPECT_EQ(bytes(running + u"/甲.txt"_s), QByteArray("running"));
+    }
+}
+
 // An export onto a disk that fills up: whichever file the disk cannot take whole, the export
 // fails naming it and the full disk, and leaves no description an import would take.
 TEST_F(StandardInterfaceTest, AnExportOnAFullDiskSaysWhichFileAndWhy)
@@ -543,14 +611,18 @@ TEST_F(StandardInterfaceTest, AnExportOnAFullDiskSaysWhichFileAndWhy)
              u"不能写入格式文件“%1/Format.int”：磁盘已满！\n文件夹中原有的文件未做任何改动。"_s.arg(disk.Folder())},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (mount ? ", mounted where possible" : ", injected"));
-            disk.Fill(c.room);
-            QString failure;
-            const bool exported = app.ExportStandard(disk.Folder(), &failure);
-            disk.Unfill();
-            EXPECT_FALSE(exported);
-            EXPECT_EQ(failure, c.failure);
-            EXPECT_FALSE(QFileInfo::exists(disk.Folder() + u"/Format.int"_s));
+            // The folder as chosen, and with a closing "/": the file is named with one "/" either way.
+            for (const QString& closing : {QString(), u"/"_s}) {
+                SCOPED_TRACE(std::string(c.what) + (mount ? ", mounted where possible" : ", injected")
+                             + (closing.isEmpty() ? "" : ", folder given with a closing /"));
+                disk.Fill(c.room);
+                QString failure;
+                const bool exported = app.ExportStandard(disk.Folder() + closing, &failure);
+                disk.Unfill();
+                EXPECT_FALSE(exported);
+                EXPECT_EQ(failure, c.failure);
+                EXPECT_FALSE(QFileInfo::exists(disk.Folder() + u"/Format.int"_s));
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/FileWrite.h"
 
+#include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
@@ -166,6 +167,67 @@ TEST(WholeFileWriter, AFileAbandonedLeavesNothingBehind)
     cancelled.Write("half");
     cancelled.Cancel();
     EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+// The other side: a save of its file begun and part-written (more than the writer gathers
+// before handing it to the system), kept until it is killed or told to quit.
+TEST(WholeFileWriterChild, DISABLED_Run)
+{
+    const QString path = other_process::ChildPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by WholeFileWriter tests";
+    WholeFileWriter out(path);
+    ASSERT_TRUE(out.Begin());
+    ASSERT_TRUE(out.Write(QByteArray(200000, 'x')));
+    other_process::SayReady(path);
+    ASSERT_TRUE(other_process::WaitToQuit(path));
+}
+
+// A save killed half-way leaves its part-written file beside the target; the next save of that
+// file removes it. A save still running in another process keeps its own, and names the
+// writer never makes stay, however alike.
+TEST(WholeFileWriter, WhatAKilledSaveLeftGoesWithTheNextSaveOfTheFile)
+{
+    TempDir dir;
+    const QString target = dir.file(u"余额.txt"_s);
+    WriteAll(target, "the old file");
+    const QStringList others{u"余额.txt.backup"_s, u"余额.txt.vkPart"_s, u"余额.txt.vkPartx-1"_s, u"其他.txt.vkPart1-abcdef"_s};
+    for (const QString& name : others)
+        WriteAll(dir.file(name), "not the writer's");
+    // What the folder holds but the named files and the children's signals.
+    const auto temporaries = [&] {
+        QStringList names = Entries(dir.path());
+        names.removeAll(u"余额.txt"_s);
+        for (const QString& name : others)
+            names.removeAll(name);
+        names.removeIf([](const QString& name) { return name.endsWith(u".ready"_s) || name.endsWith(u".quit"_s); });
+        return names;
+    };
+    {
+        other_process::Child killed(target, "", "WholeFileWriterChild.DISABLED_Run");
+        ASSERT_TRUE(killed.ready());
+        killed.kill();
+    }
+    const QStringList leftByKilled = temporaries();
+    ASSERT_EQ(leftByKilled.size(), 1) << leftByKilled.join(u' ').toStdString();
+    EXPECT_GE(QFileInfo(dir.file(leftByKilled[0])).size(), 65536);
+
+    other_process::Child running(target, "", "WholeFileWriterChild.DISABLED_Run");
+    ASSERT_TRUE(running.ready());
+    QStringList runningOwn = temporaries();
+    runningOwn.removeAll(leftByKilled[0]);
+    ASSERT_EQ(runningOwn.size(), 1);
+
+    WholeFileWriter out(target);
+    ASSERT_TRUE(out.Begin());
+    out.Write("the new file");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadAll(target), QByteArray("the new file"));
+    EXPECT_EQ(temporaries(), runningOwn);
+    for (const QString& name : others)
+        EXPECT_EQ(ReadAll(dir.file(name)), QByteArray("not the writer's")) << name.toStdString();
+    running.quit();
+    EXPECT_TRUE(temporaries().isEmpty());
 }
 
 // A FIFO, a folder or a missing file is refused at once, naming why; only a plain file opens.

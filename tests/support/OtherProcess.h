@@ -41,6 +41,18 @@ inline QString ChildMode() { return qEnvironmentVariable(kModeVariable); }
 inline void SayReady(const QString& path) { Touch(path + QStringLiteral(".ready")); }
 inline bool WaitToQuit(const QString& path) { return WaitForFile(path + QStringLiteral(".quit")); }
 
+// The id of a process that has ended: started, finished and waited for, as a killed run's would
+// be, for the names such a run leaves.
+inline qint64 EndedProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    EXPECT_TRUE(process.waitForStarted());
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return pid;
+}
+
 // The parent side; the destructor tells the child to quit and waits for it.
 class Child {
 public:

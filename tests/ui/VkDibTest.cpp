@@ -126,19 +126,6 @@ TEST(VkDib, RefusedFilesLeaveThePictureEmpty)
     EXPECT_FALSE(missing.Read(dir.file("none.bmp")));
 }
 
-TEST(VkDib, SaveWritesABitmapThatReadsBack)
-{
-    TempDir dir;
-    CVkDib dib;
-    ASSERT_TRUE(dib.Read(WriteImage(dir, "p.bmp", Indexed8())));
-    ASSERT_TRUE(dib.Save(dir.file("copy.bmp")));
-    CVkDib again;
-    ASSERT_TRUE(again.Read(dir.file("copy.bmp")));
-    EXPECT_EQ(again.GetWidth(), 5);
-    EXPECT_EQ(again.GetPalette().value(2), qRgb(0, 0, 255));
-    EXPECT_EQ(QColor(again.PixelAt(0, 2)), QColor(0, 255, 0));
-}
-
 TEST(Dib, AMonochromePictureBecomesBlackAndWhiteWhateverItsColours)
 {
     TempDir dir;
