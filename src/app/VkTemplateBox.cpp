@@ -195,6 +195,15 @@ bool COutBox::Create(QMainWindow* frame, int id, const QString& caption, int wid
     return true;
 }
 
+void COutBox::AddNote(const QString& text)
+{
+    if (!m_pList)
+        return;
+    for (const QString& line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            m_pList->addItem(line);
+}
+
 // ---------------------------------------------------------------- CVkModuleNameDlg
 
 CVkModuleNameDlg::CVkModuleNameDlg(QWidget* parent) : CVkDlg(818, parent, 128)

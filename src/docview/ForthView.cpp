@@ -54,6 +54,12 @@ QListWidget* CForthView::GetOutBoxList()
     return box ? box->GetList() : nullptr;
 }
 
+void CForthView::AddOutBoxNote(const QString& text)
+{
+    if (COutBox* box = InfoBox())
+        box->AddNote(text);
+}
+
 // ---------------------------------------------------------------- set-up
 
 void CForthView::OnInitGrid()

@@ -94,6 +94,8 @@ public:
     void ReopenEntry(bool bOpen);
     // The main frame's info-box list; null without one.
     static QListWidget* GetOutBoxList();
+    // A note into the info box, one item per line (COutBox::AddNote).
+    static void AddOutBoxNote(const QString& text);
 
     // Bars visible before a print preview.
     int m_bToolBarShown = 0;

@@ -162,10 +162,11 @@ bool CVkDoc::DoFileSave()
 
 bool CVkDoc::SaveAndShow(bool saveAs)
 {
-    if (!SaveData(saveAs)) {
-        ClearSavedSign();
+    // The last save's sign goes before the save can show a refusal: the two never stand together.
+    ClearSavedSign();
+    m_strSaveOutcome.clear();
+    if (!SaveData(saveAs))
         return false;
-    }
     // Saved under a new name, the window holds what is stored as much as after a plain save.
     m_bModified = false;
     for (const QPointer<QWidget>& view : m_views)
@@ -184,7 +185,7 @@ void CVkDoc::ShowSavedSign()
 {
     // The info box that hears of a save is hidden by default: the window's status bar says it
     // too, with the time, so a second save shows a change as well.
-    const QString text = SavedSignText();
+    const QString text = m_strSaveOutcome.isEmpty() ? SavedSignText() : m_strSaveOutcome;
     auto* frame = qobject_cast<CFormChildFrm*>(m_pFrame.data());
     QStatusBar* bar = frame ? frame->GetFrameStatusBar() : nullptr;
     if (bar && bar->isVisible()) {
@@ -198,8 +199,9 @@ void CVkDoc::ShowSavedSign()
 
 void CVkDoc::ClearSavedSign()
 {
-    const auto clear = [](QStatusBar* bar) {
-        if (bar && bar->currentMessage().startsWith(QStringLiteral("存盘成功！")))
+    const auto clear = [this](QStatusBar* bar) {
+        if (bar && (bar->currentMessage().startsWith(QStringLiteral("存盘成功！")) ||
+                    (!m_strSaveOutcome.isEmpty() && bar->currentMessage() == m_strSaveOutcome)))
             bar->clearMessage();
     };
     if (auto* frame = qobject_cast<CFormChildFrm*>(m_pFrame.data()))

@@ -206,6 +206,9 @@ public:
     void DropRows(const QList<int>& rows);
     // A refused save takes the previous save's "存盘成功！" off the status bars.
     void ClearSavedSign();
+    // Set by a SaveData that ended well without storing the document (a voucher deleted at the
+    // operator's word): the status bar says this instead of "存盘成功！".
+    QString m_strSaveOutcome;
 
     int GetRowCount() const { return int(m_rows.size()); }
     int GetDataColumnCount() const { return m_nDataCols; }

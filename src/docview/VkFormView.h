@@ -264,6 +264,8 @@ public:
     void RecordRowsUndo(int at, int count);
     // Before a command changes a value outside the cells (UndoStateText): it goes back with the step.
     void RecordStateUndo(int key);
+    // The same with the value as it stood before a change already made elsewhere.
+    void RecordStateUndo(int key, const QString& before);
     void EndUndoStep();
     // A record of a TEXT cell takes its row's RowHiddenText; PutRowHidden gives it back.
     void KeepRowHidden(CVkUndoRecord& record);

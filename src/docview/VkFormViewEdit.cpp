@@ -307,26 +307,33 @@ void CVkFormView::OnDelete()
     const int rows = m_nTextRows;
     int target = r1, kept = 0;
     for (int i = r1; i < rows; ++i) {
-        bool allCleared = true;
-        for (int j = 0; j <= c2; ++j) {
-            if (i <= r2 && CanEditCell(i, j, area)) {
-                RecordCellUndo(i, j, area);
-                SetCellValue(i, j, area, QString());
-                OnCellEdited(QString(), i, j, kText);
-            } else {
-                allCleared = false;
-                QString text = CellText(i, j, area);
+        bool keep = i > r2;
+        if (!keep) {
+            for (int j = 0; j <= c2; ++j)
+                if (CanEditCell(i, j, area)) {
+                    RecordCellUndo(i, j, area);
+                    SetCellValue(i, j, area, QString());
+                    OnCellEdited(QString(), i, j, kText);
+                }
+            // A line goes once its cells are empty: a cell the operator cannot edit (a name
+            // that follows the code) keeps it only while it still shows something, else a
+            // blank line would stand where the saved voucher has none.
+            for (int j = 0; j <= c2 && !keep; ++j)
+                keep = !CellText(i, j, area).isEmpty();
+        }
+        if (i == r2 + 1)
+            m_nRow = target;
+        if (!keep)
+            continue;
+        if (target != i)
+            for (int j = 0; j <= c2; ++j) {
+                const QString text = CellText(i, j, area);
                 RecordCellUndo(target, j, area);
                 SetCellValue(target, j, area, text);
                 OnCellEdited(text, target, j, kText);
             }
-        }
-        if (i == r2 + 1)
-            m_nRow = target;
-        if (!allCleared) {
-            ++kept;
-            ++target;
-        }
+        ++kept;
+        ++target;
     }
     const int removed = std::min(rows - kept - r1, rows - 1);
     if (removed > 0) {
@@ -537,8 +544,13 @@ void CVkFormView::RunEditRules(const QString& before, const QString& text, int r
 
 void CVkFormView::RecordStateUndo(int key)
 {
+    RecordStateUndo(key, UndoStateText(key));
+}
+
+void CVkFormView::RecordStateUndo(int key, const QString& before)
+{
     CVkUndoRecord record;
-    record.Set(0, 0, key, kUndoState, UndoStateText(key));
+    record.Set(0, 0, key, kUndoState, before);
     AppendStepRecord(record);
 }
 

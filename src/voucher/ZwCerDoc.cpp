@@ -104,8 +104,8 @@ void CVkzwpzDoc::Output(const QString& line)
 {
     m_outLines << line;
     if (auto* app = dynamic_cast<CVkApp*>(GetAppServices()))
-        if (CVkMainFrm* frame = app->GetMainFrame(); frame && frame->GetInfoBox() && frame->GetInfoBox()->GetList())
-            frame->GetInfoBox()->GetList()->addItem(line);
+        if (CVkMainFrm* frame = app->GetMainFrame(); frame && frame->GetInfoBox())
+            frame->GetInfoBox()->AddNote(line);
 }
 
 void CVkzwpzDoc::ClearOutput()
@@ -286,6 +286,8 @@ void CVkzwpzDoc::OnNewFrame()
 {
     AppendEmptyRow();
     m_current.InitNew(*m_pDatabase, Params().value(11));
+    m_strDrawnTT = m_current.TT;
+    m_strDrawnCER = m_current.CER;
     int direction = 1;
     ForEachNoteField(&direction);
     CVkYearFile* year = YearFile();

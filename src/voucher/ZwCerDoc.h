@@ -103,6 +103,10 @@ public:
     QString ValidateVoucherDate();
     // One attempt of SaveData; a busy file raises (Locked) with nothing stored.
     bool SaveOnce(bool bSaveAs);
+    // "凭证中没有分录，未存盘" in the info box and a message; false.
+    bool SayNothingStored();
+    // The window becomes a new voucher (its stored one was deleted), its views drawn afresh.
+    void StartNewVoucher();
     // The rows turned into cells by field code, for code and tests: "" when the column is
     // not shown.
     QString RowCell(int row, int code) const;
@@ -142,6 +146,8 @@ private:
     QStringList m_ownParams;
     QStringList m_outLines;
     QList<int> m_madeZeroRows;
+    // The month and number a new voucher drew: a changed month takes that month's number.
+    QString m_strDrawnTT, m_strDrawnCER;
     // Which of the new vouchers open at once this is (1 the first), while it is not saved.
     int m_nNewSerial = 0;
 };

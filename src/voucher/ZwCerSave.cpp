@@ -13,6 +13,8 @@
 #include "platform/db/JetError.h"
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
+#include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerView.h"
 #include "voucher/ZwFlxz.h"
 
 #include <cmath>
@@ -126,6 +128,26 @@ void CVkzwpzDoc::TakeOffMadeZeroRows()
     VkMessageBox(message, MB_OK | MB_ICONINFORMATION);
 }
 
+bool CVkzwpzDoc::SayNothingStored()
+{
+    const QString text = QStringLiteral("凭证中没有分录，未存盘");
+    Output(text);
+    VkMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void CVkzwpzDoc::StartNewVoucher()
+{
+    m_bOpen = 0;
+    m_loaded = CZwCerDir();
+    m_rows.clear();
+    m_rowStates.clear();
+    OnNewFrame();
+    for (QWidget* view : GetViews())
+        if (auto* voucherView = dynamic_cast<CVkzwpzView*>(view))
+            voucherView->ShowDocumentAfresh();
+}
+
 bool CVkzwpzDoc::SaveData(bool bSaveAs)
 {
     bool saved = false;
@@ -156,6 +178,22 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
 
     JetDb& db = *m_pDatabase;
     const bool stored = m_bOpen != 0;
+    // A month changed under the number drawn for another month takes this month's next one:
+    // kept, it would leave the month a gap its closing refuses.
+    const QString& drawnTT = stored ? m_loaded.TT : m_strDrawnTT;
+    const QString& drawnCER = stored ? m_loaded.CER : m_strDrawnCER;
+    if (!drawnTT.isEmpty() && m_current.TT != drawnTT && m_current.CER == drawnCER) {
+        const QString next = NextFreeVoucherNumber(ClassOfVoucherNumber(m_current.CER, db), m_current.TT, db);
+        if (!next.isEmpty()) {
+            m_current.CER = next;
+            if (!stored) {
+                m_strDrawnTT = m_current.TT;
+                m_strDrawnCER = next;
+            }
+            int direction = 1;
+            ForEachNoteField(&direction);
+        }
+    }
     const bool moved = stored && (m_current.TT != m_loaded.TT || m_current.CER != m_loaded.CER);
     CZwCerDir existing;
     if (CZwCerDir::Load(m_current.TT, m_current.CER, existing, db) && (!stored || moved))
@@ -170,6 +208,14 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     if (rejected > 0)
         return Refuse(RowFaultsMessage(QStringLiteral("一共有 %1 行记录有问题").arg(rejected)), true);
     Output(QStringLiteral("全部记录行正确！"));
+    // Nothing to store: no number is taken and nothing is said to be saved.
+    if (lines.isEmpty() && !storedExists)
+        return SayNothingStored();
+    const QString storedName = QStringLiteral("凭证%1月 %2").arg(m_loaded.TT.toInt()).arg(m_loaded.CER);
+    if (lines.isEmpty() &&
+        VkMessageBox(storedName + QStringLiteral("的分录已全部删除，删除这张凭证吗？"),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
 
     CPzMakerHooks* generator = GetVoucherGenerator();
     if (!generator)
@@ -184,6 +230,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
 
     // Everything that can refuse was asked above; the stored version is replaced in one go,
     // and the source documents of a generated voucher follow it in the same commit.
+    bool leftEmpty = false;
     try {
         if (storedExists && (moved || lines.isEmpty()))
             sources.Attach(storedVersion.LY);
@@ -214,10 +261,25 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
                                                    db);
             }
         }
-        transaction.commit();
+        // The derived document may leave no line of a voucher never stored: then nothing is.
+        leftEmpty = lines.isEmpty() && !storedExists;
+        if (!leftEmpty)
+            transaction.commit();
     } catch (const JetError& error) {
         PassOnBusyFile(error);
         return Refuse(QStringLiteral("存盘失败，凭证和相关数据文件都没有改动：\n") + DatabaseErrorText(error), false);
+    }
+    if (leftEmpty)
+        return SayNothingStored();
+    if (lines.isEmpty()) {
+        // The voucher is gone from the file: the window shows a new one, not its old title.
+        const QString text = storedName + QStringLiteral("已删除");
+        CVkLogDb(1, 5, QStringLiteral("删除凭证：") + m_loaded.TT + u'_' + m_loaded.CER);
+        m_strSaveOutcome = text;
+        StartNewVoucher();
+        Output(text);
+        VkMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        return true;
     }
 
     m_loaded = m_current;
@@ -225,18 +287,14 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     SetTitle();
     QStringList& params = Params();
     params[11] = m_current.T;
-    if (!lines.isEmpty()) {
-        Output(QStringLiteral("有效记录：%1行").arg(lines.size()));
-        m_strGeneratorMark.clear();
-        params[8] = m_current.TT + u'_' + m_current.CER;
-        params[0] = m_current.TT;
-        params[4] = QStringLiteral("0");
-        params[5].clear();
-        params[6].clear();
-        params[7].clear();
-    } else {
-        Output(QStringLiteral("无有效记录！"));
-    }
+    Output(QStringLiteral("有效记录：%1行").arg(lines.size()));
+    m_strGeneratorMark.clear();
+    params[8] = m_current.TT + u'_' + m_current.CER;
+    params[0] = m_current.TT;
+    params[4] = QStringLiteral("0");
+    params[5].clear();
+    params[6].clear();
+    params[7].clear();
     Output(QStringLiteral("存盘成功！"));
     TakeOffMadeZeroRows();
     // Saved as it stands, but the operator learns at once what review will refuse.
@@ -251,7 +309,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     }
 
     CZwFlxz type;
-    if (!lines.isEmpty() && !type.CheckVoucher(lines, db))
+    if (!type.CheckVoucher(lines, db))
         VkMessageBox(QStringLiteral("该凭证不符合：\n(%1)%2\n对分录的限制！").arg(type.KNO, type.NA), MB_OK | MB_ICONERROR);
     CVkLogDb(1, 5, (stored ? QStringLiteral("修改凭证：") : QStringLiteral("新增凭证：")) + m_current.TT + u'_' +
                        m_current.CER);

@@ -167,8 +167,7 @@ bool CVkzwpzView::IsOutBoxShown() const
 
 void CVkzwpzView::AddOutputLine(const QString& line)
 {
-    if (QListWidget* list = GetOutBoxList())
-        list->addItem(line);
+    AddOutBoxNote(line);
 }
 
 void CVkzwpzView::ClearOutputBox()

@@ -107,6 +107,8 @@ public:
     void OnOpenSubjectBook();
     void OnReview();
     void ShowVoucherAt(bool backwards);
+    // The document's voucher drawn anew, its undo history gone with the one it replaced.
+    virtual void ShowDocumentAfresh();
     void OnPrevVoucher() { ShowVoucherAt(false); }
     void OnNextVoucher() { ShowVoucherAt(true); }
     void PrintSelection(bool overlay);

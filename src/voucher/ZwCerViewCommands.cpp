@@ -218,6 +218,14 @@ void CVkzwpzView::ShowVoucherAt(bool backwards)
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc || !doc->MoveToVoucher(backwards))
         return;
+    ShowDocumentAfresh();
+}
+
+void CVkzwpzView::ShowDocumentAfresh()
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc)
+        return;
     OnInitGrid();
     SetTextRowCount(doc->GetRowCount());
     // The history was the other voucher's.

@@ -355,13 +355,134 @@ TEST_F(VoucherDocumentTest, RowsAreCheckedAndAnEmptiedVoucherIsDeleted)
     EXPECT_EQ(lines[1].F, 1);  // only a quantity: a debit line without amount
     EXPECT_EQ(lines[1].MY, 0.0);
 
-    // A stored voucher saved with no lines is deleted.
-    setRows(*doc, {{u"", "", "", ""}});
-    PromptScript script;
-    EXPECT_TRUE(doc->SaveData(false));
-    EXPECT_TRUE(doc->OutputLines().contains(QStringLiteral("无有效记录！")));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), 0);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where CER<>''")), 0);
+}
+
+// A stored voucher saved with no line left is deleted only when the operator agrees: 否 (the
+// default) leaves the file and the window as they were; 是 deletes it, says so instead of a
+// success, and the window becomes a new voucher.
+TEST_F(VoucherDocumentTest, AnEmptiedVoucherIsDeletedOnlyWhenTheOperatorAgrees)
+{
+    const QString question = u"凭证1月 0001的分录已全部删除，删除这张凭证吗？"_s;
+    const struct {
+        int answer;
+        bool saved;
+        QStringList said;
+        int vouchers;
+    } cases[] = {
+        {IDNO, false, {question}, 1},
+        {IDYES, true, {question, u"凭证1月 0001已删除"_s}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        storeFirst();
+        auto doc = openDoc(u"01_0001"_s);
+        ASSERT_TRUE(doc);
+        const QString title = doc->GetTitle();
+        setRows(*doc, {{u"", "", "", ""}});
+        const auto before = DumpVoucherTables(db());
+        PromptScript script;
+        script.answer(c.answer);
+        EXPECT_EQ(doc->SaveData(false), c.saved);
+        EXPECT_EQ(script.messages(), c.said);
+        ASSERT_FALSE(script.shown().empty());
+        EXPECT_TRUE(script.shown().front().style & MB_DEFBUTTON2);
+        EXPECT_FALSE(doc->OutputLines().contains(u"存盘成功！"_s)) << doc->OutputLines().join(u'|').toStdString();
+        EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), c.vouchers);
+        EXPECT_EQ(count(u"Select Count(*) From P0 Where CER<>''"_s), 2 * c.vouchers);
+        if (c.saved) {
+            EXPECT_EQ(doc->m_strSaveOutcome, u"凭证1月 0001已删除"_s);
+            EXPECT_TRUE(doc->GetTitle().endsWith(u"(新)"_s)) << doc->GetTitle().toStdString();
+            EXPECT_EQ(doc->m_bOpen, 0);
+            EXPECT_TRUE(doc->m_loaded.CER.isEmpty());
+        } else {
+            EXPECT_EQ(DumpVoucherTables(db()), before);
+            EXPECT_EQ(doc->GetTitle(), title);
+            EXPECT_EQ(doc->m_bOpen, 1);
+            exec(u"Delete From P0"_s);
+            exec(u"Delete From CerDir"_s);
+        }
+    }
+}
+
+// A new voucher without a line stores nothing and says so; it keeps no number in its title,
+// and the next new voucher draws the same number.
+TEST_F(VoucherDocumentTest, AnEmptyNewVoucherIsNotStoredAndTakesNoNumber)
+{
+    for (const bool blankLines : {false, true}) {
+        SCOPED_TRACE(blankLines);
+        auto doc = newDoc();
+        ASSERT_TRUE(doc);
+        const QString drawn = doc->m_current.CER;
+        if (blankLines)
+            setRows(*doc, {{u"", "", "", ""}, {u"", "", "", ""}});
+        PromptScript script;
+        EXPECT_FALSE(doc->SaveData(false));
+        EXPECT_EQ(script.messages(), QStringList{u"凭证中没有分录，未存盘"_s});
+        EXPECT_FALSE(doc->OutputLines().contains(u"存盘成功！"_s)) << doc->OutputLines().join(u'|').toStdString();
+        EXPECT_TRUE(doc->GetTitle().endsWith(u"(新)"_s)) << doc->GetTitle().toStdString();
+        EXPECT_EQ(doc->m_bOpen, 0);
+        EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), 0);
+        doc.reset();
+        auto next = newDoc();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->m_current.CER, drawn);
+    }
+}
+
+// A voucher moved to another month takes that month's next number unless the operator typed
+// the number: the month it lands in gets no gap the operator did not make.
+TEST_F(VoucherDocumentTest, AVoucherMovedToAnotherMonthTakesThatMonthsNextNumber)
+{
+    // Three vouchers in December: a new one draws 12 0004.
+    for (int i = 0; i < 3; ++i) {
+        auto doc = newDoc();
+        ASSERT_TRUE(doc);
+        note(*doc, u"制证月"_s) = u"12"_s;
+        setRows(*doc, {{u"收款", "1001", "5", ""}, {u"收款", "5101", "", "5"}});
+        PromptScript script;
+        ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+    }
+    const struct {
+        const char* name;
+        bool stored;      // a stored December voucher moved, else a new one
+        QString typed;    // the number typed; "" as drawn
+        QString expected;
+    } cases[] = {
+        {"new, number as drawn", false, QString(), u"0001"_s},
+        {"new, number typed", false, u"0007"_s, u"0007"_s},
+        {"stored, number as it was", true, QString(), u"0002"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CVkzwpzDoc> doc;
+        if (c.stored) {
+            doc = openDoc(u"12_0003"_s);
+        } else {
+            // A new voucher as the window makes it after a December save: on that date.
+            doc = std::make_unique<CVkzwpzDoc>();
+            doc->m_nFlag = 100;
+            doc->m_nModule = 1;
+            doc->InitDocument();
+            doc->Params()[11] = u"20071210"_s;
+            ASSERT_TRUE(doc->QueryBeforeLoad(false));
+            doc->BuildGrid();
+            doc->OnNewFrame();
+            setRows(*doc, {{u"收款", "1001", "5", ""}, {u"收款", "5101", "", "5"}});
+        }
+        ASSERT_EQ(note(*doc, u"凭证号"_s), c.stored ? u"0003"_s : u"0004"_s);
+        note(*doc, u"制证月"_s) = u"02"_s;
+        if (!c.typed.isEmpty())
+            note(*doc, u"凭证号"_s) = c.typed;
+        PromptScript script;
+        ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+        EXPECT_EQ(doc->m_current.TT, u"02"_s);
+        EXPECT_EQ(doc->m_current.CER, c.expected);
+        EXPECT_EQ(note(*doc, u"凭证号"_s), c.expected);
+        EXPECT_TRUE(doc->GetTitle().endsWith(u" 2月 "_s + c.expected)) << doc->GetTitle().toStdString();
+        EXPECT_EQ(count(u"Select Count(*) From CerDir Where TT='02' And CER=?"_s, {c.expected}), 1);
+        exec(u"Delete From P0 Where TT='02' And CER<>'0001'"_s);
+        exec(u"Delete From CerDir Where TT='02' And CER<>'0001'"_s);
+    }
 }
 
 // A voucher that does not balance is saved as before, but the operator is told at once, in a

@@ -9,6 +9,7 @@
 #include "VoucherTestSupport.h"
 
 #include "app/VkMainFrm.h"
+#include "app/VkTemplateBox.h"
 #include "data/NumberText.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
@@ -22,6 +23,7 @@
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
 
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -297,10 +299,18 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                 Drag(*view, r, c1, r2, c2);
                 PressUserKey(view, Qt::Key_Delete);
                 model.Step();
-                for (int i = std::min(r, r2); i <= std::max(r, r2); ++i)
-                    for (int f = 0; f < kFields; ++f)
-                        if (columns[f] >= std::min(c1, c2) && columns[f] <= std::max(c1, c2))
-                            model.rows[i][f].clear();
+                if (std::min(c1, c2) == 0 && std::max(c1, c2) == lastColumn) {
+                    // Whole lines go: no blank line stays where the saved voucher has none; the
+                    // grid keeps one line to type into.
+                    model.rows.erase(model.rows.begin() + std::min(r, r2), model.rows.begin() + std::max(r, r2) + 1);
+                    if (model.rows.size() == 1)  // the header values' row only
+                        model.rows.insert(0, QStringList(kFields));
+                } else {
+                    for (int i = std::min(r, r2); i <= std::max(r, r2); ++i)
+                        for (int f = 0; f < kFields; ++f)
+                            if (columns[f] >= std::min(c1, c2) && columns[f] <= std::max(c1, c2))
+                                model.rows[i][f].clear();
+                }
             } else if (kind == 3) {
                 if (rowCount + 1 > maxRows)
                     continue;
@@ -420,6 +430,7 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                 EditHistoryModel::Rows stored;
                 double difference = 0.0;
                 const QStringList refusals = PredictSave(model.rows, stored, difference);
+                const bool wasStored = doc->m_bOpen != 0;
                 PromptScript prompts;
                 PressCtrlSInVoucherWindow(app.GetMainFrame(), view);
                 const QString said = prompts.messages().join(u" / "_s);
@@ -433,6 +444,13 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
                     for (const QString& refusal : refusals)
                         if (!output.contains(refusal))
                             mismatch = u"the save's report lacks \"%1\": %2"_s.arg(refusal, output.join(u" / "_s));
+                } else if (stored.isEmpty()) {
+                    // Nothing to store: a new voucher says so; a stored one asks before it goes,
+                    // and the default 否 keeps it.
+                    const QString expected = wasStored ? u"的分录已全部删除，删除这张凭证吗？"_s : u"凭证中没有分录，未存盘"_s;
+                    if (prompts.messages().size() != 1 || !said.contains(expected) || output.contains(u"存盘成功！"_s))
+                        mismatch = u"the save of no line said \"%1\" (%2), not \"%3\""_s.arg(said, output.join(u" / "_s),
+                                                                                         expected);
                 } else {
                     const QString unbalanced =
                         std::fabs(difference) > 0.001
@@ -748,7 +766,194 @@ QPoint BelowLastLine(CVkFormView& view, int linesBelow, int column)
     return CellLeft(view, view.GetTextRowCount() - 1 + linesBelow, column);
 }
 
+// The lines the window shows against the lines the file holds of the voucher, in number and
+// order: each row of the grid (blank ones too) beside the stored line of its number.
+QStringList ShownAgainstStored(CVkzwpzView& view, JetDb& db)
+{
+    CVkzwpzDoc& doc = *view.GetVoucherDoc();
+    CZwP0Array stored;
+    CZwP0Array::LoadVoucher(doc.m_current.TT, doc.m_current.CER, stored, db);
+    QStringList out;
+    for (int r = 0; r < std::max<int>(doc.GetRowCount(), int(stored.size())); ++r) {
+        const QString shown = r < doc.GetRowCount()
+                                  ? doc.RowCell(r, VC_SUMMARY) + u'|' + doc.RowCell(r, VC_SUBJECT) + u'|' +
+                                        StoredAmount(doc.RowCell(r, VC_DEBIT)) + u'|' +
+                                        StoredAmount(doc.RowCell(r, VC_CREDIT))
+                                  : u"<none>"_s;
+        QString file = u"<none>"_s;
+        if (r < stored.size()) {
+            const CZwP0& l = stored[r];
+            const QString amount = VoucherCellNumber(l.MY, 2);
+            file = l.MRY + u'|' + l.KNO + u'|' + (l.F > 0 ? amount : QString()) + u'|' + (l.F > 0 ? QString() : amount);
+        }
+        // A trailing blank row is where the next line is typed, not a line.
+        if (file == u"<none>"_s && shown == u"|||"_s)
+            continue;
+        out << u"row %1: shown %2, stored %3"_s.arg(r + 1).arg(shown, file);
+    }
+    return out;
+}
+
+bool ShownIsStored(const QStringList& rows)
+{
+    for (const QString& row : rows) {
+        const QString shown = row.section(u", stored "_s, 0, 0).section(u"shown "_s, 1);
+        if (shown != row.section(u", stored "_s, 1))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+// A stored voucher emptied (every line selected and deleted) and saved asks first: 否 leaves
+// the file and the window as they were; 是 deletes it, says so in place of a success, and the
+// window becomes a new voucher.
+TEST_F(VoucherEditHistoryTest, AnEmptiedStoredVoucherIsDeletedOnlyWhenTheOperatorSaysSo)
+{
+    showFrame();
+    CVkMainFrm* main = app.GetMainFrame();
+    const struct {
+        int answer;
+        int vouchersLeft;
+    } cases[] = {{IDNO, 1}, {IDYES, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CVkzwpzView* view = newVoucher(kBalanced);
+        ASSERT_TRUE(view);
+        CVkzwpzDoc* doc = view->GetVoucherDoc();
+        {
+            PromptScript prompts;
+            PressCtrlSInVoucherWindow(main, view);
+            ASSERT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+        }
+        const QString name = u"凭证1月 %1"_s.arg(doc->m_current.CER);
+        const QString title = doc->GetTitle();
+        ASSERT_TRUE(title.endsWith(u"1月 "_s + doc->m_current.CER)) << title.toStdString();
+        Drag(*view, 0, 0, 1, view->GetTextColumnCount() - 1);
+        PressUserKey(view, Qt::Key_Delete);
+        ASSERT_TRUE(FilledLines(Lines(*view)).isEmpty());
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        PressCtrlSInVoucherWindow(main, view);
+        const QString question = name + u"的分录已全部删除，删除这张凭证吗？"_s;
+        EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), c.vouchersLeft);
+        EXPECT_EQ(count(u"Select Count(*) From P0"_s), 2 * c.vouchersLeft);
+        EXPECT_FALSE(SavedSignShown(main, view)) << StatusSaid(main, view).join(u'|').toStdString();
+        if (c.answer == IDNO) {
+            EXPECT_EQ(prompts.messages(), QStringList{question});
+            EXPECT_EQ(doc->GetTitle(), title);
+            EXPECT_TRUE(FilledLines(Lines(*view)).isEmpty());
+            QString prompt;
+            EXPECT_TRUE(doc->IsDataModified(prompt));
+        } else {
+            EXPECT_EQ(prompts.messages(), (QStringList{question, name + u"已删除"_s}));
+            EXPECT_TRUE(doc->GetTitle().contains(u"(新"_s)) << doc->GetTitle().toStdString();
+            EXPECT_TRUE(StatusSaid(main, view).contains(name + u"已删除"_s))
+                << StatusSaid(main, view).join(u'|').toStdString();
+            EXPECT_EQ(view->GetTextRowCount(), doc->GetRowCount());
+            EXPECT_TRUE(FilledLines(Lines(*view)).isEmpty());
+            EXPECT_EQ(doc->m_bOpen, 0);
+            PromptScript closing;
+            closing.answer(IDNO);
+            doc->OnCloseDocument();
+            QCoreApplication::processEvents();
+            continue;
+        }
+        PromptScript closing;
+        closing.answer(IDNO);
+        doc->OnCloseDocument();
+        QCoreApplication::processEvents();
+        exec(u"Delete From P0"_s);
+        exec(u"Delete From CerDir"_s);
+    }
+}
+
+// A new voucher without a line saved says that nothing was stored; no number is taken and
+// no success is shown.
+TEST_F(VoucherEditHistoryTest, AnEmptyNewVoucherSaysNothingWasStored)
+{
+    showFrame();
+    CVkMainFrm* main = app.GetMainFrame();
+    CVkzwpzView* view = newVoucher({});
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    const QString title = doc->GetTitle();
+    PromptScript prompts;
+    PressCtrlSInVoucherWindow(main, view);
+    EXPECT_EQ(prompts.messages(), QStringList{u"凭证中没有分录，未存盘"_s});
+    EXPECT_EQ(doc->GetTitle(), title);
+    EXPECT_TRUE(title.contains(u"(新"_s)) << title.toStdString();
+    EXPECT_FALSE(SavedSignShown(main, view)) << StatusSaid(main, view).join(u'|').toStdString();
+    EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), 0);
+}
+
+// A refusal never shows beside the earlier save's sign: the sign is gone while the refusal's
+// box is up. The info box gives each line of the refusal an item of its own.
+TEST_F(VoucherEditHistoryTest, ARefusalShowsWithoutTheEarlierSavesSignAndOneLinePerItem)
+{
+    showFrame();
+    CVkMainFrm* main = app.GetMainFrame();
+    CVkzwpzView* view = newVoucher(kBalanced);
+    ASSERT_TRUE(view);
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(main, view);
+        ASSERT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    }
+    ASSERT_TRUE(SavedSignShown(main, view));
+    const int summary = view->ColumnOf(VC_SUMMARY);
+    Mouse(*view, QEvent::MouseButtonPress, BelowLastLine(*view, 2, summary));
+    Mouse(*view, QEvent::MouseButtonRelease, BelowLastLine(*view, 2, summary));
+    ASSERT_EQ(view->GetCurrentRow(), 2);
+    TypeKeys(*view, u"待补金额"_s);
+    Drag(*view, 0, 0, 0, 0);
+    bool signWhileRefused = true;
+    PromptScript prompts;
+    prompts.answer(IDOK, [&] { signWhileRefused = SavedSignShown(main, view); });
+    PressCtrlSInVoucherWindow(main, view);
+    ASSERT_EQ(prompts.messages(), QStringList{u"一共有 1 行记录有问题\n第3行：无金额！\n\n不能存盘！"_s});
+    EXPECT_FALSE(signWhileRefused) << "the earlier save's sign stood beside the refusal";
+    QListWidget* list = main->GetInfoBox()->GetList();
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    for (const QString& item : std::as_const(items))
+        EXPECT_FALSE(item.contains(u'\n')) << item.toStdString();
+    EXPECT_TRUE(items.contains(u"第3行：无金额！"_s)) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(u"不能存盘！"_s)) << items.join(u'|').toStdString();
+    EXPECT_EQ(items.value(items.size() - 1), u"存盘失败！"_s);
+}
+
+// Delete on a whole selected line takes the line out: after the save the window's lines are
+// the stored lines, in number and order, and stay so opened again.
+TEST_F(VoucherEditHistoryTest, AfterDeleteOnASelectedLineTheSavedLinesAreTheLinesShown)
+{
+    showFrame();
+    CVkMainFrm* main = app.GetMainFrame();
+    CVkzwpzView* view = newVoucher({{u"收款"_s, u"1001"_s, u"100"_s, QString()},
+                                    {u"再收"_s, u"1001"_s, u"50"_s, QString()},
+                                    {u"收入"_s, u"5101"_s, QString(), u"100"_s}});
+    ASSERT_TRUE(view);
+    CVkzwpzDoc* doc = view->GetVoucherDoc();
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(main, view);
+        ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();  // unbalanced
+    }
+    Drag(*view, 1, 0, 1, view->GetTextColumnCount() - 1);
+    PressUserKey(view, Qt::Key_Delete);
+    {
+        PromptScript prompts;
+        PressCtrlSInVoucherWindow(main, view);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    }
+    ASSERT_EQ(count(u"Select Count(*) From P0"_s), 2);
+    const QStringList rows = ShownAgainstStored(*view, db());
+    EXPECT_TRUE(ShownIsStored(rows)) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(doc->RowCell(1, VC_SUMMARY), u"收入"_s);
+}
 
 // A click on the empty ruled lines below the last line makes the first empty line current in
 // the column clicked, so a summary typed there is a new line, and that line, given a subject
