@@ -206,8 +206,7 @@ QStringList& CXmEntryDoc::Params()
 void CXmEntryDoc::Output(const QString& line)
 {
     m_outLines << line;
-    if (QListWidget* list = CForthView::GetOutBoxList())
-        list->addItem(line);
+    CForthView::AddOutBoxNote(line);
 }
 
 void CXmEntryDoc::ClearOutput()
@@ -626,8 +625,10 @@ void CVkxmView1::OnCellEdited(const QString& text, int row, int column, const QS
     const int code = ColumnCode(column);
     if (code >= 10 && code <= 49) {
         RecomputeAmounts(text, row, column);
-        FillEmptySideCode(text, row, XC_SIDE);
+        ShowStoredSideCode(row, XC_SIDE, column, text);
         RedrawPageSums();
+    } else if (code == XC_SIDE) {
+        ShowStoredSideCode(row, XC_SIDE, column, text);
     } else if (code == XC_DAY) {
         CheckDayCell(row, column);
     }
@@ -677,12 +678,21 @@ void CXmEntryView::RecomputeAmounts(const QString& text, int row, int column)
         write(std::fabs(C) > 0.0000001 ? cColumn : dColumn, P * Q, 2);
 }
 
-void CXmEntryView::FillEmptySideCode(const QString& text, int row, int sideCode)
+void CXmEntryView::ShowStoredSideCode(int row, int sideCode, int editedColumn, const QString& edited)
 {
     CVkDoc* doc = GetDocument();
     const int column = ColumnOf(sideCode);
-    if (doc && column >= 0 && row >= 0 && row < doc->GetRowCount() && doc->GetCell(row, column).isEmpty() &&
-        std::fabs(StrToDouble(text)) > 0.0000001)
+    if (!doc || column < 0 || row < 0 || row >= doc->GetRowCount())
+        return;
+    const auto cell = [&](int c) { return c == editedColumn ? edited : doc->GetCell(row, c); };
+    const QString side = cell(column);
+    if (side == u"0" || side == u"1" || side == u"2")
+        return;
+    bool amount = false;
+    for (const int code : {XC_QUANTITY, XC_DEBIT, XC_CREDIT})
+        if (const int c = ColumnOf(code); c >= 0 && std::fabs(StrToDouble(cell(c))) > 0.0000001)
+            amount = true;
+    if (amount)
         WriteCell(row, column, QStringLiteral("0"));
 }
 

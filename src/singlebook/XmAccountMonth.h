@@ -155,8 +155,11 @@ public:
     explicit CXmEntryView(CVkDoc* document, QWidget* parent = nullptr);
 
     void RecomputeAmounts(const QString& text, int row, int column);
-    // An amount typed on a row whose side code is empty shows the "0" the save stores for it.
-    void FillEmptySideCode(const QString& text, int row, int sideCode);
+    // The side-code cell (field `sideCode`) of a row that holds an amount shows what the save
+    // stores for it: "0" for an empty code or any but "1" and "2", after whatever edit (a
+    // typed amount, the code deleted, a paste). `edited` is the text just given to
+    // `editedColumn`, which the row may not hold yet.
+    void ShowStoredSideCode(int row, int sideCode, int editedColumn = -1, const QString& edited = QString());
     int ColumnCode(int column) const;
     int ColumnOf(int code) const;
     // True while the main frame's output box is shown.

@@ -10,6 +10,7 @@
 #include "platform/db/JetDb.h"
 
 #include <QDate>
+#include <QMap>
 #include <cmath>
 #include <memory>
 
@@ -79,6 +80,165 @@ void LoadBookEntries(const QString& account, const QString& period, CXmBookEntry
     }
 }
 
+namespace {
+
+// A stored record of PX as it is, for writing it back in another place of its day.
+struct StoredBookRecord {
+    QString T, KNO, MRY, CER, MK, TT, LY, bz;
+    std::int32_t F = 0;
+    double NU = 0.0, MY = 0.0;
+};
+
+// A day's records in the order both windows show them: the operator's ordinary records of
+// the month, by date and line.
+QList<StoredBookRecord> LoadOperatorMonth(const QString& month, const QString& operatorNo, JetDb& db)
+{
+    QList<StoredBookRecord> records;
+    for (JetRecordset rs = db.OpenRecordset(
+             QStringLiteral("Select T,KNO,MRY,CER,MK,TT,LY,bz,F,NU,MY From PX Where Left(T,6)=? And RN>0 And Opno=? "
+                            "Order By T,RN"),
+             {month, operatorNo});
+         !rs.isEOF(); rs.moveNext()) {
+        StoredBookRecord r;
+        r.T = rs.getText(0);
+        r.KNO = rs.getText(1);
+        r.MRY = rs.getText(2);
+        r.CER = rs.getText(3);
+        r.MK = rs.getText(4);
+        r.TT = rs.getText(5);
+        r.LY = rs.getText(6);
+        r.bz = rs.getText(7);
+        r.F = rs.getLong(8);
+        r.NU = rs.getDouble(9);
+        r.MY = rs.getDouble(10);
+        records.append(r);
+    }
+    return records;
+}
+
+StoredBookRecord RecordOfEntry(const CXmBookEntry& entry, const QString& date, const QString& kno, JetDb& db)
+{
+    StoredBookRecord r;
+    r.T = date;
+    r.KNO = kno;
+    r.MRY = entry.MRY;
+    r.CER = entry.CER;
+    r.MK = entry.CER == u"1" ? QStringLiteral("0") : QStringLiteral("4");
+    IntToFixedWidth(PeriodOfDate(date, db), r.TT, 2, true);
+    r.LY = r.bz = QStringLiteral("0");
+    r.F = entry.F;
+    r.NU = FormatNumberFixed(entry.NU, 4);
+    r.MY = FormatNumberFixed(entry.MY, 2);
+    return r;
+}
+
+bool SameRecord(const StoredBookRecord& a, const StoredBookRecord& b)
+{
+    return a.T == b.T && a.MRY == b.MRY && a.CER == b.CER && a.F == b.F && std::fabs(a.NU - b.NU) < 0.000001 &&
+           std::fabs(a.MY - b.MY) < 0.000001;
+}
+
+// One day of the operator's records with the account's records replaced by `saved` (the
+// account's records of that day, in the window's order). A saved record equal to a stored one
+// keeps that one's place; a changed one takes a place the account held between its
+// unchanged neighbours; one more follows the record saved before it. So the other accounts'
+// records, and the account's unchanged ones, stay in the order the date window shows.
+QList<StoredBookRecord> MergeAccountDay(const QList<StoredBookRecord>& stored, const QString& account,
+                                        const QList<StoredBookRecord>& saved)
+{
+    QList<int> places;  // where in `stored` the account's records stand
+    for (int i = 0; i < stored.size(); ++i)
+        if (stored[i].KNO.compare(account, Qt::CaseInsensitive) == 0)
+            places << i;
+    const int n = int(saved.size()), m = int(places.size());
+    QList<int> slotOf(n, -1);
+    for (int i = 0, next = 0; i < n; ++i)
+        for (int k = next; k < m; ++k)
+            if (SameRecord(saved[i], stored[places[k]])) {
+                slotOf[i] = k;
+                next = k + 1;
+                break;
+            }
+    // The changed and new records: the free places between their unchanged neighbours, then
+    // after the record before them.
+    QList<int> placed(m, -1);  // the saved record in each place
+    QMap<int, QList<int>> after;  // saved records following place k (-1: before the first place)
+    for (int i = 0; i < n; ++i)
+        if (slotOf[i] >= 0)
+            placed[slotOf[i]] = i;
+    for (int i = 0; i < n;) {
+        if (slotOf[i] >= 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && slotOf[j] < 0)
+            ++j;
+        const int low = i > 0 ? slotOf[i - 1] + 1 : 0;
+        const int high = j < n ? slotOf[j] : m;
+        int last = low - 1;
+        for (int r = i, k = low; r < j; ++r) {
+            if (k < high) {
+                placed[k] = r;
+                last = k++;
+            } else {
+                after[last].append(r);
+            }
+        }
+        i = j;
+    }
+    QList<StoredBookRecord> day;
+    const auto follow = [&](int k) {
+        for (const int r : after.value(k))
+            day.append(saved[r]);
+    };
+    if (m == 0) {
+        day = stored;
+        follow(-1);
+        return day;
+    }
+    for (int i = 0, k = 0; i < stored.size(); ++i) {
+        if (k < m && places[k] == i) {
+            if (k == 0)
+                follow(-1);
+            if (placed[k] >= 0)
+                day.append(saved[placed[k]]);
+            follow(k++);
+        } else {
+            day.append(stored[i]);
+        }
+    }
+    return day;
+}
+
+// The account's records of a month put back among the operator's other records, day by day.
+QList<QList<StoredBookRecord>> MergeAccountMonth(const QList<StoredBookRecord>& stored, const QString& account,
+                                                 const QList<StoredBookRecord>& saved)
+{
+    QMap<QString, QList<StoredBookRecord>> storedByDay, savedByDay;
+    for (const StoredBookRecord& r : stored)
+        storedByDay[r.T].append(r);
+    for (const StoredBookRecord& r : saved) {
+        savedByDay[r.T].append(r);
+        storedByDay[r.T];
+    }
+    QList<QList<StoredBookRecord>> days;
+    for (auto it = storedByDay.cbegin(); it != storedByDay.cend(); ++it)
+        days << MergeAccountDay(it.value(), account, savedByDay.value(it.key()));
+    return days;
+}
+
+void InsertBookRecord(const StoredBookRecord& r, int line, const QString& operatorNo, JetDb& db)
+{
+    db.Execute(QStringLiteral("Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) "
+                              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               {r.T, r.KNO, r.MRY, r.CER, std::int64_t(r.F), r.NU, r.MY, r.MK, std::int64_t(line), r.TT, operatorNo,
+                r.LY, r.bz},
+               dbDenyWrite | dbFailOnError);
+}
+
+} // namespace
+
 bool SaveBookEntries(const QString& account, const QString& period, const CXmBookEntryArray& entries, JetDb& db,
                      int mode)
 {
@@ -88,12 +248,16 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
         // Taking the write lock and deleting are what another operator's save can block: either
         // changes nothing.
         std::unique_ptr<JetTransaction> transaction;
+        QList<StoredBookRecord> stored;
         try {
             transaction = std::make_unique<JetTransaction>(db);
-            if (byMonth)
-                db.Execute(QStringLiteral("Delete From PX Where KNO=? And RN>0 And Left(T,6)=? And Opno=?"),
-                           {account, period, operatorNo}, dbDenyWrite | dbFailOnError);
-            else
+            if (byMonth) {
+                // Every record of the operator's month is written again, the other accounts'
+                // in their places, so that a day keeps its order in the date window.
+                stored = LoadOperatorMonth(period, operatorNo, db);
+                db.Execute(QStringLiteral("Delete From PX Where RN>0 And Left(T,6)=? And Opno=?"),
+                           {period, operatorNo}, dbDenyWrite | dbFailOnError);
+            } else
                 db.Execute(QStringLiteral("Delete From PX Where T=? And RN>0 And Opno=?"), {period, operatorNo},
                            dbDenyWrite | dbFailOnError);
         } catch (const JetError& error) {
@@ -110,24 +274,20 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
             return false;
         }
         try {
-            int line = 1;
+            QList<StoredBookRecord> saved;
             for (const CXmBookEntry& entry : entries) {
                 if (std::fabs(entry.NU) + std::fabs(entry.MY) < 0.00001)
                     continue;
                 const QString date = byMonth ? entry.T : period;
-                const QString kno = byMonth ? account : entry.KNO;
                 if (date.size() != 8)
                     continue;
-                QString tt;
-                IntToFixedWidth(PeriodOfDate(date, db), tt, 2, true);
-                const QString mk = entry.CER == u"1" ? QStringLiteral("0") : QStringLiteral("4");
-                db.Execute(QStringLiteral("Insert Into PX(T,KNO,MRY,CER,F,NU,MY,MK,RN,TT,OPNO,LY,bz) "
-                                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,'0','0')"),
-                           {date, kno, entry.MRY, entry.CER, std::int64_t(entry.F), FormatNumberFixed(entry.NU, 4),
-                            FormatNumberFixed(entry.MY, 2), mk, std::int64_t(line), tt, operatorNo},
-                           dbDenyWrite | dbFailOnError);
-                ++line;
+                saved.append(RecordOfEntry(entry, date, byMonth ? account : entry.KNO, db));
             }
+            const QList<QList<StoredBookRecord>> days =
+                byMonth ? MergeAccountMonth(stored, account, saved) : QList<QList<StoredBookRecord>>{saved};
+            for (const QList<StoredBookRecord>& day : days)
+                for (int i = 0; i < day.size(); ++i)
+                    InsertBookRecord(day[i], i + 1, operatorNo, db);
             transaction->commit();
             return true;
         } catch (const JetError& error) {

@@ -40,7 +40,9 @@ void LoadBookEntries(const QString& account, const QString& period, CXmBookEntry
 
 // Replaces the logged-in operator's ordinary records of the account-month (mode 1) or the
 // date (mode 0) by the entries, in one write transaction: entries with |NU| + |MY| below
-// 0.00001 or without an eight-character date are left out, the others are numbered from 1,
+// 0.00001 or without an eight-character date are left out, the others are numbered from 1
+// in each day (mode 1: among the operator's other records of the day, in the places the
+// account's records held, so the date window keeps its order),
 // take MK "4" ("0" for side code "1") and the accounting period of their date as TT.
 // False, with the stored records as they were, when a write fails (what failed, in Chinese)
 // or another connection holds the file and the operator gives up: "有人正在存盘！" (at the

@@ -486,9 +486,10 @@ void CVkxmView2::OnCellEdited(const QString& text, int row, int column, const QS
         OnAccountCodeEdited(row, column);
     } else if (code == XD_SIDE) {
         WriteCell(row, column, text);
+        ShowStoredSideCode(row, XD_SIDE, column, text);
     } else if (code >= 10 && code <= 49) {
         RecomputeAmounts(text, row, column);
-        FillEmptySideCode(text, row, XD_SIDE);
+        ShowStoredSideCode(row, XD_SIDE, column, text);
         RedrawPageSums();
     }
 }

@@ -236,9 +236,9 @@ TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave
                                               u"存盘成功！"_s}));
     EXPECT_EQ(outBoxLines(), doc.OutputLines());
     EXPECT_EQ(rows(u"Select OPNO & ' ' & T & ' ' & RN & ' ' & CER & ' ' & F*MY & ' ' & MK From PX "
-                   "Where Left(T,6)='200703' Order By OPNO,RN"_s),
-              (QStringList{u"201 20070310 1 2 1100.5 4"_s, u"201 20070312 2 1 -30 0"_s,
-                           u"201 20070331 3 0 -0.5 4"_s, u"202 20070305 1 0 40 4"_s}));
+                   "Where Left(T,6)='200703' Order By OPNO,T,RN"_s),
+              (QStringList{u"201 20070310 1 2 1100.5 4"_s, u"201 20070312 1 1 -30 0"_s,
+                           u"201 20070331 1 0 -0.5 4"_s, u"202 20070305 1 0 40 4"_s}));
     // The month-end balance shown is the next month's opening balance.
     EXPECT_EQ(BookBalanceText(GetMonthOpeningBalance(u"1001"_s, u"200704"_s, db())), u"1,940.00(借)"_s);
     EXPECT_EQ(Column(*app.GetLogDatabasePtr(), u"Select sNote From VkLog Where nTaskID=202"_s),
@@ -509,6 +509,34 @@ TEST_F(AccountMonthWindowTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         EXPECT_TRUE(c.done()) << "重试 did not store the rows: " << prompts.messages().join(u'|').toStdString()
                               << march().join(u'|').toStdString();
         EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+    }
+}
+
+// The side-code cell of a line with an amount shows what the save stores when the code is
+// deleted or a code the save does not know is typed: the "0" of 本账达.
+TEST_F(AccountMonthWindowTest, AnEmptiedSideCodeShowsTheCodeTheSaveStores)
+{
+    const struct {
+        const char* road;
+        QString side;
+    } cases[] = {{"deleted", QString()}, {"a code the save does not know", u"12"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        CVkxmView1* view = open(u"1001"_s, u"3"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc1& doc = docOf(view);
+        type(view, 0, XC_DAY, u"10"_s);
+        type(view, 0, XC_SUMMARY, u"清空对账"_s);
+        type(view, 0, XC_DEBIT, u"5"_s);
+        type(view, 0, XC_SIDE, u"2"_s);
+        type(view, 0, XC_SIDE, c.side);
+        EXPECT_EQ(cell(view, 0, XC_SIDE), u"0"_s);
+        PromptScript prompts;
+        ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(rows(u"Select CER From PX Where KNO='1001' And RN>0"_s), QStringList{u"0"_s});
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+        db().Execute(u"Delete From PX"_s, dbFailOnError);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -52,13 +54,13 @@ TEST_F(BookEntryStoreTest, SavesTheOperatorsRowsOfTheMonthAndKeepsEveryOtherReco
     EXPECT_EQ(allRecords(), (QStringList{
                                 u"20070101|1001|摘要||1|0|1000|4|0|01|201"_s,
                                 u"20070310|1001|O'Brien 收款|0|1|0|12.35|4|1|03|201"_s,
-                                u"20070311|1001|对方已付|1|-1|0|50|0|2|03|201"_s,
-                                u"20070331|1001|外币|2|-1|1.2346|20|4|3|03|201"_s,
+                                u"20070311|1001|对方已付|1|-1|0|50|0|1|03|201"_s,
+                                u"20070331|1001|外币|2|-1|1.2346|20|4|1|03|201"_s,
                                 u"20070406|1001|摘要|0|1|0|7|4|1|04|201"_s,
                                 u"20070307|1002-01|摘要|0|1|0|8|4|1|03|201"_s,
                                 u"20070305|1001|摘要|0|1|0|40|4|1|03|202"_s,
                             }));
-    EXPECT_EQ(rows(u"Select LY & bz From PX Where RN=2"_s), QStringList{u"00"_s});
+    EXPECT_EQ(rows(u"Select LY & bz From PX Where T='20070311'"_s), QStringList{u"00"_s});
 
     // Loading gives every operator's ordinary records of the month, by date and line.
     CXmBookEntryArray loaded;
@@ -97,6 +99,65 @@ TEST_F(BookEntryStoreTest, ADateHoldsTheOperatorsRecordsOfEveryAccount)
     // Operator 202's record of that date is not 201's to replace.
     EXPECT_EQ(rows(u"Select KNO From PX Where OPNO='202'"_s), QStringList{u"1001"_s});
     EXPECT_EQ(rows(u"Select Count(*) From PX Where KNO='1002-02'"_s), QStringList{u"0"_s});
+}
+
+// A save of one account's month keeps the order the date window shows of each day: the
+// other accounts' records where they were, the account's own in the places they held (in the
+// order saved), one more after the day's last; the other operator's records untouched.
+TEST_F(BookEntryStoreTest, AnAccountMonthSaveKeepsTheOrderOfEachDay)
+{
+    // Day 17 as typed in the date window, day 18 too; 1001 is 收现金 and 户 on day 17.
+    const auto day = [](const QString& date, const QStringList& summaries, const QStringList& codes) {
+        CXmBookEntryArray entries;
+        for (int i = 0; i < summaries.size(); ++i)
+            entries << entry(QString(), summaries[i], 1, 10 + i, u"0"_s, 0, codes[i]);
+        return std::pair{date, entries};
+    };
+    for (const auto& [date, entries] :
+         {day(u"20070317"_s, {u"测"_s, u"收现金"_s, u"付款"_s, u"补充"_s, u"户"_s},
+              {u"1002-01"_s, u"1001"_s, u"1002-01"_s, u"1002-01"_s, u"1001"_s}),
+          day(u"20070318"_s, {u"甲"_s, u"乙"_s, u"丙"_s}, {u"1001"_s, u"1002-01"_s, u"1001"_s})})
+        ASSERT_TRUE(SaveBookEntries(QString(), date, entries, db(), XM_BY_DATE));
+    addRecord(u"20070317"_s, u"1001"_s, 1, 40, u"0"_s, 1, u"202"_s);
+    const auto dayOrder = [this](const QString& date) {
+        return rows(u"Select MRY & ' ' & MY From PX Where T=? And Opno='201' Order By RN,KNO"_s, {date});
+    };
+    const QStringList day17{u"测 10"_s, u"收现金 11"_s, u"付款 12"_s, u"补充 13"_s, u"户 14"_s};
+    const QStringList day18{u"甲 10"_s, u"乙 11"_s, u"丙 12"_s};
+    const struct {
+        const char* name;
+        std::function<void(CXmBookEntryArray&)> change;
+        QStringList day17, day18;
+    } cases[] = {
+        {"saved as loaded", [](CXmBookEntryArray&) {}, day17, day18},
+        {"an amount changed", [](CXmBookEntryArray& e) { e[1].MY = 99; },  // 户
+         day17.mid(0, 4) << u"户 99"_s, day18},
+        {"a record added on day 17",
+         [](CXmBookEntryArray& e) { e.insert(2, entry(u"20070317"_s, u"新"_s, 1, 7, u"0"_s)); },
+         day17 + QStringList{u"新 7"_s}, day18},
+        {"a record taken out", [](CXmBookEntryArray& e) { e.removeAt(0); },  // 收现金
+         QStringList{u"测 10"_s, u"付款 12"_s, u"补充 13"_s, u"户 14"_s}, day18},
+    };
+    const QStringList all = rows(u"Select T & KNO & MRY & MY & OPNO From PX Order By T,KNO,MRY"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JetTransaction undone(db());
+        CXmBookEntryArray month;
+        LoadBookEntries(u"1001"_s, u"200703"_s, month, db(), XM_BY_ACCOUNT_MONTH);
+        // The other operator's record is shown but not saved by this one.
+        month.erase(std::remove_if(month.begin(), month.end(), [](const CXmBookEntry& e) { return e.OPNO != u"201"; }),
+                    month.end());
+        ASSERT_EQ(month.size(), 4);
+        c.change(month);
+        ASSERT_TRUE(SaveBookEntries(u"1001"_s, u"200703"_s, month, db(), XM_BY_ACCOUNT_MONTH));
+        EXPECT_EQ(dayOrder(u"20070317"_s), c.day17);
+        EXPECT_EQ(dayOrder(u"20070318"_s), c.day18);
+        EXPECT_EQ(rows(u"Select Count(*) From PX Where Opno='202'"_s), QStringList{u"1"_s});
+        // Numbered from 1 in each day, without a gap.
+        EXPECT_EQ(rows(u"Select Max(RN) From PX Where T='20070317' And Opno='201'"_s),
+                  QStringList{QString::number(c.day17.size())});
+    }
+    EXPECT_EQ(rows(u"Select T & KNO & MRY & MY & OPNO From PX Order By T,KNO,MRY"_s), all);
 }
 
 TEST_F(BookEntryStoreTest, MonthOpeningBalanceCountsEarlierRecordsAndTheMonthsOpeningRecords)
@@ -274,9 +335,10 @@ TEST_F(BookEntryStoreTest, TwoProcessesSaveOneAccountMonth)
     EXPECT_GE(told, 2);
     JetDb check;
     check.Open(path);
-    EXPECT_EQ(Column(check, u"Select OPNO & ' ' & RN & ' ' & MRY & ' ' & MY From PX Order By OPNO,RN"_s),
-              (QStringList{u"101 1 摘要 1"_s, u"201 1 201-行1 202"_s, u"201 2 201-行2 203"_s, u"201 3 201-行3 204"_s,
-                           u"202 1 202-行1 203"_s, u"202 2 202-行2 204"_s, u"202 3 202-行3 205"_s}));
+    // Each record is the first of its day.
+    EXPECT_EQ(Column(check, u"Select OPNO & ' ' & RN & ' ' & MRY & ' ' & MY From PX Order By OPNO,T,RN"_s),
+              (QStringList{u"101 1 摘要 1"_s, u"201 1 201-行1 202"_s, u"201 1 201-行2 203"_s, u"201 1 201-行3 204"_s,
+                           u"202 1 202-行1 203"_s, u"202 1 202-行2 204"_s, u"202 1 202-行3 205"_s}));
     check.Close();
 }
 

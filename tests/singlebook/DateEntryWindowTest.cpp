@@ -12,6 +12,7 @@
 #include "support/KeyPress.h"
 
 #include <QCheckBox>
+#include <functional>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -715,6 +716,85 @@ TEST_F(DateEntryWindowTest, ASideCodeTypedIntoTheFullSideCellReplacesIt)
         EXPECT_EQ(cell(view, 0, XD_SIDE).toStdString(), c.side);
         docOf(view).OnCloseDocument();
         QCoreApplication::processEvents();
+    }
+}
+
+// The side-code cell of a line with an amount shows what the save stores, however it was
+// emptied: the key Delete, a paste whose side field is empty, an undo; the day saved and
+// opened again reads as the window showed it.
+TEST_F(DateEntryWindowTest, AnEmptiedSideCodeShowsTheCodeTheSaveStores)
+{
+    showMain();
+    const struct {
+        const char* road;
+        std::function<void(CVkxmView2*)> empty;
+    } cases[] = {
+        {"Delete on the cell",
+         [](CVkxmView2* view) {
+             view->SetCurrentCell(0, view->ColumnOf(XD_SIDE), 0, kText);
+             PressUserKey(view, Qt::Key_Delete);
+             PressUserKey(view, Qt::Key_Return);
+         }},
+        {"Backspace behind the code",
+         [](CVkxmView2* view) {
+             view->SetCurrentCell(0, view->ColumnOf(XD_SIDE), 1, kText);
+             PressUserKey(view, Qt::Key_Backspace);
+             PressUserKey(view, Qt::Key_Return);
+         }},
+        {"a paste with an empty side field",
+         [](CVkxmView2* view) {
+             ASSERT_TRUE(PutClipboardText(u"清空对账\t1001\t5\t\t\n"_s, ClipboardFormatText));
+             view->SetCurrentCell(0, view->ColumnOf(XD_SUMMARY), 0, kText);
+             PressUserKey(view, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Delete, a code typed, the code undone",
+         [](CVkxmView2* view) {
+             view->SetCurrentCell(0, view->ColumnOf(XD_SIDE), 0, kText);
+             PressUserKey(view, Qt::Key_Delete);
+             PressUserKey(view, Qt::Key_Return);
+             view->SetCurrentCell(0, view->ColumnOf(XD_SIDE), 0, kText);
+             PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"2"_s);
+             PressUserKey(view, Qt::Key_Return);
+             ASSERT_EQ(view->GetDateDoc()->GetCell(0, view->ColumnOf(XD_SIDE)), u"2"_s);
+             PressUserKey(view, Qt::Key_Z, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        CVkxmView2* view = open(u"20070405"_s);
+        ASSERT_TRUE(view);
+        CVkxmDoc2& doc = docOf(view);
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, view->ColumnOf(XD_SUMMARY), 0, kText);
+        for (const QChar ch : u"清空对账"_s)
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        view->SetCurrentCell(0, view->ColumnOf(XD_CODE), 0, kText);
+        for (const QChar ch : u"1001"_s)
+            PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        view->SetCurrentCell(0, view->ColumnOf(XC_DEBIT), 0, kText);
+        PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"5"_s);
+        PressUserKey(view, Qt::Key_Return);
+        ASSERT_EQ(cell(view, 0, XC_DEBIT), u"5"_s);
+        ASSERT_EQ(cell(view, 0, XD_SIDE), u"0"_s);
+        c.empty(view);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(cell(view, 0, XC_DEBIT), u"5"_s);
+        EXPECT_EQ(cell(view, 0, XD_SIDE), u"0"_s);
+        EXPECT_EQ(view->ShownCellText(0, view->ColumnOf(XD_SIDE)), u"本账达"_s);
+        {
+            PromptScript prompts;
+            ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+        }
+        EXPECT_EQ(rows(u"Select CER From PX Where T='20070405' And RN=1"_s), QStringList{u"0"_s});
+        const QList<QStringList> shown = doc.m_rows.mid(0, 1);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+        CVkxmView2* again = open(u"20070405"_s);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(docOf(again).m_rows.mid(0, 1), shown);
+        docOf(again).OnCloseDocument();
+        QCoreApplication::processEvents();
+        db().Execute(u"Delete From PX"_s, dbFailOnError);
     }
 }
 
