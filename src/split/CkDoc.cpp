@@ -103,8 +103,13 @@ bool CCkDoc::SaveData(bool bSaveAs)
         if (code.isEmpty() || std::fabs(CellValue(RowCell(r, VC_DEBIT))) > 0.001
             || std::fabs(CellValue(RowCell(r, VC_CREDIT))) > 0.001 || !IsSplitSubject(code, *m_pDatabase))
             continue;
+        // Only the row's own attached lines: those of its side (none yet), or of a side no row
+        // of the subject holds any more. Another row's lines are that row's concern.
+        const int side = std::fabs(CellValue(RowCell(r, VC_QUANTITY))) > 1e-6 ? 1 : 0;
+        if (FindGridLine(code, side) != r)
+            continue;
         for (const CCkPm& entry : m_attached)
-            if (entry.KNO == code && std::fabs(entry.MY) >= 0.001)
+            if (entry.KNO == code && std::fabs(entry.MY) >= 0.001 && (entry.F == side || FindGridLine(code, entry.F) < 0))
                 dropped << QStringLiteral("第%1行（%2）：").arg(r + 1).arg(code) + UnstorableLine(entry, entry.MY);
     }
     if (!dropped.isEmpty()) {

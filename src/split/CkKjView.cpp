@@ -9,6 +9,7 @@
 #include "split/CkDoc.h"
 #include "split/CkDw.h"
 #include "split/CkDwListDlg.h"
+#include "split/CkView.h"
 #include "split/CkKm.h"
 #include "split/CkKmListDlg.h"
 #include "split/CkpzChild.h"
@@ -194,6 +195,7 @@ void CCkKjView::Refresh(int row)
     ReloadCurrentCell();
     UpdateScrollSizes(true);
     viewport()->update();
+    KeepTableAtRest();
 }
 
 // ---------------------------------------------------------------- cells
@@ -347,7 +349,29 @@ void CCkKjView::OnCellEdited(const QString& text, int row, int column, const QSt
     PushSum();
 }
 
+void CCkKjView::KeepTableAtRest()
+{
+    if (CCkDoc* doc = GetCkDoc())
+        m_strTableAtRest = doc->AttachedTableText();
+}
+
 void CCkKjView::PushSum()
+{
+    CCkDoc* doc = GetCkDoc();
+    auto* voucher = dynamic_cast<CCkView*>(GetVoucherView());
+    const QString now = doc ? doc->AttachedTableText() : QString();
+    // The voucher's history takes the pane's edit with the line's amount: its undo then gives
+    // back the attached lines and the sum together, never a sum nobody typed.
+    const bool opened = voucher && !m_strTableAtRest.isEmpty() && now != m_strTableAtRest && m_nVoucherRow >= 0 &&
+                        m_nVoucherRow < (doc ? doc->GetRowCount() : 0) &&
+                        voucher->BeginAttachedEdit(m_nVoucherRow, m_strTableAtRest);
+    WriteLineSum();
+    if (opened)
+        voucher->EndUndoStep();
+    m_strTableAtRest = now;
+}
+
+void CCkKjView::WriteLineSum()
 {
     CCkDoc* doc = GetCkDoc();
     CVkzwpzView* voucher = GetVoucherView();

@@ -81,6 +81,9 @@ public:
     // (the side decided first when it is still open), whatever cell the voucher's cursor is
     // on; the voucher's totals follow.
     void PushSum();
+    // The attached table as it stands now is where the voucher's undo of the next pane edit
+    // returns to.
+    void KeepTableAtRest();
     // The total of the rows the device shows (on paper: up to the end of the page).
     double GetTotalAmount(const CVkGridDC* dc);
 
@@ -119,4 +122,8 @@ private:
     int m_bLink = 0;
     // The voucher grid row whose attached lines the pane shows.
     int m_nVoucherRow = -1;
+    // The attached table before the pane's edit now under way (KeepTableAtRest).
+    QString m_strTableAtRest;
+    // The line's amount written from the attached lines; PushSum's work.
+    void WriteLineSum();
 };

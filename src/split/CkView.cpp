@@ -48,6 +48,18 @@ void CCkView::RefreshPane(int row)
         pane->Refresh(row);
 }
 
+bool CCkView::BeginAttachedEdit(int row, const QString& tableBefore)
+{
+    if (m_bReplaying || m_nUndoStep)
+        return false;
+    BeginUndoStep();
+    RecordStateUndo(kAttachedTableState, tableBefore);
+    for (const int code : {VC_DEBIT, VC_CREDIT})
+        if (const int column = ColumnOf(code); column >= 0)
+            RecordCellUndo(row, column, kText);
+    return true;
+}
+
 // ---------------------------------------------------------------- the grid's operations
 
 void CCkView::OnInitGrid()
@@ -242,6 +254,11 @@ void CCkView::OnStepVoucher(bool backwards)
         OnPrevVoucher();
     else
         OnNextVoucher();
+}
+
+void CCkView::ShowDocumentAfresh()
+{
+    CVkzwpzView::ShowDocumentAfresh();
     if (CCkKjView* pane = GetPane())
         pane->ClearUndoHistory(QString());
     RefreshPane(0);
@@ -271,8 +288,10 @@ void CCkView::RestoreUndoState(int key, const QString& text)
         if (CCkDoc* doc = GetCkDoc())
             doc->SetAttachedTableText(text);
         // The pane's history named rows of the table that has just been replaced.
-        if (CCkKjView* pane = GetPane())
+        if (CCkKjView* pane = GetPane()) {
             pane->ClearUndoHistory(QString());
+            pane->KeepTableAtRest();
+        }
         return;
     }
     CVkzwpzView::RestoreUndoState(key, text);

@@ -54,6 +54,13 @@ public:
     void OnStepVoucher(bool backwards);
     // Rebuilds the pane for a grid row.
     void RefreshPane(int row);
+    // The voucher drawn anew, the pane on its first line without history.
+    void ShowDocumentAfresh() override;
+    // An edit of the pane as a step of the voucher's own history: the line's amounts and the
+    // attached table as they were before it (`tableBefore`), so the voucher's undo gives that
+    // screen back whole. True when it opened the step, which EndUndoStep then closes; false
+    // inside a step or a replay.
+    bool BeginAttachedEdit(int row, const QString& tableBefore);
     // 删除 over whole rows that hold split lines: the rows go, amounts included, and the
     // lines' attached lines with them, in one undo step. False when the selection is no
     // such rows (the plain 删除 runs).

@@ -196,6 +196,21 @@ TEST_F(CkDocSaveTest, AttachedLinesThatCannotAllBeStoredRefuseTheSaveAndKeepTheS
     EXPECT_EQ(pmRows().size(), 3);
 }
 
+// A copy of a split line without its amount is refused for that: its subject's attached
+// lines belong to the line that holds them, which is valid, and the refusal does not name them.
+TEST_F(CkDocSaveTest, ARefusalNamesTheFaultOfTheLineItNames)
+{
+    auto doc = typedVoucher();
+    ASSERT_TRUE(doc);
+    setRows(*doc, {{u"领料", "1801", "100", ""}, {u"工程", "1805", "50", ""}, {u"领料", "1801", "", ""},
+                   {u"结转", "2101", "", "150"}});
+    const auto before = DumpVoucherTables(db());
+    PromptScript script;
+    EXPECT_FALSE(doc->SaveData(false));
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("一共有 1 行记录有问题\n第3行：无金额！\n\n不能存盘！")});
+    EXPECT_EQ(DumpVoucherTables(db()), before);
+}
+
 TEST_F(CkDocSaveTest, AVoucherLeftWithoutLinesIsNotStored)
 {
     {
@@ -207,9 +222,14 @@ TEST_F(CkDocSaveTest, AVoucherLeftWithoutLinesIsNotStored)
     auto doc = openDoc(QStringLiteral("01_0001"));
     ASSERT_TRUE(doc);
     // A line still showing a summary and a subject is refused for want of an amount; blank,
-    // it is no line.
+    // it is no line. The voucher left without a line goes when the operator agrees.
     setRows(*doc, {{u"", "", "", ""}});
-    save(*doc);
+    {
+        PromptScript script;
+        script.answer(IDYES);
+        ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+        EXPECT_EQ(script.messages().value(0), QStringLiteral("凭证1月 0001的分录已全部删除，删除这张凭证吗？"));
+    }
     EXPECT_EQ(Column(db(), QStringLiteral("Select Count(*) From CerDir")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(pmRows().isEmpty());
     EXPECT_VOUCHER_INVARIANTS(invariants);

@@ -1063,6 +1063,57 @@ TEST_F(CkVoucherPaneTest, DeletingASplitLineTakesItsAttachedLinesInOneStep)
     EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"70"_s);
 }
 
+// An attached amount typed over in the pane is a step of the voucher's own history: its undo
+// gives back the screen before it whole, the line's sum with the attached lines, and the
+// step before that its own screen; redo gives them again.
+TEST_F(CkVoucherPaneTest, TheVouchersUndoGivesBackTheAttachedLinesWithTheirSum)
+{
+    PromptScript prompts;
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    typeSplitVoucher(view, pane);
+    ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    const auto screen = [&] {
+        QStringList out;
+        for (int r = 0; r < doc.GetRowCount(); ++r)
+            out << cell(view, r, VC_SUMMARY) + u'|' + cell(view, r, VC_SUBJECT) + u'|' + cell(view, r, VC_DEBIT) +
+                       u'|' + cell(view, r, VC_CREDIT);
+        for (const CCkPm& line : doc.m_attached)
+            if (line.KNO == u"1802"_s)
+                out << line.KNOx[1] + u':' + QString::number(line.MY);
+        return out;
+    };
+    const QStringList saved = screen();
+    go(view, 0, VC_SUMMARY);
+    view->ReloadCurrentCell();
+    view->InsertTypedText(u"改"_s);
+    const QStringList typed = screen();
+    ASSERT_NE(typed, saved);
+    // The voucher's cursor stays on the summary while the pane's first amount becomes 35.
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"35"_s);
+    ASSERT_EQ(cell(view, 0, VC_DEBIT), u"105"_s);
+    const QStringList edited = screen();
+    const struct {
+        int command;
+        QStringList expected;
+        const char* name;
+    } steps[] = {{ID_GRID_UNDO, typed, "undo the attached edit"},
+                 {ID_GRID_UNDO, saved, "undo the summary"},
+                 {ID_GRID_REDO, typed, "redo the summary"},
+                 {ID_GRID_REDO, edited, "redo the attached edit"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        view->OnCmdMsg(step.command, nullptr);
+        EXPECT_EQ(screen(), step.expected);
+    }
+    ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(Column(db(), u"Select KNO&':'&F&':'&MY From P0 Where KNO='1802'"_s), QStringList{u"1802:1:105"_s});
+}
+
 } // namespace
 
 namespace {
