@@ -11,11 +11,17 @@
 // In every entry grid, before that: a click on the empty ruled lines below the last line must
 // reach the first empty line in the column clicked; a summary typed there without an amount
 // must be refused by Ctrl+S naming that line; and a code typed into it and undone must leave
-// nothing drawn in the row (lineBelowTheLast).
+// nothing drawn in the row (lineBelowTheLast). After the typing: the second line selected
+// whole and deleted leaves no blank line; a side code deleted shows the code the save stores;
+// in the split voucher the attached edit is undone and redone in the voucher with its sums.
+// A voucher, compared opened again, is then emptied and saved: the save asks, 否 keeps it,
+// 是 deletes it and the window shows a new one. A step that cannot run where it should is a
+// finding, never a silent 0.
 #pragma once
 
 #include "data/NumberText.h"
 #include "data/TypedText.h"
+#include "data/VkDbset.h"
 #include "split/CkDoc.h"
 #include "split/CkKjView.h"
 #include "split/CkView.h"
@@ -28,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
+#include <tuple>
 
 namespace {
 
@@ -283,20 +290,19 @@ protected:
     int lineBelowTheLast(CVkChildFrm* child, CVkFormView* view, const QString& where)
     {
         // The window's own grid: a pane of attached lines beside it is saved with its line.
-        auto* form = qobject_cast<CFormChildFrm*>(child);
-        if (!form || !form->GetDocument() || form->GetDocument()->GetFirstView() != view)
-            return 0;
-        if (!view->m_bEditable || view->GetTextRowCount() < 1)
-            return 0;
+        if (!isOwnEntryGrid(child, view))
+            return -1;
         const int last = view->GetTextRowCount() - 1;
         const int summary = columnOfType(view, last, false);
         if (summary < 0)
-            return 0;
+            return -1;
         const QRect cell = view->GetCellRect(last + 2, summary, kText);
         const QPoint point = QPoint(cell.left() + 2, cell.center().y()) -
                              QPoint(view->horizontalScrollBar()->value(), view->GetFirstVisibleRow());
-        if (!view->viewport()->rect().contains(point))
+        if (!view->viewport()->rect().contains(point)) {
+            fail(where, u"no empty ruled line below the last line to click on"_s);
             return 0;
+        }
         int empty = last;
         while (empty > 0 && rowCells(view, empty - 1).join(QString()).trimmed().isEmpty())
             --empty;
@@ -349,8 +355,12 @@ protected:
         if (known.isEmpty())
             known = u"1001"_s;
         auto* drawn = dynamic_cast<CSecondView*>(view);
-        if (code < 0 || known.isEmpty() || !drawn)
+        if (code < 0)
             return typed;
+        if (!drawn) {
+            fail(where, u"the grid does not say what its cells draw: the code undone cannot be checked"_s);
+            return 0;
+        }
         view->SetCurrentCell(empty, code, 0, kText);
         for (const QChar c : known)
             PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -372,6 +382,90 @@ protected:
     }
 
     // ---- end of the line below the last ----
+
+    // The window's own entry grid, editable and holding a line: a pane of attached lines
+    // beside it is saved with its line.
+    static bool isOwnEntryGrid(CVkChildFrm* child, CVkFormView* view)
+    {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        return form && form->GetDocument() && form->GetDocument()->GetFirstView() == view && view->m_bEditable &&
+               view->GetTextRowCount() >= 1;
+    }
+
+    static bool isBlank(CVkFormView* view, int row) { return rowCells(view, row).join(QString()).trimmed().isEmpty(); }
+
+    // ---- Delete on a whole selected line, a side code cleared -------------------------------
+    // The second line that holds anything selected whole and deleted: no blank line may stay
+    // between lines, else the file numbers its lines otherwise than the window (the comparison
+    // after the save names each line by its row too). 1 when it ran.
+    int deleteSelectedLine(CVkChildFrm* child, CVkFormView* view, const QString& where)
+    {
+        if (!isOwnEntryGrid(child, view))
+            return 0;
+        int second = -1;
+        for (int r = 0, filled = 0; r < view->GetTextRowCount() && second < 0; ++r)
+            if (!isBlank(view, r) && ++filled == 2)
+                second = r;
+        if (second < 0) {
+            fail(where, u"no second line to select and delete"_s);
+            return 0;
+        }
+        view->setFocus(Qt::OtherFocusReason);
+        selectLine(view, second);
+        PressUserKey(view, Qt::Key_Delete);
+        view->SetCurrentCell(0, 0, 0, kText);
+        Settle();
+        int lastFilled = -1;
+        for (int r = 0; r < view->GetTextRowCount(); ++r)
+            if (!isBlank(view, r))
+                lastFilled = r;
+        for (int r = 0; r < lastFilled; ++r)
+            if (isBlank(view, r))
+                fail(where, u"Delete on a selected line left a blank line %1 between the lines"_s.arg(r + 1));
+        std::cout << "[ saved   ] " << where.toStdString() << ": line " << second + 1 << " selected and deleted"
+                  << std::endl;
+        return 1;
+    }
+
+    // A side code (the column "STRING 012") of a line with an amount deleted: the cell must
+    // show the code the save stores for the line. 1 when it ran; a window with such a column
+    // and no code to clear is a finding.
+    int clearSideCode(CVkChildFrm* child, CVkFormView* view, const QString& where)
+    {
+        if (!isOwnEntryGrid(child, view))
+            return 0;
+        int column = -1;
+        for (int c = 0; c < view->GetTextColumnCount() && column < 0; ++c) {
+            QString text, type;
+            int width = 0, decimals = 0;
+            view->GetCellValue(0, c, kText, text, type, width, decimals);
+            if (type.split(u' ', Qt::SkipEmptyParts).contains(u"012"_s) && view->CanEditCell(0, c, kText))
+                column = c;
+        }
+        if (column < 0)
+            return 0;
+        int row = -1;
+        for (int r = 0; r < view->GetTextRowCount() && row < 0; ++r)
+            if (!cellText(view, r, column).trimmed().isEmpty())
+                row = r;
+        if (row < 0) {
+            fail(where, u"no line with a side code to clear"_s);
+            return 0;
+        }
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(row, column, 0, kText);
+        PressUserKey(view, Qt::Key_Delete);
+        view->SetCurrentCell(row, 0, 0, kText);
+        Settle();
+        const QString shown = cellText(view, row, column);
+        std::cout << "[ saved   ] " << where.toStdString() << ": side code of line " << row + 1
+                  << " deleted, showing \"" << shown.toStdString() << "\"" << std::endl;
+        if (shown != u"0"_s && shown != u"1"_s && shown != u"2"_s)
+            fail(where, u"the side code of line %1 deleted shows \"%2\", not a code the save stores"_s.arg(row + 1).arg(
+                            shown));
+        return 1;
+    }
+    // ---- end of Delete on a whole selected line, a side code cleared ------------------------
 
     static CCkView* splitVoucherOf(CVkChildFrm* child)
     {
@@ -435,25 +529,51 @@ protected:
     // the attached amount typed over there, finished with Return: the line's amount, the
     // voucher's totals and the save must follow the attached lines all the same. The number
     // of cells typed.
-    int editSplitAttachedAway(CVkChildFrm* child)
+    // What the split voucher shows that its undo must give back: every line's cells and
+    // every attached line (subject, side, codes, amount).
+    static QStringList splitScreen(CCkView* view)
+    {
+        QStringList screen;
+        for (int r = 0; r < view->GetTextRowCount(); ++r)
+            screen << rowCells(view, r).join(u'|');
+        for (const CCkPm& line : view->GetCkDoc()->m_attached)
+            screen << u"%1 %2 %3 %4 %5 %6"_s.arg(line.KNO).arg(line.F).arg(line.KNOx[0], line.KNOx[1], line.DW).arg(
+                          line.MY);
+        return screen;
+    }
+
+    // Then Ctrl+Z in the voucher gives back the screen before the attached edit, attached sums
+    // included, and Ctrl+Y the screen after it. A split voucher where this cannot run is a
+    // finding; elsewhere 0.
+    int editSplitAttachedAway(CVkChildFrm* child, const QString& where)
     {
         CCkView* view = splitVoucherOf(child);
-        CCkKjView* pane = view ? view->GetPane() : nullptr;
-        if (!view || !pane || !view->m_bEditable)
+        if (!view)
             return 0;
+        CCkKjView* pane = view->GetPane();
+        const auto cannot = [&](const QString& why) {
+            fail(where, u"the attached edit away from the amount cannot run: "_s + why);
+            return 0;
+        };
+        // A voucher that only reads (the query's) takes no typing.
+        if (!view->m_bEditable)
+            return 0;
+        if (!pane)
+            return cannot(u"no pane of attached lines"_s);
         const int subject = view->ColumnOf(VC_SUBJECT), summary = view->ColumnOf(VC_SUMMARY);
         int splitRow = -1;
         for (int r = 0; r < view->GetTextRowCount() && subject >= 0; ++r)
             if (cellText(view, r, subject).trimmed() == u"5501"_s)
                 splitRow = r;
         if (splitRow < 0 || summary < 0)
-            return 0;
+            return cannot(u"no split line of 5501"_s);
         view->setFocus(Qt::OtherFocusReason);
         view->SetCurrentCell(splitRow, summary, 0, kText);
         Settle();
         const int amount = view->GetCkDoc()->FindAttachedColumn(CCkDoc::AC_AMOUNT);
         if (!pane->isEnabled() || amount < 0 || pane->GetTextRowCount() < 1)
-            return 0;
+            return cannot(u"the pane shows no attached amount"_s);
+        const QStringList before = splitScreen(view);
         PressUserKey(view, Qt::Key_F6);
         Settle();
         pane->SetCurrentCell(0, amount, 0, kText);
@@ -461,7 +581,22 @@ protected:
         PressUserKey(pane, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
         Settle();
         view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(splitRow, summary, 0, kText);
         Settle();
+        const QStringList after = splitScreen(view);
+        if (after == before)
+            return cannot(u"the attached amount typed changed nothing"_s);
+        for (const auto& [key, expected, what] : {std::tuple{Qt::Key_Z, before, u"undo"_s},
+                                                  std::tuple{Qt::Key_Y, after, u"redo"_s}}) {
+            PressUserKey(view, key, Qt::ControlModifier);
+            view->SetCurrentCell(splitRow, summary, 0, kText);
+            Settle();
+            if (const QStringList shown = splitScreen(view); shown != expected)
+                fail(where, u"the voucher's %1 of the attached edit shows \"%2\", not \"%3\""_s.arg(
+                                what, shown.join(u" / "_s), expected.join(u" / "_s)));
+        }
+        std::cout << "[ saved   ] " << where.toStdString() << ": the attached edit undone and redone in the voucher"
+                  << std::endl;
         return 1;
     }
     // ---- end of the split voucher's attached edit away from the amount cell -----------------
@@ -598,13 +733,18 @@ protected:
         } else {
             // The line below the last first: it leaves the grid as it found it but for a blank line.
             for (CVkFormView* view : gridsOf(child))
-                lineBelowTheLast(child, view, where);
+                if (lineBelowTheLast(child, view, where) == 0)
+                    fail(where, u"the line below the last could not be tried"_s);
             for (CVkFormView* view : gridsOf(child))
                 typed += editGrid(view);
             typed += fillCardNeeds(child);
             typed += editFields(child);
             typed += editSplitVoucher(child);
-            typed += editSplitAttachedAway(child);
+            typed += editSplitAttachedAway(child, where);
+            for (CVkFormView* view : gridsOf(child)) {
+                typed += deleteSelectedLine(child, view, where);
+                typed += clearSideCode(child, view, where);
+            }
         }
         std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
         if (!typed) {
@@ -687,11 +827,67 @@ protected:
             if (!SameShown(before.value(name), after.value(name)))
                 fail(where, u"%1 showed \"%2\" before the save and reads \"%3\" opened again"_s.arg(
                                 name, before.value(name), after.value(name)));
+        if (!voucherKey.isEmpty())
+            emptyStoredVoucher(again, voucherKey, where);
         PromptScript prompts;
         prompts.answer(IDNO);
         again->close();
         Settle();
     }
+
+    // ---- A stored voucher emptied and saved ---------------------------------------------
+    // Every line selected and deleted, Ctrl+S: the save asks before the voucher goes. 否 keeps
+    // it in the file and the window; 是 deletes it, says so in place of "存盘成功！", and the
+    // window shows a new voucher, not the deleted one's title.
+    void emptyStoredVoucher(CVkChildFrm* child, const QString& key, const QString& where)
+    {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        auto* doc = form ? dynamic_cast<CVkzwpzDoc*>(form->GetDocument()) : nullptr;
+        auto* view = doc ? dynamic_cast<CVkFormView*>(doc->GetFirstView()) : nullptr;
+        if (!view || !view->m_bEditable) {
+            fail(where, u"the voucher opened again cannot be emptied"_s);
+            return;
+        }
+        const auto storedCount = [&] {
+            return ExecScalarString(*doc->m_pDatabase,
+                                    u"Select Count(*) From CerDir Where TT='%1' And CER='%2'"_s.arg(key.left(2),
+                                                                                                   key.mid(3)));
+        };
+        const QString title = doc->GetTitle();
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(0, 0, 0, kText);
+        view->SetCurrentCell(view->GetTextRowCount() - 1, view->GetTextColumnCount() - 1, 0, kText, 0, 0, false);
+        PressUserKey(view, Qt::Key_Delete);
+        Settle();
+        for (int r = 0; r < view->GetTextRowCount(); ++r)
+            if (!isBlank(view, r)) {
+                fail(where, u"every line selected and deleted, line %1 still shows"_s.arg(r + 1));
+                return;
+            }
+        for (const int answer : {IDNO, IDYES}) {
+            PromptScript prompts;
+            prompts.answer(answer);
+            for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+                bar->clearMessage();
+            focusIn(child, where);
+            frame->SendCommand(ID_FILE_SAVE);
+            Settle();
+            const QString said = prompts.messages().join(u" / "_s);
+            if (!said.contains(u"的分录已全部删除，删除这张凭证吗？"_s))
+                fail(where, u"the emptied voucher was saved without asking, saying \"%1\""_s.arg(said));
+            if (savedSignShown(child))
+                fail(where, u"the emptied voucher's save shows \"存盘成功！\""_s);
+            const bool kept = storedCount() == u"1"_s;
+            if (answer == IDNO && (!kept || doc->GetTitle() != title))
+                fail(where, u"否 to deleting the emptied voucher did not keep it"_s);
+            if (answer == IDYES && (kept || doc->GetTitle() == title || !said.contains(u"已删除"_s)))
+                fail(where, u"是 to deleting the emptied voucher: stored %1, title \"%2\", saying \"%3\""_s.arg(
+                                storedCount(), doc->GetTitle(), said));
+            std::cout << "[ saved   ] " << where.toStdString() << ": emptied and saved, answered "
+                      << (answer == IDNO ? "否" : "是") << ", saying " << said.toStdString() << std::endl;
+        }
+    }
+    // ---- end of a stored voucher emptied and saved ----------------------------------------
 };
 
 TEST_F(SavedAsShownTest, EveryDocumentWindowStoresWhatItShows)
