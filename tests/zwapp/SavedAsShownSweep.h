@@ -395,17 +395,25 @@ protected:
     static bool isBlank(CVkFormView* view, int row) { return rowCells(view, row).join(QString()).trimmed().isEmpty(); }
 
     // ---- Delete on a whole selected line, a side code cleared -------------------------------
-    // The second line that holds anything selected whole and deleted: no blank line may stay
+    // A line that holds anything selected whole and deleted: no blank line may stay
     // between lines, else the file numbers its lines otherwise than the window (the comparison
     // after the save names each line by its row too). 1 when it ran.
     int deleteSelectedLine(CVkChildFrm* child, CVkFormView* view, const QString& where)
     {
         if (!isOwnEntryGrid(child, view))
             return 0;
-        int second = -1;
-        for (int r = 0, filled = 0; r < view->GetTextRowCount() && second < 0; ++r)
-            if (!isBlank(view, r) && ++filled == 2)
-                second = r;
+        // A line between two others where there is one (a blank line left there shows), not a
+        // split line (its own delete takes its attached lines), else the second.
+        QList<int> filled;
+        for (int r = 0; r < view->GetTextRowCount(); ++r)
+            if (!isBlank(view, r))
+                filled << r;
+        int second = filled.size() >= 2 ? filled[1] : -1;
+        for (int i = 1; i + 1 < filled.size(); ++i)
+            if (!rowCells(view, filled[i]).contains(u"5501"_s)) {
+                second = filled[i];
+                break;
+            }
         if (second < 0) {
             fail(where, u"no second line to select and delete"_s);
             return 0;
