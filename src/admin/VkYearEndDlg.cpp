@@ -145,15 +145,17 @@ QString CVkYearEndDlg::FindSourceFile(bool* told) const
                 return path;
             }
             const int code = probe.GetLastCode();
-            // The nearest earlier year another operator holds, or one that cannot be read, is
-            // that year's file all the same: an older year in its place would carry stale figures.
+            // The nearest earlier year is that year's file whatever stops it (another operator
+            // holds it, it cannot be read, its inner year is another): an older year in its place
+            // would carry stale figures, so it is told, never passed over.
             if (code == -14) {
-                if (VkMessageBox(probe.GetOpenErrorText(code), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
+                if (probe.AskRetryBusy(QStringLiteral("年末转账")))
                     continue;
-            } else if (code == -13 || code == -15) {
-                VkMessageBox(CannotOpenSourceText(path, probe.GetOpenErrorText(code)), MB_ICONERROR);
             } else {
-                break;
+                QString reason = probe.GetOpenErrorText(code);
+                if (reason.isEmpty())
+                    reason = QStringLiteral("无法打开此文件！");
+                VkMessageBox(CannotOpenSourceText(path, reason), MB_ICONERROR);
             }
             if (told)
                 *told = true;
@@ -248,24 +250,28 @@ int CVkYearEndDlg::MissingPrerequisite(int row, const QList<int>& chosen, const 
         const int needed = FindItemRow(number / 1000, prerequisite);
         if (needed < 0)
             continue;
+        // A file another operator holds has been waited for once already: it is told at once
+        // (PassOnBusyFile), never waited for again by the item itself.
         if (chosen.contains(needed)) {
             // An item the earlier year holds nothing of stands in nobody's way, carried or not.
             if (notCarried.contains(needed)) {
                 try {
                     if (!HoldsRows(m_source, m_tables.value(needed)))
                         continue;
-                } catch (const JetError&) {
+                } catch (const JetError& error) {
+                    PassOnBusyFile(error);
                 }
                 return needed;
             }
             continue;
         }
         // Not chosen this time: carried before when the new year holds its rows, or nothing to
-        // carry. A file that cannot be read now stops the item itself, with its own reason.
+        // carry. Another error stops the item itself, with its own reason.
         try {
             if (!HoldsRows(m_yearFile.m_database, m_tables.value(needed)) && HoldsRows(m_source, m_tables.value(needed)))
                 return needed;
-        } catch (const JetError&) {
+        } catch (const JetError& error) {
+            PassOnBusyFile(error);
         }
     }
     return -1;
@@ -329,7 +335,7 @@ void CVkYearEndDlg::OnOK()
     if (!services)
         return;
     QWidget* carry = GetDlgItem(IDOK);
-    QStringList done, failed, partly;
+    QStringList done, failed, partly, notices;
     {
         CVkWaitBox wait;
         carry->setEnabled(false);
@@ -345,16 +351,28 @@ void CVkYearEndDlg::OnOK()
             const int number = numbers.value(row);
             const QString name = names.value(row);
             m_pCurrent->setText(name);
+            FailureReasonScope reason(QStringLiteral("结转“") + name + QStringLiteral("”"));
             // An item whose rows refer to another's is not carried without that one: balances
             // without their subjects would all be passed over, and still count as carried.
-            if (const int missing = MissingPrerequisite(row, rows, notCarried); missing >= 0) {
+            int missing = -1;
+            bool checked = false;
+            try {
+                checked = RunRetryingBusyFile([&] { missing = MissingPrerequisite(row, rows, notCarried); }, this);
+            } catch (const JetError& error) {
+                VkDatabaseErrorBox(error, this);
+            }
+            if (!checked) {
+                failed << (reason.reason().isEmpty() ? name : name + QStringLiteral("：") + reason.reason());
+                notCarried.insert(row);
+            } else if (missing >= 0) {
                 failed << name + QStringLiteral("：需先结转“") + names.value(missing) + QStringLiteral("”");
                 notCarried.insert(row);
             } else {
-                FailureReasonScope reason(QStringLiteral("结转“") + name + QStringLiteral("”"));
                 CarryForwardReport report;
                 if (services->CarryForwardTable(number / 1000, number % 1000, tables.value(row), m_source,
                                                 m_yearFile.m_database, m_pCurrent)) {
+                    for (const QString& notice : report.notices())
+                        notices << name + QStringLiteral("：") + notice;
                     if (report.leftOut().isEmpty())
                         done << name;
                     else
@@ -370,8 +388,11 @@ void CVkYearEndDlg::OnOK()
             QCoreApplication::processEvents();
         }
         // The items are carried by now: a file another operator holds while the list is read
-        // again is asked about here, so that 重试 reads the list, never carries again.
-        RunRetryingBusyFile([this] { FillItems(); }, this);
+        // again is asked about here, so that 重试 reads the list, never carries again. With
+        // nothing carried the icons stand as they were, and a file the operator just gave up
+        // on is not waited for again.
+        if (!done.isEmpty() || !partly.isEmpty())
+            RunRetryingBusyFile([this] { FillItems(); }, this);
         m_pCurrent->clear();
         m_pProgress->hide();
         m_pArrow->show();
@@ -383,7 +404,9 @@ void CVkYearEndDlg::OnOK()
             note += QStringLiteral("（") + (done + partly).join(QStringLiteral("、")) + QStringLiteral("）");
         CVkLogDb(6, note);
     }
-    if (failed.isEmpty() && partly.isEmpty()) {
+    // "结转完毕！" only over items carried whole with nothing to heed (openings in balance,
+    // every line of the earlier year carried).
+    if (failed.isEmpty() && partly.isEmpty() && notices.isEmpty()) {
         VkMessageBox(QStringLiteral("结转完毕！"));
     } else {
         QStringList text;
@@ -391,6 +414,9 @@ void CVkYearEndDlg::OnOK()
             text << QStringLiteral("以下项目只结转了一部分：\n") + partly.join(u'\n');
         if (!failed.isEmpty())
             text << QStringLiteral("以下项目未能结转，其数据保持原样：\n") + failed.join(u'\n');
+        if (!notices.isEmpty())
+            text << (text.isEmpty() ? QStringLiteral("所选项目已结转，请注意：\n") : QStringLiteral("请注意：\n"))
+                        + notices.join(u'\n');
         VkMessageBox(text.join(QStringLiteral("\n\n")), failed.isEmpty() ? MB_ICONWARNING : MB_ICONERROR);
     }
     carry->setEnabled(true);

@@ -40,9 +40,11 @@ public:
     explicit CVkYearEndDlg(CVkYearFile& yearFile, QWidget* parent = nullptr);
     ~CVkYearEndDlg() override;
 
-    // The nearest earlier year file (one to ten years back) that opens for the supervisor; ""
-    // when none. The nearest one held by another operator is the busy message with 重试, one
-    // that cannot be opened is named with its reason: then "" too, with *told set.
+    // The nearest earlier year file (one to ten years back) when it opens for the supervisor;
+    // "" when there is none. The nearest one held by another operator is the busy message naming
+    // the work with 重试; one that cannot be used (unreadable, its inner year another, …) is
+    // named with its reason: then "" too, with *told set. An older year is never taken in the
+    // nearest one's place.
     QString FindSourceFile(bool* told = nullptr) const;
     // Refills the items with their icons (612 all tables empty in the open year, 613 not).
     void FillItems();

@@ -43,6 +43,12 @@ void CarryForwardReport::NoteDeclined(const QString& why)
         g_carryReport->m_declined = why;
 }
 
+void CarryForwardReport::NoteNotice(const QString& text)
+{
+    if (g_carryReport)
+        g_carryReport->m_notices << text;
+}
+
 void SetAppServices(CVkAppServices* services)
 {
     g_services = services;

@@ -92,14 +92,19 @@ public:
 
     const QStringList& leftOut() const { return m_leftOut; }
     const QString& declined() const { return m_declined; }
+    const QStringList& notices() const { return m_notices; }
 
     static void NoteLeftOut(const QStringList& entries);
     static void NoteDeclined(const QString& why);
+    // What the operator must know of an item carried whole: its figures out of balance, lines
+    // the rule leaves behind.
+    static void NoteNotice(const QString& text);
 
 private:
     CarryForwardReport* m_outer = nullptr;
     QStringList m_leftOut;
     QString m_declined;
+    QStringList m_notices;
 };
 
 // Installs the application (null removes it). The application does this itself.

@@ -16,6 +16,7 @@
 #include "platform/db/JetQuote.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 #include <QWidget>
@@ -101,12 +102,27 @@ QString WhyNotCarried(int ledger, JetDb& target, const QString& code)
     return QString();
 }
 
-QString SideAndAmount(double amount)
+QString AmountWithSeparators(double amount)
 {
-    return (amount < 0 ? QStringLiteral("贷 ") : QStringLiteral("借 ")) + QLocale::c().toString(std::fabs(amount), 'f', 2);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    return c.toString(std::fabs(amount), 'f', 2);
 }
 
+QString ImbalanceText(double imbalance)
+{
+    return QStringLiteral("%1方合计多 %2").arg(imbalance > 0 ? QStringLiteral("借") : QStringLiteral("贷"),
+                                              AmountWithSeparators(imbalance));
+}
+
+QString CarriedSummary() { return QString::fromUtf16(kCarriedOpeningSummary); }
+
 } // namespace
+
+QString BalanceSideText(double amount)
+{
+    return (amount < 0 ? QStringLiteral("贷 ") : QStringLiteral("借 ")) + AmountWithSeparators(amount);
+}
 
 ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target)
 {
@@ -128,13 +144,23 @@ ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target)
             check.leftOut.append({code, amount, quantity, why});
         }
     }
-    // The openings the new year keeps: those of the subjects no balance replaces.
+    // The openings the new year keeps: the operator's own, of the subjects no balance replaces.
+    // What an earlier carry wrote goes in any case.
     double kept = 0;
     for (JetRecordset rs = target.OpenRecordset(
-             QStringLiteral("Select Rtrim(KNo),Sum(f*My) From %1 Where Cer='' Or Cer=NULL Group By KNo").arg(lineTable(ledger)));
-         !rs.isEOF(); rs.moveNext())
-        if (!carried.contains(rs.getText(0)) && !rs.isNull(1))
-            kept += rs.getDouble(1);
+             QStringLiteral("Select Rtrim(KNo),Sum(f*My),Sum(f*Nu) From %1 Where (Cer='' Or Cer=NULL) "
+                            "And (Mry Is Null Or Mry<>?) Group By KNo Order By KNo")
+                 .arg(lineTable(ledger)),
+             {CarriedSummary()});
+         !rs.isEOF(); rs.moveNext()) {
+        const QString code = rs.getText(0);
+        const double amount = rs.isNull(1) ? 0.0 : rs.getDouble(1);
+        const double quantity = rs.isNull(2) ? 0.0 : rs.getDouble(2);
+        if (carried.contains(code) || IsZeroBalance(amount, quantity))
+            continue;
+        kept += amount;
+        check.kept.append({code, amount, quantity, QString()});
+    }
     check.imbalance = RoundAmount(carriedSum + kept);
     return check;
 }
@@ -142,21 +168,33 @@ ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target)
 bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBalance>& alsoLeftOut,
                             const QString& alsoWhat)
 {
-    if (check.leftOut.isEmpty() && alsoLeftOut.isEmpty())
+    const bool inPart = !check.leftOut.isEmpty() || !alsoLeftOut.isEmpty();
+    if (!inPart && check.kept.isEmpty())
         return true;
-    QString text;
-    if (!check.leftOut.isEmpty()) {
-        text += QStringLiteral("以下科目的余额无法结转到新年度：\n") + SkippedBalancesText(check.leftOut) + u'\n';
-        if (std::fabs(check.imbalance) < 0.005)
-            text += QStringLiteral("结转其余科目的余额后，新年度期初余额借贷平衡。\n");
-        else
-            text += QStringLiteral("结转其余科目的余额后，新年度期初余额借贷不平：%1方合计多 %2。\n")
-                        .arg(check.imbalance > 0 ? QStringLiteral("借") : QStringLiteral("贷"),
-                             QLocale::c().toString(std::fabs(check.imbalance), 'f', 2));
-    }
+    // What is asked comes first: a long list below it scrolls, the question stays in sight.
+    QStringList head;
+    if (!check.leftOut.isEmpty())
+        head << QStringLiteral("有%1个科目的余额无法结转到新年度（见下）。").arg(check.leftOut.size());
     if (!alsoLeftOut.isEmpty())
-        text += alsoWhat + u'\n' + SkippedBalancesText(alsoLeftOut) + u'\n';
-    text += QStringLiteral("只结转其余的余额吗？（选“否”则本项一笔也不结转）");
+        head << QStringLiteral("另有%1项余额无法结转（见下）。").arg(alsoLeftOut.size());
+    if (!check.kept.isEmpty())
+        head << QStringLiteral("新年度中有%1个科目的期初余额不是结转所写，保留不动（见下）。").arg(check.kept.size());
+    if (!check.leftOut.isEmpty() || !check.kept.isEmpty()) {
+        if (std::fabs(check.imbalance) < 0.005)
+            head << QStringLiteral("结转后，新年度期初余额借贷平衡。");
+        else
+            head << QStringLiteral("结转后，新年度期初余额借贷不平：%1。").arg(ImbalanceText(check.imbalance));
+    }
+    head << (inPart ? QStringLiteral("只结转其余的余额吗？（选“否”则本项一笔也不结转）")
+                    : QStringLiteral("结转余额吗？（选“否”则本项一笔也不结转）"));
+    QStringList lists;
+    if (!check.leftOut.isEmpty())
+        lists << QStringLiteral("以下科目的余额无法结转到新年度：\n") + SkippedBalancesText(check.leftOut);
+    if (!alsoLeftOut.isEmpty())
+        lists << alsoWhat + u'\n' + SkippedBalancesText(alsoLeftOut);
+    if (!check.kept.isEmpty())
+        lists << QStringLiteral("新年度中保留的期初余额（不是结转所写）：\n") + SkippedBalancesText(check.kept);
+    const QString text = head.join(u'\n') + QStringLiteral("\n\n") + lists.join(QStringLiteral("\n\n"));
     return VkMessageBox(text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
 }
 
@@ -234,6 +272,10 @@ bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* pro
     QList<ZwSkippedBalance> missed;
     const bool done = inTransaction(target, [&] {
         missed.clear();
+        // A carry replaces whatever an earlier one wrote: a subject whose balance is nil now, or
+        // that the source lists no more, would keep a carried opening nothing stands behind.
+        target.Execute(QStringLiteral("Delete From %1 Where (Cer='' Or Cer=NULL) And Mry=?").arg(lines), {CarriedSummary()},
+                       dbFailOnError);
         for (const Balance& b : balances) {
             showItemText(progress, QStringLiteral("结转分类账余额：") + b.code);
             if (const QString why = WhyNotCarried(ledger, target, b.code); !why.isEmpty()) {
@@ -332,13 +374,62 @@ QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped)
 {
     QStringList lines;
     const QLocale c = QLocale::c();
-    for (const ZwSkippedBalance& s : skipped.mid(0, kSkippedBalancesShown))
-        lines << s.code + QStringLiteral("  ") + SideAndAmount(s.amount) +
+    for (const ZwSkippedBalance& s : skipped)
+        lines << s.code + QStringLiteral("  ") + BalanceSideText(s.amount) +
                      (std::fabs(s.quantity) > 1e-9 ? QStringLiteral("  数量 ") + c.toString(s.quantity, 'f', 4) : QString())
                      + (s.why.isEmpty() ? QString() : QStringLiteral("  ") + s.why);
-    if (skipped.size() > kSkippedBalancesShown)
-        lines << QStringLiteral("……另有%1项未列出").arg(skipped.size() - kSkippedBalancesShown);
     return lines.join(u'\n');
+}
+
+double OpeningImbalance(int ledger, JetDb& target)
+{
+    JetRecordset rs = target.OpenRecordset(
+        QStringLiteral("Select Sum(f*My) From %1 Where Cer='' Or Cer=NULL").arg(lineTable(ledger)));
+    return rs.isEOF() || rs.isNull(0) ? 0.0 : RoundAmount(rs.getDouble(0));
+}
+
+long UnreviewedVoucherCount(int ledger, JetDb& source)
+{
+    const QString notReviewed = QStringLiteral("(Mk Is Null Or Mk<>'4')");
+    if (!ledger)
+        return countOf(source, QStringLiteral("Select Count(*) From PX Where ") + notReviewed);
+    long count = 0;
+    for (JetRecordset rs = source.OpenRecordset(
+             QStringLiteral("Select Distinct TT,Cer From P0 Where Cer<>'' And ") + notReviewed);
+         !rs.isEOF(); rs.moveNext())
+        ++count;
+    return count;
+}
+
+void ReportCarriedBalances(int ledger, JetDb& source, JetDb& target, const QList<ZwSkippedBalance>& skipped)
+{
+    const long unreviewed = UnreviewedVoucherCount(ledger, source);
+    // The single-entry books keep accounts one by one: their openings have no balance to keep.
+    const double imbalance = ledger ? OpeningImbalance(ledger, target) : 0.0;
+    CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped));
+    // Only reviewed lines are carried: the others are said, never dropped in silence.
+    if (unreviewed > 0)
+        CarryForwardReport::NoteNotice(QStringLiteral("“%1”中有%2%3未复核，未结转")
+                                           .arg(QFileInfo(source.GetName()).fileName())
+                                           .arg(unreviewed)
+                                           .arg(ledger ? QStringLiteral("张凭证") : QStringLiteral("笔账目")));
+    if (std::fabs(imbalance) >= 0.005)
+        CarryForwardReport::NoteNotice(QStringLiteral("结转后新年度期初余额借贷不平：") + ImbalanceText(imbalance));
+}
+
+void ReportCarriedBalancesTold(int ledger, JetDb& source, JetDb& target, const QList<ZwSkippedBalance>& skipped)
+{
+    bool told = false;
+    try {
+        told = RunRetryingBusyFile([&] { ReportCarriedBalances(ledger, source, target, skipped); });
+    } catch (const JetError& error) {
+        VkDatabaseErrorBox(error);
+    }
+    // The carry is done; what could not be checked is not claimed balanced.
+    if (!told) {
+        CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped));
+        CarryForwardReport::NoteNotice(QStringLiteral("未能核对结转后的期初余额"));
+    }
 }
 
 // --- the module's items ---
@@ -405,10 +496,10 @@ bool CZwDataType::CarryForwardLedgerItem(int ledger, int number, JetDb& source, 
         if (!CheckAndAskCarryBalances(ledger, source, target))
             return false;
         QList<ZwSkippedBalance> skipped;
-        const bool done = CarryForwardBalances(ledger, source, target, progress, year, &skipped);
-        if (done)
-            CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped));
-        return done;
+        if (!CarryForwardBalances(ledger, source, target, progress, year, &skipped))
+            return false;
+        ReportCarriedBalancesTold(ledger, source, target, skipped);
+        return true;
     }
     case 5:
         return copy({{"PzMakerKno",

@@ -17,12 +17,20 @@ struct ZwSkippedBalance {
     QString why;  // what the new year lacks
 };
 
-// What carrying the closing balances would leave out, read before anything is written, and
-// what the new year's openings would then be out by (debit minus credit).
+// What carrying the closing balances would leave out, read before anything is written, the
+// openings of the new year no carry wrote that stay as they are (of subjects the carry does not
+// write; `why` empty), and what the new year's openings would then be out by (debit minus
+// credit).
 struct ZwBalanceCheck {
     QList<ZwSkippedBalance> leftOut;
+    QList<ZwSkippedBalance> kept;
     double imbalance = 0;
 };
+
+// The summary of the opening rows a carry writes. Openings of any other summary are the
+// operator's own (typed in, imported) and a carry never removes them from a subject it does not
+// write.
+inline constexpr char16_t kCarriedOpeningSummary[] = u"上年结转";
 
 // Year-end carry-forward of the ledger (ledger 1: SUBT and P0) or the single-entry books
 // (ledger 0: XM and PX) from the earlier year's database into the new one. Each runs in one
@@ -34,16 +42,19 @@ struct ZwBalanceCheck {
 bool CarryForwardSubjects(int ledger, JetDb& source, JetDb& target, QWidget* progress);
 // Closing balances become one "上年结转" opening row per lowest-level subject of the target,
 // dated at the start of the target's year (else the source's, else January 1 of
-// fallbackYear). Balances the target cannot take are appended to skipped. A target whose
-// month 1 is closed takes none: the message says so and the answer is false.
+// fallbackYear). Every opening an earlier carry wrote goes first, so a subject whose balance is
+// now nil, or that the source no longer lists, keeps none. Balances the target cannot take are
+// appended to skipped. A target whose month 1 is closed takes none: the message says so and
+// the answer is false.
 bool CarryForwardBalances(int ledger, JetDb& source, JetDb& target, QWidget* progress, int fallbackYear,
                           QList<ZwSkippedBalance>* skipped = nullptr);
 // The closing balances the target cannot take (CarryForwardBalances' rule), with the opening
 // imbalance carrying the rest would give. Only reads; an engine error is raised.
 ZwBalanceCheck CheckCarriedBalances(int ledger, JetDb& source, JetDb& target);
 // Before anything of the balances is written: the balances left out (each subject, 借/贷 and
-// amount, why), the imbalance, and what else stays behind (lines of text, may be empty) in a
-// question whose default is 否. True to carry the rest.
+// amount, why), the openings kept, the imbalance, and what else stays behind (lines of text,
+// may be empty) in a question whose default is 否, the question before the lists (a long list
+// scrolls in the box). Asked only when something is left out or kept. True to carry.
 bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBalance>& alsoLeftOut = {},
                             const QString& alsoWhat = QString());
 // Both before the balances are written: CheckCarriedBalances (a busy file can be tried again,
@@ -53,6 +64,20 @@ bool AskCarryBalancesInPart(const ZwBalanceCheck& check, const QList<ZwSkippedBa
 bool CheckAndAskCarryBalances(int ledger, JetDb& source, JetDb& target,
                               const std::function<QList<ZwSkippedBalance>()>& alsoLeftOut = {},
                               const QString& alsoWhat = QString());
+// Once the balances are carried: tells the year-end (CarryForwardReport) what was left out,
+// how many vouchers of the source are not reviewed and so not carried, and (the ledger's, not
+// the single-entry books') the imbalance of the target's openings when they are out of
+// balance. Reads only; an engine error is raised.
+void ReportCarriedBalances(int ledger, JetDb& source, JetDb& target, const QList<ZwSkippedBalance>& skipped);
+// The same with an engine error told (a busy file may be tried again); given up on, the report
+// says the openings were not checked.
+void ReportCarriedBalancesTold(int ledger, JetDb& source, JetDb& target, const QList<ZwSkippedBalance>& skipped);
+// The target's openings, debit minus credit, rounded to the cent.
+double OpeningImbalance(int ledger, JetDb& target);
+// The vouchers of the source with lines not reviewed (the single-entry books: the entries).
+long UnreviewedVoucherCount(int ledger, JetDb& source);
+// "借 1,234.50" / "贷 …": a balance's side and amount with thousands separators.
+QString BalanceSideText(double amount);
 // Whether a balance is nothing to carry (amount and quantity both within a millionth).
 bool IsZeroBalance(double amount, double quantity);
 // The entries the year-end lists for balances left out: "code（why）".
@@ -66,7 +91,6 @@ bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
 // all exist in the target (codes the target has stay as they are there). The cards left out
 // are appended to leftOut as "card（科目 code 新年度中不存在）".
 bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QStringList* leftOut);
-// The skipped balances as the lines of a message ("code  借/贷 amount  quantity  why"). A message must fit
-// the screen: past kSkippedBalancesShown lines the rest is counted, not listed.
-inline constexpr int kSkippedBalancesShown = 20;
+// The skipped balances as the lines of a message ("code  借/贷 amount  quantity  why"), every one
+// of them: the message box scrolls what the screen cannot hold.
 QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped);

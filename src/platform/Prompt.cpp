@@ -608,8 +608,10 @@ bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent)
             work = window + QStringLiteral("：");
     const bool retry = VkMessageBox(work + BusyFileMessage(file), MB_RETRYCANCEL | MB_ICONEXCLAMATION | defaultButton,
                                     QString(), parent) == IDRETRY;
+    // The reason a list of failures gives names the file, as the message did.
     if (scope && !retry)
-        scope->m_reason = QStringLiteral("数据文件正忙");
+        scope->m_reason = file.isEmpty() ? QStringLiteral("数据文件正忙")
+                                         : QStringLiteral("数据文件“") + QFileInfo(file).fileName() + QStringLiteral("”正忙");
     return retry;
 }
 

@@ -84,7 +84,7 @@ private:
 // While an object of this class exists, the database error messages (VkDatabaseErrorBox and so
 // RunRetryingBusyFile) name the work they stopped: the work's text, "：", then the message
 // ("结转“会计科目”：数据文件正忙，请稍后再试！"). The reason of the last failure told meanwhile is
-// kept: "数据文件正忙" when the operator gave up on a file another operator holds, else the
+// kept: "数据文件“2007.rwd”正忙" when the operator gave up on a file another operator holds, else the
 // error shown (without the work's name). Scopes nest; the innermost one names its work.
 class FailureReasonScope {
 public:

@@ -121,6 +121,10 @@ void CarryForwardCk(JetDb& source, JetDb& target, QWidget* progress, int fallbac
 
     const QList<Group> groups = ReadGroups(source);
 
+    // What an earlier carry wrote goes first: a group whose balance is nil now, or that the
+    // source lists no more, would keep a carried opening nothing stands behind.
+    target.Execute(QStringLiteral("Delete From PM Where Cer='' And Mry=?"), {QString::fromUtf16(kCarriedOpeningSummary)},
+                   dbFailOnError);
     QSet<QString> kept;  // subjects whose ledger opening line stays as carried
     for (const Group& g : std::as_const(groups)) {
         const QString path = g.Text();
@@ -211,6 +215,7 @@ bool CCkType::CarryForwardTable(int number, const QString& text, JetDb& thisYear
     }
     if (!done)
         return false;
-    CarryForwardReport::NoteLeftOut(LeftOutEntries(skipped) + LeftOutEntries(splitSkipped));
+    if (number == 4)
+        ReportCarriedBalancesTold(1, thisYear, nextYear, skipped + splitSkipped);
     return true;
 }

@@ -15,7 +15,8 @@ void CarryForwardProjects(JetDb& source, JetDb& target, QWidget* progress);
 // The units, when the whole code structures agree; likewise.
 void CarryForwardUnits(JetDb& source, JetDb& target, QWidget* progress);
 // The closing balance of every subject, projects, unit and origin (own or reported in)
-// becomes one "上年结转" opening split line of the target; then the ledger opening line of
+// becomes one "上年结转" opening split line of the target, every such line an earlier carry
+// wrote removed first; then the ledger opening line of
 // each split subject is rebuilt from its own opening split lines. A group whose subject,
 // projects or unit the target lacks (or whose subject is no lowest-level split subject
 // there) is appended to skipped, its code written "subject\project\project\unit", and its

@@ -5,6 +5,7 @@
 
 #include "admin/VkLogDb.h"
 #include "admin/VkYearEndDlg.h"
+#include "platform/OtherOperatorWait.h"
 
 #include "support/OtherOperatorLock.h"
 
@@ -44,6 +45,8 @@ public:
         if (failing.contains(number))
             return false;
         CarryForwardReport::NoteLeftOut(leftOut.value(number));
+        for (const QString& notice : notices.value(number))
+            CarryForwardReport::NoteNotice(notice);
         if (auto* label = qobject_cast<QLabel*>(progress))
             label->setText(tables);
         for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
@@ -58,6 +61,7 @@ public:
     QList<int> failing;
     QList<int> declining;                 // the operator answers 否 to carrying in part
     QMap<int, QStringList> leftOut;       // what the item leaves behind when carried
+    QMap<int, QStringList> notices;       // what the operator must know of the item carried
     QMap<int, QList<int>> prerequisites;  // the items an item needs carried first
 
 private:
@@ -103,6 +107,34 @@ protected:
             out << u"%1 %2"_s.arg(d.GetList()->GetItemText(i, 0)).arg(d.GetList()->GetItemImage(i) == 0 ? 612 : 613);
         return out;
     }
+    // One run of 结转 over the rows chosen, and the closing message it gives with its icon.
+    struct CarryStep {
+        QList<int> rows;
+        QString message;
+        unsigned icon;
+    };
+    // Runs the steps one after the other in one opening of the dialog.
+    template <std::size_t N> void expectClosingMessages(const CarryStep (&steps)[N])
+    {
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dialog = static_cast<CVkYearEndDlg&>(d);
+            for (const CarryStep& step : steps) {
+                dialog.GetList()->ClearSelection();
+                for (int row : step.rows)
+                    dialog.GetList()->SetItemSelected(row, true);
+                d.SendCommand(IDOK);
+            }
+        });
+        CVkYearEndDlg dialog(app.GetYearFile());
+        dialog.DoModal();
+        ASSERT_EQ(prompts.shown().size(), N);
+        for (std::size_t i = 0; i < N; ++i) {
+            EXPECT_EQ(prompts.shown()[i].text, steps[i].message) << i;
+            EXPECT_EQ(prompts.shown()[i].style & MB_ICONMASK, steps[i].icon) << i;
+        }
+    }
     CarryModule* ledger = nullptr;
     CarryModule* books = nullptr;
 };
@@ -146,11 +178,11 @@ TEST_F(VkYearEndDlgTest, TheNearestEarlierYearWithinTenIsTheSource)
 TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
 {
     const BusyWaitTimings quick(200, 600000);
-    enum Kind { BusyRetried, BusyGivenUp, Damaged };
+    enum Kind { BusyRetried, BusyGivenUp, Damaged, OtherInnerYear };
     struct Case {
         Kind kind;
         QString source;  // shown in the dialog; "" it does not open
-    } cases[] = {{BusyRetried, u"2006"_s}, {BusyGivenUp, {}}, {Damaged, {}}};
+    } cases[] = {{BusyRetried, u"2006"_s}, {BusyGivenUp, {}}, {Damaged, {}}, {OtherInnerYear, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         QDir(setsRoot() + u"/A"_s).removeRecursively();
@@ -162,6 +194,10 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
             QFile file(last);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray(4096, 'x'));
+        } else if (c.kind == OtherInnerYear) {
+            // A copy of 2005 under last year's name: 2005 stands beside it, and is not taken.
+            ASSERT_TRUE(QFile::remove(last));
+            ASSERT_TRUE(QFile::copy(setsRoot() + u"/A/2005.rwd"_s, last));
         } else {
             other = std::make_unique<OtherOperatorLock>(last, "EXCLUSIVE");
             ASSERT_TRUE(other->held());
@@ -180,9 +216,16 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
         if (c.kind == Damaged) {
             EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
                                                       u"”，无法结转!\n无法打开此文件！"_s});
+        } else if (c.kind == OtherInnerYear) {
+            EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
+                                                      u"”，无法结转!\n文件名中的年度与实际账务年度不相符！\n"
+                                                      u"文件名应当改为：“2005.rwd”"_s});
+            ASSERT_EQ(prompts.shown().size(), 1u);
+            EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
         } else {
             ExpectTheBusyMessageWithRetry(prompts);
-            EXPECT_EQ(prompts.messages().size(), 1);
+            // The work is named with the file.
+            EXPECT_EQ(prompts.messages(), QStringList{u"年末转账：数据文件“2006.rwd”正忙，请稍后再试！"_s});
         }
         if (c.source.isEmpty())
             EXPECT_EQ(result, IDCANCEL);
@@ -325,11 +368,7 @@ TEST_F(VkYearEndDlgTest, AnItemCarriedInPartIsToldSoAndNeverDone)
     login(target);
     ledger->leftOut[1] = {u"1001（新年度中无此科目）"_s, u"1601-1（新年度中已有下级科目）"_s};
     books->declining = {0};
-    const struct {
-        QList<int> rows;
-        QString message;
-        unsigned icon;
-    } steps[] = {
+    const CarryStep steps[] = {
         {{2}, u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））"_s,
          MB_ICONWARNING},
         {{2, 3},
@@ -337,28 +376,70 @@ TEST_F(VkYearEndDlgTest, AnItemCarriedInPartIsToldSoAndNeverDone)
          u"以下项目未能结转，其数据保持原样：\n账户：有余额无法结转，未结转"_s,
          MB_ICONERROR},
     };
-    PromptScript prompts;
-    VkModalScript script;
-    script.then([&](CVkDlg& d) {
-        auto& dialog = static_cast<CVkYearEndDlg&>(d);
-        for (const auto& step : steps) {
-            dialog.GetList()->ClearSelection();
-            for (int row : step.rows)
-                dialog.GetList()->SetItemSelected(row, true);
-            d.SendCommand(IDOK);
-        }
-    });
-    CVkYearEndDlg dialog(app.GetYearFile());
-    dialog.DoModal();
-    ASSERT_EQ(prompts.shown().size(), std::size(steps));
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        EXPECT_EQ(prompts.shown()[i].text, steps[i].message) << i;
-        EXPECT_EQ(prompts.shown()[i].style & MB_ICONMASK, steps[i].icon) << i;
-    }
+    expectClosingMessages(steps);
     const QString inPart = u"类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））"_s;
     EXPECT_EQ(column(app.GetLogDatabasePtr()->GetName(), u"Select sNote From VkLog Where nTaskID=6"_s),
               (QStringList{u"转账：2006到2007（"_s + inPart + u"）"_s, u"转账：2006到2007（"_s + inPart + u"）"_s}));
     EXPECT_EQ(column(target, u"Select Count(*) From TD"_s), QStringList{u"0"_s});
+}
+
+// What the operator must know of an item carried whole (openings out of balance, vouchers not
+// reviewed) is listed under "请注意：", never under "结转完毕！".
+TEST_F(VkYearEndDlgTest, AnItemWithNoticesIsToldSoAndNeverDone)
+{
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TC(V) Values('cls')"_s);
+    login(yearFile(2007));
+    const QString notice = u"结转后新年度期初余额借贷不平：贷方合计多 1,000.00"_s;
+    ledger->notices[1] = {notice};
+    books->failing = {0};
+    const CarryStep steps[] = {
+        {{2}, u"所选项目已结转，请注意：\n类别："_s + notice, MB_ICONWARNING},
+        {{2, 3}, u"以下项目未能结转，其数据保持原样：\n账户\n\n请注意：\n类别："_s + notice, MB_ICONERROR},
+    };
+    expectClosingMessages(steps);
+}
+
+// 结转 of an item whose prerequisite is read in a new year another operator holds: one wait,
+// and 取消 in the waiting box ends it at once with the busy message naming the work and the
+// file; the item is listed with that file, and nothing waits again.
+TEST_F(VkYearEndDlgTest, AnItemBehindAHoldWaitsOnceAndCancelEndsTheWait)
+{
+    InstallOtherOperatorWait();
+    // A wait far longer than any delay a loaded machine brings: what ends it sooner is 取消.
+    constexpr int kTimeout = 20000;
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TA(V) Values('usd')"_s);
+    const QString target = yearFile(2007);
+    login(target);
+    const BusyWaitTimings timings(kTimeout, 150, &app.GetYearFile().m_database);
+    ledger->prerequisites[0] = {100};
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    PromptScript prompts;
+    BusyWaitWatch watch;
+    prompts.answer(IDCANCEL, [&] { watch.asked(); });
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        OtherOperatorLock other(target, "EXCLUSIVE");
+        ASSERT_TRUE(other.held());
+        const PressOnBox press(CancelTheWait());
+        dialog.GetList()->SelectOnly(1);
+        watch.start(&window);
+        d.SendCommand(IDOK);
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    EXPECT_EQ(prompts.messages(), (QStringList{u"结转“会计科目”：数据文件“2007.rwd”正忙，请稍后再试！"_s,
+                                               u"以下项目未能结转，其数据保持原样：\n会计科目：数据文件“2007.rwd”正忙"_s}));
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+    EXPECT_EQ(watch.boxesAsked, 1);
+    EXPECT_EQ(watch.boxes, 1) << "waited again after the message";
+    EXPECT_LT(watch.askedAt, kTimeout) << "取消 did not end the wait";
+    EXPECT_TRUE(ledger->carried.isEmpty());
 }
 
 // An item the earlier year holds nothing of is no prerequisite, carried or not: only one with

@@ -99,6 +99,9 @@ protected:
                      "Insert Into AUTCER(N,RN,MRY,KNO,F) Values(1,1,'提现','1001',1)",
                      "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1001',1,300,0,'4','01')",
                      "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','1601-1',1,900,0,'4','01')",
+                     // Balanced, as a year's books are: the carry checks the new openings.
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('4001','实收资本',4,'0','0')",
+                     "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',3,'a','4001',-1,1200,0,'4','01')",
                      "Insert Into PzMakerKno(Fn,Rn,ZWNO) Values(1,1,'1001')",
                      "Insert Into AST(KNO,MO,ZO) Values('1601-1','1602','6601')",
                      "Insert Into XM(KNO,NA,CLAS,OP,FZ,FZN) Values('101','现金',1,'0','0','')",
@@ -180,7 +183,7 @@ TEST_F(YearEndResumeTest, AnItemHeldByAnotherOperatorNamesItsReasonAndCarryingAg
         SCOPED_TRACE(name.toStdString());
         freshNewYear();
         // What stays behind: the held item, then every later one whose prerequisite did.
-        QStringList expected{name + u"：数据文件正忙"_s};
+        QStringList expected{name + u"：数据文件“2007.rwd”正忙"_s};
         QStringList behind{name};
         for (int later = held + 1; later < names.size(); ++later) {
             const QString needed = Prerequisites().value(names[later]);

@@ -111,10 +111,11 @@ TEST_F(ZwCarryForwardTest, BalancesTheNewYearCannotTakeAreAskedAboutFirst)
         EXPECT_EQ(ledger.CarryForwardTable(4, {}, source, db(), nullptr), c.carried);
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].text,
-                  u"以下科目的余额无法结转到新年度：\n1001  贷 53362.32  新年度中无此科目\n"
-                  u"1601-1  借 23388.64  新年度中已有下级科目\n"
-                  u"结转其余科目的余额后，新年度期初余额借贷不平：借方合计多 29973.68。\n"
-                  u"只结转其余的余额吗？（选“否”则本项一笔也不结转）"_s);
+                  u"有2个科目的余额无法结转到新年度（见下）。\n"
+                  u"结转后，新年度期初余额借贷不平：借方合计多 29,973.68。\n"
+                  u"只结转其余的余额吗？（选“否”则本项一笔也不结转）\n\n"
+                  u"以下科目的余额无法结转到新年度：\n1001  贷 53,362.32  新年度中无此科目\n"
+                  u"1601-1  借 23,388.64  新年度中已有下级科目"_s);
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
         EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
         EXPECT_EQ(Column(db(), u"Select T+'|'+MRY+'|'+KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+Trim(Str(NU)) From P0"_s),
@@ -122,6 +123,88 @@ TEST_F(ZwCarryForwardTest, BalancesTheNewYearCannotTakeAreAskedAboutFirst)
         const QStringList leftOut{u"1001（新年度中无此科目）"_s, u"1601-1（新年度中已有下级科目）"_s};
         EXPECT_EQ(report.leftOut(), c.carried ? leftOut : QStringList());
         EXPECT_EQ(report.declined().isEmpty(), c.carried);
+        // Carried in part, the openings are out by what was left out, and the year-end hears so.
+        EXPECT_EQ(report.notices(), c.carried ? QStringList{u"结转后新年度期初余额借贷不平：借方合计多 29,973.68"_s}
+                                              : QStringList());
+    }
+}
+
+// A second carry replaces every opening a carry wrote: a subject whose balance has gone (the
+// review of its voucher taken back) loses its carried opening, so the openings stay in
+// balance. An opening the operator typed into the new year stays, is named in the question,
+// and the imbalance it leaves is told after the carry. The vouchers not reviewed, and so not
+// carried, are counted for the year-end.
+TEST_F(ZwCarryForwardTest, ASecondCarryReplacesEveryOpeningACarryWrote)
+{
+    makeSource({"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060101','',0,'期初','1002',1,500,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060101','',0,'期初','4001',-1,500,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',1,'a','1002',1,1000,0,'4','01')",
+                "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',2,'a','6001',-1,1000,0,'4','01')"});
+    const QString sourcePath = source.GetName();
+    const QString typedQuestion = u"新年度中有1个科目的期初余额不是结转所写，保留不动（见下）。\n"
+                                  u"结转后，新年度期初余额借贷不平：借方合计多 1,200.00。\n"
+                                  u"结转余额吗？（选“否”则本项一笔也不结转）\n\n"
+                                  u"新年度中保留的期初余额（不是结转所写）：\n1122  借 1,200.00"_s;
+    const QString unreviewed = u"“2006.rwd”中有1张凭证未复核，未结转"_s;
+    const struct {
+        const char* name;
+        bool typed;  // the operator typed an opening of 1122 into the new year
+        QStringList first, second;  // the openings after the first carry and the second
+        QString question;           // asked at each carry and answered 是, "" none
+        QStringList firstNotices, secondNotices;
+    } cases[] = {
+        {"carried openings only", false,
+         {u"1002|上年结转|1500"_s, u"4001|上年结转|-500"_s, u"6001|上年结转|-1000"_s},
+         {u"1002|上年结转|500"_s, u"4001|上年结转|-500"_s},
+         {},
+         {},
+         {unreviewed}},
+        {"an opening typed in", true,
+         {u"1002|上年结转|1500"_s, u"1122|期 初 余 额|1200"_s, u"4001|上年结转|-500"_s, u"6001|上年结转|-1000"_s},
+         {u"1002|上年结转|500"_s, u"1122|期 初 余 额|1200"_s, u"4001|上年结转|-500"_s},
+         typedQuestion,
+         {u"结转后新年度期初余额借贷不平：借方合计多 1,200.00"_s},
+         {unreviewed, u"结转后新年度期初余额借贷不平：借方合计多 1,200.00"_s}},
+    };
+    const auto openings = [&] {
+        return Column(db(), u"Select KNO+'|'+MRY+'|'+Trim(Str(F*MY)) From P0 Where CER Is Null Or CER='' Order By KNO"_s);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.Close();
+        ExecOnFile(sourcePath, u"Update P0 Set MK='4'"_s, {});
+        source.Open(sourcePath, true);
+        if (app.GetYearFile().IsOpen()) {
+            app.GetYearFile().Close();
+            QFile::remove(path);
+        }
+        const bool typed = c.typed;
+        makeYearFile([typed](JetDb& db) {
+            for (const char* code : {"1002", "1122", "4001", "6001"})
+                db.Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values(?,'科目',1,'0','0')"_s, {QString::fromLatin1(code)},
+                           dbFailOnError);
+            if (typed)
+                ExecAll(db, {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO) "
+                             "Values('20070101','    ',0,'期 初 余 额','1122',1,1200,0,'4','01','101')"});
+        });
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            if (run == 1) {
+                // The review of the voucher on 6001 is taken back in the earlier year.
+                source.Close();
+                ExecOnFile(sourcePath, u"Update P0 Set MK='1' Where CER='0001'"_s, {});
+                source.Open(sourcePath, true);
+            }
+            PromptScript prompts;
+            if (!c.question.isEmpty())
+                prompts.answer(IDYES);
+            CarryForwardReport report;
+            ASSERT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
+            EXPECT_EQ(prompts.messages(), c.question.isEmpty() ? QStringList() : QStringList{c.question});
+            EXPECT_EQ(openings(), run ? c.second : c.first);
+            EXPECT_EQ(report.notices(), run ? c.secondNotices : c.firstNotices);
+            EXPECT_TRUE(report.leftOut().isEmpty());
+        }
     }
 }
 
@@ -175,20 +258,22 @@ TEST_F(ZwCarryForwardTest, BalancesAreCarriedByTheRoundingRule)
     }
 }
 
-// A new year without the subjects of last year's many balances: the warning lists the first
-// ones and counts the rest, so the box and its 确定 stay on the screen (the prompt layer's
-// size check fails a larger one).
-TEST_F(ZwCarryForwardTest, TheWarningOfManySkippedBalancesFitsTheScreen)
+// A new year without the subjects of last year's many balances: the question comes first and
+// lists every one of them below, each with its side and amount in thousands, for the message
+// box to scroll (the prompt layer's size check fails a box larger than the screen).
+TEST_F(ZwCarryForwardTest, TheQuestionOverManySkippedBalancesListsEveryOne)
 {
+    constexpr int kSubjects = 178;
     makeSource({});
     source.Close();
     {
         JetDb last;
         last.Open(dir.file(u"2006.rwd"_s));
         JetTransaction transaction(last);
-        for (int i = 0; i < 150; ++i)
-            last.Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',?,'a',?,1,1,0,'4','01')"_s,
-                         {std::int64_t(i + 1), QString::number(6601 + i)}, dbFailOnError);
+        for (int i = 0; i < kSubjects; ++i)
+            last.Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060105','0001',?,'a',?,?,?,0,'4','01')"_s,
+                         {std::int64_t(i + 1), QString::number(6601 + i), std::int64_t(i % 2 ? -1 : 1), 1234567.5 + i},
+                         dbFailOnError);
         transaction.commit();
     }
     source.Open(dir.file(u"2006.rwd"_s), true);
@@ -198,10 +283,16 @@ TEST_F(ZwCarryForwardTest, TheWarningOfManySkippedBalancesFitsTheScreen)
     ASSERT_TRUE(ledger.CarryForwardTable(4, {}, source, db(), nullptr));
     ASSERT_EQ(prompts.messages().size(), 1);
     const QStringList lines = prompts.messages()[0].split(u'\n');
-    // The head, the balances shown, the count of the rest, the openings' balance, the question.
-    ASSERT_EQ(lines.size(), 1 + kSkippedBalancesShown + 1 + 2);
-    EXPECT_EQ(lines[1], u"6601  借 1.00  新年度中无此科目"_s);
-    EXPECT_EQ(lines[kSkippedBalancesShown + 1], u"……另有%1项未列出"_s.arg(150 - kSkippedBalancesShown));
+    // The question, a blank line, the list's head, then every balance.
+    ASSERT_EQ(lines.size(), 3 + 1 + 1 + kSubjects);
+    EXPECT_EQ(lines[0], u"有178个科目的余额无法结转到新年度（见下）。"_s);
+    EXPECT_EQ(lines[2], u"只结转其余的余额吗？（选“否”则本项一笔也不结转）"_s);
+    for (int i = 0; i < kSubjects; ++i)
+        EXPECT_EQ(lines[5 + i],
+                  u"%1  %2 1,234,%3.50  新年度中无此科目"_s.arg(6601 + i).arg(i % 2 ? u"贷"_s : u"借"_s).arg(567 + i))
+            << i;
+    EXPECT_EQ(lines[5], u"6601  借 1,234,567.50  新年度中无此科目"_s);
+    EXPECT_EQ(lines.last(), u"6778  贷 1,234,744.50  新年度中无此科目"_s);
 }
 
 TEST_F(ZwCarryForwardTest, ANewYearWithMonthOneClosedKeepsItsOpeningBalances)
@@ -356,9 +447,10 @@ TEST_F(ZwCarryForwardTest, AnItemThatFailsIsReportedAndLeavesItsTablesAsBefore)
     db().Execute(u"Delete From SUBT Where KNO='1002'"_s, dbFailOnError);
     OtherOperatorLock other(db().GetName(), "IMMEDIATE");
     ASSERT_TRUE(other.held());
-    const QString question = u"以下科目的余额无法结转到新年度：\n1002  借 20.00  新年度中无此科目\n"
-                             u"结转其余科目的余额后，新年度期初余额借贷不平：借方合计多 10.00。\n"
-                             u"只结转其余的余额吗？（选“否”则本项一笔也不结转）"_s;
+    const QString question = u"有1个科目的余额无法结转到新年度（见下）。\n"
+                             u"结转后，新年度期初余额借贷不平：借方合计多 10.00。\n"
+                             u"只结转其余的余额吗？（选“否”则本项一笔也不结转）\n\n"
+                             u"以下科目的余额无法结转到新年度：\n1002  借 20.00  新年度中无此科目"_s;
     {
         PromptScript prompts;
         prompts.answer(IDYES).answer(IDCANCEL);

@@ -2,6 +2,7 @@
 // subjects, split balances with the ledger's balances.
 #include "ledger/LedgerTestSupport.h"
 
+#include "data/AppServices.h"
 #include "platform/Prompt.h"
 #include "split/CkType.h"
 #include "support/RoundingCases.h"
@@ -118,13 +119,65 @@ TEST_F(CkCarryForwardTest, SplitBalancesFollowTheLedgerBalances)
         EXPECT_EQ(rows(u"Select Trim(Str(NU)) From P0 Where KNO='1803' And CER=''"_s), QStringList{u"1.5"_s});
         ASSERT_EQ(script.messages().size(), 1) << run;
         // The accounts as the operator writes them: projects without their category digit.
-        EXPECT_TRUE(script.messages()[0].contains(
+        EXPECT_TRUE(script.messages()[0].endsWith(
             u"\n1801\\02\\\\001  借 20.00  数量 2.0000  新年度中无对应的科目、项目或单位\n"
-            u"1803\\04\\\\002  借 3.00  新年度中无对应的科目、项目或单位\n"_s))
+            u"1803\\04\\\\002  借 3.00  新年度中无对应的科目、项目或单位"_s))
             << script.messages()[0].toStdString();
     }
     EXPECT_EQ(rows(u"Select KNO+'|'+CER+'|'+Trim(Str(MY)) From P0 Where CER='0001'"_s), QStringList{u"1803|0001|9"_s});
     EXPECT_EQ(rows(u"Select Count(*) From PM Where CER='0001'"_s), QStringList{u"1"_s});
+}
+
+// A second carry replaces every split opening a carry wrote: the group whose only line lost
+// its review keeps no carried opening, and the subject's ledger opening rebuilt from the split
+// ones stays in balance with the rest. The voucher not reviewed is counted for the year-end.
+TEST_F(CkCarryForwardTest, ASecondCarryReplacesEverySplitOpeningACarryWrote)
+{
+    makeSource({
+        "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,K0,K1,DW) Values('1801','甲',1,'a','0','0','','1')",
+        "Insert Into PM(T,CER,RN,MRY,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,JC) Values('20060101','',0,'','1801','001','','001',1,100,0,'4','01','0')",
+        "Insert Into PM(T,CER,RN,MRY,KNO,KNO0,KNO1,DW,F,MY,NU,MK,TT,JC) Values('20060315','0001',1,'','1801','002','','001',1,50,0,'4','03','0')",
+        "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060101','',0,'','1801',1,100,0,'4','01')",
+        "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060101','',0,'','4001',-1,100,0,'4','01')",
+        "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060315','0001',1,'','1801',1,50,0,'4','03')",
+        "Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20060315','0001',2,'','4001',-1,50,0,'4','03')",
+    });
+    makeYearFile([](JetDb& db) {
+        ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,K0,K1,DW) Values('1801','甲',1,'a','0','0','','1')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ) Values('4001','资本',1,'0','0')",
+                     "Insert Into PRG(KNO,NA,UN) Values('001','一','')", "Insert Into PRG(KNO,NA,UN) Values('002','二','')",
+                     "Insert Into CKDW(KNO,NA,Path) Values('001','东','')"});
+    });
+    const QString sourcePath = source.GetName();
+    const struct {
+        const char* name;
+        QStringList split, ledger, notices;
+    } runs[] = {
+        {"first carry",
+         {u"1801/001//001/0|20070101|上年结转|1|100|0|4"_s, u"1801/002//001/0|20070101|上年结转|1|50|0|4"_s},
+         {u"1801|上年结转|150"_s, u"4001|上年结转|-150"_s},
+         {}},
+        {"after the review is taken back",
+         {u"1801/001//001/0|20070101|上年结转|1|100|0|4"_s},
+         {u"1801|上年结转|100"_s, u"4001|上年结转|-100"_s},
+         {u"“2006.rwd”中有1张凭证未复核，未结转"_s}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        if (&run != &runs[0]) {
+            source.Close();
+            ExecOnFile(sourcePath, u"Update P0 Set MK='1' Where CER='0001'"_s, {});
+            ExecOnFile(sourcePath, u"Update PM Set MK='1' Where CER='0001'"_s, {});
+            source.Open(sourcePath, true);
+        }
+        PromptScript script;
+        CarryForwardReport report;
+        ASSERT_TRUE(carry(4));
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'\n').toStdString();
+        EXPECT_EQ(openingSplitLines(), run.split);
+        EXPECT_EQ(openingLedgerLines(), run.ledger);
+        EXPECT_EQ(report.notices(), run.notices);
+    }
 }
 
 // Each balance, one unit apiece, is carried by money's one rounding rule, and so is the
