@@ -6,6 +6,7 @@
 #include "platform/db/JetError.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -120,6 +121,17 @@ int DefaultButton(unsigned style)
     const auto buttons = ButtonsOf(style);
     const std::size_t index = (style & MB_DEFMASK) >> 8;
     return buttons[index < buttons.size() ? index : 0].id;
+}
+
+// What Esc and the close box answer: 取消 where there is one, 否 on a question without it
+// (whatever its default: leaving a box never says 是), else the only or default button.
+int EscapeAnswer(unsigned style)
+{
+    const auto buttons = ButtonsOf(style);
+    for (const int id : {IDCANCEL, IDNO})
+        if (std::any_of(buttons.begin(), buttons.end(), [id](const ButtonDef& b) { return b.id == id; }))
+            return id;
+    return DefaultButton(style);
 }
 
 QString CaptionOr(const QString& caption)
@@ -239,6 +251,10 @@ void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area
     box.adjustSize();
 }
 
+// Queued in a script for a box left with Esc or its close box (no button id is negative).
+constexpr int kAnswerEscape = -1;
+constexpr int kAnswerCloseBox = -2;
+
 // Fills a message box with the style's buttons and widens it for its caption. Returns each
 // button with its id, and the one Esc presses.
 std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, unsigned style)
@@ -248,16 +264,37 @@ std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, unsigned
     for (const ButtonDef& def : ButtonsOf(style)) {
         QPushButton* button = box.addButton(QString::fromUtf16(def.text), def.role);
         made.emplace_back(button, def.id);
-        if (def.id == IDCANCEL)
+        if (def.id == EscapeAnswer(style))
             escape = button;
         if (def.id == DefaultButton(style))
             box.setDefaultButton(button);
     }
-    // Without a cancel button, Esc and the close box give the only or default button, as
-    // the system's boxes do.
-    box.setEscapeButton(escape ? escape : box.defaultButton());
+    box.setEscapeButton(escape);
     WidenForCaption(box);
     return made;
+}
+
+// What the box as it would show answers when it is left with Esc or its close box (a script's
+// answerEscape or answerCloseBox): the box is built and given the key or the close; 0 when
+// they press nothing.
+int LeftBoxAnswer(const QString& text, unsigned style, const QString& caption, int how)
+{
+    QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton);
+    const auto made = FillBox(box, style);
+    // Shown as it would be (a box sets up what Esc and its close box press as it shows), but
+    // off the screen.
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    if (how == kAnswerEscape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&box, &escape);
+    } else {
+        box.close();
+    }
+    for (const auto& [button, id] : made)
+        if (box.clickedButton() == button)
+            return id;
+    return 0;
 }
 
 } // namespace
@@ -311,6 +348,8 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
             whileShown = std::move(g_script->m_whileShown.front());
             g_script->m_whileShown.erase(g_script->m_whileShown.begin());
             record.scripted = true;
+            if (record.answer == kAnswerEscape || record.answer == kAnswerCloseBox)
+                record.answer = LeftBoxAnswer(text, style, caption, record.answer);
         } else {
             record.answer = DefaultButton(style);
         }
@@ -327,8 +366,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     if (SizeCheck())
         SizeCheck()(text, box.size());
     box.exec();
-    const bool hasCancel = std::any_of(made.begin(), made.end(), [](const auto& m) { return m.second == IDCANCEL; });
-    record.answer = hasCancel ? IDCANCEL : DefaultButton(style);
+    record.answer = EscapeAnswer(style);
     for (const auto& [button, id] : made)
         if (box.clickedButton() == button)
             record.answer = id;
@@ -515,6 +553,16 @@ PromptScript& PromptScript::answer(int buttonId, std::function<void()> whileShow
     m_answers.push_back(buttonId);
     m_whileShown.push_back(std::move(whileShown));
     return *this;
+}
+
+PromptScript& PromptScript::answerEscape()
+{
+    return answer(kAnswerEscape);
+}
+
+PromptScript& PromptScript::answerCloseBox()
+{
+    return answer(kAnswerCloseBox);
 }
 
 PromptScript& PromptScript::answerFile(const QString& path)

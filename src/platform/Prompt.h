@@ -42,7 +42,8 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 
 // Shows a modal message box and returns the id of the button pressed. An empty caption
 // means the application's title (SetPromptCaption). Closing the box with Esc or its close
-// button answers IDCANCEL where there is a cancel button, else the only or default button.
+// button answers IDCANCEL where there is a cancel button, IDNO on a 是/否 question whatever
+// its default, else the only or default button; Enter gives the default button.
 int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& caption = QString(),
                  QWidget* parent = nullptr);
 
@@ -224,6 +225,10 @@ public:
     // operator reads that message (another process starting on a file, say).
     PromptScript& answer(int buttonId, std::function<void()> whileShown);
     PromptScript& answerFile(const QString& path);
+    // The next message box is left as the operator leaves it with Esc, or with its close box:
+    // the box is built as it would show and given that key or close, and answers what it gives.
+    PromptScript& answerEscape();
+    PromptScript& answerCloseBox();
 
     const std::vector<PromptRecord>& shown() const { return m_shown; }
     // The message texts shown, in order.

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
@@ -119,6 +120,64 @@ TEST(PromptTest, ShownBoxReturnsThePressedButtonsId)
         });
         EXPECT_EQ(VkMessageBox(u"文本"_s, c.style, u"标题"_s), c.expected);
         EXPECT_EQ(caption, u"标题"_s);
+    }
+}
+
+// Leaving a box never says 是: Esc and the close box answer 取消 where there is one, else 否
+// whatever the default; Enter keeps the default the program gives. Shown boxes are given the
+// keys and the close as the operator gives them; a script's answerEscape and answerCloseBox
+// answer what the same box gives.
+struct LeaveCase {
+    unsigned style;
+    int escape, closeBox, enter;
+};
+const LeaveCase kLeaveCases[] = {
+    {MB_YESNO | MB_ICONQUESTION, IDNO, IDNO, IDYES},
+    {MB_YESNO | MB_DEFBUTTON2, IDNO, IDNO, IDNO},
+    {MB_YESNOCANCEL, IDCANCEL, IDCANCEL, IDYES},
+    {MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL, IDCANCEL, IDNO},
+    {MB_OKCANCEL, IDCANCEL, IDCANCEL, IDOK},
+    {MB_RETRYCANCEL, IDCANCEL, IDCANCEL, IDRETRY},
+    {MB_OK | MB_ICONERROR, IDOK, IDOK, IDOK},
+};
+
+TEST(PromptTest, EscAndTheCloseBoxNeverAnswerYesAndEnterGivesTheDefault)
+{
+    enum How { Escape, CloseBox, Enter };
+    for (const LeaveCase& c : kLeaveCases) {
+        for (const How how : {Escape, CloseBox, Enter}) {
+            bool shown = false;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        shown = true;
+                        if (how == CloseBox) {
+                            box->close();
+                        } else {
+                            QKeyEvent key(QEvent::KeyPress, how == Escape ? Qt::Key_Escape : Qt::Key_Return,
+                                          Qt::NoModifier);
+                            QApplication::sendEvent(box, &key);
+                        }
+                    }
+            });
+            const int expected = how == Escape ? c.escape : how == CloseBox ? c.closeBox : c.enter;
+            EXPECT_EQ(VkMessageBox(u"真的要删除这 1 张凭证吗？"_s, c.style), expected) << c.style << " way " << how;
+            EXPECT_TRUE(shown) << c.style;
+        }
+    }
+}
+
+TEST(PromptScriptTest, AScriptLeavesABoxAsEscAndTheCloseBoxLeaveIt)
+{
+    for (const LeaveCase& c : kLeaveCases) {
+        PromptScript script;
+        script.answerEscape().answerCloseBox();
+        EXPECT_EQ(VkMessageBox(u"确实要这样设置吗？"_s, c.style), c.escape) << c.style;
+        EXPECT_EQ(VkMessageBox(u"确实要这样设置吗？"_s, c.style), c.closeBox) << c.style;
+        ASSERT_EQ(script.shown().size(), 2u);
+        EXPECT_TRUE(script.shown()[0].scripted);
+        EXPECT_EQ(script.shown()[1].answer, c.closeBox);
+        EXPECT_EQ(script.pending(), 0);
     }
 }
 

@@ -249,14 +249,15 @@ public:
                 State& state;
                 std::unique_ptr<OtherOperatorLock> other;
             } hold(*state, path, kind);
-            PromptScript declining;
-            for (int i = 0; i < 40; ++i)
-                declining.answer(IDCANCEL);
             const auto step = [&](const QString& what, const std::function<void()>& act) {
                 *now = u"dialog %1: %2"_s.arg(kind, what);
                 const QString current = *now;
                 const int waits = meetings->waits;
                 const int said = *busy;
+                // Questions are left with Esc and the close box: a 是/否 question so left
+                // answers 否, and nothing is deleted behind it.
+                PromptScript declining;
+                LeaveWithEscAndTheCloseBox(declining);
                 try {
                     act();
                 } catch (const JetError& error) {
@@ -265,6 +266,8 @@ public:
                 }
                 ++*pressed;
                 Settle();
+                for (const QString& problem : QuestionsNotLeftWithNo(declining, state->questionsLeft))
+                    ADD_FAILURE() << current.toStdString() << ": " << problem.toStdString();
                 if (meetings->waits > waits) {
                     ++state->meetingTheHold;
                     if (*busy == said && !IsQuietBehindHold(current))
@@ -322,6 +325,7 @@ private:
         QSet<QDialog*> pressing;
         int holds = 0;
         int meetingTheHold = 0;
+        int questionsLeft = 0;
     };
     QString m_path;
     QString* m_now;
@@ -333,6 +337,8 @@ private:
 public:
     // The steps that met the hold.
     int meetingTheHold() const { return m_state->meetingTheHold; }
+    // The 是/否 questions the steps met, each left with Esc or the close box.
+    int questionsLeft() const { return m_state->questionsLeft; }
 
 private:
     // Shared: the watch keeps a copy of the presser.
@@ -363,12 +369,14 @@ TEST_F(BusyDialogSweepTest, EveryDialogsButtonsBehindAnotherOperatorsHoldOfferRe
     QStringList reached;
     reachEverything(checker, watch, reached);
     std::cout << "dialog buttons pressed behind a hold: " << pressed << ", meeting it: " << presser.meetingTheHold()
-              << ", busy messages: " << prompts.busyMessages << std::endl;
+              << ", busy messages: " << prompts.busyMessages << ", 是/否 questions left with Esc or the close box: "
+              << presser.questionsLeft() << std::endl;
     // The hold was met (many steps only change how a list shows).
     EXPECT_GT(prompts.busyMessages, pressed / 10);
     ExpectReached("dialog steps behind a hold", pressed, 733);
     ExpectReached("dialog steps meeting the hold", presser.meetingTheHold(), 143);
     ExpectReached("busy messages of the dialogs", prompts.busyMessages, 133);
+    EXPECT_GT(presser.questionsLeft(), 0);
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(u'\n').toStdString();
 }
 

@@ -102,6 +102,33 @@ bool IsWindowListItem(int id)
     return id >= 65280 && id < 65536;
 }
 
+// A script that leaves every message as a person leaves it, with Esc and the close box in turn.
+void LeaveWithEscAndTheCloseBox(PromptScript& script)
+{
+    for (int i = 0; i < 20; ++i)
+        script.answerEscape().answerCloseBox();
+}
+
+// The 是/否 questions of such a script's that did not answer 否 (each named with how it was
+// left); `questions` counts the 是/否 questions it met.
+QStringList QuestionsNotLeftWithNo(const PromptScript& script, int& questions)
+{
+    QStringList problems;
+    int message = -1;
+    for (const PromptRecord& shown : script.shown()) {
+        if (shown.kind == PromptRecord::Message)
+            ++message;
+        if (shown.kind != PromptRecord::Message || !shown.scripted || (shown.style & MB_TYPEMASK) != MB_YESNO)
+            continue;
+        ++questions;
+        if (shown.answer != IDNO)
+            problems << u"the question \"%1\" left with %2 answered %3, not 否"_s
+                            .arg(shown.text, message % 2 ? u"the close box"_s : u"Esc"_s)
+                            .arg(shown.answer);
+    }
+    return problems;
+}
+
 class CommandSweepTest : public KeyCheckTest {
 protected:
     int triggered = 0;
@@ -165,6 +192,14 @@ protected:
         int id = 0;
         QString place;
     };
+
+    // The 是/否 questions the commands asked, each left with Esc or the close box.
+    int questionsLeft = 0;
+    void checkQuestionsLeftAnswerNo(const QString& where, const PromptScript& script)
+    {
+        for (const QString& problem : QuestionsNotLeftWithNo(script, questionsLeft))
+            fail(where, triggering + u": "_s + problem);
+    }
 
     // Around each command the sweep triggers (a sweep behind a hold looks at what it met).
     virtual void commandStarts() {}
@@ -341,10 +376,11 @@ protected:
             triggering = u"%1: %2 \"%3\" (command %4)"_s.arg(where, item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
                              .arg(item.id);
             const QStringList seen = effect([&] {
-                // Questions are declined, so that no command deletes what later windows show.
+                // Questions are left as a person leaves them, with Esc and the close box in
+                // turn: no command may then delete or change what later windows show, and a
+                // 是/否 question so left answers 否 whatever its default.
                 PromptScript declining;
-                for (int i = 0; i < 40; ++i)
-                    declining.answer(IDCANCEL);
+                LeaveWithEscAndTheCloseBox(declining);
                 std::unique_ptr<OtherOperatorLock> other;
                 if (holding && !(other = std::make_unique<OtherOperatorLock>(yearPath, "EXCLUSIVE"))->held())
                     fail(where, u"the year file could not be held for %1"_s.arg(item.id));
@@ -355,6 +391,7 @@ protected:
                 Settle();
                 other.reset();
                 prompted = qsizetype(declining.shown().size());
+                checkQuestionsLeftAnswerNo(where, declining);
             });
             ++triggered;
             commandEnded(where, item, seen);
@@ -396,6 +433,7 @@ TEST_F(CommandSweepTest, TheMainWindowsCommandsActOrSayWhy)
     sweep(u"the main window"_s, [] { return nullptr; });
     sweepTheMainWindowOfEachModule();
     std::cout << "commands triggered in the main window: " << triggered << std::endl;
+    std::cout << "是/否 questions left with Esc or the close box: " << questionsLeft << std::endl;
     EXPECT_GT(triggered, 0);
     ExpectReached("commands triggered", triggered, 141);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
@@ -405,6 +443,7 @@ TEST_F(CommandSweepTest, EveryDocumentWindowsCommandsActOrSayWhy)
 {
     sweepEveryPaneWindow();
     std::cout << "commands triggered in the document windows: " << triggered << std::endl;
+    std::cout << "是/否 questions left with Esc or the close box: " << questionsLeft << std::endl;
     EXPECT_GT(triggered, 0);
     ExpectReached("commands triggered", triggered, 870);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n" << failures.join(u'\n').toStdString();
