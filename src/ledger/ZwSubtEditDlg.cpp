@@ -199,6 +199,8 @@ bool CZwSubtEditDlg::OnInitDialog()
     }
     m_pCode->SetInputType(QStringLiteral("STRING DIGIT"), m_nRoom);
     m_pCode->setMaxLength(qMax(m_nRoom, 1));
+    // The field holds this level's segment only: "1601-1" typed here would be 16011.
+    m_pCode->SetRefusalNote(QStringLiteral("这里只输入本级代码的数字，下级账户请在上级账户中增加"));
 
     if (op.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 || !m_nOpenBalance || flag > 1)
         for (QWidget* w : std::initializer_list<QWidget*>{m_pDebit, m_pCredit, m_pQuantity, m_pPrice, m_pAmount})

@@ -7,6 +7,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 
 CVkEdit::CVkEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -50,7 +51,8 @@ void CVkEdit::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!command && !typed.isEmpty() && !IsCharAcceptable(typed)) {
-        event->accept();  // dropped without a sound
+        TellRefused(typed);
+        event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -60,11 +62,31 @@ void CVkEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     // Characters composed by an input method are typed characters too.
     if (!event->commitString().isEmpty() && !IsCharAcceptable(event->commitString())) {
+        TellRefused(event->commitString());
         QInputMethodEvent dropped(event->preeditString(), event->attributes());
         QLineEdit::inputMethodEvent(&dropped);
         return;
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+QString CVkEdit::RefusalText(const QString& ch) const
+{
+    // The note is for a character the field takes nowhere; one it takes elsewhere is refused
+    // for the text's length or form, which the bare word tells.
+    QString note;
+    if (!Accepts(ch))
+        note = !m_strRefusalNote.isEmpty() ? m_strRefusalNote
+               : m_strType.contains(u"DIGIT") || m_strType.startsWith(u"NUMBER") ? QStringLiteral("这里只能输入数字")
+                                                                                  : QString();
+    const QString word = QStringLiteral("不能输入“%1”").arg(ch);
+    return note.isEmpty() ? word : word + u'：' + note;
+}
+
+// A refused key shows beside the field, where the operator looks while typing.
+void CVkEdit::TellRefused(const QString& ch)
+{
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), RefusalText(ch), this);
 }
 
 void CVkEdit::OnUpdate()

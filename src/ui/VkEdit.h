@@ -6,9 +6,11 @@
 
 // The edit control of fields that accept only a certain kind of text, given as a type
 // descriptor ("MDBSTRING", "STRING DIGIT", "NUMBER 1 13" ...) and judged by
-// ValidateTypedText: a typed character that would make the text invalid is dropped
-// silently, any other change (paste, cut, text set by the program) that leaves it invalid is
-// undone. F12 opens the calculator and, in a field that accepts input, takes its result.
+// ValidateTypedText: a typed character that would make the text invalid is refused with a
+// word beside the field (what it is and, in a digit or number field, that only digits go in),
+// never dropped unseen; any other change (paste, cut, text set by the program) that leaves it
+// invalid is undone. F12 opens the calculator and, in a field that accepts input, takes its
+// result.
 class CVkEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -24,6 +26,11 @@ public:
     bool IsCharAcceptable(const QString& ch) const;
     // Runs the calculator as F12 does.
     void OnCalculator();
+    // What the refusal of a character the field takes nowhere says after "不能输入“x”：";
+    // empty: the type's own word ("这里只能输入数字" in a digit or number field, else nothing).
+    void SetRefusalNote(const QString& note) { m_strRefusalNote = note; }
+    // The refusal word of a typed character, as it shows.
+    QString RefusalText(const QString& ch) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,10 +39,12 @@ protected:
 private:
     void OnUpdate();
     bool Accepts(const QString& text) const;
+    void TellRefused(const QString& ch);
 
     QString m_strType;
     std::int32_t m_nLimit1 = -1;
     std::int32_t m_nLimit2 = -1;
     QString m_strLastText;
+    QString m_strRefusalNote;
     bool m_bReverting = false;
 };

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QToolTip>
+#include "ui/VkEdit.h"
 #include "support/KeyPress.h"
 
 using namespace Qt::StringLiterals;
@@ -251,6 +253,38 @@ TEST_F(ZwSubtEditDlgTest, AddWritesSubjectOpeningAndLog)
     EXPECT_EQ(openingRows(), QStringList{u"1001-11:-1:1234.5:0"_s});
     EXPECT_EQ(logNotes(), (QStringList{u"100:增加科目：新户(1001-7)"_s, u"100:增加科目：新户(1001-11)"_s,
                                        u"101:录入科目新户(1001-11)的期初余额：1234.5"_s}));
+}
+
+// "1601-1" typed into the code of 增加新账户: the field holds this level's digits only, so the
+// "-" is told beside the field (how a sub-subject is added), never dropped unseen, and the
+// code stored is the code the field shows.
+TEST_F(ZwSubtEditDlgTest, ACodeCharacterTheFieldRefusesIsToldAndTheCodeStoredIsTheOneShown)
+{
+    CZwSubtEditDlg dialog(1, db(), QString(), QString(), 1);
+    QString told, shown;
+    ASSERT_EQ(run(dialog,
+                  [&](CVkDlg& d) {
+                      auto* code = d.GetDlgItemAs<CVkEdit>(1023);
+                      ASSERT_TRUE(code);
+                      code->setFocus();
+                      code->clear();
+                      QToolTip::hideText();
+                      for (const QChar ch : u"1601-1"_s) {
+                          PressUserKey(code, ch == u'-' ? Qt::Key_Minus : Qt::Key(Qt::Key_0 + ch.digitValue()),
+                                       Qt::NoModifier, QString(ch));
+                          if (ch == u'-')
+                              told = QToolTip::isVisible() ? QToolTip::text() : QString();
+                      }
+                      shown = code->text();
+                      setText(d, 1024, u"长期投资"_s);
+                      d.SendCommand(IDOK);
+                  }),
+              IDOK);
+    QToolTip::hideText();
+    EXPECT_TRUE(told.startsWith(u"不能输入“-”："_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"下级账户"_s)) << told.toStdString();
+    EXPECT_EQ(shown, u"16011"_s);
+    EXPECT_EQ(column(u"Select KNO From Subt Where NA='长期投资'"_s), QStringList{shown});
 }
 
 TEST_F(ZwSubtEditDlgTest, ModifyReplacesOrRemovesTheOpeningRow)

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -85,6 +88,43 @@ TEST(VkEdit, WithoutADescriptorEverythingPassesAndBackspaceAlwaysReachesTheField
     Type(&digits, QStringLiteral("12"));
     Backspace(&digits);
     EXPECT_EQ(digits.text(), QStringLiteral("1"));
+}
+
+// A typed character the field cannot take is refused with a word beside the field, never
+// dropped unseen: what it is, and in a digit or number field that only digits go in (a field
+// may say its own); a character refused for the length alone gets the bare word. A character
+// taken shows nothing.
+TEST(VkEdit, ARefusedCharacterIsToldBesideTheField)
+{
+    const struct {
+        const char* descriptor;
+        int limit;
+        const char* note;  // the field's own, "" none
+        const char* start;
+        QString typed;
+        QString told;  // "" nothing
+    } cases[] = {
+        {"STRING DIGIT", 25, "", "1601", u"-"_s, u"不能输入“-”：这里只能输入数字"_s},
+        {"STRING DIGIT", 25, "下级在上级中增加", "1601", u"-"_s, u"不能输入“-”：下级在上级中增加"_s},
+        {"NUMBER", 16, "", "12", u"x"_s, u"不能输入“x”：这里只能输入数字"_s},
+        {"MDBSTRING", 60, "", "现金", u"'"_s, u"不能输入“'”"_s},
+        {"STRING DIGIT", 4, "", "1234", u"5"_s, u"不能输入“5”"_s},
+        {"STRING DIGIT", 25, "", "1601", u"1"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " after " + c.start);
+        CVkEdit edit;
+        edit.SetInputType(QString::fromLatin1(c.descriptor), c.limit);
+        edit.SetRefusalNote(QString::fromUtf8(c.note));
+        edit.show();
+        QToolTip::hideText();
+        QCoreApplication::processEvents();
+        Type(&edit, QString::fromUtf8(c.start));
+        Type(&edit, c.typed);
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.start) + (c.told.isEmpty() ? c.typed : QString()));
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.told);
+    }
+    QToolTip::hideText();
 }
 
 } // namespace
