@@ -290,6 +290,10 @@ public:
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);
+    // Keys typed into a picker the grid opened by itself (Enter on an empty code cell) were
+    // meant for the grid: they go into that cell after its text, as typed there. False when
+    // there are none (the picker's answer then stands).
+    bool PutTypedBack(int row, int column, const QString& typed);
 
     // ---- clipboard (grid text: TAB between cells, LF after each row)
     static void MeasureClipboardText(const QString& text, int& rows, int& columns);
@@ -474,6 +478,12 @@ private:
     void RunEditRules(const QString& before, const QString& text, int row, int column, const QString& area);
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
+    // A cell entered by a key is taken whole (its text selected, the caret at its start), so
+    // that what is typed next replaces it and never lands in front of it.
+    void TakeCellWhole();
+    // Esc: the current cell gets back the text it had when it was entered, as one undo step;
+    // false when it holds that text.
+    bool RestoreEnteredText();
     FontEntry& FontFor(const LOGFONT& logFont, const QPaintDevice* device);
     bool GetTrueClientSize(QSize& size, QSize& scrollBars) const;
     // DrawEditCell without the painting: the caret index and what is shown of the cell.

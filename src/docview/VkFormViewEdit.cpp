@@ -93,6 +93,47 @@ void CVkFormView::StoreCellEdit(const QString& text, int caret, const CVkUndoRec
     AddUndo(record);
 }
 
+void CVkFormView::TakeCellWhole()
+{
+    if (!m_bEditable || !IsCellArea(m_strArea))
+        return;
+    const QString text = CellText(m_nRow, m_nColumn, m_strArea);
+    m_nAnchorRow = m_nRow;
+    m_nAnchorColumn = m_nColumn;
+    m_strAnchorArea = m_strArea;
+    // The caret at the start keeps the arrows as they were: Left leaves the cell, Right walks in.
+    m_nCaret = 0;
+    m_nAnchorCaret = int(text.size());
+    InvalidateLogical(CellBox(m_nRow, m_nColumn, m_strArea));
+    if (m_bFocus)
+        ShowCaretIfVisible(true);
+}
+
+bool CVkFormView::RestoreEnteredText()
+{
+    if (!m_bEditable || !IsCellArea(m_strArea) || m_nRow != m_nLoadedRow || m_nColumn != m_nLoadedColumn
+        || m_strArea != m_strLoadedArea)
+        return false;
+    QString text;
+    GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
+    if (text == m_strLoadedText)
+        return false;
+    CVkUndoRecord record;
+    record.Set(m_nCaret, m_nRow, m_nColumn, m_strArea, text);
+    StoreCellEdit(m_strLoadedText, 0, record);
+    TakeCellWhole();
+    return true;
+}
+
+bool CVkFormView::PutTypedBack(int row, int column, const QString& typed)
+{
+    if (typed.isEmpty())
+        return false;
+    SetCurrentCell(row, column, int(CellText(row, column, kText).size()), kText, 0, 0, true);
+    OnTypedText(typed);
+    return true;
+}
+
 void CVkFormView::OnTypedText(const QString& text)
 {
     for (int i = 0; i < text.size();) {

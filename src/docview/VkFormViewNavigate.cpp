@@ -115,8 +115,13 @@ void CVkFormView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     const int n = GetRowsPerPage(false);
     if (n < 1)
         return;
+    const int row = m_nRow, column = m_nColumn;
+    const QString area = m_strArea;
     bool handled = true;
     switch (key) {
+    case Qt::Key_Escape:
+        handled = RestoreEnteredText();
+        break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         DeleteChar(key);
@@ -165,8 +170,11 @@ void CVkFormView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         handled = false;
         break;
     }
-    if (handled)
-        EnsureCurrentCellVisible();
+    if (!handled)
+        return;
+    if ((row != m_nRow || column != m_nColumn || area != m_strArea) && !IsSelecting())
+        TakeCellWhole();
+    EnsureCurrentCellVisible();
 }
 
 bool CVkFormView::MoveCaretInCell(int key, int& caret)

@@ -718,14 +718,14 @@ int CVkxmView2::OnEnterKey()
         QStringList levels;
         const QString code = doc->RowCell(row, XD_CODE).trimmed();
         if (code.isEmpty() || doc->LookUpAccount(code, fullName, levels, kind) != 1) {
-            OnPickAccount();
+            OnPickAccount(true);
             return 1;
         }
     }
     return CXmEntryView::OnEnterKey();
 }
 
-void CVkxmView2::OnPickAccount()
+void CVkxmView2::OnPickAccount(bool byEnter)
 {
     CVkxmDoc2* doc = GetDateDoc();
     if (!doc || !doc->m_pDatabase)
@@ -735,7 +735,12 @@ void CVkxmView2::OnPickAccount()
                         row < doc->GetRowCount() && !doc->m_bReadOnly;
     const QString code = inCode ? doc->GetCell(row, column).trimmed() : QString();
     CZwSubtDlg dialog(0, *doc->m_pDatabase, inCode ? 1 : 0, code, 0, 0, 0, 0, 0, 0, this);
-    if (dialog.DoModal() != IDOK || !inCode)
+    dialog.SetTypingGoesBack(byEnter && inCode);
+    const int answer = dialog.DoModal();
+    // Keys typed into the picker Enter opened go to the row; no code is taken for them.
+    if (PutTypedBack(row, column, dialog.TypedBack()))
+        return;
+    if (answer != IDOK || !inCode)
         return;
     WriteCell(row, column, dialog.m_strCurrent);
     OnCellEdited(dialog.m_strCurrent, row, column, kText);

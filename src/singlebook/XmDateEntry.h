@@ -132,7 +132,9 @@ public:
     // The account of the code in the output box: its levels, or that it does not exist.
     void ShowAccountInfo(const QString& code);
     void SwitchAuxColumns();
-    void OnPickAccount();
+    // F2 and the menu; `byEnter`: the picker Enter opened by itself, whose typed keys go back
+    // to the code cell instead of choosing an account.
+    void OnPickAccount(bool byEnter = false);
     // One day back or on inside the accounting year, after the save question.
     void MoveDay(bool next);
     void FillExchangeRate(int row, int column);

@@ -84,6 +84,13 @@ public:
 
     CVkCodeList& GetCodeList() { return *m_pList; }
 
+    // For a picker a grid opens by itself (Enter on an empty code cell): the keys typed into
+    // its list were meant for the grid, so the first character typed there closes the picker
+    // with nothing chosen (IDCANCEL) and is kept in TypedBack() for the caller to put into
+    // its cell. Set before DoModal.
+    void SetTypingGoesBack(bool on) { m_bTypingGoesBack = on; }
+    QString TypedBack() const { return m_strTypedBack; }
+
     // --- hooks, in the order the code lists know them ---
     // False stops a command reaching the list (menu, keys, cut, copy, paste, double-click, OK).
     virtual bool FilterCommand(int command);
@@ -135,6 +142,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The button column of a code-list dialog: each button made with MakeButton and added in
     // order, then a stretch. Returns the buttons in that order.
@@ -151,4 +159,6 @@ protected:
 
 private:
     CVkCodeList* m_pList;
+    bool m_bTypingGoesBack = false;
+    QString m_strTypedBack;
 };

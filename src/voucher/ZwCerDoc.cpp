@@ -550,8 +550,9 @@ void CVkzwpzDoc::RefillGridLines(const CZwP0Array& lines, const QStringList& nam
             m_rowStates[r][subjectColumn] = subjectMarks.at(i);
         SetRowCell(r, VC_SUBJECT_NAME, names.value(i));
         m_rows[r][m_nDataCols + 2] = FixedText(line.NU, 6);
-        SetRowCell(r, VC_QUANTITY, FixedText(line.NU, 6));
-        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, FixedText(line.MY, 2));
+        // As the cells show on loading: a zero is an empty cell, where a typed figure starts.
+        SetRowCell(r, VC_QUANTITY, VoucherCellNumber(line.NU, 6));
+        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, VoucherCellNumber(line.MY, 2));
         if (std::fabs(line.NU) > 1e-6)
             SetRowCell(r, VC_PRICE, VoucherCellNumber(line.MY / line.NU, 6));
     }

@@ -492,7 +492,7 @@ int CVkzwpzView::OnEnterKey()
     const QString code = doc->GetCell(m_nRow, subjectColumn);
     if (!code.isEmpty() && CountSubjectAndBelow(code, *doc->m_pDatabase) == 1)
         return 0;
-    OnSubjectPicker();
+    OnSubjectPicker(true);
     return 1;
 }
 
@@ -734,7 +734,7 @@ void CVkzwpzView::OnKeyF2()
         OnSubjectPicker();
 }
 
-void CVkzwpzView::OnSubjectPicker()
+void CVkzwpzView::OnSubjectPicker(bool byEnter)
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc || !doc->m_pDatabase)
@@ -745,7 +745,12 @@ void CVkzwpzView::OnSubjectPicker()
     const int row = m_nRow, column = m_nColumn;
     const QString code = picking ? doc->GetCell(row, column) : QString();
     CZwSubtDlg dialog(1, *doc->m_pDatabase, picking ? 1 : 0, code, 0, 0, 0, 0, 0, 0, this);
-    if (dialog.DoModal() != IDOK || !picking)
+    dialog.SetTypingGoesBack(byEnter && picking);
+    const int answer = dialog.DoModal();
+    // Keys typed into the picker Enter opened go to the line; no code is taken for them.
+    if (PutTypedBack(row, column, dialog.TypedBack()))
+        return;
+    if (answer != IDOK || !picking)
         return;
     const QString chosen = !dialog.m_selectedCodes.isEmpty() ? dialog.m_selectedCodes.first() : dialog.m_strLevelCode;
     if (chosen.isEmpty())

@@ -103,7 +103,9 @@ public:
     void OnNextFreeNumber();
     void OnMaxNumber();
     void OnKeyF2();
-    void OnSubjectPicker();
+    // F2 and the menu; `byEnter`: the picker Enter opened by itself, whose typed keys go back
+    // to the subject cell instead of choosing a subject.
+    void OnSubjectPicker(bool byEnter = false);
     void OnOpenSubjectBook();
     void OnReview();
     void ShowVoucherAt(bool backwards);

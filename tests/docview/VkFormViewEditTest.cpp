@@ -157,6 +157,50 @@ TEST(VkFormViewTyping, AFullCellTakesTheKeyInPlaceOfItsText)
     }
 }
 
+// A cell entered by a key is taken whole: a figure typed there replaces its text instead of
+// landing in front of it ("20" and 75 typed is 75, never 7520); Esc gives back the text the
+// cell had when it was entered, and that too is an undo step. A cell reached by a click keeps
+// the caret where it was put.
+TEST(VkFormViewTyping, ACellEnteredByAKeyIsTakenWholeAndEscGivesItBack)
+{
+    const struct {
+        const char* what;
+        int fromRow, fromColumn;
+        int key;
+    } cases[] = {
+        {"Tab", 2, 0, Qt::Key_Tab},       {"Enter", 2, 0, Qt::Key_Return}, {"Down", 1, 1, Qt::Key_Down},
+        {"Up", 3, 1, Qt::Key_Up},         {"Left", 2, 2, Qt::Key_Left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = MakeGridView(6);
+        ASSERT_EQ(view->rows[2][1], u"20"_s);
+        view->SetCurrentCell(c.fromRow, c.fromColumn, 0, kText);
+        PressKey(view.get(), c.key);
+        ASSERT_EQ(Current(*view).row, 2);
+        ASSERT_EQ(Current(*view).column, 1);
+        EXPECT_EQ(view->GetAnchorCaret(), 2);
+        EXPECT_EQ(view->GetCaretIndex(), 0);
+        Send(*view, {Input::KeyText, u"7"_s});
+        Send(*view, {Input::KeyText, u"5"_s});
+        EXPECT_EQ(view->rows[2][1], u"75"_s);
+        PressKey(view.get(), Qt::Key_Escape);
+        EXPECT_EQ(view->rows[2][1], u"20"_s);
+        // Typing again replaces it again; an undo takes the Esc back.
+        EXPECT_EQ(view->GetAnchorCaret(), 2);
+        view->UndoRedo(true);
+        EXPECT_EQ(view->rows[2][1], u"75"_s);
+    }
+    // A click leaves the caret where it fell: the cell is not taken whole, and Esc on an
+    // unchanged cell changes nothing.
+    auto view = MakeGridView(6);
+    view->SetCurrentCell(2, 1, 1, kText);
+    EXPECT_EQ(view->GetAnchorCaret(), view->GetCaretIndex());
+    PressKey(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(view->rows[2][1], u"20"_s);
+    EXPECT_TRUE(view->m_undoList.isEmpty());
+}
+
 TEST(VkFormViewTyping, PreeditShownAtTheCaretOutsideTheCell)
 {
     auto view = TypingView();

@@ -288,6 +288,60 @@ TEST_F(DateEntryWindowTest, TheAuxiliaryColumnsFollowTheRowsAccounts)
     EXPECT_EQ(cell(again, 0, XC_RATE), u"6.5"_s);
 }
 
+// Enter on an empty 账户代码 opens the picker by itself, and a person typing on (补充 Enter
+// Enter 7.00 Enter) types into it: those keys go back to the row's code cell and no account
+// is put on the row. The picker's own keys still choose: Down and Enter take the row moved to.
+TEST_F(DateEntryWindowTest, KeysTypedOnIntoThePickerEnterOpenedChooseNoAccount)
+{
+    CVkxmView2* view = open(u"20070110"_s);
+    ASSERT_TRUE(view);
+    CVkxmDoc2& doc = docOf(view);
+    const int code = view->ColumnOf(XD_CODE);
+    const auto isAccount = [&doc](const QString& text) {
+        QString fullName, kind;
+        QStringList levels;
+        return doc.LookUpAccount(text, fullName, levels, kind) == 1;
+    };
+
+    const struct {
+        const char* what;
+        std::vector<std::pair<Qt::Key, QString>> keys;  // what reaches the picker
+        QString chosen;                                   // the row's code after it
+    } cases[] = {
+        {"typing on", {{Qt::Key_7, u"7"_s}, {Qt::Key_Period, u"."_s}, {Qt::Key_0, u"0"_s}, {Qt::Key_Return, u"\r"_s}},
+         QString()},
+        {"Down, Up and Enter", {{Qt::Key_Down, QString()}, {Qt::Key_Up, QString()}, {Qt::Key_Return, u"\r"_s}},
+         u"1001"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(view, 0, XD_CODE, QString());
+        view->SetCurrentCell(0, code, 0, kText);
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            for (const auto& [key, text] : c.keys) {
+                QWidget* focus = d.focusWidget();
+                ASSERT_TRUE(focus);
+                PressUserKey(focus, key, Qt::NoModifier, text);
+            }
+        });
+        EXPECT_EQ(view->OnEnterKey(), 1);
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_FALSE(script.shown()[0].leftOpen);
+        if (c.chosen.isEmpty()) {
+            EXPECT_EQ(script.shown()[0].result, IDCANCEL);
+            // What the code cell takes of the keys stands there as typed, looked up as typed.
+            EXPECT_TRUE(cell(view, 0, XD_CODE).startsWith(u"7"_s)) << cell(view, 0, XD_CODE).toStdString();
+            EXPECT_FALSE(isAccount(cell(view, 0, XD_CODE)));
+            EXPECT_EQ(doc.Extra(0, XD_EXTRA_NAME), QString());
+        } else {
+            EXPECT_EQ(script.shown()[0].result, IDOK);
+            EXPECT_EQ(cell(view, 0, XD_CODE), c.chosen);
+            EXPECT_FALSE(doc.Extra(0, XD_EXTRA_NAME).isEmpty());
+        }
+    }
+}
+
 TEST_F(DateEntryWindowTest, ThePickerAndTheOutputBoxShowTheAccount)
 {
     CVkxmView2* view = open(u"20070110"_s);

@@ -15,6 +15,7 @@
 #include "split/CkDoc.h"
 #include "split/CkDwListDlg.h"
 #include "split/CkKmListDlg.h"
+#include "support/KeyPress.h"
 #include "support/TempDir.h"
 #include "support/VoucherDocSupport.h"
 #include "ui/PrintTestSupport.h"
@@ -944,6 +945,47 @@ TEST_F(CkVoucherPaneTest, TheLineReadsItsAttachedSumWhereverTheVoucherCursorStan
               (QStringList{u"1001:-1:100"_s, u"1802:1:90"_s}));
     EXPECT_EQ(Column(db(), u"Select KNO1&':'&MY From PM Order By RN"_s), (QStringList{u"20101:30"_s, u"20102:60"_s}));
     EXPECT_EQ(cell(view, 0, VC_DEBIT), u"90"_s);
+}
+
+// An attached amount entered by Tab or by an arrow is taken whole: 705 typed over 70 makes
+// the line 30 + 705, never 30 + 70570; Esc gives back the 70 and the line its 100.
+TEST_F(CkVoucherPaneTest, AnAmountEnteredByAKeyIsReplacedByWhatIsTypedAndEscGivesItBack)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    typeSplitVoucher(view, pane);
+    ASSERT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    // Room for its lines, as the window gives it: a pane without a line shown takes no key.
+    pane->resize(900, 300);
+    ASSERT_GE(pane->GetRowsPerPage(false), 2);
+    go(view, 0, VC_SUMMARY);
+    ASSERT_TRUE(pane->isEnabled());
+    ASSERT_EQ(pane->GetTextRowCount(), 2);
+    const int amount = doc.FindAttachedColumn(CCkDoc::AC_AMOUNT);
+    ASSERT_GT(amount, 0);
+    const struct {
+        const char* what;
+        int fromRow, fromColumn;
+        Qt::Key key;
+    } roads[] = {{"Tab", 1, amount - 1, Qt::Key_Tab}, {"Down", 0, amount, Qt::Key_Down}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        pane->SetCurrentCell(road.fromRow, road.fromColumn, 0, kText);
+        PressUserKey(pane, road.key);
+        ASSERT_EQ(pane->GetCurrentRow(), 1);
+        ASSERT_EQ(pane->GetCurrentColumn(), amount);
+        for (const QChar digit : u"705"_s)
+            PressUserKey(pane, Qt::Key(Qt::Key_0 + digit.digitValue()), Qt::NoModifier, QString(digit));
+        EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"705"_s);
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), u"735"_s);
+        PressUserKey(pane, Qt::Key_Escape);
+        EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"70"_s);
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    }
 }
 
 // A typed code that is no project or unit is never stored as another: the picker opens at

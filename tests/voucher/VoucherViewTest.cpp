@@ -348,6 +348,55 @@ TEST_F(VoucherViewTest, TheLayoutSwitchKeepsEveryTypedLine)
     EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("654.32"));
 }
 
+// A quantity voucher typed from a new voucher: the line's quantity subject widens the grid,
+// and its quantity and amount cells then hold no zero for a typed figure to land in front of.
+// 50 typed into the quantity is 50 and 15000 into the credit 15,000, on the screen and as
+// stored, whether the cell is reached with the mouse (the caret at its start) or with Tab.
+TEST_F(VoucherViewTest, FiguresTypedIntoAWidenedLineAreTheFiguresStored)
+{
+    for (const bool byTab : {false, true}) {
+        SCOPED_TRACE(byTab ? "Tab" : "a click");
+        CaptureView* view = newVoucher();
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        type(view, 0, VC_SUMMARY, QStringLiteral("购货"));
+        type(view, 0, VC_SUBJECT, QStringLiteral("1243"));
+        leave(view, 0, VC_SUBJECT);
+        ASSERT_EQ(doc.Layout(), 1);
+        for (const int code : {VC_QUANTITY, VC_PRICE, VC_DEBIT, VC_CREDIT})
+            EXPECT_EQ(cell(view, 0, code), QString()) << "column " << code;
+        const auto typeInto = [&](int code, const QString& figure) {
+            const int column = view->ColumnOf(code);
+            if (byTab) {
+                view->SetCurrentCell(0, column - 1, 0, kText);
+                PressUserKey(view, Qt::Key_Tab);
+            } else {
+                view->SetCurrentCell(0, column, 0, kText);
+            }
+            ASSERT_EQ(view->GetCurrentColumn(), column);
+            for (const QChar digit : figure)
+                PressUserKey(view, Qt::Key(Qt::Key_0 + digit.digitValue()), Qt::NoModifier, QString(digit));
+            view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+        };
+        typeInto(VC_QUANTITY, QStringLiteral("50"));
+        typeInto(VC_CREDIT, QStringLiteral("15000"));
+        EXPECT_EQ(StrToDouble(cell(view, 0, VC_QUANTITY)), 50.0) << cell(view, 0, VC_QUANTITY).toStdString();
+        EXPECT_EQ(StrToDouble(cell(view, 0, VC_CREDIT)), 15000.0) << cell(view, 0, VC_CREDIT).toStdString();
+        type(view, 1, VC_SUMMARY, QStringLiteral("购货"));
+        type(view, 1, VC_SUBJECT, QStringLiteral("1001"));
+        type(view, 1, VC_DEBIT, QStringLiteral("15000"));
+        PromptScript prompts;
+        ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+        const QString tt = doc.m_current.TT, cer = doc.m_current.CER;
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And KNO='1243' And F=-1 "
+                                       "And MY=15000 And Abs(NU)=50"),
+                        {tt, cer}),
+                  1);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(VoucherViewTest, CtrlSInTheWindowSavesTheVoucher)
 {
     CaptureView* view = typedVoucherInWindow(QStringLiteral("80"), VC_CREDIT);
