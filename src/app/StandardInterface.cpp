@@ -298,7 +298,7 @@ bool ReadsAsUtf8Text(const QString& text)
 // UTF-8 that is no GB18030 text; the rest reads either way ("Škoda" or "艩koda", "ĩ" or "末").
 struct Utf8Evidence {
     enum Kind { NotUtf8, Utf8, Either } kind = NotUtf8;
-    qsizetype wide = -1;  // the first byte beyond ASCII
+    qsizetype wide = -1;  // the first byte beyond ASCII; -1 for ASCII alone
 };
 
 // Whether `bytes` are GB18030 text: decoded without a NUL, they encode back to themselves
@@ -321,7 +321,7 @@ Utf8Evidence WeighUtf8(const QByteArray& bytes)
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString decoded = utf8.decode(bytes);
     if (utf8.hasError())
-        return {};
+        return {Utf8Evidence::NotUtf8, wide};
     if (ReadsAsUtf8Text(decoded))
         return {Utf8Evidence::Utf8, wide};
     return {IsGb18030Text(bytes) ? Utf8Evidence::Either : Utf8Evidence::Utf8, wide};
@@ -371,6 +371,55 @@ int LineOfByte(const QByteArray& bytes, qsizetype end)
         if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
             ++number;
     return number;
+}
+
+// The files of the set a description names that the folder holds, as absolute paths.
+QStringList SetFilePaths(const QString& description, const QString& folder)
+{
+    QStringList paths;
+    const QString plain = PlainLineEnds(description);
+    for (const QString& name : SectionNames(plain))
+        for (const QString& file : SectionDataFiles(GetIniSection(plain, name)))
+            if (const QString path = StandardDataFilePath(folder, file); !path.isEmpty())
+                if (const QString key = QFileInfo(path).absoluteFilePath(); !paths.contains(key))
+                    paths << key;
+    return paths;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files of a set are written in one encoding, so the set is judged as a whole: once one
+// of them (the description among them) holds bytes that are no UTF-8, the set is GB18030,
+// and a file of it whose bytes read either way ("摘要", "尾%") is read as GB18030 without a
+// question. A file that reads plainly as UTF-8 ("Café", "摘要" saved as UTF-8) stays refused.
+// The files of such a set that are GB18030 text; none when the set is not one.
+QStringList Gb18030SetFiles(const QByteArray& descriptionBytes, const QString& descriptionPath,
+                            const QString& description, const QString& folder)
+{
+    QStringList files = SetFilePaths(description, folder);
+    QList<QByteArray> contents;
+    const auto beyondDoubt = [](const QByteArray& bytes) {
+        const Utf8Evidence utf8 = WeighUtf8(bytes);
+        return utf8.kind == Utf8Evidence::NotUtf8 && utf8.wide >= 0;
+    };
+    bool settled = beyondDoubt(descriptionBytes);
+    for (const QString& path : std::as_const(files)) {
+        contents << FileBytes(path);
+        settled = settled || beyondDoubt(contents.back());
+    }
+    if (!settled)
+        return {};
+    QStringList readable;
+    if (IsGb18030Text(descriptionBytes))
+        readable << QFileInfo(descriptionPath).absoluteFilePath();
+    for (int i = 0; i < files.size(); ++i)
+        if (IsGb18030Text(contents[i]))
+            readable << files[i];
+    return readable;
 }
 
 } // namespace
@@ -899,8 +948,16 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     }
     if (const QString refusal = StandardDescriptionRefusal(header, stage); !refusal.isEmpty())
         return failInStage(refusal);
-    if (const QString refusal = StandardDataFilesRefusal(header, stage); !refusal.isEmpty())
-        return failInStage(refusal);
+    {
+        // The export wrote its files in GB18030: they are read back so, whatever else their
+        // bytes could be taken for.
+        QSet<QString> written;
+        for (const QString& path : SetFilePaths(header, stage))
+            written.insert(path);
+        const QScopedValueRollback writtenHere(g_gb18030Agreed, &written);
+        if (const QString refusal = StandardDataFilesRefusal(header, stage); !refusal.isEmpty())
+            return failInStage(refusal);
+    }
     const QString stagedDescription = QDir(stage).filePath(descriptionName);
     CVkTextFile file;
     const auto descriptionFailed = [&] {
@@ -986,9 +1043,11 @@ bool CVkApp::ImportStandard(const QString& folder)
     // checks and the modules' reading alike.
     QSet<QString> agreed;
     const QScopedValueRollback agreedHere(g_gb18030Agreed, &agreed);
-    {
-        QFile raw(descriptionPath);
-        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+    const QByteArray descriptionBytes = FileBytes(descriptionPath);
+    for (const QString& path : Gb18030SetFiles(descriptionBytes, descriptionPath, asRead, folder))
+        agreed.insert(path);
+    if (!agreed.contains(descriptionInfo.absoluteFilePath())) {
+        const QByteArray& bytes = descriptionBytes;
         const Utf8Evidence utf8 = WeighUtf8(bytes);
         const QString place =
             QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, utf8.wide)));
@@ -1054,6 +1113,7 @@ bool CVkApp::ImportStandard(const QString& folder)
     const QString path = yearDb.GetName();
     const QString tempPath = path + QStringLiteral("_vkImport");
     const QString backupPath = path + QStringLiteral("_vkBackup");
+    const QString nothingImported = QStringLiteral("\n没有导入任何数据，当前数据文件未做任何改动。");
     // The box goes, and the normal cursor comes back, while the operator reads the question.
     std::optional<CVkWaitBox> wait(std::in_place);
     auto refuse = [&](const QString& message) {
@@ -1071,6 +1131,8 @@ bool CVkApp::ImportStandard(const QString& folder)
         return refuse(refused);
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
     QList<StandardCount> present, incoming;
+    StandardImportReport read;  // what the modules read, told in the question
+    QStringList removed;        // what the rebuilt year lacks of the open one
     QString codeBefore, codeAfter;  // the identification code (标识码) the import resets
     try {
         present = GetStandardCounts(yearDb);
@@ -1083,7 +1145,7 @@ bool CVkApp::ImportStandard(const QString& folder)
         try {
             fresh.Create(tempPath, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
         } catch (const JetError& error) {
-            return refuse(QStringLiteral("创建当前年度数据文件失败！\n") + NewFileFailure(tempPath, error));
+            return refuse(QStringLiteral("创建当前年度数据文件失败！\n") + NewFileFailure(tempPath, error) + nothingImported);
         }
         try {
             // Made as a new year file of this version is, so that its first login has
@@ -1106,10 +1168,11 @@ bool CVkApp::ImportStandard(const QString& folder)
             fresh.Execute(QStringLiteral("Update Systab Set NA=?,MM=?"),
                           {CutToGb18030Width(unitName, kUnitNameWidth), std::int64_t(closedMonths)}, dbFailOnError);
             for (CVkDataType* module : std::as_const(m_modules))
-                if (!module->ImportStandardData(fresh, folder, description))
+                if (!module->ImportStandardData(fresh, folder, description, read))
                     throw ImportRefused{};
             incoming = GetStandardCounts(fresh);
             codeAfter = ExecScalarString(fresh, QStringLiteral("Select rtrim(AN) From Systab"));
+            removed = GetStandardImportRemovals(yearDb, fresh);
         } catch (const ImportRefused& refused) {
             fresh.Close();
             QFile::remove(tempPath);
@@ -1117,7 +1180,11 @@ bool CVkApp::ImportStandard(const QString& folder)
         } catch (const JetError& error) {
             fresh.Close();
             QFile::remove(tempPath);
-            return refuse(DatabaseErrorText(error));
+            // The year being built is the file written (a full disk, say): named, with what
+            // became of the import.
+            return refuse(QStringLiteral("导入失败！\n")
+                          + FileFailureLines(QDir::toNativeSeparators(tempPath), DatabaseErrorText(error))
+                          + nothingImported);
         }
         fresh.Close();
     }
@@ -1125,11 +1192,15 @@ bool CVkApp::ImportStandard(const QString& folder)
     wait.reset();
     QString question = QStringLiteral("单位名称：%1\n数据年度：%2\n原用软件：%3(%4)\n\n")
                            .arg(unitName, QString::number(year), software, version);
+    if (!read.read.isEmpty())
+        question += read.read.join(u'\n') + QStringLiteral("\n\n");
     if (!incoming.isEmpty())
         question += QStringLiteral("导入后：\n") + StandardCountsText(incoming, present) + QStringLiteral("\n\n");
     if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
         question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
-    QStringList notes = GetStandardImportNotes(description);
+    if (!removed.isEmpty())
+        question += QStringLiteral("注意：导入的文件中没有以下数据，导入后将被删除：%1！\n\n").arg(removed.join(u'、'));
+    QStringList notes = GetStandardImportNotes(description) + read.notes;
     if (codeBefore != codeAfter)
         notes << (codeAfter.isEmpty()
                       ? QStringLiteral("当前数据文件的标识码“%1”导入后将被清空，请在“系统／年度文件信息”中重新输入！")
@@ -1138,8 +1209,9 @@ bool CVkApp::ImportStandard(const QString& folder)
     for (const QString& note : std::as_const(notes))
         question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
     question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
-    if (!ConfirmStandardImport(question, incoming, present, notes)) {
+    if (!ConfirmStandardImport(question, incoming, present, notes, removed)) {
         QFile::remove(tempPath);
+        VkMessageBox(QStringLiteral("没有导入任何数据。"), MB_ICONINFORMATION, QString(), parent);
         return false;
     }
     wait.emplace();
@@ -1204,6 +1276,38 @@ QList<StandardCount> CVkApp::GetStandardCounts(JetDb& db)
     return counts;
 }
 
+QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
+{
+    QList<StandardRecordKind> kinds = {
+        {QStringLiteral("OPR"), QStringLiteral("操作员"), QStringLiteral("个")},
+        {QStringLiteral("PWR"), QStringLiteral("操作权限"), QStringLiteral("条")},
+    };
+    for (CVkDataType* module : std::as_const(m_modules))
+        module->GetStandardRecordKinds(kinds);
+    const auto rows = [](JetDb& db, const QString& table) -> long long {
+        if (!db.TableExists(table))
+            return 0;
+        return ExecScalarLong(db, QStringLiteral("Select Count(*) From [%1]").arg(table));
+    };
+    QStringList removed;
+    for (const JetTableInfo& table : present.Tables()) {
+        if (table.attributes & dbSystemObject)
+            continue;
+        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const StandardRecordKind& k) {
+            return k.table.compare(table.name, Qt::CaseInsensitive) == 0;
+        });
+        // The interface's own kinds are counted against each other in the question.
+        if (kind != kinds.cend() && kind->what.isEmpty())
+            continue;
+        const long long lost = rows(present, table.name) - rows(rebuilt, table.name);
+        if (lost <= 0)
+            continue;
+        removed << (kind != kinds.cend() ? kind->what + QString::number(lost) + kind->unit
+                                         : QStringLiteral("数据表“%1”%2行").arg(table.name, QString::number(lost)));
+    }
+    return removed;
+}
+
 QStringList CVkApp::GetStandardImportNotes(const QString& description)
 {
     QStringList notes;
@@ -1218,7 +1322,7 @@ bool CVkApp::ConfirmGb18030Reading(const QString& question, const QString&)
 }
 
 bool CVkApp::ConfirmStandardImport(const QString& question, const QList<StandardCount>&,
-                                   const QList<StandardCount>&, const QStringList&)
+                                   const QList<StandardCount>&, const QStringList&, const QStringList&)
 {
     return VkMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), m_pMainFrame.get()) == IDYES;
 }

@@ -50,8 +50,10 @@ QString StandardCalendarRefusal(const QString& description);
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
 // bytes, no NUL), and not UTF-8: valid UTF-8 beyond ASCII is refused, with both readings of
-// its line where it reads as GB18030 too, unless the import's operator let that file be read
-// as GB18030. The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
+// its line where it reads as GB18030 too, unless the import reads that file as GB18030: the
+// set it belongs to is GB18030 (one of its files, the description among them, holds bytes
+// that are no UTF-8), or the import's operator said so. The export reads its own files back
+// as GB18030, as it wrote them. The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
 // line). "" when whole, else the refusal (StandardLineRefusal).
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
 

@@ -135,11 +135,17 @@ public:
     QList<StandardCount> GetStandardCounts(JetDb& db);
     // What the modules say an import of the description changes of the data as it comes.
     QStringList GetStandardImportNotes(const QString& description);
+    // What the rebuilt year holds fewer of than the year it replaces, table by table, named
+    // by the modules' record kinds ("固定资产卡片2张") or by the table ("数据表“XM”3行"); the
+    // kinds the interface counts (StandardCount) are left to those counts.
+    QStringList GetStandardImportRemovals(JetDb& present, JetDb& rebuilt);
     // Asks whether the import may replace the year, the question naming what comes in
-    // against what is there and (`notes`, also in the question) what the import changes of
-    // the data as it comes; its default is No. zwtool answers it without a window.
+    // against what is there, (`notes`, also in the question) what the import changes of the
+    // data as it comes and (`removed`) what it removes that its files do not bring back; its
+    // default is No. zwtool answers it without a window.
     virtual bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
-                                       const QList<StandardCount>& present, const QStringList& notes);
+                                       const QList<StandardCount>& present, const QStringList& notes,
+                                       const QStringList& removed);
     // Asks whether a file of the import whose bytes read as UTF-8 and as GB18030 alike may be
     // read as GB18030: the question shows both readings, its default is No. zwtool tells the
     // refusal (both readings too) and answers No.

@@ -76,12 +76,13 @@ QString CVkDataType::ExportStandardData(const QString&)
     return QString();
 }
 
-bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&)
+bool CVkDataType::ImportStandardData(JetDb&, const QString&, const QString&, StandardImportReport&)
 {
     return true;
 }
 
 void CVkDataType::GetStandardCounts(JetDb&, QList<StandardCount>&) {}
+void CVkDataType::GetStandardRecordKinds(QList<StandardRecordKind>&) {}
 QStringList CVkDataType::GetStandardImportNotes(const QString&)
 {
     return {};

@@ -23,6 +23,23 @@ struct StandardCount {
     bool guarded = false;
 };
 
+// A table whose rows the import's question names when the rebuilt year holds fewer of them
+// than the year it replaces ("固定资产卡片2张"); a table without one is named by itself.
+struct StandardRecordKind {
+    QString table;  // "AST"
+    QString what;   // "固定资产卡片"
+    QString unit;   // "张"
+};
+
+// What a module's import read into the year being rebuilt, for the import's question, which
+// is asked only once every module has read its files.
+struct StandardImportReport {
+    // What comes in, one sentence each ("凭证.txt：读入…行，将导入凭证300张、分录922行。").
+    QStringList read;
+    // What the import changes of the data as it comes, as GetStandardImportNotes.
+    QStringList notes;
+};
+
 // The base of the module objects (1 the double-entry ledger, 2 the single-entry books,
 // 3 the reports). The application creates one object per module at start-up, keeps them in
 // registration order and, wherever the shell needs the modules to take part, calls the
@@ -80,13 +97,18 @@ public:
     // writing the module's data files into the chosen folder; reading them back from that
     // folder into the year database being rebuilt (not the open one, which the application
     // replaces only when every module succeeded). False, after the module's own message,
-    // stops the import and leaves the open year file as it was. The export returns "" when
-    // every file was written whole, else what failed, naming the file (StandardWriteFailure).
+    // stops the import and leaves the open year file as it was; what was read goes into the
+    // report, never into a message of its own. The export returns "" when every file was
+    // written whole, else what failed, naming the file (StandardWriteFailure).
     virtual QString GetStandardSections();
     virtual QString ExportStandardData(const QString& folder);
-    virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description);
+    virtual bool ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                                    StandardImportReport& report);
     // What the year database holds of the module's interface data, appended in order.
     virtual void GetStandardCounts(JetDb& db, QList<StandardCount>& counts);
+    // What the rows of the module's tables are, for the import's question to name what it
+    // removes; none by default.
+    virtual void GetStandardRecordKinds(QList<StandardRecordKind>& kinds);
     // What an import of that description would change of the data as it comes (a date it
     // has to make up, say), one sentence each, for the import's question; none by default.
     virtual QStringList GetStandardImportNotes(const QString& description);

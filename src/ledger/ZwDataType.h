@@ -52,10 +52,12 @@ public:
     // and vouchers, and shows the voucher store's report once at the end.
     QString GetStandardSections() override;
     QString ExportStandardData(const QString& folder) override;
-    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                            StandardImportReport& report) override;
     // Subjects, vouchers, their lines and the opening rows.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
     QStringList GetStandardImportNotes(const QString& description) override;
+    void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

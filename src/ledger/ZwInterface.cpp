@@ -404,14 +404,14 @@ QString CZwDataType::ExportStandardData(const QString& folder)
     return QString();
 }
 
-bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
+bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                                     StandardImportReport& report)
 {
     QString error;
     ZwCurrencyCodes codes;
     // Currencies before subjects, so that the subjects keep the currencies that arrived.
     bool done = ImportCurrenciesText(description, folder, db, codes, error) &&
                 ImportSubjectsText(description, folder, db, codes, error);
-    QString report;
     if (done)
         if (CZwInterfaceFiles* files = GetVoucherInterfaceFiles())
             done = files->ImportFiles(description, folder, db, report, error);
@@ -419,8 +419,6 @@ bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QSt
         VkMessageBox(error, MB_ICONERROR);
         return false;
     }
-    if (!report.isEmpty())
-        VkMessageBox(report, MB_ICONINFORMATION);
     return true;
 }
 
@@ -428,6 +426,19 @@ QStringList CZwDataType::GetStandardImportNotes(const QString& description)
 {
     CZwInterfaceFiles* files = GetVoucherInterfaceFiles();
     return files ? files->ImportNotes(description) : QStringList();
+}
+
+void CZwDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
+{
+    // What the interface carries is counted in the question (GetStandardCounts).
+    for (const char16_t* carried : {u"SUBT", u"P0", u"CERDIR", u"WBT"})
+        kinds.append({QString::fromUtf16(carried), QString(), QString()});
+    kinds.append({QStringLiteral("AST"), QStringLiteral("固定资产卡片"), QStringLiteral("张")});
+    kinds.append({QStringLiteral("AUTDIR"), QStringLiteral("凭证分录模板"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("AUTCER"), QStringLiteral("凭证分录模板的分录"), QStringLiteral("行")});
+    kinds.append({QStringLiteral("CERCLS"), QStringLiteral("凭证分类"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("WBR"), QStringLiteral("外币汇率"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("PzMakerKno"), QStringLiteral("凭证生成器的科目对照"), QStringLiteral("条")});
 }
 
 void CZwDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class JetDb;
+struct StandardImportReport;
 
 // The ledger's files of the standard interface: the description sections "[科目]",
 // "[货币]", "[凭证]" and "[余额]", "会计科目.txt" and "货币.txt" (GB18030, CR LF), and the
@@ -77,9 +78,10 @@ public:
     virtual QString ExportFiles(JetDb& db, const QString& folder) = 0;
     // Reads the balances, then the vouchers, into the year file being rebuilt (its subjects
     // and currencies are in already). False, with the reason in error, stops the import;
-    // report receives what the operator should read afterwards (counts, skipped lines).
-    virtual bool ImportFiles(const QString& description, const QString& folder, JetDb& db, QString& report,
-                             QString& error) = 0;
+    // report receives what the operator reads in the import's question (counts, skipped
+    // lines) and what the import changes of the vouchers as they come.
+    virtual bool ImportFiles(const QString& description, const QString& folder, JetDb& db,
+                             StandardImportReport& report, QString& error) = 0;
     // What importing the description's files changes of the data as it comes, for the
     // import's question (CVkDataType::GetStandardImportNotes).
     virtual QStringList ImportNotes(const QString& description) { return {}; }

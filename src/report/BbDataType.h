@@ -64,9 +64,11 @@ public:
     // sub-tables; the import of those files into the year file being rebuilt.
     QString GetStandardSections() override;
     QString ExportStandardData(const QString& folder) override;
-    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override;
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                            StandardImportReport& report) override;
     // The reports.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
+    void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
     // The same on a given year file and year. The export stops at the first report whose file
     // could not be written whole (a month sub-table that does not load included) and answers
     // why, naming it; "" when every file was written. The import answers false after a message

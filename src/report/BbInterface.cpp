@@ -229,9 +229,22 @@ QString CBbDataType::ExportStandardData(const QString& folder)
     return db ? ExportInterfaceData(*db, OpenYear(), folder) : QString();
 }
 
-bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description)
+bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                                     StandardImportReport&)
 {
     return ImportInterfaceData(db, OpenYear(), folder, description);
+}
+
+void CBbDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
+{
+    // The interface carries a report's name and its months' values; its layout stays behind.
+    for (const char16_t* carried : {u"bbInfo", u"bbInfo6", u"bbInfo7"})
+        kinds.append({QString::fromUtf16(carried), QString(), QString()});
+    kinds.append({QStringLiteral("bbInfo1"), QStringLiteral("报表的页面设置"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("bbInfo2"), QStringLiteral("报表的分页"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("bbInfo3"), QStringLiteral("报表的行高和列宽"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("bbInfo4"), QStringLiteral("报表的格式"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("bbInfo5"), QStringLiteral("报表的公式和文字"), QStringLiteral("条")});
 }
 
 void CBbDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)

@@ -2,6 +2,7 @@
 
 #include "admin/VkOpr.h"
 #include "app/StandardInterface.h"
+#include "app/VkDataType.h"
 #include "data/AccountCalendar.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
@@ -316,13 +317,13 @@ QString ZwTextImportReport::Text() const
 {
     QStringList text;
     if (balanceLines > 0)
-        text << QStringLiteral("余额.txt：读入%1行，写入年初余额%2条，其他期间%3行，删除非最低级或不存在科目的余额%4条。")
+        text << QStringLiteral("余额.txt：读入%1行，将导入年初余额%2条，其他期间%3行，删除非最低级或不存在科目的余额%4条。")
                     .arg(balanceLines)
                     .arg(openingRows)
                     .arg(otherPeriods)
                     .arg(openingRemoved);
     if (voucherLines > 0)
-        text << QStringLiteral("凭证.txt：读入%1行，导入凭证%2张、分录%3行。").arg(voucherLines).arg(vouchers).arg(linesImported);
+        text << QStringLiteral("凭证.txt：读入%1行，将导入凭证%2张、分录%3行。").arg(voucherLines).arg(vouchers).arg(linesImported);
     if (!skipped.isEmpty())
         text << QStringLiteral("跳过的行（%1行）：").arg(skipped.size()) << skipped;
     if (!dropped.isEmpty())
@@ -454,12 +455,12 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
                   summaryName = QStringLiteral("摘要"), codeName = QStringLiteral("科目代码"),
                   foreignName = QStringLiteral("原币金额"), debitName = QStringLiteral("借方金额"),
                   creditName = QStringLiteral("贷方金额"), quantityName = QStringLiteral("数量"),
-                  attachName = QStringLiteral("附单据数"), postedName = QStringLiteral("是否已过账");
+                  attachName = QStringLiteral("附单据数"), postedName = QStringLiteral("是否已过账"),
+                  preparerName = QStringLiteral("制单人"), reviewerName = QStringLiteral("审核人");
     TextSection section;
     if (!ReadSection(description, folder, QStringLiteral("凭证"), 3, LedgerVoucherFieldNames(),
                      {periodName, dateName, className, numberName, summaryName, codeName, foreignName, debitName,
-                      creditName, quantityName, QStringLiteral("制单人"), QStringLiteral("审核人"), attachName,
-                      postedName},
+                      creditName, quantityName, preparerName, reviewerName, attachName, postedName},
                      {periodName, numberName, codeName, debitName, creditName}, section, report.refusal)) {
         if (report.refusal.isEmpty())
             report.warnings << QStringLiteral("格式文件中无[凭证]段，未导入凭证。");
@@ -539,6 +540,9 @@ bool ReadVouchersText(const QString& description, const QString& folder, QList<Z
             voucher.number = number;
             voucher.PN = StrToInt(attachments);
             voucher.posted = !section.columns.contains(postedName) || posted == u"1";
+            voucher.preparer = section.field(line, preparerName).trimmed();
+            voucher.reviewer = section.field(line, reviewerName).trimmed();
+            voucher.reviewerGiven = section.columns.contains(reviewerName);
             found = index.insert(key, int(vouchers.size()));
             vouchers.append(voucher);
         }
@@ -652,9 +656,13 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
             }
         }
         report.postedArrived |= posted;
+        const QString reviewer = posted ? QStringLiteral("103") : QString();
+        if ((!voucher.preparer.isEmpty() && voucher.preparer != u"102")
+            || (voucher.reviewerGiven && voucher.reviewer != reviewer))
+            ++report.operatorsChanged;
         const QString mk = posted ? QStringLiteral("4") : QStringLiteral("0");
         db.Execute(QStringLiteral("Insert Into CerDir(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values(?,?,'102',?,?,'0',?,?,'0')"),
-                   {voucher.T, cer, posted ? QStringLiteral("103") : QString(), std::int64_t(voucher.PN), mk,
+                   {voucher.T, cer, reviewer, std::int64_t(voucher.PN), mk,
                     voucher.TT},
                    dbFailOnError);
         for (int rn = 0; rn < voucher.lines.size(); ++rn) {
@@ -690,20 +698,25 @@ public:
             return StandardWriteFailure(QDir(folder).filePath(QStringLiteral("余额.txt")));
         return QString();
     }
-    bool ImportFiles(const QString& description, const QString& folder, JetDb& db, QString& report,
+    bool ImportFiles(const QString& description, const QString& folder, JetDb& db, StandardImportReport& report,
                      QString& error) override
     {
+        // An engine error (a full disk) goes to the import, which names the file it was writing.
         ZwTextImportReport read;
-        try {
-            if (!ImportBalancesText(description, folder, db, read) || !ImportVouchersText(description, folder, db, read)) {
-                error = read.refusal;
-                return false;
-            }
-        } catch (const JetError& failure) {
-            error = DatabaseErrorText(failure);
+        if (!ImportBalancesText(description, folder, db, read) || !ImportVouchersText(description, folder, db, read)) {
+            error = read.refusal;
             return false;
         }
-        report = read.Text();
+        if (const QString text = read.Text(); !text.isEmpty())
+            report.read << text;
+        // The format's rule: whoever made and reviewed a voucher, it arrives made by 102 and,
+        // posted, reviewed by 103.
+        if (read.operatorsChanged > 0)
+            report.notes << QStringLiteral("凭证.txt中有%1张凭证的制单人或审核人不是102、103，导入后每张凭证的制单人都将记为102、"
+                                           "已审核凭证的审核人都将记为103，原来的制单人和审核人不保留。")
+                                .arg(read.operatorsChanged);
+        else if (read.vouchers > 0)
+            report.read << QStringLiteral("导入的凭证，制单人都记为102，已审核凭证的审核人都记为103。");
         return true;
     }
     QStringList ImportNotes(const QString& description) override

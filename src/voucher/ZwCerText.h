@@ -30,6 +30,9 @@ struct ZwTextImportReport {
     QStringList unposted;      // vouchers marked posted that review refuses: "TT_CER：reason"
     QStringList warnings;      // unbalanced openings or unposted vouchers, sections the description lacks
     bool postedArrived = false;
+    // Vouchers written with another preparer or reviewer than the file names: an imported
+    // voucher is made by 102 and, when posted, reviewed by 103.
+    int operatorsChanged = 0;
     QString refusal;           // why a section could not be read at all: the import stops
 
     QString Text() const;
@@ -61,6 +64,10 @@ struct ZwTextVoucher {
     QString number;
     int PN = 0;
     bool posted = false;
+    // As the file names them; "" when it names none (no such column).
+    QString preparer;
+    QString reviewer;
+    bool reviewerGiven = false;  // the file has a reviewer column
     struct Line {
         QString MRY;
         QString KNO;

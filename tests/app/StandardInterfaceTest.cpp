@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QStringEncoder>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <sqlite3.h>
@@ -56,7 +57,8 @@ public:
             lines << rs.getText(0) + u'\t' + rs.getText(1);
         return WriteStandardDataFile(path, lines) ? QString() : StandardWriteFailure(path);
     }
-    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description) override
+    bool ImportStandardData(JetDb& db, const QString& folder, const QString& description,
+                            StandardImportReport&) override
     {
         importedFrom = folder;
         importedDescription = description;
@@ -85,6 +87,8 @@ public:
         JetRecordset rs = db.OpenRecordset(u"Select Count(*) From %1"_s.arg(table()));
         counts.append({m_name + u"表"_s, u"行"_s, rs.getLong(0), guarded});
     }
+    // Its table is what its file carries, counted above.
+    void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override { kinds.append({table(), {}, {}}); }
 
     QString exportedTo, importedFrom, importedDescription;
     bool guarded = true;
@@ -313,43 +317,63 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
     }
 }
 
-// A data file whose bytes read as UTF-8 and as GB18030 alike ("Œuvre" saved as UTF-8) is
-// asked about before anything else, both readings of its line shown; the default, and 否,
-// import nothing. Only 是 reads it as GB18030, and the import's own question still follows.
-TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsAskedAboutShowingBothReadings)
+// The files of a set are judged as a whole. In the program's own set the description holds
+// bytes that are no UTF-8, so a data file whose bytes read as UTF-8 and as GB18030 alike
+// ("Œuvre" saved as UTF-8, or "摘要" in GB18030) is read as GB18030 without a question; only
+// the import's own question is asked. A set whose every file reads either way (here the
+// description itself) is still asked about, both readings shown, and its default imports
+// nothing.
+TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsReadAsItsSetIsAndAskedAboutOnlyWhenTheSetSaysNothing)
 {
     ASSERT_TRUE(app.ExportStandard(exchange));
-    {
-        QFile file(QDir(exchange).filePath(first->fileName()));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8());
-    }
-    const QString question = u"数据文件“甲.txt”第2行：既可按UTF-8读作：\nŒuvre\t2\n也可按GB18030读作：\n艗uvre\t2\n"
-                             u"接口文件应为GB18030编码。按GB18030导入此文件吗？"_s;
+    const QString dataFile = QDir(exchange).filePath(first->fileName());
     const QStringList before = rows(u"Select K From 甲T Order By K"_s);
     const struct {
         const char* name;
+        QByteArray data;
         QList<int> answers;
         bool imported;
-        int prompts;
+        QStringList keys;  // after the import
     } cases[] = {
-        {"the default", {}, false, 1},
-        {"否", {IDNO}, false, 1},
-        {"是, then 否 to the import", {IDYES, IDNO}, false, 2},
-        {"是 twice", {IDYES, IDYES}, true, 3},
+        {"Œuvre saved as UTF-8, the import left at its default", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {}, false, before},
+        {"Œuvre saved as UTF-8, 是", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {IDYES}, true, {u"1001"_s, u"艗uvre"_s}},
+        {"摘要 in GB18030, 是", ToGb18030(u"摘要\t2\r\n"_s), {IDYES}, true, {u"摘要"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        createYearFile();
+        {
+            QFile file(dataFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.data);
+        }
         PromptScript prompts;
         for (int answer : c.answers)
             prompts.answer(answer);
         EXPECT_EQ(app.ImportStandard(exchange), c.imported);
-        ASSERT_EQ(prompts.shown().size(), std::size_t(c.prompts));
-        EXPECT_EQ(prompts.shown()[0].text, question);
-        EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
-        const QStringList imported{u"1001"_s, u"艗uvre"_s};
-        EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.imported ? imported : before);
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_TRUE(prompts.shown()[0].text.endsWith(u"继续吗?"_s)) << prompts.shown()[0].text.toStdString();
+        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.keys);
     }
+
+    // A description of Latin letters saved as UTF-8: every file of the set reads either way.
+    createYearFile();
+    writeDescription(QString());
+    {
+        QFile file(QDir(exchange).filePath(u"Format.int"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(u"[Œuvre]\r\n"_s.toUtf8());
+    }
+    const QString question = u"格式文件“Format.int”第1行：既可按UTF-8读作：\n[Œuvre]\n也可按GB18030读作：\n[艗uvre]\n"
+                             u"接口文件应为GB18030编码。按GB18030导入此文件吗？"_s;
+    const QByteArray year = bytes(path);
+    PromptScript prompts;
+    EXPECT_FALSE(app.ImportStandard(exchange));
+    ASSERT_EQ(prompts.shown().size(), 1u) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(prompts.shown()[0].text, question);
+    EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+    EXPECT_TRUE(bytes(path) == year);
 }
 
 TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesIntoTheChosenFolder)
@@ -627,6 +651,43 @@ TEST_F(StandardInterfaceTest, AnExportOnAFullDiskSaysWhichFileAndWhy)
     }
 }
 
+// An import onto a year's disk that fills up while the new year is built: the message names
+// the file being written and the full disk, and says nothing was imported; the year file
+// keeps every byte and the half-built file is gone.
+TEST_F(StandardInterfaceTest, AnImportOnAFullDiskNamesTheFileAndSaysNothingWasImported)
+{
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    for (const bool mount : {true, false}) {
+        SmallDisk disk(folders.path(mount ? u"small-year"_s : u"injected-year"_s), 1024 * 1024, mount);
+        std::printf("the year's disk: %s\n", disk.Mounted() ? "a mounted small disk" : "an injected fault");
+        const QString onDisk = QDir(disk.Folder()).filePath(u"2007.rwd"_s);
+        year().Close();
+        QFile::remove(onDisk);
+        ASSERT_TRUE(QFile::copy(path, onDisk));
+        const QByteArray before = bytes(onDisk);
+        year().Open(onDisk);
+        // No room at all, and room for part of the new year: the disk fills while its file is
+        // made, while the tables are made, or while the modules' rows go in.
+        for (const qint64 room : {qint64(0), qint64(8 * 1024), qint64(24 * 1024)}) {
+            SCOPED_TRACE(u"room %1, %2"_s.arg(room).arg(mount ? u"mounted where possible"_s : u"injected"_s).toStdString());
+            PromptScript prompts;
+            disk.Fill(room);
+            const bool imported = app.ImportStandard(exchange);
+            disk.Unfill();
+            EXPECT_FALSE(imported);
+            ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
+            const QString told = prompts.messages()[0];
+            EXPECT_TRUE(told.contains(u"文件："_s + onDisk + u"_vkImport\n原因：磁盘已满"_s)) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(u"没有导入任何数据，当前数据文件未做任何改动。"_s)) << told.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(onDisk + u"_vkImport"_s));
+            EXPECT_TRUE(year().IsOpen());
+        }
+        year().Close();
+        EXPECT_TRUE(bytes(onDisk) == before);
+        year().Open(path);
+    }
+}
+
 // Names the description carries come back as they were, whatever the description's readers
 // would make of them: written escaped, read back equal.
 TEST_F(StandardInterfaceTest, TheUnitNameComesBackAsItWas)
@@ -759,7 +820,8 @@ TEST_F(StandardInterfaceTest, TheImportsQuestionNamesTheIdentificationCodeItRese
     PromptScript prompts;
     prompts.answer(IDNO);
     EXPECT_FALSE(app.ImportStandard(exchange));
-    ASSERT_EQ(prompts.messages().size(), 1);
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages()[1], u"没有导入任何数据。"_s);
     EXPECT_TRUE(prompts.messages()[0].contains(
         u"注意：当前数据文件的标识码“A001”导入后将被清空，请在“系统／年度文件信息”中重新输入！\n\n"_s))
         << prompts.messages()[0].toStdString();
@@ -776,6 +838,7 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
     const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
     // A data file as another program writes it: GB18030, every line ended by CR LF.
     const auto lines = [](QString text) { return ToGb18030(text.replace(u"\n"_s, u"\r\n"_s)); };
+    const QString nothingImported = u"没有导入任何数据。"_s;  // after 否
     const QString fields = u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,1,2\n"_s;
     const auto calendarLine = [](int line, const QString& period, const QString& reason) {
         return u"格式文件中的会计期间有误（第%1行）：\n期间=%2\n%3"_s.arg(line).arg(period, reason);
@@ -795,8 +858,8 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         {"no year", u"[帐套]\n单位名称=甲\n"_s, {}, {}, {u"格式文件中无年度信息!"_s}},
         {"another year", u"[帐套]\n会计年度=2006\n"_s, {}, {},
          {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
-        {"answered no", account, {}, {IDNO}, {question}},
-        {"the question left at its default", account, {}, {}, {question}},
+        {"answered no", account, {}, {IDNO}, {question, nothingImported}},
+        {"the question left at its default", account, {}, {}, {question, nothingImported}},
         // A year or a field position out of range is refused naming the line.
         {"a year of fourteen digits", u"[帐套]\n单位名称=甲\n会计年度=20079999999999\n"_s, {}, {},
          {u"格式文件第3行：会计年度“20079999999999”不是年度！"_s}},
@@ -895,7 +958,9 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         EXPECT_EQ(prompts.messages(), c.messages) << c.what;
         for (const PromptRecord& shown : prompts.shown()) {
             if (shown.text != question) {
-                EXPECT_EQ(shown.style & MB_ICONMASK, unsigned(MB_ICONERROR)) << c.what;
+                EXPECT_EQ(shown.style & MB_ICONMASK,
+                          unsigned(shown.text == nothingImported ? MB_ICONINFORMATION : MB_ICONERROR))
+                    << c.what;
             }
         }
         EXPECT_TRUE(bytes(path) == before) << c.what;
@@ -1021,7 +1086,8 @@ TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
         const char* suffix;
         QString told;  // the last message (after the question, when it is asked)
     } cases[] = {
-        {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1_vkImport\n原因：这个名字被一个文件夹占用"_s.arg(absolute)},
+        {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1_vkImport\n原因：这个名字被一个文件夹占用\n"
+                      u"没有导入任何数据，当前数据文件未做任何改动。"_s.arg(absolute)},
         {"_vkPrevious",
          u"不能用导入的数据替换当前数据文件：\n文件：%1_vkPrevious\n原因：这个名字被一个文件夹占用\n未导入，当前数据文件未做任何改动！"_s.arg(
              absolute)},

@@ -208,10 +208,12 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     EXPECT_EQ(run({u"import-standard"_s, folder}), 2);
 }
 
-// Without a window nobody can say which reading of a file is meant: subjects named in Latin
-// letters saved as UTF-8 ("Škoda 5°C" would arrive as "艩koda 5掳C") are refused with both
-// readings, rc 1, and the year file stays as it was.
-TEST_F(ZwInterfaceTest, ZwtoolRefusesLatinUtf8ShowingBothReadings)
+// A set is read in one encoding. Where its description is GB18030 beyond doubt, a data file
+// whose bytes read either way (subjects named in Latin letters saved as UTF-8, "Škoda 5°C")
+// is GB18030 like the rest ("艩koda 5掳C"). Only a set that says nothing, its description
+// reading either way too, leaves zwtool without a way to tell: refused with both readings,
+// rc 1, and the year file stays as it was.
+TEST_F(ZwInterfaceTest, ZwtoolReadsASetAsAWholeAndRefusesOnlyOneThatSaysNothing)
 {
     const QString source = bareYearFile(u"2007.rwd"_s, 2007);
     {
@@ -247,11 +249,24 @@ TEST_F(ZwInterfaceTest, ZwtoolRefusesLatinUtf8ShowingBothReadings)
         return Column(db, rows);
     };
     const QStringList before = subjectsOf();
+    EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, folder, target}, &errors), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(u"zwtool: refused:"_s)) << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), (QStringList{u"1001|Cash"_s, u"1002|艩koda 5掳C"_s}));
+
+    // The description too in Latin letters saved as UTF-8: nothing in the set says which.
+    const QString description = folder + u"/Format.int"_s;
+    {
+        QFile file(description);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(u"[Škoda]\r\n"_s.toUtf8());
+    }
+    const QStringList imported = subjectsOf();
     EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, folder, target}, &errors), 1);
-    EXPECT_TRUE(errors.contains(u"zwtool: refused: 数据文件“会计科目.txt”第"_s)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u"Škoda 5°C"_s)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u"艩koda 5掳C"_s)) << errors.toStdString();
-    EXPECT_EQ(subjectsOf(), before);
+    EXPECT_TRUE(errors.contains(u"zwtool: refused: 格式文件“Format.int”第1行：既可按UTF-8读作："_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"[Škoda]"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"[艩koda]"_s)) << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), imported);
+    EXPECT_FALSE(before.isEmpty() && imported.isEmpty());
 }
 
 } // namespace

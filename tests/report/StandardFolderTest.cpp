@@ -571,6 +571,7 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
             if (!replaced) {
                 EXPECT_EQ(results[r].exitCode, 1) << shown.toStdString();
                 EXPECT_TRUE(shown.contains(u"nothing replaced (--replace replaces the year all the same)"_s));
+                EXPECT_TRUE(shown.contains(u"zwtool: message: 没有导入任何数据。"_s)) << shown.toStdString();
                 EXPECT_TRUE(ReadBytes(targets[r]) == year);
                 EXPECT_FALSE(QFile::exists(targets[r] + u"_vkBackup"_s));
                 EXPECT_FALSE(QFile::exists(targets[r] + u"_vkImport"_s));
@@ -664,6 +665,176 @@ TEST_F(StandardFolderTest, PercentSignsTabsAndLineBreaksComeBackEqual)
             << file.toStdString();
 }
 
+// A year whose texts in some files are GB18030 bytes that are valid UTF-8 as well (a report
+// cell 摘要 reads as "ժҪ", a currency 尾% as "β%", a report named "/* 注 */") exports and
+// imports back equal, through zwtool and through the window: the set is GB18030 as a whole,
+// since its description holds bytes that are no UTF-8.
+TEST_F(StandardFolderTest, FilesThatAlsoReadAsUtf8ExportAndImportBackEqual)
+{
+    const QString root = QDir(generated().root).filePath(u"either"_s);
+    QDir(root).removeRecursively();
+    for (const char* sub : {"year", "out", "new", "window", "window-out"})
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
+    const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
+    const QString reportName = u"/* 注 */"_s;
+    {
+        JetDb gen;
+        gen.Create(source);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
+            gen.Execute(sql, values, dbFailOnError);
+        };
+        exec(u"Update SYSTAB Set NA='示范单位'"_s);
+        exec(u"Insert Into WBT(WNO,NA,HO) Values('0001','尾%','')"_s);
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values('1001','现金',1,'0','0','','0',0,0,'','','')"_s);
+        exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values('1003','外币户',1,'0','2','0001','0',0,0,'','','')"_s);
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070101','',0,'年初余额','1001',1,100,0,'4','01','102','0','0')"_s);
+        exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values('20070110','0001','102','103',0,'0','4','01','0')"_s);
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070110','0001',1,'摘要','1003',1,70,10,'4','01','102','0','0')"_s);
+        exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) Values('20070110','0001',2,'摘要','1001',-1,70,0,'4','01','102','0','0')"_s);
+        CVkbbData report = Model(2, 2, {}, 0);
+        report.sNa = reportName;
+        ASSERT_TRUE(report.SaveToDb(1, QString(), false, gen));
+        CVkbbData values = report;
+        const QStringList texts = {u"摘要"_s, u"12.5"_s, u"摘要"_s, u"3"_s};
+        for (int i = 0; i < values.arCell.size(); ++i)
+            CVkbbData::SetCellLayer(values.arCell[i], texts[i % texts.size()], 3);
+        ASSERT_TRUE(values.SaveToDb(1, u"1"_s, false, gen));
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+    const QString out = QDir(root).filePath(u"out"_s);
+    const QList<ToolRun> exported = RunZwtool({{u"export-standard"_s, source, out}});
+    ASSERT_EQ(exported[0].exitCode, 0) << exported[0].errors.toStdString();
+    // The files the year makes are the ones that read either way: valid UTF-8 beyond ASCII.
+    for (const QString& file : {u"货币.txt"_s, u"报表1.txt"_s}) {
+        const QByteArray bytes = ReadBytes(QDir(out).filePath(file));
+        QStringDecoder utf8(QStringConverter::Utf8);
+        (void)utf8.decode(bytes);
+        EXPECT_FALSE(utf8.hasError()) << file.toStdString();
+        EXPECT_TRUE(std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })) << file.toStdString();
+    }
+    const QList<ToolRun> imported = RunZwtool({{u"import-standard"_s, out, rebuilt}});
+    ASSERT_EQ(imported[0].exitCode, 0) << imported[0].errors.toStdString();
+
+    // The window's road: export from the open year, import back into a copy of it.
+    const QString windowOut = QDir(root).filePath(u"window-out"_s);
+    const QString windowYear = QDir(root).filePath(u"window/2007.rwd"_s);
+    ASSERT_TRUE(QFile::copy(source, windowYear));
+    db().Close();
+    db().Open(windowYear);
+    {
+        PromptScript prompts;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(windowOut);
+            d.SendCommand(IDOK);
+        });
+        app.OnExportStandard();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_TRUE(prompts.messages()[0].startsWith(u"标准接口数据已导出到："_s)) << prompts.messages()[0].toStdString();
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_TRUE(app.ImportStandard(windowOut));
+        EXPECT_TRUE(prompts.messages().join(u'|').contains(u"标准接口数据已导入。"_s)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
+    }
+    db().Close();
+
+    JetDb before, after, window;
+    before.Open(source, true);
+    after.Open(rebuilt, true);
+    window.Open(windowYear, true);
+    for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select WNO,NA From WBT Order By WNO"_s,
+                               u"Select KNO,NA,FZ,FZN From SUBT Order By KNO"_s,
+                               u"Select TT,CER,RN,MRY,KNO,F,MY,NU From P0 Order By TT,CER,RN"_s,
+                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
+        const QStringList expected = rowsOf(before, sql);
+        EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
+        EXPECT_EQ(rowsOf(after, sql), expected) << sql.toStdString();
+        EXPECT_EQ(rowsOf(window, sql), expected) << sql.toStdString();
+    }
+    EXPECT_EQ(rowsOf(after, u"Select NA From WBT"_s), QStringList{u"尾%"_s});
+    EXPECT_EQ(rowsOf(after, u"Select sNa From bbInfo7 Where sSubNo=''"_s), QStringList{reportName});
+    EXPECT_EQ(reportValues(after, 1, u"1"_s), reportValues(before, 1, u"1"_s));
+    EXPECT_EQ(reportValues(window, 1, u"1"_s), reportValues(before, 1, u"1"_s));
+    EXPECT_TRUE(reportValues(after, 1, u"1"_s).contains(u"摘要"_s));
+}
+
+// An import removes what its files do not bring back and makes every voucher 102's and
+// 103's: the question names each kind it removes with its count (asset cards, rates, a table
+// without a name of its own emptied, the reports' layouts) and the vouchers whose operators
+// change. zwtool refuses such an import unless told to replace, the year keeping every byte;
+// replaced, the year holds what the question said.
+TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsItSets)
+{
+    const QString year = copyOfYear(u"removes"_s);
+    {
+        JetDb db;
+        db.Open(year);
+        for (const char* card : {"1601-1", "1601-2"})
+            db.Execute(u"Insert Into AST(KNO,MO,ZO,uy,nu) Values(?,'1602','6602',1000,1)"_s, {QString::fromLatin1(card)},
+                       dbFailOnError);
+        db.Execute(u"Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20070101',7.8,7.8)"_s, dbFailOnError);
+        db.Execute(u"Insert Into CKDW(KNO,Na,Path) Values('0001','分厂','')"_s, dbFailOnError);
+        // 12-0024 is posted: made by 101, reviewed by 102.
+        db.Execute(u"Update CERDIR Set OPP='101',OPN='102' Where TT='12' And CER='0024'"_s, dbFailOnError);
+        ASSERT_EQ(rowsOf(db, u"Select MK From CERDIR Where TT='12' And CER='0024'"_s), QStringList{u"4"_s});
+    }
+    const QString folder = QDir(generated().root).filePath(u"removes-out"_s);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QList<ToolRun> out = RunZwtool({{u"export-standard"_s, year, folder}});
+    ASSERT_EQ(out[0].exitCode, 0) << out[0].errors.toStdString();
+    const QByteArray before = ReadBytes(year);
+    const QStringList said = {
+        u"注意：导入的文件中没有以下数据，导入后将被删除："_s,
+        u"固定资产卡片2张"_s,
+        u"外币汇率1条"_s,
+        u"数据表“CKDW”1行"_s,
+        u"报表的格式"_s,
+        u"注意：凭证.txt中有1张凭证的制单人或审核人不是102、103，导入后每张凭证的制单人都将记为102、"
+        u"已审核凭证的审核人都将记为103，原来的制单人和审核人不保留。"_s,
+    };
+
+    // The window asks, No by default.
+    db().Close();
+    db().Open(year);
+    {
+        PromptScript prompts;
+        EXPECT_FALSE(app.ImportStandard(folder));
+        ASSERT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'|').toStdString();
+        for (const QString& text : said)
+            EXPECT_TRUE(prompts.messages()[0].contains(text)) << text.toStdString() << "\n" << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.messages()[1], u"没有导入任何数据。"_s);
+    }
+    db().Close();
+    EXPECT_TRUE(ReadBytes(year) == before);
+
+    const QList<ToolRun> refused = RunZwtool({{u"import-standard"_s, folder, year}});
+    EXPECT_EQ(refused[0].exitCode, 1);
+    for (const QString& text : said)
+        EXPECT_TRUE(refused[0].errors.contains(text)) << text.toStdString() << "\n" << refused[0].errors.toStdString();
+    EXPECT_TRUE(refused[0].errors.contains(u"zwtool: the import removes what its files do not bring back: "_s));
+    EXPECT_TRUE(refused[0].errors.contains(u"zwtool: the import changes the data as it comes: "_s));
+    EXPECT_TRUE(ReadBytes(year) == before);
+
+    const QList<ToolRun> replaced = RunZwtool({{u"import-standard"_s, u"--replace"_s, folder, year}});
+    ASSERT_EQ(replaced[0].exitCode, 0) << replaced[0].errors.toStdString();
+    JetDb after;
+    after.Open(year, true);
+    for (const auto& [sql, rows] : std::initializer_list<std::pair<QString, QStringList>>{
+             {u"Select Count(*) From AST"_s, {u"0"_s}},
+             {u"Select Count(*) From WBR"_s, {u"0"_s}},
+             {u"Select Count(*) From CKDW"_s, {u"0"_s}},
+             {u"Select OPP,OPN From CERDIR Where TT='12' And CER='0024'"_s, {u"102|103"_s}},
+             {u"Select Count(*) From CERDIR Where OPP<>'102'"_s, {u"0"_s}},
+         })
+        EXPECT_EQ(rowsOf(after, sql), rows) << sql.toStdString();
+}
+
 // A link in the backup's place, to a file outside or to nothing, is replaced by the backup
 // through zwtool as through the window: the outside file keeps its bytes and the import works.
 TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
@@ -677,7 +848,8 @@ TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
     for (const QString& to : {outside, QDir(g.root).filePath(u"nowhere/at-all.rwd"_s)}) {
         targets << copyOfYear(u"backup-link%1"_s.arg(targets.size()));
         ASSERT_TRUE(QFile::link(to, targets.back() + u"_vkBackup"_s));
-        runs.append({u"import-standard"_s, g.exported, targets.back()});
+        // The reports' layouts stay behind: the import is told to replace all the same.
+        runs.append({u"import-standard"_s, u"--replace"_s, g.exported, targets.back()});
     }
     const QList<ToolRun> results = RunZwtool(runs);
     for (int i = 0; i < results.size(); ++i) {
@@ -689,43 +861,64 @@ TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
     EXPECT_FALSE(QFileInfo::exists(QDir(g.root).filePath(u"nowhere"_s)));
 }
 
-// The window's import of an empty 凭证.txt asks with its counts, No by default; left at its
-// default the question keeps the year byte for byte.
+// The window's import asks with what it read and the counts, No by default, and tells
+// nothing before it: what comes in is part of the question ("将导入…"). Left at its default
+// the question keeps the year byte for byte, and the import ends saying nothing came in.
 TEST_F(StandardFolderTest, TheWindowsQuestionNamesTheCountsAndKeepsTheYearByDefault)
 {
-    const QString folder = copyOfExport(u"window-empty"_s);
-    WriteBytes(QDir(folder).filePath(u"凭证.txt"_s), {});
-    const QString target = copyOfYear(u"window-empty"_s);
-    db().Close();
-    db().Open(target);
-    db().Close();
-    const QByteArray before = ReadBytes(target);
-    db().Open(target);
+    const struct {
+        const char* what;
+        bool emptyVouchers;
+        QStringList said;  // in the question
+    } cases[] = {
+        {"the whole export", false,
+         {u"余额.txt：读入"_s, u"将导入年初余额6条"_s, u"凭证.txt：读入675行，将导入凭证300张、分录675行。"_s,
+          u"导入的凭证，制单人都记为102，已审核凭证的审核人都记为103。"_s,
+          u"导入后：\n会计科目13个（现有13个）\n凭证300张（现有300张）\n分录675行（现有675行）\n"
+          u"年初余额6条（现有6条）\n报表2张（现有2张）\n\n"_s}},
+        {"an empty 凭证.txt", true,
+         {u"导入后：\n会计科目13个（现有13个）\n凭证0张（现有300张）\n分录0行（现有675行）\n"
+          u"年初余额6条（现有6条）\n报表2张（现有2张）\n\n注意：导入后的凭证、分录比现有的少！"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = c.emptyVouchers ? u"window-empty"_s : u"window-whole"_s;
+        const QString folder = copyOfExport(name);
+        if (c.emptyVouchers)
+            WriteBytes(QDir(folder).filePath(u"凭证.txt"_s), {});
+        const QString target = copyOfYear(name);
+        db().Close();
+        db().Open(target);
+        db().Close();
+        const QByteArray before = ReadBytes(target);
+        db().Open(target);
 
-    PromptScript prompts;  // no answer: each message takes its default button
-    {
-        VkModalScript script;
-        script.then([&](CVkDlg& d) {
-            d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
-            d.SendCommand(IDOK);
-        });
-        app.OnImportStandard();
+        PromptScript prompts;  // no answer: each message takes its default button
+        {
+            VkModalScript script;
+            script.then([&](CVkDlg& d) {
+                d.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+                d.SendCommand(IDOK);
+            });
+            app.OnImportStandard();
+        }
+        const std::vector<PromptRecord>& shown = prompts.shown();
+        ASSERT_EQ(shown.size(), 2u) << prompts.messages().join(u'|').toStdString();
+        const PromptRecord& question = shown[0];
+        EXPECT_TRUE(question.text.endsWith(u"继续吗?"_s)) << question.text.toStdString();
+        for (const QString& said : c.said)
+            EXPECT_TRUE(question.text.contains(said)) << said.toStdString() << "\n" << question.text.toStdString();
+        EXPECT_EQ(question.style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+        EXPECT_EQ(question.answer, IDNO);
+        EXPECT_EQ(shown[1].text, u"没有导入任何数据。"_s);
+        EXPECT_EQ(shown[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+        EXPECT_TRUE(db().IsOpen());
+        EXPECT_EQ(rowsOf(db(), u"Select Count(*) From CERDIR"_s), QStringList{u"300"_s});
+        db().Close();
+        EXPECT_TRUE(ReadBytes(target) == before);
+        EXPECT_FALSE(QFile::exists(target + u"_vkBackup"_s));
+        EXPECT_FALSE(QFile::exists(target + u"_vkImport"_s));
     }
-    const auto question = std::find_if(prompts.shown().cbegin(), prompts.shown().cend(),
-                                       [](const PromptRecord& r) { return r.text.contains(u"继续吗"_s); });
-    ASSERT_NE(question, prompts.shown().cend()) << prompts.messages().join(u'|').toStdString();
-    EXPECT_TRUE(question->text.contains(u"导入后：\n会计科目13个（现有13个）\n凭证0张（现有300张）\n分录0行（现有675行）\n"
-                                        u"年初余额6条（现有6条）\n报表2张（现有2张）\n\n注意：导入后的凭证、分录比现有的少！"_s))
-        << question->text.toStdString();
-    EXPECT_EQ(question->style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
-    EXPECT_EQ(question->answer, IDNO);
-    EXPECT_EQ(&*question, &prompts.shown().back());  // nothing after 否
-    EXPECT_TRUE(db().IsOpen());
-    EXPECT_EQ(rowsOf(db(), u"Select Count(*) From CERDIR"_s), QStringList{u"300"_s});
-    db().Close();
-    EXPECT_TRUE(ReadBytes(target) == before);
-    EXPECT_FALSE(QFile::exists(target + u"_vkBackup"_s));
-    EXPECT_FALSE(QFile::exists(target + u"_vkImport"_s));
 }
 
 // The window's import refuses a cut folder as zwtool does: the message names the file and the

@@ -289,7 +289,8 @@ protected:
         for (const QString& path : {first, second, folders.path(u"new"_s)})
             QDir().mkpath(path);
         ASSERT_EQ(tool({u"export-standard"_s, source, first}), 0) << errors.toStdString();
-        ASSERT_EQ(tool({u"import-standard"_s, first, rebuilt}), 0) << errors.toStdString();
+        // Vouchers of other operators arrive as 102's and 103's: told to replace all the same.
+        ASSERT_EQ(tool({u"import-standard"_s, u"--replace"_s, first, rebuilt}), 0) << errors.toStdString();
         ASSERT_EQ(tool({u"export-standard"_s, rebuilt, second}), 0) << errors.toStdString();
         db().Open(source);
         copy.Open(rebuilt, true);
@@ -439,7 +440,7 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         bool refused;
         QStringList reasons;  // each in the messages
         int vouchers;         // stored after a summarised import
-        bool replace = false;  // told to replace a year that would lose vouchers
+        bool replace = false;  // told to replace a year that would lose vouchers or other records
     } cases[] = {
         {"an export killed before its description", [](const QString& f) { QFile::remove(f + u"/Format.int"_s); },
          true, {u"下无格式文件"_s}, 0},
@@ -521,7 +522,7 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
          false,
          {u"凭证.txt 第3行：科目代码为空或不合科目结构"_s, u"凭证.txt 第4行：科目1002非最低级"_s,
           u"以下凭证含有误的行，整张未导入（1张）"_s},
-         1},
+         1, true},
         {"a yes for a flag",
          [&](const QString& f) {
              append(f + u"/凭证.txt"_s, {line(u"1"_s, u"20070120"_s, u"80"_s, u"1001"_s, u"5.00"_s, u"0.00"_s, u"yes"_s),

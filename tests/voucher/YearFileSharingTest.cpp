@@ -295,7 +295,7 @@ TEST_F(YearFileSharingTest, RestoreAndImportAreRefusedWhileAnotherOperatorSaves)
     }
     QProcess import;
     import.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    import.start(ZwtoolPath(), {u"import-standard"_s, exported, path});
+    import.start(ZwtoolPath(), {u"import-standard"_s, u"--replace"_s, exported, path});
     ASSERT_TRUE(import.waitForFinished(120000));
     EXPECT_EQ(import.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(import.exitCode(), 1);
@@ -335,7 +335,7 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
     for (int round = 0; round < 3; ++round) {
         QProcess imports[2];
         for (QProcess& import : imports)
-            import.start(ZwtoolPath(), {u"import-standard"_s, exported, path});
+            import.start(ZwtoolPath(), {u"import-standard"_s, u"--replace"_s, exported, path});
         int completed = 0;
         for (QProcess& import : imports) {
             ASSERT_TRUE(import.waitForFinished(120000));

@@ -47,8 +47,10 @@ const char kUsage[] =
     "import-standard rebuilds the year file (made from the defaults of the description's\n"
     "year when missing) from the files in DIR. It prints the question the window asks, with\n"
     "what comes in against what the year holds, and answers it yes, unless the import brings\n"
-    "fewer vouchers, voucher lines or opening rows than the year holds, or changes the data\n"
-    "as it comes (a description without 凭证日期 dates each voucher the first of its month):\n"
+    "fewer vouchers, voucher lines or opening rows than the year holds, removes records its\n"
+    "files do not bring back (asset cards, operators, any other table's rows), or changes\n"
+    "the data as it comes (a description without 凭证日期 dates each voucher the first of its\n"
+    "month; vouchers of other preparers or reviewers than 102 and 103 arrive as theirs):\n"
     "then nothing is replaced and the status is 1, unless --replace is given.\n"
     "balance prints the turnover table of the top level from FROM to TO (dates of eight\n"
     "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
@@ -207,24 +209,25 @@ public:
     bool m_replaceFewer = false;
 
     bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
-                               const QList<StandardCount>& present, const QStringList& notes) override
+                               const QList<StandardCount>& present, const QStringList& notes,
+                               const QStringList& removed) override
     {
         printLine(stderr, QStringLiteral("zwtool: message: ") + question);
         const QString fewer = StandardImportShrinks(incoming, present);
-        if (fewer.isEmpty() && notes.isEmpty())
+        if (fewer.isEmpty() && notes.isEmpty() && removed.isEmpty())
             return true;
         if (m_replaceFewer)
             return true;
-        // An import that changes the data as it comes (dates made up) is refused as one that
-        // brings less than the year holds.
-        if (fewer.isEmpty()) {
-            printLine(stderr, QStringLiteral("zwtool: the import changes the data as it comes: ")
-                                  + notes.join(u' ')
-                                  + QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
-            return false;
-        }
-        printLine(stderr, QStringLiteral("zwtool: the import brings fewer of these than the year holds: ") + fewer +
-                              QStringLiteral("; nothing replaced (--replace replaces the year all the same)"));
+        // Each reason is told; an import that changes the data as it comes (dates made up,
+        // operators replaced) is refused as one that brings less than the year holds.
+        const QString kept = QStringLiteral("; nothing replaced (--replace replaces the year all the same)");
+        if (!fewer.isEmpty())
+            printLine(stderr, QStringLiteral("zwtool: the import brings fewer of these than the year holds: ") + fewer + kept);
+        if (!removed.isEmpty())
+            printLine(stderr, QStringLiteral("zwtool: the import removes what its files do not bring back: ")
+                                  + removed.join(QStringLiteral("、")) + kept);
+        if (!notes.isEmpty())
+            printLine(stderr, QStringLiteral("zwtool: the import changes the data as it comes: ") + notes.join(u' ') + kept);
         return false;
     }
     // Without a window nobody can tell which reading is meant: refused, with both shown.
