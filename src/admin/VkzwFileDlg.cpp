@@ -191,8 +191,7 @@ bool CVkzwFileDlg::OnInitDialog()
         m_pFiles->header()->resizeSection(0, 280);
         // The type and the date as wide as their texts ("Zelquin财务数据文件" whole), in the
         // program's locale.
-        m_pFiles->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        m_pFiles->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        SizeFileColumnsToTexts(m_pFiles, {2, 3});
         // A folder is read in the background: the chosen file is marked once it has been.
         connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
             if (QDir::cleanPath(loaded) == m_strShownFolder)
@@ -210,6 +209,11 @@ bool CVkzwFileDlg::OnInitDialog()
                     m_bSelecting = false;
                     OnFileNameChange(m_pModel->filePath(index));
                 });
+        // After the click is done: the view selects the row it was pressed on.
+        connect(m_pFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (!m_bSelecting)
+                QTimer::singleShot(0, this, &CVkzwFileDlg::KeepChosenHighlighted);
+        });
         // A click on the chosen file that could not be read (取消 at the busy message) reads it
         // again, once the press is done: the operator clicks the file he wants, as at first.
         new PressOnCurrentRow(m_pFiles, [this](const QModelIndex& index) {
@@ -280,6 +284,23 @@ void CVkzwFileDlg::MarkChosenFile()
     m_bSelecting = true;
     m_pFiles->setCurrentIndex(file);
     m_pFiles->scrollTo(file);
+    m_bSelecting = false;
+}
+
+void CVkzwFileDlg::KeepChosenHighlighted()
+{
+    const QString chosen = m_pFileName->text().isEmpty() ? QString() : QFileInfo(m_pFileName->text()).absoluteFilePath();
+    const QModelIndexList rows = m_pFiles->selectionModel()->selectedRows();
+    if (rows.size() == 1 && !chosen.isEmpty() && QFileInfo(m_pModel->filePath(rows[0])).absoluteFilePath() == chosen)
+        return;
+    if (rows.isEmpty())
+        return;
+    const QModelIndex file = chosen.isEmpty() ? QModelIndex() : m_pModel->index(chosen);
+    m_bSelecting = true;
+    if (file.isValid() && file.parent() == m_pFiles->rootIndex())
+        m_pFiles->selectionModel()->select(file, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_pFiles->selectionModel()->clearSelection();
     m_bSelecting = false;
 }
 

@@ -63,6 +63,9 @@ private:
     void ShowInList(const QString& path);
     void ShowFolder(const QString& folder, const QString& file);
     void MarkChosenFile();
+    // The highlight is on the file 确定 opens or on no row: a folder (also one named like a
+    // year file) is entered by a double-click, never chosen by a click.
+    void KeepChosenHighlighted();
     void TakeChosenPath(const QString& path);
 
     CVkYearFile m_yearFile;

@@ -8,7 +8,9 @@
 #include "platform/db/JetDb.h"
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <limits>
 
 namespace {
@@ -100,14 +102,7 @@ CAstDepreciationDlg::CAstDepreciationDlg(JetDb& database, const QString& month, 
 
 int CAstDepreciationDlg::BuildEntries()
 {
-    struct Card {
-        double W, H, Z, V;
-        QString KNO, BT, MO, ZO;
-        int method;
-    };
     QList<Card> cards;
-    // By code, so that cards sharing an accumulated-depreciation subject share its room in a
-    // known order.
     for (JetRecordset rs = m_database.OpenRecordset(QStringLiteral(
              "select zy,uy,zt,Rtrim(kno),Rtrim(k),Rtrim(bt),Rtrim(mo),Rtrim(zo) from ast Order By KNO"));
          !rs.isEOF(); rs.moveNext()) {
@@ -120,6 +115,11 @@ int CAstDepreciationDlg::BuildEntries()
         card.BT = rs.getText(5);
         card.MO = rs.getText(6);
         card.ZO = rs.getText(7);
+        // Depreciation starts in the month after the acquisition (a December one in January).
+        const int acquiredYear = card.BT.left(4).toInt();
+        const int acquiredMonth = card.BT.mid(4).toInt();
+        card.y0 = acquiredYear + acquiredMonth / 12;
+        card.m0 = acquiredMonth % 12 + 1;
         cards << card;
     }
 
@@ -150,43 +150,38 @@ int CAstDepreciationDlg::BuildEntries()
         JetRecordset rs = m_database.OpenRecordset(sql, values);
         return rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
     };
-    // Room left on each accumulated-depreciation subject: what its cards may still be
-    // charged in all, less what it already holds.
-    QMap<QString, double> room;
-    for (Card& card : cards) {
+    for (Card& card : cards)
         card.V = balance(QStringLiteral("select iif(Count(*)>0,sum(f*my),0) from p0 where kno=? and TT<=? And mk='4'"),
                          {card.KNO, month});
-        room[card.MO] += card.V - card.W;
-    }
-    // Every line already on the subject counts, reviewed or not and of any month: a run
-    // answered 是 after an unreviewed one of the month must not charge past the residual value.
-    for (auto it = room.begin(); it != room.end(); ++it)
-        it.value() -= balance(QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {it.key()});
+    // What each card may still be charged: its own room above its residual value, with its
+    // own depreciation counted, never the room another card of the same subject leaves.
+    const QMap<QString, double> room = CardRooms(cards, runYear, runMonth);
 
     QStringList skipped;
     m_cappedCards.clear();
+    m_charged.clear();
     for (const Card& card : cards) {
-        const int acquiredYear = card.BT.left(4).toInt();
-        const int acquiredMonth = card.BT.mid(4).toInt();
-        const int y0 = acquiredYear + acquiredMonth / 12;
-        const int m0 = acquiredMonth % 12 + 1;
-        const double raw = CalcDepreciation(card.V, card.W, card.H, card.method, y0, m0, runYear, runMonth, card.Z);
+        const double raw = CalcDepreciation(card.V, card.W, card.H, card.method, card.y0, card.m0, runYear, runMonth,
+                                            card.Z);
         if (!std::isfinite(raw)) {
             skipped << card.KNO;
             continue;
         }
         double amount = FormatNumberFixed(raw, 2);
-        double& left = room[card.MO];
+        const double left = room.value(card.KNO);
         // Never past the residual value; to the cent below, so debits and credits agree.
         const double computed = amount;
         if (left < amount)
-            amount = std::floor(left * 100 + 1e-7) / 100;
+            amount = std::max(0.0, std::floor(left * 100 + 1e-7) / 100);
+        if (amount < computed && computed >= 0.01)
+            m_cappedCards << (amount >= 0.01 ? QStringLiteral("%1（应计提%2，只计提%3）")
+                                                   .arg(card.KNO, QString::number(computed, 'f', 2),
+                                                        QString::number(amount, 'f', 2))
+                                             : QStringLiteral("%1（应计提%2，已提到残值，未计提）")
+                                                   .arg(card.KNO, QString::number(computed, 'f', 2)));
         if (!(amount >= 0.01))
             continue;
-        if (amount < computed)
-            m_cappedCards << QStringLiteral("%1（应计提%2，只计提%3）")
-                                 .arg(card.KNO, QString::number(computed, 'f', 2), QString::number(amount, 'f', 2));
-        left -= amount;
+        m_charged << qMakePair(card.KNO, amount);
         CZwP0 debit;
         debit.MRY = summary;
         debit.KNO = card.ZO;
@@ -204,12 +199,114 @@ int CAstDepreciationDlg::BuildEntries()
     return 1;
 }
 
-void CAstDepreciationDlg::AfterWrite()
+namespace {
+
+const QString kCardCharges = QStringLiteral("ASTDEP");
+
+// What the card's method charges from its first month to the month before the run, one
+// month at a time; nothing for a method by workload, which has no calendar.
+double ScheduledBefore(double V, double W, double H, int method, int y0, int m0, int runYear, int runMonth)
+{
+    const int months = 12 * (runYear - y0) - m0 + runMonth;
+    if (method == 1 || months <= 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int k = 0; k < months; ++k) {
+        const double month = CalcDepreciation(V, W, H, method, y0, m0, y0 + (m0 - 1 + k) / 12, (m0 - 1 + k) % 12 + 1, 1);
+        if (std::isfinite(month))
+            sum += month;
+    }
+    return std::min(sum, std::max(0.0, V - W));
+}
+
+} // namespace
+
+QMap<QString, double> CAstDepreciationDlg::CardRooms(const QList<Card>& cards, int runYear, int runMonth)
+{
+    // The depreciation the runs wrote for each card, reviewed or not, on vouchers that still
+    // hold it (a voucher deleted or renumbered since no longer counts here).
+    QMap<QString, double> own;
+    if (m_database.TableExists(kCardCharges))
+        for (const Card& card : cards)
+            for (JetRecordset rs = m_database.OpenRecordset(
+                     QStringLiteral("Select TT,CER,MY From ASTDEP Where KNO=?"), {card.KNO});
+                 !rs.isEOF(); rs.moveNext()) {
+                const QString tt = rs.getText(0).trimmed();
+                JetRecordset held = m_database.OpenRecordset(
+                    QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And KNO=? And MRY=?"),
+                    {tt, rs.getText(1).trimmed(), card.MO, QStringLiteral("计提%1月折旧").arg(tt)});
+                if (!held.isEOF() && held.getLong(0) > 0)
+                    own[card.KNO] += rs.isNull(2) ? 0.0 : rs.getDouble(2);
+            }
+
+    QMap<QString, double> rooms;
+    QStringList subjects;
+    for (const Card& card : cards)
+        if (!subjects.contains(card.MO))
+            subjects << card.MO;
+    for (const QString& subject : std::as_const(subjects)) {
+        QList<const Card*> shared;
+        for (const Card& card : cards)
+            if (card.MO == subject)
+                shared << &card;
+        std::stable_sort(shared.begin(), shared.end(), [](const Card* a, const Card* b) {
+            return std::tie(a->y0, a->m0) < std::tie(b->y0, b->m0);
+        });
+        // Every line on the subject counts, reviewed or not and of any month.
+        JetRecordset rs = m_database.OpenRecordset(
+            QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {subject});
+        double rest = rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
+        for (const Card* card : std::as_const(shared))
+            rest -= own.value(card->KNO);
+        // What no run kept for a card (an opening carried from an earlier year, lines typed
+        // by hand) is the cards' as their methods would have charged it, the oldest first, and
+        // what is left beyond that up to each one's residual value, again the oldest first.
+        for (const bool scheduled : {true, false})
+            for (const Card* card : std::as_const(shared)) {
+                if (rest <= 0.005)
+                    break;
+                const double upTo = scheduled ? ScheduledBefore(card->V, card->W, card->H, card->method, card->y0,
+                                                                card->m0, runYear, runMonth)
+                                              : card->V - card->W;
+                const double take = std::min(rest, std::max(0.0, upTo - own.value(card->KNO)));
+                own[card->KNO] += take;
+                rest -= take;
+            }
+        // A subject holding more than all its cards may take leaves none of them room.
+        for (const Card* card : std::as_const(shared))
+            rooms[card->KNO] = rest > 0.005 ? 0.0 : card->V - card->W - own.value(card->KNO);
+    }
+    return rooms;
+}
+
+void CAstDepreciationDlg::WriteAlongside()
+{
+    if (!m_database.TableExists(kCardCharges))
+        m_database.Execute(QStringLiteral("CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)"),
+                           dbFailOnError);
+    for (const auto& [card, amount] : std::as_const(m_charged))
+        m_database.Execute(QStringLiteral("Insert Into ASTDEP(KNO,TT,CER,MY) Values(?,?,?,?)"),
+                           {card, m_header.TT, m_header.CER, amount}, dbFailOnError);
+}
+
+void CAstDepreciationDlg::ShowCappedCards()
 {
     if (!m_cappedCards.isEmpty())
         VkMessageBox(QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n%1")
                          .arg(m_cappedCards.join(QStringLiteral("\n"))),
                      MB_OK | MB_ICONWARNING, QString(), this);
+}
+
+void CAstDepreciationDlg::AfterWrite()
+{
+    ShowCappedCards();
+}
+
+bool CAstDepreciationDlg::CheckEntries()
+{
+    if (m_entries.isEmpty())
+        ShowCappedCards();
+    return CZwCerWriteDlg::CheckEntries();
 }
 
 QStringList CAstDepreciationDlg::ChargedVouchers()

@@ -2,6 +2,8 @@
 
 #include "voucher/ZwCerWriteDlg.h"
 
+#include <QMap>
+#include <QPair>
 #include <QStringList>
 
 // The unrounded depreciation of one card for one run. V cost, W residual value, H life in
@@ -24,14 +26,29 @@ public:
     // Refuses the write when the month was charged by a voucher the operator was not asked
     // about: another run got in between the question and the write.
     QString CheckBeforeWrite() override;
-    // Names the cards charged only what was left above their residual value.
+    // Keeps what each card was charged beside the voucher: the voucher has one line per
+    // subject, whatever the number of its cards.
+    void WriteAlongside() override;
+    // Names the cards charged less than their amount, or nothing, at the residual value.
     void AfterWrite() override;
+    // A run that leaves no line names those cards before it is refused.
+    bool CheckEntries() override;
 
 private:
+    struct Card {
+        double W = 0, H = 0, Z = 0, V = 0;
+        QString KNO, BT, MO, ZO;
+        int method = 0;
+        int y0 = 0, m0 = 0;  // the first month of depreciation
+    };
     // The depreciation vouchers of the run month on the accumulated-depreciation subjects.
     QStringList ChargedVouchers();
+    // What each card (by code) may still be charged above its residual value.
+    QMap<QString, double> CardRooms(const QList<Card>& cards, int runYear, int runMonth);
+    void ShowCappedCards();
 
     QStringList m_depreciationSubjects;
     QStringList m_acceptedVouchers;  // those the operator agreed to charge again after
     QStringList m_cappedCards;       // "code（应计提…，只计提…）" of this run
+    QList<QPair<QString, double>> m_charged;  // card and amount of this run
 };

@@ -142,6 +142,11 @@ bool CPzMakerContext::BuildLines()
         return false;
     }
     CompactLines();
+    KeepQuantitiesOfQuantitySubjects();
+    if (!m_withoutQuantity.isEmpty())
+        VkMessageBox(QStringLiteral("下列分录行的科目按数量核算，生成的分录行没有数量，请补录：\n")
+                         + m_withoutQuantity.join(u'\n'),
+                     MB_ICONEXCLAMATION);
     // Only the tax options of purchases and sales can leave the sides apart; a loss or gain
     // is one-sided by nature.
     if (kind != 0 && kind != 6)
@@ -214,7 +219,7 @@ void CPzMakerContext::CollectDocumentRows(CPzMakerRowArray& rows)
         P3ReadLines(m_nSubKind, number, lines, m_source);
         CPzMakerRowArray block;
         for (const CP3LineRec& l : lines)
-            block.append({number, l.CNo, l.KNo, l.FNO, QString(), l.F, l.My, l.Mys, l.Tax});
+            block.append({number, l.CNo, l.KNo, l.FNO, QString(), l.F, l.My, l.Mys, l.Tax, l.Nu});
         rows = block + rows;  // the last picked document's lines come first
     }
 }
@@ -237,11 +242,11 @@ void CPzMakerContext::CollectCostRows(CPzMakerRowArray& rows)
 {
     rows.clear();
     JetRecordset rs = m_source.OpenRecordset(
-        QStringLiteral("Select Trim(GNO),Trim(KNO),Trim(CNO),Trim(FNO),F,MY,MYS From P3 Where PTT=? And Yw=?"),
+        QStringLiteral("Select Trim(GNO),Trim(KNO),Trim(CNO),Trim(FNO),F,MY,MYS,NU From P3 Where PTT=? And Yw=?"),
         {m_strList, QString::number(m_nSubKind)});
     for (; !rs.isEOF(); rs.moveNext())
         rows.append({rs.getText(0), rs.getText(2), rs.getText(1), rs.getText(3), QString(), int(rs.getLong(4)),
-                     rs.getDouble(5), rs.getDouble(6), 0.0});
+                     rs.getDouble(5), rs.getDouble(6), 0.0, rs.isNull(7) ? 0.0 : rs.getDouble(7)});
 }
 
 void CPzMakerContext::AddLines(const CPzMakerRowArray& rows, int sign, int category, const QString& summary)
@@ -282,8 +287,12 @@ void CPzMakerContext::Build(Builder builder, const CPzMakerRowArray& rows, int s
         QString code1 = row.goods, code2;
         bool twoCodes = false;
         double amount = row.My;
+        // Only a line that books the goods themselves counts their quantity: not a tax, a
+        // partner or a money account.
+        bool countsGoods = false;
         switch (builder) {
         case Builder::Documents:
+            countsGoods = category == 0 || category == 1;
             if (category == 0) {
                 twoCodes = true;
             } else if (category == 1) {
@@ -306,6 +315,7 @@ void CPzMakerContext::Build(Builder builder, const CPzMakerRowArray& rows, int s
             code1 = category == 8 ? row.account : row.partner;
             break;
         case Builder::Cost:
+            countsGoods = category != 3 && category != 9 && category != 10;
             if (category == 0) {
                 twoCodes = true;
             } else if (category == 3 || category == 9 || category == 10) {
@@ -322,6 +332,8 @@ void CPzMakerContext::Build(Builder builder, const CPzMakerRowArray& rows, int s
         for (qsizetype i = 0; i < links.size(); ++i) {
             if (CPzMaker::MatchCode(code1, Link(links[i], 1)) && (!twoCodes || CPzMaker::MatchCode(code2, Link(links[i], 2)))) {
                 m_lines[first + i].MY += amount;
+                if (countsGoods)
+                    m_lines[first + i].NU += row.Nu;
                 matched = true;
                 break;
             }
@@ -347,6 +359,7 @@ void CPzMakerContext::CompactLines()
         for (CZwP0& earlier : folded) {
             if (earlier.KNO == line.KNO && earlier.F == line.F) {
                 earlier.MY += line.MY;
+                earlier.NU += line.NU;
                 merged = true;
                 break;
             }
@@ -355,6 +368,24 @@ void CPzMakerContext::CompactLines()
             folded.append(line);
     }
     m_lines = folded;
+}
+
+void CPzMakerContext::KeepQuantitiesOfQuantitySubjects()
+{
+    m_withoutQuantity.clear();
+    if (!m_maker.m_pDatabase)
+        return;
+    for (CZwP0& line : m_lines) {
+        JetRecordset rs = m_maker.m_pDatabase->OpenRecordset(QStringLiteral("Select Trim(FZ) From SUBT Where KNO=?"),
+                                                             {line.KNO});
+        const bool byQuantity = !rs.isEOF() && !rs.isNull(0) && rs.getText(0) == u"1";
+        if (!byQuantity)
+            line.NU = 0.0;
+        else if (std::fabs(line.NU) <= kDropAt)
+            m_withoutQuantity << QStringLiteral("%1 %2 %3（%4）")
+                                     .arg(line.F > 0 ? QStringLiteral("借") : QStringLiteral("贷"), line.KNO,
+                                          QString::number(line.MY, 'f', 2), line.MRY);
+    }
 }
 
 int CPzMakerContext::PeriodOfDate(const QString& date)

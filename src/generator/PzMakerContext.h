@@ -15,6 +15,7 @@ struct CPzMakerRow {
     QString number, warehouse, goods, partner, account;
     int F = 0;
     double My = 0.0, Mys = 0.0, Tax = 0.0;
+    double Nu = 0.0;  // the quantity of goods, where the row has one
 };
 using CPzMakerRowArray = QList<CPzMakerRow>;
 
@@ -44,6 +45,9 @@ public:
     void AddCostLines(const CPzMakerRowArray& rows, int sign, int category, const QString& summary);
     // Drops lines of at most 0.00001, then folds lines of equal subject and side into the first.
     void CompactLines();
+    // A quantity is kept only on a subject kept by quantity (a foreign-currency subject's
+    // second figure is no quantity); the lines on such subjects left without one are named.
+    void KeepQuantitiesOfQuantitySubjects();
     // The accounting month 0..13 of a yyyymmdd date in the source file's calendar.
     int PeriodOfDate(const QString& date);
 
@@ -55,6 +59,8 @@ public:
     CInvOptions m_options;
     // Rows that matched no association, as shown to the operator.
     QStringList m_unmatched;
+    // Lines on a quantity subject without a quantity, as shown to the operator.
+    QStringList m_withoutQuantity;
 
 private:
     enum class Builder { Documents, Settlements, Cost };

@@ -91,8 +91,7 @@ void FitLists(QFileDialog* dialog)
             splitter->setSizes({wanted, sizes.value(0) + sizes.value(1) - wanted});
     }
     if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        for (int column : {kSizeColumn, kDateColumn})
-            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        SizeFileColumnsToTexts(tree, {kSizeColumn, kDateColumn});
         const int columns = ColumnsWidth(tree) + 2 * tree->frameWidth() +
                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
         int limit = dialog->maximumWidth();
@@ -140,6 +139,23 @@ private:
 };
 
 } // namespace
+
+void SizeFileColumnsToTexts(QTreeView* list, std::initializer_list<int> columns)
+{
+    for (int column : columns)
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    QAbstractItemModel* model = list->model();
+    const char* const kWatched = "zqWholeRepaint";
+    if (!model || list->property(kWatched).value<QObject*>() == model)
+        return;
+    list->setProperty(kWatched, QVariant::fromValue<QObject*>(model));
+    // Queued: after the paint in progress, never inside it.
+    const auto repaint = [list] { list->viewport()->update(); };
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, list, repaint, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, repaint, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, repaint, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, repaint, Qt::QueuedConnection);
+}
 
 QVariant CProgramLocaleFileModel::data(const QModelIndex& index, int role) const
 {

@@ -2,7 +2,10 @@
 
 #include <QFileSystemModel>
 
+#include <initializer_list>
+
 class QFileDialog;
+class QTreeView;
 
 // Lists of files in the program's language. The toolkit writes a file's size and date in the
 // session's locale ("504.00 KiB", "15 Dec 2007"), whatever the program's own; these write them
@@ -19,3 +22,10 @@ public:
 // Gives a (non-native) file dialog's lists the same sizes and dates, with the size and date
 // columns and the list of places wide enough for their texts.
 void ShowFilesInProgramLocale(QFileDialog& dialog);
+
+// Sizes these columns of a file list to their texts. A folder is read and sorted in the
+// background; the sort changes the widths of those columns, and the list repaints them alone,
+// running its new layout inside that paint, where its repaint of the whole list is lost: the
+// other columns would keep showing the rows in the order they arrived, over rows that now hold
+// other files. So each sort and each change of rows repaints the whole list afterwards.
+void SizeFileColumnsToTexts(QTreeView* list, std::initializer_list<int> columns);

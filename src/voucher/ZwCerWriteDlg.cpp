@@ -230,8 +230,10 @@ bool CZwCerWriteDlg::WriteVoucher()
         refusal = CheckBeforeWrite();
         inserted = refusal.isEmpty() && CZwCerDir::Insert(m_header, m_database);
         written = inserted && InsertVoucherEntries(m_header, m_entries, m_database);
-        if (written)
+        if (written) {
+            WriteAlongside();
             transaction.commit();
+        }
     }
     // The messages come after the rollback, so nobody waits on the lock while they show.
     if (!refusal.isEmpty())
@@ -293,6 +295,10 @@ bool CZwCerWriteDlg::CheckEntries()
 int CZwCerWriteDlg::BuildEntries()
 {
     return 0;
+}
+
+void CZwCerWriteDlg::WriteAlongside()
+{
 }
 
 void CZwCerWriteDlg::AfterWrite()

@@ -35,6 +35,9 @@ public:
     // Asked inside the write's transaction, after the file is held for writing: a refusal
     // text writes nothing and is shown after the rollback; "" writes the voucher.
     virtual QString CheckBeforeWrite();
+    // Inside the write's transaction, after the header and lines are stored: what the
+    // computation keeps beside its voucher, committed with it or not at all.
+    virtual void WriteAlongside();
     // After a voucher with lines was written.
     virtual void AfterWrite();
 

@@ -2,7 +2,10 @@
 
 #include "admin/VkzwFileDlg.h"
 #include "support/OtherOperatorLock.h"
+#include "support/WidgetEvents.h"
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,10 +18,68 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QThread>
+#include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Keeps the text each cell of a list was last painted with, by its place on the screen: what
+// the person sees in that place until it is painted again.
+class PaintedCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shown(option);
+        initStyleOption(&shown, index);
+        cells[{option.rect.top(), index.column()}] = shown.text;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    mutable QMap<QPair<int, int>, QString> cells;
+};
+
+// Runs the event loop until `done` holds, for at most `ms` milliseconds; whether it held.
+bool RunUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A click, or a double-click, of the left button at a place of the list, as the mouse gives it.
+void ClickList(QTreeView* list, const QPoint& at, bool twice)
+{
+    QList<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (twice)
+        types << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+    for (const QEvent::Type type : types) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+}
+
+// Lets the list's background reading and sorting run out: events for a while, as between
+// two of a person's looks at the screen.
+void LetTheListSettle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
 
 class VkzwFileDlgTest : public AdminTest {
 protected:
@@ -210,6 +271,115 @@ TEST_F(VkzwFileDlgTest, ALoginBesideAnotherOperatorsHoldIsBusyAndRetryLogsIn)
     for (const PromptRecord& shown : prompts.shown())
         EXPECT_EQ(shown.style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(dialog.GetYearFile().GetOperatorNo(), u"103"_s);
+}
+
+// After 上一级 over many account-set folders the list is read and sorted in the background:
+// every row shows its own folder's name, type and date as the person sees them, and a
+// double-click opens the folder the row shows. Tried several times, as the order the rows
+// arrive in and the moment they are sorted vary.
+TEST_F(VkzwFileDlgTest, AfterUpOneLevelEachRowShowsItsOwnFolderAndOpensIt)
+{
+    const QStringList companies = {u"甲公司"_s, u"乙公司"_s, u"丙公司"_s, u"丁公司"_s, u"戊公司"_s,
+                                   u"己公司"_s, u"庚公司"_s, u"辛公司"_s, u"壬公司"_s, u"癸公司"_s};
+    QStringList files;
+    for (const QString& company : companies)
+        files << makeYearFile(u"P/"_s + company + u"/2007.rwd"_s, 2007, company, {{u"101"_s, u"管理员"_s, {}}});
+    for (int i = 0; i < companies.size(); ++i) {
+        // Dates apart, so that a date shown on another folder's row is seen.
+        std::error_code failed;
+        std::filesystem::last_write_time(std::filesystem::path((setsRoot() + u"/P/"_s + companies[i]).toStdU16String()),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * (30 - i)),
+                                         failed);
+        ASSERT_FALSE(failed) << failed.message();
+    }
+    const QString parent = setsRoot() + u"/P"_s;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString start = files[(3 * attempt + 1) % files.size()];
+        SCOPED_TRACE(start.toStdString());
+        CVkzwFileDlg dialog(u"101"_s, true, u"rwd"_s, start, 0, filter());
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dlg = static_cast<CVkzwFileDlg&>(d);
+            QTreeView* list = dlg.GetFileList();
+            auto* model = qobject_cast<QFileSystemModel*>(list->model());
+            ASSERT_NE(model, nullptr);
+            auto* painted = new PaintedCells(list);
+            list->setItemDelegate(painted);
+            ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == 1; }));
+            LetTheListSettle();
+            d.SendCommand(1088);
+            ASSERT_EQ(dlg.GetShownFolder(), parent);
+            ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == companies.size(); }));
+            LetTheListSettle();
+            // What each row shows, column by column, against its folder.
+            QMap<QString, int> shownAt;  // folder name shown -> the row's top
+            for (int row = 0; row < companies.size(); ++row) {
+                const QModelIndex name = model->index(row, 0, list->rootIndex());
+                const QFileInfo info(model->filePath(name));
+                const int top = list->visualRect(name).top();
+                SCOPED_TRACE(info.fileName().toStdString());
+                EXPECT_EQ(painted->cells.value({top, 0}), info.fileName());
+                EXPECT_EQ(painted->cells.value({top, 2}), model->type(name));
+                EXPECT_EQ(painted->cells.value({top, 3}), QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+                shownAt[painted->cells.value({top, 0})] = top;
+            }
+            // A double-click on the row that shows 乙公司 opens 乙公司.
+            ASSERT_TRUE(shownAt.contains(u"乙公司"_s));
+            ClickList(list, QPoint(20, shownAt[u"乙公司"_s] + 2), true);
+            EXPECT_EQ(dlg.GetShownFolder(), parent + u"/乙公司"_s);
+            d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+}
+
+// A folder named like a year file is no year: a click on it leaves the highlight on the file
+// 确定 opens, and that file stays in 文件名 and 年度; a double-click enters it.
+TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
+{
+    const QString folder = setsRoot() + u"/A/2005.rwd"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CVkzwFileDlg dialog(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CVkzwFileDlg&>(d);
+        QTreeView* list = dlg.GetFileList();
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == 3; }));
+        LetTheListSettle();
+        const auto highlighted = [&] {
+            QStringList out;
+            for (const QModelIndex& row : list->selectionModel()->selectedRows())
+                out << model->filePath(row);
+            return out;
+        };
+        EXPECT_EQ(highlighted(), QStringList{a2007});
+        const auto mouse = [&](const QModelIndex& index, bool twice) {
+            list->scrollTo(index);
+            ClickList(list, list->visualRect(index).center(), twice);
+            Settle();
+        };
+        mouse(model->index(folder), false);
+        EXPECT_EQ(highlighted(), QStringList{a2007});
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+        // Down the list by key onto the folder: the same.
+        list->setFocus();
+        list->setCurrentIndex(model->index(folder));
+        Settle();
+        EXPECT_EQ(highlighted(), QStringList{a2007});
+        // A double-click enters it.
+        mouse(model->index(folder), true);
+        EXPECT_EQ(dlg.GetShownFolder(), folder);
+        EXPECT_TRUE(highlighted().isEmpty());
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
+        d.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
+        d.SendCommand(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetYearFile().GetPathName(), a2007);
 }
 
 // A file clicked while another operator holds it: the busy message with 重试 and 取消. 重试 once

@@ -85,11 +85,12 @@ TEST_F(DepreciationRunTest, AmountsAreRoundedAndCappedAtTheResidualValue)
         const char* name;
         double cost, residual, life, depreciated;
         QString booked;  // empty: nothing booked
+        QString named;   // the card named before the refusal, when it had an amount
     } cases[] = {
-        {"room for half a month", 1000, 100, 7.5, 895, QStringLiteral("5.00")},
-        {"fully depreciated", 1000, 100, 7.5, 900, QString()},
-        {"rounds to nothing", 0.48, 0, 10, 0, QString()},
-        {"rounds up to a cent", 0.72, 0, 10, 0, QStringLiteral("0.01")},
+        {"room for half a month", 1000, 100, 7.5, 895, QStringLiteral("5.00"), {}},
+        {"fully depreciated", 1000, 100, 7.5, 900, QString(), QStringLiteral("1601-1（应计提10.00，已提到残值，未计提）")},
+        {"rounds to nothing", 0.48, 0, 10, 0, QString(), {}},
+        {"rounds up to a cent", 0.72, 0, 10, 0, QStringLiteral("0.01"), {}},
     };
     VoucherInvariants invariants(db());
     for (const Case& c : cases) {
@@ -103,7 +104,10 @@ TEST_F(DepreciationRunTest, AmountsAreRoundedAndCappedAtTheResidualValue)
         PromptScript prompts;
         if (c.booked.isEmpty()) {
             EXPECT_EQ(run(), IDCANCEL);
-            EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("未生成有效的会计分录行！")});
+            QStringList expected{QStringLiteral("未生成有效的会计分录行！")};
+            if (!c.named.isEmpty())
+                expected.prepend(QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n") + c.named);
+            EXPECT_EQ(prompts.messages(), expected);
             EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), 0);
         } else {
             EXPECT_EQ(run(), IDOK);
@@ -114,20 +118,99 @@ TEST_F(DepreciationRunTest, AmountsAreRoundedAndCappedAtTheResidualValue)
     }
 }
 
-TEST_F(DepreciationRunTest, CardsSharingADepreciationSubjectShareItsRoom)
+// Cards on one accumulated-depreciation subject (the usual chart) are each stopped at their own
+// residual value: another card's room never covers a card. What the runs charged each card is
+// kept beside the voucher; what no run kept (the subject's opening) is the cards' as their
+// methods would have charged it, the oldest first, then up to each one's residual value.
+TEST_F(DepreciationRunTest, CardsOnOneDepreciationSubjectStopEachAtItsOwnResidualValue)
 {
-    // Together the two cards may still take 1800 - 1790 = 10.00: the first by code takes it.
-    card(QStringLiteral("1601-2"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 7.5, 1, 100).Save(db());
-    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 7.5, 1, 100).Save(db());
-    for (const char* asset : {"1601-1", "1601-2"})
-        ledgerLine(QStringLiteral("01"), QString(), QString::fromLatin1(asset), 1, 1000);
-    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 1790);
-    VoucherInvariants invariants(db());
-    PromptScript prompts;
-    EXPECT_EQ(run(), IDOK);
-    EXPECT_EQ(voucher(QStringLiteral("0001")),
-              (QStringList{QStringLiteral("5502-1 1 10.00"), QStringLiteral("1602-1 -1 10.00")}));
-    EXPECT_VOUCHER_INVARIANTS(invariants);
+    struct Run {
+        QString number;
+        int result;
+        QStringList lines;     // of the voucher written, none when refused
+        QStringList messages;  // after the question of a run again
+    };
+    struct Case {
+        const char* name;
+        QString month;
+        QList<CAstCard> cards;
+        QList<std::pair<QString, double>> costs;
+        double opening;  // credit on 1602-1
+        QList<Run> runs;
+        double total;  // on 1602-1 at the end
+    } cases[] = {
+        {"an old card beside a new one, December run twice",
+         QStringLiteral("12"),
+         {card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 5, 1, 4200,
+               QStringLiteral("200301")),
+          card(QStringLiteral("1601-3"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 5, 1, 5000,
+               QStringLiteral("200712"))},
+         {{QStringLiteral("1601-1"), 23388.64}, {QStringLiteral("1601-3"), 125763.48}},
+         19001.85,
+         {{QStringLiteral("0001"), IDOK, {QStringLiteral("5502-1 1 186.79"), QStringLiteral("1602-1 -1 186.79")},
+           {QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提319.81，只计提186.79）"),
+            QStringLiteral("凭证生成完毕！")}},
+          {QStringLiteral("0002"), IDCANCEL, {},
+           {QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提319.81，已提到残值，未计提）"),
+            QStringLiteral("未生成有效的会计分录行！")}}},
+         23388.64 - 4200},
+        {"two cards of one age: the one the opening fills gets nothing, the other its amount",
+         QStringLiteral("03"),
+         {card(QStringLiteral("1601-2"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 7.5, 1, 100),
+          card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 7.5, 1, 100)},
+         {{QStringLiteral("1601-1"), 1000}, {QStringLiteral("1601-2"), 1000}},
+         1790,
+         {{QStringLiteral("0001"), IDOK, {QStringLiteral("5502-2 1 10.00"), QStringLiteral("1602-1 -1 10.00")},
+           {QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提10.00，已提到残值，未计提）"),
+            QStringLiteral("凭证生成完毕！")}},
+          {QStringLiteral("0002"), IDCANCEL, {},
+           {QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提10.00，已提到残值，未计提）\n"
+                           "1601-2（应计提10.00，已提到残值，未计提）"),
+            QStringLiteral("未生成有效的会计分录行！")}}},
+         1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAll();
+        if (db().TableExists(QStringLiteral("ASTDEP")))
+            exec(QStringLiteral("Drop Table ASTDEP"));
+        for (const CAstCard& each : c.cards)
+            each.Save(db());
+        for (const auto& [asset, cost] : c.costs)
+            ledgerLine(QStringLiteral("01"), QString(), asset, 1, cost);
+        ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, c.opening);
+        VoucherInvariants invariants(db());
+        for (const Run& r : c.runs) {
+            SCOPED_TRACE(r.number.toStdString());
+            PromptScript prompts;
+            prompts.answer(IDYES);
+            CAstDepreciationDlg dialog(db(), c.month);
+            VkModalScript modal;
+            modal.then([&r](CVkDlg& d) {
+                d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
+                d.GetDlgItemAs<CVkEdit>(1004)->setText(r.number);
+                d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+                d.SendCommand(IDOK);
+                if (d.isVisible())
+                    d.SendCommand(IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), r.result);
+            QStringList messages = prompts.messages();
+            if (r.number != u"0001" && !messages.isEmpty())
+                messages.removeFirst();  // 本月已计提过折旧…，是否再次计提？
+            EXPECT_EQ(messages, r.messages);
+            QStringList lines;
+            for (JetRecordset rs = db().OpenRecordset(
+                     QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {c.month, r.number});
+                 !rs.isEOF(); rs.moveNext())
+                lines << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
+            EXPECT_EQ(lines, r.lines);
+        }
+        // Reviewed or not, what 1602-1 holds is no more than its cards may take.
+        JetRecordset total = db().OpenRecordset(QStringLiteral("Select Sum(-1*F*MY) From P0 Where KNO='1602-1'"));
+        EXPECT_NEAR(total.getDouble(0), c.total, 0.005);
+        EXPECT_VOUCHER_INVARIANTS(invariants);
+    }
 }
 
 TEST_F(DepreciationRunTest, CardsWithoutAMeaningfulAmountAreNamedAndSkipped)
@@ -196,7 +279,9 @@ TEST_F(DepreciationRunTest, ARunAgainCountsUnreviewedDepreciationAndStopsAtTheRe
     } runs[] = {
         {QStringLiteral("0001"), IDOK, QStringLiteral("10.00"), {QStringLiteral("凭证生成完毕！")}},
         {QStringLiteral("0002"), IDOK, QStringLiteral("5.00"), {capped, QStringLiteral("凭证生成完毕！")}},
-        {QStringLiteral("0003"), IDCANCEL, QString(), {QStringLiteral("未生成有效的会计分录行！")}},
+        {QStringLiteral("0003"), IDCANCEL, QString(),
+         {QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n1601-1（应计提10.00，已提到残值，未计提）"),
+          QStringLiteral("未生成有效的会计分录行！")}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.number.toStdString());

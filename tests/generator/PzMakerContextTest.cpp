@@ -52,12 +52,13 @@ protected:
         InventoryFixture::TearDown();
     }
     void addLine(const char* type, const char* number, const char* warehouse, const char* goods, int f, double my,
-                 double mys, double tax)
+                 double mys, double tax, double nu = 0)
     {
-        inv.Execute(u"Insert Into P3(YW,GNO,PTT,TT,CER,FNO,CNO,KNO,F,MY,MYS,TAX,RN) Values(?,?,'01','','','1',?,?,?,?,?,?,2)"_s,
-                    {QString::fromLatin1(type), QString::fromLatin1(number), QString::fromLatin1(warehouse),
-                     QString::fromLatin1(goods), std::int64_t(f), my, mys, tax},
-                    dbFailOnError);
+        inv.Execute(
+            u"Insert Into P3(YW,GNO,PTT,TT,CER,FNO,CNO,KNO,F,MY,MYS,TAX,NU,RN) Values(?,?,'01','','','1',?,?,?,?,?,?,?,2)"_s,
+            {QString::fromLatin1(type), QString::fromLatin1(number), QString::fromLatin1(warehouse),
+             QString::fromLatin1(goods), std::int64_t(f), my, mys, tax, nu},
+            dbFailOnError);
     }
     static QStringList table(const CZwP0Array& lines)
     {
@@ -146,6 +147,55 @@ TEST_F(PzMakerContextTest, EveryKindBuildsItsLinesFromTheAssociations)
             ASSERT_EQ(script.messages().size(), 1);
             EXPECT_TRUE(script.messages().first().contains(c.message)) << script.messages().first().toStdString();
         }
+    }
+}
+
+// A line on a subject kept by quantity carries the quantity of the goods it books; a line on
+// any other subject carries none (a foreign-currency subject's second figure is no quantity);
+// a quantity subject's line left without one is named.
+TEST_F(PzMakerContextTest, LinesOnQuantitySubjectsCarryTheSheetsQuantity)
+{
+    // 40 台 of class 1 for 6,000 and 100 个 of class 2 for 4,000 on one purchase sheet.
+    addLine("0", "000010", "01", "1-1", 1, 6000, 0, 0, 40);
+    addLine("0", "000010", "02", "2-1", 1, 4000, 0, 0, 100);
+    addLine("0", "000011", "01", "1-1", 1, 700, 0, 0, 0);
+    const struct {
+        const char* name;
+        int kind;
+        const char* list;
+        const char* fz12;  // FZ of 1243-1 and 1243-2
+        QStringList lines;
+        QString message;  // empty: none
+    } cases[] = {
+        {"purchase on two quantity subjects", 0, "000010", "11",
+         {u"Dr 1243-1 6000 40"_s, u"Dr 1243-2 4000 100"_s, u"Cr 2121 10000 0"_s}, {}},
+        {"a foreign-currency subject takes no quantity", 0, "000010", "12",
+         {u"Dr 1243-1 6000 40"_s, u"Dr 1243-2 4000 0"_s, u"Cr 2121 10000 0"_s}, {}},
+        {"subjects kept by amount only", 0, "000010", "00",
+         {u"Dr 1243-1 6000 0"_s, u"Dr 1243-2 4000 0"_s, u"Cr 2121 10000 0"_s}, {}},
+        {"a sheet line without a quantity is named", 0, "000011", "11", {u"Dr 1243-1 700 0"_s, u"Cr 2121 700 0"_s},
+         u"下列分录行的科目按数量核算，生成的分录行没有数量，请补录：\n借 1243-1 700.00（购进）"_s},
+        {"the cost sheet's quantity on the inventory side", 1, "01", "11",
+         {u"Dr 5401 50 0"_s, u"Cr 1243-1 50 20"_s}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i)
+            ledger().Execute(u"Update SUBT Set FZ=? Where KNO=?"_s,
+                             {QString(QLatin1Char(c.fz12[i])), i == 0 ? u"1243-1"_s : u"1243-2"_s}, dbFailOnError);
+        maker.m_nCurrent = c.kind;
+        CPzMakerContext context(maker, inv);
+        context.m_options.Load(inv);
+        context.m_options.m_nOptions[2] = 1;  // no tax line
+        context.m_strList = QString::fromLatin1(c.list);
+        PromptScript script;
+        ASSERT_TRUE(context.BuildLines());
+        QStringList lines;
+        for (const CZwP0& l : context.m_lines)
+            lines << QStringLiteral("%1 %2 %3 %4").arg(l.F > 0 ? u"Dr"_s : u"Cr"_s, l.KNO, QString::number(l.MY, 'g', 12),
+                                                      QString::number(l.NU, 'g', 12));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(script.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
     }
 }
 
