@@ -117,16 +117,16 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         JetDb fresh;
         try {
             fresh.Create(copy, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
-        } catch (const JetError&) {
-            message = createFailed;
+        } catch (const JetError& error) {
+            message = createFailed + u'\n' + NewFileFailure(copy, error);
             ok = false;
         }
         if (ok) {
             try {
                 if (createTables)
                     createTables(fresh);
-            } catch (const JetError&) {
-                message = createFailed;
+            } catch (const JetError& error) {
+                message = createFailed + u'\n' + NewFileFailure(copy, error);
                 ok = false;
             }
             fresh.Close();
@@ -150,6 +150,9 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     // Whatever happened, this run's copy goes; only while held, for then no other run can be
     // making it.
     RemoveLeftovers(path, QStringLiteral("_vkCopy"));
+    // The file was replaced only by a whole copy that opened: a failure left it as it was.
+    if (!ok && !outcome.busy && !outcome.replaced && !path.isEmpty() && QFileInfo::exists(path))
+        message += QStringLiteral("\n数据文件“") + path + QStringLiteral("”没有改变。");
 
     if (!db.IsOpen() && !path.isEmpty())
         TryOpen(db, path);

@@ -65,33 +65,7 @@ bool RemoveLinkAt(const QString& path)
 
 bool CopyFileComplete(const QString& from, const QString& to, QString* failure)
 {
-    const auto fail = [failure](const QString& lines) {
-        if (failure)
-            *failure = lines;
-        return false;
-    };
-    QFile source;
-    if (QString why; !OpenPlainFileForReading(source, from, &why))
-        return fail(FileFailureLines(from, why));
-    // The copy is made complete under a name of its own beside the target and then renamed over
-    // it: a rename replaces a link of the target's name instead of writing through it, and
-    // until then the target, a link included, is as it was.
-    WholeFileWriter destination(to);
-    if (!destination.Begin())
-        return fail(destination.Failure());
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return fail(FileFailureLines(from, source.errorString()));
-        if (n == 0)
-            break;
-        if (destination.write(buffer.constData(), n) != n)
-            return fail(destination.Failure());
-    }
-    if (!destination.Commit())
-        return fail(destination.Failure());
-    return true;
+    return CopyFileWhole(from, to, failure);
 }
 
 bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,

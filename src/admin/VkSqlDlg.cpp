@@ -162,6 +162,7 @@ void CVkSqlDlg::OnSave()
         written = file.Close();
     }
     if (!written)
-        VkMessageBox(QStringLiteral("保存文件“%1”失败！").arg(path), MB_ICONERROR, QString(), this);
+        VkMessageBox(QStringLiteral("保存文件“%1”失败！\n").arg(path) + file.Failure() + KeptLine(path), MB_ICONERROR,
+                     QString(), this);
     m_pText->setFocus();
 }

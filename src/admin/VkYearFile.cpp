@@ -320,7 +320,7 @@ int CVkYearFile::ShowOpenFailure(const JetError& error, int showMessages)
     // A refusal the database layer words for the operator (what lies beside the file and
     // cannot be opened, say) tells more than the code's message alone.
     const QString reason = DatabaseErrorReason(error);
-    m_strOpenRefusal = code == -13 && reason == error.message() ? reason : QString();
+    m_strOpenRefusal = code == -13 && (reason == error.message() || IsDiskError(error)) ? reason : QString();
     return ShowOpenError(code, showMessages);
 }
 

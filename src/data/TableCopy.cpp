@@ -117,16 +117,16 @@ QString CopyDatabaseTables(const QString& sourcePath, const QString& destination
     JetDb source;
     try {
         source.Open(sourcePath);
-    } catch (const JetError&) {
-        return QStringLiteral("打开 “") + sourcePath + QStringLiteral("” 失败！");
+    } catch (const JetError& error) {
+        return QStringLiteral("打开 “") + sourcePath + QStringLiteral("” 失败！\n") + DatabaseErrorText(error);
     }
     if (!QFileInfo::exists(destinationPath))
         return QStringLiteral("“") + destinationPath + QStringLiteral("” 不存在！");
     JetDb destination;
     try {
         destination.Open(destinationPath);
-    } catch (const JetError&) {
-        return QStringLiteral("打开 “") + destinationPath + QStringLiteral("” 失败！");
+    } catch (const JetError& error) {
+        return QStringLiteral("打开 “") + destinationPath + QStringLiteral("” 失败！\n") + DatabaseErrorText(error);
     }
     for (const JetTableInfo& t : source.Tables()) {
         if (!t.updatable || (t.attributes & dbSystemObject))

@@ -243,8 +243,8 @@ bool CSaveAsTextPage3::validatePage()
     }
     if (!written) {
         wait.Hide();
-        VkMessageBox(QStringLiteral("不能写入文件“%1”，请检查文件夹是否存在、是否可写！").arg(path), MB_OK | MB_ICONERROR,
-                     QString(), this);
+        VkMessageBox(QStringLiteral("不能写入文件“%1”！\n").arg(path) + file.Failure() + KeptLine(path),
+                     MB_OK | MB_ICONERROR, QString(), this);
         return false;
     }
     wait.Hide();

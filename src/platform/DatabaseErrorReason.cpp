@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
+#include <cerrno>
+
 
 namespace {
 
@@ -53,6 +57,12 @@ QString syntax(const QString& message)
 {
     if (message.startsWith(QLatin1String("Cannot execute a select query")))
         return QStringLiteral("查询语句只能读取数据，不能作为操作语句执行！");
+    if (const QString table = captured(message, QStringLiteral("^table (.+) already exists$")); !table.isEmpty())
+        return QStringLiteral("数据文件中已经有表“%1”！").arg(bareName(table));
+    if (const QString index = captured(message, QStringLiteral("^index (.+) already exists$")); !index.isEmpty())
+        return QStringLiteral("数据文件中已经有索引“%1”！").arg(bareName(index));
+    if (message.startsWith(QLatin1String("Invalid operation: not a query")))
+        return QStringLiteral("语句不是查询语句，只有查询语句才能读出数据！");
     if (message.contains(QLatin1String("parser stack overflow")) || message.startsWith(QLatin1String("Query is too complex"))
         || message.contains(QLatin1String("too many terms")) || message.contains(QLatin1String("Expression tree is too large")))
         return QStringLiteral("语句太复杂（嵌套或项数过多），无法执行！");
@@ -119,9 +129,27 @@ bool IsReadRuleError(const JetError& error)
     return error.message() == u"not authorized" || !captured(error.message(), kHiddenData).isEmpty();
 }
 
+QString DiskErrorMessage(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("磁盘读写出错，无法读写数据文件！");
+    return QStringLiteral("磁盘读写出错，无法读写数据文件“%1”！").arg(path);
+}
+
+bool IsDiskError(const JetError& error)
+{
+    // A read the disk refused reaches the engine as an I/O error, and a page it then could
+    // not trust as a damaged file: the system's error tells both from a file really damaged.
+    if (error.kind() != JetErrorClass::IO && error.kind() != JetErrorClass::NotADatabase)
+        return false;
+    return error.systemError() == EIO || error.engineCode() == SQLITE_IOERR_CORRUPTFS;
+}
+
 QString DatabaseErrorReason(const JetError& error)
 {
     const QString& message = error.message();
+    if (IsDiskError(error))
+        return DiskErrorMessage(error.file());
     // A refusal the program raised in the operator's words is told as it stands; the engine's
     // messages quote the operator's names (a Chinese table or field) and are never told so.
     if (error.kind() != JetErrorClass::Locked && error.isRefusal())
@@ -157,8 +185,10 @@ QString DatabaseErrorReason(const JetError& error)
             return QStringLiteral("数据文件已经存在！");
         if (message.startsWith(QLatin1String("The database is not open")))
             return QStringLiteral("数据文件没有打开！");
-        if ((error.engineCode() & 0xff) == 13 /* SQLITE_FULL */ || message.contains(QLatin1String("disk is full")))
-            return QStringLiteral("磁盘已满！");
+        if ((error.engineCode() & 0xff) == SQLITE_FULL || message.contains(QLatin1String("disk is full"))
+            || error.systemError() == ENOSPC)
+            return error.file().isEmpty() ? QStringLiteral("磁盘已满！")
+                                          : QStringLiteral("磁盘已满，无法写入数据文件“%1”！").arg(error.file());
         return QStringLiteral("数据文件无法读写（磁盘已满、文件只读或没有权限）！");
     case JetErrorClass::Journal:
         return QStringLiteral("两个数据文件的日志方式不同，不能一起打开！");

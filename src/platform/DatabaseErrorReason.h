@@ -10,6 +10,12 @@ class JetError;
 // operator holds is BusyFileMessage of the file the error met (JetBusyFile).
 QString DatabaseErrorReason(const JetError& error);
 
+// Whether the engine's failure was the disk's (EIO): told as a disk error naming the file,
+// never as a damaged file, which would invite a restore over a good year.
+bool IsDiskError(const JetError& error);
+// "磁盘读写出错，无法读写数据文件“…”！" for the file at `path`.
+QString DiskErrorMessage(const QString& path);
+
 // Whether the engine refused a formula's statement by the read rule of a query-only
 // connection: data it may not read, or any write. DatabaseErrorReason tells it in the words
 // the windows use.

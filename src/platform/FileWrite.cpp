@@ -76,6 +76,17 @@ int SystemSync(int fd)
     return ::fsync(fd);
 }
 
+// The new name lasts only once the folder is on disk too.
+void SyncFolderOf(const QString& path)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 } // namespace
 
 QString TemporaryNameMark()
@@ -125,6 +136,62 @@ void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
     }
 }
 
+bool CopyFileWhole(const QString& from, const QString& to, QString* failure)
+{
+    const auto fail = [failure](const QString& lines) {
+        if (failure)
+            *failure = lines;
+        return false;
+    };
+    QFile source;
+    if (QString why; !OpenPlainFileForReading(source, from, &why))
+        return fail(FileFailureLines(from, why));
+    // The copy is made complete under a name of its own beside the target and then renamed over
+    // it: a rename replaces a link of the target's name instead of writing through it, and
+    // until then the target, a link included, is as it was.
+    WholeFileWriter destination(to);
+    if (!destination.Begin())
+        return fail(destination.Failure());
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        // Read by the system itself, whose error the operator is told in his words.
+        const qint64 n = ReadFromFile(source.handle(), buffer.data(), buffer.size());
+        if (n < 0)
+            return fail(FileFailureLines(from, SystemReason(errno)));
+        if (n == 0)
+            break;
+        if (destination.write(buffer.constData(), n) != n)
+            return fail(destination.Failure());
+    }
+    if (!destination.Commit())
+        return fail(destination.Failure());
+    return true;
+}
+
+bool PutFileInPlace(const QString& complete, const QString& target, QString* reason)
+{
+    const QByteArray from = QFile::encodeName(complete);
+    int error = 0;
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
+    else {
+        if (SystemSync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (!error && ::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(from.constData());
+        if (reason)
+            *reason = SystemReason(error);
+        return false;
+    }
+    SyncFolderOf(target);
+    return true;
+}
+
 QString SystemReason(int error)
 {
     switch (error) {
@@ -156,6 +223,11 @@ QString FileFailureLines(const QString& path, const QString& reason)
     return QStringLiteral("文件：%1\n原因：%2").arg(path, reason);
 }
 
+QString KeptLine(const QString& path)
+{
+    return QFileInfo(path).isFile() ? QStringLiteral("\n原有的文件没有改变。") : QString();
+}
+
 bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
 {
     const auto refuse = [reason](const QString& why) {
@@ -177,6 +249,19 @@ bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
         return refuse(file.errorString());
     }
     return true;
+}
+
+qint64 ReadFromFile(int fd, char* data, qint64 size)
+{
+    if (t_fault && t_fault->readError) {
+        errno = t_fault->readError;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size_t(size));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
 }
 
 void SetWriteFault(std::optional<WriteFault> fault)
@@ -293,13 +378,7 @@ bool WholeFileWriter::Commit(const std::function<QString(const QString&)>& readB
     m_tempPath.clear();
     DropMark();
     QIODevice::close();
-    // The new name lasts only once the folder is on disk too.
-    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolderOf(m_path);
     return true;
 }
 

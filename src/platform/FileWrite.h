@@ -74,23 +74,43 @@ int MarkInUse(const QString& path);
 void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
                           const std::function<void(const QString&)>& remove);
 
+// Copies `from` to `to` through the writer: `to`, a link included, is replaced only by the
+// whole copy (a link named `to` is replaced, never followed). False when the source cannot be
+// read or the copy cannot be written, `to` then as it was and `failure` (when given) the
+// lines naming the file that failed and why.
+bool CopyFileWhole(const QString& from, const QString& to, QString* failure = nullptr);
+
+// Puts the complete file `complete` (written beside `target`, on its disk) in the place of
+// `target` the way the writer's Commit does: synced, then renamed over it in one step, so
+// the name holds the older file until the new one is whole there. False, with the reason,
+// when the sync or the rename failed; `complete` is gone either way, `target` as it was
+// unless true. For a file another library wrote (a database made by the engine).
+bool PutFileInPlace(const QString& complete, const QString& target, QString* reason = nullptr);
+
 // The system's reason for `error` (an errno value) in the operator's words.
 QString SystemReason(int error);
 // "文件：…\n原因：…", the lines a failure message gives after its first.
 QString FileFailureLines(const QString& path, const QString& reason);
+// After a failed write of `path`: "\n原有的文件没有改变。" when an older file is there (the
+// writer never touches it), else "", to end the message with what was kept.
+QString KeptLine(const QString& path);
 
 // Opens `path` for reading without waiting: a FIFO, a socket, a device or a folder is refused
 // at once (an open of a FIFO would wait for a writer for ever). False with the reason.
 bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason = nullptr);
 
+// One read of an open file as the system does it: the count, or -1 with errno set.
+qint64 ReadFromFile(int fd, char* data, qint64 size);
+
 // For tests on machines where no small file system can be mounted: while set, the writers of
 // this thread find `bytesFree` bytes of room in all, then `writeError`; a `syncError` fails
-// every sync. `bytesKept`, when not negative, is a disk that takes every write without a word
-// but keeps only that many bytes in all. Unset by std::nullopt.
+// every sync; a `readError` every ReadFromFile. `bytesKept`, when not negative, is a disk that
+// takes every write without a word but keeps only that many bytes in all. Unset by std::nullopt.
 struct WriteFault {
     qint64 bytesFree = 0;
     int writeError = 0;
     int syncError = 0;
     qint64 bytesKept = -1;
+    int readError = 0;
 };
 void SetWriteFault(std::optional<WriteFault> fault);

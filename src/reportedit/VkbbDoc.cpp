@@ -21,10 +21,11 @@
 namespace {
 
 
-void ShowWriteFailure(const QString& path, QWidget* parent)
+void ShowWriteFailure(const QString& path, const QString& reason, QWidget* parent)
 {
-    VkMessageBox(QStringLiteral("不能写入文件：\n\n%1").arg(QDir::toNativeSeparators(path)), MB_ICONERROR, QString(),
-                 parent);
+    VkMessageBox(QStringLiteral("不能写入文件：\n\n%1\n\n原因：%2").arg(QDir::toNativeSeparators(path), reason)
+                     + KeptLine(path),
+                 MB_ICONERROR, QString(), parent);
 }
 
 } // namespace
@@ -288,7 +289,7 @@ QString CVkbbDoc::GetTextFileName(const QString& folder) const
     return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(FileNamePartOf(name) + QStringLiteral(".TXT"));
 }
 
-bool CVkbbDoc::WriteTexts(const QString& path) const
+QString CVkbbDoc::WriteTexts(const QString& path) const
 {
     CVkTextFile file;
     bool written = file.OpenWrite(path);
@@ -312,14 +313,15 @@ bool CVkbbDoc::WriteTexts(const QString& path) const
         // The file that was there is replaced only by the complete new one.
         written = file.Close();
     }
-    return written;
+    return written ? QString() : file.Reason();
 }
 
 bool CVkbbDoc::WriteTextFile(const QString& path, QWidget* parent) const
 {
-    if (WriteTexts(path))
+    const QString reason = WriteTexts(path);
+    if (reason.isEmpty())
         return true;
-    ShowWriteFailure(path, parent);
+    ShowWriteFailure(path, reason, parent);
     return false;
 }
 
@@ -332,12 +334,12 @@ void CVkbbDoc::OnSaveAsText()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".TXT");
-    bool written = false;
+    QString reason;
     {
         CVkWaitBox wait;
-        written = WriteTexts(path);
+        reason = WriteTexts(path);
     }
     // The wait box is gone before the failure is shown.
-    if (!written)
-        ShowWriteFailure(path, parent);
+    if (!reason.isEmpty())
+        ShowWriteFailure(path, reason, parent);
 }

@@ -389,8 +389,8 @@ private:
     friend class CVkbbDocTemplate;
     // The year database of the application; null without one.
     static JetDb* YearDb();
-    // The texts of the export, without messages.
-    bool WriteTexts(const QString& path) const;
+    // The texts of the export, without messages: "" when written, else why not.
+    QString WriteTexts(const QString& path) const;
     // A save while the row and column log holds changes, under the wait box.
     bool SaveStructural();
     // The database save of DoSave.

@@ -30,6 +30,12 @@
 
 namespace {
 
+// A save into the year is one transaction: what failed left the year's report as it was.
+QString NothingSaved()
+{
+    return QStringLiteral("\n报表没有保存，数据文件中原有的报表没有改变。");
+}
+
 
 // The largest grid a row or column change may make, as the report files allow.
 constexpr qint64 kMaxColumns = 16384;
@@ -375,7 +381,7 @@ bool CVkbbDoc::SaveToDbForm(std::int32_t number)
         restore();
         // The save dialog's catalogue read: the command asks again from its start.
         PassOnBusyFile(error);
-        VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
+        VkMessageBox(DatabaseErrorText(error) + NothingSaved(), MB_ICONERROR, QString(), parent);
         return false;
     }
     AfterDbSave();
@@ -448,7 +454,7 @@ bool CVkbbDoc::SaveWithRowColLog()
                 || !saved)
                 return false;
         } catch (const JetError& error) {
-            VkMessageBox(DatabaseErrorText(error), MB_ICONERROR, QString(), parent);
+            VkMessageBox(DatabaseErrorText(error) + NothingSaved(), MB_ICONERROR, QString(), parent);
             return false;
         }
         AfterDbSave();

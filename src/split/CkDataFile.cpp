@@ -6,6 +6,7 @@
 #include "data/VkDbset.h"
 #include "ledger/LedgerSchema.h"
 #include "platform/FileLists.h"
+#include "platform/FileWrite.h"
 #include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -23,6 +24,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +60,7 @@ bool CheckOwnUnitCode()
     const QString rule = QStringLiteral("\n单位代码应为%1位数字").arg(length)
                          + (code.isEmpty() ? QStringLiteral("。") : QStringLiteral("，现为“%1”。").arg(code));
     VkMessageBox(QStringLiteral("　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n"
-                                "码由一般由接受数据的单位给定。")
+                                "码一般由接受数据的单位给定。")
                      + rule,
                  MB_ICONERROR);
     return false;
@@ -291,21 +295,29 @@ void CCkDataFileDlg::OnFileSelected(const QString& path)
     }, this);
 }
 
-bool CCkDataFileDlg::CreateCkDataFile(JetDb& db, const QString& path)
+void CCkDataFileDlg::MakeCkDataFile(JetDb& db, const QString& path)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        VkMessageBox(QStringLiteral("删除文件%1失败！").arg(path), MB_ICONERROR);
-        return false;
-    }
-    try {
-        db.Create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
-    } catch (const JetError&) {
-        VkMessageBox(QStringLiteral("创建数据文件%1失败！").arg(path), MB_ICONERROR);
-        return false;
-    }
+    db.Create(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
     db.Execute(QStringLiteral("CREATE TABLE SYSCSTAB(CS LONG,CSN LONG,\t\tCSNA CHAR(200),CSVAL CHAR(200))"),
                dbFailOnError);
     CreateSplitAccountingTables(db);
+}
+
+bool CCkDataFileDlg::CreateCkDataFile(JetDb& db, const QString& path)
+{
+    if (QFileInfo::exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
+        VkMessageBox(QStringLiteral("删除文件%1失败！\n原因：%2").arg(path, SystemReason(errno)), MB_ICONERROR);
+        return false;
+    }
+    try {
+        MakeCkDataFile(db, path);
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        db.Close();
+        QFile::remove(path);
+        VkMessageBox(QStringLiteral("创建数据文件%1失败！\n原因：%2").arg(path, DatabaseErrorText(error)), MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 
@@ -399,13 +411,23 @@ bool CCkDataFileDlg::ExportCkData()
         return false;
     }
     CVkWaitBox box;
-    // The file is written beside its place and put there only when complete.
+    // The file is made whole beside its place and put there in one rename: until then an
+    // older export of that name stays as it was.
     const QString partial = m_strPath + QStringLiteral(".part");
+    const QString kept = QFileInfo::exists(m_strPath) ? QStringLiteral("\n原有的文件%1没有改变。").arg(m_strPath)
+                                                      : QString();
+    const auto failed = [&](const QString& reason) {
+        QFile::remove(partial);
+        box.Hide();
+        VkMessageBox(QStringLiteral("创建数据文件%1失败！\n原因：%2").arg(m_strPath, reason) + kept, MB_ICONERROR);
+        return false;
+    };
     {
         JetDb file;
-        if (!CreateCkDataFile(file, partial))
-            return false;
         try {
+            // What an earlier run left under the name is no export.
+            QFile::remove(partial);
+            MakeCkDataFile(file, partial);
             CCkPmArray totals;
             CCkPm().LoadTotals(filter, month, totals, year);
             JetTransaction transaction(file);
@@ -414,24 +436,17 @@ bool CCkDataFileDlg::ExportCkData()
             SetParam(kCkParamReported, QString::number(includeReported));
             CSysCsTab(&file).InsertAll(params, &file, dbFailOnError);
             transaction.commit();
-        } catch (...) {
+        } catch (const JetError& error) {
             file.Close();
-            QFile::remove(partial);
-            throw;
+            if (error.kind() == JetErrorClass::Locked) {
+                QFile::remove(partial);
+                throw;
+            }
+            return failed(DatabaseErrorText(error));
         }
     }
-    if (QFileInfo::exists(m_strPath) && !QFile::remove(m_strPath)) {
-        QFile::remove(partial);
-        box.Hide();
-        VkMessageBox(QStringLiteral("删除文件%1失败！").arg(m_strPath), MB_ICONERROR);
-        return false;
-    }
-    if (!QFile::rename(partial, m_strPath)) {
-        QFile::remove(partial);
-        box.Hide();
-        VkMessageBox(QStringLiteral("创建数据文件%1失败！").arg(m_strPath), MB_ICONERROR);
-        return false;
-    }
+    if (QString reason; !PutFileInPlace(partial, m_strPath, &reason))
+        return failed(reason);
     box.Hide();
     VkMessageBox(QStringLiteral("已成功地卸出数据！"), MB_ICONINFORMATION);
     return true;

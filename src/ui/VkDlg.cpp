@@ -2,6 +2,7 @@
 
 #include "data/AppServices.h"
 #include "data/VkDlgPlacement.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "ui/CaculateDlg.h"
 #include "ui/VkDib.h"
@@ -32,7 +33,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <filesystem>
 
 namespace {
 
@@ -665,20 +665,10 @@ void CVkDlg::OnChangeBackground()
     const QString chosen = dialog.GetPathName();
     if (chosen.isEmpty() || chosen.compare(target, Qt::CaseInsensitive) == 0)
         return;
-    // Copied beside the target and renamed over it, so a failed copy keeps the old picture.
+    // Through the writer: a failed copy keeps the old picture, and says which file and why.
     QDir().mkpath(QFileInfo(target).absolutePath());
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    bool copied = QFile::copy(chosen, temp);
-    if (copied) {
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
-                                std::filesystem::path(target.toStdU16String()), error);
-        copied = !error;
-    }
-    if (!copied) {
-        QFile::remove(temp);
-        VkMessageBox(QStringLiteral("拷贝文件失败！"), MB_ICONERROR);
+    if (QString failure; !CopyFileWhole(chosen, target, &failure)) {
+        VkMessageBox(QStringLiteral("拷贝文件失败！\n") + failure + KeptLine(target), MB_ICONERROR, QString(), this);
         return;
     }
     SetBackground(target, 1);

@@ -3,7 +3,9 @@
 #include "admin/Compact.h"
 #include "admin/VkFileSwap.h"
 #include "admin/VkLogDb.h"
+#include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
+#include "support/SmallDisk.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -83,16 +85,16 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         QString message;  // "%1" is the year file's path
     } cases[] = {
         {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(path + u"_vkCopy/x"_s)); },
-         u"“%1_vkCopy” 已存在！"_s},
+         u"“%1_vkCopy” 已存在！\n数据文件“%1”没有改变。"_s},
         {"a table the new file does not have",
          [this] {
              yearDb().Execute(u"CREATE TABLE EXTRA(K LONG)"_s, dbFailOnError);
              yearDb().Execute(u"INSERT INTO EXTRA(K) VALUES(1)"_s, dbFailOnError);
          },
-         u"拷贝表 “EXTRA” 失败！\n数据文件中没有表“EXTRA”！"_s},
+         u"拷贝表 “EXTRA” 失败！\n数据文件中没有表“EXTRA”！\n数据文件“%1”没有改变。"_s},
         {"a table that cannot be made",
          [this] { app.add(2, u"坏模块"_s)->tables << u"CREATE TABLE BAKT(X LONG)"_s; },
-         u"创建 “%1_vkCopy” 失败！"_s},
+         u"创建 “%1_vkCopy” 失败！\n文件：%1_vkCopy\n原因：数据文件中已经有表“BAKT”！\n数据文件“%1”没有改变。"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +129,57 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
     const CompactOutcome missing = CompactDatabaseFile(closed, {}, folders.path(u"none.rwd"_s));
     EXPECT_EQ(missing.message, u"数据库文件“%1” 不存在！"_s.arg(folders.path(u"none.rwd"_s)));
     EXPECT_FALSE(missing.reopened);
+}
+
+// A disk that fills, or fails, under the compaction: the message names the copy and why, and
+// says the file was not changed; a failing disk is told as such, never as a damaged file.
+TEST_F(CompactTest, ACompactionOnAFullOrFailingDiskSaysWhyAndKeepsTheFile)
+{
+    enum Fault { FullMounted, FullInjected, Failing };
+    const struct {
+        const char* name;
+        Fault fault;
+        const char16_t* reason;
+    } cases[] = {
+        {"a full disk, mounted where possible", FullMounted, u"磁盘已满"},
+        {"a full disk, injected", FullInjected, u"磁盘已满"},
+        {"a failing disk (EIO)", Failing, u"磁盘读写出错"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"disk"_s + QString::number(int(c.fault));
+        SmallDisk disk(folders.path(u"sets/"_s + name), 1024 * 1024, c.fault == FullMounted);
+        const QString year = makeYearFile(name + u"/2007.rwd"_s, 2007, u"示例单位"_s, {{u"101"_s, u"管理员"_s, {}}});
+        ASSERT_EQ(QFileInfo(year).absolutePath(), disk.Folder());
+        login(year);
+        growAndShrink();
+        yearDb().Close();
+        const QByteArray hash = hashOf(year);
+        yearDb().Open(year);
+
+        CompactOutcome outcome;
+        if (c.fault == Failing) {
+            // The year is read, and the copy made, on the failing disk; nothing else is.
+            FailingDisk failing(disk.Folder(), false);
+            outcome = compactYearFile();
+        } else {
+            disk.Fill(4096);
+            outcome = compactYearFile();
+            disk.Unfill();
+        }
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(outcome.replaced);
+        const std::string told = outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(QString::fromUtf16(c.reason))) << told;
+        EXPECT_TRUE(outcome.message.contains(year + u"_vkCopy"_s)) << told;
+        EXPECT_TRUE(outcome.message.endsWith(u"数据文件“"_s + year + u"”没有改变。"_s)) << told;
+        EXPECT_FALSE(outcome.message.contains(u"损坏"_s)) << told;
+        if (yearDb().IsOpen())
+            yearDb().Close();
+        EXPECT_EQ(hashOf(year), hash);
+        EXPECT_FALSE(QFileInfo::exists(year + u"_vkCopy"_s));
+        login(path);
+    }
 }
 
 const char kKilledChildPath[] = "ZQ_COMPACT_CHILD_PATH";

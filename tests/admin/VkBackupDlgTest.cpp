@@ -4,6 +4,7 @@
 #include "admin/VkFileSwap.h"
 #include "admin/VkMDBBak.h"
 #include "platform/FileNameText.h"
+#include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
@@ -544,6 +545,35 @@ TEST_F(VkBackupDlgTest, ARestoreWhoseSwapFailsSaysSoAndKeepsTheLiveFile)
     EXPECT_EQ(prompts.messages(), (QStringList{u"用恢复的数据替换当前数据文件失败！\n文件："_s + path
                                                    + u"_vkPrevious\n原因：这个名字被一个文件夹占用"_s,
                                                u"数据恢复失败！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s}));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), before);
+}
+
+// The year's disk failing (EIO) under the restore: its safety copy cannot read the year, and
+// the operator is told so in his words, naming the file; nothing is restored or left behind.
+TEST_F(VkBackupDlgTest, ARestoreOnAFailingDiskTellsTheDiskErrorInChinese)
+{
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(media + u"/eio_rwd.bak"_s));
+    }
+    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+    const QStringList before = dump(yearDb());
+    const QString safety = CVkBackupDlg::SafetyCopyPath(path);
+    PromptScript prompts;
+    {
+        FailingDisk failing(QFileInfo(path).absolutePath());
+        restoreNotTaken();
+    }
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages()[0], u"复制当前数据文件：\n"_s + path + u"\n\t成\n"_s + safety
+                                         + u"\n时出错，请退出查看该文件！\n文件："_s + path
+                                         + u"\n原因：磁盘读写出错\n当前年度数据文件没有改变，仍是恢复前的数据。"_s);
+    for (const QString& message : prompts.messages()) {
+        EXPECT_FALSE(message.contains(u"error"_s, Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(safety));
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), before);
 }

@@ -1,6 +1,7 @@
 #include "BackupTestSupport.h"
 
 #include "admin/VkMDBBak.h"
+#include "data/AppServices.h"
 #include "support/SmallDisk.h"
 
 #include <QRegularExpression>
@@ -237,54 +238,89 @@ TEST_F(VkMDBBakTest, AFailingRowEndsTheRestoreAndKeepsTheLiveFile)
     EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
 }
 
-// A restore that meets a full disk while it loads the set ends the same way: the live file as
-// it was, the message naming the table, the row and the full disk.
+// A restore that meets a full disk ends the same way whenever the disk fills: while the new
+// file's tables are made, while the set's rows are loaded (a set larger than the engine's page
+// cache is written out as it loads) or at the load's commit. The live file stays as it was,
+// and the message names the new file and the full disk.
 TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
 {
+    enum Stage { Create, Load, Commit };
+    const struct {
+        const char* name;
+        Stage stage;
+        const char16_t* first;  // how the message begins
+    } stages[] = {
+        {"the tables made", Create, u"创建当前年度数据文件失败！\n文件："},
+        {"the rows loaded", Load, u"恢复数据时表“"},
+        {"the load committed", Commit, u"创建当前年度数据文件失败！\n文件："},
+    };
     for (const bool mount : {true, false}) {
-        SCOPED_TRACE(mount ? "disk mounted where possible" : "injected");
-        // Where the year files of the fixture are made.
-        const QString name = mount ? u"small"_s : u"injected"_s;
-        SmallDisk disk(folders.path(u"sets/"_s + name), 1024 * 1024, mount);
-        const QString small = makeYearFile(name + u"/2007.rwd"_s, 2007, u"示例单位"_s, {{u"101"_s, u"管理员"_s, {}}});
-        ASSERT_EQ(QFileInfo(small).absolutePath(), disk.Folder());
-        login(small);
-        JetDb& db = yearDb();
-        {
-            JetTransaction load(db);
-            for (int i = 0; i < 400; ++i)
-                db.Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(i), QString(60, u'账')}, dbFailOnError);
-            load.commit();
-        }
-        const QString set = folders.path(u"full.bak"_s);
-        {
-            CVkMDBBak bak(&db);
-            ASSERT_TRUE(bak.Backup(set));
-        }
-        db.Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
-        db.Close();
-        const QByteArray liveBefore = hashOf(small);
-        db.Open(small);
-        // Room for the new file's tables, not for its rows.
-        disk.Fill(48 * 1024);
+        for (const auto& stage : stages) {
+            SCOPED_TRACE(std::string(mount ? "disk mounted where possible, " : "injected, ") + stage.name);
+            // Where the year files of the fixture are made.
+            const QString name = (mount ? u"small"_s : u"injected"_s) + QString::number(int(stage.stage));
+            SmallDisk disk(folders.path(u"sets/"_s + name), 1024 * 1024, mount);
+            const QString small = makeYearFile(name + u"/2007.rwd"_s, 2007, u"示例单位"_s, {{u"101"_s, u"管理员"_s, {}}});
+            ASSERT_EQ(QFileInfo(small).absolutePath(), disk.Folder());
+            login(small);
+            JetDb& db = yearDb();
+            {
+                JetTransaction load(db);
+                for (int i = 0; i < 400; ++i)
+                    db.Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(i), QString(60, u'账')}, dbFailOnError);
+                load.commit();
+            }
+            const QString set = folders.path(u"full.bak"_s);
+            {
+                CVkMDBBak bak(&db);
+                ASSERT_TRUE(bak.Backup(set));
+            }
+            db.Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
+            db.Close();
+            const QByteArray liveBefore = hashOf(small);
+            db.Open(small);
+            // Room for the new file's tables, not for its rows.
+            if (stage.stage == Create)
+                disk.Fill(48 * 1024);
 
-        PromptScript prompts;
-        CVkMDBBak restore(&db);
-        const bool restored = restore.Restore(set, 2);
-        disk.Unfill();
-        EXPECT_FALSE(restored);
-        EXPECT_FALSE(restore.WasReplaced());
-        ASSERT_FALSE(prompts.messages().isEmpty());
-        const QString told = prompts.messages().constLast();
-        EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
-        EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
-        for (const QString& message : prompts.messages())
-            EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
-        ASSERT_TRUE(db.IsOpen());
-        db.Close();
-        EXPECT_EQ(hashOf(small), liveBefore);
-        EXPECT_FALSE(QFileInfo::exists(small + u"_vkRestore"_s));
-        login(path);
+            PromptScript prompts;
+            CVkMDBBak restore(&db);
+            bool tablesMade = false;
+            restore.m_createTables = [&](JetDb& fresh) {
+                GetAppServices()->CreateSystemTables(fresh);
+                tablesMade = true;
+                if (stage.stage == Create)
+                    return;
+                // A cache of a few pages: the rows go to the disk as they are loaded.
+                if (stage.stage == Load) {
+                    fresh.ExecuteNative(u"PRAGMA cache_size=4"_s);
+                    disk.Fill(8192);
+                    return;
+                }
+                // Room for the journal of every page made so far, not for the rows: they stay
+                // in the engine's cache until the commit writes them.
+                const qint64 made = QFileInfo(fresh.GetName()).size();
+                disk.Fill(made + made / 8 + 8192);
+            };
+            const bool restored = restore.Restore(set, 2);
+            disk.Unfill();
+            EXPECT_EQ(tablesMade, stage.stage != Create);
+            EXPECT_FALSE(restored);
+            EXPECT_FALSE(restore.WasReplaced());
+            ASSERT_FALSE(prompts.messages().isEmpty());
+            const QString told = prompts.messages().constLast();
+            EXPECT_TRUE(told.startsWith(QString::fromUtf16(stage.first))) << told.toStdString();
+            EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
+            EXPECT_TRUE(told.contains(small + u"_vkRestore"_s)) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
+            for (const QString& message : prompts.messages())
+                EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
+            ASSERT_TRUE(db.IsOpen());
+            db.Close();
+            EXPECT_EQ(hashOf(small), liveBefore);
+            EXPECT_FALSE(QFileInfo::exists(small + u"_vkRestore"_s));
+            login(path);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "admin/VkSqlDlg.h"
 #include "support/OtherOperatorLock.h"
+#include "support/SmallDisk.h"
 
 #include <QPlainTextEdit>
 
@@ -130,9 +131,26 @@ TEST_F(VkSqlDlgTest, AScriptThatCannotBeSavedOrReadIsTold)
         PromptScript prompts;
         prompts.answerFile(nowhere);
         dialog.SendCommand(1064);
-        EXPECT_EQ(prompts.messages(), QStringList{u"保存文件“%1”失败！"_s.arg(nowhere)});
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"保存文件“%1”失败！\n文件：%1\n原因：文件或文件夹不存在"_s.arg(nowhere)});
         EXPECT_FALSE(QFileInfo::exists(nowhere));
     }
+    // On a full disk the older script stays, and the message says so.
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 256 * 1024, mount);
+        const QString older = disk.Put(u"脚本.sql"_s, "an older script");
+        dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(QString(8000, u'丙'));
+        disk.Fill(1024);
+        PromptScript prompts;
+        prompts.answerFile(older);
+        dialog.SendCommand(1064);
+        disk.Unfill();
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{u"保存文件“%1”失败！\n文件：%1\n原因：磁盘已满\n原有的文件没有改变。"_s.arg(older)});
+        EXPECT_EQ(SmallDisk::Read(older), QByteArray("an older script"));
+    }
+    dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(u"UPDATE SYSTAB SET NA='丙'"_s);
     PromptScript prompts;
     prompts.answerFile(nowhere);
     dialog.SendCommand(1063);

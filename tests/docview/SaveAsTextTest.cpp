@@ -2,8 +2,10 @@
 
 #include "docview/SaveAsTextSheet.h"
 #include "platform/TextCodec.h"
+#include "support/SmallDisk.h"
 #include "ui/VkEdit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 
@@ -107,6 +109,33 @@ TEST_F(TextExportTest, ChosenColumnsAreWrittenAsGb18030LinesAndRemembered)
     CSaveAsTextSheet again(&doc);
     again.restart();
     EXPECT_EQ(again.GetColumnsPage()->GetList()->GetChosenColumns(), (QList<int>{0, 2}));
+}
+
+// A disk without room: the message names the file and the full disk and says the older file
+// was kept; the wizard stays on its last page.
+TEST_F(TextExportTest, AnExportOnAFullDiskNamesTheFileAndKeepsTheOlderOne)
+{
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 256 * 1024, mount);
+        const QString file = disk.Put(u"明细.TXT"_s, "an older export");
+        CSaveAsTextSheet sheet(&doc);
+        sheet.restart();
+        sheet.GetColumnsPage()->GetList()->SetCheck(0, true);
+        sheet.next();
+        sheet.next();
+        sheet.GetSavePage()->GetPathEdit()->setText(file);
+        disk.Fill(0);
+        PromptScript prompts;
+        const bool saved = sheet.GetSavePage()->validatePage();
+        disk.Unfill();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(prompts.messages(), QStringList{u"不能写入文件“%1”！\n文件：%1\n原因：磁盘已满\n原有的文件没有改变。"_s.arg(file)});
+        EXPECT_EQ(SmallDisk::Read(file), QByteArray("an older export"));
+        QStringList left = QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(u".filler"_s);
+        EXPECT_EQ(left, QStringList{u"明细.TXT"_s});
+    }
 }
 
 TEST_F(TextExportTest, ADocumentWithoutRowsNeverOffersNext)

@@ -1,6 +1,7 @@
 #include "formula/CaculateChild.h"
 #include "formula/FormulaTestSupport.h"
 #include "data/VkDbset.h"
+#include "platform/Prompt.h"
 
 using namespace Qt::StringLiterals;
 
@@ -254,6 +255,20 @@ TEST_F(ChildEvaluatorTest, SqlRunsOneQueryAndNeverSeesOperatorsOrWrites)
         QString result;
         int type = 0;
         EXPECT_THROW(calc.Evaluate(result, type, QString::fromUtf16(formula)), JetError) << QString::fromUtf16(formula).toStdString();
+    }
+    // A statement that writes is told in the operator's words, never the engine's.
+    for (const char16_t* formula : {u"sql(\"DELETE FROM SUBT\")", u"sql(\"UPDATE SUBT SET NA='x'\")",
+                                    u"sql(\"DROP TABLE SUBT\")"}) {
+        SCOPED_TRACE(QString::fromUtf16(formula).toStdString());
+        QString result;
+        int type = 0;
+        try {
+            calc.Evaluate(result, type, QString::fromUtf16(formula));
+            ADD_FAILURE() << "ran";
+        } catch (const JetError& error) {
+            EXPECT_EQ(DatabaseErrorText(error), u"语句不是查询语句，只有查询语句才能读出数据！"_s)
+                << error.message().toStdString();
+        }
     }
     EXPECT_EQ(text(u"SELECT Count(*) FROM SUBT"_s), u"1"_s);
     EXPECT_EQ(text(u"SELECT Max(NA) FROM SUBT"_s), u"现金"_s);

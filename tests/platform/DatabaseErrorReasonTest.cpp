@@ -5,8 +5,11 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetError.h"
 #include "support/JetFixture.h"
+#include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <functional>
@@ -69,6 +72,8 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
          "函数“Mid”的参数个数不对！"},
         {"a query run as an action", [this] { exec(u"Select KNO From SUBT"_s); },
          "查询语句只能读取数据，不能作为操作语句执行！"},
+        {"an action opened as a query", [this] { db.OpenRecordset(u"Delete From SUBT"_s); },
+         "语句不是查询语句，只有查询语句才能读出数据！"},
         {"a column the read rule keeps from formulas", [&] { formula.OpenRecordset(u"Select NA From SUBT"_s); },
          "公式中的语句不能读取受保护的数据“SUBT.NA”！"},
         {"a write on a formula's connection", [&] { formula.Execute(u"Delete From SUBT"_s, dbFailOnError); },
@@ -116,6 +121,75 @@ TEST_F(DatabaseErrorReasonTest, EachFailureIsNamedInChineseAndTheEnginesTextGoes
     EXPECT_EQ(prompts.messages(), (QStringList{u"数据文件中没有表“SYSTABX”！"_s, busy}));
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONERROR));
     EXPECT_EQ(prompts.shown()[1].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+}
+
+// A disk that fails (EIO) is told as a disk error naming the file, whatever the engine was
+// doing; the same file damaged on a sound disk is told as damaged. A full disk names the file.
+TEST_F(DatabaseErrorReasonTest, AFailingDiskIsToldAsADiskErrorNamingTheFileNotAsADamagedFile)
+{
+    const QString folder = dir.file(u"disk"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QFileInfo(folder).canonicalFilePath() + u"/2007.rwd"_s;
+    {
+        JetDb file;
+        file.Create(path);
+        file.Execute(u"Create Table T(A Long, B Text(200))"_s, dbFailOnError);
+        for (int i = 0; i < 200; ++i)
+            file.Execute(u"Insert Into T(A,B) Values(?,?)"_s, {std::int64_t(i), QString(100, u'账')}, dbFailOnError);
+    }
+    JetDb open;
+    open.Open(path);
+    const QString newFile = QFileInfo(folder).canonicalFilePath() + u"/2008.rwd"_s;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        QString file;
+    } cases[] = {
+        {"opening the file", [&] { JetDb other; other.Open(path); }, path},
+        {"reading the open file", [&] { open.OpenRecordset(u"Select Count(*) From T"_s); }, path},
+        {"writing the open file", [&] { open.Execute(u"Update T Set A=A+1"_s, dbFailOnError); }, path},
+        {"making a new file there", [&] { JetDb fresh; fresh.Create(newFile); }, newFile},
+    };
+    {
+        FailingDisk disk(folder);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const JetError error = errorOf(c.run);
+            EXPECT_EQ(DatabaseErrorText(error), u"磁盘读写出错，无法读写数据文件“"_s + c.file + u"”！"_s)
+                << error.message().toStdString();
+            EXPECT_TRUE(IsDiskError(error));
+        }
+    }
+    open.Close();
+    // The disk sound again, the file itself damaged: told as a damaged file, not a disk error.
+    {
+        QFile bytes(path);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+        bytes.seek(4096);
+        bytes.write(QByteArray(8192, '\xA5'));
+    }
+    const JetError damaged = errorOf([&] {
+        JetDb file;
+        file.Open(path);
+        file.OpenRecordset(u"Select Sum(A) From T"_s);
+    });
+    EXPECT_FALSE(IsDiskError(damaged));
+    EXPECT_EQ(DatabaseErrorText(damaged), u"文件不是可用的数据文件，或已经损坏！"_s) << damaged.message().toStdString();
+
+    // A full disk names the file it could not write.
+    SmallDisk full(dir.file(u"full"_s), 256 * 1024, false);
+    const QString fullPath = QFileInfo(full.Folder()).canonicalFilePath() + u"/full.rwd"_s;
+    JetDb file;
+    file.Create(fullPath);
+    file.Execute(u"Create Table T(A Long, B Text(200))"_s, dbFailOnError);
+    full.Fill(0);
+    const JetError noRoom = errorOf([&] {
+        for (int i = 0; i < 50; ++i)
+            file.Execute(u"Insert Into T(A,B) Values(?,?)"_s, {std::int64_t(i), QString(100, u'账')}, dbFailOnError);
+    });
+    full.Unfill();
+    EXPECT_EQ(DatabaseErrorText(noRoom), u"磁盘已满，无法写入数据文件“"_s + fullPath + u"”！"_s)
+        << noRoom.message().toStdString();
 }
 
 // The busy message names the file another operator holds, not the one the operator works in:

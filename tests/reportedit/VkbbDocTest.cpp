@@ -1,6 +1,7 @@
 #include "reportedit/ReportEditFixture.h"
 
 #include "app/VkTemplateBox.h"
+#include "support/SmallDisk.h"
 
 #include <QStatusBar>
 #include <QToolBar>
@@ -169,13 +170,26 @@ TEST_F(ReportEditTest, TextExportOfASubTable)
     doc.bbData.sNa.clear();
     EXPECT_EQ(QFileInfo(doc.GetTextFileName()).fileName(), u"××表.TXT"_s);
 
-    // A folder that cannot be written: the old file stays, the reason is shown.
+    // A folder that cannot be written: the reason is shown.
     const QString missing = folders.path(u"none/x.TXT"_s);
     EXPECT_FALSE(doc.WriteTextFile(missing));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages()[0].startsWith(u"不能写入文件："_s));
+    EXPECT_EQ(script.messages()[0], u"不能写入文件：\n\n"_s + missing + u"\n\n原因：文件或文件夹不存在"_s);
     EXPECT_EQ(script.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
     EXPECT_FALSE(QFile::exists(missing));
+
+    // A full disk: the file and the reason, and the older file kept as it was.
+    for (const bool mount : {true, false}) {
+        SCOPED_TRACE(mount ? "mounted where possible" : "injected");
+        SmallDisk disk(folders.path(mount ? u"small"_s : u"injected"_s), 256 * 1024, mount);
+        const QString older = disk.Put(u"资产表.TXT"_s, "an older export");
+        disk.Fill(0);
+        PromptScript full;
+        EXPECT_FALSE(doc.WriteTextFile(older));
+        disk.Unfill();
+        EXPECT_EQ(full.messages(), QStringList{u"不能写入文件：\n\n"_s + older + u"\n\n原因：磁盘已满\n原有的文件没有改变。"_s});
+        EXPECT_EQ(ReadBytes(older), QByteArray("an older export"));
+    }
 }
 
 // The name proposed for the text export is one file in the folder offered, never a hidden one,

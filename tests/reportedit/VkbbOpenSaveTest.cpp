@@ -6,6 +6,7 @@
 #include "reportedit/VkbbView.h"
 #include "support/KeyPress.h"
 #include "support/OtherOperatorLock.h"
+#include "support/SmallDisk.h"
 #include "ui/VkEdit.h"
 
 #include <QDir>
@@ -303,6 +304,36 @@ TEST_F(ReportOpenSaveTest, StructuralDatabaseSaveIsAllOrNothing)
     }
     EXPECT_EQ(count(u"Select nRowNum From bbInfo Where nNo=8"_s), 12);
     EXPECT_FALSE(doc->IsModified());
+    close(doc);
+}
+
+// A report saved into the year on a disk without room: the message names the year file and
+// the full disk and says the stored report was kept; it is as it was. (The year of the
+// fixture lies on the ordinary disk: the full disk is injected at the engine's writes.)
+TEST_F(ReportOpenSaveTest, AReportSavedIntoTheYearOnAFullDiskNamesTheFileAndKeepsTheReport)
+{
+    CVkbbData stored;
+    stored.SetGridSize(5, 10);
+    stored.sNa = u"资产表"_s;
+    stored.arCell[stored.CellIndex(1, 1)] = u"原有"_s;
+    ASSERT_TRUE(stored.SaveToDb(8, QString(), false, db()));
+    const QStringList before = column(u"Select sValue From bbInfo6 Where nNo=8 Order By nx,ny"_s, JetValues{});
+    CVkbbDoc* doc = openDb(8);
+    ASSERT_NE(doc, nullptr);
+    doc->SetCellText(1, 1, u"新的"_s);
+    doc->RecordUndo(CBbUndoRec{0, 1, 1, 0, 0, u"原有"_s}, false, true, true);
+    ASSERT_TRUE(doc->IsModified());
+    {
+        SmallDisk disk(folders.path(u"injected"_s), 256 * 1024, false);
+        disk.Fill(0);
+        PromptScript prompts;
+        EXPECT_FALSE(doc->DoFileSave());
+        disk.Unfill();
+        EXPECT_EQ(prompts.messages(), QStringList{u"磁盘已满，无法写入数据文件“"_s + db().GetName()
+                                                  + u"”！\n报表没有保存，数据文件中原有的报表没有改变。"_s});
+    }
+    EXPECT_EQ(column(u"Select sValue From bbInfo6 Where nNo=8 Order By nx,ny"_s, JetValues{}), before);
+    EXPECT_TRUE(doc->IsModified());
     close(doc);
 }
 

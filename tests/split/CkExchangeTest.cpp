@@ -2,6 +2,7 @@
 // read-in from a unit's own year file, and the checks of incoming codes.
 #include "ledger/LedgerTestSupport.h"
 #include "split/SplitTestSupport.h"
+#include "support/SmallDisk.h"
 
 #include "platform/Prompt.h"
 #include "split/CkDataFile.h"
@@ -102,8 +103,9 @@ protected:
         GetCkType()->CreateTables(db());
     }
 
-    // A's export of a month with the options given; the messages shown.
-    QStringList exportFromA(const QString& month, int own, int reported, const QString& target)
+    // A's export of a month with the options given; the messages shown. Without `store`, the
+    // dialog's settings are not stored first (a write of the settings file).
+    QStringList exportFromA(const QString& month, int own, int reported, const QString& target, bool store = true)
     {
         openAs(pathA);
         PromptScript prompts;
@@ -116,7 +118,10 @@ protected:
         dialog.UpdateData(true);
         dialog.m_strPath = target;
         dialog.m_strFolder = dir.path();
-        dialog.Execute();
+        if (store)
+            dialog.Execute();
+        else
+            dialog.ExportCkData();
         return prompts.messages();
     }
     // B's import of a file with the answers given; the messages shown.
@@ -269,7 +274,7 @@ TEST_F(CkExchangeTest, ExportPanelProposesTheNameAndKeepsOneOptionOn)
 TEST_F(CkExchangeTest, OwnUnitCodeMustBeDigitsOfTheUnitCodeLength)
 {
     openAs(pathA);
-    const QString message = u"　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n码由一般由接受数据的单位给定。"_s;
+    const QString message = u"　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n码一般由接受数据的单位给定。"_s;
     // The refusal says how long the code must be and what it is now.
     const struct {
         const char* code;
@@ -290,6 +295,57 @@ TEST_F(CkExchangeTest, OwnUnitCodeMustBeDigitsOfTheUnitCodeLength)
     PromptScript prompts;
     OnSplitUnitCommand(ID_SPLIT_EXPORT, nullptr);
     EXPECT_EQ(prompts.messages(), QStringList{message + u"\n单位代码应为3位数字，现为“0001”。"_s});
+}
+
+// An export the disk cannot take whole leaves the older export of that name as it was, and
+// says so, naming the file and why: the disk is full, or it refuses to keep what was written.
+TEST_F(CkExchangeTest, AnExportTheDiskCannotTakeKeepsTheOlderFileWhole)
+{
+    const struct {
+        const char* name;
+        bool mount;
+        std::optional<WriteFault> sync;  // else the disk is filled
+        const char16_t* reason;
+    } cases[] = {
+        {"full, mounted where possible", true, std::nullopt, u"磁盘已满，无法写入数据文件“%1.part”！"},
+        {"full, injected", false, std::nullopt, u"磁盘已满，无法写入数据文件“%1.part”！"},
+        {"the sync refused", false, WriteFault{1 << 30, 0, EIO}, u"磁盘读写出错"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(dir.file(QString::fromLatin1(c.name).section(u',', 0, 0) + QString::number(c.mount)), 256 * 1024,
+                       c.mount);
+        const QString target = disk.Folder() + u"/A_B_03.ckbb"_s;
+        ASSERT_EQ(exportFromA(u"03"_s, 1, 1, target), QStringList{u"已成功地卸出数据！"_s});
+        const QStringList olderLines = fileLines(target);
+        QFile older(target);
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        const QByteArray olderBytes = older.readAll();
+        older.close();
+        // The new export would differ from the older one.
+        db().Execute(u"Update PM Set MY=MY+1 Where CER='0001'"_s, dbFailOnError);
+
+        if (c.sync)
+            SetWriteFault(c.sync);
+        else
+            disk.Fill(4096);
+        const QStringList told = exportFromA(u"03"_s, 1, 1, target, false);
+        SetWriteFault(std::nullopt);
+        disk.Unfill();
+
+        EXPECT_EQ(told.join(u'|').toStdString(),
+                  (u"创建数据文件"_s + target + u"失败！\n原因："_s + QString::fromUtf16(c.reason).replace(u"%1"_s, target)
+                   + u"\n原有的文件"_s + target + u"没有改变。"_s)
+                      .toStdString());
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), olderBytes);
+        older.close();
+        EXPECT_EQ(fileLines(target), olderLines);
+        QStringList left = QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(u".filler"_s);
+        EXPECT_EQ(left, QStringList{u"A_B_03.ckbb"_s});
+        db().Execute(u"Update PM Set MY=MY-1 Where CER='0001'"_s, dbFailOnError);
+    }
 }
 
 TEST_F(CkExchangeTest, UndefinedCodesAreListedByAllThreeChecks)

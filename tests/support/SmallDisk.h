@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <iostream>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -66,24 +67,28 @@ inline ssize_t Pwrite64(int fd, const void* p, size_t n, off_t at)
     return Spent(g_pwrite64(fd, p, Allowed(n), at));
 }
 
+// Puts `replacement` in front of the engine's system call `name` (of its unix file system),
+// keeping the call it stands in front of in `saved`. False where the engine does not let it;
+// a call this build of the engine does not make needs nothing.
+template <class Call>
+bool PutInFrontOfEngineCall(const char* name, Call& saved, Call replacement)
+{
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3)
+        return false;
+    sqlite3_syscall_ptr current = vfs->xGetSystemCall(vfs, name);
+    if (!current)
+        return true;
+    saved = reinterpret_cast<Call>(current);
+    return vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement)) == SQLITE_OK;
+}
+
 // Puts the budget in front of the engine's writes once; it stays unlimited until set.
 inline void GuardEngineWrites()
 {
-    static const bool guarded = [] {
-        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
-        if (!vfs || vfs->iVersion < 3)
-            return false;
-        auto swap = [vfs](const char* name, auto& saved, auto replacement) {
-            if (sqlite3_syscall_ptr current = vfs->xGetSystemCall(vfs, name)) {
-                saved = reinterpret_cast<std::remove_reference_t<decltype(saved)>>(current);
-                vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
-            }
-        };
-        swap("write", g_write, &Write);
-        swap("pwrite", g_pwrite, &Pwrite);
-        swap("pwrite64", g_pwrite64, &Pwrite64);
-        return true;
-    }();
+    static const bool guarded = PutInFrontOfEngineCall<WriteCall>("write", g_write, &Write)
+                                && PutInFrontOfEngineCall<PwriteCall>("pwrite", g_pwrite, &Pwrite)
+                                && PutInFrontOfEngineCall<PwriteCall>("pwrite64", g_pwrite64, &Pwrite64);
     EXPECT_TRUE(guarded);
 }
 
@@ -100,6 +105,12 @@ public:
                     && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
         if (!m_mounted)
             small_disk::GuardEngineWrites();
+        // Which of the two the run was, in its output.
+        std::cout << "[ SmallDisk ] " << QFile::encodeName(folder).constData()
+                  << (m_mounted ? ": a mounted tmpfs of " + std::to_string(bytes) + " bytes, really filled"
+                                : std::string(": not mounted, the full disk injected at the file writer and the "
+                                              "engine's write calls"))
+                  << std::endl;
     }
     ~SmallDisk()
     {
@@ -112,6 +123,21 @@ public:
 
     bool Mounted() const { return m_mounted; }
     QString Folder() const { return m_folder; }
+
+    // Writes a file `name` of `bytes` on the disk (an older file a save must keep); its path.
+    QString Put(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_folder + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
+    }
+    // What the file at `path` holds now.
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     // From now on about `room` bytes more fit on the disk (a tmpfs counts whole pages).
     void Fill(qint64 room)

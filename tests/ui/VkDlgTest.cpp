@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "support/WidgetEvents.h"
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -372,27 +375,51 @@ TEST(VkDlgBackground, ChoosingTheTargetItselfOrAFileThatCannotBeCopied)
     TempDir dir;
     NameDlg dlg(716);
     ASSERT_TRUE(dlg.Create());
-    const QString target = WriteSolidPicture(dlg.OwnBackgroundPath(), QColor(0, 120, 0));
+    const QString target = dlg.OwnBackgroundPath();
+    // The operator's folder on a disk of its own, which may fill.
+    SmallDisk disk(QFileInfo(target).absolutePath(), 256 * 1024, true);
+    WriteSolidPicture(target, QColor(0, 120, 0));
     ASSERT_TRUE(dlg.SetBackground(target, 1));
-
     {
         PromptScript prompts;
-        prompts.answerFile(target.toUpper() == target ? target : target);
+        prompts.answerFile(target);
         dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
         EXPECT_TRUE(prompts.messages().isEmpty());
     }
-    {
+    // A picture larger than the room left on the disk.
+    QImage large(200, 200, QImage::Format_RGB888);
+    large.fill(QColor(200, 0, 0));
+    const QString chosen = dir.file("large.bmp");
+    ASSERT_TRUE(large.save(chosen, "BMP"));
+    const struct {
+        const char* name;
+        QString chosen;
+        bool fill;
+        QString lines;  // naming the file and why
+    } cases[] = {
+        {"a file that cannot be read", dir.file("gone.bmp"), false,
+         u"文件："_s + dir.file("gone.bmp") + u"\n原因：文件或文件夹不存在"_s},
+        {"a disk without room", chosen, true, u"文件："_s + target + u"\n原因：磁盘已满"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fill)
+            disk.Fill(4096);
         PromptScript prompts;
-        prompts.answerFile(dir.file("gone.bmp"));
+        prompts.answerFile(c.chosen);
         dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
-        ASSERT_EQ(prompts.messages(), QStringList{QStringLiteral("拷贝文件失败！")});
+        disk.Unfill();
+        EXPECT_EQ(prompts.messages(), QStringList{u"拷贝文件失败！\n"_s + c.lines + u"\n原有的文件没有改变。"_s});
         EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        // The old picture stays, on disk and on screen, with nothing beside it.
+        CVkDib stored;
+        ASSERT_TRUE(stored.Read(target));
+        EXPECT_EQ(QColor(stored.PixelAt(0, 0)), QColor(0, 120, 0));
+        EXPECT_EQ(CornerColour(dlg), QColor(0, 120, 0));
+        QStringList left = QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(u".filler"_s);
+        EXPECT_EQ(left, QStringList{QFileInfo(target).fileName()});
     }
-    // The old picture stays, on disk and on screen.
-    CVkDib stored;
-    ASSERT_TRUE(stored.Read(target));
-    EXPECT_EQ(QColor(stored.PixelAt(0, 0)), QColor(0, 120, 0));
-    EXPECT_EQ(CornerColour(dlg), QColor(0, 120, 0));
 }
 
 // --- remembered positions ---

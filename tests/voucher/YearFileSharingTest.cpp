@@ -3,6 +3,7 @@
 // Every voucher a process was told is saved must be in the file whole afterwards, and a
 // replacement of the whole file either runs alone or is refused with its message.
 #include "VoucherTestSupport.h"
+#include "support/FailingDisk.h"
 #include "support/ToolPaths.h"
 
 #include "admin/Compact.h"
@@ -352,6 +353,30 @@ TEST_F(YearFileSharingTest, TwoImportsAtOnceOneRunsTheOtherIsRefusedAndNothingIs
         expectWhole({u"0001"_s});
         db().Close();
     }
+}
+
+// A sound year file on a disk that fails (EIO): login says the disk failed, naming the file,
+// never that the file is damaged, which would send the operator to restore an old backup.
+TEST_F(YearFileSharingTest, ASoundFileOnAFailingDiskIsToldAsADiskErrorNotAsDamaged)
+{
+    save(header(u"01"_s, u"0001"_s), simpleLines(5));
+    db().Close();
+    const QString copy = folders.path(u"failing/2007.rwd"_s);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const QString told = u"无法打开此文件！\n磁盘读写出错，无法读写数据文件“"_s + QFileInfo(copy).canonicalFilePath() + u"”！"_s;
+    {
+        FailingDisk failing(QFileInfo(copy).absolutePath(), false);
+        PromptScript prompts;
+        CVkYearFile year;
+        EXPECT_EQ(year.Open(copy, u"101"_s, 1, u"rwd"_s), 0);
+        EXPECT_EQ(prompts.messages(), QStringList{told});
+        EXPECT_FALSE(year.m_database.IsOpen());
+    }
+    // The disk sound again, the same file opens.
+    PromptScript prompts;
+    CVkYearFile year;
+    EXPECT_EQ(year.Open(copy, u"101"_s, 1, u"rwd"_s), 1) << prompts.messages().join(u'|').toStdString();
 }
 
 // Damaged copies of a year file: what the engine cannot open, and what it opens but finds

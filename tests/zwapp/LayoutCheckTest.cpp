@@ -676,8 +676,6 @@ const std::vector<SkippedCommand>& SkippedCommands()
                 "with a printer of their own"},
         {57605, "页面设置 is the printer's page setup, which needs a printer"},
         {57606, "打印设置 is the printer setup, which needs a printer"},
-        {43022, "更换背景 copies the chosen picture over the background file in the operator's folder, which "
-                "outlives the sweep"},
     };
     return skipped;
 }

@@ -16,7 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
+#include <utility>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,6 +162,22 @@ QString heldFileOf(sqlite3* db)
     return main ? QFile::decodeName(main) : QString();
 }
 
+// The system's error the engine last met on a file of connection `db`, with the file; 0 when
+// none. A read the disk refused (EIO) the engine reports as a damaged page, keeping the
+// system's error only on the file it read.
+std::pair<int, QString> systemErrorOf(sqlite3* db)
+{
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+        int last = 0;
+        if (sqlite3_file_control(db, schema, SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK && last == EIO) {
+            const char* file = sqlite3_db_filename(db, schema);
+            return {EIO, file ? QFile::decodeName(file) : QString()};
+        }
+    }
+    const char* main = sqlite3_db_filename(db, "main");
+    return {sqlite3_system_errno(db), main ? QFile::decodeName(main) : QString()};
+}
+
 // The engine's error on connection `db` as the layer raises it. When the engine could not open
 // or use a file beside one of the connection's databases because it is no regular file (see
 // openWithoutWaiting), the operator is told which file it is.
@@ -179,22 +197,28 @@ JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArra
     const JetErrorClass kind = classify(rc, message, preparing);
     if (kind == JetErrorClass::Locked)
         JetNoteBusyFile(db ? heldFileOf(db) : QString());
-    return JetError(kind, message, jetSql, QString::fromUtf8(nativeSql), db ? sqlite3_extended_errcode(db) : rc);
+    JetError error(kind, message, jetSql, QString::fromUtf8(nativeSql), db ? sqlite3_extended_errcode(db) : rc);
+    if (db && (kind == JetErrorClass::IO || kind == JetErrorClass::NotADatabase)) {
+        const auto [systemError, file] = systemErrorOf(db);
+        error.withSystemError(systemError, file);
+    }
+    return error;
 }
 
 // The error of opening the file `absolute` (or attaching it), the busy file noted as for
 // engineError. `reading`: the failure came at the first read, where a foreign or damaged file
-// shows, and is named as such.
-JetError openError(int rc, const QString& message, int code, const QString& absolute, bool reading)
+// shows, and is named as such; `systemError` the system's error the engine met, if any.
+JetError openError(int rc, const QString& message, int code, const QString& absolute, bool reading, int systemError)
 {
     const JetErrorClass kind = classify(rc, message, false);
     if (kind == JetErrorClass::Locked)
         JetNoteBusyFile(absolute);
-    return JetError(kind,
-                    reading && kind == JetErrorClass::NotADatabase
-                        ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
-                        : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
-                    QString(), QString(), code);
+    JetError error(kind,
+                   reading && kind == JetErrorClass::NotADatabase
+                       ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
+                       : QStringLiteral("Cannot open '%1': %2").arg(absolute, message),
+                   QString(), QString(), code);
+    return error.withSystemError(systemError, absolute);
 }
 
 // The engine opens the journal, the log and its index beside a file again and again while the
@@ -614,9 +638,10 @@ void JetDb::Open(const QString& path, bool readOnly)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int systemError = db ? systemErrorOf(db).first : 0;
         sqlite3_close_v2(db);
         d->share.Release();
-        throw openError(rc, message, code, absolute, false);
+        throw openError(rc, message, code, absolute, false, systemError);
     }
     configure(db, d->busy);
     // SQLite reads the file only when first asked; ask now so a foreign file fails here.
@@ -626,9 +651,10 @@ void JetDb::Open(const QString& path, bool readOnly)
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         // The code tells a damaged file from a foreign one (both "not a database" here).
         const int code = sqlite3_extended_errcode(db);
+        const int systemError = systemErrorOf(db).first;
         sqlite3_close_v2(db);
         d->share.Release();
-        throw openError(rc, message, code, absolute, true);
+        throw openError(rc, message, code, absolute, true, systemError);
     }
     setLargePageCache(db);
     d->db = db;
@@ -683,10 +709,11 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
     }
     QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
     int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
+    const int systemError = rc == SQLITE_OK ? 0 : systemErrorOf(db).first;
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) {
         d->share.Release();
-        throw openError(rc, message, code, absolute, false);
+        throw openError(rc, message, code, absolute, false, systemError);
     }
     const QByteArray detach = "DETACH DATABASE " + schema;
     // Read the file now, as Open does, so a foreign file fails here.
@@ -696,9 +723,10 @@ void JetDb::OpenAttached(JetDb& host, const QString& path)
         message = QString::fromUtf8(sqlite3_errmsg(db));
         // The code tells a damaged file from a foreign one, as for Open.
         code = sqlite3_extended_errcode(db);
+        const int readError = systemErrorOf(db).first;
         sqlite3_exec(db, detach.constData(), nullptr, nullptr, nullptr);
         d->share.Release();
-        throw openError(rc, message, code, absolute, true);
+        throw openError(rc, message, code, absolute, true, readError);
     }
     // The engine commits two files as one only when both keep a rollback journal.
     bool rollbackJournals = false;
@@ -735,7 +763,9 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     if (fd < 0) {
         if (errno == EEXIST)
             throw JetError(JetErrorClass::IO, QStringLiteral("Database already exists: '%1'.").arg(absolute));
-        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, QString::fromLocal8Bit(strerror(errno))));
+        const int error = errno;
+        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, QString::fromLocal8Bit(strerror(error))))
+            .withSystemError(error, absolute);
     }
     ::close(fd);
     try {
@@ -756,10 +786,14 @@ void JetDb::Create(const QString& path, const QString& /*locale*/)
     }
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int systemError = db ? systemErrorOf(db).first : 0;
         sqlite3_close_v2(db);
         d->share.Release();
         QFile::remove(absolute);
-        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, message));
+        throw JetError(JetErrorClass::IO, QStringLiteral("Cannot create '%1': %2").arg(absolute, message), QString(),
+                       QString(), code)
+            .withSystemError(systemError, absolute);
     }
     d->db = db;
     d->path = absolute;
@@ -830,7 +864,9 @@ QString JetDb::QuickCheck()
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
-        if (classify(rc, message, false) == JetErrorClass::Locked)
+        // Another's lock, or a disk that cannot be read, says nothing of the file itself.
+        if (classify(rc, message, false) == JetErrorClass::Locked || (rc & 0xff) == SQLITE_IOERR
+            || systemErrorOf(d->db).first == EIO)
             d->raise(rc, QString(), "PRAGMA quick_check(1)", false);
         return message.isEmpty() ? QStringLiteral("damaged") : message;
     }

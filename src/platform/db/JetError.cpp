@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 JetError::JetError(JetErrorClass kind, const QString& message, const QString& jetSql,
                    const QString& nativeSql, int engineCode)
     : std::runtime_error((message + (jetSql.isEmpty() ? QString() : QStringLiteral(": ") + jetSql)).toStdString()),
@@ -15,6 +17,13 @@ JetError JetError::Refusal(JetErrorClass kind, const QString& message)
     JetError error(kind, message);
     error.m_refusal = true;
     return error;
+}
+
+JetError& JetError::withSystemError(int error, const QString& file)
+{
+    m_systemError = error;
+    m_file = file;
+    return *this;
 }
 
 QString JetError::describe() const
@@ -40,5 +49,7 @@ const char* JetError::className(JetErrorClass kind)
 
 bool IsDamagedDatabase(const JetError& error)
 {
-    return error.kind() == JetErrorClass::NotADatabase && (error.engineCode() & 0xff) == SQLITE_CORRUPT;
+    // Pages a failing disk would not give are no damage of the file.
+    return error.kind() == JetErrorClass::NotADatabase && (error.engineCode() & 0xff) == SQLITE_CORRUPT
+           && error.systemError() != EIO;
 }

@@ -33,6 +33,11 @@ public:
     // then is the message told as it stands, whatever characters the engine's messages quote.
     bool isRefusal() const { return m_refusal; }
     static JetError Refusal(JetErrorClass kind, const QString& message);
+    // The system's error (an errno value) behind the engine's last failed read or write of the
+    // file `file`, or 0: a disk that fails (EIO) is told apart from a damaged file by it.
+    int systemError() const { return m_systemError; }
+    const QString& file() const { return m_file; }
+    JetError& withSystemError(int error, const QString& file);
 
     // "message" followed by the statement on its own line, for logs and tools; the operator is
     // told DatabaseErrorText (platform/Prompt.h) instead.
@@ -46,4 +51,6 @@ private:
     QString m_nativeSql;
     int m_engineCode;
     bool m_refusal = false;
+    int m_systemError = 0;
+    QString m_file;
 };
