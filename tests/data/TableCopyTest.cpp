@@ -139,7 +139,8 @@ TEST_F(TableCopyTest, WholeFileCopyReportsTheFirstFailure)
     EXPECT_EQ(CopyDatabaseTables(source, missing), QStringLiteral("“") + missing + QStringLiteral("” 不存在！"));
     EXPECT_FALSE(QFileInfo::exists(missing));
     const QString nowhere = dir.file(QStringLiteral("nowhere.rwd"));
-    EXPECT_EQ(CopyDatabaseTables(nowhere, dest), QStringLiteral("打开 “") + nowhere + QStringLiteral("” 失败！"));
+    EXPECT_EQ(CopyDatabaseTables(nowhere, dest),
+              QStringLiteral("打开 “") + nowhere + QStringLiteral("” 失败！\n找不到数据文件！"));
 
     {
         JetDb extra;
