@@ -91,7 +91,7 @@ public:
         EXPECT_TRUE(failing_disk::GuardEngineCalls());
         failing_disk::g_folder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
         if (writer)
-            SetWriteFault(WriteFault{0, EIO, EIO, EIO});
+            SetWriteFault(WriteFault{0, EIO, EIO, -1, EIO});
         std::cout << "[ FailingDisk ] " << failing_disk::g_folder.constData()
                   << ": EIO injected at the engine's read/write system calls"
                   << (writer ? " and the file writer's I/O seam" : "") << " (no loop device)" << std::endl;
