@@ -12,8 +12,10 @@
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
 #include "data/VkFontHelper.h"
+#include "platform/IconTheme.h"
 #include "platform/OtherOperatorWait.h"
 #include "platform/Prompt.h"
+#include "platform/Terminal.h"
 #include "ui/VkDlg.h"
 
 #include <QApplication>
@@ -178,6 +180,8 @@ bool CVkApp::InitInstance()
     SetPromptFileFolder(GetDataRootFolder());
     // Message boxes and the system's dialogs carry the program's icon, not the window manager's.
     QApplication::setWindowIcon(LoadIconResource(128));
+    // Before any window: the file dialogs and message boxes draw from the same icons throughout.
+    InstallIconTheme();
     // The application of the moment, not this one: the handler outlives an application made
     // while another existed (tests make them), and must not call into one that has ended.
     CVkDlg::SetHelpHandler([](QWidget*) {
@@ -192,8 +196,12 @@ bool CVkApp::InitInstance()
 
     // Nothing, or one year-file path; options of any kind end the program.
     const QStringList arguments = m_commandLine.value_or(QCoreApplication::arguments().mid(1));
-    if (arguments.size() > 1 || (arguments.size() == 1 && arguments.first().startsWith(u'-')))
+    if (arguments.size() > 1 || (arguments.size() == 1 && arguments.first().startsWith(u'-'))) {
+        const QString text = QStringLiteral("程序只接受一个年度数据文件作为参数，不能使用“%1”！").arg(arguments.join(u' '));
+        TellOnTerminal(text);
+        VkMessageBox(text, MB_ICONERROR);
         return fail();
+    }
 
     m_pMainFrame->showMaximized();
     m_pSplash->hide();

@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseErrorReason.h"
 #include "platform/FileLists.h"
+#include "platform/IconTheme.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QFontMetrics>
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
 
 #include <algorithm>
 #include <climits>
@@ -168,6 +171,27 @@ QMessageBox::Icon IconOf(unsigned style)
     }
 }
 
+// One picture for each kind of box, from one place: the icon theme's. The style would draw its
+// own until a tool bar had set the theme, and the theme's after, so that the same kind of box
+// showed two different icons in one run.
+void SetKindIcon(QMessageBox& box, unsigned style)
+{
+    const char* name = nullptr;
+    switch (style & MB_ICONMASK) {
+    case MB_ICONERROR: name = "dialog-error"; break;
+    case MB_ICONQUESTION: name = "dialog-question"; break;
+    case MB_ICONWARNING: name = "dialog-warning"; break;
+    case MB_ICONINFORMATION: name = "dialog-information"; break;
+    default: return;
+    }
+    InstallIconTheme();
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    if (icon.isNull())
+        return;  // no theme has it: the style's own picture, for every box alike
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(icon.pixmap(QSize(size, size), box.devicePixelRatio()));
+}
+
 // The shown window a message box belongs to: its parent's window, or the nearest shown one
 // above it (a dialog that refuses before it shows hands its own window), else the active one.
 // A box over a window not yet shown would stand at the screen's corner.
@@ -192,6 +216,55 @@ QRect AvailableAreaFor(const QWidget* owner)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// The width a box's text is wrapped to: the box's own limit (half the screen, at most 500
+// pixels) less its icon and margins.
+int WrapWidthIn(const QRect& area)
+{
+    return std::min(area.width() / 2, 500) - 120;
+}
+
+// A label stops tabs every 80 pixels: counted at their widest.
+int LineWidth(const QFontMetrics& metrics, QString line)
+{
+    const qsizetype tabs = line.count(u'\t');
+    return metrics.horizontalAdvance(line.remove(u'\t')) + int(tabs) * 80;
+}
+
+bool BreaksAfter(QChar c, bool items)
+{
+    static const QString punctuation = QStringLiteral("，。；：、！？）”,;:!?)");
+    return items ? c == u'\t' : c == u' ' || punctuation.contains(c);
+}
+
+// The box would wrap a long line anywhere between two Chinese characters ("截/断"): a line too
+// wide for it is broken here instead, after the last separator that fits (a tab between the
+// items of a record line, else a blank or a punctuation mark). A line with nowhere to break
+// stays as it is.
+QString BreakBetweenWords(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList out;
+    for (QString line : text.split(u'\n')) {
+        const bool items = line.contains(u'\t');
+        while (LineWidth(metrics, line) > width) {
+            qsizetype cut = 0;
+            int run = 0;
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                run += line[i] == u'\t' ? 80 : metrics.horizontalAdvance(line[i]);
+                if (run > width)
+                    break;
+                if (BreaksAfter(line[i], items))
+                    cut = i + 1;
+            }
+            if (cut == 0 || cut == line.size())
+                break;
+            out << line.left(cut).trimmed();
+            line = line.mid(cut);
+        }
+        out << line;
+    }
+    return out.join(u'\n');
+}
+
 // A message taller than the screen (a list of hundreds of vouchers not pasted, say) would push
 // its buttons out of sight: its first lines stay in the box's text and the rest goes into a
 // scrolling text area the operator can select and copy from, sized so that the whole box,
@@ -210,8 +283,10 @@ void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area
     // (at most 500 pixels): measured that way, besides the box as it stands.
     const int wrapped = metrics.boundingRect(QRect(0, 0, std::min(area.width() / 2, 500), INT_MAX / 2),
                                              Qt::TextWordWrap, text).height();
-    if (box.sizeHint().height() <= room && wrapped + buttons->sizeHint().height() + 4 * metrics.lineSpacing() <= room)
+    if (box.sizeHint().height() <= room && wrapped + buttons->sizeHint().height() + 4 * metrics.lineSpacing() <= room) {
+        box.setText(BreakBetweenWords(text, metrics, WrapWidthIn(area)));
         return;
+    }
     const int width = std::clamp(area.width() * 3 / 5, 240, 600);
     // The first lines, as many as fit in a share of the room; a first line longer than that
     // goes whole into the text area.
@@ -222,7 +297,11 @@ void FitMessageToScreen(QMessageBox& box, const QString& text, const QRect& area
         if (height > room / kHeadShare)
             break;
     }
-    box.setText(lines.mid(0, head).join(u'\n'));
+    // An indented line goes on the item above it (a failed cell's reason under its formula):
+    // the item stays whole on one side of the cut.
+    while (head > 0 && (lines[head].startsWith(u' ') || lines[head].startsWith(u'\t') || lines[head].startsWith(u'\u3000')))
+        --head;
+    box.setText(BreakBetweenWords(lines.mid(0, head).join(u'\n'), metrics, WrapWidthIn(area)));
     auto* more = new QPlainTextEdit(&box);
     more->setObjectName(QStringLiteral("VkMessageMore"));
     more->setReadOnly(true);
@@ -337,6 +416,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     if (g_script) {
         if (SizeCheck()) {
             QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton);
+            SetKindIcon(box, style);
             FillBox(box, style);
             FitMessageToScreen(box, text, AvailableAreaFor(owner));
             SizeCheck()(text, box.size());
@@ -361,6 +441,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     }
 
     QMessageBox box(IconOf(style), CaptionOr(caption), text, QMessageBox::NoButton, owner);
+    SetKindIcon(box, style);
     const auto made = FillBox(box, style);
     FitMessageToScreen(box, text, AvailableAreaFor(owner));
     if (SizeCheck())

@@ -264,24 +264,6 @@ const QHash<QString, Draw>& Pictures()
 
 } // namespace
 
-void InstallIconTheme()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& path : {QDir::homePath() + QStringLiteral("/.local/share/icons"),
-                                QStringLiteral("/usr/local/share/icons"), QStringLiteral("/usr/share/icons")})
-        if (!paths.contains(path) && QFileInfo(path).isDir())
-            paths << path;
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-    // Without a desktop naming one, the bare "hicolor" holds no action icons at all.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-}
-
 QIcon ToolIcon(const QString& name)
 {
     static QHash<QString, QIcon> cache;

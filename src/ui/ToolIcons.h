@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IconTheme.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -12,6 +14,3 @@ QIcon ToolIcon(const QString& name);
 // The icon name of a command shared by the program's windows (save, print, copy, refresh,
 // close, …); "" for a command without one.
 QString StandardCommandIconName(int commandId);
-
-// Makes the icon themes of the system reachable, with Adwaita as the fallback theme, once.
-void InstallIconTheme();

@@ -121,7 +121,7 @@ bool CVkzwpzDoc::Refuse(const QString& message, bool suffix)
     const QString text = suffix ? message + QStringLiteral("\n\n不能存盘！") : message;
     Output(text);
     Output(QStringLiteral("存盘失败！"));
-    VkMessageBox(text, MB_OK);
+    VkMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

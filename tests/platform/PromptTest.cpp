@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -179,6 +181,44 @@ TEST(PromptScriptTest, AScriptLeavesABoxAsEscAndTheCloseBoxLeaveIt)
         EXPECT_EQ(script.shown()[1].answer, c.closeBox);
         EXPECT_EQ(script.pending(), 0);
     }
+}
+
+// One kind of box, one icon, from the icon theme: the first box of a run (before any tool bar
+// has asked for the theme) shows the same picture as one shown after, and every kind has one.
+TEST(PromptTest, EachKindOfBoxShowsOneIconWhicheverCameFirst)
+{
+    const auto iconOf = [](unsigned style) {
+        QImage icon;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    icon = box->iconPixmap().toImage();
+                    box->buttons().value(0)->click();
+                }
+        });
+        VkMessageBox(u"不能存盘！"_s, MB_OK | style);
+        return icon;
+    };
+    const QString before = QIcon::themeName();
+    const struct {
+        unsigned style;
+        const char* name;
+    } kinds[] = {{MB_ICONWARNING, "dialog-warning"},
+                 {MB_ICONQUESTION, "dialog-question"},
+                 {MB_ICONINFORMATION, "dialog-information"},
+                 {MB_ICONERROR, "dialog-error"}};
+    for (const auto& kind : kinds) {
+        QIcon::setThemeName(QString());  // as at start, before any window drew a tool bar
+        const QImage first = iconOf(kind.style);
+        QIcon::setThemeName(u"Adwaita"_s);  // as after one did
+        const QImage later = iconOf(kind.style);
+        ASSERT_FALSE(first.isNull()) << kind.name;
+        EXPECT_EQ(first, later) << kind.name;
+        const QImage themed = QIcon::fromTheme(QString::fromLatin1(kind.name)).pixmap(first.size()).toImage();
+        EXPECT_EQ(first.convertToFormat(QImage::Format_ARGB32), themed.convertToFormat(QImage::Format_ARGB32))
+            << kind.name;
+    }
+    QIcon::setThemeName(before);
 }
 
 // A short message under a long caption: the box is wide enough for the whole caption and what

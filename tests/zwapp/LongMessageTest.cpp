@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -141,6 +142,74 @@ TEST(LongMessageTest, TheScriptedBoxIsBuiltToFitTheScreen)
     ASSERT_TRUE(checked.isValid());
     EXPECT_LE(checked.height(), screen.height());
     EXPECT_LE(checked.width(), screen.width());
+}
+
+// A line too wide for the box is broken between words or items, never inside one: each line the
+// box shows fits it (so the box wraps nothing itself), and the text is all there.
+TEST(LongMessageTest, ALongLineBreaksBetweenWordsOrItemsNeverInsideOne)
+{
+    const QString record = u"1002\tCash at bank\t借\t12,345.67\tOpening balance of the year\tCurrent account\t"
+                           u"Main branch\tNotes on the account"_s;
+    const struct Case {
+        const char* name;
+        QString text;
+        QStringList whole;  // never cut
+    } cases[] = {
+        {"a question of one sentence",
+         u"按 250% 的比例打印，第 12 栏（L栏）连同固定行、栏放不下一页，会被截断。\n\n按 141% 的比例打印吗？"_s,
+         {u"会被截断。"_s, u"连同固定行"_s}},
+        {"a record line of a file", u"数据文件“科目.txt”第1行：\n"_s + record + u"\n按GB18030导入此文件吗？"_s,
+         record.split(u'\t')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString label;
+        int wrappedHeight = 0, unwrappedHeight = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    if (auto* l = box->findChild<QLabel*>(u"qt_msgbox_label"_s)) {
+                        label = l->text();
+                        // Taller at its width than with all the room it wants: the label wraps.
+                        wrappedHeight = l->heightForWidth(l->width());
+                        unwrappedHeight = l->heightForWidth(100000);
+                    }
+                    box->buttons().value(0)->click();
+                }
+        });
+        VkMessageBox(c.text, MB_YESNO | MB_ICONQUESTION, u"报表打印"_s);
+        ASSERT_GT(unwrappedHeight, 0);
+        EXPECT_EQ(wrappedHeight, unwrappedHeight) << label.toStdString();
+        const auto bare = [](QString t) { return t.remove(u'\n').remove(u'\t').remove(u' '); };
+        EXPECT_EQ(bare(label), bare(c.text));
+        for (const QString& word : c.whole) {
+            bool found = false;
+            for (const QString& line : label.split(u'\n'))
+                found = found || line.contains(word);
+            EXPECT_TRUE(found) << word.toStdString() << " cut in:\n" << label.toStdString();
+        }
+    }
+}
+
+// A list whose items take two lines (a failed cell's formula, its reason indented below) is cut
+// between the first lines and the scrolling rest only between items.
+TEST(LongMessageTest, AnItemOfTwoLinesIsNeverCutInHalf)
+{
+    for (const int extra : {0, 1}) {  // the cut falls on either line of an item, one or the other
+        QStringList lines{u"有 55 个单元格的公式出错，未计算（已清空）："_s, QString()};
+        if (extra)
+            lines.insert(1, u"请检查下列单元格："_s);
+        for (int i = 1; i <= 55; ++i)
+            lines << u"E%1  yjm(9999,3)"_s.arg(i) << u"      科目代码“9999”不存在！"_s;
+        const QString text = lines.join(u'\n');
+        Seen seen;
+        LookAtTheBox(seen);
+        VkMessageBox(text, MB_OK | MB_ICONWARNING, u"报表计算"_s);
+        ASSERT_TRUE(seen.shown);
+        ASSERT_FALSE(seen.more.isEmpty());
+        EXPECT_FALSE(seen.more.startsWith(u' ')) << "cut inside an item, extra " << extra;
+        EXPECT_EQ(seen.label.isEmpty() ? seen.more : seen.label + u'\n' + seen.more, text);
+    }
 }
 
 } // namespace
