@@ -171,6 +171,7 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
 {
     year = 0;
     m_strOpenRefusal.clear();
+    m_strTriedPath.clear();
     if (path.isEmpty())
         return ShowOpenError(-2, showMessages);
     path = QDir::fromNativeSeparators(path);
@@ -185,6 +186,7 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
         m_strExt = path.mid(point + 1);
 
     const QFileInfo info(path);
+    m_strTriedPath = info.absoluteFilePath();
     if (!info.exists())
         return ShowOpenError(-1, showMessages);
     if (info.isDir())
@@ -301,6 +303,14 @@ bool CVkYearFile::AskRetryBusy(const QString& work, QWidget* parent) const
            == IDRETRY;
 }
 
+QString CVkYearFile::GetOpenErrorMessage(int code) const
+{
+    // The busy message names its file itself; an empty name has none to name.
+    if (code == -14 || code == -2 || m_strTriedPath.isEmpty())
+        return GetOpenErrorText(code);
+    return QStringLiteral("“%1”\n").arg(QDir::toNativeSeparators(m_strTriedPath)) + GetOpenErrorText(code);
+}
+
 int CVkYearFile::ShowOpenError(int code, int showMessages)
 {
     m_nLastCode = code;
@@ -310,7 +320,7 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
     if (code == -14)
         m_bRetry = AskRetryBusy(QStringLiteral("打开年度文件"));
     else
-        VkMessageBox(GetOpenErrorText(code), MB_OK);
+        VkMessageBox(GetOpenErrorMessage(code), MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 

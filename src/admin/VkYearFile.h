@@ -56,6 +56,8 @@ public:
     int ShowOpenError(int code, int showMessages);
     // The message of a code ("" for none).
     QString GetOpenErrorText(int code) const;
+    // The message as shown: the file the code is about on the line above its text.
+    QString GetOpenErrorMessage(int code) const;
     // The busy message (code -14) after `work` ("打开年度文件"), with 重试 and 取消: true for 重试.
     bool AskRetryBusy(const QString& work, QWidget* parent = nullptr) const;
     int GetLastCode() const { return m_nLastCode; }
@@ -134,6 +136,7 @@ private:
     int ShowOpenFailure(const JetError& error, int showMessages);
 
     int m_nLastCode = 0;
+    QString m_strTriedPath;  // the file the last open was about, completed with its extension
     QString m_strOpenRefusal;  // the layer's own words for why the file could not be opened (-13)
     bool m_bReadOnly = false;  // Recognise: every open of the file reads only
     bool m_bRetry = false;  // the operator asked to try a busy file again

@@ -10,6 +10,7 @@
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
 #include "platform/Prompt.h"
+#include "platform/Terminal.h"
 
 #include <QCoreApplication>
 #include <functional>
@@ -54,8 +55,11 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
         if (!opens)
             return false;
     } else if (!path.isEmpty()) {
-        if (!m_yearFile.Open(path, QString(), 1, ext))
+        if (!m_yearFile.Open(path, QString(), 1, ext)) {
+            // The file named on the command line: the program ends, so the terminal hears why.
+            TellOnTerminal(m_yearFile.GetOpenErrorMessage(m_yearFile.GetLastCode()));
             return false;
+        }
         path = m_yearFile.GetPathName();
     } else {
         bool usable = CVkYearFile::LoadLastUse(path, operatorNo, m_strInternalName, m_strEdition, rootDir, dialogMode,

@@ -80,7 +80,12 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         EXPECT_EQ(file.Open(c.path, c.operatorNo, 1, u"rwd"_s), c.result) << c.path.toStdString();
         EXPECT_EQ(file.IsOpen(), c.result);
         EXPECT_EQ(file.GetLastCode(), c.code) << c.path.toStdString();
-        EXPECT_EQ(prompts.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.path.toStdString();
+        // The refusal names the file it is about (an empty name has none) and has its icon.
+        const QString shown = c.message.isEmpty() || c.path.isEmpty() ? c.message
+                                                                       : u"“"_s + c.path + u"”\n"_s + c.message;
+        EXPECT_EQ(prompts.messages(), shown.isEmpty() ? QStringList() : QStringList{shown}) << c.path.toStdString();
+        if (!prompts.shown().empty())
+            EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.path.toStdString();
         if (c.result) {
             EXPECT_EQ(file.GetPathName(), c.opened);
             EXPECT_EQ(file.GetFolder(), root + u"/A"_s);
@@ -133,7 +138,10 @@ TEST_F(VkYearFileTest, TheDefaultOperatorSkipsTheSupervisorUnlessAlone)
         CVkYearFile file;
         ASSERT_EQ(file.Open(path, c.given, 1, u"rwd"_s), 1);
         EXPECT_EQ(file.GetOperatorNo(), c.resolved) << c.given.toStdString();
-        EXPECT_EQ(prompts.messages(), c.messages);
+        QStringList named;  // the file the message is about, above it
+        for (const QString& message : c.messages)
+            named << u"“"_s + path + u"”\n"_s + message;
+        EXPECT_EQ(prompts.messages(), named);
         EXPECT_TRUE(IsPasswordHash(file.GetPassword()));
     }
 }

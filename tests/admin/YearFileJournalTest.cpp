@@ -30,7 +30,7 @@ TEST_F(YearFileJournalTest, AFifoAsTheJournalIsRefusedWithItsName)
     EXPECT_EQ(recognised, 0);
     EXPECT_EQ(file.GetLastCode(), -13);
     EXPECT_EQ(prompts.messages(),
-              QStringList{u"无法打开此文件！\n数据文件旁的“%1”不是普通文件，无法打开数据文件！"_s.arg(journal)});
+              QStringList{u"“%1”\n无法打开此文件！\n数据文件旁的“%2”不是普通文件，无法打开数据文件！"_s.arg(year, journal)});
     EXPECT_EQ(KindOf(journal), 'p');
 
     // Without it the same file opens and is recognised; any other failure keeps its own message.
@@ -44,7 +44,7 @@ TEST_F(YearFileJournalTest, AFifoAsTheJournalIsRefusedWithItsName)
     text.close();
     PromptScript other;
     EXPECT_EQ(file.Open(text.fileName(), u"101"_s, 1, u"rwd"_s), 0);
-    EXPECT_EQ(other.messages(), QStringList{u"无法打开此文件！"_s});
+    EXPECT_EQ(other.messages(), QStringList{u"“"_s + text.fileName() + u"”\n无法打开此文件！"_s});
 }
 
 } // namespace

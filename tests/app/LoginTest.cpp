@@ -117,7 +117,7 @@ TEST_F(LoginTest, TheLastLoginOrTheCommandLineChoosesTheDialog)
          815, QString(), u"102"_s, {}},
         {"the command line", a2007, {}, 806, a2007, u"103"_s, {}},
         {"a missing command-line file", setsRoot() + u"/X/2007.rwd"_s, {}, 0, QString(), QString(),
-         {u"该文件不存在！"_s}},
+         {u"“"_s + setsRoot() + u"/X/2007.rwd”\n该文件不存在！"_s}},
     };
     for (const auto& c : cases) {
         if (!c.lastUse.isEmpty())
@@ -136,10 +136,16 @@ TEST_F(LoginTest, TheLastLoginOrTheCommandLineChoosesTheDialog)
                 shown = static_cast<CVkOpenDataDlg&>(d).m_strPath;
             logIn(u"103"_s, QString())(d);
         });
+        testing::internal::CaptureStderr();
         EXPECT_EQ(app.OpenYearFile(c.commandLine), !c.loggedIn.isEmpty()) << c.name;
+        const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_EQ(script.shown().size(), c.dialog ? 1u : 0u) << c.name;
         EXPECT_EQ(shown, c.shownPath) << c.name;
         EXPECT_EQ(prompts.messages(), c.messages) << c.name;
+        // A command-line file that cannot be opened is told on the terminal too (the program
+        // then ends), whoever started it from there.
+        for (const QString& message : c.messages)
+            EXPECT_TRUE(terminal.contains(message)) << c.name << ": " << terminal.toStdString();
         if (!c.loggedIn.isEmpty()) {
             EXPECT_EQ(app.GetYearFile().GetOperatorNo(), c.loggedIn) << c.name;
         }
@@ -361,7 +367,7 @@ TEST_F(LoginTest, ACancelledOrFailedReloginKeepsTheOperatorWhereHeWas)
     });
     PromptScript prompts;
     app.OnLoginAgain();
-    EXPECT_EQ(prompts.messages(), QStringList{u"该文件不存在！"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"“"_s + b2008 + u"”\n该文件不存在！"_s});
     EXPECT_EQ(app.GetYearFile().GetPathName(), a2007);
     EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"102"_s);
     EXPECT_TRUE(app.GetYearFile().m_database.IsOpen());

@@ -292,9 +292,19 @@ TEST_F(StartupTest, OnlyNothingOrOneFileOnTheCommandLineStarts)
     for (const auto& c : cases) {
         UserFolders own;
         TestApp probe;
+        PromptScript prompts;
         probe.SetCommandLine(c.arguments);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(probe.InitInstance(), c.starts) << c.arguments.join(u' ').toStdString();
+        const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_EQ(probe.GetMainFrame() && probe.GetMainFrame()->isVisible(), c.starts);
+        // A refused command line is told in a box with its icon and on the terminal, naming it.
+        if (c.starts)
+            continue;
+        ASSERT_EQ(prompts.shown().size(), 1u) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        EXPECT_TRUE(prompts.messages().front().contains(c.arguments.join(u' '))) << prompts.messages().front().toStdString();
+        EXPECT_TRUE(terminal.contains(prompts.messages().front())) << terminal.toStdString();
     }
 }
 

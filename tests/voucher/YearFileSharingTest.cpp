@@ -420,7 +420,7 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
             PromptScript prompts;
             CVkYearFile year;
             EXPECT_EQ(year.Open(damaged, u"101"_s, 1, u"rwd"_s), 0);
-            EXPECT_EQ(prompts.messages(), QStringList{c.message});
+            EXPECT_EQ(prompts.messages(), QStringList{u"“"_s + damaged + u"”\n"_s + c.message});
             EXPECT_FALSE(year.m_database.IsOpen());
         }
         QFile check(damaged);
