@@ -6,6 +6,7 @@
 #include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetParser.h"
 #include "platform/db/JetWriteGuard.h"
 #include "ui/VkWaitBox.h"
 
@@ -77,6 +78,20 @@ bool CVkSqlDlg::OnCommand(int id)
     }
 }
 
+// The operator commits knowing how many rows of which table the statement changed.
+QString CVkSqlDlg::FinishedQuestion(long rows) const
+{
+    const jetsql::Statement statement = jetsql::Parse(m_strSql);  // it ran: it parses
+    QString verb;
+    switch (statement.kind) {
+    case jetsql::Statement::Insert: verb = QStringLiteral("增加"); break;
+    case jetsql::Statement::Update: verb = QStringLiteral("修改"); break;
+    case jetsql::Statement::Delete: verb = QStringLiteral("删除"); break;
+    default: return QStringLiteral("SQL语句处理完毕！提交吗？");
+    }
+    return QStringLiteral("SQL语句处理完毕！表%1%2了%3行。\n提交吗？").arg(statement.table, verb).arg(rows);
+}
+
 bool CVkSqlDlg::OnExecute()
 {
     CVkWaitBox wait;
@@ -90,9 +105,9 @@ bool CVkSqlDlg::OnExecute()
     try {
         m_database.BeginTrans();
         begun = true;
-        m_database.Execute(m_strSql, dbFailOnError);
+        const long rows = m_database.Execute(m_strSql, dbFailOnError);
         wait.Hide();
-        if (VkMessageBox(QStringLiteral("SQL语句处理完毕！提交吗？"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (VkMessageBox(FinishedQuestion(rows), MB_YESNO | MB_ICONQUESTION) == IDYES)
             m_database.CommitTrans();
         else
             m_database.Rollback();

@@ -16,6 +16,7 @@ public:
 
     // "&E.执行SQL": runs the text; the dialog stays open.
     bool OnExecute();
+    QString FinishedQuestion(long rows) const;
     // "&R.读取SQL" and "&W.保存SQL".
     void OnLoad();
     void OnSave();

@@ -51,11 +51,42 @@ TEST_F(VkSqlDlgTest, AStatementIsCommittedOnlyWhenTheOperatorSaysYes)
         prompts.answer(c.answer);
         // Jet's own text: + joins texts, Left cuts.
         Run(dialog, u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
-        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！表SYSTAB修改了1行。\n提交吗？"_s});
         EXPECT_EQ(prompts.shown().at(0).style, unsigned(MB_YESNO | MB_ICONQUESTION));
         EXPECT_EQ(unit(), c.expected);
     }
     EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='乙'+Left('公司xx',2)"_s);
+}
+
+// The question before the commit says how many rows of which table the statement changed, so
+// that a statement that reaches far more rows than meant is not committed unawares.
+TEST_F(VkSqlDlgTest, TheCommitQuestionCountsTheRowsOfTheTableChanged)
+{
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    for (int n = 0; n < 3; ++n)
+        db().Execute(u"INSERT INTO SysCsTab(CS,CSN,CSNA,CSVAL) VALUES(997,%1,'a','b')"_s.arg(n), dbFailOnError);
+    const long rows = db().OpenRecordset(u"SELECT COUNT(*) FROM SysCsTab"_s).getLong(0);
+    ASSERT_GT(rows, 3);
+    const struct {
+        QString sql;
+        QString question;
+    } cases[] = {
+        {u"DELETE FROM SysCsTab"_s, u"SQL语句处理完毕！表SysCsTab删除了%1行。\n提交吗？"_s.arg(rows)},
+        {u"delete from syscstab where CS=997 and CSN>0"_s, u"SQL语句处理完毕！表syscstab删除了2行。\n提交吗？"_s},
+        {u"UPDATE SysCsTab SET CSVAL='c' WHERE CS=997"_s, u"SQL语句处理完毕！表SysCsTab修改了3行。\n提交吗？"_s},
+        {u"UPDATE SysCsTab SET CSVAL='c' WHERE CS=-1"_s, u"SQL语句处理完毕！表SysCsTab修改了0行。\n提交吗？"_s},
+        {u"INSERT INTO SysCsTab(CS,CSN,CSNA,CSVAL) VALUES(998,0,'a','b')"_s,
+         u"SQL语句处理完毕！表SysCsTab增加了1行。\n提交吗？"_s},
+        {u"CREATE TABLE ZZ(A LONG)"_s, u"SQL语句处理完毕！提交吗？"_s},
+    };
+    for (const auto& c : cases) {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        Run(dialog, c.sql);
+        EXPECT_EQ(prompts.messages(), QStringList{c.question}) << c.sql.toStdString();
+    }
+    EXPECT_EQ(db().OpenRecordset(u"SELECT COUNT(*) FROM SysCsTab"_s).getLong(0), rows);
 }
 
 // The statement box is the dialog's only field: Tab leaves it for the buttons, in their row's
@@ -210,7 +241,8 @@ TEST_F(VkSqlDlgTest, OnlyTheSupervisorChangesOperatorsAndRights)
         PromptScript prompts;
         prompts.answer(IDYES);
         Run(dialog, u"INSERT INTO SysCsTab(CS,CSN,CSNA,CSVAL) SELECT 999,0,OPNO,PSD FROM OPR"_s);
-        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+        const long operators = db().OpenRecordset(u"SELECT COUNT(*) FROM OPR"_s).getLong(0);
+        EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！表SysCsTab增加了%1行。\n提交吗？"_s.arg(operators)});
     }
     QStringList numbers;
     for (JetRecordset rs = db().OpenRecordset(u"SELECT CSNA,CSVAL FROM SysCsTab WHERE CS=999 ORDER BY CSNA"_s);
@@ -235,7 +267,7 @@ TEST_F(VkSqlDlgTest, OnlyTheSupervisorChangesOperatorsAndRights)
     PromptScript prompts;
     prompts.answer(IDYES);
     Run(supervisors, u"UPDATE OPR SET NA='张三丰' WHERE OPNO='108'"_s);
-    EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！提交吗？"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"SQL语句处理完毕！表OPR修改了1行。\n提交吗？"_s});
     EXPECT_EQ(db().OpenRecordset(u"SELECT NA FROM OPR WHERE OPNO='108'"_s).getText(0), u"张三丰"_s);
 }
 
