@@ -31,6 +31,12 @@ namespace {
 
 constexpr int kFolderSetting = 9006;
 
+void RefuseUnusableSet(const QString& path, const QString& why, QWidget* parent)
+{
+    VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！\n") + FileFailureLines(path, why), MB_ICONWARNING,
+                 QString(), parent);
+}
+
 QString HomeFolder()
 {
     return QDir::homePath() + u'/';
@@ -272,11 +278,22 @@ void CVkBackupDlg::SaveFolder(const QString& folder)
     }
 }
 
-bool CVkBackupDlg::IsUsableSet(const QString& path)
+QString CVkBackupDlg::UnusableSetReason(const QString& path)
 {
     CVkMDBBak set(GetYearDatabase());
+    // The probe has told a file it cannot read (a FIFO, say) itself.
+    if (!set.Restore(path, 0, this))
+        return QFileInfo(path).size() == 0 ? QStringLiteral("文件是空的") : QStringLiteral("文件不是备份件");
+    if (!set.Restore(path, 1, this)) {
+        if (set.m_nProduct != CVkMDBBak::kProductNo)
+            return QStringLiteral("备份件不是本软件的数据");
+        CVkYearFile* year = GetAppYearFile();
+        if (year && set.m_nYear != year->GetYear())
+            return QStringLiteral("备份件是%1年度的数据，当前数据文件是%2年度的").arg(set.m_nYear).arg(year->GetYear());
+        return QStringLiteral("文件不是备份件");
+    }
     // A set cut short (a copy that met a full disk) has a good header: only the whole of it tells.
-    return set.Restore(path, 0, this) && set.Restore(path, 1, this) && CVkMDBBak::CheckWholeSet(path).isEmpty();
+    return CVkMDBBak::CheckWholeSet(path);
 }
 
 void CVkBackupDlg::OnUnload()
@@ -357,7 +374,7 @@ void CVkBackupDlg::OnBrowse()
         CVkWaitBox wait;
         m_pSources->clear();
         for (const QString& path : FindBackupFiles(folder, GetAppDataFileExtension()))
-            if (IsUsableSet(path))
+            if (UnusableSetReason(path).isEmpty())
                 m_pSources->addItem(path);
         if (m_pSources->count() > 0) {
             m_pSources->setCurrentIndex(0);
@@ -382,16 +399,12 @@ void CVkBackupDlg::OnShowSource()
         return;
     }
     const QString path = m_pSources->currentText();
+    if (const QString why = UnusableSetReason(path); !why.isEmpty()) {
+        RefuseUnusableSet(path, why, this);
+        return;
+    }
     CVkMDBBak set(GetYearDatabase());
-    if (!set.Restore(path, 0, this) || !set.Restore(path, 1, this)) {
-        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), MB_ICONWARNING, QString(), this);
-        return;
-    }
-    if (const QString why = CVkMDBBak::CheckWholeSet(path); !why.isEmpty()) {
-        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！\n") + FileFailureLines(path, why), MB_ICONWARNING,
-                     QString(), this);
-        return;
-    }
+    set.Restore(path, 1, this);
     const QString b = Blanks();
     SetHint(b + QStringLiteral("这是一个可用备份件：\r\n") + b
             + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(path)) + b
@@ -411,8 +424,8 @@ void CVkBackupDlg::OnRestore()
         return;
     }
     const QString source = m_pSources->currentText();
-    if (!IsUsableSet(source)) {
-        VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), MB_ICONWARNING, QString(), this);
+    if (const QString why = UnusableSetReason(source); !why.isEmpty()) {
+        RefuseUnusableSet(source, why, this);
         return;
     }
     JetDb* db = GetYearDatabase();

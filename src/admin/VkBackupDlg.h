@@ -69,7 +69,9 @@ private:
     void SetLocation(QString folder);
     QString SavedFolder() const;
     void SaveFolder(const QString& folder);
-    bool IsUsableSet(const QString& path);
+    // Why the file is no set this year can be restored from, in the operator's words; "" when
+    // it is one.
+    QString UnusableSetReason(const QString& path);
     // Puts the safety copy back in the year file's place, under the restore's hold; true when
     // the year is as before the restore (else said so).
     bool FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);

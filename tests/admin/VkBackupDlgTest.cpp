@@ -418,6 +418,55 @@ TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFileAndSaysSo)
     }
 }
 
+// A set listed as usable that is no longer one when it is shown or restored (emptied, cut short
+// or replaced on the medium meanwhile) is refused naming the file and why, and nothing changes.
+TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
+{
+    const QString set = media + u"/set_rwd.bak"_s;
+    {
+        CVkMDBBak bak(&yearDb());
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    const QByteArray whole = readAll(set);
+    const QStringList before = dump(yearDb());
+    const QByteArray cut = whole.left(whole.size() - 40);
+    writeAll(folders.path(u"cut.bak"_s), cut);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        {"emptied", QByteArray(), u"文件是空的"_s},
+        {"cut short", cut, CVkMDBBak::CheckWholeSet(folders.path(u"cut.bak"_s))},
+        {"another year", SetBytes().header(2008, 0).bytes(), u"备份件是2008年度的数据，当前数据文件是2007年度的"_s},
+        {"no set", QByteArray("plain text"), u"文件不是备份件"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.why.isEmpty());
+        for (const int command : {1060, int(IDOK)}) {  // shown (the list's choice), restored
+            QFile::remove(set);
+            writeAll(set, whole);
+            PromptScript prompts;
+            prompts.answer(IDYES);
+            run(1, [&](CVkBackupDlg& dlg) {
+                browse(dlg, media);
+                ASSERT_EQ(dlg.findChild<QComboBox*>()->count(), 1);
+                QFile::remove(set);
+                writeAll(set, c.bytes);
+                if (command == IDOK)
+                    dlg.SendCommand(IDOK);
+                else
+                    dlg.OnShowSource();
+            });
+            EXPECT_EQ(prompts.messages(), QStringList{u"所选择源文件，不是可用备份件！\n文件："_s + set + u"\n原因："_s + c.why});
+            if (!prompts.shown().empty())
+                EXPECT_EQ(prompts.shown().front().style, unsigned(MB_ICONWARNING));
+            EXPECT_EQ(dump(yearDb()), before);
+        }
+    }
+}
+
 // The restore's last words: 否 at its question leaves the year and says so; rows the year has
 // no table for are counted in the message of a restore that went through.
 TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
