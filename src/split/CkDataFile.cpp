@@ -60,7 +60,7 @@ bool CheckOwnUnitCode()
     const QString rule = QStringLiteral("\n单位代码应为%1位数字").arg(length)
                          + (code.isEmpty() ? QStringLiteral("。") : QStringLiteral("，现为“%1”。").arg(code));
     VkMessageBox(QStringLiteral("　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n"
-                                "码一般由接受数据的单位给定。")
+                                "码由一般由接受数据的单位给定。")
                      + rule,
                  MB_ICONERROR);
     return false;

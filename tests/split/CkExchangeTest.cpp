@@ -274,7 +274,7 @@ TEST_F(CkExchangeTest, ExportPanelProposesTheNameAndKeepsOneOptionOn)
 TEST_F(CkExchangeTest, OwnUnitCodeMustBeDigitsOfTheUnitCodeLength)
 {
     openAs(pathA);
-    const QString message = u"　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n码一般由接受数据的单位给定。"_s;
+    const QString message = u"　　请使用“系统／年度文件信息”菜单\n功能，输入本单位的代码(标识码)，单位\n码由一般由接受数据的单位给定。"_s;
     // The refusal says how long the code must be and what it is now.
     const struct {
         const char* code;
