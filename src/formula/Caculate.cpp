@@ -703,7 +703,7 @@ bool CCaculate::ParseOrAnd(Value& value)
         if (op != OpOr && op != OpAnd)
             return true;
         Value right;
-        if (!NextToken() || !ParseComparison(right) || !ApplyBinary(op, value, right))
+        if (!NextToken() || !OperandFollows() || !ParseComparison(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
@@ -717,7 +717,7 @@ bool CCaculate::ParseComparison(Value& value)
         if (op != OpGt && op != OpLt && op != OpGe && op != OpLe && op != OpEq && op != OpNe)
             return true;
         Value right;
-        if (!NextToken() || !ParseSum(right) || !ApplyBinary(op, value, right))
+        if (!NextToken() || !OperandFollows() || !ParseSum(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
@@ -731,7 +731,7 @@ bool CCaculate::ParseSum(Value& value)
         if (op != OpAdd && op != OpSub)
             return true;
         Value right;
-        if (!NextToken() || !ParseProduct(right) || !ApplyBinary(op, value, right))
+        if (!NextToken() || !OperandFollows() || !ParseProduct(right) || !ApplyBinary(op, value, right))
             return false;
     }
 }
@@ -745,7 +745,7 @@ bool CCaculate::ParseProduct(Value& value)
         if (op != OpMul && op != OpDiv)
             return true;
         Value right;
-        if (!NextToken() || !ParsePower(right))
+        if (!NextToken() || !OperandFollows() || !ParsePower(right))
             return false;
         if (op == OpDiv && !NonZero(NumberOf(right)))
             return Fail(-2);
@@ -763,7 +763,7 @@ bool CCaculate::ParsePower(Value& value)
     Value right;
     if (!Enter())
         return false;
-    const bool ok = NextToken() && ParsePower(right);
+    const bool ok = NextToken() && OperandFollows() && ParsePower(right);
     Leave();
     if (!ok)
         return false;
@@ -776,9 +776,18 @@ bool CCaculate::ParseUnary(Value& value)
 {
     if (m_nTokenType == 1 && (m_nTokenOp == OpAdd || m_nTokenOp == OpSub || m_pToken == u"!")) {
         const QChar op = m_pToken[0];
-        return NextToken() && ParsePrimary(value) && ApplyUnary(op, value);
+        return NextToken() && OperandFollows() && ParsePrimary(value) && ApplyUnary(op, value);
     }
     return ParsePrimary(value);
+}
+
+bool CCaculate::OperandFollows()
+{
+    // An operator at the very end would have its missing operand read as empty: "x-" as x,
+    // "x*" as 0.
+    if (m_nTokenType == 2 && m_pToken.isEmpty())
+        return Fail(-9);
+    return true;
 }
 
 bool CCaculate::ParsePrimary(Value& value)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -57,6 +58,9 @@ public:
     // number is wanted) are left to the evaluation.
     static bool CheckForm(const QString& formula, bool comments, QString* text, int* position);
     QString GetRemark() const { return m_strRemark; }
+    // The 1-based character of the last formula (after comments and prefix) where its scan
+    // stopped.
+    int ErrorCharacter() const { return int(std::min(m_nScanEnd, m_strWork.size())) + 1; }
     // The comment stripping and pass prefix of comment mode, for owners that prepare formulas
     // before evaluating them: false (error -13) when a quoted text is never closed; the pass
     // prefix is removed and returned (0 without one).
@@ -210,6 +214,8 @@ private:
     bool ParseUnary(Value& value);
     bool ParsePrimary(Value& value);
     bool ParseAtom(Value& value);
+    // After an operator: false (-9) when the formula ends without its operand.
+    bool OperandFollows();
     bool ApplyBinary(int op, Value& left, Value& right);
     bool ApplyUnary(QChar op, Value& value);
     bool EvaluateVariableToken(const QString& name, QString& result, int& type);

@@ -1,6 +1,7 @@
 #include "formula/CaculateChild.h"
 
 #include "data/AppServices.h"
+#include "data/CodeText.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
@@ -170,6 +171,27 @@ void CCaculateChild::SetDefaultReportCell(int index, const QString& text)
     for (CBbRefReport* entry : {&current, &cache[0], &cache[1], &cache[2], &cache[3], &cache[4]})
         if (entry->m_bOpen && entry->m_strReportName == name && index < entry->m_cells.size())
             entry->m_cells[index] = text;
+}
+
+void CCaculateChild::SetDefaultReportCellFailed(int index, bool failed)
+{
+    if (failed == Reports().failedCells.contains(index))
+        return;
+    if (failed)
+        EditReports().failedCells.insert(index);
+    else
+        EditReports().failedCells.remove(index);
+}
+
+bool CCaculateChild::CheckCellComputed(const QString& report, int column, int row)
+{
+    const CBbRefReport& primary = DefaultReport();
+    if (Reports().failedCells.isEmpty() || !primary.m_bOpen || report != primary.m_strReportName ||
+        column < 0 || column >= primary.m_nCols || !Reports().failedCells.contains(row * primary.m_nCols + column))
+        return true;
+    m_nError = 0;
+    m_strMessage = kFailedCellText + ColumnNumberToLetters(column) + QString::number(row + 1);
+    return false;
 }
 
 // bb, qrx, qrs, rownum, colnum: a name and the size of the default or a named report.

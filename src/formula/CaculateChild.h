@@ -4,6 +4,7 @@
 #include "formula/Caculate.h"
 #include "formula/VkVarTab.h"
 
+#include <QSet>
 #include <QSharedData>
 #include <QStringList>
 #include <map>
@@ -32,6 +33,9 @@ struct CBbRefReportSet : QSharedData {
     CBbRefReport defaultReport;
     CBbRefReport refReports[5];
     CBbRefReport curReport;
+    // Cells of the default report (by index) whose formula failed in the run that computes
+    // it: they hold no value, so nothing may be built on them.
+    QSet<int> failedCells;
 };
 
 // The evaluator that knows where it stands: "#" variables from its variable table, the data
@@ -65,6 +69,12 @@ public:
     // A value computed during a run: the cell of the default report, and of every entry that
     // holds a copy of it, takes the text, so later formulas read it.
     void SetDefaultReportCell(int index, const QString& text);
+    // Marks a cell of the default report as failed (or computed again).
+    void SetDefaultReportCellFailed(int index, bool failed);
+    // A formula reads the cell (column, row) of the named report: false, with the message
+    // naming it ("引用了计算失败的单元格E2"), when it is a failed cell of the default report.
+    bool CheckCellComputed(const QString& report, int column, int row);
+    static inline const QString kFailedCellText = QStringLiteral("引用了计算失败的单元格");
 
     // Makes the named data file the query database: the application's open year file, the
     // file named by #z, or any other file. False, without an error code of its own, when it
@@ -74,7 +84,8 @@ public:
     // --- builders for the module objects' formula functions ---
     // OpenDataFile, failing with -206.
     bool UseDataFile(const QString& name);
-    // "m" or "m1:m2" (blanks around allowed) into months[0] <= months[1]; else -207.
+    // "m" or "m1:m2" (blanks around allowed) into months[0] <= months[1]; else -207, or
+    // code 0 naming a month outside 1 to 12.
     bool ParseMonthRange(const QString& text, int* months);
     // The month argument in `text` becomes a condition on the two-digit month column: mode 0
     // the months or ranges listed, 1 before the month (with its opening lines when a second

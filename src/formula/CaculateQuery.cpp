@@ -52,6 +52,14 @@ bool CCaculateChild::ParseMonthRange(const QString& text, int* months)
     months[1] = qMax(0, ScanDecimalInt(second));
     if (months[1] < months[0])
         std::swap(months[0], months[1]);
+    // A year has the months 1 to 12: any other would select no line, and its figure would
+    // read as a true empty one.
+    for (int i = 0; i < 2; ++i)
+        if (months[i] < 1 || months[i] > 12) {
+            m_nError = 0;
+            m_strMessage = QStringLiteral("月份%1不在1～12之内！").arg(months[i]);
+            return false;
+        }
     return true;
 }
 
@@ -154,7 +162,34 @@ int CCaculateChild::NormalizeAmountCode(QString& code)
     return unchanged ? 1 : 0;
 }
 
+namespace {
+
+// Every letter written is one the code reads, and none twice: "fjd" or "yjmc" is a slip,
+// never fj or yjm.
+bool ReadWhole(QStringView written, QStringView code)
+{
+    for (qsizetype i = 0; i < written.size(); ++i)
+        if (!code.contains(written[i]) || written.left(i).contains(written[i]))
+            return false;
+    return true;
+}
+
+bool ParseAmountLetters(QString& code);
+
+} // namespace
+
 bool ParseAmountCode(QString& code)
+{
+    QString parsed = code;
+    if (!ParseAmountLetters(parsed) || !ReadWhole(code, parsed))
+        return false;
+    code = parsed;
+    return true;
+}
+
+namespace {
+
+bool ParseAmountLetters(QString& code)
 {
     if (code.isEmpty())
         return false;
@@ -194,3 +229,5 @@ bool ParseAmountCode(QString& code)
     code = QString(period) + side + kind;
     return true;
 }
+
+} // namespace

@@ -310,18 +310,22 @@ bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QStr
     return true;
 }
 
-// Each code of a subject (wildcards aside) names a subject of the file the sums read: a slip
-// in a code would otherwise be a figure of 0.
+// Each code of a subject names a subject of the file the sums read, and each pattern at least
+// one: a slip in a code would otherwise be a figure of 0.
 static bool CheckSubjects(CCaculateChild* evaluator, const QStringList& codes)
 {
     for (const QString& written : codes) {
         const QString code = written.trimmed();
-        if (code.isEmpty() || code.contains(u'*') || code.contains(u'?'))
+        if (code.isEmpty())
             continue;
         CZwFetchBatch* batch = CZwFetchBatch::Of(evaluator);
         JetDb& db = *evaluator->m_pQueryDb;
-        const bool known = batch ? batch->HasSubject(db, code)
-                                 : !db.OpenRecordset(QStringLiteral("Select KNO From SUBT Where KNO=?"), {code}).isEOF();
+        bool known = false;
+        if (code.contains(u'*') || code.contains(u'?'))
+            known = !db.OpenRecordset(QStringLiteral("Select KNO From SUBT Where Rtrim(KNO) Like ?"), {code}).isEOF();
+        else
+            known = batch ? batch->HasSubject(db, code)
+                          : !db.OpenRecordset(QStringLiteral("Select KNO From SUBT Where KNO=?"), {code}).isEOF();
         if (!known) {
             FailWith(evaluator, QStringLiteral("科目“%1”不存在").arg(code));
             return false;

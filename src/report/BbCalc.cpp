@@ -114,6 +114,15 @@ void CBbAreaWalk::PrepareEvaluator(const CVkbbData& model)
     m_evaluator.Prepare();
 }
 
+void CBbAreaWalk::MarkFailedCells(const CVkbbData& model)
+{
+    for (const int index : model.failedCells)
+        if (index >= 0 && index < m_values.size() && m_values[index].isEmpty()) {
+            m_evaluator.SetDefaultReportCellFailed(index, true);
+            m_failedCells.insert(index);
+        }
+}
+
 void CBbAreaWalk::LoadCell()
 {
     m_evaluator.m_nCurCol = m_nCol;
@@ -192,9 +201,17 @@ CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table) : CBbAre
 {
     model.GetLayerArray(m_formulas, 1);
     model.GetLayerArray(m_values, table.ValueLayer());
+    if (table.IsSubTable()) {
+        QStringList parent;
+        model.GetLayerArray(parent, 0);
+        for (qsizetype i = 0; i < parent.size(); ++i)
+            if (!parent[i].remove(u',').isEmpty())
+                m_parentTextCells.insert(int(i));
+    }
     m_evaluator.m_bPassFilter = true;
     m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
+    MarkFailedCells(model);
     LoadCell();
 }
 
@@ -279,6 +296,9 @@ void CBbCalcRun::Fail(int index, const QString& reason)
     else
         m_failures.append(failure);
     ForgetValue(index);
+    // What reads it fails in turn, rather than take its missing value for a figure.
+    m_evaluator.SetDefaultReportCellFailed(index, true);
+    m_failedCells.insert(index);
 }
 
 QString CBbCalcRun::FailureText() const
@@ -314,6 +334,13 @@ bool CBbCalcRun::EvaluateCell()
         m_done.insert(index);
         return true;
     }
+    // Such a cell holds no value of its own (CVkbbData::SetCellLayer): a figure computed there
+    // would be lost without a word.
+    if (m_parentTextCells.contains(index)) {
+        m_done.insert(index);
+        Fail(index, kParentTextCellText);
+        return false;
+    }
     m_evaluator.m_nPass = m_nPass;
     QString result;
     int type = CCaculate::TypeNumber;
@@ -330,6 +357,8 @@ bool CBbCalcRun::EvaluateCell()
     if (!thisPass)
         return true;
     m_failures.removeIf([&](const CBbCalcFailure& f) { return f.label == m_strLabel; });
+    m_evaluator.SetDefaultReportCellFailed(index, false);
+    m_failedCells.remove(index);
     m_strHint = QStringLiteral("正确!");
     const QString value = type == CCaculate::TypeNumber ? FormatValue(CCaculate::ReadNumber(result), index) : result;
     m_strResult = value;
@@ -462,6 +491,7 @@ CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbA
     m_evaluator.m_bPassFilter = false;
     m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
+    MarkFailedCells(model);
 }
 
 bool CBbAuditRun::EvaluateCell()
@@ -499,6 +529,10 @@ bool CBbAuditRun::EvaluateCell()
             if (!sides.isEmpty())
                 line.remark = line.remark.isEmpty() ? sides : line.remark + QStringLiteral("；") + sides;
         }
+    } else if (error.startsWith(CCaculateChild::kFailedCellText)) {
+        // The rule reads a cell the calculation could not compute: it can be neither right nor
+        // wrong.
+        line.result = QStringLiteral("无法审核：") + error;
     } else
         line.result = QStringLiteral("公式错误：") + error;
     m_nLastLine = -1;
@@ -529,4 +563,43 @@ void CBbAuditRun::Next()
 {
     if (AreasRemain() && NextCell())
         EvaluateCell();
+}
+
+// ---------------------------------------------------------------- the typed check
+
+QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int column, int row, int layer)
+{
+    if (layer != 1 && layer != 2)
+        return QString();
+    const QString formula = CVkbbData::GetPlainLayer(model.GetCell(column, row), layer);
+    const QString formError = CVkbbData::FormulaFormError(formula);
+    if (!formError.isEmpty() || CCaculate::IsBlank(formula))
+        return formError;
+    if (layer == 1 && table.IsSubTable() &&
+        !CVkbbData::GetPlainLayer(model.GetCell(column, row), 0).remove(u',').isEmpty())
+        return CBbCalcRun::kParentTextCellText;
+    // The cell alone, computed as the calculation or the audit would: a name, month or code
+    // only the evaluation can judge is told when the cell is left, not first at the run.
+    CVkbbData cell = model;
+    cell.varTab = model.varTab;  // a copy leaves them out
+    cell.nSelMode = 1;
+    cell.ptCur = CVkbbPair(column, row);
+    std::unique_ptr<CBbAreaWalk> run;
+    if (layer == 1) {
+        auto calc = std::make_unique<CBbCalcRun>(cell, table);
+        calc->m_bBatch = false;
+        calc->m_evaluator.m_bPassFilter = false;
+        run = std::move(calc);
+    } else {
+        run = std::make_unique<CBbAuditRun>(cell, table);
+    }
+    run->LoadCell();
+    QString text;
+    int code = 0;
+    int position = 0;
+    if (run->EvaluateCell() || run->BusyFile() || run->m_evaluator.m_bCancelled)
+        return QString();
+    if (!run->m_evaluator.GetError(&code, text, &position) && text.isEmpty())
+        return QString();
+    return QStringLiteral("第 %1 个字符处：%2").arg(run->m_evaluator.ErrorCharacter()).arg(text);
 }

@@ -74,12 +74,17 @@ public:
     QList<CVkbbPair> m_numFmt;
     CCaculateChild m_evaluator;
     bool m_bPauseOnError = false;
+    // Cells whose formula failed (in this run, or in the last one while they hold no value):
+    // what reads them fails too. The editor keeps them in CVkbbData::failedCells.
+    QSet<int> m_failedCells;
 
 protected:
     bool m_bStop = false;
     std::optional<JetError> m_busyFile;
     // Sets the evaluator up for a run over this report (default report, variables).
     void PrepareEvaluator(const CVkbbData& model);
+    // Takes over the model's failed cells that still hold no value.
+    void MarkFailedCells(const CVkbbData& model);
     // One column right, or the next row's first column; false past the area's bottom row.
     bool StepInArea();
     // The next area's top-left cell; false (the cell left where it is) after the last.
@@ -131,6 +136,8 @@ public:
     QString FailureText() const;
     // Fetch in one batch; off, every formula queries on its own.
     bool m_bBatch = true;
+    // Why a formula in a sub-table's cell that shows the parent's text is not computed.
+    static inline const QString kParentTextCellText = QStringLiteral("此单元格显示母表文字，不能设公式");
 
 private:
     int AreaCellCount() const;
@@ -140,6 +147,7 @@ private:
     // The cell fails with `reason`: listed (once) and emptied.
     void Fail(int index, const QString& reason);
 
+    QSet<int> m_parentTextCells;  // a sub-table's cells that show the parent's text
     bool m_bCollected = false;
     bool m_bCollectCancelled = false;  // the operator stopped the collection's queries
 };
@@ -170,3 +178,9 @@ private:
     // comparison.
     QString SideValues(const QString& formula);
 };
+
+// What the formula of layer 1 (fetch) or 2 (audit) at the cell would fail with when it is
+// calculated or audited, "" when it would not (or meets a busy file, or is stopped):
+// "第 n 个字符处：…". Its form first (CVkbbData::FormulaFormError), then the cell evaluated on
+// its own over the model and the table. The editor tells it when a typed cell is left.
+QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int column, int row, int layer);

@@ -153,6 +153,8 @@ bool CBbDataType::SumRange(CCaculateChild* evaluator, QString report, const int*
                 total += 1.0;
                 continue;
             }
+            if (!evaluator->CheckCellComputed(entry.m_strReportName, column, row))
+                return false;
             QString text = entry.GetCell(column, row);
             entry.GetPlainCellText(text);
             // Amounts may stand with thousands separators: "1,234.50" is 1234.5.
@@ -288,6 +290,8 @@ int CBbDataType::EvaluateFunction(CCaculateChild* evaluator, const QString& name
         const CBbRefReport& entry = evaluator->CurrentReport();
         if (first[0] >= entry.m_nCols || first[1] >= entry.m_nRows)
             return Failed(evaluator, -200);
+        if (!evaluator->CheckCellComputed(entry.m_strReportName, first[0], first[1]))
+            return -1;
         QString text = entry.GetCell(first[0], first[1]);
         entry.GetPlainCellText(text);
         if (IsValidNumber(text, -1, -1)) {

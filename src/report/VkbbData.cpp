@@ -98,6 +98,7 @@ void CVkbbData::CopyFrom(const CVkbbData& other)
     arSpanTo = other.arSpanTo;
     arNumFmt = other.arNumFmt;
     arCell = other.arCell;
+    failedCells = other.failedCells;
     rectBound = other.rectBound;
     rectStatic = other.rectStatic;
     sizePaper = other.sizePaper;

@@ -5,6 +5,7 @@
 #include "platform/GdiTypes.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -231,6 +232,9 @@ public:
     std::int32_t nEditSelFrom = 0;
     std::int32_t nEditSelTo = 0;
     CVkVarTab varTab;
+    // Cells whose last calculation failed and that hold no value since: what the audit reads
+    // of them cannot be checked. Kept while the report is open, never stored.
+    QSet<int> failedCells;
 
 private:
     void SetDefaults();

@@ -238,6 +238,7 @@ void CVkbbView::OnReportCalc()
     doc.nLayer = doc.GetValueLayer();
     MergeLayer(doc, dialog.GetValueArray(), doc.nLayer);
     MergeLayer(doc, dialog.GetFormulaArray(), 1);
+    doc.bbData.failedCells = dialog.GetRun().m_failedCells;
     RedrawAllPanes(false);
     doc.RecordChangedCells(before, 102);
 }

@@ -6,6 +6,7 @@
 #include "data/CodeText.h"
 #include "docview/VkFormView.h"
 #include "platform/Prompt.h"
+#include "report/BbCalc.h"
 #include "reportedit/VkbbDoc.h"
 
 #include <QFocusEvent>
@@ -378,11 +379,18 @@ void CVkbbView::OnChar(const QString& typed)
     m_modifiers = modifiers;
     if (mode == 2)
         return;
-    RecordTypingUndo();
     const int column = d.ptCur.first, row = d.ptCur.second;
     QString cell = doc.GetCellText(column, row, doc.nLayer);
     std::int32_t caret = d.nEditCaret;
     CVkbbDoc::InsertAtCaret(cell, text, caret);
+    // A sub-table's cell that shows the parent's text takes no value: what is typed there
+    // changes nothing, and makes no undo step (which would clear the redo).
+    const QString before = d.GetCell(column, row);
+    QString after = before;
+    CVkbbData::SetCellLayer(after, cell, doc.nLayer);
+    if (CVkbbData::GetLayer(after, doc.nLayer) == CVkbbData::GetLayer(before, doc.nLayer))
+        return;
+    RecordTypingUndo();
     doc.SetCellText(column, row, cell);
     NoteTypedFormula();
     d.nEditCaret = caret;
@@ -405,7 +413,10 @@ void CVkbbView::CheckTypedFormula()
     if (cell.first >= d.nColNum || cell.second >= d.nRowNum)
         return;
     const QString formula = CVkbbData::GetPlainLayer(d.GetCell(cell.first, cell.second), layer);
-    const QString error = CVkbbData::FormulaFormError(formula);
+    // A sub-table is what the calculation runs on: there the cell is tried as it would be.
+    const QString error = m_pDocument->bSubTable
+                              ? FormulaTrialError(d, m_pDocument->GetTableId(), cell.first, cell.second, layer)
+                              : CVkbbData::FormulaFormError(formula);
     if (error.isEmpty())
         return;
     VkMessageBox(QStringLiteral("%1%2 的%3有误：\n\n%4\n%5")

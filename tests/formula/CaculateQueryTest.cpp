@@ -26,8 +26,13 @@ TEST(QueryBuilderTest, MonthConditions)
         {u"3", 2, u"CER", u"(TT<='03')", 0},
         {u"12", 0, u"", u"(TT='12')", 0},
         {u"2:2", 1, u"", u"(TT<'02')", 0},
-        {u"0", 0, u"", u"(TT='00')", 0},
-        {u"", 0, u"", u"(TT='00')", 0},
+        // A month outside the year selects nothing: an error naming it, never an empty figure.
+        {u"0", 0, u"", nullptr, 0},
+        {u"", 0, u"", nullptr, 0},
+        {u"13", 0, u"", nullptr, 0},
+        {u"99", 2, u"", nullptr, 0},
+        {u"1:13", 0, u"", nullptr, 0},
+        {u"1;13", 0, u"", nullptr, 0},
         {u" 3 ", 0, u"", u"(TT='03')", 0},
         {u"1 :3", 0, u"", u"(TT='01')", 0},  // the item is a formula: it stops after the number 1
         {u"1+2", 0, u"", u"(TT='03')", 0},
@@ -66,17 +71,24 @@ TEST(QueryBuilderTest, ParseMonthRange)
         const char16_t* text;
         int first;
         int last; // -1: fails with -207
-    } cases[] = {{u"3", 3, 3}, {u"3:1", 1, 3}, {u"\t1:12\r\n", 1, 12}, {u"", 0, 0}, {u"007", 7, 7},
-                 {u"1:", 0, -1}, {u":1", 0, -1}, {u"-1", 0, -1}, {u"1 : 3", 0, -1}, {u"1:2:3", 0, -1}};
+        const char16_t* message = nullptr; // with code 0: a month outside the year
+    } cases[] = {{u"3", 3, 3}, {u"3:1", 1, 3}, {u"\t1:12\r\n", 1, 12}, {u"007", 7, 7},
+                 {u"1:", 0, -1}, {u":1", 0, -1}, {u"-1", 0, -1}, {u"1 : 3", 0, -1}, {u"1:2:3", 0, -1},
+                 {u"", 0, -1, u"月份0不在1～12之内！"}, {u"13", 0, -1, u"月份13不在1～12之内！"},
+                 {u"2:13", 0, -1, u"月份13不在1～12之内！"}, {u"0:3", 0, -1, u"月份0不在1～12之内！"}};
     CCaculateChild calc;
     for (const auto& c : cases) {
         int months[2] = {-9, -9};
         calc.m_nError = 0;
+        calc.m_strMessage.clear();
         const bool ok = calc.ParseMonthRange(QString::fromUtf16(c.text), months);
         EXPECT_EQ(ok, c.last >= 0) << QString::fromUtf16(c.text).toStdString();
         if (ok) {
             EXPECT_EQ(months[0], c.first);
             EXPECT_EQ(months[1], c.last);
+        } else if (c.message) {
+            EXPECT_EQ(calc.m_nError, 0);
+            EXPECT_EQ(calc.m_strMessage, QString::fromUtf16(c.message));
         } else {
             EXPECT_EQ(calc.m_nError, -207);
         }
@@ -178,10 +190,13 @@ TEST(QueryBuilderTest, AmountCodes)
         const char16_t* parsed; // null: fails
     } cases[] = {
         {u"f", u"fj"}, {u"n", u"nj"}, {u"fj", u"fj"}, {u"jf", u"fj"}, {u"fd", u"fd"}, {u"dn", u"nd"}, {u"nj", u"nj"},
-        {u"fjx", u"fj"}, {u"fx", nullptr}, {u"fn", nullptr}, {u"", nullptr}, {u"F", nullptr}, {u"j", nullptr},
+        {u"fjx", nullptr}, {u"fx", nullptr}, {u"fn", nullptr}, {u"", nullptr}, {u"F", nullptr}, {u"j", nullptr},
         {u"y", u"yjm"}, {u"t", u"tjm"}, {u"yd", u"ydm"}, {u"yc", u"yjc"}, {u"jy", u"yjm"}, {u"tdc", u"tdc"},
-        {u"ty", nullptr}, {u"tt", nullptr}, {u"ydcx", u"ydc"}, {u"yd ", nullptr}, {u"y d", nullptr}, {u"ym", u"yjm"},
+        {u"ty", nullptr}, {u"tt", nullptr}, {u"ydcx", nullptr}, {u"yd ", nullptr}, {u"y d", nullptr}, {u"ym", u"yjm"},
         {u"yn", nullptr},
+        // The name is read whole: a letter more, or one twice, is a slip.
+        {u"fjd", nullptr}, {u"yjmc", nullptr}, {u"ff", nullptr}, {u"yy", nullptr}, {u"yjj", nullptr}, {u"ytj", nullptr},
+        {u"dj", nullptr}, {u"cdy", u"ydc"}, {u"mt", u"tjm"}, {u"df", u"fd"},
     };
     for (const auto& c : cases) {
         QString code = QString::fromUtf16(c.code);

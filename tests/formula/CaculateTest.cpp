@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, EvaluatorTable, ::testing::Values(
     Ok("1<2&&2<3", "1", 4), Ok("1+1=2", "1", 4),
     Ok("!0", "1", 4), Ok("!5", "", 4), Ok("!0.00000001", "1", 4),
     Ok("abc", "abc", 5), Ok("abc def", "abc", 5), Ok("1 2", "1", 4), Ok("中文", "中文", 5),
-    Ok("a,b:c", "a,b:c", 5), Ok("1+", "1", 4), Ok("1 \r\n+\t2", "3", 4),
+    Ok("a,b:c", "a,b:c", 5), Ok("1 \r\n+\t2", "3", 4),
     Ok("\"\"", "", 4), Ok("\"\"+\"a\"", "", 4), Ok("\"a\"+\"\"", "a", 5),
     Ok("1 \"+\" 2", "3", 4), Ok("2 \"^\" 3", "8", 4), Ok("\"(1)\"", "(1)", 5),
     Ok("2 \">=\" 1", "1", 4), Ok("0 \"||\" 1", "1", 4), Ok("1 \"+x\" 2", "1", 4), Ok("1 \"=>\" 2", "1", 4),
@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Operators, EvaluatorTable, ::testing::Values(
     Err("1/0", -2, 3), Err("1/0.00000001", -2), Err("2/\"a\"", -2), Err("0^0", -10), Err("\"a\"^0", -10),
     Err("\"a\"*2", -14), Err("\"a\"/2", -14), Err("-\"a\"", -14), Err("+\"a\"", -14), Err("\"a\"&&\"b\"", -14),
     Err("--1", -8, 2), Err("1 <> 2", -8), Err("1==1", -8), Err("*2", -8, 1),
-    Err("1 & 2", -9, 3), Err("1|2", -9), Err("(1+2", -1, 4), Err("1+2)", -1, 4), Err(")", -1, 1),
+    Err("1 & 2", -9, 3), Err("1|2", -9),
+    // An operator whose operand is missing at the end: never read as an empty operand.
+    Err("1+", -9, 2), Err("5-", -9, 2), Err("2*", -9, 2), Err("2/", -9, 2), Err("2^", -9, 2), Err("1>", -9, 2),
+    Err("1>= ", -9, 4), Err("1&&", -9, 3), Err("1||", -9, 3), Err("-", -9, 1), Err("!", -9, 1), Err("(1)*", -9, 4), Err("(1+2", -1, 4), Err("1+2)", -1, 4), Err(")", -1, 1),
     Err("\"abc", -13, 4), Err("abs(1", -5, 5), Err("#x", -6, 2), Err("#x.y", -4), Err("foo(1)", -7, 6),
     // The position counts GBK bytes of the formula.
     Err("\"中\"*2", -14, 6), Err("#x_1", -6), Err("#", -6), Err("#中", -4)));

@@ -147,7 +147,25 @@ const QList<Case>& Cases()
         {u"fj(1122,5)"_s, u""_s},                 // a subject without lines that month
         {u"yjm(2101;9998,7)"_s, u"error 0"_s},    // one of the codes unknown
         {u"tjm(9999\\A1,5)"_s, u"error 0"_s},    // the subject part of a split code
-        {u"fj(99*,5)"_s, u""_s},                  // a pattern names no one subject
+        {u"fj(99*,5)"_s, u"error 0"_s},           // a pattern that matches no subject, as an unknown code
+        // Slips in a formula: each an error, never a figure.
+        {u"fj(1002,1:3)-"_s, u"error -9"_s},      // an operator without its operand
+        {u"fj(1002,1:3)*"_s, u"error -9"_s},
+        {u"fjd(1002,1)"_s, u"error -7"_s},        // a name is read whole
+        {u"yjmc(1002,1)"_s, u"error -7"_s},
+        {u"fj(1002,13)"_s, u"error 0"_s},         // a month outside the year
+        {u"fj(1002,0:3)"_s, u"error 0"_s},
+        {u"yjm(1002,13)"_s, u"error 0"_s},
+        {u"yjm(1002,99)"_s, u"error 0"_s},
+        {u"fj(99*,1:3)"_s, u"error 0"_s},
+        // The same functions written well keep their figures.
+        {u"jf(1001,5)"_s, u"1234.5"_s},
+        {u"fj(10*,5)"_s, u"1284.5"_s},            // 1001 and 1002-1 (a pattern matching subjects)
+        {u"fj(1001,12)"_s, u""_s},
+        {u"fj(1001,1:12)"_s, u"1344.625"_s},
+        {u"dy(2101,12)"_s, u"620"_s},
+        {u"fj(1001,5)-fj(1001,6)"_s, u"1134.5"_s},
+        {u"fj(1001,5)*2"_s, u"2469"_s},
     };
     return cases;
 }
@@ -206,6 +224,16 @@ TEST_F(LedgerFunctionsTest, FormulasInProcess)
         QString text;
         evaluator.GetError(&error, text, &position);
         EXPECT_EQ(text, u"科目“"_s + code + u"”不存在"_s);
+    }
+    // A month or a pattern that selects nothing is named.
+    for (const auto& [formula, message] : {std::pair{u"fj(1002,13)"_s, u"月份13不在1～12之内！"_s},
+                                           std::pair{u"yjm(1002,99)"_s, u"月份99不在1～12之内！"_s},
+                                           std::pair{u"fj(99*,1:3)"_s, u"科目“99*”不存在"_s}}) {
+        ASSERT_FALSE(evaluator.Evaluate(result, type, formula));
+        int error = 0, position = 0;
+        QString text;
+        evaluator.GetError(&error, text, &position);
+        EXPECT_EQ(text, message) << formula.toStdString();
     }
 }
 

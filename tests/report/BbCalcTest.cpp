@@ -289,7 +289,8 @@ TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(dlg.windowTitle().startsWith(u"报表计算："_s));
 
-    // Cancel after a complete run: the model is as it was. The run lists the cell that failed.
+    // Cancel after a complete run: the model is as it was. The run lists the cell that failed,
+    // and the cell built on it.
     const CVkbbData before = model;
     PromptScript prompts;
     VkModalScript cancel;
@@ -300,7 +301,8 @@ TEST_F(BbCalcTest, PauseCorrectAndContinueInTheDialog)
     CBbCalcDlg second(model, table());
     EXPECT_EQ(second.DoModal(), IDCANCEL);
     EXPECT_EQ(model.arCell, before.arCell);
-    EXPECT_EQ(prompts.messages(), QStringList{u"有 1 个单元格的公式出错，未计算（已清空）：\n\nA1  nosuch(1)\n      函数名出错！"_s});
+    EXPECT_EQ(prompts.messages(), QStringList{u"有 2 个单元格的公式出错，未计算（已清空）：\n\nA1  nosuch(1)\n      函数名出错！"
+                                              u"\nB1  1:get(A1)+1\n      引用了计算失败的单元格A1"_s});
 }
 
 // A cell whose formula fails holds no value from an earlier run, whatever the failure; the
@@ -390,6 +392,132 @@ TEST_F(BbCalcTest, TheDialogListsTheFailedCellsAtTheEnd)
               u"有 1 个单元格的公式出错，未计算（已清空）：\n\nB1  fj(9999,1)\n      科目“9999”不存在"_s);
     EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
     EXPECT_EQ(dlg.GetValueArray(), QStringList({u"2"_s, QString(), u"4"_s}));
+}
+
+// A total built on a cell that failed fails too, named in the list with the cell it reads,
+// rather than show the sum of the other cells; the audit cannot call a rule over it right.
+TEST_F(BbCalcTest, ACellReadingAFailedCellFailsAndItsAuditRuleIsNotChecked)
+{
+    const struct {
+        const char* name;
+        QString total;  // B5's formula, over A1:A3 where A1 fails
+        QStringList failed;
+    } cases[] = {
+        {"sum", u"sum(A1:A3)"_s, {u"A1"_s, u"B4"_s, u"B5"_s}},
+        {"get", u"get(A1)+get(A2)"_s, {u"A1"_s, u"B4"_s, u"B5"_s}},
+        {"through a total", u"get(B4)*2"_s, {u"A1"_s, u"B4"_s, u"B5"_s}},
+        {"around it", u"sum(A2:A3)"_s, {u"A1"_s, u"B4"_s}},
+        {"count", u"count(A1:A3)"_s, {u"A1"_s, u"B4"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbData model = Model(2, 5, QStringList(10), 1);
+        const auto at = [&](int column, int row) -> QString& { return model.arCell[row * 2 + column]; };
+        CVkbbData::SetCellLayer(at(0, 0), u"yjm(9999,3)"_s, 1);
+        CVkbbData::SetCellLayer(at(0, 1), u"100"_s, 1);
+        CVkbbData::SetCellLayer(at(0, 2), u"20.5"_s, 1);
+        CVkbbData::SetCellLayer(at(1, 3), u"sum(A1:A3)"_s, 1);
+        CVkbbData::SetCellLayer(at(1, 4), c.total, 1);
+        // The value an earlier calculation left in A1.
+        CVkbbData::SetCellLayer(at(0, 0), u"-117747.05"_s, 3);
+        CBbCalcRun run(model, table());
+        run.Run();
+        QStringList labels;
+        for (const CBbCalcFailure& f : run.m_failures)
+            labels << f.label;
+        EXPECT_EQ(labels, c.failed);
+        ASSERT_FALSE(run.m_failures.isEmpty());
+        EXPECT_EQ(run.m_failures[0].reason, u"科目“9999”不存在"_s);
+        EXPECT_EQ(run.m_failures[1].reason, u"引用了计算失败的单元格A1"_s);
+        EXPECT_EQ(run.m_values[7], QString());
+        if (c.failed.contains(u"B5"_s)) {
+            EXPECT_EQ(run.m_values[9], QString());
+            EXPECT_EQ(run.m_failures.last().reason,
+                      c.total.contains(u"B4"_s) ? u"引用了计算失败的单元格B4"_s : u"引用了计算失败的单元格A1"_s);
+        } else {
+            EXPECT_FALSE(run.m_values[9].isEmpty());
+        }
+        EXPECT_EQ(run.m_values[0], QString());
+        EXPECT_EQ(run.m_failedCells.contains(0), true);
+
+        // The audit of the calculated report: a rule over the failed cell is not checkable.
+        CVkbbData calculated = model;
+        calculated.MergeLayerArray(run.m_values, 3);
+        calculated.failedCells = run.m_failedCells;
+        CVkbbData::SetCellLayer(calculated.arCell[9], u"get(B5)="_s + c.total, 2);
+        CVkbbData::SetCellLayer(calculated.arCell[3], u"get(A2)=100"_s, 2);
+        CBbAuditRun audit(calculated, table());
+        audit.Run();
+        ASSERT_EQ(audit.m_lines.size(), 2);
+        EXPECT_EQ(audit.m_lines[0].result, u"正确!"_s);
+        if (c.failed.contains(u"B5"_s))
+            EXPECT_TRUE(audit.m_lines[1].result.startsWith(u"无法审核：引用了计算失败的单元格"_s))
+                << audit.m_lines[1].result.toStdString();
+        else
+            EXPECT_EQ(audit.m_lines[1].result, u"正确!"_s);
+    }
+    // A value typed into the failed cell since counts again.
+    CVkbbData model = Model(1, 2, {u"yjm(9999,3)"_s, u"get(A1)*2"_s}, 1);
+    model.failedCells = {0};
+    CVkbbData::SetCellLayer(model.arCell[0], u"4"_s, 3);
+    CVkbbData::SetCellLayer(model.arCell[1], u"get(A1)=4"_s, 2);
+    CBbAuditRun audit(model, table());
+    audit.Run();
+    ASSERT_EQ(audit.m_lines.size(), 1);
+    EXPECT_EQ(audit.m_lines[0].result, u"正确!"_s);
+}
+
+// The check when a typed cell is left tries the cell as the calculation would: a slip only
+// the evaluation can see (a name, a month, a code) is told there, with where it stopped.
+TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
+{
+    const struct {
+        int layer;
+        QString formula;
+        QString error;  // "" none
+    } cases[] = {
+        {1, u"fj(1002,1:3)-"_s, u"第 14 个字符处：运算符号出错！"_s},
+        {1, u"fj(1002,1:3)*"_s, u"第 14 个字符处：运算符号出错！"_s},
+        {1, u"fjd(1002,1)"_s, u"第 12 个字符处：函数名出错！"_s},
+        {1, u"yjmc(1002,1)"_s, u"第 13 个字符处：函数名出错！"_s},
+        {1, u"fj(1002,13)"_s, u"第 12 个字符处：月份13不在1～12之内！"_s},
+        {1, u"yjm(1002,99)"_s, u"第 13 个字符处：月份99不在1～12之内！"_s},
+        {1, u"fj(99*,1:3)"_s, u"第 12 个字符处：科目“99*”不存在"_s},
+        {1, u"6602管理费用"_s, u"第 1 个字符处：数字出错！"_s},
+        {2, u"get(A1)=fjd(1002,1)"_s, u"第 20 个字符处：函数名出错！"_s},
+        {1, u"fj(1002,1:3)"_s, QString()},
+        {1, u"yjm(1002,12)-yjc(1002,1)"_s, QString()},
+        {1, u"1:fj(1001,1)+get(A1)"_s, QString()},  // a later pass's formula too
+        {2, u"get(A1)=fj(1002,1:3)"_s, QString()},
+        {1, u"  "_s, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        CVkbbData model = Model(2, 2, {u"1"_s}, 1);
+        CVkbbData::SetCellLayer(model.arCell[3], c.formula, c.layer);
+        EXPECT_EQ(FormulaTrialError(model, table(), 1, 1, c.layer), c.error);
+    }
+}
+
+// A sub-table's cell that shows the parent's text holds no value: a formula there is listed as
+// failed (and refused when typed), never computed into a figure that is not kept.
+TEST_F(BbCalcTest, AFormulaInACellShowingTheParentsTextIsListed)
+{
+    CVkbbData model = Model(3, 1, {u"fj(1002,1:3)"_s, u"2+2"_s, u"3"_s}, 1);
+    CVkbbData::SetCellLayer(model.arCell[0], u"银行存款"_s, 0);
+    CVkbbData::SetCellLayer(model.arCell[2], u","_s, 0);  // a comma alone is no text
+    CBbCalcRun run(model, table());
+    run.Run();
+    ASSERT_EQ(run.m_failures.size(), 1);
+    EXPECT_EQ(run.m_failures[0].label, u"A1"_s);
+    EXPECT_EQ(run.m_failures[0].reason, u"此单元格显示母表文字，不能设公式"_s);
+    EXPECT_EQ(run.m_values, QStringList({QString(), u"4"_s, u"3"_s}));
+    EXPECT_EQ(FormulaTrialError(model, table(), 0, 0, 1), u"此单元格显示母表文字，不能设公式"_s);
+    EXPECT_EQ(FormulaTrialError(model, table(), 1, 0, 1), QString());
+    // The report itself shows its own text there: computed.
+    CBbCalcRun parent(model, CBbTableId::Stored(yearFile(), 5, QString()));
+    parent.Run();
+    EXPECT_TRUE(parent.m_failures.isEmpty());
 }
 
 // A rule that does not hold shows what its two sides came to, after its remark.

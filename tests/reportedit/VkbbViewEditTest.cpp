@@ -81,6 +81,31 @@ TEST(VkbbViewEdit, AFormulaThatDoesNotReadIsToldWhenItsCellOrLayerIsLeft)
     EXPECT_EQ(prompts.messages().size(), 3);
 }
 
+// In the sub-table's text a cell that shows the parent's text takes nothing: typing there
+// changes nothing and makes no undo step, so the redo stays.
+TEST(VkbbViewEdit, TypingThatChangesNothingMakesNoUndoStep)
+{
+    Sheet s;
+    s.Type(u"银行存款"_s);
+    s.view->SetCurrentCell(1, 0);
+    s.Type(u"x"_s);
+    s.view->OnEditUndo();
+    ASSERT_EQ(s.doc.redoLog.size(), 1);
+    const qsizetype undoSteps = s.doc.undoLog.size();
+    s.doc.nLayer = 3;
+    s.view->SetCurrentCell(0, 0);
+    const QString before = s.doc.bbData.arCell[0];
+    s.Type(u"123"_s);
+    EXPECT_EQ(s.doc.bbData.arCell[0], before);
+    EXPECT_EQ(s.doc.undoLog.size(), undoSteps);
+    EXPECT_EQ(s.doc.redoLog.size(), 1);
+    // Where it does change the cell, typing is a step as before.
+    s.view->SetCurrentCell(2, 0);
+    s.Type(u"5"_s);
+    EXPECT_EQ(s.Cell(2, 0), kSep + kSep + kSep + u"5"_s);
+    EXPECT_EQ(s.doc.undoLog.size(), undoSteps + 1);
+}
+
 TEST(VkbbViewEdit, AnInputMethodCommitIsOneInsertion)
 {
     Sheet s;
