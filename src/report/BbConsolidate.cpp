@@ -273,6 +273,15 @@ bool CBbConsolidation::ExpandBlock(bool showOpenErrors, QString values[5], const
                         low.toLongLong() > high.toLongLong())
                         return Fail(QStringLiteral("母表号错误！"), lines[Report]);
                     for (long long n = low.toLongLong(); n <= high.toLongLong(); ++n) {
+                        // A report a range passes over may not be there; one named alone, or
+                        // one that is, should hold the sub-tables named without a pattern.
+                        bool reportHeld = low == high;
+                        if (!reportHeld) {
+                            QList<CBbInfo7> reports;
+                            CBbInfo7::LoadList(QStringLiteral("Where nNo=%1 And Rtrim(sSubNo)=''").arg(n), {},
+                                               reports, db);
+                            reportHeld = !reports.isEmpty();
+                        }
                         for (const QString& subItem : Items(values[SubTable])) {
                             QString pattern = TrimAll(subItem);
                             pattern.replace(u'.', m_table.sSubNo);
@@ -286,6 +295,12 @@ bool CBbConsolidation::ExpandBlock(bool showOpenErrors, QString values[5], const
                                                {}, entries, db);
                             for (const CBbInfo7& entry : std::as_const(entries))
                                 list << QStringLiteral("%1\\%2\\%3").arg(path, QString::number(n), entry.sSubNo);
+                            // Named but not there: listed all the same, so that the run asks
+                            // about it and names it at the end, as for a typed list.
+                            const bool literal = !pattern.contains(u'*') && !pattern.contains(u'?') &&
+                                                 !pattern.contains(u'#') && !pattern.contains(u'[');
+                            if (entries.isEmpty() && literal && reportHeld)
+                                list << QStringLiteral("%1\\%2\\%3").arg(path, QString::number(n), pattern);
                         }
                     }
                 }
@@ -334,7 +349,7 @@ CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& source
     for (const QString& reference : sources) {
         CBbRefReport source;
         if (!source.Open(reference)) {
-            if (VkMessageBox(reference + QStringLiteral("\n无法打开此报表！继续吗？"), MB_YESNO | MB_ICONQUESTION,
+            if (VkMessageBox(reference + QStringLiteral("\n无法打开此报表！继续吗？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                              QString(), m_pParent) != IDYES)
                 return Stopped;
             leftOut << reference;

@@ -49,7 +49,14 @@ TEST_F(BbConsolidateTest, TheSourceProgramGivesItsReferencesOrItsError)
         {CBbConsolidation::DefaultProgram(), {ref(u"3\\01"_s)}, {}},
         {u"/* 注释\n开始 */开始 母表号 5 子表号 1;2//行注释\n 结束"_s, {ref(u"1"_s), ref(u"2"_s)}, {}},
         {u"开始 年度 2005:2007 子表号 * 结束"_s, {ref(QString()), ref(u"1"_s), ref(u"2"_s), ref(u"3"_s), ref(u"3\\01"_s)}, {}},
-        {u"开始 文件 RWD 子表号 #xh;3\\#XH;3\\#XH 结束"_s, {ref(u"3\\01"_s)}, {}},
+        // "#xh" is 01 here, a sub-table report 5 does not hold: named all the same.
+        {u"开始 文件 RWD 子表号 #xh;3\\#XH;3\\#XH 结束"_s, {ref(u"01"_s), ref(u"3\\01"_s)}, {}},
+        // A sub-table named without a pattern is listed though it is not there, so that the run
+        // asks about it; a pattern lists what it finds, a range of reports only those there.
+        {u"开始 子表号 1 结束 开始 母表号 5 子表号 13 结束"_s, {ref(u"1"_s), ref(u"13"_s)}, {}},
+        {u"开始 子表号 1? 结束"_s, {}, {}},
+        {u"开始 母表号 4:5 子表号 2;13 结束"_s, {ref(u"2"_s), ref(u"13"_s)}, {}},
+        {u"开始 母表号 4 子表号 2 结束"_s, {yearFile() + u"\\4\\2"_s}, {}},
         {u"开始 母表号 3:5 子表号 1 结束 开始 母表号 9:10 结束"_s, {ref(u"1"_s)}, {}},
         {u"开始\n开始"_s, {}, u"第2行错误：\n\n“开始”无“”配对！"_s},
         {u"\n\n结束"_s, {}, u"第3行错误：\n\n“结束”无“开始”配对！"_s},
@@ -157,6 +164,25 @@ TEST_F(BbConsolidateTest, AMissingSourceIsAskedAboutAndNamedAtTheEnd)
         EXPECT_EQ(prompts.messages().size(), 1);
         EXPECT_EQ(stopped.m_values[0], u"7"_s);
     }
+}
+
+// A program naming a sub-table that is not there: the run asks about it by name (No the
+// default) and names it at the end, as for a typed list; its figures are not in the sums.
+TEST_F(BbConsolidateTest, AProgramsMissingSubTableIsAskedAboutAndNamed)
+{
+    saveSubTables(u"10"_s);
+    CVkbbData target = Model(2, 2, {}, 3);
+    CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+    QStringList list;
+    ASSERT_TRUE(run.ParseProgram(true, u"开始 子表号 1 结束\n开始 子表号 13 结束"_s, list));
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    EXPECT_EQ(run.Consolidate(list), CBbConsolidation::Done);
+    EXPECT_EQ(prompts.messages(), QStringList({ref(u"13"_s) + u"\n无法打开此报表！继续吗？"_s,
+                                               u"以下 1 个报表无法打开，未参与汇总：\n\n"_s + ref(u"13"_s)}));
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.shown().at(0).style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+    EXPECT_EQ(run.m_values[0], u"10"_s);
 }
 
 // The settings travel before the program only when one differs from its default.
