@@ -221,13 +221,40 @@ void CCkRptDoc::GetDefaultColumns(CFormTemplate& form)
     }
     add(100 + CKR_NAME, 3030, 0, 0, QStringLiteral("名    称/STRING/LEFT"));
     columns << kept;
-    for (int i = 0; i < subjects.GetSize(); ++i) {
-        QString name = subjects[i].m_textValues[CZwSubt::NA];
-        name.replace(u'/', u'\\');
-        add(100, 1515, 0, 2,
-            QStringLiteral("%1/NUMBER/RIGHT/1/0/y(%2)").arg(name, subjects[i].m_textValues[CZwSubt::KNO].trimmed()));
-    }
+    for (int i = 0; i < subjects.GetSize(); ++i)
+        columns << SubjectColumn(subjects[i].m_textValues[CZwSubt::NA], subjects[i].m_textValues[CZwSubt::KNO]);
     FixStoredColumns(form);
+}
+
+CFormFormula CCkRptDoc::SubjectColumn(QString name, const QString& code)
+{
+    name.replace(u'/', u'\\');
+    CFormFormula f;
+    f.Set(100, 1515, 0, 2, QStringLiteral("%1/NUMBER/RIGHT/1/0/y(%2)").arg(name, code.trimmed()));
+    return f;
+}
+
+void CCkRptDoc::OnTemplateReady(CFormTemplate& form)
+{
+    CVkDoc::OnTemplateReady(form);
+    // A kept layout (stored, or remembered from an earlier opening) holds the subjects split
+    // then: a subject split since gets its column, so that no figure of it is left out.
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return;
+    QSet<QString> shown;
+    for (const CFormFormula& f : std::as_const(form.m_formulas)) {
+        QString name, type, align, formula;
+        int kind = 0, scale = 0, total = 0;
+        f.ParseFormat(name, type, align, kind, formula, scale, total);
+        shown.insert(formula.trimmed());
+    }
+    CVkDataArray subjects;
+    CZwSubt(1).LoadSplitSubjects(*m_pDatabase, subjects);
+    for (int i = 0; i < subjects.GetSize(); ++i) {
+        const QString code = subjects[i].m_textValues[CZwSubt::KNO].trimmed();
+        if (!shown.contains(QStringLiteral("y(%1)").arg(code)))
+            form.m_formulas << SubjectColumn(subjects[i].m_textValues[CZwSubt::NA], code);
+    }
 }
 
 int CCkRptDoc::BindColumn(CFormTemplate& form, int column)
@@ -336,7 +363,9 @@ void CCkRptDoc::MakeNote()
 {
     QStringList parts;
     if (!bUnreviewed)
-        parts << QStringLiteral("未复核的凭证未列入本表");
+        parts << QStringLiteral("未复核的凭证未列入本表") +
+                     (m_unreviewed.isEmpty() ? QString() : u'（' + m_unreviewed.join(u'、') + u'）');
+    parts << m_leftOut;
     // Lines the table reads but no row stands for (a subject split by units alone under rows
     // of projects): their subjects are named rather than shown as empty columns.
     QSet<QString> shown;
@@ -454,16 +483,6 @@ bool CCkRptDoc::RunSummaryQuery()
         sums += QString::fromLatin1(part).replace(QStringLiteral("%1"), month);
     const QString keys = QStringLiteral("Rtrim(KNO),Rtrim(KNO0),Rtrim(KNO1),Rtrim(DW),Rtrim(bz)");
 
-    // Most lines lie up to the month: read in file order, not through the month index.
-    QString condition = QStringLiteral("Where TT+''<=") + month;
-    if (!(bOwnRecords && bReportedData)) {
-        if (bOwnRecords)
-            condition += QStringLiteral(" And JC='0'");
-        if (bReportedData)
-            condition += QStringLiteral(" And JC='1'");
-    }
-    if (!bUnreviewed)
-        condition += QStringLiteral(" And MK='4'");
     // A category alone is a test on the line's first character: as a range over the project
     // index it would read nearly every line through the index. A category holds only where
     // the line has a project of that kind: the lines of a subject split by units alone, or by
@@ -471,24 +490,39 @@ bool CCkRptDoc::RunSummaryQuery()
     const auto category = [](int e, int digit) {
         return QStringLiteral(" And (KNO%1='' Or KNO%1=NULL Or Left(KNO%1,1)='%2')").arg(e).arg(digit);
     };
+    // Most lines lie up to the month: read in file order, not through the month index. The
+    // conditions but the review and the categories: what they leave out is counted for the note.
+    QString base = QStringLiteral("Where TT+''<=") + month;
+    if (!(bOwnRecords && bReportedData)) {
+        if (bOwnRecords)
+            base += QStringLiteral(" And JC='0'");
+        if (bReportedData)
+            base += QStringLiteral(" And JC='1'");
+    }
+    bool categoryOf[2] = {false, false};
     for (const int element : nRowElement)
         if ((element == 0 || element == 1) && nProjectNo[element] >= 0)
-            condition += category(element, nProjectNo[element]);
+            categoryOf[element] = true;
     for (int e = 0; e < 2; ++e) {
         if (nProjectNo[e] < 0)
             continue;
         if (sProject[e].isEmpty())
-            condition += category(e, nProjectNo[e]);
+            categoryOf[e] = true;
         else
-            condition += QStringLiteral(" And KNO%1 Like '%2%3*'").arg(e).arg(nProjectNo[e]).arg(
-                TypedLikePattern(sProject[e]));
+            base += QStringLiteral(" And KNO%1 Like '%2%3*'").arg(e).arg(nProjectNo[e]).arg(TypedLikePattern(sProject[e]));
     }
     if (!sUnit.isEmpty())
-        condition += QStringLiteral(" And DW Like '%1*'").arg(TypedLikePattern(sUnit));
+        base += QStringLiteral(" And DW Like '%1*'").arg(TypedLikePattern(sUnit));
     if (!sSubject.isEmpty()) {
         const QString subject = TypedLikePattern(sSubject);
-        condition += QStringLiteral(" And (Rtrim(KNO) Like '%1' Or KNO Like '%1-*')").arg(subject);
+        base += QStringLiteral(" And (Rtrim(KNO) Like '%1' Or KNO Like '%1-*')").arg(subject);
     }
+    QString categories;
+    for (int e = 0; e < 2; ++e)
+        if (categoryOf[e])
+            categories += category(e, nProjectNo[e]);
+    const QString reviewed = bUnreviewed ? QString() : QStringLiteral(" And MK='4'");
+    const QString condition = base + reviewed + categories;
     const QString sql = QStringLiteral("Select %1,%2 From PM %3 Group By %2").arg(sums, keys, condition);
 
     bool unitRows = false;
@@ -517,6 +551,37 @@ bool CCkRptDoc::RunSummaryQuery()
         return false;
     }
     m_summary.BuildIndex();
+    m_leftOut.clear();
+    // "科目X的N条" for each subject of the lines `where` selects.
+    const auto countLines = [&](const QString& where) {
+        QStringList counts;
+        JetRecordset lines = m_pDatabase->OpenRecordset(
+            QStringLiteral("Select Rtrim(KNO),Count(*) From PM %1 Group By Rtrim(KNO) Order By Rtrim(KNO)").arg(where));
+        for (; !lines.isEOF(); lines.moveNext())
+            counts << QStringLiteral("科目%1的%2条").arg(lines.getText(0)).arg(lines.getLong(1));
+        return counts;
+    };
+    try {
+        for (int e = 0; e < 2; ++e) {
+            if (!categoryOf[e])
+                continue;
+            QString others = base + reviewed;
+            for (int k = 0; k < 2; ++k)
+                if (k != e && categoryOf[k])
+                    others += category(k, nProjectNo[k]);
+            others += QStringLiteral(" And KNO%1<>'' And Left(KNO%1,1)<>'%2'").arg(e).arg(nProjectNo[e]);
+            const QStringList counts = countLines(others);
+            if (!counts.isEmpty())
+                m_leftOut << counts.join(u'、') + QStringLiteral("记录属于第%1项目的其他类别（不是类别%2），未列入本表")
+                                                      .arg(e == 0 ? QStringLiteral("一") : QStringLiteral("二"))
+                                                      .arg(nProjectNo[e]);
+        }
+        m_unreviewed = bUnreviewed ? QStringList() : countLines(base + QStringLiteral(" And MK<>'4'") + categories);
+    } catch (const JetError& error) {
+        PassOnBusyFile(error);
+        VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 

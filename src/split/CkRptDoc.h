@@ -33,6 +33,7 @@ public:
     void OnInitDocument() override;
     void GetDefaultTitle(CFormTemplate& form) override;
     void GetDefaultColumns(CFormTemplate& form) override;
+    void OnTemplateReady(CFormTemplate& form) override;
     int BindColumn(CFormTemplate& form, int column) override;
     void GetDefaultNotes(CFormTemplate& form) override;
     // Dialog 960 with the conditions; OK takes them back and writes the twenty settings texts.
@@ -75,6 +76,12 @@ public:
     // What the last load left out, for the window's status bar: unreviewed vouchers (unless
     // asked for) and the subjects whose lines stand under no row; empty when nothing.
     QString m_strNote;
+    // The column of a split subject: its name over its year-to-date figure.
+    static CFormFormula SubjectColumn(QString name, const QString& code);
+    // For the note, what the query leaves out: the lines of another project category, one
+    // sentence per element, and the unreviewed lines, "科目X的N条" each.
+    QStringList m_leftOut;
+    QStringList m_unreviewed;
 
 private:
     struct Item {

@@ -54,6 +54,21 @@ protected:
         tx.commit();
     }
 
+    // Subject 1806, split by units alone, with a line of `amount` for unit 0001 in month 03.
+    void addUnitSubject(double amount)
+    {
+        db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1806','科目1806',1,'a','0','','',1,0,'','','1')"_s,
+                     dbFailOnError);
+        Line line;
+        line.kno = u"1806"_s;
+        line.dw = u"0001"_s;
+        line.my = amount;
+        line.tt = u"03"_s;
+        line.cer = u"0009"_s;
+        addLine(db(), line);
+    }
+
     // The table as the window opens it, the conditions set by `setup` in place of the dialog.
     std::unique_ptr<CCkRptDoc> open(const std::function<void(CCkRptDoc&)>& setup = {})
     {
@@ -520,7 +535,7 @@ TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
     // The window's status bar says what the conditions leave out.
     auto* frame = qobject_cast<CFormChildFrm*>(doc->GetFrame());
     ASSERT_TRUE(frame && frame->GetFrameStatusBar());
-    EXPECT_EQ(frame->GetFrameStatusBar()->currentMessage(), u"未复核的凭证未列入本表"_s);
+    EXPECT_EQ(frame->GetFrameStatusBar()->currentMessage(), u"未复核的凭证未列入本表（科目1801的1条）"_s);
 
     auto* view = dynamic_cast<CCkRptView*>(doc->GetFirstView());
     ASSERT_TRUE(view);
@@ -540,16 +555,7 @@ namespace {
 // stand, the table names it, and says that unreviewed vouchers are left out unless asked for.
 TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
 {
-    db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
-                 "Values('1806','科目1806',1,'a','0','','',1,0,'','','1')"_s,
-                 dbFailOnError);
-    Line line;
-    line.kno = u"1806"_s;
-    line.dw = u"0001"_s;
-    line.my = 80;
-    line.tt = u"03"_s;
-    line.cer = u"0009"_s;
-    addLine(db(), line);
+    addUnitSubject(80);
     const QString leftOut = u"科目1806的记录不在表中任何一行之下，未列入本表"_s;
     const struct {
         const char* what;
@@ -563,7 +569,7 @@ TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
              d.nRowElement[0] = 2;
              d.nRowElement[1] = -1;
          },
-         "0001|||0001|甲|100|||80", {u"未复核的凭证未列入本表"_s}},
+         "0001|||0001|甲|100|||80", {u"未复核的凭证未列入本表（科目1801的1条）"_s}},
         {"rows by the two projects, unreviewed vouchers asked for",
          [](CCkRptDoc& d) {
              d.nProjectNo[1] = 2;
@@ -571,7 +577,7 @@ TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
              d.bUnreviewed = 1;
          },
          "", {leftOut}},
-        {"rows by project, then unit", [](CCkRptDoc&) {}, "", {u"未复核的凭证未列入本表"_s, leftOut}},
+        {"rows by project, then unit", [](CCkRptDoc&) {}, "", {u"未复核的凭证未列入本表（科目1801的1条）"_s, leftOut}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -582,6 +588,96 @@ TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
         else
             EXPECT_TRUE(shown.filter(u"|80"_s).isEmpty()) << shown.join(u'\n').toStdString();
         EXPECT_EQ(doc->m_strNote, c.note.join(u'；'));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Lines of another project category than the table's never reach its rows: the note counts
+// them with their subject, as it counts the unreviewed ones, whichever category is chosen.
+TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
+{
+    {
+        JetTransaction tx(db());
+        Line line;
+        line.kno = u"1803"_s;
+        line.kno0 = u"001"_s;  // category 0
+        line.dw = u"0001"_s;
+        line.my = 30;
+        line.tt = u"03"_s;
+        line.cer = u"0010"_s;
+        addLine(db(), line);
+        line.cer = u"0011"_s;
+        line.mk = u"0"_s;  // unreviewed as well: counted once, as unreviewed
+        addLine(db(), line);
+        tx.commit();
+    }
+    const struct {
+        const char* what;
+        std::function<void(CCkRptDoc&)> setup;
+        QStringList note;
+    } cases[] = {
+        {"category 1, rows by project then unit", {},
+         {u"未复核的凭证未列入本表（科目1801的1条）"_s,
+          u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+        {"category 1, unreviewed asked for", [](CCkRptDoc& d) { d.bUnreviewed = 1; },
+         {u"科目1803的2条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+        {"category 1, rows by unit", [](CCkRptDoc& d) { d.nRowElement[0] = 2; d.nRowElement[1] = 0; },
+         {u"未复核的凭证未列入本表（科目1801的1条）"_s,
+          u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open(c.setup);
+        EXPECT_EQ(doc->m_strNote, c.note.join(u'；'));
+    }
+    // Category 0 chosen: it is the other lines that are counted, subject by subject.
+    auto doc = open([](CCkRptDoc& d) { d.nProjectNo[0] = 0; });
+    EXPECT_TRUE(doc->m_strNote.contains(u"记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
+        << doc->m_strNote.toStdString();
+    EXPECT_TRUE(doc->m_strNote.contains(u"科目1801的"_s)) << doc->m_strNote.toStdString();
+    EXPECT_FALSE(doc->m_strNote.contains(u"科目1803的1条记录属于"_s)) << doc->m_strNote.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The table's columns follow the subjects as they are when it is opened: a subject split after
+// an earlier opening (whose layout is kept) gets its column, and its figures show.
+TEST_F(CkRptDocTest, ASubjectSplitAfterAnOpeningGetsItsColumn)
+{
+    const auto byUnit = [](CCkRptDoc& d) {
+        d.nRowElement[0] = 2;
+        d.nRowElement[1] = -1;
+    };
+    const auto subjectColumns = [](const CCkRptDoc& doc) {
+        QStringList codes;
+        for (const CFormFormula& f : doc.m_template.m_formulas) {
+            QString name, type, align, formula;
+            int kind = 0, scale = 0, total = 0;
+            f.ParseFormat(name, type, align, kind, formula, scale, total);
+            if (formula.startsWith(u"y("_s))
+                codes << formula;
+        }
+        return codes;
+    };
+    QStringList before;
+    {
+        auto first = open(byUnit);
+        before = subjectColumns(*first);
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_FALSE(before.contains(u"y(1806)"_s));
+    }
+    addUnitSubject(44);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto again = open(byUnit);
+        EXPECT_EQ(subjectColumns(*again), before + QStringList{u"y(1806)"_s});
+        const QStringList shown = rows(*again);
+        EXPECT_FALSE(shown.filter(u"0001|||0001|"_s).filter(u"|44"_s).isEmpty()) << shown.join(u'\n').toStdString();
     }
 }
 
