@@ -635,10 +635,9 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
     }
     // Category 0 chosen: it is the other lines that are counted, subject by subject.
     auto doc = open([](CCkRptDoc& d) { d.nProjectNo[0] = 0; });
-    EXPECT_TRUE(doc->m_strNote.contains(u"记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
+    EXPECT_TRUE(doc->m_strNote.contains(
+        u"科目1801的5条、科目1803的1条记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
         << doc->m_strNote.toStdString();
-    EXPECT_TRUE(doc->m_strNote.contains(u"科目1801的"_s)) << doc->m_strNote.toStdString();
-    EXPECT_FALSE(doc->m_strNote.contains(u"科目1803的1条记录属于"_s)) << doc->m_strNote.toStdString();
 }
 
 } // namespace
