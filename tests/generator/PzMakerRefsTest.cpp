@@ -458,6 +458,8 @@ TEST_F(PzMakerRefsTest, AGeneratedVoucherSavedWithoutLinesFreesItsSourceDocument
         reopened->m_rowStates.clear();
         if (*c.number)
             note(*reopened, QStringLiteral("凭证号")) = QString::fromLatin1(c.number);
+        // The save of an emptied stored voucher asks before it deletes it.
+        script.answer(IDYES);
         ASSERT_TRUE(reopened->SaveData(false)) << script.messages().join(u'|').toStdString();
         EXPECT_EQ(column(ledger(), u"Select Count(*) From CerDir Where LY<>'0' And CER<>'0005'"_s), QStringList{u"0"_s});
         EXPECT_EQ(refs(), kFixtureRefs);
