@@ -370,7 +370,8 @@ TEST_F(YearFileSharingTest, ASoundFileOnAFailingDiskIsToldAsADiskErrorNotAsDamag
         PromptScript prompts;
         CVkYearFile year;
         EXPECT_EQ(year.Open(copy, u"101"_s, 1, u"rwd"_s), 0);
-        EXPECT_EQ(prompts.messages(), QStringList{told});
+        // The refusal names the file above the reason, as every refused year file does.
+        EXPECT_EQ(prompts.messages(), QStringList{u"“"_s + QFileInfo(copy).absoluteFilePath() + u"”\n"_s + told});
         EXPECT_FALSE(year.m_database.IsOpen());
     }
     // The disk sound again, the same file opens.
