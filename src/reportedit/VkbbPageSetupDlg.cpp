@@ -179,9 +179,8 @@ QLineEdit* CVkbbPageSetupDlg::Edit(int id) const
 
 bool CVkbbPageSetupDlg::OnInitDialog()
 {
-    // A stored scale outside the list (a damaged or older file) shows as the nearest entry.
+    // A stored scale outside 10 to 400 (a damaged or older file) shows as the nearest end.
     m_nScale = std::clamp(m_nScale, 10, 400);
-    m_nScale -= (m_nScale - 10) % 5;
     m_bCentimetres = false;
     m_bFitH = m_bFitV = true;
     m_nLastList = 0;
@@ -202,10 +201,16 @@ bool CVkbbPageSetupDlg::OnInitDialog()
     Edit(1020)->setText(QString::asprintf("%d", m_rectStatic.right));
     Edit(1018)->setText(QString::asprintf("%d", m_rectStatic.bottom));
 
+    // A scale between the steps (the largest that fits, taken when printing) is listed in its
+    // place and shown as it is: the scale shown is the scale printed, and OK keeps it.
     m_pScale->clear();
-    for (int scale = 10; scale <= 400; scale += 5)
-        m_pScale->addItem(QString::asprintf("%3d", scale) + QChar(0xFF05));
-    m_pScale->setCurrentIndex((m_nScale - 10) / 5);
+    const auto entry = [](int scale) { return QString::asprintf("%3d", scale) + QChar(0xFF05); };
+    for (int scale = 10; scale <= 400; scale += 5) {
+        if (m_nScale > scale - 5 && m_nScale < scale)
+            m_pScale->addItem(entry(m_nScale));
+        m_pScale->addItem(entry(scale));
+    }
+    m_pScale->setCurrentIndex(m_pScale->findText(entry(m_nScale)));
 
     m_pRowBreaks->clear();
     for (int row = 0; row < m_nRows; ++row)

@@ -327,14 +327,9 @@ bool CVkbbView::OnPreparePrinting(CPrintInfo& info)
     if (!edge.isEmpty())
         VkMessageBox(edge + QStringLiteral("边纸边距太小！"), MB_ICONERROR);
 
-    CVkbbPair pages = doc.CountPages(d.nLpFact);
-    std::int64_t count = std::int64_t(pages.first) * pages.second;
-    if (count <= 0 || count > 0xFFFF) {
-        // No room for a body cell, or no body: said, as grid printing says it.
-        VkMessageBox(QStringLiteral("行距太大，或纸张太小！"), MB_ICONERROR);
-        return false;
-    }
-    // A column (row) wider than the page would be cut at its edge, and a figure with it.
+    // A body column (row) that with the fixed ones is wider than the page would be cut at its
+    // edge, and a figure with it; fixed ones that leave no room at all are the same case. The
+    // largest scale at which all fit is sought first, so that either gets its proposal.
     bool column = true;
     int item = 0;
     const int scale = CVkbbDoc::ClampPrintScale(d.nLpFact);
@@ -355,8 +350,13 @@ bool CVkbbView::OnPreparePrinting(CPrintInfo& info)
             return false;
         doc.bbData.nLpFact = fitting;
         doc.CountUnloggedChange(8);
-        pages = doc.CountPages(d.nLpFact);
-        count = std::int64_t(pages.first) * pages.second;
+    }
+    const CVkbbPair pages = doc.CountPages(d.nLpFact);
+    const std::int64_t count = std::int64_t(pages.first) * pages.second;
+    if (count <= 0 || count > 0xFFFF) {
+        // No room for a body cell, or no body: said, as grid printing says it.
+        VkMessageBox(QStringLiteral("行距太大，或纸张太小！"), MB_ICONERROR);
+        return false;
     }
     doc.nPageCols = pages.first;
     doc.nPageRows = pages.second;

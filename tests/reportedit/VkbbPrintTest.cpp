@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "ui/PrintTestSupport.h"
 
+#include <QComboBox>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -259,6 +260,70 @@ TEST_F(VkbbPrint, AColumnTooWideForThePageIsNeverCut)
     EXPECT_EQ(doc.LargestFittingScale(100), 0);
 }
 
+// Two fixed columns on the right that at 250% leave no room beside them for any body column:
+// the print proposes the largest scale at which every body column fits with the fixed ones, as
+// for a column too wide; taken, the right columns' figures print whole on every page, and page
+// setup then shows the scale printed (between its steps of 5) and keeps it on OK.
+TEST_F(VkbbPrint, FixedColumnsWithNoRoomBesideThemGetTheLargestFittingScale)
+{
+    const QString figure = u"-28,300.40"_s;
+    const QString question = u"按 250% 的比例打印，第 2 栏（B栏）连同固定行、栏放不下一页，会被截断。\n\n"_s
+                             u"按能放下的最大比例 168% 打印吗？"_s;
+    const struct {
+        const char* name;
+        int answer;
+        int printedAt;  // 0: nothing printed
+        int pages;
+    } cases[] = {
+        {"taken: printed at 168%", IDYES, 168, 3},
+        {"refused: nothing printed", IDNO, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVkbbDoc doc;
+        CVkbbData& d = doc.bbData;
+        // Printable width 1700; fixed 200 at the left and 2 x 300 at the right: at 250% the page
+        // holds 680, less than the fixed columns alone. B (210) fits them up to 168%.
+        d = Report(6, 5);
+        d.rectStatic.right = 2;
+        d.arColWidth = {200, 210, 200, 200, 300, 300};
+        for (int row = 2; row < 4; ++row) {
+            for (int column = 1; column < 4; ++column)
+                d.arCell[d.CellIndex(column, row)] = u"7.50"_s;
+            d.arCell[d.CellIndex(4, row)] = u"12,345.67"_s;
+            d.arCell[d.CellIndex(5, row)] = figure;
+        }
+        d.nLpFact = 250;
+        CVkbbView view(&doc);
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        EXPECT_EQ(PrintDirect(view), c.pages);
+        EXPECT_EQ(prompts.messages(), QStringList{question});
+        EXPECT_EQ(d.nLpFact, c.printedAt ? c.printedAt : 250);
+        if (!c.printedAt)
+            continue;
+        for (int page = 1; page <= c.pages; ++page) {
+            const QStringList words = Words(page);
+            EXPECT_EQ(words.count(figure), 2) << page << ": " << words.join(u' ').toStdString();
+            EXPECT_EQ(words.count(u"12,345.67"_s), 2) << page << ": " << words.join(u' ').toStdString();
+        }
+
+        // Page setup shows the scale printed, in its place among the steps, and OK keeps it.
+        VkModalScript script;
+        script.then([](CVkDlg& dialog) {
+            auto* scale = dialog.GetDlgItemAs<QComboBox>(1190);
+            const int shown = scale->currentIndex();
+            EXPECT_EQ(scale->currentText(), u"168％"_s);
+            EXPECT_EQ(scale->itemText(shown - 1), u"165％"_s);
+            EXPECT_EQ(scale->itemText(shown + 1), u"170％"_s);
+            dialog.SendCommand(IDOK);
+        });
+        view.OnCmdMsg(57605, nullptr);
+        EXPECT_EQ(d.nLpFact, 168);
+        EXPECT_EQ(PrintDirect(view), c.pages);
+    }
+}
+
 // Row-band mode prints every body row of a page with the fixed rows above and below it.
 TEST_F(VkbbPrint, RowBandsRepeatTheFixedRowsAroundEachRow)
 {
@@ -303,8 +368,9 @@ TEST_F(VkbbPrint, PrintingSaysWhyItPrintsNothingOrWarns)
          {u"下边纸边距太小！"_s}, 1},
         {"top margin too small", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.rectBound.top = 49; },
          {u"上边纸边距太小！"_s}, 1},
-        {"no room for a body cell", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.arRowHeight[0] = 3000; },
-         {u"行距太大，或纸张太小！"_s}, 0},
+        {"fixed rows taller than the page: the largest scale that fits is proposed (and taken)",
+         [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.arRowHeight[0] = 3000; },
+         {u"按 100% 的比例打印，第 3 行连同固定行、栏放不下一页，会被截断。\n\n按能放下的最大比例 77% 打印吗？"_s}, 1},
         {"no body", [](CVkbbDoc& doc, PdfPrintHost&) { doc.bbData.rectStatic = {1, 3, 1, 1}; },
          {u"行距太大，或纸张太小！"_s}, 0},
     };
