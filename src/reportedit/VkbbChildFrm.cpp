@@ -437,6 +437,10 @@ void CVkbbChildFrm::GiveFocusBack(CVkbbView* pane)
 
 void CVkbbChildFrm::SetStatusText(const QString& text)
 {
+    // A passing message of the bar hides pane 0 until it is cleared: what is said here (the
+    // save's sign, the layer now in force) is said in the pane, and seen.
+    if (m_pStatusBar)
+        m_pStatusBar->clearMessage();
     if (QLabel* pane = GetStatusPane(0)) {
         pane->setText(text);
         pane->repaint();

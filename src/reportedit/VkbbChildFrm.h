@@ -71,7 +71,7 @@ public:
     // The pane that had the focus last (the first at start).
     CVkbbView* GetActiveView() const;
 
-    // Shows a text in pane 0 at once.
+    // Shows a text in pane 0 at once, clearing a passing message that would hide it.
     void SetStatusText(const QString& text);
 
     // The active pane, the document, then the bars. A command run hands the keys back to the

@@ -12,8 +12,6 @@
 #include "reportedit/VkbbSetPasswordDlg.h"
 #include "ui/CaculateDlg.h"
 
-#include <QStatusBar>
-
 namespace {
 
 enum : int {
@@ -50,8 +48,7 @@ void MergeLayer(CVkbbDoc& doc, const QStringList& array, int layer)
 void SayState(const CVkbbDoc& doc, const QString& text)
 {
     if (CVkbbChildFrm* frame = doc.GetFrame())
-        if (QStatusBar* bar = frame->GetStatusBar())
-            bar->showMessage(text);
+        frame->SetStatusText(text);
 }
 
 QString LayerName(int layer)

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QStatusBar>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -652,47 +654,81 @@ TEST_F(ReportOpenSaveTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
 namespace {
 
 // Ctrl+S in the report window says the report was written, as the voucher window does: pane
-// 0 of the status bar shows "存盘成功！" with the time, after a second save again; a save that
-// is not made shows nothing.
+// 0 of the status bar shows "存盘成功！" with the time, after a second save again, in a parent
+// report's window as in a sub-table's, whatever was said there before (the layer or print
+// band chosen is said in the same pane); a save that is not made shows nothing.
 TEST_F(ReportOpenSaveTest, CtrlSShowsTheSaveInTheStatusBar)
 {
-    const QString path = writeReport(u"报表.QRX"_s, 3, 3, {u"a"_s});
-    CVkbbDoc* doc = open(path);
-    ASSERT_NE(doc, nullptr);
-    CVkbbChildFrm* frame = doc->GetFrame();
-    frame->resize(800, 600);
-    frame->show();
-    Settle();
-    CVkbbView* view = frame->GetActiveView();
-    ASSERT_TRUE(view);
-    view->setFocus();
-    QLabel* pane = frame->GetStatusPane(0);
-    ASSERT_TRUE(pane);
-    for (const QString& text : {u"b"_s, u"c"_s}) {
-        SCOPED_TRACE(text.toStdString());
-        pane->clear();
-        doc->SetCellText(1, 1, text);
-        // The save's wait box took the window's activation with it; a click gives it back.
-        QApplication::setActiveWindow(frame->window());
+    enum : int { ID_ROW_PRINT = 43325 };
+    const struct {
+        const char* name;
+        bool subTable;
+        std::function<void(CVkbbView&)> before;
+        QString said;  // what the window says after `before`, "" nothing
+    } cases[] = {
+        {"parent report", false, [](CVkbbView&) {}, QString()},
+        {"parent report after F4", false, [](CVkbbView& v) { PressUserKey(&v, Qt::Key_F4); }, u"取数公式编辑状态"_s},
+        {"parent report after F2", false, [](CVkbbView& v) { PressUserKey(&v, Qt::Key_F2); }, u"母表正文编辑状态"_s},
+        {"parent report after 逐行打印状态", false, [](CVkbbView& v) { v.OnCmdMsg(ID_ROW_PRINT, nullptr); },
+         u"逐行打印状态"_s},
+        {"sub-table", true, [](CVkbbView&) {}, QString()},
+        {"sub-table after F4", true, [](CVkbbView& v) { PressUserKey(&v, Qt::Key_F4); }, u"取数公式编辑状态"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList subFiles;
+        const QString report = makeReportWithSubTables(subFiles);
+        const QString path = c.subTable ? subFiles[1] : report;
+        CVkbbDoc* doc = open(path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->bSubTable, c.subTable ? 1 : 0);
+        CVkbbChildFrm* frame = doc->GetFrame();
+        frame->resize(800, 600);
+        frame->show();
+        Settle();
+        CVkbbView* view = frame->GetActiveView();
+        ASSERT_TRUE(view);
         view->setFocus();
+        QLabel* pane = frame->GetStatusPane(0);
+        ASSERT_TRUE(pane);
+        c.before(*view);
         Settle();
-        PromptScript prompts;
-        PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
-        Settle();
-        EXPECT_EQ(prompts.messages(), QStringList());
-        EXPECT_TRUE(pane->text().startsWith(u"存盘成功！"_s)) << pane->text().toStdString();
-        EXPECT_EQ(LoadedFile(path).GetCell(1, 1), text);
+        if (!c.said.isEmpty()) {
+            EXPECT_EQ(pane->text(), c.said);
+            EXPECT_TRUE(pane->isVisible());
+        }
+        for (const QString& text : {u"b"_s, u"c"_s}) {
+            SCOPED_TRACE(text.toStdString());
+            doc->SetCellText(1, 1, text);
+            // The save's wait box took the window's activation with it; a click gives it back.
+            QApplication::setActiveWindow(frame->window());
+            view->setFocus();
+            Settle();
+            PromptScript prompts;
+            PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
+            Settle();
+            EXPECT_EQ(prompts.messages(), QStringList());
+            // Written: a sub-table's own texts to its file, the other layers to the report's.
+            const int layer = doc->nLayer;
+            const QString stored = layer == 3 ? LoadedFile(path).GetCell(1, 1)
+                                              : CVkbbData::GetLayer(LoadedFile(report).GetCell(1, 1), layer);
+            EXPECT_EQ(stored, text) << layer;
+            // Seen: the pane itself shows, no passing message of the bar covers it.
+            EXPECT_TRUE(pane->text().startsWith(u"存盘成功！"_s)) << pane->text().toStdString();
+            EXPECT_TRUE(pane->isVisible());
+            EXPECT_EQ(frame->GetStatusBar()->currentMessage(), QString());
+            pane->clear();
+        }
+        // A save the operator cancels at the file chooser is no save.
+        {
+            PromptScript prompts;
+            prompts.answerFile(QString());
+            doc->OnCmdMsg(ID_FILE_SAVE_AS_REPORT, nullptr);
+            Settle();
+        }
+        EXPECT_EQ(pane->text(), QString());
+        close(doc);
     }
-    // A save the operator cancels at the file chooser is no save.
-    pane->clear();
-    {
-        PromptScript prompts;
-        prompts.answerFile(QString());
-        doc->OnCmdMsg(ID_FILE_SAVE_AS_REPORT, nullptr);
-        Settle();
-    }
-    EXPECT_EQ(pane->text(), QString());
-    close(doc);
 }
 
 } // namespace
