@@ -425,8 +425,8 @@ TEST_F(BbCalcTest, ACellReadingAFailedCellFailsAndItsAuditRuleIsNotChecked)
         QStringList labels;
         for (const CBbCalcFailure& f : run.m_failures)
             labels << f.label;
-        EXPECT_EQ(labels, c.failed);
-        ASSERT_FALSE(run.m_failures.isEmpty());
+        // The reasons below are read by place: a list of another length ends the test here.
+        ASSERT_EQ(labels, c.failed);
         EXPECT_EQ(run.m_failures[0].reason, u"科目“9999”不存在"_s);
         EXPECT_EQ(run.m_failures[1].reason, u"引用了计算失败的单元格A1"_s);
         EXPECT_EQ(run.m_values[7], QString());

@@ -81,6 +81,33 @@ TEST(VkbbViewEdit, AFormulaThatDoesNotReadIsToldWhenItsCellOrLayerIsLeft)
     EXPECT_EQ(prompts.messages().size(), 3);
 }
 
+// In a sub-table, which is what the calculation runs on, a typed formula is tried as the
+// calculation would try it when its cell is left: a function name read in part is told with
+// where it stopped. In the report itself only the form is checked (its formulas have no month
+// of their own).
+TEST(VkbbViewEdit, InASubTableATypedFormulaIsTriedWhenItsCellIsLeft)
+{
+    const struct {
+        int subTable;
+        QStringList told;
+    } cases[] = {
+        {1, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 12 个字符处：函数名出错！"_s}},
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subTable);
+        Sheet s;
+        s.doc.bSubTable = c.subTable;
+        s.doc.nLayer = 1;
+        PromptScript prompts;
+        s.Type(u"fjd(1002,1)"_s);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+        s.Key(Qt::Key_Down);
+        ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 1));
+        EXPECT_EQ(prompts.messages(), c.told);
+    }
+}
+
 // In the sub-table's text a cell that shows the parent's text takes nothing: typing there
 // changes nothing and makes no undo step, so the redo stays.
 TEST(VkbbViewEdit, TypingThatChangesNothingMakesNoUndoStep)
