@@ -148,8 +148,9 @@ bool CAstCardDoc::QueryBeforeLoad(bool)
     QString chosen;
     if (!PickSubject(*m_pDatabase, 2, m_strGroupCode, nullptr, chosen))
         return false;
+    // The group's name is read as the window fills: a file another operator holds then is
+    // tried again with the group chosen, not from the choice.
     m_strGroupCode = chosen;
-    ReadGroup();
     return true;
 }
 
@@ -163,6 +164,12 @@ void CAstCardDoc::ReadGroup()
         m_group.Code() = m_strGroupCode;
         m_group.Name().clear();
     }
+}
+
+bool CAstCardDoc::OnNewDocument()
+{
+    ReadGroup();
+    return CVkCardDoc::OnNewDocument();
 }
 
 void CAstCardDoc::OnOpenFrame()

@@ -32,6 +32,8 @@ public:
     void OnInitDocument() override;
     // The group subject (any level); false when the operator cancels.
     bool QueryBeforeLoad(bool bOpen) override;
+    // The chosen group's name, read as the window fills.
+    bool OnNewDocument() override;
     // Loads the card of the card code with its ledger figures (an unknown code stays on the
     // empty card) and builds the sheet without values.
     void OnOpenFrame() override;

@@ -171,56 +171,72 @@ CVkDoc* CVkDocTemplate::OpenHandlingEngineErrors(const std::function<CVkDoc*()>&
     }
 }
 
-CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
+CVkDoc* CVkDocTemplate::OpenAsked(const VkDocEntry& entry, bool bOpen, const std::function<bool(CVkDoc&)>& ask,
+                                   const std::function<CVkDoc*(std::unique_ptr<CVkDoc>&)>& goOn)
 {
     const BusyWorkScope work(QStringLiteral("打开") + entry.strName);
-    return OpenHandlingEngineErrors([&] { return OpenEntryOnce(entry, bOpen, bMakeVisible, bPropertiesOnly); });
+    std::unique_ptr<CVkDoc> answered;
+    return OpenHandlingEngineErrors([&]() -> CVkDoc* {
+        if (!answered) {
+            std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, bOpen);
+            if (!document || !ask(*document))
+                return nullptr;
+            answered = std::move(document);
+        }
+        return goOn(answered);
+    });
 }
 
-CVkDoc* CVkDocTemplate::OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
+CVkDoc* CVkDocTemplate::OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly)
 {
-    std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, bOpen);
-    if (!document)
-        return nullptr;
-    if (!bPropertiesOnly && !document->QueryBeforeLoad(bOpen))
-        return nullptr;
-    document->BuildGrid();
-    if (!bPropertiesOnly)
-        return FinishOpen(bOpen, document.release(), bMakeVisible);
-    RunPropertySheet(document.get());
-    return nullptr;
+    return OpenAsked(
+        entry, bOpen, [&](CVkDoc& document) { return bPropertiesOnly || document.QueryBeforeLoad(bOpen); },
+        [&](std::unique_ptr<CVkDoc>& document) -> CVkDoc* {
+            document->BuildGrid();
+            if (!bPropertiesOnly)
+                return FinishAnswered(bOpen, document, bMakeVisible);
+            RunPropertySheet(document.get());
+            return nullptr;
+        });
 }
 
 CVkDoc* CVkDocTemplate::OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible)
 {
-    const BusyWorkScope work(QStringLiteral("打开") + entry.strName);
-    return OpenHandlingEngineErrors([&]() -> CVkDoc* {
-        std::unique_ptr<CVkDoc> document = CreateInitialisedDocument(entry, true);
-        if (!document)
-            return nullptr;
-        if (!document->OpenWithParams(params) && !document->QueryBeforeLoad(true))
-            return nullptr;
-        document->BuildGrid();
-        return FinishOpen(true, document.release(), bMakeVisible);
-    });
+    return OpenAsked(
+        entry, true,
+        [&](CVkDoc& document) { return document.OpenWithParams(params) || document.QueryBeforeLoad(true); },
+        [&](std::unique_ptr<CVkDoc>& document) {
+            document->BuildGrid();
+            return FinishAnswered(true, document, bMakeVisible);
+        });
 }
 
 CVkDoc* CVkDocTemplate::FinishOpen(bool bOpen, CVkDoc* doc, bool bMakeVisible)
 {
     std::unique_ptr<CVkDoc> document(doc);
+    return FinishAnswered(bOpen, document, bMakeVisible);
+}
+
+CVkDoc* CVkDocTemplate::FinishAnswered(bool bOpen, std::unique_ptr<CVkDoc>& document, bool bMakeVisible)
+{
     CVkChildFrm* frame = CreateNewFrame(document.get(), nullptr);
     if (!frame) {
         ReportCreationFailure();
+        document.reset();
         return nullptr;
     }
     // From here on the frame owns the document.
     document->setParent(frame);
     document->m_pFrame = frame;
     CVkDoc* result = document.release();
-    // An engine error while the window fills leaves no half-made window behind.
+    // An engine error while the window fills leaves no half-made window behind; the document
+    // comes back out of it, still holding what its query was answered with.
     try {
         return FillNewFrame(bOpen, result, frame, bMakeVisible);
     } catch (const JetError&) {
+        result->setParent(nullptr);
+        result->m_pFrame = nullptr;
+        document.reset(result);
         delete frame;
         throw;
     }

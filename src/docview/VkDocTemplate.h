@@ -29,7 +29,8 @@ public:
     // From the template list: bOpen 1 opens existing data, 0 creates; bPropertiesOnly only
     // builds the document for its property sheet and discards it. Null when nothing opened.
     // An engine error ends the opening without a window: a file another operator holds shows
-    // the busy message, whose 重试 opens the window again; any other error is named.
+    // the busy message, whose 重试 opens the window again (once its query was answered, with
+    // that answer: the query is not asked again); any other error is named.
     CVkDoc* OpenEntry(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
     // From program code, with the parameters for OpenWithParams; engine errors as OpenEntry.
     CVkDoc* OpenEntryWithParams(const VkDocEntry& entry, const QStringList& params, bool bMakeVisible);
@@ -49,9 +50,9 @@ public:
     std::int32_t m_bCopyable = 0;
     QList<VkDocEntry> m_entries;
     QStringList m_conditions;
-    // Set while an opening is tried again after an engine error (重试): the new document keeps
-    // the conditions the failed try read and its query stored, so that the query comes back
-    // where the operator left it instead of at the settings last saved.
+    // Set while an opening is tried again after an engine error (重试) that came before its
+    // query was answered: the new document keeps the conditions the failed try read, so that
+    // the query comes back where the operator left it instead of at the settings last saved.
     bool m_bRetryingOpen = false;
 
 private:
@@ -64,7 +65,14 @@ private:
     // Runs an opening; on an engine error VkDatabaseErrorBox, whose 重试 runs it again with
     // m_bRetryingOpen set.
     CVkDoc* OpenHandlingEngineErrors(const std::function<CVkDoc*()>& open);
-    CVkDoc* OpenEntryOnce(const VkDocEntry& entry, bool bOpen, bool bMakeVisible, bool bPropertiesOnly);
+    // Opens `entry` under the busy message naming it: a new document, `ask`ed its conditions
+    // (false: nothing opens), then `goOn` with it. The busy message's 重试 before the answer asks
+    // again; after it, goes on with the document answered, never asking again.
+    CVkDoc* OpenAsked(const VkDocEntry& entry, bool bOpen, const std::function<bool(CVkDoc&)>& ask,
+                      const std::function<CVkDoc*(std::unique_ptr<CVkDoc>&)>& goOn);
+    // FinishOpen of a document held by the caller: on an engine error the document, taken
+    // out of the frame deleted, is handed back in `document` for the retry to go on with.
+    CVkDoc* FinishAnswered(bool bOpen, std::unique_ptr<CVkDoc>& document, bool bMakeVisible);
     // FinishOpen once the frame holds the document.
     CVkDoc* FillNewFrame(bool bOpen, CVkDoc* document, CVkChildFrm* frame, bool bMakeVisible);
 

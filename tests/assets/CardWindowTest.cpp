@@ -548,6 +548,67 @@ TEST_F(CardWindowTest, ARememberedCardThatIsGoneOpensEmptyWithItsCode)
 // Every fixed-asset command that meets a file another operator holds says "数据文件正忙，请稍后
 // 再试！" with 重试 and 取消, never the engine's text or a statement: 取消 leaves things as they
 // were, 重试 once the other has let go does what was asked.
+// 打开固定资产卡片: group 1601 is chosen where 1001 is proposed, and as the choice closes another
+// operator takes the year file alone. The window meets his hold once: the busy message naming
+// the work; 重试, once he is done, opens the window on 1601 with its cards without asking for
+// the group again; 取消 opens nothing.
+TEST_F(CardWindowTest, RetryAfterABusyOpenListsTheGroupChosenWithoutAskingAgain)
+{
+    constexpr int kTimeout = 1000, kBoxAfter = 200;
+    const BusyWaitTimings timings(kTimeout, kBoxAfter, &db());
+    CVkDocTemplate* t = cardTemplate();
+    ASSERT_TRUE(t);
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        t->m_conditions = {u"1001"_s, QString()};
+        std::unique_ptr<OtherOperatorLock> held;
+        int asked = 0;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            ++asked;
+            auto& dialog = static_cast<CZwSubtDlg&>(d);
+            dialog.GetCodeList().ClearSelection();
+            dialog.m_strLevelCode = u"1601"_s;
+            dialog.CloseOK();
+            held = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+            ASSERT_TRUE(held->held());
+        });
+        // Asked again, the operator would take what it proposes.
+        script.then([&](CVkDlg& d) {
+            ++asked;
+            static_cast<CZwSubtDlg&>(d).CloseOK();
+        });
+        BusyWaitWatch watch;
+        watch.start(nullptr);
+        PromptScript prompts;
+        prompts.answer(answer, [&] {
+            watch.asked();
+            held.reset();
+        });
+        auto* doc = dynamic_cast<CAstCardDoc*>(t->OpenEntry(t->m_entries[0], true, true, false));
+        held.reset();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], db().GetName())) << prompts.messages()[0].toStdString();
+        EXPECT_TRUE(prompts.messages()[0].startsWith(u"打开固定资产卡片："_s)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(watch.boxesAsked, 1);
+        EXPECT_EQ(watch.boxes, 1) << "the opening waited again";
+        EXPECT_EQ(asked, 1) << "the group was asked for again";
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(doc, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_strGroupCode, u"1601"_s);
+        EXPECT_EQ(item<QLineEdit>(doc, 1013)->text(), u"1601"_s);
+        EXPECT_EQ(item<QLineEdit>(doc, 1014)->text(), u"固定资产"_s);
+        EXPECT_EQ(rows(doc->GetListView()), (QStringList{u"1601-1 车床"_s, u"1601-2 厂房"_s, u"1601-3 汽车"_s}));
+        doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
 {
     // A short wait, with the waiting box early in it and room enough after its delay for a

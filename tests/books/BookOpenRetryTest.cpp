@@ -1,6 +1,6 @@
 // The account book opened through its window template while another operator holds the year
 // file: the query 查询选取账户 is answered, the book then meets the hold, and 重试 once he has
-// let go opens the book of the account chosen, with the query back where it was left.
+// let go opens the book of the account and months chosen, without asking again.
 #include "BookWindowSupport.h"
 #include "support/OtherOperatorLock.h"
 
@@ -40,9 +40,8 @@ protected:
 
 // The operator goes into 5502 and picks 5502-3 for months 02 to 04; as the query closes,
 // another operator takes the file alone. The book meets his hold: the busy message with 重试.
-// 重试 once he is done brings the query back at 5502-3 and its months (not at the top), and
-// its 确定 opens the book of 5502-3.
-TEST_F(BookOpenRetryTest, RetryAfterABusyOpenAsksAgainAtTheChosenAccount)
+// 重试 once he is done opens the book of 5502-3 for 02 to 04: the query is not asked again.
+TEST_F(BookOpenRetryTest, RetryAfterABusyOpenOpensTheBookChosenWithoutAskingAgain)
 {
     CVkDocTemplate* books = bookTemplate();
     ASSERT_TRUE(books && !books->m_entries.isEmpty());
@@ -65,10 +64,15 @@ TEST_F(BookOpenRetryTest, RetryAfterABusyOpenAsksAgainAtTheChosenAccount)
         held = std::make_unique<OtherOperatorLock>(db.GetName(), "EXCLUSIVE");
         ASSERT_TRUE(held->held());
     });
+    // Were the query asked again, it would be answered at the top account as it stands.
     script.then([&](CVkDlg& d) {
         auto& dialog = static_cast<CZwSubtDlg&>(d);
         shown.push_back(shownBy(dialog));
-        dialog.CloseOK();  // as it stands
+        dialog.GetCodeList().ClearSelection();
+        dialog.GetDlgItemAs<QLineEdit>(1000)->setText(u"1001"_s);
+        dialog.GetDlgItemAs<QLineEdit>(1001)->setText(u"01"_s);
+        dialog.GetDlgItemAs<QLineEdit>(1009)->setText(u"12"_s);
+        dialog.CloseOK();
     });
     PromptScript prompts;
     prompts.answer(IDRETRY, [&] { held.reset(); });
@@ -79,11 +83,8 @@ TEST_F(BookOpenRetryTest, RetryAfterABusyOpenAsksAgainAtTheChosenAccount)
     const std::unique_ptr<QWidget> frame(opened->GetFrame());
     EXPECT_EQ(prompts.messages(), QStringList{kBusy});
     EXPECT_EQ(prompts.pending(), 0);
-    EXPECT_EQ(script.pending(), 0);
-    ASSERT_EQ(shown.size(), 2u) << "the query was not asked again";
-    EXPECT_EQ(shown[1].current, u"5502-3"_s) << "the query came back at " << shown[1].current.toStdString();
-    EXPECT_EQ(shown[1].selected, u"5502-3"_s);
-    EXPECT_EQ(shown[1].start + u'-' + shown[1].end, u"02-04"_s);
+    ASSERT_EQ(shown.size(), 1u) << "the query was asked again, at " << shown.back().current.toStdString();
+    EXPECT_EQ(script.pending(), 1);
 
     auto* book = dynamic_cast<CZwSanLDoc*>(opened);
     ASSERT_TRUE(book);
