@@ -263,6 +263,7 @@ void CForthView::Refresh()
     ClearUndoHistory(QStringLiteral("已重新读入，此前的修改不能再撤消"));
     doc->EvalAllRows();
     doc->FormatNumberColumns();
+    FitColumnsToTexts();
     InvalidateSums();
     if (m_nRow > GetTextRowCount() - 1 && m_strArea == kText)
         m_nRow = m_nAnchorRow = GetTextRowCount() - 1;

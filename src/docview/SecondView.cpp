@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -226,6 +227,35 @@ void CSecondView::DrawTopArea(CVkGridDC& dc)
     DrawHeaderBlocks(dc, m_template, QStringLiteral("FORMHEAD"), QStringLiteral("MID"));
 }
 
+int CSecondView::PlaceCellText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                               const QString& area, QRect* clip)
+{
+    const QRect cell = GetCellRect(row, position, area, &dc);
+    const QFontMetricsF metrics(GetAreaFont(area, dc), dc.device());
+    const int t = int(std::ceil(metrics.horizontalAdvance(text)));
+    // Half a character height of air on each side, as far as the text leaves room for it: a
+    // figure or a code is cut only when it is wider than its whole cell.
+    const int pad = std::clamp((cell.width() - t) / 2, 0, int(metrics.height()) / 2);
+    const int innerLeft = cell.left() + pad;
+    const int innerRight = cell.left() + cell.width() - pad;
+    if (clip)
+        *clip = cell;
+    if (alignment == QLatin1String("RIGHT"))
+        return innerRight - t;
+    if (alignment == QLatin1String("MID"))
+        return innerLeft + (innerRight - innerLeft - t) / 2;
+    return innerLeft;
+}
+
+bool CSecondView::CellTextIsWhole(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                                  const QString& area)
+{
+    QRect clip;
+    const int x = PlaceCellText(row, position, dc, text, alignment, area, &clip);
+    const int t = int(std::ceil(QFontMetricsF(GetAreaFont(area, dc), dc.device()).horizontalAdvance(text)));
+    return x >= clip.left() && x + t <= clip.left() + clip.width();
+}
+
 void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
                                const QString& area, int yOffset)
 {
@@ -236,27 +266,48 @@ void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QStri
     }
     const QRect cell = GetCellRect(row, position, area, &dc);
     const QFont font = GetAreaFont(area, dc);
-    const QFontMetrics metrics(font, dc.device());
-    const int h = metrics.height();
-    const int innerLeft = cell.left() + h / 2;
-    const int innerRight = cell.left() + cell.width() - h / 2;
-    const int t = metrics.horizontalAdvance(text);
-    int x = innerLeft;
-    if (alignment == QLatin1String("RIGHT"))
-        x = innerRight - t;
-    else if (alignment == QLatin1String("MID"))
-        x = innerLeft + (innerRight - innerLeft - t) / 2;
+    QRect clip;
+    const int x = PlaceCellText(row, position, dc, text, alignment, area, &clip);
     QPainter& p = *dc.painter;
     p.save();
     // The screen clears the cell before its text; paper starts blank, and a fill there would
     // cover the rules around the cell where the preview scales them below a pixel.
     if (!dc.printing)
         p.fillRect(cell, Qt::white);
-    p.setClipRect(QRect(cell.left(), cell.top(), std::max(0, innerRight - 1 - cell.left()), cell.height()));
+    p.setClipRect(clip);
     p.setFont(font);
     p.setPen(ColorFromColorref(GetFieldColor(position, row, area)));
     TextOutAt(p, x, y, text);
     p.restore();
+}
+
+void CSecondView::DrawTableNote(CVkGridDC& dc)
+{
+    if (!IsOverlayPrint(dc))
+        CVkFormView::DrawTableNote(dc);
+}
+
+void CSecondView::FitColumnsToTexts()
+{
+    const int c = GetCharUnit(kText, false);
+    if (c <= 0)
+        return;
+    QList<int> widths = GetColumnWidths();
+    bool widened = false;
+    for (int j = 0; j < int(widths.size()); ++j) {
+        int widest = 0;
+        for (int r = 0; r < GetTextRowCount(); ++r)
+            widest = std::max(widest, MeasureText(ShownCellText(r, j), kText, false));
+        // A cell spans (width + 1) character units less its rules (GetCellRect), and the
+        // painter measures to the next whole pixel.
+        const int needed = (widest + 4 + c - 1) / c - 1;
+        if (widths[j] < needed) {
+            widths[j] = needed;
+            widened = true;
+        }
+    }
+    if (widened)
+        SetTextColumns(int(widths.size()), widths);
 }
 
 QStringList CSecondView::SplitBlockWords(const QString& words)

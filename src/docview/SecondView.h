@@ -71,12 +71,22 @@ public:
     using CVkFormView::DrawNoteText;
     virtual void DrawNoteText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
                               const QString& area, int yOffset);
+    // Where DrawNoteText starts a text in a cell (not "PERCENT") and what it clips the text
+    // to; whether the text lies within that clip, so that nothing of it is cut.
+    int PlaceCellText(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                      const QString& area, QRect* clip = nullptr);
+    bool CellTextIsWhole(int row, int position, CVkGridDC& dc, const QString& text, const QString& alignment,
+                         const QString& area);
     // Like the base's title line; derived views may draw titles their own way.
     virtual void DrawCellText(int row, CVkGridDC& dc, const QString& text, const QString& alignment,
                               const QString& area);
 
     // ---- layout
     void ApplyTemplateLayout();
+    // A column narrower than the widest text it shows on the screen is widened to hold it.
+    void FitColumnsToTexts() override;
+    // Not on a pre-printed form.
+    void DrawTableNote(CVkGridDC& dc) override;
     // Caches, for one paint on one device, the rows per page, the column positions and the
     // TEXT rows' top and pitch, so per-cell geometry is a look-up.
     void PrepareLayout(CVkGridDC& dc);

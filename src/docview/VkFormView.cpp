@@ -133,6 +133,7 @@ void CVkFormView::SyncColumnWidths()
     } else {
         saved = QList<std::int32_t>(m_columnWidths.begin(), m_columnWidths.end());
     }
+    FitColumnsToTexts();
 }
 
 void CVkFormView::ReloadCurrentCell()
@@ -284,6 +285,51 @@ void CVkFormView::OnLeaveCell(int, int, const QString&) {}
 void CVkFormView::DrawNoteText(int, int, int, const QString&) {}
 bool CVkFormView::CanAppendRows() { return true; }
 void CVkFormView::PreparePrintLayout() {}
+
+void CVkFormView::FitColumnsToTexts() {}
+
+QString CVkFormView::GetTableNote()
+{
+    return {};
+}
+
+void CVkFormView::DrawTableNote(CVkGridDC& dc)
+{
+    // Under the table of the last page only; the room is kept on every page.
+    if (!dc.printing || m_printNoteLines.isEmpty() || dc.firstRow + GetRowsPerPage(true) < m_nTextRows)
+        return;
+    int L, T, R, B;
+    GetMargins(true, L, T, R, B);
+    for (int i = 0; i < m_printNoteLines.size(); ++i)
+        DrawTextAt(dc, L, GetRowY(i, &dc, QStringLiteral("NOTE")), m_printNoteLines[i], QStringLiteral("NOTE"));
+}
+
+QStringList CVkFormView::WrapTableNote(int width)
+{
+    QStringList lines;
+    const QString note = GetTableNote();
+    if (note.isEmpty() || width <= 0)
+        return lines;
+    const QStringList sentences = note.split(u'；', Qt::SkipEmptyParts);
+    for (int k = 0; k < sentences.size(); ++k) {
+        const QString sentence = sentences[k] + (k + 1 < sentences.size() ? QStringLiteral("；") : QString());
+        QString line;
+        for (int i = 0; i < sentence.size(); ++i) {
+            // A character and its low surrogate stay together.
+            const int n = sentence[i].isHighSurrogate() && i + 1 < sentence.size() ? 2 : 1;
+            const QString next = sentence.mid(i, n);
+            if (!line.isEmpty() && MeasureText(line + next, QStringLiteral("NOTE"), true) > width) {
+                lines << line;
+                line.clear();
+            }
+            line += next;
+            i += n - 1;
+        }
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
 bool CVkFormView::GetDocumentTitle(QString&) { return false; }
 
 void CVkFormView::ResetView()

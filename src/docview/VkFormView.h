@@ -183,6 +183,17 @@ public:
     void AppendTextRow();
     virtual bool CanAppendRows();
     virtual void PreparePrintLayout();
+    // A note under the table (what it leaves out, say): printed below the tail lines of the
+    // last page, a line for each sentence, wrapped to the table's width. The base has none.
+    virtual QString GetTableNote();
+    virtual void DrawTableNote(CVkGridDC& dc);
+    // The note's lines no wider than `width` on the printer.
+    QStringList WrapTableNote(int width);
+    // The note's lines of the last print prepared.
+    const QStringList& GetPrintedNoteLines() const { return m_printNoteLines; }
+    // Run when the column widths are set from the template or the stored print format: a
+    // view widens what its texts need.
+    virtual void FitColumnsToTexts();
 
     virtual void OnInitialUpdate();
     // Paints the whole form (screen or printer).
@@ -501,6 +512,7 @@ private:
 
     int m_nTextRows = 1, m_nFormHeadRows = 0, m_nFormFootRows = 0, m_nHeadLines = 0, m_nFootLines = 0;
     QList<int> m_columnWidths;
+    QStringList m_printNoteLines;
     QList<QList<QPoint>> m_headItems, m_footItems;
     QMenu* m_pContextMenu = nullptr;
     QTimer* m_pCaretTimer = nullptr;

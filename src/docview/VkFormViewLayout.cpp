@@ -90,7 +90,8 @@ int CVkFormView::GetFixedHeight(bool printing)
     return t + b + GetFontHeight(QStringLiteral("TOPIC"), printing)
         + m_nHeadLines * GetFontHeight(QStringLiteral("HEAD"), printing)
         + m_nFootLines * GetFontHeight(QStringLiteral("FOOT"), printing) + (m_nFormHeadRows + m_nFormFootRows) * text
-        + g * (m_nFormHeadRows + m_nHeadLines + m_nFootLines + m_nFormFootRows + 2);
+        + g * (m_nFormHeadRows + m_nHeadLines + m_nFootLines + m_nFormFootRows + 2)
+        + (printing ? int(m_printNoteLines.size()) * (GetFontHeight(QStringLiteral("FOOT"), true) + g) : 0);
 }
 
 bool CVkFormView::GetTrueClientSize(QSize& size, QSize& scrollBars) const
@@ -225,6 +226,10 @@ int CVkFormView::GetRowY(int row, const CVkGridDC* dc, const QString& area)
     if (area == QLatin1String("FOOT") || area == QLatin1String("TAIL"))
         return formFootStart + m_nFormFootRows * (text + g)
             + row * (GetFontHeight(QStringLiteral("FOOT"), printing) + g);
+    // The table's note follows the FOOT lines in the FOOT font (the printed page only).
+    if (area == QLatin1String("NOTE"))
+        return formFootStart + m_nFormFootRows * (text + g)
+            + (m_nFootLines + row) * (GetFontHeight(QStringLiteral("FOOT"), printing) + g);
     return 0;
 }
 

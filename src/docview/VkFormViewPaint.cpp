@@ -90,8 +90,10 @@ void CVkFormView::OnDraw(CVkGridDC& dc)
         for (int item = 0; item < GetItemCount(line, foot); ++item)
             if (dc.NeedsPaint(GetCellRect(line, item, foot, &dc)))
                 DrawFieldValue(dc, line, item, foot);
-    if (dc.printing)
+    if (dc.printing) {
+        DrawTableNote(dc);
         return;
+    }
     // A HEAD or FOOT current cell; a TEXT one was drawn with its rows.
     if (m_strArea != QLatin1String("TEXT") && m_nColumn < GetItemCount(m_nRow, m_strArea)) {
         PaintEditCell(dc, m_nRow, m_nColumn, m_strArea);

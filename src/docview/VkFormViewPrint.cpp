@@ -43,6 +43,8 @@ bool CVkFormView::OnPreparePrinting(CPrintInfo& info)
     m_fPrinterScaleY = resolution[1] * 0.003937824;
     m_fPrinterFontScale = resolution[1] * 0.01;
     PreparePrintLayout();
+    // A little room to spare: the note is measured with the screen's metrics of the printer's font.
+    m_printNoteLines = WrapTableNote(GetTextWidth(true) * 19 / 20);
     const int pages = GetPageCount(true);
     if (pages < 1) {
         wait.Hide();

@@ -764,6 +764,12 @@ void CCkRptView::FillNoteWords(CFormHeadNote& note)
         CForthView::FillNoteWords(note);
 }
 
+QString CCkRptView::GetTableNote()
+{
+    const CCkRptDoc* doc = GetReportDoc();
+    return doc ? doc->m_strNote : QString();
+}
+
 void CCkRptView::AddRowToSums(int row, QList<double>& sums)
 {
     const CCkRptDoc* doc = GetReportDoc();

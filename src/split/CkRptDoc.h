@@ -115,6 +115,8 @@ public:
     void OnInitGrid() override;
     QString GetHeadFieldText(const QString& field) const;
     void FillNoteWords(CFormHeadNote& note) override;
+    // What the last load left out goes under the printed table as it goes to the status bar.
+    QString GetTableNote() override;
     // A row whose next row lies under it adds nothing: its figures are its children's.
     void AddRowToSums(int row, QList<double>& sums) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;

@@ -14,9 +14,11 @@
 
 #include <QComboBox>
 #include <QStatusBar>
+#include "docview/CellTextSupport.h"
 #include "ui/PrintTestSupport.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -678,6 +680,58 @@ TEST_F(CkRptDocTest, ASubjectSplitAfterAnOpeningGetsItsColumn)
         const QStringList shown = rows(*again);
         EXPECT_FALSE(shown.filter(u"0001|||0001|"_s).filter(u"|44"_s).isEmpty()) << shown.join(u'\n').toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the table leaves out is said on paper too: the note's sentences print under the
+// table, and no code or figure is cut in its cells, on the screen or on the page.
+TEST_F(CkRptDocTest, TheNotePrintsUnderTheTableAndNoCodeIsCut)
+{
+    Line other;  // of category 0: left out of a table of category 1
+    other.kno = u"1803"_s;
+    other.kno0 = u"001"_s;
+    other.dw = u"0001"_s;
+    other.my = 30;
+    other.tt = u"03"_s;
+    other.cer = u"0010"_s;
+    addLine(db(), other);
+    auto doc = open();
+    const QStringList sentences = doc->m_strNote.split(u'；');
+    ASSERT_EQ(sentences.size(), 2) << doc->m_strNote.toStdString();
+    CCkRptView view(doc.get());
+    view.ResetView();
+    view.resize(1000, 700);
+    view.OnInitialUpdate();
+
+    TempDir out;
+    const QString pdf = out.file(u"note.pdf"_s);
+    PdfPrintHost host(pdf, 150);
+    view.OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    if (qEnvironmentVariableIsSet("ZQ_RENDER_PAGES"))
+        RenderPdfPage(pdf, 1, RenderFolder() + u"/split-table-note"_s);
+    EXPECT_GE(view.GetPrintedNoteLines().size(), sentences.size());
+    // The page's text without its line breaks and blanks: wrapped sentences read whole.
+    QString page = PdfPageText(pdf, 1);
+    page.remove(QRegularExpression(u"\\s"_s));
+    for (const QString& sentence : sentences)
+        EXPECT_TRUE(page.contains(sentence)) << sentence.toStdString() << "\n" << page.toStdString();
+    // Below the table: after the last row's name and the tail line.
+    const QString lastName = doc->GetCell(doc->GetRowCount() - 1, doc->GetDataColumnIndex(CKR_NAME)).trimmed();
+    EXPECT_LT(page.indexOf(lastName), page.indexOf(sentences.first()));
+    EXPECT_LT(page.indexOf(u"制表："_s), page.indexOf(sentences.first()));
+
+    // Every cell whole where the view puts it: the codes of the first columns too.
+    int codes = 0;
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        for (int c = 0; c < doc->GetDataColumnCount(); ++c)
+            codes += view.ShownCellText(r, c) == u"01"_s || view.ShownCellText(r, c) == u"02"_s;
+    EXPECT_GT(codes, 0);
+    EXPECT_EQ(CutCells(view, *doc, false), QStringList());
+    EXPECT_EQ(CutCells(view, *doc, true), QStringList());
 }
 
 } // namespace

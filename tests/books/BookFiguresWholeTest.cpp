@@ -1,0 +1,93 @@
+// The figures of the quantity book and of the balance table with quantities are whole: every
+// cell's text lies inside its cell as the view places it, on the screen (in the view's own
+// font, at the window sizes a user meets) and on the printed page.
+#include "BookWindowSupport.h"
+
+#include "books/ZwFaShengEDoc.h"
+#include "docview/CellTextSupport.h"
+#include "ui/PrintTestSupport.h"
+
+namespace {
+
+class BookFiguresWholeTest : public BookWindowTest {
+protected:
+    void SetUp() override
+    {
+        BookWindowTest::SetUp();
+        // Figures with thousands separators in every quantity and amount column.
+        voucher(u"20070605"_s, u"B001"_s, u"大宗购料"_s,
+                {{u"1211"_s, 1, 5000000, 5000}, {u"2121"_s, -1, 5000000}});
+        voucher(u"20070606"_s, u"B002"_s, u"大宗领料"_s,
+                {{u"1211"_s, -1, 2500000, 2500.5}, {u"2121"_s, 1, 2500000}});
+    }
+
+    std::unique_ptr<CZwFaShengEDoc> openBalanceTable()
+    {
+        auto doc = std::make_unique<CZwFaShengEDoc>();
+        doc->m_nFlag = 106;
+        doc->m_nModule = 1;
+        doc->InitDocument();
+        doc->m_strStart = u"20070101"_s;
+        doc->m_strEnd = u"20071231"_s;
+        doc->m_strLevel = u"1"_s;
+        doc->m_nWithTurnover = 1;
+        doc->m_nLayout = doc->LayoutNumber();
+        doc->BuildGrid();
+        doc->OnOpenFrame();
+        return doc;
+    }
+};
+
+TEST_F(BookFiguresWholeTest, EveryFigureIsWholeOnTheScreenAndOnPaper)
+{
+    auto book = openBook(u"1211"_s);
+    ASSERT_TRUE(book);
+    auto table = openBalanceTable();
+    ASSERT_TRUE(table);
+    const struct {
+        const char* what;
+        CVkDoc* doc;
+        std::function<std::unique_ptr<CSecondView>()> view;
+    } cases[] = {
+        {"quantity book", book.get(), [&] { return std::unique_ptr<CSecondView>(new TestBookView(book.get())); }},
+        {"balance table with quantities", table.get(),
+         [&] { return std::unique_ptr<CSecondView>(new CZwFaShengEView(table.get())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The window as it opens in the main frame, and a narrow one that has no width to share out.
+        for (const QSize size : {QSize(1000, 700), QSize(560, 500)}) {
+            SCOPED_TRACE(size.width());
+            auto view = c.view();
+            view->ResetView();
+            view->resize(size);
+            view->OnInitialUpdate();
+            ASSERT_GT(view->GetTextRowCount(), 3);
+            EXPECT_EQ(CutCells(*view, *c.doc, false), QStringList());
+        }
+        auto view = c.view();
+        view->ResetView();
+        view->resize(1000, 700);
+        view->OnInitialUpdate();
+        TempDir out;
+        const QString pdf = out.file(u"figures.pdf"_s);
+        PdfPrintHost host(pdf, 150);
+        view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+        ASSERT_GE(PdfPageCount(pdf), 1);
+        EXPECT_EQ(CutCells(*view, *c.doc, true), QStringList());
+    }
+    // The month of the opening line of the book, whole on the page: "01", not "0" and a stub.
+    auto view = std::make_unique<TestBookView>(book.get());
+    view->ResetView();
+    view->resize(1000, 700);
+    view->OnInitialUpdate();
+    TempDir out;
+    PdfPrintHost host(out.file(u"month.pdf"_s), 150);
+    view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+    const int month = book->GetDataColumnIndex(BF_MONTH);
+    ASSERT_GE(month, 0);
+    EXPECT_EQ(view->ShownCellText(0, month), u"01"_s);
+    EXPECT_FALSE(CutCells(*view, *book, true).join(u' ').contains(u"0,%1:"_s.arg(month)));
+}
+
+} // namespace
