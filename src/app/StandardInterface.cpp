@@ -842,7 +842,10 @@ void CVkApp::OnExportStandard()
     CVkWaitBox wait;
     QString failure;
     const QString folder = dlg.GetFolder();
-    const bool done = ExportStandard(folder, &failure);
+    // A file another operator holds is tried again into the folder chosen; 取消 ends the command.
+    bool done = false;
+    if (!RunRetryingBusyFile([&] { done = ExportStandard(folder, &failure); }, m_pMainFrame.get()))
+        return;
     wait.Hide();
     if (!done) {
         VkMessageBox(QStringLiteral("导出标准接口数据失败：\n") + failure, MB_ICONERROR, QString(), m_pMainFrame.get());

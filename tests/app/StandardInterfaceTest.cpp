@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
@@ -6,6 +7,7 @@
 #include "admin/VkLoginCheck.h"
 #include "admin/VkNewYearFileDlg.h"
 #include "app/StandardInterface.h"
+#include "app/VkMainFrm.h"
 #include "app/VkDataType.h"
 #include "data/AccountCalendar.h"
 #include "data/TextFile.h"
@@ -423,6 +425,62 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     }
     EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
     EXPECT_TRUE(first->exportedTo.isEmpty());
+}
+
+// 导出 from the menu while another operator holds the year file alone: the folder is chosen, the
+// export waits once and says the file is busy; 重试, once he is done, exports into the folder
+// chosen without asking for one again; 取消 writes nothing anywhere.
+TEST_F(StandardInterfaceTest, RetryAfterABusyExportWritesIntoTheFolderChosenWithoutAskingAgain)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    app.GetYearFile().m_strOperatorNo = u"101"_s;
+    const BusyWaitTimings timings(1000, 200, &year());
+    const QString elsewhere = folders.path(u"别处"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        for (const QString& folder : {exchange, elsewhere})
+            for (const QString& name : {u"Format.int"_s, u"甲.txt"_s, u"乙.txt"_s})
+                QFile::remove(QDir(folder).filePath(name));
+        std::unique_ptr<OtherOperatorLock> held;
+        int asked = 0;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            ++asked;
+            ChooseFolder(exchange)(d);
+            held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
+            ASSERT_TRUE(held->held());
+        });
+        // Asked again, the operator would take another folder.
+        script.then([&](CVkDlg& d) {
+            ++asked;
+            ChooseFolder(elsewhere)(d);
+        });
+        BusyWaitWatch watch;
+        watch.start(nullptr);
+        PromptScript prompts;
+        AnswerTheBusyMessageLettingGo(prompts, answer, watch, held);
+        app.GetMainFrame()->SendCommand(43132);
+        held.reset();
+
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], path)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(watch.boxesAsked, 1);
+        EXPECT_EQ(watch.boxes, 1) << "the export waited again";
+        EXPECT_EQ(asked, 1) << "the folder was asked for again";
+        EXPECT_FALSE(QFile::exists(QDir(elsewhere).filePath(u"Format.int"_s)));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
+            EXPECT_FALSE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+            EXPECT_EQ(QDir(exchange).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            continue;
+        }
+        EXPECT_EQ(prompts.messages().mid(1),
+                  QStringList{u"标准接口数据已导出到：\n%1\n\n甲表2行，乙表0行。"_s.arg(exchange)});
+        EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), u"1001\t1.5\r\n1002\t-2.25\r\n"_s);
+        EXPECT_TRUE(QFile::exists(QDir(exchange).filePath(u"Format.int"_s)));
+    }
 }
 
 // The description is the export's last file: while the modules write theirs there is none

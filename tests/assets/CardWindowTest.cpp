@@ -581,10 +581,7 @@ TEST_F(CardWindowTest, RetryAfterABusyOpenListsTheGroupChosenWithoutAskingAgain)
         BusyWaitWatch watch;
         watch.start(nullptr);
         PromptScript prompts;
-        prompts.answer(answer, [&] {
-            watch.asked();
-            held.reset();
-        });
+        AnswerTheBusyMessageLettingGo(prompts, answer, watch, held);
         auto* doc = dynamic_cast<CAstCardDoc*>(t->OpenEntry(t->m_entries[0], true, true, false));
         held.reset();
         QCoreApplication::processEvents();

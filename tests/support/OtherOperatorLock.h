@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -192,6 +193,17 @@ inline void ExpectOneWaitThenTheBusyMessage(const BusyWaitWatch& watch, qint64 t
     EXPECT_TRUE(watch.boxHasCancel);
     EXPECT_EQ(watch.boxesAsked, 1) << "not one wait before the busy message";
     EXPECT_GE(watch.askedAt, timeoutMs) << "the busy message before the wait was over";
+}
+
+// Answers the busy message with `answer` (重试 or 取消): the watch notes that it came, and the
+// other operator lets go of the file first, so that 重试 finds it free.
+inline void AnswerTheBusyMessageLettingGo(PromptScript& prompts, int answer, BusyWaitWatch& watch,
+                                          std::unique_ptr<OtherOperatorLock>& held)
+{
+    prompts.answer(answer, [&watch, &held] {
+        watch.asked();
+        held.reset();
+    });
 }
 
 // Does what `press` says with the waiting box as soon as it shows (the first time), as the
