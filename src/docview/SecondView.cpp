@@ -298,9 +298,9 @@ void CSecondView::FitColumnsToTexts()
         int widest = 0;
         for (int r = 0; r < GetTextRowCount(); ++r)
             widest = std::max(widest, MeasureText(ShownCellText(r, j), kText, false));
-        // A cell spans (width + 1) character units less its rules (GetCellRect), and the
-        // painter measures to the next whole pixel.
-        const int needed = (widest + 4 + c - 1) / c - 1;
+        // The current cell's editor has width character units of room (GetItemWidth), the
+        // painted cell one more less its rules (GetCellRect).
+        const int needed = std::max((widest + c - 1) / c, (widest + 4 + c - 1) / c - 1);
         if (widths[j] < needed) {
             widths[j] = needed;
             widened = true;

@@ -11,7 +11,8 @@
 
 // The TEXT cells of a document-bound view whose text does not lie inside the cell where the
 // view's painter puts it, as "row,column:text": on the screen (the viewport's resolution) or
-// on the first printed page (150 dots per inch, as the tests print).
+// on the first printed page (150 dots per inch, as the tests print). On the screen the text
+// must also fit the room the current cell's editor gives it ("edit row,column:text").
 inline QStringList CutCells(CSecondView& view, const CVkDoc& doc, bool printing)
 {
     QImage device(16, 16, QImage::Format_RGB32);
@@ -30,6 +31,9 @@ inline QStringList CutCells(CSecondView& view, const CVkDoc& doc, bool printing)
             if (!text.isEmpty()
                 && !view.CellTextIsWhole(r, c, dc, text, doc.GetDataColumn(c).align, QStringLiteral("TEXT")))
                 cut << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(text);
+            if (!printing && view.MeasureText(text, QStringLiteral("TEXT"), false)
+                                 > view.GetItemWidth(c, false, QStringLiteral("TEXT"), r))
+                cut << QStringLiteral("edit %1,%2:%3").arg(r).arg(c).arg(text);
         }
     return cut;
 }
