@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -240,7 +241,14 @@ bool CVkNewAccountSetDlg::IsYearFileOf(const QFileInfo& file) const
     if (file.completeBaseName().size() != 4 || file.suffix().compare(ext, Qt::CaseInsensitive) != 0)
         return false;
     // The search looks into other people's folders: their files are recognised by reading only.
-    return CVkYearFile().Recognise(file.absoluteFilePath(), ext) != 0;
+    const QString path = file.absoluteFilePath();
+    if (m_looked)
+        if (const auto known = m_looked->constFind(path); known != m_looked->cend())
+            return *known;
+    const bool recognised = CVkYearFile().Recognise(path, ext) != 0;
+    if (m_looked)
+        m_looked->insert(path, recognised);
+    return recognised;
 }
 
 void CVkNewAccountSetDlg::FillYears(const QString& folder)
@@ -282,6 +290,8 @@ void CVkNewAccountSetDlg::OnSearch()
     m_pYears->clear();
     m_bSearching = true;
     m_bStop = false;
+    m_looked.emplace();
+    const auto forget = qScopeGuard([this] { m_looked.reset(); });
 
     if (!typed.isEmpty())
         SearchFolder(typed);

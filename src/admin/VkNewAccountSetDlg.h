@@ -4,7 +4,9 @@
 #include "ui/VkDlg.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+#include <optional>
 
 class CVkEdit;
 class QLabel;
@@ -78,4 +80,7 @@ private:
     bool m_bStop = false;
     QStringList m_mountPoints;
     QString m_strVolume;
+    // While a search runs: what each file looked into was found to be, so that a file another
+    // operator holds is waited for once by a search, not again by the years it then lists.
+    mutable std::optional<QHash<QString, bool>> m_looked;
 };

@@ -10,6 +10,7 @@
 #include "docview/GridPrintJob.h"
 #include "docview/VkDocTemplate.h"
 #include "formula/CaculateChild.h"
+#include "platform/Prompt.h"
 #include "ui/VkPrintDraw.h"
 
 #include <QListWidget>
@@ -579,10 +580,15 @@ void CForthView::ReopenEntry(bool bOpen)
     const VkDocEntry entry = doc->m_entry;
     CVkDocTemplate* docTemplate = doc->GetDocTemplate();
     QPointer<QWidget> frame = doc->GetFrame();
-    // The window is closed first (it asks about unsaved changes); the view may go with it.
-    doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
-    if (frame && frame->isVisible())
-        return;
+    // The window is closed first (it asks about unsaved changes); the view may go with it. A
+    // failure told meanwhile (the operator gave up on a file another operator holds, say) ends
+    // the command: the opening would only wait for the same file again.
+    {
+        const FailureReasonScope closing{QString()};
+        doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+        if ((frame && frame->isVisible()) || !closing.reason().isEmpty())
+            return;
+    }
     if (!docTemplate || !entry.bEnabled || (!bOpen && entry.bOpenOnly))
         return;
     if (docTemplate->OpenEntry(entry, bOpen, true, false))

@@ -2,7 +2,8 @@
 // window, and every button and list command of every dialog the layout sweep reaches. What meets the file says
 // "数据文件“2007.rwd”正忙，请稍后再试！" after the work's name, with 重试 and 取消 (declined here), never only 确定 and never the
 // engine's words; nothing swallows it (the command sweep's rule that every command shows
-// something holds behind the hold too); no menu's or tool bar's state reads the file; the
+// something holds behind the hold too); a command or a step waits for the hold once, never
+// again after the busy message's 取消; no menu's or tool bar's state reads the file; the
 // program stays up. Read with the layout check and the command sweep, whose machinery opens
 // the windows and answers their dialogs.
 #pragma once
@@ -115,6 +116,15 @@ const std::vector<QuietBehindHold>& QuietBehindHolds()
     return quiet;
 }
 
+// What is wrong with `waits` waits of one command or step behind the hold ("" when at most
+// one): after its one wait the busy message comes, and 取消 there ends it.
+QString WaitedAgain(int waits)
+{
+    return waits > 1 ? u"waited %1 times for the other operator's hold (one wait, then the busy message, whose 取消 "
+                       u"ends the command)"_s.arg(waits)
+                     : QString();
+}
+
 bool IsQuietBehindHold(const QString& step)
 {
     return std::any_of(QuietBehindHolds().begin(), QuietBehindHolds().end(),
@@ -151,6 +161,10 @@ protected:
         if (meetings->waits == waitsBefore)
             return;
         ++commandsMeetingTheHold;
+        if (const QString twice = WaitedAgain(meetings->waits - waitsBefore); !twice.isEmpty())
+            fail(where, u"%1 \"%2\" (command %3) %4"_s.arg(item.place, item.text.section(u'\t', 0, 0).remove(u'&'))
+                            .arg(item.id)
+                            .arg(twice));
         if (prompts->busyMessages == busyBefore && !IsQuietBehindHold(triggering))
             fail(where, u"%1 \"%2\" (command %3) met the other operator's hold and did not say the file is busy "
                         u"(it brought up: %4)"_s
@@ -187,9 +201,10 @@ TEST_F(BusyCommandSweepTest, EveryCommandBehindAnotherOperatorsHoldOffersRetry)
 // watch.
 class BusyButtonPresser {
 public:
-    // `met` gets each step that met the hold without the busy message, unless listed.
+    // `met` gets each step (and what is wrong) that met the hold without the busy message,
+    // unless listed, or that waited for it more than once.
     BusyButtonPresser(const QString& path, QString& now, int& pressed, const HoldMeetings& meetings, const int& busy,
-                      std::function<void(const QString&)> met)
+                      std::function<void(const QString&, const QString&)> met)
         : m_path(path), m_now(&now), m_pressed(&pressed), m_meetings(&meetings), m_busy(&busy), m_met(std::move(met))
     {
     }
@@ -253,6 +268,8 @@ public:
                 *now = u"dialog %1: %2"_s.arg(kind, what);
                 const QString current = *now;
                 const int waits = meetings->waits;
+                // The waits of the steps of a dialog this one opens are theirs.
+                const int inStepsBefore = state->waitsInSteps;
                 const int said = *busy;
                 // Questions are left with Esc and the close box: a 是/否 question so left
                 // answers 否, and nothing is deleted behind it.
@@ -268,11 +285,16 @@ public:
                 Settle();
                 for (const QString& problem : QuestionsNotLeftWithNo(declining, state->questionsLeft))
                     ADD_FAILURE() << current.toStdString() << ": " << problem.toStdString();
-                if (meetings->waits > waits) {
+                const int all = meetings->waits - waits;
+                const int own = all - (state->waitsInSteps - inStepsBefore);
+                state->waitsInSteps = inStepsBefore + all;
+                if (all > 0) {
                     ++state->meetingTheHold;
                     if (*busy == said && !IsQuietBehindHold(current))
-                        met(current);
+                        met(current, u"met the other operator's hold and did not say the file is busy"_s);
                 }
+                if (const QString twice = WaitedAgain(own); !twice.isEmpty())
+                    met(current, twice);
             };
             for (const auto& [list, id, text] : listCommands)
                 if (guard && guard->isVisible() && list)
@@ -326,13 +348,14 @@ private:
         int holds = 0;
         int meetingTheHold = 0;
         int questionsLeft = 0;
+        int waitsInSteps = 0;  // the waits of the steps ended so far
     };
     QString m_path;
     QString* m_now;
     int* m_pressed;
     const HoldMeetings* m_meetings;
     const int* m_busy;
-    std::function<void(const QString&)> m_met;
+    std::function<void(const QString&, const QString&)> m_met;
 
 public:
     // The steps that met the hold.
@@ -360,11 +383,11 @@ TEST_F(BusyDialogSweepTest, EveryDialogsButtonsBehindAnotherOperatorsHoldOfferRe
     const HoldMeetings meetings;
     LayoutChecker checker;
     DialogWatch watch(checker);
-    const BusyButtonPresser presser(yearPath, now, pressed, meetings, prompts.busyMessages, [&](const QString& step) {
-        if (const QString line = step + u": met the other operator's hold and did not say the file is busy"_s;
-            !findings.contains(line))
-            findings << line;
-    });
+    const BusyButtonPresser presser(yearPath, now, pressed, meetings, prompts.busyMessages,
+                                    [&](const QString& step, const QString& problem) {
+                                        if (const QString line = step + u": "_s + problem; !findings.contains(line))
+                                            findings << line;
+                                    });
     watch.explore = presser;
     QStringList reached;
     reachEverything(checker, watch, reached);
