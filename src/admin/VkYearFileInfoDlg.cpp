@@ -83,6 +83,9 @@ bool CVkYearFileInfoDlg::OnInitDialog()
     m_strT1 = m_yearFile.GetT1();
     CVkAppServices* services = GetAppServices();
     m_bLogOn = services ? services->IsLogOn() : true;
+    // The empty field says what it takes before anything is typed.
+    if (const int length = services ? services->GetOwnUnitCodeLength() : 0; length > 0)
+        m_pAN->setPlaceholderText(QStringLiteral("%1位数字").arg(length));
     CVkDlg::OnInitDialog();
     UpdateOkButton();
     return true;
@@ -109,6 +112,20 @@ bool CVkYearFileInfoDlg::DoDataExchange(bool saveAndValidate)
     return true;
 }
 
+QString CVkYearFileInfoDlg::UnitCodeRefusal(const QString& code)
+{
+    CVkAppServices* services = GetAppServices();
+    const int length = services ? services->GetOwnUnitCodeLength() : 0;
+    if (code.isEmpty() || length <= 0)
+        return QString();
+    bool digits = code.size() == length;
+    for (QChar ch : code)
+        digits = digits && ch >= u'0' && ch <= u'9';
+    if (digits)
+        return QString();
+    return QStringLiteral("标识码应为%1位数字，现为“%2”，请重输！").arg(length).arg(code);
+}
+
 void CVkYearFileInfoDlg::UpdateOkButton()
 {
     if (!m_pOk)
@@ -129,6 +146,15 @@ bool CVkYearFileInfoDlg::ValidateInput()
     UpdateOkButton();
     if (!m_pOk->isEnabled())
         return false;
+    // The code is what another unit's program knows this set's reported data by: one it cannot
+    // take is refused here, where it is typed, rather than at the first report.
+    if (m_strAN != m_yearFile.GetAccountSetNo())
+        if (const QString refusal = UnitCodeRefusal(m_strAN); !refusal.isEmpty()) {
+            VkMessageBox(refusal, MB_ICONERROR, QString(), this);
+            m_pAN->setFocus();
+            m_pAN->selectAll();
+            return false;
+        }
     try {
         m_database.Execute(QStringLiteral("Update Systab Set NA=?,AN=?,KJ=?,T1=?"), {m_strNA, m_strAN, m_strKJ, m_strT1},
                            dbFailOnError);

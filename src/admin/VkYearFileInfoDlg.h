@@ -19,6 +19,9 @@ public:
 
     // "&S.确认" only when something changed and the unit name and the supervisor are given.
     void UpdateOkButton();
+    // Why a typed identification code cannot be stored ("" when it can): it must be as many
+    // digits as the modules' unit code length; empty stays allowed (none given yet).
+    static QString UnitCodeRefusal(const QString& code);
 
     QString m_strYear;
     QString m_strKJ;

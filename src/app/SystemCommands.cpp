@@ -265,6 +265,14 @@ QList<int> CVkApp::GetCarryForwardPrerequisites(int module, int number)
     return owner ? owner->GetCarryForwardPrerequisites(number) : QList<int>();
 }
 
+int CVkApp::GetOwnUnitCodeLength()
+{
+    for (CVkDataType* module : m_modules)
+        if (const int length = module->GetOwnUnitCodeLength(); length > 0)
+            return length;
+    return 0;
+}
+
 bool CVkApp::CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
                                QWidget* progress)
 {

@@ -192,6 +192,7 @@ public:
     bool CarryForwardTable(int module, int number, const QString& tables, JetDb& source, JetDb& target,
                            QWidget* progress) override;
     QList<int> GetCarryForwardPrerequisites(int module, int number) override;
+    int GetOwnUnitCodeLength() override;
     void SetLogOn(bool on) override { m_bLogOn = on; }
     CVkDlgPlacement& GetDlgPlacement() override { return m_dlgPlacement; }
 

@@ -51,6 +51,7 @@ void CVkDataType::CopyNewYearTables(JetDb&, JetDb&) {}
 void CVkDataType::GetCarryForwardTables(QList<int>&, QStringList&, QStringList&) {}
 bool CVkDataType::CarryForwardTable(int, const QString&, JetDb&, JetDb&, QWidget*) { return true; }
 QList<int> CVkDataType::GetCarryForwardPrerequisites(int) { return {}; }
+int CVkDataType::GetOwnUnitCodeLength() { return 0; }
 
 bool CVkDataType::CanChangeBusinessMonths(int, const QString&, const QString&)
 {

@@ -86,6 +86,9 @@ public:
     // The items (numbers as above) whose rows an item refers to in the next year: it is not
     // carried without them.
     virtual QList<int> GetCarryForwardPrerequisites(int number);
+    // How many digits the account set's own unit code (标识码) must have when this module
+    // reports the set's data to another unit; 0 when the module sets no rule.
+    virtual int GetOwnUnitCodeLength();
     virtual bool CanChangeBusinessMonths(int row, const QString& newDate, const QString& oldDate);
     virtual void OnBusinessMonthsChanged(int row, const QString& newDate, const QString& oldDate);
     // A formula function the evaluator does not know: 0 not this module's, 1 evaluated (result

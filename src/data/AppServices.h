@@ -72,6 +72,9 @@ public:
     }
     // The items an item of that module needs carried first (their rows are referred to).
     virtual QList<int> GetCarryForwardPrerequisites(int module, int number) { return {}; }
+    // How many digits the open account set's own unit code (标识码) must have: the first
+    // module with a rule answers; 0 when none has one.
+    virtual int GetOwnUnitCodeLength() { return 0; }
 
     // The system tables of a year file.
     virtual void CreateSystemTables(JetDb& db) = 0;

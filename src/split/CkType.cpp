@@ -116,6 +116,11 @@ QMenu* CCkType::GetSetupMenu()
     return NewSplitSetupMenu();
 }
 
+int CCkType::GetOwnUnitCodeLength()
+{
+    return GetCkUnitCodeLength();
+}
+
 void CCkType::ResetCodeStructure()
 {
     m_codeStructure.clear();

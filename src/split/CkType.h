@@ -23,6 +23,8 @@ public:
     void GetDefaultPrintFormat(int flag, const QString& fieldMode, CVkPrintFormat& format) override;
     // The first popup of menu 316, newly made (the caller owns it).
     QMenu* GetSetupMenu() override;
+    // The unit code length of the open year file's code structure.
+    int GetOwnUnitCodeLength() override;
     // The ledger's items; "会计科目" (0) also carries the project subjects and units, and
     // "会计账余额" (4) the split balances after the ledger's (CkCarryForward.cpp). Each item
     // is one transaction on the new year.

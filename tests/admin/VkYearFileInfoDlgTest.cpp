@@ -124,6 +124,71 @@ TEST_F(VkYearFileInfoDlgTest, AChangeStoredBesideAFailingLogIsToldAsStored)
     EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));
 }
 
+// The identification code is what another unit knows this set's reported data by: a typed one
+// that is not the unit code length's digits is refused where it is typed, saying how many
+// digits it takes, and nothing is stored. The first module with a rule gives the length.
+TEST_F(VkYearFileInfoDlgTest, ATypedIdentificationCodeMustBeTheUnitCodeLengthsDigits)
+{
+    app.add(1, u"无规则"_s);
+    app.add(2, u"有规则"_s)->unitCodeLength = 3;
+    app.add(3, u"另一规则"_s)->unitCodeLength = 5;
+    db().Execute(u"Update SYSTAB Set AN='A01'"_s, dbFailOnError);
+    ASSERT_EQ(app.GetYearFile().GetAccountSetNo(true), u"A01"_s);
+    const struct {
+        QString typed;
+        QString refusal;  // "" stored
+    } cases[] = {
+        {u"01"_s, u"标识码应为3位数字，现为“01”，请重输！"_s},
+        {u"0123"_s, u"标识码应为3位数字，现为“0123”，请重输！"_s},
+        {u"0a1"_s, u"标识码应为3位数字，现为“0a1”，请重输！"_s},
+        {u"１２３"_s, u"标识码应为3位数字，现为“１２３”，请重输！"_s},
+        {u"A01"_s, QString()},  // stored before the rule, not typed now: the names are still stored
+        {u"007"_s, QString()},
+        {QString(), QString()},  // none given yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QString before = systab();
+        PromptScript prompts;
+        VkModalScript script;
+        QString placeholder;
+        bool openAfter = false;
+        QString focus;
+        script.then([&](CVkDlg& d) {
+            QApplication::setActiveWindow(&d);
+            auto* code = d.GetDlgItemAs<QLineEdit>(1151);
+            placeholder = code->placeholderText();
+            code->clear();
+            code->setFocus();
+            TypeKeys(code, c.typed);
+            d.GetDlgItemAs<QLineEdit>(1152)->setText(u"李"_s + c.typed);
+            d.SendCommand(IDOK);
+            openAfter = d.isVisible();
+            focus = FocusName();
+            if (openAfter)
+                d.SendCommand(IDCANCEL);
+        });
+        CVkYearFileInfoDlg dialog(app.GetYearFile());
+        const int result = dialog.DoModal();
+        EXPECT_EQ(placeholder, u"3位数字"_s);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u' ').toStdString();
+            EXPECT_EQ(systab(), u"甲公司|李%1|王主管|%1"_s.arg(c.typed));
+            EXPECT_EQ(app.GetYearFile().GetAccountSetNo(), c.typed);
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_TRUE(openAfter) << "closed over the refusal";
+            EXPECT_EQ(focus, u"1151"_s);
+            ASSERT_EQ(prompts.shown().size(), 1);
+            EXPECT_EQ(prompts.shown()[0].text, c.refusal);
+            EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+            EXPECT_EQ(systab(), before);
+            EXPECT_EQ(app.GetYearFile().GetAccountSetNo(), before.section(u'|', 3));
+        }
+    }
+}
+
 TEST_F(VkYearFileInfoDlgTest, TheLogSwitchIsStoredForThisComputer)
 {
     const auto toggle = [&](int radio) {

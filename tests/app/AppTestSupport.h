@@ -139,6 +139,8 @@ public:
         return menu;
     }
 
+    int GetOwnUnitCodeLength() override { return unitCodeLength; }
+
     QString label() const { return GetLabel(); }
 
     QStringList tables;
@@ -152,6 +154,7 @@ public:
     bool withPane = false;
     QList<std::pair<int, QString>> setupItems;
     int setupMenusMade = 0;
+    int unitCodeLength = 0;
 
 private:
     void note(const QString& what) { CallLog() << QString::number(m_nId) + u':' + what; }

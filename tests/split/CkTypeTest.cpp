@@ -79,6 +79,9 @@ TEST_F(CkTypeTest, OpeningAFileLoadsItsStructure)
     EXPECT_EQ(GetCkUnitCodeLength(), 0);  // nothing loaded before the login's table step
     module().CreateTables(db());
     EXPECT_EQ(GetCkUnitCodeLength(), 4);
+    // What the year-file information asks of a typed identification code, through the application.
+    ASSERT_TRUE(GetAppServices());
+    EXPECT_EQ(GetAppServices()->GetOwnUnitCodeLength(), 4);
     for (int key = 0; key < 60; ++key)
         EXPECT_EQ(GetCkCodeLength(key), key % 6 < 3 ? 2 : 0) << key;
     // A file without the ledger leaves the structure as it was.
