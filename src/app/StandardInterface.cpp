@@ -1086,9 +1086,9 @@ bool CVkApp::ImportStandard(const QString& folder)
     if (!yearDb.IsOpen())
         return false;
     const int year = StrToInt(yearText.left(4));
-    if (year != ReadYearInfo(yearDb).year) {
-        VkMessageBox(QStringLiteral("格式文件中的数据年度为：%1,与当前数据文件年度不一致!").arg(year), MB_ICONERROR,
-                     QString(), parent);
+    if (const int current = ReadYearInfo(yearDb).year; year != current) {
+        VkMessageBox(QStringLiteral("格式文件中的数据年度为：%1，与当前数据文件年度（%2）不一致！").arg(year).arg(current),
+                     MB_ICONERROR, QString(), parent);
         return false;
     }
     // The whole folder is read and checked first: nothing is asked, and nothing replaced,
@@ -1211,7 +1211,7 @@ bool CVkApp::ImportStandard(const QString& folder)
                       : QStringLiteral("标识码将由“%1”变为“%2”！").arg(codeBefore, codeAfter));
     for (const QString& note : std::as_const(notes))
         question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
-    question += QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?");
+    question += QStringLiteral("导入此数据时，将先删除当前年度数据文件中的数据，继续吗？");
     if (!ConfirmStandardImport(question, incoming, present, notes, removed)) {
         QFile::remove(tempPath);
         VkMessageBox(QStringLiteral("没有导入任何数据。"), MB_ICONINFORMATION, QString(), parent);

@@ -354,7 +354,7 @@ TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsReadAsItsSetIsAndAskedAbo
             prompts.answer(answer);
         EXPECT_EQ(app.ImportStandard(exchange), c.imported);
         ASSERT_FALSE(prompts.shown().empty());
-        EXPECT_TRUE(prompts.shown()[0].text.endsWith(u"继续吗?"_s)) << prompts.shown()[0].text.toStdString();
+        EXPECT_TRUE(prompts.shown()[0].text.endsWith(u"继续吗？"_s)) << prompts.shown()[0].text.toStdString();
         EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
         EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.keys);
     }
@@ -846,7 +846,7 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
     // The question names what comes in against what is there; its default is No.
     EXPECT_EQ(prompts.messages()[0], u"单位名称：示范单位\n数据年度：2007\n原用软件：Zelquin财务软件(测试)\n\n"
                                      u"导入后：\n甲表2行（现有1行）\n乙表0行（现有0行）\n\n"
-                                     u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s);
+                                     u"导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s);
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
     EXPECT_EQ(prompts.messages()[1], u"标准接口数据已导入。\n原数据文件已保存为：\n%1_vkBackup"_s.arg(QFileInfo(path).absoluteFilePath()));
     EXPECT_EQ(prompts.shown()[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
@@ -892,7 +892,7 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
     // A folder without the first module's rows brings fewer than the year holds.
     const QString question = u"单位名称：甲\n数据年度：2007\n原用软件：某软件(1.0)\n\n"
                              u"导入后：\n甲表0行（现有2行）\n乙表0行（现有0行）\n\n注意：导入后的甲表比现有的少！\n\n"
-                             u"导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"_s;
+                             u"导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s;
     const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
     // A data file as another program writes it: GB18030, every line ended by CR LF.
     const auto lines = [](QString text) { return ToGb18030(text.replace(u"\n"_s, u"\r\n"_s)); };
@@ -915,7 +915,7 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         {"no account section", u"[会计月历]\n期间数=12\n"_s, {}, {}, {u"格式文件中无帐套信息!"_s}},
         {"no year", u"[帐套]\n单位名称=甲\n"_s, {}, {}, {u"格式文件中无年度信息!"_s}},
         {"another year", u"[帐套]\n会计年度=2006\n"_s, {}, {},
-         {u"格式文件中的数据年度为：2006,与当前数据文件年度不一致!"_s}},
+         {u"格式文件中的数据年度为：2006，与当前数据文件年度（2007）不一致！"_s}},
         {"answered no", account, {}, {IDNO}, {question, nothingImported}},
         {"the question left at its default", account, {}, {}, {question, nothingImported}},
         // A year or a field position out of range is refused naming the line.

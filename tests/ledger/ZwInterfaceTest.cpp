@@ -204,7 +204,7 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     EXPECT_TRUE(errors.contains(u"下无格式文件"_s)) << errors.toStdString();
     const QString other = bareYearFile(u"2008.rwd"_s, 2008);
     EXPECT_EQ(run({u"import-standard"_s, folder, other}, &errors), 1);
-    EXPECT_TRUE(errors.contains(u"格式文件中的数据年度为：2007,与当前数据文件年度不一致!"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"格式文件中的数据年度为：2007，与当前数据文件年度（2008）不一致！"_s)) << errors.toStdString();
     EXPECT_EQ(run({u"import-standard"_s, folder}), 2);
 }
 

@@ -905,7 +905,7 @@ TEST_F(StandardFolderTest, TheWindowsQuestionNamesTheCountsAndKeepsTheYearByDefa
         const std::vector<PromptRecord>& shown = prompts.shown();
         ASSERT_EQ(shown.size(), 2u) << prompts.messages().join(u'|').toStdString();
         const PromptRecord& question = shown[0];
-        EXPECT_TRUE(question.text.endsWith(u"继续吗?"_s)) << question.text.toStdString();
+        EXPECT_TRUE(question.text.endsWith(u"继续吗？"_s)) << question.text.toStdString();
         for (const QString& said : c.said)
             EXPECT_TRUE(question.text.contains(said)) << said.toStdString() << "\n" << question.text.toStdString();
         EXPECT_EQ(question.style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
