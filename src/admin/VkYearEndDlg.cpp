@@ -347,9 +347,19 @@ void CVkYearEndDlg::OnOK()
         const QStringList names = m_names;
         const QStringList tables = m_tables;
         QSet<int> notCarried;
+        // Every item reads the earlier year and writes the new one: once the operator has given
+        // up on a file another operator holds, the items left are listed with that reason at
+        // once, so that one 结转 waits once however many items were chosen.
+        QString givenUp;
         for (int row : rows) {
             const int number = numbers.value(row);
             const QString name = names.value(row);
+            if (!givenUp.isEmpty()) {
+                failed << name + QStringLiteral("：") + givenUp;
+                notCarried.insert(row);
+                m_pProgress->setValue(m_pProgress->value() + 1);
+                continue;
+            }
             m_pCurrent->setText(name);
             FailureReasonScope reason(QStringLiteral("结转“") + name + QStringLiteral("”"));
             // An item whose rows refer to another's is not carried without that one: balances
@@ -384,6 +394,8 @@ void CVkYearEndDlg::OnOK()
                     notCarried.insert(row);
                 }
             }
+            if (reason.gaveUpOnBusyFile())
+                givenUp = reason.reason();
             m_pProgress->setValue(m_pProgress->value() + 1);
             QCoreApplication::processEvents();
         }
@@ -391,7 +403,7 @@ void CVkYearEndDlg::OnOK()
         // again is asked about here, so that 重试 reads the list, never carries again. With
         // nothing carried the icons stand as they were, and a file the operator just gave up
         // on is not waited for again.
-        if (!done.isEmpty() || !partly.isEmpty())
+        if ((!done.isEmpty() || !partly.isEmpty()) && givenUp.isEmpty())
             RunRetryingBusyFile([this] { FillItems(); }, this);
         m_pCurrent->clear();
         m_pProgress->hide();

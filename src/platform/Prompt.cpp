@@ -408,8 +408,10 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     record.caption = CaptionOr(caption);
     record.style = style;
     record.coveredBy = WindowsOverPrompts();
-    if (g_failureScope && (style & MB_ICONMASK) == MB_ICONERROR)
+    if (g_failureScope && (style & MB_ICONMASK) == MB_ICONERROR) {
         g_failureScope->m_reason = text;
+        g_failureScope->m_gaveUpOnBusyFile = false;
+    }
     QWidget* owner = ShownOwnerOf(parent);
     if (owner && owner->isVisible())
         record.over = owner->frameGeometry();
@@ -738,9 +740,11 @@ bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent)
     const bool retry = VkMessageBox(work + BusyFileMessage(file), MB_RETRYCANCEL | MB_ICONEXCLAMATION | defaultButton,
                                     QString(), parent) == IDRETRY;
     // The reason a list of failures gives names the file, as the message did.
-    if (scope && !retry)
+    if (scope && !retry) {
         scope->m_reason = file.isEmpty() ? QStringLiteral("数据文件正忙")
                                          : QStringLiteral("数据文件“") + QFileInfo(file).fileName() + QStringLiteral("”正忙");
+        scope->m_gaveUpOnBusyFile = true;
+    }
     return retry;
 }
 
@@ -754,8 +758,10 @@ bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
     }
     const QString reason = DatabaseErrorText(error);
     VkMessageBox(work + reason, MB_ICONERROR, QString(), parent);
-    if (scope)
+    if (scope) {
         scope->m_reason = reason;
+        scope->m_gaveUpOnBusyFile = false;
+    }
     return false;
 }
 

@@ -96,6 +96,10 @@ public:
 
     // "" when no failure was told.
     QString reason() const { return m_reason; }
+    // Whether the last failure told was a file another operator holds that the operator gave
+    // up on (the wait's or the busy message's 取消): what is left of the work would only wait
+    // for it again.
+    bool gaveUpOnBusyFile() const { return m_gaveUpOnBusyFile; }
 
 private:
     friend int VkMessageBox(const QString&, unsigned, const QString&, QWidget*);
@@ -105,6 +109,7 @@ private:
     FailureReasonScope* m_outer = nullptr;
     QString m_work;
     QString m_reason;
+    bool m_gaveUpOnBusyFile = false;
 };
 
 // Runs `command`. When a file another operator holds stops it, the busy message of

@@ -442,6 +442,88 @@ TEST_F(VkYearEndDlgTest, AnItemBehindAHoldWaitsOnceAndCancelEndsTheWait)
     EXPECT_TRUE(ledger->carried.isEmpty());
 }
 
+// 结转 over several items behind one hold waits once: once the operator gave up on the file,
+// the items left are listed with the busy reason at once, never waited for again, whether the
+// hold was there from the start or came after an item was carried.
+TEST_F(VkYearEndDlgTest, SeveralItemsBehindAHoldWaitOnceForTheWholeCommand)
+{
+    InstallOtherOperatorWait();
+    // A wait that lapses, so that an item waiting again (the fault) ends too; 取消 ends the first.
+    constexpr int kTimeout = 3000;
+    const QString source = yearFile(2006);
+    for (const char* table : {"TA", "TC", "TD"})
+        exec(source, u"Insert Into %1(V) Values('x')"_s.arg(QLatin1String(table)));
+    const QString target = yearFile(2007);
+    login(target);
+    const BusyWaitTimings timings(kTimeout, 150, &app.GetYearFile().m_database);
+    const QString busy = u"数据文件“2007.rwd”正忙"_s;
+    const struct {
+        const char* name;
+        bool holdAfterFirst;  // the hold taken once the first item is carried
+        QString message;
+        QList<int> ledgerCarried, booksCarried;
+        QStringList carriedRows;  // TA of the new year
+    } cases[] = {
+        {"held from the start", false,
+         u"结转“外币科目”：数据文件“2007.rwd”正忙，请稍后再试！"_s,
+         {100}, {}, {}},
+        {"held after the first item", true,
+         u"结转“类别”：数据文件“2007.rwd”正忙，请稍后再试！"_s,
+         {100, 1}, {}, {u"x"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(target, u"Delete From TA"_s);
+        ledger->carried.clear();
+        books->carried.clear();
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        std::unique_ptr<OtherOperatorLock> other;
+        ledger->afterCarry = [&] {
+            if (c.holdAfterFirst && !other)
+                other = std::make_unique<OtherOperatorLock>(target, "EXCLUSIVE");
+        };
+        PromptScript prompts;
+        BusyWaitWatch watch;
+        prompts.answer(IDCANCEL, [&] { watch.asked(); });
+        // Should an item be asked again, it is given up on too rather than tried for ever.
+        for (int more = 0; more < 3; ++more)
+            prompts.answer(IDCANCEL);
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dialog = static_cast<CVkYearEndDlg&>(d);
+            if (!c.holdAfterFirst) {
+                other = std::make_unique<OtherOperatorLock>(target, "EXCLUSIVE");
+                ASSERT_TRUE(other->held());
+            }
+            const PressOnBox press(CancelTheWait());
+            dialog.GetList()->ClearSelection();
+            for (int row : {0, 2, 3})
+                dialog.GetList()->SetItemSelected(row, true);
+            watch.start(&window);
+            d.SendCommand(IDOK);
+            other.reset();
+        });
+        CVkYearEndDlg dialog(app.GetYearFile());
+        dialog.DoModal();
+        const QString closing = u"以下项目未能结转，其数据保持原样：\n"_s
+                                + (c.holdAfterFirst ? QString() : u"外币科目："_s + busy + u'\n')
+                                + u"类别："_s + busy + u"\n账户："_s + busy;
+        EXPECT_EQ(prompts.messages(), (QStringList{c.message, closing}));
+        EXPECT_EQ(prompts.shown().size(), 2u);
+        if (prompts.shown().empty())
+            continue;
+        EXPECT_EQ(prompts.shown().front().style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        EXPECT_EQ(watch.boxesAsked, 1);
+        EXPECT_EQ(watch.boxes, 1) << "an item waited again after the operator gave up";
+        EXPECT_EQ(ledger->carried, c.ledgerCarried);
+        EXPECT_EQ(books->carried, c.booksCarried);
+        EXPECT_EQ(column(target, u"Select V From TA"_s), c.carriedRows);
+    }
+}
+
 // An item the earlier year holds nothing of is no prerequisite, carried or not: only one with
 // rows to carry stands in the way of the items that need it.
 TEST_F(VkYearEndDlgTest, AnEmptyItemIsNoPrerequisite)

@@ -182,16 +182,11 @@ TEST_F(YearEndResumeTest, AnItemHeldByAnotherOperatorNamesItsReasonAndCarryingAg
         const QString name = names[held];
         SCOPED_TRACE(name.toStdString());
         freshNewYear();
-        // What stays behind: the held item, then every later one whose prerequisite did.
-        QStringList expected{name + u"：数据文件“2007.rwd”正忙"_s};
-        QStringList behind{name};
-        for (int later = held + 1; later < names.size(); ++later) {
-            const QString needed = Prerequisites().value(names[later]);
-            if (behind.contains(needed)) {
-                expected << names[later] + u"：需先结转“"_s + needed + u"”"_s;
-                behind << names[later];
-            }
-        }
+        // What stays behind: the held item and every later one, given up on with it (one 结转
+        // waits once: the operator's 取消 ends the command's wait, not the item's).
+        QStringList expected;
+        for (int later = held; later < names.size(); ++later)
+            expected << names[later] + u"：数据文件“2007.rwd”正忙"_s;
         std::unique_ptr<OtherOperatorLock> other;
         {
             PromptScript prompts;
