@@ -160,15 +160,31 @@ void WidenForCaption(QMessageBox& box)
                   grid->columnCount());
 }
 
+// Each kind of box with the style's icon and the icon theme's picture of it.
+struct BoxKind {
+    unsigned style;
+    QMessageBox::Icon icon;
+    const char* themeName;
+};
+constexpr BoxKind kBoxKinds[] = {
+    {MB_ICONERROR, QMessageBox::Critical, "dialog-error"},
+    {MB_ICONQUESTION, QMessageBox::Question, "dialog-question"},
+    {MB_ICONWARNING, QMessageBox::Warning, "dialog-warning"},
+    {MB_ICONINFORMATION, QMessageBox::Information, "dialog-information"},
+};
+
+const BoxKind* KindOf(unsigned style)
+{
+    for (const BoxKind& kind : kBoxKinds)
+        if (kind.style == (style & MB_ICONMASK))
+            return &kind;
+    return nullptr;
+}
+
 QMessageBox::Icon IconOf(unsigned style)
 {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
+    const BoxKind* kind = KindOf(style);
+    return kind ? kind->icon : QMessageBox::NoIcon;
 }
 
 // One picture for each kind of box, from one place: the icon theme's. The style would draw its
@@ -176,16 +192,11 @@ QMessageBox::Icon IconOf(unsigned style)
 // showed two different icons in one run.
 void SetKindIcon(QMessageBox& box, unsigned style)
 {
-    const char* name = nullptr;
-    switch (style & MB_ICONMASK) {
-    case MB_ICONERROR: name = "dialog-error"; break;
-    case MB_ICONQUESTION: name = "dialog-question"; break;
-    case MB_ICONWARNING: name = "dialog-warning"; break;
-    case MB_ICONINFORMATION: name = "dialog-information"; break;
-    default: return;
-    }
+    const BoxKind* kind = KindOf(style);
+    if (!kind)
+        return;
     InstallIconTheme();
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(kind->themeName));
     if (icon.isNull())
         return;  // no theme has it: the style's own picture, for every box alike
     const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
@@ -223,13 +234,6 @@ int WrapWidthIn(const QRect& area)
     return std::min(area.width() / 2, 500) - 120;
 }
 
-// A label stops tabs every 80 pixels: counted at their widest.
-int LineWidth(const QFontMetrics& metrics, QString line)
-{
-    const qsizetype tabs = line.count(u'\t');
-    return metrics.horizontalAdvance(line.remove(u'\t')) + int(tabs) * 80;
-}
-
 bool BreaksAfter(QChar c, bool items)
 {
     static const QString punctuation = QStringLiteral("，。；：、！？）”,;:!?)");
@@ -238,29 +242,40 @@ bool BreaksAfter(QChar c, bool items)
 
 // The box would wrap a long line anywhere between two Chinese characters ("截/断"): a line too
 // wide for it is broken here instead, after the last separator that fits (a tab between the
-// items of a record line, else a blank or a punctuation mark). A line with nowhere to break
-// stays as it is.
+// items of a record line, else a blank or a punctuation mark). What is left of a line with
+// nowhere to break stays as it is. Each character is measured once (a label stops tabs every
+// 80 pixels: counted at their widest).
 QString BreakBetweenWords(const QString& text, const QFontMetrics& metrics, int width)
 {
     QStringList out;
-    for (QString line : text.split(u'\n')) {
+    for (const QString& line : text.split(u'\n')) {
         const bool items = line.contains(u'\t');
-        while (LineWidth(metrics, line) > width) {
-            qsizetype cut = 0;
-            int run = 0;
-            for (qsizetype i = 0; i < line.size(); ++i) {
-                run += line[i] == u'\t' ? 80 : metrics.horizontalAdvance(line[i]);
-                if (run > width)
+        qsizetype start = 0;  // where the part not yet put out begins
+        qsizetype cut = -1;   // after the last separator of that part
+        int run = 0;          // the part's width up to the character looked at
+        int runAtCut = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            run += line[i] == u'\t' ? 80 : metrics.horizontalAdvance(line[i]);
+            if (run > width) {
+                if (cut <= start)
                     break;
-                if (BreaksAfter(line[i], items))
-                    cut = i + 1;
+                out << line.mid(start, cut - start).trimmed();
+                start = cut;
+                run -= runAtCut;
+                cut = -1;
+                if (run > width) {
+                    // The character after the cut does not fit either: the rest, looked at anew.
+                    i = start - 1;
+                    run = 0;
+                    continue;
+                }
             }
-            if (cut == 0 || cut == line.size())
-                break;
-            out << line.left(cut).trimmed();
-            line = line.mid(cut);
+            if (BreaksAfter(line[i], items)) {
+                cut = i + 1;
+                runAtCut = run;
+            }
         }
-        out << line;
+        out << line.mid(start);
     }
     return out.join(u'\n');
 }
