@@ -99,7 +99,9 @@ bool CVkLogDoc::QueryBeforeLoad(bool)
     CVkLogQueryDlg dialog(m_task, m_strDate, m_strComputer, m_strOperator, m_strOperation, GetMainWindow());
     if (dialog.DoModal() != IDOK)
         return false;
-    if (!CVkLogDb::ReadTask(dialog.GetTask().m_nTask, m_task, *logDb))
+    // Read under the busy message's own 重试: the opening's would ask again.
+    int read = 0;
+    if (!RunRetryingBusyFile([&] { read = CVkLogDb::ReadTask(dialog.GetTask().m_nTask, m_task, *logDb); }) || !read)
         return false;
     m_strDate = dialog.GetDate();
     m_strComputer = dialog.GetComputer();

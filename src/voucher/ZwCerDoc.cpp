@@ -279,7 +279,12 @@ bool CVkzwpzDoc::QueryBeforeLoad(bool bOpen)
     if (progress)
         progress->Hide();
     const QString last = m_strChosen.mid((count - 1) * 7, 7);
-    return m_pDatabase && CZwCerDir::Load(last.left(2), last.mid(3), m_current, *m_pDatabase);
+    // Read under the busy message's own 重试: the opening's would show the directory again.
+    bool loaded = false;
+    if (!m_pDatabase
+        || !RunRetryingBusyFile([&] { loaded = CZwCerDir::Load(last.left(2), last.mid(3), m_current, *m_pDatabase); }))
+        return false;
+    return loaded;
 }
 
 void CVkzwpzDoc::OnNewFrame()

@@ -2,6 +2,7 @@
 
 #include "docview/VkLogDoc.h"
 #include "docview/VkLogQueryDlg.h"
+#include "support/OtherOperatorLock.h"
 
 #include <QComboBox>
 
@@ -52,6 +53,16 @@ protected:
         for (int r = 0; r < list.GetItemCount(); ++r)
             out << list.GetItemText(r, 0);
         return out;
+    }
+    // The viewer's template as the module registers it.
+    static std::unique_ptr<CVkDocTemplate> makeLogTemplate()
+    {
+        auto made = std::make_unique<CVkDocTemplate>(308, u"CVkLogDoc"_s, u"CFormChildFrm"_s, u"CVkLogView"_s, 990, 1);
+        RegisterDocClass<CVkLogDoc>(u"CVkLogDoc"_s);
+        RegisterViewClass(u"CVkLogView"_s, [](CVkDoc* d, QWidget* p) -> QWidget* { return new CVkLogView(d, p); });
+        RegisterFormResource(308, CFormResource{{}, {{57602, u"关闭"_s}}, {}});
+        made->AddEntry(0, u"操作日志"_s, u"操作日志查询"_s, 1, u"0001"_s, 130, 0);
+        return made;
     }
     int current = 0;
 };
@@ -150,13 +161,55 @@ TEST_F(LogViewerTest, DeletingRefusesTheCurrentTaskAndLogsTheOthers)
     EXPECT_EQ(notes, QStringList{u"清除任务：201 202"_s});  // stored right-trimmed
 }
 
+// The task is chosen in the query, and as it closes another operator takes the log file alone.
+// Reading the task meets his hold: the busy message; 重试, once he is done, shows the task
+// chosen without asking again; 取消 opens nothing.
+TEST_F(LogViewerTest, RetryAfterABusyLogOpensTheTaskChosenWithoutAskingAgain)
+{
+    const std::unique_ptr<CVkDocTemplate> logTemplate = makeLogTemplate();
+    JetDb& log = *app.GetLogDatabasePtr();
+    const BusyWaitTimings timings(300, 600000, &log);
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        std::unique_ptr<OtherOperatorLock> held;
+        int asked = 0;
+        VkModalScript script;
+        const auto choose = [&](int task) {
+            return [&, task](CVkDlg& dlg) {
+                ++asked;
+                auto& query = static_cast<CVkLogQueryDlg&>(dlg);
+                query.ChooseItem(1065, u"2007"_s);
+                query.ChooseItem(1001, u"03"_s);
+                query.GetTaskList()->SelectTask(task);
+                dlg.SendCommand(IDOK);
+                if (asked == 1)
+                    held = std::make_unique<OtherOperatorLock>(log.GetName(), "EXCLUSIVE");
+            };
+        };
+        // Asked again, the operator would take another task.
+        script.then(choose(103)).then(choose(101));
+        PromptScript prompts;
+        prompts.answer(answer, [&] { held.reset(); });
+        auto* doc = static_cast<CVkLogDoc*>(logTemplate->OpenEntry(logTemplate->m_entries[0], true, true, false));
+        held.reset();
+        Settle();
+        ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], log.GetName())) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(asked, 1) << "the query was asked again";
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(doc, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_task.m_nTask, 103);
+        doc->OnCloseDocument();
+        Settle();
+    }
+}
+
 TEST_F(LogViewerTest, ViewerLoadsTheChosenTasksEntriesInTimeOrder)
 {
-    auto logTemplate = std::make_unique<CVkDocTemplate>(308, u"CVkLogDoc"_s, u"CFormChildFrm"_s, u"CVkLogView"_s, 990, 1);
-    RegisterDocClass<CVkLogDoc>(u"CVkLogDoc"_s);
-    RegisterViewClass(u"CVkLogView"_s, [](CVkDoc* d, QWidget* p) -> QWidget* { return new CVkLogView(d, p); });
-    RegisterFormResource(308, CFormResource{{}, {{57602, u"关闭"_s}}, {}});
-    logTemplate->AddEntry(0, u"操作日志"_s, u"操作日志查询"_s, 1, u"0001"_s, 130, 0);
+    const std::unique_ptr<CVkDocTemplate> logTemplate = makeLogTemplate();
 
     const auto openTask = [&](int task) {
         VkModalScript script;

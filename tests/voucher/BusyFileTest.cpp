@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -521,6 +522,57 @@ TEST_F(BusyFileTest, AVoucherWindowOpenedBehindAnotherOperatorOffersRetry)
     EXPECT_EQ(voucher->m_current.CER, u"0001"_s);
     EXPECT_EQ(voucher->RowCell(0, VC_SUBJECT), u"1002-01"_s);
     EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+}
+
+// 打开 记账凭证: voucher 01_0002 is chosen in the directory, and as the directory closes another
+// operator takes the year file alone. Loading it meets his hold: the busy message; 重试, once he
+// is done, opens the voucher chosen without showing the directory again; 取消 opens nothing.
+TEST_F(BusyFileTest, RetryOfAVoucherChosenInTheDirectoryOpensItWithoutTheDirectoryAgain)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+    ASSERT_TRUE(save(header(u"01"_s, u"0002"_s), simpleLines(250)));
+    CVkDocTemplate* vouchers = voucherTemplate();
+    ASSERT_TRUE(vouchers);
+    // The directory as the operator answers it; a runner is a plain function.
+    static int s_asked = 0;
+    static std::unique_ptr<OtherOperatorLock> s_held;
+    static QString s_path;
+    s_path = path;
+    SetVoucherDirectoryRunner([](CVkzwpzDoc* doc, int, bool& browse) {
+        browse = false;
+        QStringList& params = doc->Params();
+        while (params.size() < 9)
+            params << QString();
+        // Asked again, the operator would take the first voucher.
+        params[8] = ++s_asked == 1 ? u"01_0002"_s : u"01_0001"_s;
+        if (s_asked == 1)
+            s_held = std::make_unique<OtherOperatorLock>(s_path, "EXCLUSIVE");
+        return true;
+    });
+    const auto putBack = qScopeGuard([] {
+        SetVoucherDirectoryRunner(&RunVoucherDirectory);
+        s_held.reset();
+    });
+    for (const int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        closeWindows();
+        s_asked = 0;
+        PromptScript prompts;
+        prompts.answer(answer, [] { s_held.reset(); });
+        CVkDoc* doc = vouchers->OpenEntry(vouchers->m_entries[0], true, true, false);
+        s_held.reset();
+        EXPECT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
+        EXPECT_EQ(s_asked, 1) << "the directory was shown again";
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(doc, nullptr);
+            continue;
+        }
+        auto* voucher = dynamic_cast<CVkzwpzDoc*>(doc);
+        ASSERT_TRUE(voucher);
+        EXPECT_EQ(voucher->m_current.CER, u"0002"_s);
+        EXPECT_EQ(voucher->RowCell(0, VC_SUBJECT), u"1002-01"_s);
+    }
 }
 
 } // namespace
