@@ -274,6 +274,9 @@ TEST_F(VoucherDocumentTest, EachRefusalLeavesTheStoredVoucherAsItWas)
         EXPECT_EQ(script.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         if (!c.message.isEmpty()) {
             EXPECT_EQ(doc->OutputLines().last(), QStringLiteral("存盘失败！"));
+            // A refusal is a warning, and looks it.
+            ASSERT_FALSE(script.shown().empty());
+            EXPECT_EQ(script.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
         }
         EXPECT_VOUCHER_INVARIANTS(checker);
         // Undo what the case prepared.
