@@ -269,8 +269,11 @@ bool CVkzwpzDoc::QueryBeforeLoad(bool bOpen)
         progress->Create(count - 1);
         progress->Show();
     }
+    // Once the operator gave up on a file another operator holds, the vouchers left would only
+    // wait for it again: the command ends there, one wait for all it chose.
+    const FailureReasonScope opening{QString()};
     if (m_nPosition < 0 && GetDocTemplate()) {
-        for (int i = 0; i < count - 1; ++i) {
+        for (int i = 0; i < count - 1 && !opening.gaveUpOnBusyFile(); ++i) {
             GetDocTemplate()->OpenEntryWithParams(m_entry, {m_strChosen.mid(i * 7, 7)}, true);
             if (progress)
                 progress->StepIt();
@@ -278,6 +281,8 @@ bool CVkzwpzDoc::QueryBeforeLoad(bool bOpen)
     }
     if (progress)
         progress->Hide();
+    if (opening.gaveUpOnBusyFile())
+        return false;
     const QString last = m_strChosen.mid((count - 1) * 7, 7);
     // Read under the busy message's own 重试: the opening's would show the directory again.
     bool loaded = false;

@@ -124,10 +124,10 @@ void RegisterVoucherView()
     // F2 and F11 are the keys the voucher's menu items show twice: F2 numbers the voucher on
     // its 凭证号 field and opens the subject list elsewhere, F11 reviews or takes a review back.
     resource.accelerators = {{QStringLiteral("F2"), ID_CER_KEY_F2, {ID_CER_NEXT_FREE_NUMBER, ID_CER_SUBJECT_PICKER}},
-                             {QStringLiteral("Ctrl+F2"), ID_CER_MAX_NUMBER},
+                             {QStringLiteral("Ctrl+F2"), ID_CER_MAX_NUMBER, {}},
                              {QStringLiteral("F11"), ID_CER_KEY_F11, {ID_CER_REVIEW, ID_CER_CANCEL_REVIEW}},
-                             {QStringLiteral("Ctrl+PgUp"), ID_CER_PREV_VOUCHER},
-                             {QStringLiteral("Ctrl+PgDown"), ID_CER_NEXT_VOUCHER}};
+                             {QStringLiteral("Ctrl+PgUp"), ID_CER_PREV_VOUCHER, {}},
+                             {QStringLiteral("Ctrl+PgDown"), ID_CER_NEXT_VOUCHER, {}}};
     RegisterFormResource(309, resource);
 }
 

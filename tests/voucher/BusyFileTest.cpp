@@ -45,6 +45,16 @@ QStringList BusyAsOne(const QStringList& messages)
         out << (IsBusyMessage(message, u"2007.rwd"_s) ? kBusy : message);
     return out;
 }
+// The directory as the operator leaves it with `chosen` ("TT_CER" each) and no browsing.
+bool ChooseInDirectory(CVkzwpzDoc* doc, bool& browse, const QString& chosen)
+{
+    browse = false;
+    QStringList& params = doc->Params();
+    while (params.size() < 9)
+        params << QString();
+    params[8] = chosen;
+    return true;
+}
 const char kHoldVariable[] = "ZQ_BUSY_HOLD";
 
 // Run in another process: the other operator. "read" reads the year's subjects and stops at
@@ -540,12 +550,8 @@ TEST_F(BusyFileTest, RetryOfAVoucherChosenInTheDirectoryOpensItWithoutTheDirecto
     static QString s_path;
     s_path = path;
     SetVoucherDirectoryRunner([](CVkzwpzDoc* doc, int, bool& browse) {
-        browse = false;
-        QStringList& params = doc->Params();
-        while (params.size() < 9)
-            params << QString();
         // Asked again, the operator would take the first voucher.
-        params[8] = ++s_asked == 1 ? u"01_0002"_s : u"01_0001"_s;
+        ChooseInDirectory(doc, browse, ++s_asked == 1 ? u"01_0002"_s : u"01_0001"_s);
         if (s_asked == 1)
             s_held = std::make_unique<OtherOperatorLock>(s_path, "EXCLUSIVE");
         return true;
@@ -573,6 +579,40 @@ TEST_F(BusyFileTest, RetryOfAVoucherChosenInTheDirectoryOpensItWithoutTheDirecto
         EXPECT_EQ(voucher->m_current.CER, u"0002"_s);
         EXPECT_EQ(voucher->RowCell(0, VC_SUBJECT), u"1002-01"_s);
     }
+}
+
+// Three vouchers are chosen in the directory, and another operator holds the year file alone
+// all the while. The first opening waits and the busy message comes; 取消 ends the command:
+// the two vouchers left are not waited for again, and no voucher window opens.
+TEST_F(BusyFileTest, SeveralVouchersChosenBehindAHoldWaitOnceAndCancelEndsThemAll)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    for (const QString& cer : {u"0001"_s, u"0002"_s, u"0003"_s})
+        ASSERT_TRUE(save(header(u"01"_s, cer), simpleLines()));
+    CVkDocTemplate* vouchers = voucherTemplate();
+    ASSERT_TRUE(vouchers);
+    static std::unique_ptr<OtherOperatorLock> s_held;
+    static QString s_path;
+    s_path = path;
+    SetVoucherDirectoryRunner([](CVkzwpzDoc* doc, int, bool& browse) {
+        s_held = std::make_unique<OtherOperatorLock>(s_path, "EXCLUSIVE");
+        return ChooseInDirectory(doc, browse, u"01_000101_000201_0003"_s);
+    });
+    const auto putBack = qScopeGuard([] {
+        SetVoucherDirectoryRunner(&RunVoucherDirectory);
+        s_held.reset();
+    });
+    const BusyWaitTimings timings(300, 600000, &db());
+    closeWindows();
+    PromptScript prompts;
+    // One 取消 for each opening that could ask, so that a second wait shows as a second message
+    // rather than as the default 重试 against a hold that never ends.
+    prompts.answer(IDCANCEL).answer(IDCANCEL).answer(IDCANCEL);
+    CVkDoc* doc = vouchers->OpenEntry(vouchers->m_entries[0], true, true, false);
+    s_held.reset();
+    EXPECT_EQ(BusyAsOne(prompts.messages()), QStringList{kBusy});
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_TRUE(app.GetMainFrame()->GetMdiArea()->subWindowList().isEmpty());
 }
 
 } // namespace

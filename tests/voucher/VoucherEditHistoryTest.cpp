@@ -671,10 +671,11 @@ TEST_F(VoucherEditHistoryTest, ASaveRefusesALineWithBothAmountsAndItsDifferenceI
         for (const QString& line : c.report)
             EXPECT_TRUE(doc->OutputLines().contains(line)) << doc->OutputLines().join(u" / "_s).toStdString();
         EXPECT_EQ(count(u"Select Count(*) From P0"_s), c.stored);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_TRUE(prompts.messages().join(QString()).contains(
                 u"借-贷=%1"_s.arg(QString::number(debit - credit, 'f', 2))))
                 << "the window's total line shows 借-贷=" << debit - credit;
+        }
         doc->OnCloseDocument();
         QCoreApplication::processEvents();
     }

@@ -68,8 +68,9 @@ TEST(YearFileSharingChild, DISABLED_SavesVouchers)
     }
     std::printf("done\n");
     std::fflush(stdout);
-    if (keep)
+    if (keep) {
         ASSERT_TRUE(WaitForFile(path + u".quit"_s));
+    }
 }
 
 // Processes saving vouchers into one file; started together, ended by `finish`.
