@@ -85,8 +85,10 @@ void CBbAuditDlg::ShowLine()
         item = new QTreeWidgetItem(texts);
         m_pList->addTopLevelItem(item);
     }
-    // The remark (with the compared values) and the rule are often wider than their columns.
+    // The remark (with the compared values), a result with its reason ("无法审核：…") and the
+    // rule are often wider than their columns.
     item->setToolTip(1, line.remark);
+    item->setToolTip(2, line.result);
     item->setToolTip(3, line.formula);
     m_pList->setCurrentItem(item);
     m_pList->scrollToItem(item);

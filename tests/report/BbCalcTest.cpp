@@ -586,6 +586,7 @@ TEST_F(BbCalcTest, AuditListsEachCellOnceWithItsResult)
         // What a narrow column elides shows whole when pointed at.
         EXPECT_EQ(list->topLevelItem(0)->toolTip(1), u"成立"_s);
         EXPECT_EQ(list->topLevelItem(3)->toolTip(3), u"nosuch()"_s);
+        EXPECT_EQ(list->topLevelItem(2)->toolTip(2), u"公式错误：数据类型不匹配！"_s);
         EXPECT_EQ(dlg.GetDlgItemAs<QPushButton>(1063)->text(), u"&S.确认"_s);
         // A second run replaces the lines.
         dlg.GetRun().m_nArea = 0;

@@ -140,8 +140,9 @@ protected:
         dlg.Create();
         for (const Sent& t : tables) {
             ASSERT_TRUE(dlg.GetList()->AddReport(t.number, t.sub));
-            if (!t.reportingNumber.isNull())
+            if (!t.reportingNumber.isNull()) {
                 ASSERT_TRUE(dlg.GetList()->SetReportingNumber(dlg.GetList()->GetItemCount() - 1, t.reportingNumber));
+            }
         }
         dlg.SetPath(file);
         dlg.SetUnitName(u"分公司"_s);
