@@ -43,16 +43,16 @@ struct MenuItem {
 const MenuItem kFileMenu[] = {
     {ID_LOGIN_AGAIN, u"操作环境注册 ...\tAlt+1"},
     {43105, u"设置或更改口令"},
-    {0},
+    {0, nullptr},
     {ID_FILE_NEW, u"新建(&N)\tCtrl+N"},
     {ID_FILE_OPEN, u"打开(&O)...\tCtrl+O"},
-    {0},
+    {0, nullptr},
     {ID_CALCULATOR, u"计算器(D)...\tF12"},
     {43123, u"数据关系检测..."},
-    {0},
+    {0, nullptr},
     {ID_FILE_PRINT_SETUP, u"打印设置(&R)..."},
     {43124, u"特殊打印设置 ..."},
-    {0},
+    {0, nullptr},
     {ID_APP_EXIT, u"退出(&X)\tAlt+F4"},
 };
 const MenuItem kSystemMenu[] = {
@@ -60,18 +60,18 @@ const MenuItem kSystemMenu[] = {
     {43107, u"建立新年度数据文件 ..."},
     {43109, u"年末转账..."},
     {43110, u"设置业务月 ..."},
-    {0},
+    {0, nullptr},
     {43104, u"操作员及操作权限 ..."},
     {43115, u"查看日志 ..."},
-    {0},
+    {0, nullptr},
     {43117, u"数据备份 ..."},
     {43118, u"数据恢复 ..."},
-    {0},
+    {0, nullptr},
     {43132, u"导出标准接口数据 ..."},
     {43131, u"导入标准接口数据 ..."},
-    {0},
+    {0, nullptr},
     {43130, u"SQL语言数据维护 ..."},
-    {0},
+    {0, nullptr},
     {43113, u"整理当前年度数据文件"},
     {43114, u"整理当前年度日志文件"},
 };
@@ -80,7 +80,7 @@ const MenuItem kViewMenu[] = {
     {ID_VIEW_STATUS_BAR, u"状态栏(&S)"},
     {ID_VIEW_TEMPLATEBOX, u"模板框(&G)\tAlt+2"},
     {ID_VIEW_INFOBOX, u"信息框(&I)\tAlt+3"},
-    {0},
+    {0, nullptr},
     {ID_CHANGE_BACKGROUND, u"改变框架背景图案..."},
 };
 const MenuItem kHelpMenu[] = {
@@ -89,15 +89,15 @@ const MenuItem kHelpMenu[] = {
 // Menu 303, the frame's context menu.
 const MenuItem kFrameContextMenu[] = {
     {ID_LOGIN_AGAIN, u"操作环境注册...\tAlt+1"},
-    {0},
+    {0, nullptr},
     {ID_VIEW_TOOLBAR, u"工具栏(&T)"},
     {ID_VIEW_STATUS_BAR, u"状态栏(&S)"},
     {ID_VIEW_TEMPLATEBOX, u"模板框(&G)\tAlt+2"},
     {ID_VIEW_INFOBOX, u"信息框(&I)\tAlt+3"},
-    {0},
+    {0, nullptr},
     {ID_HELP, u"帮助(&H)\tF1"},
     {ID_CALCULATOR, u"计算器(D)...\tF12"},
-    {0},
+    {0, nullptr},
     {ID_CHANGE_BACKGROUND, u"改变框架背景图案..."},
 };
 

@@ -34,7 +34,7 @@ void RegisterLogClasses()
         CFormResource res;
         res.toolBar = {{57607, QStringLiteral("打印")}, {57609, QStringLiteral("打印预览")}, {0, {}},
                        {57636, QStringLiteral("查找")}, {0, {}}, {57602, QStringLiteral("关闭")}};
-        res.accelerators = {{QStringLiteral("Ctrl+P"), 57607}, {QStringLiteral("Ctrl+F"), 57636}};
+        res.accelerators = {{QStringLiteral("Ctrl+P"), 57607, {}}, {QStringLiteral("Ctrl+F"), 57636, {}}};
         RegisterFormResource(kLogResource, res);
     }
 }

@@ -47,7 +47,7 @@ void RegisterModuleResource(int resourceId)
         {"F12", 43002},         {"F6", 57680},             {"Shift+F6", 57681},
     };
     for (const auto& k : keys)
-        resource.accelerators.append(CFormAccel{QString::fromLatin1(k.keys), k.id});
+        resource.accelerators.append(CFormAccel{QString::fromLatin1(k.keys), k.id, {}});
     RegisterFormResource(resourceId, resource);
 }
 

@@ -460,8 +460,9 @@ TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
                     dlg.OnShowSource();
             });
             EXPECT_EQ(prompts.messages(), QStringList{u"所选择源文件，不是可用备份件！\n文件："_s + set + u"\n原因："_s + c.why});
-            if (!prompts.shown().empty())
+            if (!prompts.shown().empty()) {
                 EXPECT_EQ(prompts.shown().front().style, unsigned(MB_ICONWARNING));
+            }
             EXPECT_EQ(dump(yearDb()), before);
         }
     }

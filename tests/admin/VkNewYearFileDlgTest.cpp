@@ -126,8 +126,9 @@ TEST_F(VkNewYearFileDlgTest, TheListAndTheCreateButton)
         // Every label the operator reads is Chinese: no English word beside it.
         static const QRegularExpression word(u"[A-Za-z]{2,}"_s);
         for (const QLabel* label : d.findChildren<QLabel*>())
-            if (label->isVisible())
+            if (label->isVisible()) {
                 EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
+            }
     });
     dialog.DoModal();
 }

@@ -227,8 +227,9 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
             // The work is named with the file.
             EXPECT_EQ(prompts.messages(), QStringList{u"年末转账：数据文件“2006.rwd”正忙，请稍后再试！"_s});
         }
-        if (c.source.isEmpty())
+        if (c.source.isEmpty()) {
             EXPECT_EQ(result, IDCANCEL);
+        }
         other.reset();
         app.GetLogTaskPtr()->EndWork(QString());
         app.GetYearFile().Close();

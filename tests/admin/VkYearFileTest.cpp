@@ -84,8 +84,9 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         const QString shown = c.message.isEmpty() || c.path.isEmpty() ? c.message
                                                                        : u"“"_s + c.path + u"”\n"_s + c.message;
         EXPECT_EQ(prompts.messages(), shown.isEmpty() ? QStringList() : QStringList{shown}) << c.path.toStdString();
-        if (!prompts.shown().empty())
+        if (!prompts.shown().empty()) {
             EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.path.toStdString();
+        }
         if (c.result) {
             EXPECT_EQ(file.GetPathName(), c.opened);
             EXPECT_EQ(file.GetFolder(), root + u"/A"_s);

@@ -292,9 +292,10 @@ TEST_F(DepreciationRunTest, ARunAgainCountsUnreviewedDepreciationAndStopsAtTheRe
         if (r.number != u"0001")
             messages.removeFirst();  // 本月已计提过折旧…，是否再次计提？
         EXPECT_EQ(messages, r.after);
-        if (!r.booked.isEmpty())
+        if (!r.booked.isEmpty()) {
             EXPECT_EQ(voucher(r.number),
                       (QStringList{QStringLiteral("5502-1 1 ") + r.booked, QStringLiteral("1602-1 -1 ") + r.booked}));
+        }
     }
     // Never past the residual value: 1000 - 100.
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From P0 Where KNO='1602-1'")), 3);

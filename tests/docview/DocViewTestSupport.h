@@ -188,7 +188,7 @@ inline void RegisterTestClasses()
     CFormResource res;
     res.menus = {{u"凭证(&P)"_s, {{43450, u"审核"_s}, {0, {}}, {43451, u"记账"_s}}}};
     res.toolBar = {{ID_FILE_SAVE, u"保存"_s}, {0, {}}, {ID_FILE_CLOSE, u"关闭"_s}};
-    res.accelerators = {{u"Ctrl+S"_s, ID_FILE_SAVE}};
+    res.accelerators = {{u"Ctrl+S"_s, ID_FILE_SAVE, {}}};
     RegisterFormResource(kTestResource, res);
 }
 

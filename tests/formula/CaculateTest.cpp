@@ -333,8 +333,9 @@ TEST(CaculateTest, StrictReportFormulasAndTheFormCheck)
         } else {
             EXPECT_FALSE(reads);
             EXPECT_FALSE(text.isEmpty());
-            if (c.position)
+            if (c.position) {
                 EXPECT_EQ(position, c.position);
+            }
         }
     }
     // Without strictness the same texts keep their old readings.

@@ -53,8 +53,9 @@ TEST_F(ZwFetchBatchTest, AFileAnotherOperatorHoldsStopsThePassAtOnce)
         EXPECT_EQ(busy, c.busy);
         EXPECT_EQ(answered, !c.busy);
         EXPECT_EQ(batch.PassCount(), 1);
-        if (!c.busy)
+        if (!c.busy) {
             EXPECT_EQ(value, 0.0);
+        }
     }
 }
 

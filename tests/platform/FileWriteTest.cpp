@@ -254,8 +254,9 @@ TEST(OpenPlainFileForReading, OnlyAPlainFileOpens)
         QString reason;
         EXPECT_EQ(OpenPlainFileForReading(file, c.path, &reason), c.opens);
         EXPECT_EQ(reason, QString::fromUtf16(c.reason));
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(file.readAll(), QByteArray("set"));
+        }
     }
 }
 

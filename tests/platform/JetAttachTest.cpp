@@ -310,10 +310,12 @@ TEST_F(JetAttachTest, AKillAtAnyStepOfTheCommitLeavesBothFilesBeforeOrBothAfter)
             if (!c.attached && now != before && now != after) {
                 EXPECT_EQ(now, QStringList({after[0], before[1]})) << "step " << step;
             }
-            if (c.attached)
+            if (c.attached) {
                 EXPECT_TRUE(now == before || now == after) << "step " << step << ": " << now.join(u'|').toStdString();
-            if (finished)
+            }
+            if (finished) {
                 EXPECT_EQ(now, after);
+            }
         }
         EXPECT_TRUE(finished);
         if (c.attached) {

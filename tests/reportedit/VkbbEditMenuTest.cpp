@@ -108,8 +108,9 @@ TEST_F(ReportEditMenu, TheMenuBarShowsTheEditMenuWithItsEntriesAndDistinctAltLet
                                     u"复制(&C)\tCtrl+C"_s, u"粘贴(&P)\tCtrl+V"_s}));
     // Each entry runs the tool bar button's command.
     for (QAction* action : menu->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_NE(toolButton(action->objectName().toInt()), nullptr) << action->text().toStdString();
+        }
 
     // Alt+E brings up this menu, on screen under its title.
     QMenu* shown = openByAltE();
@@ -142,8 +143,9 @@ TEST_F(ReportEditMenu, EntriesAreEnabledAsTheToolBarsButtonsAndChangeThePaneAsTh
     const QMap<QString, bool> expected{{u"撤消"_s, false}, {u"恢复撤消"_s, false}, {u"剪切"_s, true}, {u"复制"_s, true}};
     for (QAction* entry : menu->actions())
         for (auto it = expected.begin(); it != expected.end(); ++it)
-            if (entry->text().startsWith(it.key() + u'('))
+            if (entry->text().startsWith(it.key() + u'(')) {
                 EXPECT_EQ(entry->isEnabled(), it.value()) << entry->text().toStdString();
+            }
 
     // 复制 with its letter, then 粘贴 at the start of the last row.
     pick(menu, Qt::Key_C);

@@ -95,7 +95,7 @@ inline void Install()
     g_real = sqlite3_vfs_find(nullptr);
     // Version 1 files: no shared memory, so no WAL; the program keeps rollback journals.
     g_methods = {1, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReserved, FileControl, SectorSize,
-                 Device};
+                 Device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     g_vfs = {};
     g_vfs.iVersion = 2;
     g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
