@@ -318,6 +318,8 @@ bool CCkDwListDlg::OnInitDialog()
             m_pList->SetFocusedItem(0);
         }
     }
+    if (m_bTypingGoesBack && !m_typedBack)
+        m_typedBack = new CTypedBack(*this, *m_pList);
     return true;
 }
 

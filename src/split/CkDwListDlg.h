@@ -2,6 +2,7 @@
 
 #include "split/CkDw.h"
 #include "split/CkPm.h"
+#include "ui/TypedBack.h"
 #include "ui/VkDlg.h"
 #include "ui/VkListCtrl.h"
 
@@ -78,6 +79,10 @@ public:
     CCkDwListCtrl* GetList() const { return m_pList; }
     // A new length chosen in combo 1015 (what closing it up does).
     void OnCodeLengthChosen();
+    // As a code list's picker a grid's Enter opened: the keys typed into the list go back to
+    // the grid (CTypedBack). Set before DoModal.
+    void SetTypingGoesBack(bool on) { m_bTypingGoesBack = on; }
+    QString TypedBack() const { return m_typedBack ? m_typedBack->Text() : QString(); }
 
     int mode;
     JetDb& database;
@@ -93,6 +98,8 @@ private:
     QComboBox* m_pLength;
     QLabel* m_pTotal;
     CCkDwListCtrl* m_pList;
+    bool m_bTypingGoesBack = false;
+    CTypedBack* m_typedBack = nullptr;  // owned by the list
 };
 
 // Dialog 958: a new unit (mode 1, the next free code proposed) or a changed one (mode 0),

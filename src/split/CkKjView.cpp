@@ -707,7 +707,7 @@ void CCkKjView::OnKeyF2()
         OnPickUnit();
 }
 
-void CCkKjView::OnPickProject()
+void CCkKjView::OnPickProject(bool byEnter)
 {
     CCkDoc* doc = GetCkDoc();
     if (!doc || !doc->m_pDatabase)
@@ -726,12 +726,17 @@ void CCkKjView::OnPickProject()
     // A typed code that is no project is never taken for another in silence.
     if (selecting && hasLine && start.size() > 1 && CCkKm(start).Find(*doc->m_pDatabase, 1) != 1)
         dialog.StartAtTypedCode();
-    if (dialog.DoModal() != IDOK || !selecting || !hasLine || dialog.m_selectedCodes.isEmpty())
+    dialog.SetTypingGoesBack(byEnter && selecting && hasLine);
+    const int answer = dialog.DoModal();
+    // Keys typed into the picker Enter opened go to the line; no project is taken for them.
+    if (PutTypedBack(row, column, dialog.TypedBack()))
+        return;
+    if (answer != IDOK || !selecting || !hasLine || dialog.m_selectedCodes.isEmpty())
         return;
     PutPickedCode(row, column, dialog.m_selectedCodes.first().mid(1));
 }
 
-void CCkKjView::OnPickUnit()
+void CCkKjView::OnPickUnit(bool byEnter)
 {
     CCkDoc* doc = GetCkDoc();
     if (!doc || !doc->m_pDatabase)
@@ -741,7 +746,11 @@ void CCkKjView::OnPickUnit()
     const int index = doc->GetAttachedIndex(row);
     const bool hasLine = index >= 0 && index < doc->m_attached.size();
     CCkDwListDlg dialog(selecting ? 1 : 0, hasLine ? doc->m_attached[index].DW : QString(), *doc->m_pDatabase, this);
-    if (dialog.DoModal() != IDOK || !selecting || !hasLine || dialog.unit.KNO.isEmpty())
+    dialog.SetTypingGoesBack(byEnter && selecting && hasLine);
+    const int answer = dialog.DoModal();
+    if (PutTypedBack(row, column, dialog.TypedBack()))
+        return;
+    if (answer != IDOK || !selecting || !hasLine || dialog.unit.KNO.isEmpty())
         return;
     PutPickedCode(row, column, dialog.unit.KNO);
 }
@@ -770,14 +779,14 @@ int CCkKjView::OnEnterKey()
         CCkDw unit;
         if (!line.DW.isEmpty() && unit.Load(line.DW, *doc->m_pDatabase))
             return 0;
-        OnPickUnit();
+        OnPickUnit(true);
         return 1;
     }
     const QString& code = line.KNOx[kind == CCkDoc::AC_FIRST ? 0 : 1];
     CCkKm project(code);
     if (code.size() > 1 && project.Find(*doc->m_pDatabase, 1) == 1)
         return 0;
-    OnPickProject();
+    OnPickProject(true);
     return 1;
 }
 

@@ -88,8 +88,9 @@ public:
     double GetTotalAmount(const CVkGridDC* dc);
 
     // ---- commands
-    void OnPickProject();
-    void OnPickUnit();
+    // byEnter: opened by Enter on the cell, so the keys typed into the picker go back to it.
+    void OnPickProject(bool byEnter = false);
+    void OnPickUnit(bool byEnter = false);
     void PutPickedCode(int row, int column, const QString& code);
     void OnKeyF2();
     void OnOpenDetailBook();

@@ -8,7 +8,6 @@
 #include "ui/VkWaitBox.h"
 
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -325,11 +324,8 @@ bool CVkCodeListDlg::OnInitDialog()
         m_pList->SelectOnly(0);
 
     OnListReady();
-    if (m_bTypingGoesBack) {
-        m_pList->installEventFilter(this);
-        for (QWidget* part : m_pList->findChildren<QWidget*>())
-            part->installEventFilter(this);
-    }
+    if (m_bTypingGoesBack && !m_typedBack)
+        m_typedBack = new CTypedBack(*this, *m_pList);
     m_pList->setFocus(Qt::OtherFocusReason);
     UpdateData(false);
     // The list keeps the focus rather than the first control in tab order.
@@ -340,29 +336,6 @@ void CVkCodeListDlg::OnOK()
 {
     if (FilterCommand(VkCmd::Open))
         m_pList->OnOpen();
-}
-
-bool CVkCodeListDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_bTypingGoesBack && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        const bool typed = !command && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
-        // Once a key went back, the keys typed on after it are the grid's as well: none of
-        // them chooses anything here.
-        if (!m_strTypedBack.isEmpty()) {
-            if (typed)
-                m_strTypedBack += text;
-            return true;
-        }
-        if (typed) {
-            m_strTypedBack = text;
-            EndDialog(IDCANCEL);
-            return true;
-        }
-    }
-    return CVkDlg::eventFilter(watched, event);
 }
 
 QList<QPushButton*> CVkCodeListDlg::MakeButtonColumn(QVBoxLayout* column,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/VkDlg.h"
+#include "ui/TypedBack.h"
 #include "ui/VkListCtrl.h"
 
 #include <QChar>
@@ -89,7 +90,7 @@ public:
     // with nothing chosen (IDCANCEL) and is kept in TypedBack() for the caller to put into
     // its cell. Set before DoModal.
     void SetTypingGoesBack(bool on) { m_bTypingGoesBack = on; }
-    QString TypedBack() const { return m_strTypedBack; }
+    QString TypedBack() const { return m_typedBack ? m_typedBack->Text() : QString(); }
 
     // --- hooks, in the order the code lists know them ---
     // False stops a command reaching the list (menu, keys, cut, copy, paste, double-click, OK).
@@ -142,7 +143,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The button column of a code-list dialog: each button made with MakeButton and added in
     // order, then a stretch. Returns the buttons in that order.
@@ -160,5 +160,5 @@ protected:
 private:
     CVkCodeList* m_pList;
     bool m_bTypingGoesBack = false;
-    QString m_strTypedBack;
+    CTypedBack* m_typedBack = nullptr;  // owned by the list
 };

@@ -164,6 +164,13 @@ protected:
         pane->SetCellValue(row, column, kText, text);
         pane->OnCellEdited(text, row, column, kText);
     }
+    // 1801 (first project and unit) debit on the voucher's first line, 25 on its attached line.
+    static void typeSplitDebit(CCkView* view, CCkKjView* pane)
+    {
+        type(view, 0, VC_SUBJECT, u"1801"_s);
+        go(view, 0, VC_DEBIT);
+        typePane(pane, 0, CCkDoc::AC_AMOUNT, u"25"_s);
+    }
     // A voucher of 100: 1802 debit split onto the second projects 0101 (30) and 0102 (70), the
     // voucher's cursor left on that debit, and 1001 credit.
     static void typeSplitVoucher(CCkView* view, CCkKjView* pane)
@@ -576,9 +583,7 @@ TEST_F(CkVoucherPaneTest, PickersPutTheChosenCodeIntoTheLine)
     CCkDoc& doc = docOf(view);
     CCkKjView* pane = view->GetPane();
     ASSERT_TRUE(pane);
-    type(view, 0, VC_SUBJECT, u"1801"_s);
-    go(view, 0, VC_DEBIT);
-    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"25"_s);
+    typeSplitDebit(view, pane);
     const int first = doc.FindAttachedColumn(CCkDoc::AC_FIRST), unit = doc.FindAttachedColumn(CCkDoc::AC_UNIT);
     // Enter on an empty project opens the picker; F2 on the unit the unit list.
     pane->SetCurrentCell(0, first, 0, kText);
@@ -609,6 +614,62 @@ TEST_F(CkVoucherPaneTest, PickersPutTheChosenCodeIntoTheLine)
     EXPECT_EQ(doc.m_unitNames[doc.GetAttachedIndex(0)], u"乙"_s);
     EXPECT_EQ(cell(view, 0, VC_DEBIT), u"25"_s);
     EXPECT_EQ(pane->m_bModified, 1);
+}
+
+// Enter on an empty project or unit cell opens its picker; the keys typed on after it were meant
+// for the line: the picker closes with nothing chosen and the cell holds what was typed. Arrows
+// and Enter in the picker still choose.
+TEST_F(CkVoucherPaneTest, KeysTypedOnIntoThePickerEnterOpenedGoToTheLine)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    typeSplitDebit(view, pane);
+    using Keys = std::vector<std::pair<Qt::Key, QString>>;
+    const Keys typedOn{{Qt::Key_7, u"7"_s}, {Qt::Key_Period, u"."_s}, {Qt::Key_5, u"5"_s}, {Qt::Key_Return, u"\r"_s}};
+    const Keys arrows{{Qt::Key_Down, QString()}, {Qt::Key_Return, u"\r"_s}};
+    const struct {
+        const char* what;
+        int kind;
+        unsigned dialog;
+        Keys keys;
+        bool chosen;
+    } cases[] = {
+        {"project, typed on", CCkDoc::AC_FIRST, 955, typedOn, false},
+        {"project, Down and Enter", CCkDoc::AC_FIRST, 955, arrows, true},
+        {"unit, typed on", CCkDoc::AC_UNIT, 957, typedOn, false},
+        {"unit, Down and Enter", CCkDoc::AC_UNIT, 957, arrows, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        typePane(pane, 0, c.kind, QString());
+        const int column = doc.FindAttachedColumn(c.kind);
+        pane->SetCurrentCell(0, column, 0, kText);
+        VkModalScript modal;
+        modal.then([&](CVkDlg& d) {
+            for (const auto& [key, text] : c.keys) {
+                QWidget* focus = d.focusWidget();
+                ASSERT_TRUE(focus);
+                PressUserKey(focus, key, Qt::NoModifier, text);
+            }
+        });
+        EXPECT_EQ(pane->OnEnterKey(), 1);
+        ASSERT_EQ(modal.shown().size(), 1u);
+        EXPECT_EQ(modal.shown()[0].templateId, c.dialog);
+        EXPECT_FALSE(modal.shown()[0].leftOpen);
+        const CCkPm& line = doc.m_attached[doc.GetAttachedIndex(0)];
+        const QString code = c.kind == CCkDoc::AC_UNIT ? line.DW : line.KNOx[0];
+        if (c.chosen) {
+            EXPECT_EQ(modal.shown()[0].result, IDOK);
+            EXPECT_FALSE(code.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(modal.shown()[0].result, IDCANCEL);
+        // What the cell takes of the keys stands on the line as typed; no code was picked for them.
+        EXPECT_TRUE(code.startsWith(u'7') || code.mid(1).startsWith(u'7')) << code.toStdString();
+    }
 }
 
 } // namespace
