@@ -3,6 +3,7 @@
 #include "data/AppServices.h"
 #include "data/NumberText.h"
 #include "data/TextUtil.h"
+#include "data/VkFontHelper.h"
 #include "formula/BbRefReport.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -201,7 +202,43 @@ bool CBbConsolidation::ParseProgram(bool showOpenErrors, const QString& program,
         ++i;
     }
     RemoveRepeats(list);
+    LeaveOutTarget(list);
     return ok;
+}
+
+bool CBbConsolidation::IsTarget(const QString& reference) const
+{
+    QString folder, sub;
+    std::int32_t number = 0;
+    if (CVkFontHelper::ParseReportPath(reference, folder, number, sub) != 1 || folder.isEmpty())
+        return false;
+    if (number != m_table.nNo || sub.compare(m_table.sSubNo, Qt::CaseInsensitive) != 0)
+        return false;
+    // The same file however the path reaches it: links, "..", "\".
+    const auto samePath = [](const QString& path) {
+        const QFileInfo info(QDir::cleanPath(QString(path).replace(u'\\', u'/')));
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return samePath(folder) == samePath(m_strYearFile);
+}
+
+bool CBbConsolidation::LeaveOutTarget(QStringList& references) const
+{
+    // The target cleared and then added to itself would count its own last figures: a second
+    // run would give more than the first.
+    QStringList named;
+    references.removeIf([&](const QString& reference) {
+        if (!IsTarget(reference))
+            return false;
+        named << reference;
+        return true;
+    });
+    if (named.isEmpty())
+        return false;
+    VkMessageBox(QStringLiteral("目标报表本身不参与汇总，已从源报表中去掉：\n\n") + named.join(u'\n'),
+                 MB_OK | MB_ICONINFORMATION, QString(), m_pParent);
+    return true;
 }
 
 void CBbConsolidation::AddFolderTree(const QString& folder, QStringList& folders) const
@@ -324,8 +361,10 @@ QStringList CBbConsolidation::SplitSourceList(const QString& text)
     return references;
 }
 
-CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& sources)
+CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& list)
 {
+    QStringList sources = list;
+    LeaveOutTarget(sources);
     if (sources.isEmpty()) {
         VkMessageBox(QStringLiteral("无可汇总的报表！"), MB_ICONERROR, QString(), m_pParent);
         return NoSources;

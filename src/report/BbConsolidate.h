@@ -28,16 +28,17 @@ public:
 
     // The source program into references, each once (ignoring case). Errors name their line
     // and end the parse with what was found before them; year files that do not open are
-    // named when showOpenErrors.
+    // named when showOpenErrors. The target
+    // itself is left out, and the operator told so.
     bool ParseProgram(bool showOpenErrors, const QString& program, QStringList& list);
     // The references of a source list, one a line, trimmed, each once (ignoring case).
     static QStringList SplitSourceList(const QString& text);
 
     enum Result { Done, NoSources, BadTarget, Stopped };
-    // Adds every source into the target's values: numbers are added unrounded and each cell
+    // Adds every source but the target itself into the target's values: numbers are added unrounded and each cell
     // written once at the end with the chosen decimals. NoSources and BadTarget after their
     // message; Stopped when the operator stopped at a source (the values then as before).
-    Result Consolidate(const QStringList& sources);
+    Result Consolidate(const QStringList& list);
 
     int m_nScale = 0;      // sources divided by 10^scale
     int m_nDecimals = 2;
@@ -46,6 +47,10 @@ public:
 
 private:
     bool ExpandBlock(bool showOpenErrors, QString values[5], const int lines[5], QStringList& list);
+    // The target is never one of its own sources: a reference naming it, by whatever path to
+    // its year file, is taken out of the list and the operator told; true when one was.
+    bool IsTarget(const QString& reference) const;
+    bool LeaveOutTarget(QStringList& references) const;
     void AddFolderTree(const QString& folder, QStringList& folders) const;
     bool Fail(const QString& text, int line) const;
 

@@ -41,16 +41,18 @@ TEST_F(BbConsolidateTest, TheSourceProgramGivesItsReferencesOrItsError)
     CVkbbData target = Model(2, 2, {}, 3);
     CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表\\3\\01"_s);
     const QString folder = QFileInfo(yearFile()).absolutePath();
+    // The target, 3\01, is never one of its sources: left out, and the operator told.
+    const QString targetLeftOut = u"目标报表本身不参与汇总，已从源报表中去掉：\n\n"_s + ref(u"3\\01"_s);
     const struct {
         QString program;
         QStringList references;  // or
         QString error;
     } cases[] = {
-        {CBbConsolidation::DefaultProgram(), {ref(u"3\\01"_s)}, {}},
+        {CBbConsolidation::DefaultProgram(), {}, targetLeftOut},
         {u"/* 注释\n开始 */开始 母表号 5 子表号 1;2//行注释\n 结束"_s, {ref(u"1"_s), ref(u"2"_s)}, {}},
-        {u"开始 年度 2005:2007 子表号 * 结束"_s, {ref(QString()), ref(u"1"_s), ref(u"2"_s), ref(u"3"_s), ref(u"3\\01"_s)}, {}},
+        {u"开始 年度 2005:2007 子表号 * 结束"_s, {ref(QString()), ref(u"1"_s), ref(u"2"_s), ref(u"3"_s)}, targetLeftOut},
         // "#xh" is 01 here, a sub-table report 5 does not hold: named all the same.
-        {u"开始 文件 RWD 子表号 #xh;3\\#XH;3\\#XH 结束"_s, {ref(u"01"_s), ref(u"3\\01"_s)}, {}},
+        {u"开始 文件 RWD 子表号 #xh;3\\#XH;3\\#XH 结束"_s, {ref(u"01"_s)}, targetLeftOut},
         // A sub-table named without a pattern is listed though it is not there, so that the run
         // asks about it; a pattern lists what it finds, a range of reports only those there.
         {u"开始 子表号 1 结束 开始 母表号 5 子表号 13 结束"_s, {ref(u"1"_s), ref(u"13"_s)}, {}},
@@ -70,7 +72,7 @@ TEST_F(BbConsolidateTest, TheSourceProgramGivesItsReferencesOrItsError)
         SCOPED_TRACE(c.program.toStdString());
         PromptScript prompts;
         QStringList list;
-        EXPECT_EQ(run.ParseProgram(true, c.program, list), c.error.isEmpty());
+        EXPECT_EQ(run.ParseProgram(true, c.program, list), c.error.isEmpty() || c.error == targetLeftOut);
         EXPECT_EQ(prompts.messages(), c.error.isEmpty() ? QStringList() : QStringList({c.error}));
         EXPECT_EQ(list, c.references);
     }
@@ -87,8 +89,41 @@ TEST_F(BbConsolidateTest, TheDefaultProgramWalksTheFoldersBelow)
     CVkbbData target = Model(2, 2, {}, 3);
     CBbConsolidation run(target, CBbTableId::Stored(yearFile(), 5, u"3"_s), u"汇总表\\3"_s);
     QStringList list;
+    PromptScript prompts;
     ASSERT_TRUE(run.ParseProgram(true, CBbConsolidation::DefaultProgram(), list));
-    EXPECT_EQ(list, QStringList({ref(u"3"_s), below + u"/2007.RWD\\5\\3"_s}));
+    // The same sub-table of the open year file is the target itself.
+    EXPECT_EQ(list, QStringList({below + u"/2007.RWD\\5\\3"_s}));
+    EXPECT_EQ(prompts.messages().size(), 1);
+}
+
+// A program or typed list that names the target, by any path to its year file and in any
+// case, leaves it out and says so; run twice, it gives the sources' sum both times.
+TEST_F(BbConsolidateTest, TheTargetIsNeverItsOwnSource)
+{
+    saveSubTables(u"10"_s);
+    const QString program = u"开始 子表号 ?;3\\?? 结束"_s;
+    const QString twisted = QFileInfo(yearFile()).absolutePath() + u"/./"_s + QFileInfo(yearFile()).fileName() +
+                            u"\\5\\3\\01"_s;
+    CVkbbData target = Model(2, 2, {}, 3);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(target.LoadFromDb(5, u"3\\01"_s, false, db()));
+        CBbConsolidation consolidation(target, CBbTableId::Stored(yearFile(), 5, u"3\\01"_s), u"汇总表"_s);
+        PromptScript prompts;
+        QStringList list;
+        ASSERT_TRUE(consolidation.ParseProgram(true, program, list));
+        EXPECT_EQ(list, QStringList({ref(u"1"_s), ref(u"2"_s), ref(u"3"_s)}));
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].endsWith(ref(u"3\\01"_s)));
+        // A typed list naming the target by another path is told too.
+        EXPECT_EQ(consolidation.Consolidate(list + QStringList{twisted}), CBbConsolidation::Done);
+        ASSERT_EQ(prompts.messages().size(), 2);
+        EXPECT_TRUE(prompts.messages()[1].endsWith(twisted));
+        EXPECT_EQ(consolidation.m_values[0], u"30"_s);
+        for (int i = 0; i < consolidation.m_values.size(); ++i)
+            CVkbbData::SetCellLayer(target.arCell[i], consolidation.m_values[i], 3);
+        ASSERT_TRUE(target.SaveToDb(5, u"3\\01"_s, false, db()));
+    }
 }
 
 // Values are added unrounded and written once: three sources of 1499 at a thousandth and no
