@@ -379,18 +379,45 @@ std::unique_ptr<CCaculate> CCaculate::CreateChild()
 
 bool CCaculate::EvaluateIn(CCaculate& child, const QString& text, QString& result, int& type)
 {
+    child.m_bArgument = true;
     if (child.Evaluate(result, type, text))
         return true;
     CopyErrorFrom(&child);
+    PlaceChildFault(child, text);
     return false;
 }
 
 bool CCaculate::EvaluateNumberIn(CCaculate& child, const QString& text, double* value)
 {
+    child.m_bArgument = true;
     if (child.EvaluateNumber(value, text))
         return true;
     CopyErrorFrom(&child);
+    PlaceChildFault(child, text);
     return false;
+}
+
+bool CCaculate::EvaluateValueIn(CCaculate& child, const QString& text, Value& value)
+{
+    child.m_bArgument = true;
+    if (child.EvaluateValue(value, text))
+        return true;
+    CopyErrorFrom(&child);
+    PlaceChildFault(child, text);
+    return false;
+}
+
+void CCaculate::PlaceChildFault(const CCaculate& child, const QString& text)
+{
+    if (!m_pStart || m_pToken.isNull() || text.isEmpty() || child.m_strWork.isEmpty())
+        return;
+    // The child read the text less its comments; where its reading stopped is measured in
+    // the text as written when the two agree.
+    const qsizetype at = m_pToken.indexOf(text);
+    if (at < 0 || child.m_strWork != text)
+        return;
+    m_pCursor = m_pToken.data() + at + std::min(child.m_nScanEnd, text.size());
+    m_bFaultPlaced = true;
 }
 
 // ---------------------------------------------------------------- evaluation
@@ -412,6 +439,8 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
     m_bCancelled = false;
     m_strWork.clear();
     m_nScanEnd = 0;
+    m_bFaultPlaced = false;
+    m_pPrevToken = QStringView();
     if (formula.isEmpty())
         return true;
     if (m_bComments) {
@@ -450,10 +479,16 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
     try {
         if (!NextToken() || !ParseNested(result))
             return false;
-        // Text left over would be dropped without a word.
-        if (m_bStrict && m_nLevel == 0 && !IsBlank(QStringView(m_pToken.data(), m_pEnd))) {
-            m_pCursor = m_pToken.data();
-            return Fail(-8);
+        // Text left over would be dropped without a word: the whole cell formula and every
+        // argument are read to their end.
+        if ((m_bStrict && m_nLevel == 0) || m_bArgument) {
+            // An empty quoted text is a token left unread: what follows its closing quote is
+            // the rest.
+            const QChar* rest = m_nTokenType == 5 && m_pToken.isEmpty() ? m_pCursor : m_pToken.data();
+            if (!IsBlank(QStringView(rest, m_pEnd))) {
+                m_pCursor = rest;
+                return Fail(-8);
+            }
         }
         return true;
     } catch (const JetError& error) {
@@ -600,6 +635,7 @@ void CCaculate::TakePassPrefix(QString& formula)
 
 bool CCaculate::NextToken()
 {
+    m_pPrevToken = m_pToken;
     m_nTokenOp = -1;
     while (m_pCursor < m_pEnd && IsSkippedBlank(*m_pCursor))
         ++m_pCursor;
@@ -785,8 +821,12 @@ bool CCaculate::OperandFollows()
 {
     // An operator at the very end would have its missing operand read as empty: "x-" as x,
     // "x*" as 0.
-    if (m_nTokenType == 2 && m_pToken.isEmpty())
+    if (m_nTokenType == 2 && m_pToken.isEmpty()) {
+        // The fault is the operator, not the end after it.
+        if (!m_pPrevToken.isNull())
+            m_pCursor = m_pPrevToken.data();
         return Fail(-9);
+    }
     return true;
 }
 
@@ -822,7 +862,7 @@ bool CCaculate::ParseAtom(Value& value)
             break;
         }
         if (!EvaluateVariableToken(m_pToken.toString(), text, type))
-            return false;
+            return FailAtToken();
         value.SetText(std::move(text), type);
         break;
     }
@@ -834,7 +874,7 @@ bool CCaculate::ParseAtom(Value& value)
             break;
         }
         if (!EvaluateFunctionToken(m_pToken, text, type))
-            return false;
+            return FailAtToken();
         value.SetText(std::move(text), type);
         break;
     }
@@ -845,6 +885,16 @@ bool CCaculate::ParseAtom(Value& value)
         break;
     }
     return CheckTextLength(value.size()) && NextToken();
+}
+
+bool CCaculate::FailAtToken()
+{
+    // A name or call that failed: the fault is told at its start, unless an argument's
+    // reading placed it inside.
+    if (!m_bFaultPlaced && !m_pToken.isNull())
+        m_pCursor = m_pToken.data();
+    m_bFaultPlaced = true;
+    return false;
 }
 
 bool CCaculate::ApplyBinary(int op, Value& left, Value& right)

@@ -216,6 +216,7 @@ private:
     bool ParseAtom(Value& value);
     // After an operator: false (-9) when the formula ends without its operand.
     bool OperandFollows();
+    bool FailAtToken();
     bool ApplyBinary(int op, Value& left, Value& right);
     bool ApplyUnary(QChar op, Value& value);
     bool EvaluateVariableToken(const QString& name, QString& result, int& type);
@@ -247,4 +248,15 @@ private:
     int m_nNesting = 0;      // grammar levels entered in this evaluation
     bool m_bFormOnly = false; // CheckForm: functions and variables are not run
     qsizetype m_nScanEnd = 0; // characters of the working copy scanned when the evaluation ended
+    // An argument read by a child: a token left after its end is an error (-8), never dropped.
+    bool m_bArgument = false;
+    // A child's failure already placed the scan's end at the fault inside the current call.
+    bool m_bFaultPlaced = false;
+    QStringView m_pPrevToken; // the token before the current one: an operator left without operand
+    // The scan's end moved to where a failed argument's own scan stopped, when the argument's
+    // text is found in the current call.
+    void PlaceChildFault(const CCaculate& child, const QString& text);
+
+    // EvaluateIn for the built-ins that read an argument's value as it is.
+    bool EvaluateValueIn(CCaculate& child, const QString& text, Value& value);
 };

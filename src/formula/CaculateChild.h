@@ -84,7 +84,7 @@ public:
     // --- builders for the module objects' formula functions ---
     // OpenDataFile, failing with -206.
     bool UseDataFile(const QString& name);
-    // "m" or "m1:m2" (blanks around allowed) into months[0] <= months[1]; else -207, or
+    // "m" or "m1:m2" (blanks around allowed, WithoutListBlanks) into months[0] <= months[1]; else -207, or
     // code 0 naming a month outside 1 to 12.
     bool ParseMonthRange(const QString& text, int* months);
     // The month argument in `text` becomes a condition on the two-digit month column: mode 0
@@ -94,6 +94,14 @@ public:
     // `ranges`, when given, receives each item's first and last month text as compared.
     bool BuildMonthCondition(QString& text, int mode, const QString& monthColumn, const QString& secondColumn,
                              QList<std::pair<QString, QString>>* ranges = nullptr);
+    // Blanks between the items of a list and around a range's colon are ignored, as between
+    // any tokens of a formula ("1122 ;1002", "1 :3"): taken out, outside quotes, the ends
+    // trimmed. A blank between two parts of one item stays, for the reading to refuse.
+    static QString WithoutListBlanks(const QString& text);
+    // A list of codes that is not all `literal`: an item that is a literal code followed by a
+    // blank and more ("1001 x") is read alone, so that the token left over is told where it
+    // stands (-8); false then.
+    bool RefuseStrayTokens(const QString& list, const QString& literal);
     // The code argument in `text` becomes "(K='c' Or K Like 'c-*')" per code ("Rtrim(K) Like
     // 'c'" for a code with wildcards); an empty separator gives "K Like 'c*'". `written`, when
     // given, receives the codes as written into the condition.

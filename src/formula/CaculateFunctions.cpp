@@ -147,10 +147,8 @@ bool CCaculate::MathFunction(int id, const QString& arguments, QString& result, 
     const std::unique_ptr<CCaculate> child = CreateChild();
     // The argument's value is read as a number without writing it as a text first.
     Value value;
-    if (!child->EvaluateValue(value, arguments)) {
-        CopyErrorFrom(child.get());
+    if (!EvaluateValueIn(*child, arguments, value))
         return false;
-    }
     if (value.type == TypeText)
         return Fail(-14);
     const double x = NumberOf(value);
@@ -190,10 +188,8 @@ bool CCaculate::IifFunction(const QString& arguments, QString& result, int& type
         return Fail(-11);
     const std::unique_ptr<CCaculate> child = CreateChild();
     Value value;
-    if (!child->EvaluateValue(value, condition)) {
-        CopyErrorFrom(child.get());
+    if (!EvaluateValueIn(*child, condition, value))
         return false;
-    }
     if (value.type == TypeText)
         return Fail(-14);
     const QString chosen = args.At(std::fabs(NumberOf(value)) > 1e-7 ? 1 : 2);
@@ -220,10 +216,8 @@ bool CCaculate::CaseFunction(bool sum, const QString& arguments, QString& result
     values.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         Value value;
-        if (!child->EvaluateValue(value, args.At(i))) {
-            CopyErrorFrom(child.get());
+        if (!EvaluateValueIn(*child, args.At(i), value))
             return false;
-        }
         if (value.type == TypeText)
             return Fail(-14);
         if (n == 1) {
@@ -344,10 +338,8 @@ bool CCaculate::LenValFunction(bool isVal, const QString& arguments, QString& re
         return false;
     const std::unique_ptr<CCaculate> child = CreateChild();
     Value argument;
-    if (!child->EvaluateValue(argument, arguments)) {
-        CopyErrorFrom(child.get());
+    if (!EvaluateValueIn(*child, arguments, argument))
         return false;
-    }
     const QString value = argument.type != TypeText || isVal ? NumberText(NumberOf(argument)) : TextOf(argument);
     result = isVal ? value : QString::number(Gb18030Width(value));
     type = TypeNumber;

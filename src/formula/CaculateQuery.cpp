@@ -32,11 +32,55 @@ QChar FirstHeld(QStringView text, char16_t a, char16_t b)
     return QChar();
 }
 
+bool IsBlankChar(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 } // namespace
+
+QString CCaculateChild::WithoutListBlanks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            quoted = !quoted;
+        if (!quoted && IsBlankChar(c)) {
+            qsizetype next = i;
+            while (next < text.size() && IsBlankChar(text[next]))
+                ++next;
+            const bool beforeSeparator = next == text.size() || text[next] == u';' || text[next] == u':';
+            const bool afterSeparator = out.isEmpty() || out.back() == u';' || out.back() == u':';
+            if (beforeSeparator || afterSeparator) {
+                i = next - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool CCaculateChild::RefuseStrayTokens(const QString& list, const QString& literal)
+{
+    const std::unique_ptr<CCaculate> child = CreateChild();
+    for (int i = 0, items = CountFields(list, u';', u'"'); i < items; ++i) {
+        const QString item = GetField(list, i, u';', u'"');
+        const qsizetype blank = item.indexOf(u' ');
+        QString value;
+        int type = TypeNumber;
+        if (blank > 0 && IsAllCharsInSet(item.left(blank), literal) && !EvaluateIn(*child, item, value, type))
+            return false;
+    }
+    return true;
+}
 
 bool CCaculateChild::ParseMonthRange(const QString& text, int* months)
 {
-    const QString trimmed = TrimCharSet(text, u" \n\t\r\n");
+    const QString trimmed = WithoutListBlanks(text);
     QString first = trimmed;
     QString second = trimmed;
     const qsizetype colon = trimmed.indexOf(u':');
@@ -68,6 +112,7 @@ bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString&
 {
     if (ranges)
         ranges->clear();
+    text = WithoutListBlanks(text);
     const std::unique_ptr<CCaculate> child = CreateChild();
     const int items = CountFields(text, u';', u'"');
     const bool single = mode == 1 || mode == 2;
@@ -116,9 +161,11 @@ bool CCaculateChild::BuildCodeCondition(QString& text, const QString& codeColumn
         written->clear();
     static const QString literal = QStringLiteral("0123456789-;*?");
     const std::unique_ptr<CCaculate> child = CreateChild();
-    QString codes = text;
+    QString codes = WithoutListBlanks(text);
     int type = TypeNumber;
     if (!IsAllCharsInSet(codes, literal)) {
+        if (!RefuseStrayTokens(codes, literal))
+            return false;
         QString value;
         if (!EvaluateIn(*child, codes, value, type))
             return false;

@@ -272,10 +272,10 @@ bool CZwDataType::BuildLedgerCodeCondition(CCaculateChild* evaluator, const QStr
     if (subjectsOfAnyPart)
         subjectsOfAnyPart->clear();
     static const char16_t* const columns[] = {u"KNO", u"KNO0", u"KNO1", u"DW", u"JC"};
-    QString codes = argument.trimmed();
+    QString codes = CCaculateChild::WithoutListBlanks(argument);
     if (!IsAllCharsInSet(codes, kLiteralCodeChars)) {
         QString value;
-        if (!EvaluateText(evaluator, codes, value))
+        if (!evaluator->RefuseStrayTokens(codes, kLiteralCodeChars) || !EvaluateText(evaluator, codes, value))
             return false;
         codes = value;
     }

@@ -189,6 +189,9 @@ bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& 
     int code = 0;
     int position = 0;
     m_evaluator.GetError(&code, error, &position);
+    // A token left over is told where it stands, as the typed check tells it.
+    if (code == -8)
+        error = QStringLiteral("第 %1 个字符处：%2").arg(m_evaluator.ErrorCharacter()).arg(error);
     // The operator stopped the cell's queries: the run stops after it.
     if (m_evaluator.m_bCancelled)
         m_bStop = true;
@@ -257,8 +260,9 @@ void CBbCalcRun::CollectFetches()
                 try {
                     collector.Evaluate(result, type, formula);
                 } catch (const JetError& engine) {
-                    // A busy file fails the first cell at once, rather than have each cell wait
-                    // for it again; any other error the calculation proper meets and reports.
+                    // A busy file stops the run before its first figure, rather than have each
+                    // cell wait for it again; any other error the calculation proper meets and
+                    // reports.
                     if (engine.kind() == JetErrorClass::Locked) {
                         batch->m_bCollecting = false;
                         m_evaluator.m_pFetchBatch.reset();
@@ -296,9 +300,15 @@ void CBbCalcRun::Fail(int index, const QString& reason)
     else
         m_failures.append(failure);
     ForgetValue(index);
+    m_computed.remove(index);
     // What reads it fails in turn, rather than take its missing value for a figure.
     m_evaluator.SetDefaultReportCellFailed(index, true);
     m_failedCells.insert(index);
+}
+
+QString CBbCalcRun::EndText() const
+{
+    return QStringLiteral("计算完毕：%1 个单元格已计算，%2 个单元格计算失败。").arg(m_computed.size()).arg(m_failures.size());
 }
 
 QString CBbCalcRun::FailureText() const
@@ -324,14 +334,18 @@ bool CBbCalcRun::EvaluateCell()
         m_bStop = true;
         return false;
     }
+    // A file another operator holds fails the calculation, never the cell: its value stays
+    // and the run stands on it until the operator tries again.
     if (m_busyFile) {
-        Fail(index, DatabaseErrorText(*m_busyFile));
+        m_strHint = DatabaseErrorText(*m_busyFile);
         return false;
     }
     QString formula = m_formulas.value(index);
     if (QString(formula).remove(u' ').isEmpty()) {
         m_strHint = QStringLiteral("无公式!");
         m_done.insert(index);
+        // Nothing to compute: its value is the operator's, never a failure.
+        m_failures.removeIf([&](const CBbCalcFailure& f) { return f.label == m_strLabel; });
         return true;
     }
     // Such a cell holds no value of its own (CVkbbData::SetCellLayer): a figure computed there
@@ -346,6 +360,10 @@ bool CBbCalcRun::EvaluateCell()
     int type = CCaculate::TypeNumber;
     QString error;
     const bool ok = EvaluateFormula(formula, result, type, error);
+    if (m_busyFile) {
+        m_strHint = error;
+        return false;
+    }
     const bool thisPass = m_evaluator.m_nFormulaPass == m_nPass;
     if (thisPass)
         m_done.insert(index);
@@ -359,6 +377,7 @@ bool CBbCalcRun::EvaluateCell()
     m_failures.removeIf([&](const CBbCalcFailure& f) { return f.label == m_strLabel; });
     m_evaluator.SetDefaultReportCellFailed(index, false);
     m_failedCells.remove(index);
+    m_computed.insert(index);
     m_strHint = QStringLiteral("正确!");
     const QString value = type == CCaculate::TypeNumber ? FormatValue(CCaculate::ReadNumber(result), index) : result;
     m_strResult = value;
@@ -484,7 +503,8 @@ QString CBbAuditRun::SideValues(const QString& formula)
     return QStringLiteral("左边：%1，右边：%2").arg(value(left), value(right));
 }
 
-CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbAreaWalk(model, table)
+CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool findUncomputed)
+    : CBbAreaWalk(model, table)
 {
     model.GetLayerArray(m_formulas, 2);
     model.GetLayerArray(m_values, table.ValueLayer());
@@ -492,12 +512,49 @@ CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table) : CBbA
     m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
     MarkFailedCells(model);
+    // A fetch formula's cell without a value may be one that failed in a calculation before
+    // the report was last opened, its mark gone: the audit finds out before its first rule.
+    QStringList fetches;
+    model.GetLayerArray(fetches, 1);
+    bool unknown = false;
+    for (qsizetype i = 0; i < fetches.size() && !unknown; ++i)
+        unknown = !CCaculate::IsBlank(fetches[i]) && m_values.value(i).isEmpty() && !m_failedCells.contains(int(i));
+    if (findUncomputed && unknown && std::any_of(m_formulas.begin(), m_formulas.end(), [](const QString& f) { return !CCaculate::IsBlank(f); })) {
+        m_uncomputedCheck = std::make_unique<CVkbbData>(model);
+        m_uncomputedCheck->nSelMode = 0;
+        m_table = table;
+    }
+}
+
+CBbAuditRun::~CBbAuditRun() = default;
+
+void CBbAuditRun::MarkUncomputedCells()
+{
+    // The report's calculation run on a copy: what it cannot compute now, in a cell that holds
+    // no value, is a cell a rule cannot be checked over. Nothing of its figures is kept.
+    CBbCalcRun calc(*m_uncomputedCheck, m_table);
+    calc.Run();
+    if (const JetError* busy = calc.BusyFile()) {
+        m_busyFile = *busy;
+        return;
+    }
+    for (const int index : std::as_const(calc.m_failedCells))
+        if (m_values.value(index).isEmpty()) {
+            m_evaluator.SetDefaultReportCellFailed(index, true);
+            m_failedCells.insert(index);
+        }
+    m_uncomputedCheck.reset();
 }
 
 bool CBbAuditRun::EvaluateCell()
 {
     m_busyFile.reset();
     m_nLastLine = -1;
+    if (m_uncomputedCheck && !CCaculate::IsBlank(m_formulas.value(CellIndex()))) {
+        MarkUncomputedCells();
+        if (m_busyFile)
+            return false;
+    }
     const QString formula = m_formulas.value(CellIndex());
     if (CCaculate::IsBlank(formula))
         return true;
@@ -591,7 +648,7 @@ QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int c
         calc->m_evaluator.m_bPassFilter = false;
         run = std::move(calc);
     } else {
-        run = std::make_unique<CBbAuditRun>(cell, table);
+        run = std::make_unique<CBbAuditRun>(cell, table, false);
     }
     run->LoadCell();
     QString text;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Which table of a report is open: a report or sub-table file (path), or a report kept in
@@ -134,6 +135,9 @@ public:
     QList<CBbCalcFailure> m_failures;
     // The failures as the end of a run tells them: "" when there are none.
     QString FailureText() const;
+    // How many cells the run computed and how many failed, as its end tells it.
+    QString EndText() const;
+    QSet<int> m_computed;  // cells whose formula this run computed
     // Fetch in one batch; off, every formula queries on its own.
     bool m_bBatch = true;
     // Why a formula in a sub-table's cell that shows the parent's text is not computed.
@@ -164,7 +168,12 @@ struct CBbAuditLine {
 // cell whether it holds; the report is never changed.
 class CBbAuditRun : public CBbAreaWalk {
 public:
-    CBbAuditRun(const CVkbbData& model, const CBbTableId& table);
+    // findUncomputed: before the first rule, a calculation on a copy tells which empty cells
+    // with a fetch formula cannot be computed (their marks are lost when the report is
+    // closed), so that a rule over one is "无法审核", never a partial sum; the typed check of
+    // one rule goes without it.
+    CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool findUncomputed = true);
+    ~CBbAuditRun() override;
 
     bool EvaluateCell() override;
     bool NextCell() override;
@@ -177,6 +186,10 @@ private:
     // "左边：…，右边：…" with the values of the condition's two sides, "" when it is not one
     // comparison.
     QString SideValues(const QString& formula);
+    void MarkUncomputedCells();
+
+    std::unique_ptr<CVkbbData> m_uncomputedCheck;  // the report to calculate, until it is
+    CBbTableId m_table;
 };
 
 // What the formula of layer 1 (fetch) or 2 (audit) at the cell would fail with when it is

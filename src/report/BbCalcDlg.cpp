@@ -112,7 +112,8 @@ bool CBbCalcDlg::ValidateInput()
         m_bRunning = false;
     };
     run();
-    RetryOnBusyFile(run);
+    if (!RetryOnBusyFile(run))
+        return false;
     ShowState();
     UpdateButtons();
     TellEnd();
@@ -122,10 +123,11 @@ bool CBbCalcDlg::ValidateInput()
 void CBbCalcDlg::OnNext()
 {
     m_run->Next();
-    RetryOnBusyFile([this] {
-        m_run->LoadCell();
-        m_run->EvaluateCell();
-    });
+    if (!RetryOnBusyFile([this] {
+            m_run->LoadCell();
+            m_run->EvaluateCell();
+        }))
+        return;
     ShowState();
     UpdateButtons();
     TellEnd();
@@ -136,21 +138,27 @@ void CBbCalcDlg::TellEnd()
     if (m_run->AreasRemain() || m_bEndTold)
         return;
     m_bEndTold = true;
+    // The end is the whole run's, not the last cell's.
+    m_pLabel->clear();
+    m_pResult->clear();
+    m_pHint->setText(m_run->EndText());
     if (m_run->m_failures.isEmpty())
         return;
-    m_pHint->setText(QStringLiteral("有 %1 个单元格计算失败！").arg(m_run->m_failures.size()));
     VkMessageBox(m_run->FailureText(), MB_OK | MB_ICONWARNING, QString(), this);
 }
 
-void CBbCalcDlg::RetryOnBusyFile(const std::function<void()>& again)
+bool CBbCalcDlg::RetryOnBusyFile(const std::function<void()>& again)
 {
     while (m_run->BusyFile()) {
         ShowState();
-        if (!VkDatabaseErrorBox(*m_run->BusyFile(), this))
-            return;
-        // Tried again: a cell computed now leaves the list of failures.
+        if (!VkDatabaseErrorBox(*m_run->BusyFile(), this)) {
+            // Given up: the calculation is not taken, the report stays as it was.
+            EndDialog(IDCANCEL);
+            return false;
+        }
         again();
     }
+    return true;
 }
 
 void CBbCalcDlg::OnPauseOnError()

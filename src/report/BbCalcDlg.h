@@ -36,11 +36,12 @@ protected:
 private:
     void ShowState();
     // After a step of the run: a file another operator holds is told with 重试, which runs
-    // `again` from the cell that met it.
-    void RetryOnBusyFile(const std::function<void()>& again);
+    // `again` from the cell that met it; false when the operator gave up (取消): the dialog
+    // then ends with IDCANCEL and the report stays as it was.
+    bool RetryOnBusyFile(const std::function<void()>& again);
     void UpdateButtons();
-    // Once the run reaches its end: the cells that failed are listed, and the hint says how
-    // many (never the last cell's "正确!").
+    // Once the run reaches its end: the hint says how many cells were computed and how many
+    // failed (never the last cell's "正确!" or "无公式!"), and the failed ones are listed.
     void TellEnd();
 
     const CVkbbData& m_model;

@@ -34,7 +34,11 @@ TEST(QueryBuilderTest, MonthConditions)
         {u"1:13", 0, u"", nullptr, 0},
         {u"1;13", 0, u"", nullptr, 0},
         {u" 3 ", 0, u"", u"(TT='03')", 0},
-        {u"1 :3", 0, u"", u"(TT='01')", 0},  // the item is a formula: it stops after the number 1
+        // Blanks between an item's tokens are ignored; a token left over is refused.
+        {u"1 :3", 0, u"", u"((TT>='01' AND TT<='03'))", 0},
+        {u"1: 3 ; 5", 0, u"", u"((TT>='01' AND TT<='03') OR TT='05')", 0},
+        {u"1 3", 0, u"", nullptr, -8},
+        {u"1:3 x", 0, u"", nullptr, -8},
         {u"1+2", 0, u"", u"(TT='03')", 0},
         {u"#y1", 0, u"CER", u"(((TT>='01' AND TT<='06')) AND CER<>'')", 0},
         {u"1:", 0, u"CER", nullptr, -207},
@@ -73,7 +77,7 @@ TEST(QueryBuilderTest, ParseMonthRange)
         int last; // -1: fails with -207
         const char16_t* message = nullptr; // with code 0: a month outside the year
     } cases[] = {{u"3", 3, 3}, {u"3:1", 1, 3}, {u"\t1:12\r\n", 1, 12}, {u"007", 7, 7},
-                 {u"1:", 0, -1}, {u":1", 0, -1}, {u"-1", 0, -1}, {u"1 : 3", 0, -1}, {u"1:2:3", 0, -1},
+                 {u"1:", 0, -1}, {u":1", 0, -1}, {u"-1", 0, -1}, {u"1 : 3", 1, 3}, {u"1 3", 0, -1}, {u"1:2:3", 0, -1},
                  {u"", 0, -1, u"月份0不在1～12之内！"}, {u"13", 0, -1, u"月份13不在1～12之内！"},
                  {u"2:13", 0, -1, u"月份13不在1～12之内！"}, {u"0:3", 0, -1, u"月份0不在1～12之内！"}};
     CCaculateChild calc;

@@ -131,9 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Operators, EvaluatorTable, ::testing::Values(
     Err("--1", -8, 2), Err("1 <> 2", -8), Err("1==1", -8), Err("*2", -8, 1),
     Err("1 & 2", -9, 3), Err("1|2", -9),
     // An operator whose operand is missing at the end: never read as an empty operand.
-    Err("1+", -9, 2), Err("5-", -9, 2), Err("2*", -9, 2), Err("2/", -9, 2), Err("2^", -9, 2), Err("1>", -9, 2),
-    Err("1>= ", -9, 4), Err("1&&", -9, 3), Err("1||", -9, 3), Err("-", -9, 1), Err("!", -9, 1), Err("(1)*", -9, 4), Err("(1+2", -1, 4), Err("1+2)", -1, 4), Err(")", -1, 1),
-    Err("\"abc", -13, 4), Err("abs(1", -5, 5), Err("#x", -6, 2), Err("#x.y", -4), Err("foo(1)", -7, 6),
+    // Told at the operator.
+    Err("1+", -9, 1), Err("5-", -9, 1), Err("2*", -9, 1), Err("2/", -9, 1), Err("2^", -9, 1), Err("1>", -9, 1),
+    Err("1>= ", -9, 1), Err("1&&", -9, 1), Err("1||", -9, 1), Err("-", -9, 0), Err("!", -9, 0), Err("(1)*", -9, 3), Err("(1+2", -1, 4), Err("1+2)", -1, 4), Err(")", -1, 1),
+    Err("\"abc", -13, 4), Err("abs(1", -5, 5), Err("#x", -6, 0), Err("#x.y", -4), Err("foo(1)", -7, 0),
+    Err("1+foo(1)", -7, 2), // at the name
     // The position counts GBK bytes of the formula.
     Err("\"中\"*2", -14, 6), Err("#x_1", -6), Err("#", -6), Err("#中", -4)));
 

@@ -81,6 +81,7 @@ void FillSmallYear(JetDb& db)
 struct Case {
     QString formula;
     QString expected;  // the result, or "error <code>"
+    bool operator==(const Case&) const = default;
 };
 
 QString Today(int part)
@@ -158,6 +159,14 @@ const QList<Case>& Cases()
         {u"yjm(1002,13)"_s, u"error 0"_s},
         {u"yjm(1002,99)"_s, u"error 0"_s},
         {u"fj(99*,1:3)"_s, u"error 0"_s},
+        // Blanks between the tokens of an argument are ignored; a token left over is refused.
+        {u"fj(1002-2 ;1001,6)"_s, u"150"_s},
+        {u"fj(1001, 5 :6 )"_s, u"1334.5"_s},
+        {u"fj(1001,5: 6)"_s, u"1334.5"_s},
+        {u"fj(1001,5 6)"_s, u"error -8"_s},
+        {u"fj(1001 9,5)"_s, u"error -8"_s},
+        {u"fj(1001,5:6 x)"_s, u"error -8"_s},
+        {u"fj(1001,5)+iif(1,fj(1001,5 6),0)"_s, u"error -8"_s},
         // The same functions written well keep their figures.
         {u"jf(1001,5)"_s, u"1234.5"_s},
         {u"fj(10*,5)"_s, u"1284.5"_s},            // 1001 and 1002-1 (a pattern matching subjects)
@@ -303,7 +312,38 @@ TEST_F(LedgerFunctionsTest, FormulasThroughZwtool)
     }
     EXPECT_TRUE(anyError);
     EXPECT_EQ(tool.exitCode(), 1);
-    EXPECT_EQ(lines[17], u"error -7 12 函数名出错！"_s);
+    // Told at the name, and a month outside the year as an error with its reason.
+    EXPECT_EQ(lines[17], u"error -7 0 函数名出错！"_s);
+    EXPECT_EQ(lines[Cases().indexOf(Case{u"fj(1002,13)"_s, u"error 0"_s})], u"error 0 0 月份13不在1～12之内！"_s);
+    EXPECT_EQ(lines[Cases().indexOf(Case{u"fj(1001,5 6)"_s, u"error -8"_s})], u"error -8 10 符号出错！"_s);
+}
+
+// Where a slip is told: at the token left over, at the operator without operand, at a name
+// no function has, inside an argument of an argument too (1-based characters).
+TEST_F(LedgerFunctionsTest, AnErrorIsToldWhereTheSlipStands)
+{
+    const struct {
+        QString formula;
+        int code;
+        int character;
+    } cases[] = {
+        {u"fj(1002,1:3)-"_s, -9, 13},
+        {u"fdx(1002,1)"_s, -7, 1},
+        {u"2+fdx(1002,1)"_s, -7, 3},
+        {u"fj(1001,5 6)"_s, -8, 11},
+        {u"fj(1001 9,5)"_s, -8, 9},
+        {u"fj(1001,5:6 x)"_s, -8, 13},
+        {u"fj(1002-2 ;1001 x,6)"_s, -8, 17},
+        {u"1+iif(1,fj(1001,5 6),0)"_s, -8, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        QString result;
+        int type = 0;
+        ASSERT_FALSE(evaluator.Evaluate(result, type, c.formula));
+        EXPECT_EQ(evaluator.m_nError, c.code);
+        EXPECT_EQ(evaluator.ErrorCharacter(), c.character);
+    }
 }
 
 TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
@@ -316,7 +356,7 @@ TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
         QString output;
     } cases[] = {
         {{u"eval"_s, path, u"fj(1001,5)"_s, u"tl(1001,6001,5)"_s}, 0, u"1234.5\n100\n"_s},
-        {{u"eval"_s, path, u"fj(1001,5)"_s, u"nosuch(1)"_s}, 1, u"1234.5\nerror -7 9 函数名出错！\n"_s},
+        {{u"eval"_s, path, u"fj(1001,5)"_s, u"nosuch(1)"_s}, 1, u"1234.5\nerror -7 0 函数名出错！\n"_s},
         {{u"eval"_s, dir.file(u"2009.rwd"_s), u"fj(1001,5)"_s}, 1, QString()},
         {{u"eval"_s, path}, 2, QString()},
         {{u"calc"_s, path, u"1"_s}, 2, QString()},

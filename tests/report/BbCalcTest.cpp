@@ -202,8 +202,9 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
         EXPECT_EQ(waits, 1);
         ASSERT_NE(run.BusyFile(), nullptr);
         EXPECT_EQ(run.CellLabel(), u"A1"_s);
-        ASSERT_EQ(run.m_failures.size(), 1);
-        ExpectNoEngineText({run.m_failures[0].reason});
+        // The calculation failed, not the cell.
+        EXPECT_TRUE(run.m_failures.isEmpty());
+        ExpectNoEngineText({run.m_strHint});
         other.reset();
         visited.clear();
         run.Run([&] { visited << run.m_strLabel + u' ' + run.m_strHint; });
@@ -213,9 +214,32 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
     }
 }
 
-// In the calculation dialog the busy cell is told with 重试 and 取消: 重试 once the other
-// operator is done computes the report; 取消 leaves the run on that cell, its status the busy
-// message, ready to go on.
+// A value typed into a cell without a formula outlives a calculation that meets a hold: the
+// hold fails the calculation, never a cell; tried again, every cell is computed, and the end
+// says how many.
+TEST_F(BbCalcTest, ATypedValueOutlivesACalculationBehindAHold)
+{
+    const BusyWaitTimings timings(600, 100, &db());
+    CVkbbData model = Model(2, 2, {QString(), u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
+    CVkbbData::SetCellLayer(model.arCell[0], u"12345.67"_s, 3);
+    CBbCalcRun run(model, table());
+    auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+    ASSERT_TRUE(other->held());
+    run.Run();
+    ASSERT_NE(run.BusyFile(), nullptr);
+    EXPECT_EQ(run.m_values[0], u"12345.67"_s);
+    EXPECT_TRUE(run.m_failures.isEmpty());
+    EXPECT_TRUE(run.m_failedCells.isEmpty());
+    other.reset();
+    run.Run();
+    EXPECT_EQ(run.BusyFile(), nullptr);
+    EXPECT_EQ(run.m_values, (QStringList{u"12345.67"_s, u"7"_s, u"2"_s, QString()}));
+    EXPECT_EQ(run.FailureText(), QString());
+    EXPECT_EQ(run.EndText(), u"计算完毕：2 个单元格已计算，0 个单元格计算失败。"_s);
+}
+
+// In the calculation dialog the busy file is told once with 重试 and 取消: 重试 once the other
+// operator is done computes the report; 取消 ends the dialog, the report as it was.
 TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
 {
     const BusyWaitTimings timings(600, 100, &db());
@@ -243,12 +267,8 @@ TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
             EXPECT_GE(watch.boxesAsked, 1);
             EXPECT_GE(watch.askedAt, 600);
             if (answer == IDRETRY) {
-                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"正确!"_s);
+                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"计算完毕：2 个单元格已计算，0 个单元格计算失败。"_s);
                 d.SendCommand(1049);
-            } else {
-                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1051)->text(), u"A1"_s);
-                EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"数据文件“2007.rwd”正忙，请稍后再试！"_s);
-                d.SendCommand(IDCANCEL);
             }
         });
         CBbCalcDlg dlg(model, table());
@@ -259,6 +279,8 @@ TEST_F(BbCalcTest, TheDialogOffersRetryForABusyFile)
         if (answer == IDRETRY) {
             EXPECT_EQ(result, IDOK);
             EXPECT_EQ(dlg.GetValueArray().mid(0, 2), (QStringList{u"7"_s, u"2"_s}));
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
         }
     }
 }
@@ -319,7 +341,9 @@ TEST_F(BbCalcTest, AFailedCellLosesItsOldValueAndIsListed)
         {u"6602管理费用"_s, u"数字出错！"_s},
         {u"fj(9999,1)"_s, u"科目“9999”不存在"_s},
         {u"fj(1001,1)+5"_s, {}},      // an existing subject without lines is 0
-        {u"1+1 管理费用"_s, u"符号出错！"_s},  // text after the formula
+        {u"1+1 管理费用"_s, u"第 5 个字符处：符号出错！"_s},  // text after the formula
+        {u"fj(1001,1 3)"_s, u"第 11 个字符处：符号出错！"_s},  // and after an argument
+        {u"fj(1001 ;1002,1 :3)+5"_s, {}},  // blanks between an argument's tokens are ignored
         {u"\"管理费用\""_s, {}},     // a quoted text is a text
     };
     QStringList formulas;
@@ -342,7 +366,8 @@ TEST_F(BbCalcTest, AFailedCellLosesItsOldValueAndIsListed)
         }
     }
     EXPECT_EQ(run.m_values[4], u"5"_s);
-    EXPECT_EQ(run.m_values[6], u"管理费用"_s);
+    EXPECT_EQ(run.m_values[7], u"5"_s);
+    EXPECT_EQ(run.m_values[8], u"管理费用"_s);
     ASSERT_EQ(run.m_failures.size(), failedLabels.size());
     for (qsizetype n = 0; n < run.m_failures.size(); ++n) {
         const CBbCalcFailure& failure = run.m_failures[n];
@@ -353,7 +378,7 @@ TEST_F(BbCalcTest, AFailedCellLosesItsOldValueAndIsListed)
         EXPECT_TRUE(run.FailureText().contains(failure.label + u"  "_s + failure.formula + u"\n      "_s + failure.reason))
             << failure.label.toStdString();
     }
-    EXPECT_TRUE(run.FailureText().startsWith(u"有 5 个单元格的公式出错，未计算（已清空）："_s));
+    EXPECT_TRUE(run.FailureText().startsWith(u"有 6 个单元格的公式出错，未计算（已清空）："_s));
 
     // Corrected and computed again, a cell leaves the list.
     CBbCalcRun again(model, table());
@@ -365,7 +390,7 @@ TEST_F(BbCalcTest, AFailedCellLosesItsOldValueAndIsListed)
     again.m_bPauseOnError = false;
     again.Run();
     EXPECT_EQ(again.m_values[0], u"3"_s);
-    EXPECT_EQ(again.m_failures.size(), 4);
+    EXPECT_EQ(again.m_failures.size(), 5);
     EXPECT_NE(again.m_failures.value(0).label, u"A1"_s);
     CBbCalcRun fine(Model(1, 1, {u"1"_s}, 1), table());
     fine.Run();
@@ -381,7 +406,8 @@ TEST_F(BbCalcTest, TheDialogListsTheFailedCellsAtTheEnd)
     VkModalScript script;
     script.then([&](CVkDlg& d) {
         d.SendCommand(1049);
-        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"有 1 个单元格计算失败！"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1054)->text(), u"计算完毕：2 个单元格已计算，1 个单元格计算失败。"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1051)->text(), QString());
         EXPECT_EQ(d.GetDlgItemAs<QPushButton>(1049)->text(), u"&S.确认"_s);
         d.SendCommand(1049);
     });
@@ -456,6 +482,23 @@ TEST_F(BbCalcTest, ACellReadingAFailedCellFailsAndItsAuditRuleIsNotChecked)
         else
             EXPECT_EQ(audit.m_lines[1].result, u"正确!"_s);
     }
+    // Reopened, the marks are gone: the audit finds the cell that cannot be computed, and a
+    // rule over it is not checkable rather than a comparison with a partial sum.
+    {
+        CVkbbData reopened = Model(1, 3, {u"yjm(9999,3)"_s, u"100"_s, u"sum(A1:A2)"_s}, 1);
+        CVkbbData::SetCellLayer(reopened.arCell[1], u"100"_s, 3);
+        CVkbbData::SetCellLayer(reopened.arCell[0], u"get(A2)=100"_s, 2);
+        CVkbbData::SetCellLayer(reopened.arCell[2], u"get(A3)=sum(A1:A2)"_s, 2);
+        ASSERT_TRUE(reopened.failedCells.isEmpty());
+        CBbAuditRun audit(reopened, table());
+        audit.Run();
+        ASSERT_EQ(audit.m_lines.size(), 2);
+        EXPECT_EQ(audit.m_lines[0].result, u"正确!"_s);
+        EXPECT_TRUE(audit.m_lines[1].result.startsWith(u"无法审核：引用了计算失败的单元格"_s))
+            << audit.m_lines[1].result.toStdString();
+        // What the audit found is only its own: the values are as they were.
+        EXPECT_EQ(audit.m_values.mid(0, 3), (QStringList{QString(), u"100"_s, QString()}));
+    }
     // A value typed into the failed cell since counts again.
     CVkbbData model = Model(1, 2, {u"yjm(9999,3)"_s, u"get(A1)*2"_s}, 1);
     model.failedCells = {0};
@@ -476,15 +519,18 @@ TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
         QString formula;
         QString error;  // "" none
     } cases[] = {
-        {1, u"fj(1002,1:3)-"_s, u"第 14 个字符处：运算符号出错！"_s},
-        {1, u"fj(1002,1:3)*"_s, u"第 14 个字符处：运算符号出错！"_s},
-        {1, u"fjd(1002,1)"_s, u"第 12 个字符处：函数名出错！"_s},
-        {1, u"yjmc(1002,1)"_s, u"第 13 个字符处：函数名出错！"_s},
-        {1, u"fj(1002,13)"_s, u"第 12 个字符处：月份13不在1～12之内！"_s},
-        {1, u"yjm(1002,99)"_s, u"第 13 个字符处：月份99不在1～12之内！"_s},
-        {1, u"fj(99*,1:3)"_s, u"第 12 个字符处：科目“99*”不存在"_s},
+        {1, u"fj(1002,1:3)-"_s, u"第 13 个字符处：运算符号出错！"_s},  // at the operator
+        {1, u"fj(1002,1:3)*"_s, u"第 13 个字符处：运算符号出错！"_s},
+        {1, u"fjd(1002,1)"_s, u"第 1 个字符处：函数名出错！"_s},  // at the name
+        {1, u"yjmc(1002,1)"_s, u"第 1 个字符处：函数名出错！"_s},
+        {1, u"fj(1002,13)"_s, u"第 1 个字符处：月份13不在1～12之内！"_s},
+        {1, u"yjm(1002,99)"_s, u"第 1 个字符处：月份99不在1～12之内！"_s},
+        {1, u"fj(99*,1:3)"_s, u"第 1 个字符处：科目“99*”不存在"_s},
         {1, u"6602管理费用"_s, u"第 1 个字符处：数字出错！"_s},
-        {2, u"get(A1)=fjd(1002,1)"_s, u"第 20 个字符处：函数名出错！"_s},
+        {2, u"get(A1)=fjd(1002,1)"_s, u"第 9 个字符处：函数名出错！"_s},
+        {1, u"fj(1001,1 3)"_s, u"第 11 个字符处：符号出错！"_s},  // a token left over
+        {1, u"fj(1001 9,1)"_s, u"第 9 个字符处：符号出错！"_s},
+        {1, u"fj(1001 ;1002,1 :3)"_s, QString()},  // blanks between tokens
         {1, u"fj(1002,1:3)"_s, QString()},
         {1, u"yjm(1002,12)-yjc(1002,1)"_s, QString()},
         {1, u"1:fj(1001,1)+get(A1)"_s, QString()},  // a later pass's formula too
