@@ -237,10 +237,26 @@ CFormFormula CCkRptDoc::SubjectColumn(QString name, const QString& code)
 void CCkRptDoc::OnTemplateReady(CFormTemplate& form)
 {
     CVkDoc::OnTemplateReady(form);
-    // A kept layout (stored, or remembered from an earlier opening) holds the subjects split
-    // then: a subject split since gets its column, so that no figure of it is left out.
+    // A kept layout (stored, or remembered from an earlier opening) holds the key columns of
+    // the conditions and the subjects split then: its columns and headings follow the ones
+    // asked for now, so that no code or figure is left out or shown without its heading.
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return;
+    const auto keyCodes = [](const CFormTemplate& t) {
+        QList<int> codes;
+        for (const CFormFormula& f : t.m_formulas)
+            if (f.nType % 100 != 0)
+                codes << f.nType % 100;
+        return codes;
+    };
+    CFormTemplate wanted = form;
+    wanted.m_formulas.clear();
+    GetDefaultColumns(wanted);
+    bool changed = false;
+    if (keyCodes(wanted) != keyCodes(form)) {
+        form.m_formulas = wanted.m_formulas;
+        changed = true;
+    }
     QSet<QString> shown;
     for (const CFormFormula& f : std::as_const(form.m_formulas)) {
         QString name, type, align, formula;
@@ -252,9 +268,13 @@ void CCkRptDoc::OnTemplateReady(CFormTemplate& form)
     CZwSubt(1).LoadSplitSubjects(*m_pDatabase, subjects);
     for (int i = 0; i < subjects.GetSize(); ++i) {
         const QString code = subjects[i].m_textValues[CZwSubt::KNO].trimmed();
-        if (!shown.contains(QStringLiteral("y(%1)").arg(code)))
+        if (!shown.contains(QStringLiteral("y(%1)").arg(code))) {
             form.m_formulas << SubjectColumn(subjects[i].m_textValues[CZwSubt::NA], code);
+            changed = true;
+        }
     }
+    if (changed)
+        MakeDefaultHeaderBlocks(form);
 }
 
 int CCkRptDoc::BindColumn(CFormTemplate& form, int column)
@@ -335,6 +355,23 @@ bool CCkRptDoc::IsDescendant(int row, int later) const
     return true;
 }
 
+bool CCkRptDoc::IsUnderAnotherRow(int row) const
+{
+    // Rows stand in the order of their tree, each under the row it lies in: the rows that hold
+    // the current one are a stack.
+    if (m_underAnother.size() != m_rows.size()) {
+        m_underAnother.clear();
+        std::vector<int> holders;
+        for (int r = 0; r < m_rows.size(); ++r) {
+            while (!holders.empty() && !IsDescendant(holders.back(), r))
+                holders.pop_back();
+            m_underAnother << !holders.empty();
+            holders.push_back(r);
+        }
+    }
+    return row >= 0 && row < m_underAnother.size() && m_underAnother[row];
+}
+
 void CCkRptDoc::LoadData()
 {
     if (!m_pDatabase)
@@ -354,6 +391,7 @@ void CCkRptDoc::LoadData()
     EvaluateFormulaCells();
     RemoveEmptyRows();
     MakeNote();
+    m_underAnother.clear();
     if (m_rows.isEmpty())
         AppendEmptyRow();
     ShowNote();
@@ -576,7 +614,9 @@ bool CCkRptDoc::RunSummaryQuery()
                                                       .arg(e == 0 ? QStringLiteral("一") : QStringLiteral("二"))
                                                       .arg(nProjectNo[e]);
         }
-        m_unreviewed = bUnreviewed ? QStringList() : countLines(base + QStringLiteral(" And MK<>'4'") + categories);
+        // Every unreviewed line the other conditions take, of whatever category: the count of the
+        // other categories above reads reviewed lines only, so each line left out is told once.
+        m_unreviewed = bUnreviewed ? QStringList() : countLines(base + QStringLiteral(" And MK<>'4'"));
     } catch (const JetError& error) {
         PassOnBusyFile(error);
         VkMessageBox(QStringLiteral("执行SQL查询语句出错:\n") + DatabaseErrorText(error), MB_ICONERROR);
@@ -773,7 +813,7 @@ QString CCkRptView::GetTableNote()
 void CCkRptView::AddRowToSums(int row, QList<double>& sums)
 {
     const CCkRptDoc* doc = GetReportDoc();
-    if (doc && doc->IsDescendant(row, row + 1))
+    if (doc && doc->IsUnderAnotherRow(row))
         return;
     CForthView::AddRowToSums(row, sums);
 }

@@ -58,6 +58,10 @@ public:
     // True when the later row lies under the row: at every used position where the row has a
     // key, the later row's key begins with it.
     bool IsDescendant(int row, int later) const;
+    // True when an earlier row holds the row: its figures are in that row's already, so a
+    // total counts the outermost rows only (a figure standing on a parent row alone, as for a
+    // subject split by units only, is counted all the same).
+    bool IsUnderAnotherRow(int row) const;
 
     QString sMonth;
     QString sSubject;
@@ -103,10 +107,12 @@ private:
     bool IsProjectElement(int position) const;
 
     QStringList m_ownConditions;
+    // Per row, whether an earlier row holds it: made on first use after a load.
+    mutable QList<bool> m_underAnother;
 };
 
-// The view of the detail table: head fields 限制1..3 and 报告期, page sums that leave the parent
-// rows out, and 43112 reloading with the same conditions.
+// The view of the detail table: head fields 限制1..3 and 报告期, page sums of the outermost
+// rows, and 43112 reloading with the same conditions.
 class CCkRptView : public CForthView {
 public:
     explicit CCkRptView(CCkRptDoc* document, QWidget* parent = nullptr);
@@ -117,7 +123,7 @@ public:
     void FillNoteWords(CFormHeadNote& note) override;
     // What the last load left out goes under the printed table as it goes to the status bar.
     QString GetTableNote() override;
-    // A row whose next row lies under it adds nothing: its figures are its children's.
+    // A row that lies under an earlier row adds nothing: its figures are in that row's.
     void AddRowToSums(int row, QList<double>& sums) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
 };

@@ -297,20 +297,20 @@ TEST_F(CkRptDocTest, RowsNestProjectsAndUnitsWithKeysNamesAndFigures)
     EXPECT_EQ(doc->GetRowCount(), doc->m_rowStates.size());
 
     // Without the unit's suppression the empty unit rows come back; 102 stays for its unit row.
-    // (The template stored at the first opening keeps both level columns.)
+    // The columns follow the conditions: one level column now.
     auto all = open([](CCkRptDoc& d) {
         d.bSuppress[2] = 0;
         d.nLevel[0] = 0;  // first level only: 101 has no children in the list
     });
     EXPECT_EQ(rows(*all), (QStringList{
-                              u"101|||01|||项目101|180||-20"_s,
-                              u"101|0000||||0000|  "_s + own + u"|30||-20"_s,
-                              u"101|0001||||0001|  甲|100||"_s,
-                              u"101|0003||||0003|  乙|50||"_s,
-                              u"102|||02|||项目102|||"_s,
-                              u"102|0000||||0000|  "_s + own + u"|||"_s,
-                              u"102|0001||||0001|  甲|||"_s,
-                              u"102|0003||||0003|  乙|||"_s,
+                              u"101|||01||项目101|180||-20"_s,
+                              u"101|0000|||0000|  "_s + own + u"|30||-20"_s,
+                              u"101|0001|||0001|  甲|100||"_s,
+                              u"101|0003|||0003|  乙|50||"_s,
+                              u"102|||02||项目102|||"_s,
+                              u"102|0000|||0000|  "_s + own + u"|||"_s,
+                              u"102|0001|||0001|  甲|||"_s,
+                              u"102|0003|||0003|  乙|||"_s,
                           }));
 }
 
@@ -444,14 +444,14 @@ TEST_F(CkRptDocTest, ReloadKeepsTheConditionsAndRebuildsTheRows)
     EXPECT_EQ(view.GetTextRowCount(), doc->GetRowCount());
 }
 
-TEST_F(CkRptDocTest, PrintedSumsLeaveTheParentRowsOut)
+TEST_F(CkRptDocTest, PrintedSumsCountEachFigureOnce)
 {
     auto doc = open();
     CCkRptView view(doc.get());
     view.ResetView();
     view.resize(1200, 700);
     view.OnInitialUpdate();
-    // Leaves only: 30 + 100 + 50, not the 180, 130 and 50 of their parents.
+    // 180 once, not with the 130 and 50 and the 30, 100 and 50 beneath it.
     QList<double> sums(doc->GetDataColumnCount(), 0.0);
     for (int r = 0; r < doc->GetRowCount(); ++r)
         view.AddRowToSums(r, sums);
@@ -555,6 +555,34 @@ namespace {
 // A subject split by units alone (1806): rows by unit show its figure whatever project
 // categories stand in the conditions; under rows of projects, where none of its lines can
 // stand, the table names it, and says that unreviewed vouchers are left out unless asked for.
+// A subject split by units alone has its figures on the unit rows only, above the rows of
+// projects: its total adds them, as the total of a project subject adds its outermost rows.
+TEST_F(CkRptDocTest, TheTotalOfASubjectSplitByUnitsAloneAddsItsUnitRows)
+{
+    addUnitSubject(80);
+    auto doc = open([](CCkRptDoc& d) {
+        d.nRowElement[0] = 2;  // unit, then first project
+        d.nRowElement[1] = 0;
+    });
+    CCkRptView view(doc.get());
+    view.ResetView();
+    view.resize(1200, 700);
+    view.OnInitialUpdate();
+    int unitOnly = -1, projects = -1;
+    for (int c = 0; c < doc->GetDataColumnCount(); ++c) {
+        unitOnly = doc->GetDataColumn(c).formula == u"y(1806)"_s ? c : unitOnly;
+        projects = doc->GetDataColumn(c).formula == u"y(1801)"_s ? c : projects;
+    }
+    ASSERT_GE(unitOnly, 0);
+    ASSERT_GE(projects, 0);
+    QList<double> sums(doc->GetDataColumnCount(), 0.0);
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        view.AddRowToSums(r, sums);
+    EXPECT_EQ(sums[unitOnly], 80.0) << rows(*doc).join(u'\n').toStdString();
+    // The same lines as in the table by projects (PrintedSumsCountEachFigureOnce).
+    EXPECT_EQ(sums[projects], 180.0) << rows(*doc).join(u'\n').toStdString();
+}
+
 TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
 {
     addUnitSubject(80);
@@ -614,6 +642,9 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
         line.cer = u"0011"_s;
         line.mk = u"0"_s;  // unreviewed as well: counted once, as unreviewed
         addLine(db(), line);
+        line.kno0 = u"10101"_s;  // and one of category 1, unreviewed
+        line.cer = u"0012"_s;
+        addLine(db(), line);
         tx.commit();
     }
     const struct {
@@ -622,12 +653,12 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
         QStringList note;
     } cases[] = {
         {"category 1, rows by project then unit", {},
-         {u"未复核的凭证未列入本表（科目1801的1条）"_s,
+         {u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）"_s,
           u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
         {"category 1, unreviewed asked for", [](CCkRptDoc& d) { d.bUnreviewed = 1; },
          {u"科目1803的2条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
         {"category 1, rows by unit", [](CCkRptDoc& d) { d.nRowElement[0] = 2; d.nRowElement[1] = 0; },
-         {u"未复核的凭证未列入本表（科目1801的1条）"_s,
+         {u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）"_s,
           u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
     };
     for (const auto& c : cases) {
@@ -637,6 +668,9 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
     }
     // Category 0 chosen: it is the other lines that are counted, subject by subject.
     auto doc = open([](CCkRptDoc& d) { d.nProjectNo[0] = 0; });
+    // The unreviewed lines of both categories.
+    EXPECT_TRUE(doc->m_strNote.startsWith(u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）；"_s))
+        << doc->m_strNote.toStdString();
     EXPECT_TRUE(doc->m_strNote.contains(
         u"科目1801的5条、科目1803的1条记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
         << doc->m_strNote.toStdString();
@@ -677,8 +711,54 @@ TEST_F(CkRptDocTest, ASubjectSplitAfterAnOpeningGetsItsColumn)
         SCOPED_TRACE(opening);
         auto again = open(byUnit);
         EXPECT_EQ(subjectColumns(*again), before + QStringList{u"y(1806)"_s});
+        // Headed by its name, as the other subjects' columns are.
+        const int position = again->GetDataColumnCount() - 1;
+        ASSERT_EQ(again->GetDataColumn(position).formula, u"y(1806)"_s);
+        bool headed = false;
+        for (const CFormTopWord& block : again->m_template.m_topWords)
+            headed = headed || (block.nCol1 == position + 1 && block.sWords == u"科目1806"_s);
+        EXPECT_TRUE(headed);
         const QStringList shown = rows(*again);
         EXPECT_FALSE(shown.filter(u"0001|||0001|"_s).filter(u"|44"_s).isEmpty()) << shown.join(u'\n').toStdString();
+    }
+}
+
+// The key columns follow the rows asked for at every opening of a run, in either order: the
+// unit's code column for rows by unit, the second project's level columns for rows by it, and
+// no column of an element the rows do not use.
+TEST_F(CkRptDocTest, TheKeyColumnsFollowTheRowsAtEveryOpening)
+{
+    const auto projects = [](CCkRptDoc& d) {
+        d.nProjectNo[1] = 2;
+        d.nRowElement[0] = 0;
+        d.nRowElement[1] = 1;
+    };
+    const auto unitsThenProject = [](CCkRptDoc& d) {
+        d.nProjectNo[1] = 2;
+        d.nRowElement[0] = 2;
+        d.nRowElement[1] = 0;
+    };
+    const auto hasLevelColumn = [](const CCkRptDoc& doc, int element) {
+        for (int level = 0; level < 6; ++level)
+            if (doc.GetDataColumnIndex(1 + 10 * element + level) >= 0)
+                return true;
+        return false;
+    };
+    for (const bool unitsFirst : {false, true}) {
+        SCOPED_TRACE(unitsFirst ? "units first" : "projects first");
+        for (int opening = 0; opening < 2; ++opening) {
+            const bool byUnits = (opening == 0) == unitsFirst;
+            auto doc = open(byUnits ? std::function<void(CCkRptDoc&)>(unitsThenProject) : projects);
+            EXPECT_EQ(doc->GetDataColumnIndex(CKR_UNIT) >= 0, byUnits) << opening;
+            EXPECT_EQ(hasLevelColumn(*doc, 1), !byUnits) << opening;
+            // The rows' own codes show in their key column (the second project's first level).
+            const int keyColumn = doc->GetDataColumnIndex(byUnits ? CKR_UNIT : 11);
+            ASSERT_GE(keyColumn, 0);
+            int coded = 0;
+            for (int r = 0; r < doc->GetRowCount(); ++r)
+                coded += !doc->GetCell(r, keyColumn).trimmed().isEmpty();
+            EXPECT_GT(coded, 0) << rows(*doc).join(u'\n').toStdString();
+        }
     }
 }
 
