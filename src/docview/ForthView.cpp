@@ -170,6 +170,17 @@ void CForthView::SetCellValue(int row, int column, const QString& area, const QS
         RedrawPageSums();
 }
 
+QString CForthView::CellCaption(int row, int column, const QString& area)
+{
+    if (!m_pDocument)
+        return QString();
+    const CFormTemplate& form = m_pDocument->m_template;
+    if (area == kText)
+        return form.m_formulas.value(m_pDocument->m_dataColumnIndex.value(column, -1)).sFormula.section(u'/', 0, 0);
+    const QList<QList<int>>& fields = area == kHead ? m_pDocument->m_headFields : m_pDocument->m_tailFields;
+    return form.m_headNotes.value(fields.value(row).value(column, -1)).sNote;
+}
+
 void CForthView::ResizeRows(int delta)
 {
     if (m_pDocument)

@@ -57,6 +57,8 @@ public:
     void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
                       int& decimals, int reserved = 0) override;
     void SetCellValue(int row, int column, const QString& area, const QString& text) override;
+    // A line cell's column title, a head or tail field's name.
+    QString CellCaption(int row, int column, const QString& area) override;
     void MoveRows(int first, int last, int count) override;
     // The row's hidden cells and its state text (the marks of its cells).
     bool RowHiddenText(int row, QString& text) override;

@@ -108,8 +108,8 @@ void CVkDoc::StoreConditions()
         RunRetryingBusyFile(
             [&] {
                 JetTransaction trans(*settings);
-                table.DeleteNumberedList(kConditionCs, m_nFlag, m_entry.nForm, settings);
-                table.SaveNumberedList(kConditionCs, m_nFlag, m_entry.nForm, m_pDocTemplate->m_conditions, settings);
+                table.DeleteNumberedList(kConditionCs, m_nFlag, ConditionsForm(), settings);
+                table.SaveNumberedList(kConditionCs, m_nFlag, ConditionsForm(), m_pDocTemplate->m_conditions, settings);
                 trans.commit();
             },
             m_pFrame);
@@ -254,7 +254,7 @@ void CVkDoc::InitDocument()
     if (m_pDocTemplate && !m_pDocTemplate->m_bRetryingOpen) {
         QStringList stored;
         if (JetDb* settings = GetSettingsDatabase(); settings && settings->IsOpen())
-            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, m_entry.nForm, stored, settings);
+            CSysCsTab(settings).GetNumberedList(kConditionCs, m_nFlag, ConditionsForm(), stored, settings);
         m_pDocTemplate->m_conditions = stored;
     }
     OnInitDocument();

@@ -101,6 +101,9 @@ public:
     // --- hooks, in slot order ---
     virtual void InitDocument();
     virtual void OnInitDocument();
+    // The layout number the window's stored conditions (kept per entry and layout) belong to;
+    // a document that switches layouts as it goes keeps one list for them all.
+    virtual int ConditionsForm() const { return m_entry.nForm; }
     virtual void BuildGrid();
     virtual void GetDefaultTitle(CFormTemplate& form);
     virtual void GetDefaultColumns(CFormTemplate& form);

@@ -144,6 +144,9 @@ public:
     virtual bool CanEditCell(int row, int column, const QString& area);
     // Text typed into a cell CanEditCell refuses: a view that knows why says so.
     virtual void OnTypingRefused(int row, int column, const QString& area);
+    // The name of a cell's column (or field) in the operator's words, for what a refusal says;
+    // empty: "这一栏".
+    virtual QString CellCaption(int row, int column, const QString& area);
     virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
     // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
     // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.
@@ -233,6 +236,14 @@ public:
     bool MoveCaretInCell(int key, int& caret);
     void MoveHomeEnd(int key);
     void MoveRight(int key);
+    // Enter's road from a line's last cell: the next line's first cell.
+    void MoveToNextLineStart();
+    // The same for a view whose line ends earlier for Enter (a voucher line after its amount),
+    // the cell entered taken whole as by any key.
+    void EnterNextLineByKey();
+    // A cell entered by a key is taken whole (its text selected, the caret at its start), so
+    // that what is typed next replaces it and never lands in front of it.
+    void TakeCellWhole();
     void MoveLeft(int key);
     void MoveUp();
     void MoveDown();
@@ -301,6 +312,11 @@ public:
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);
+    // Why the current cell refuses `typed` at `caret` of `text`, in words ("借方金额栏只能输入数字").
+    QString TypingRefusal(const QString& typed, const QString& text, int caret);
+    // A refused key is told where the eye is: beside the cell and in the status bar; the beep
+    // comes with it.
+    void TellTypingRefused(const QString& why);
     // Keys typed into a picker the grid opened by itself (Enter on an empty code cell) were
     // meant for the grid: they go into that cell after its text, as typed there. False when
     // there are none (the picker's answer then stands).
@@ -489,9 +505,6 @@ private:
     void RunEditRules(const QString& before, const QString& text, int row, int column, const QString& area);
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
-    // A cell entered by a key is taken whole (its text selected, the caret at its start), so
-    // that what is typed next replaces it and never lands in front of it.
-    void TakeCellWhole();
     // Esc: the current cell gets back the text it had when it was entered, as one undo step;
     // false when it holds that text.
     bool RestoreEnteredText();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -193,7 +194,7 @@ void CVkFormView::InsertTypedText(const QString& typed)
     const bool number = m_strType.contains(QLatin1String("NUMBER"));
     const bool full = number || Gb18030Width(text) + Gb18030Width(inserted) > m_nEditWidth;
     if (!full) {
-        QApplication::beep();
+        TellTypingRefused(TypingRefusal(inserted, text, caret));
         return;
     }
     if (!number && CharLengthAt(text, 0) == text.size() && !text.isEmpty() &&
@@ -209,8 +210,48 @@ void CVkFormView::InsertTypedText(const QString& typed)
             return;
         }
     }
-    // Never a key dropped without a sign.
+    // Never a key dropped without a word.
+    TellTypingRefused(TypingRefusal(inserted, text, caret));
+}
+
+QString CVkFormView::TypingRefusal(const QString& typed, const QString& text, int caret)
+{
+    QString caption = CellCaption(m_nRow, m_nColumn, m_strArea);
+    caption.remove(u' ').remove(QChar(0x3000));
+    const QString column = caption.isEmpty() ? QStringLiteral("这一栏") : caption + u'栏';
+    const bool alone = ValidateTypedText(typed, QString(), 0, m_strType, m_nEditWidth, m_nDecimals) != 0;
+    const QChar key = typed.isEmpty() ? QChar() : typed[0];
+    if (m_strType.contains(QLatin1String("NUMBER"))) {
+        if (typed.size() != 1 || !(key.isDigit() || key == u'.' || key == u'-' || key == u'+' || key == u','))
+            return column + QStringLiteral("只能输入数字");
+        if (key == u'-' || key == u'+')
+            return column + QStringLiteral("的正负号只能在数字最前面");
+        const int point = int(text.indexOf(u'.'));
+        if (key == u'.')
+            return m_nDecimals <= 0 ? column + QStringLiteral("不能有小数")
+                                    : column + QStringLiteral("只能有一个小数点");
+        if (point >= 0 && caret > point && m_nDecimals >= 0)
+            return column + QStringLiteral("最多%1位小数").arg(m_nDecimals);
+        return column + QStringLiteral("的数字已到最多位数");
+    }
+    if (!alone) {
+        if (m_strType.contains(QLatin1String("CLASSNOSTRING")))
+            return column + QStringLiteral("只能输入数字和“-”");
+        if (m_strType.contains(QLatin1String("DIGIT")))
+            return column + QStringLiteral("只能输入数字");
+        return column + QStringLiteral("不能输入“%1”").arg(typed);
+    }
+    if (m_nEditWidth > 0 && Gb18030Width(text) + Gb18030Width(typed) > m_nEditWidth)
+        return column + QStringLiteral("最多%1个字符（汉字算两个）").arg(m_nEditWidth);
+    return column + QStringLiteral("这里不能输入“%1”").arg(typed);
+}
+
+void CVkFormView::TellTypingRefused(const QString& why)
+{
     QApplication::beep();
+    ShowPasteRefused(why);
+    const QRect caret = CaretRect().translated(-QPoint(horizontalScrollBar()->value(), GetFirstVisibleRow()));
+    QToolTip::showText(viewport()->mapToGlobal(caret.bottomLeft() + QPoint(0, 4)), why, this);
 }
 
 void CVkFormView::inputMethodEvent(QInputMethodEvent* event)

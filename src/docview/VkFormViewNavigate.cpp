@@ -250,10 +250,10 @@ void CVkFormView::MoveRight(int key)
     const int count = GetItemCount(m_nRow, m_strArea);
     const int next = std::min(m_nColumn + 1, count - 1);
     if (next <= m_nColumn) {
-        if (key == Qt::Key_Return) {
-            SetCurrentCell(m_nRow, 0, 0, m_strArea, 0, 0, true);
-            MoveDown();
-        }
+        // Tab goes on from a line's last cell as Enter does: kept there, the keys typed next
+        // would land behind its figure.
+        if (key == Qt::Key_Return || key == Qt::Key_Tab)
+            MoveToNextLineStart();
         return;
     }
     const QRect rect = GetCellRect(m_nRow, next, m_strArea);
@@ -266,6 +266,22 @@ void CVkFormView::MoveRight(int key)
             bar->setValue(right - viewport()->width());
     }
     SetCurrentCell(m_nRow, next, 0, m_strArea, 0, 0, true);
+}
+
+void CVkFormView::MoveToNextLineStart()
+{
+    SetCurrentCell(m_nRow, 0, 0, m_strArea, 0, 0, true);
+    MoveDown();
+}
+
+void CVkFormView::EnterNextLineByKey()
+{
+    const int row = m_nRow, column = m_nColumn;
+    const QString area = m_strArea;
+    MoveToNextLineStart();
+    if ((row != m_nRow || column != m_nColumn || area != m_strArea) && !IsSelecting())
+        TakeCellWhole();
+    EnsureCurrentCellVisible();
 }
 
 void CVkFormView::MoveLeft(int key)

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -171,11 +173,10 @@ bool CZwSubtEditDlg::OnInitDialog()
     if (m_nAdd) {
         m_nRoom = 25 - int(m_strParent.size());
         ProposeSegment();
-        subject.Code() = m_strPassedCode;
-        if (!m_strPassedCode.isEmpty() && subject.Find(m_db, VK_FIND_SUBTREE, true) > 0) {
-            m_strName = subject.Name();
-            m_strFZ = subject.Text(CZwSubt::FZ);
-        }
+        // A new subject starts empty: the selected row gives its place, never its name or
+        // balance, and it is stored without auxiliary accounting, so its amount part is plain.
+        m_strName.clear();
+        m_strFZ = QStringLiteral("0");
         const QString table = m_nLedger ? QStringLiteral("SUBT") : QStringLiteral("XM");
         const QString parent = m_strParent.chopped(m_strParent.isEmpty() ? 0 : 1);
         // A lowest-level parent that carries an opening balance keeps it: its first child
@@ -208,7 +209,7 @@ bool CZwSubtEditDlg::OnInitDialog()
 
     if (m_nOpenBalance && flag == 1) {
         CZwOpenBal balance(m_nLedger);
-        const int found = balance.Read(m_strPassedCode, m_db);
+        const int found = m_nAdd ? 0 : balance.Read(m_strPassedCode, m_db);
         // Quantities are stored to four places: shown to four, so a save of an unchanged
         // balance keeps them.
         m_strQuantity = NumberField(balance.m_dQuantity, 2, 4);
@@ -335,6 +336,12 @@ bool CZwSubtEditDlg::ValidateInput()
 {
     bool number = false;
     const qlonglong segment = m_strCode.toLongLong(&number);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!number && digits.match(m_strCode).hasMatch()) {
+        VkMessageBox(QStringLiteral("账户代码“%1”太长：本级代码最多18位数字！").arg(m_strCode), MB_OK | MB_ICONEXCLAMATION);
+        m_pCode->setFocus();
+        return false;
+    }
     if (!number || segment < 1) {
         VkMessageBox(QStringLiteral("账户代码不能为空值或小于1！"), MB_OK | MB_ICONEXCLAMATION);
         m_pCode->setFocus();
@@ -342,6 +349,11 @@ bool CZwSubtEditDlg::ValidateInput()
     }
     m_strCode = QString::number(segment);
     m_pCode->setText(m_strCode);
+    if (m_strName.isEmpty()) {
+        VkMessageBox(QStringLiteral("账户名称不能为空！"), MB_OK | MB_ICONEXCLAMATION);
+        m_pName->setFocus();
+        return false;
+    }
     const QString parent = m_strParent;
     const QString full = parent + m_strCode;
     m_nDirection = m_pDebit->isChecked() ? 1 : -1;

@@ -103,6 +103,12 @@ QString CCkKjView::CellTextOf(int row, int kind) const
     return text;
 }
 
+QString CCkKjView::CellCaption(int, int column, const QString& area)
+{
+    const int kind = area == kText ? KindOf(column) : -1;
+    return kind >= 0 && kind < int(std::size(kColumns)) ? QString::fromUtf16(kColumns[kind].header) : QString();
+}
+
 // ---------------------------------------------------------------- set-up and following
 
 void CCkKjView::OnInitialUpdate()
@@ -479,7 +485,12 @@ void CCkKjView::DrawFieldValue(CVkGridDC& dc, int row, int column, const QString
                                    : kind == CCkDoc::AC_FIRST ? doc->m_firstNames
                                                               : doc->m_secondNames;
         const QString name = names.value(index);
-        text = doc->m_bShowCodes && !text.isEmpty() ? QStringLiteral("(%1)%2").arg(text, name) : name;
+        const bool empty = text.isEmpty();
+        text = doc->m_bShowCodes && !empty ? QStringLiteral("(%1)%2").arg(text, name) : name;
+        // A line whose code is missing does not count: it says so, in the colour of a code
+        // not found, rather than showing a blank the eye passes over.
+        if (empty && std::fabs(doc->m_attached.value(index).MY) > 0.001)
+            text = QStringLiteral("（未填）");
         break;
     }
     default: break;

@@ -44,6 +44,8 @@ public:
                       int& decimals, int reserved = 0) override;
     void SetCellValue(int row, int column, const QString& area, const QString& text) override;
     bool CanEditCell(int row, int column, const QString& area) override;
+    // The column's header, for what a refused key says.
+    QString CellCaption(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
     // An undone or redone cell: codes looked up again (without the question sound), the total
     // and the voucher line's amount follow.

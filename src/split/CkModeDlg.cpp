@@ -300,7 +300,8 @@ bool CCkModeDlg::OnInitDialog()
     m_subject.Code() = m_strCode;
     if (m_nMode == 1) {
         setWindowTitle(QStringLiteral("将某一会计科目指定成分项目或单位核算..."));
-        m_pFirst->setCurrentIndex(1);
+        // Nothing is chosen for the operator: a subject kept by unit only is 单位 alone.
+        m_pFirst->setCurrentIndex(0);
         m_pSecond->setCurrentIndex(0);
         m_pUnit->setChecked(false);
         m_pDebit->setChecked(true);

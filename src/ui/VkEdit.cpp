@@ -2,6 +2,7 @@
 
 #include "data/NumberText.h"
 #include "data/TypedText.h"
+#include "platform/TextCodec.h"
 #include "platform/Prompt.h"
 #include "ui/CaculateDlg.h"
 
@@ -75,10 +76,31 @@ QString CVkEdit::RefusalText(const QString& ch) const
     // The note is for a character the field takes nowhere; one it takes elsewhere is refused
     // for the text's length or form, which the bare word tells.
     QString note;
-    if (!Accepts(ch))
+    if (!Accepts(ch)) {
         note = !m_strRefusalNote.isEmpty() ? m_strRefusalNote
                : m_strType.contains(u"DIGIT") || m_strType.startsWith(u"NUMBER") ? QStringLiteral("这里只能输入数字")
                                                                                   : QString();
+    } else if (m_strType.startsWith(u"STRING") && m_nLimit1 > 0) {
+        // A field that is full says how much it holds.
+        QString candidate = text();
+        if (hasSelectedText())
+            candidate.replace(selectionStart(), selectedText().size(), ch);
+        else
+            candidate.insert(cursorPosition(), ch);
+        if (Gb18030Width(candidate) > m_nLimit1)
+            note = m_strType.contains(u"DIGIT") ? QStringLiteral("这里最多%1位数字").arg(m_nLimit1)
+                                                : QStringLiteral("这里最多%1个字符（汉字算两个）").arg(m_nLimit1);
+    } else if (m_strType.startsWith(u"NUMBER")) {
+        const int point = int(text().indexOf(u'.'));
+        if (ch == u"." && point >= 0)
+            note = QStringLiteral("只能有一个小数点");
+        else if (ch == u"-" || ch == u"+")
+            note = QStringLiteral("正负号只能在数字最前面");
+        else if (point >= 0 && cursorPosition() > point && m_nLimit2 >= 0)
+            note = QStringLiteral("最多%1位小数").arg(m_nLimit2);
+        else if (m_nLimit1 > 0)
+            note = QStringLiteral("最多%1位").arg(m_nLimit1);
+    }
     const QString word = QStringLiteral("不能输入“%1”").arg(ch);
     return note.isEmpty() ? word : word + u'：' + note;
 }

@@ -170,6 +170,11 @@ void CZwCerDir::InitNew(JetDb& db, const QString& date)
         T = FormatMonthBoundary(db, 12, true);
         period = 12;
     }
+    // A closed month takes no voucher: the date moves to the first day of the first open one.
+    if (const int closed = ClosedMonthCode(db).toInt(); period <= closed && closed < 12) {
+        period = closed + 1;
+        T = FormatMonthBoundary(db, period, false);
+    }
     TT = QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0'));
     OPP = CurrentOperatorNo();
     CER = NextFreeVoucherNumber(QString(), TT, db);

@@ -281,6 +281,12 @@ void CZwCerDirList::ReviewSelected(bool cancel)
         SelectItemsByText(chosen);
         CVkLogDb(1, 5, note);
     }
+    // The run ends with its count, also when it changed nothing.
+    const QString done = cancel ? QStringLiteral("已取消复核%1张凭证").arg(changed)
+                                : QStringLiteral("已复核登账%1张凭证").arg(changed);
+    const int left = int(rows.size()) - changed;
+    VkMessageBox(left > 0 ? done + QStringLiteral("，%1张未能%2").arg(left).arg(cancel ? QStringLiteral("取消") : QStringLiteral("复核")) : done,
+                 MB_OK | MB_ICONINFORMATION, QString(), this);
 }
 
 void CZwCerDirList::OnPaste()

@@ -453,6 +453,7 @@ void CVkzwpzDoc::OnNoteField(int field, QString& text, void* param)
 
 void CVkzwpzDoc::OnCloseDocument()
 {
+    // The window opens again with the narrow layout.
     m_entry.nForm = 0;
     CVkDoc::OnCloseDocument();
 }

@@ -44,6 +44,9 @@ public:
 
     // --- hooks of the grid document ---
     void OnInitDocument() override;
+    // The last date used and the other conditions are the voucher window's, whichever layout
+    // its last voucher needed.
+    int ConditionsForm() const override { return 0; }
     void GetDefaultTitle(CFormTemplate& form) override;
     void GetDefaultColumns(CFormTemplate& form) override;
     int BindColumn(CFormTemplate& form, int column) override;
@@ -103,6 +106,9 @@ public:
     QString ValidateVoucherDate();
     // One attempt of SaveData; a busy file raises (Locked) with nothing stored.
     bool SaveOnce(bool bSaveAs);
+    // What a voucher moved out of its month leaves there: the gap in its class's numbers in
+    // words, or empty when it was the last of them.
+    QString GapLeftBehind(const CZwCerDir& left, JetDb& db);
     // "凭证中没有分录，未存盘" in the info box and a message; false.
     bool SayNothingStored();
     // The window becomes a new voucher (its stored one was deleted), its views drawn afresh.

@@ -7,10 +7,12 @@
 #include "data/AppServices.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
+#include "data/VkDbset.h"
 #include "ledger/ZwSubt.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
+#include "platform/db/JetQuote.h"
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
@@ -148,6 +150,24 @@ void CVkzwpzDoc::StartNewVoucher()
             voucherView->ShowDocumentAfresh();
 }
 
+QString CVkzwpzDoc::GapLeftBehind(const CZwCerDir& left, JetDb& db)
+{
+    // Numbers run without a gap through each class of a month, as the closing checks: a voucher
+    // taken out below the last of its class leaves one, which the next new voucher of that
+    // month fills.
+    const QString prefix = ClassOfVoucherNumber(left.CER, db);
+    const long above = ExecScalarLong(
+        db, QStringLiteral("Select Count(*) From CerDir Where TT=%1 And CER>%2 And strcomp(Left(CER,%3),%4,0)=0")
+                .arg(JetQuote(left.TT), JetQuote(left.CER), QString::number(prefix.size()), JetQuote(prefix)));
+    if (above < 1)
+        return QString();
+    const int month = left.TT.toInt();
+    return QStringLiteral("凭证已由%1月移到%2月，编为第%3号；%1月留下空号%4，新增的%1月凭证将先用此号，补上之前%1月不能结账。")
+        .arg(month)
+        .arg(m_current.TT.toInt())
+        .arg(m_current.CER, left.CER);
+}
+
 bool CVkzwpzDoc::SaveData(bool bSaveAs)
 {
     bool saved = false;
@@ -282,6 +302,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
         return true;
     }
 
+    const QString gap = moved && m_loaded.TT != m_current.TT ? GapLeftBehind(m_loaded, db) : QString();
     m_loaded = m_current;
     m_bOpen = 1;
     SetTitle();
@@ -297,6 +318,17 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     params[7].clear();
     Output(QStringLiteral("存盘成功！"));
     TakeOffMadeZeroRows();
+    // The face shows the number just stored (a month changed under it gave another one), and
+    // the open cell starts again from it.
+    for (QWidget* view : GetViews())
+        if (auto* grid = dynamic_cast<CVkFormView*>(view)) {
+            grid->ReloadCurrentCell();
+            grid->viewport()->update();
+        }
+    if (!gap.isEmpty()) {
+        Output(gap);
+        VkMessageBox(gap, MB_OK | MB_ICONINFORMATION);
+    }
     // Saved as it stands, but the operator learns at once what review will refuse.
     double difference = 0.0;
     for (const CZwP0& line : std::as_const(lines))

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPainter>
 
@@ -384,6 +385,16 @@ void CVkzwpzView::RecalcLineAmounts(const QString& text, int row, int column)
             P = 0.0;
         write(pColumn, P, 6);
     }
+    // A quantity or price taken back leaves the typed amount alone: only a figure gives one.
+    // Without a quantity a unit price means nothing and goes; a rate stays.
+    if (edited == VC_QUANTITY && std::fabs(Q) <= 1e-7) {
+        const bool foreign = doc->m_rows[row].value(doc->m_nDataCols + 1) == u"2";
+        if (pColumn >= 0 && std::fabs(P) > 1e-7 && !foreign)
+            write(pColumn, 0.0, 6);
+        return;
+    }
+    if (edited == VC_PRICE && std::fabs(P) <= 1e-7)
+        return;
     if ((edited == VC_QUANTITY || edited == VC_PRICE) && dColumn >= 0 && cColumn >= 0) {
         write(std::fabs(C) > 1e-7 ? cColumn : dColumn, P * Q, 2);
     }
@@ -483,11 +494,30 @@ void CVkzwpzView::SwitchLayoutIfNeeded()
     ClearUndoHistory(kLayoutSwitchedNote);
 }
 
+void CVkzwpzView::mousePressEvent(QMouseEvent* event)
+{
+    CForthView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !m_bEditable)
+        return;
+    const QString note = NoteAt(m_nRow, m_nColumn, m_strArea);
+    if (note == kNumberNote || note == u"制证月" || note == u"制证日")
+        TakeCellWhole();
+}
+
 int CVkzwpzView::OnEnterKey()
 {
     CVkzwpzDoc* doc = GetVoucherDoc();
     const int subjectColumn = ColumnOf(VC_SUBJECT);
-    if (!doc || !doc->m_pDatabase || m_strArea != kText || m_nColumn != subjectColumn || subjectColumn < 0)
+    if (!doc || !doc->m_pDatabase || m_strArea != kText)
+        return 0;
+    // A line is done with its amount: Enter after a figure goes to the next line's 摘要; on an
+    // empty debit it goes on to the credit.
+    if ((m_nColumn == ColumnOf(VC_DEBIT) || m_nColumn == ColumnOf(VC_CREDIT)) && m_nColumn >= 0
+        && std::fabs(StrToDouble(doc->GetCell(m_nRow, m_nColumn))) > 1e-7) {
+        EnterNextLineByKey();
+        return 1;
+    }
+    if (m_nColumn != subjectColumn || subjectColumn < 0)
         return 0;
     const QString code = doc->GetCell(m_nRow, subjectColumn);
     if (!code.isEmpty() && CountSubjectAndBelow(code, *doc->m_pDatabase) == 1)

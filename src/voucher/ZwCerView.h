@@ -137,6 +137,9 @@ public:
     int m_bFillAll = 0;
 
 protected:
+    // A click into the number, month or day field takes its figure whole: what is typed
+    // replaces it, as it does in a cell entered by a key.
+    void mousePressEvent(QMouseEvent* event) override;
     // True while the main frame's output box is shown.
     bool IsOutBoxShown() const;
     void AddOutputLine(const QString& line);

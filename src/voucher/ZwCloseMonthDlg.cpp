@@ -133,7 +133,9 @@ bool CloseAccountingMonth(const QString& tt, bool emptyMonth, JetDb& db, QString
 
 CZwCloseMonthDlg::CZwCloseMonthDlg(JetDb& database, QWidget* parent) : CVkDlg(879, parent), m_database(database)
 {
-    setWindowTitle(kProgramCaption);
+    // The box says what it does: the month it offers is the month to close.
+    setWindowTitle(QStringLiteral("结账"));
+    auto* caption = new QLabel(QStringLiteral("结账月份："), this);
     m_pMonth = new QLabel(this);
     SetControlId(m_pMonth, 1109);
     m_pMonth->setAlignment(Qt::AlignCenter);
@@ -149,6 +151,7 @@ CZwCloseMonthDlg::CZwCloseMonthDlg(JetDb& database, QWidget* parent) : CVkDlg(87
     buttons->addWidget(m_pOk);
     buttons->addWidget(m_pCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(caption);
     layout->addWidget(m_pMonth);
     layout->addLayout(buttons);
 }
@@ -188,6 +191,7 @@ void CZwCloseMonthDlg::Close(bool emptyMonth)
         return;
     }
     CVkLogDb(1, 4, m_strMonth + QStringLiteral(" 月份结账"));
+    VkMessageBox(QStringLiteral("%1月已结账").arg(m_strMonth.toInt()), MB_OK | MB_ICONINFORMATION, QStringLiteral("结账"), this);
     EndDialog(emptyMonth ? IDCANCEL : IDOK);
 }
 

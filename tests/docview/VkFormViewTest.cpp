@@ -294,7 +294,7 @@ TEST(VkFormViewKeys, KeyTable)
         {"Tab inside a text goes to the next cell", {kText, 2, 0, 1}, {{Qt::Key_Tab, {}}}, {kText, 2, 1, 0}, 30},
         {"Shift+Tab goes back", {kText, 2, 3, 1}, {{Qt::Key_Tab, Qt::ShiftModifier}}, {kText, 2, 2, 0}, 30},
         {"Left at 0 goes to the previous cell", {kText, 2, 3, 0}, {{Qt::Key_Left, {}}}, {kText, 2, 2, 0}, 30},
-        {"Tab on the last cell stays", {kText, 2, 4, 0}, {{Qt::Key_Tab, {}}}, {kText, 2, 4, 0}, 30},
+        {"Tab on the last cell goes to the next row as Enter", {kText, 2, 4, 0}, {{Qt::Key_Tab, {}}}, {kText, 3, 0, 0}, 30},
         {"Enter on the last cell goes to the next row", {kText, 2, 4, 0}, {{Qt::Key_Return, {}}}, {kText, 3, 0, 0}, 30},
         {"Enter at the end of a filled last row appends", {kText, 29, 4, 0}, {{Qt::Key_Return, {}}}, {kText, 30, 0, 0}, 31},
         {"Down on a filled last row appends", {kText, 29, 2, 0}, {{Qt::Key_Down, {}}}, {kText, 30, 2, 0}, 31},

@@ -236,7 +236,7 @@ TEST_F(ZwSubtEditDlgTest, AddWritesSubjectOpeningAndLog)
         dialog.m_nOpenBalance = 1;
         ASSERT_EQ(run(dialog,
                       [&](CVkDlg& d) {
-                          EXPECT_EQ(text(d, 1024), u"备用金"_s);  // the selected row's name
+                          EXPECT_EQ(text(d, 1024), QString());  // never the selected row's name
                           setText(d, 1023, QString::fromLatin1(c.code));
                           setText(d, 1024, u"新户"_s);
                           setText(d, 1029, QString::fromLatin1(c.amount));
@@ -285,6 +285,55 @@ TEST_F(ZwSubtEditDlgTest, ACodeCharacterTheFieldRefusesIsToldAndTheCodeStoredIsT
     EXPECT_TRUE(told.contains(u"下级账户"_s)) << told.toStdString();
     EXPECT_EQ(shown, u"16011"_s);
     EXPECT_EQ(column(u"Select KNO From Subt Where NA='长期投资'"_s), QStringList{shown});
+}
+
+// 新增 with a subject selected that has an opening balance: the new subject starts with an
+// empty name and no amount, the code following the selection; Enter down the form asks for a
+// name instead of storing one nobody typed; a code too long for a number says so.
+TEST_F(ZwSubtEditDlgTest, ANewSubjectStartsEmptyWhateverIsSelected)
+{
+    ExecAll(db(), {"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1001-2',1,-81758.73,0,'4','01')"});
+    bool stayed = false;
+    {
+        const QStringList openingBefore = openingRows();
+        CZwSubtEditDlg dialog(1, db(), u"1001"_s, u"1001-2"_s, 1);
+        dialog.m_nOpenBalance = 1;
+        PromptScript prompts;
+        QString name, amount, code;
+        int layout = -1;
+        run(dialog, [&](CVkDlg& d) {
+            name = text(d, 1024);
+            amount = text(d, 1029);
+            code = text(d, 1023);
+            layout = static_cast<CZwSubtEditDlg&>(d).GetAmountLayout();
+            // Confirmed as it opened: nothing nobody typed is stored.
+            d.SendCommand(IDOK);
+            stayed = d.isVisible();
+            d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(name, QString());
+        EXPECT_EQ(amount, QString());
+        EXPECT_EQ(code, u"10"_s) << "the code proposed follows the codes of the level";
+        EXPECT_EQ(layout, 1);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{u"账户名称不能为空！"_s});
+        EXPECT_EQ(column(u"Select Count(*) From Subt Where KNO='1001-10'"_s), QStringList{u"0"_s});
+        EXPECT_EQ(openingRows(), openingBefore);
+    }
+
+    // 25 digits: too long for a code, and said so.
+    PromptScript tooLong;
+    CZwSubtEditDlg second(1, db(), QString(), QString(), 1);
+    stayed = false;
+    run(second, [&](CVkDlg& d) {
+        setText(d, 1023, u"1234567890123456789012345"_s);
+        setText(d, 1024, u"长代码"_s);
+        d.SendCommand(IDOK);
+        stayed = d.isVisible();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(tooLong.messages(),
+              QStringList{u"账户代码“1234567890123456789012345”太长：本级代码最多18位数字！"_s});
 }
 
 TEST_F(ZwSubtEditDlgTest, ModifyReplacesOrRemovesTheOpeningRow)

@@ -391,6 +391,7 @@ TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
         {"0102", "0002", 1, false, true},   // no such unit
         {"01", "0003", 1, true, false},     // a project with sub-projects
         {"0", "0003", 0, true, false},      // one character: not looked up
+        {"", "0001", 0, true, false},       // no project at all: said so where it is missing
     };
     for (int r = 0; r < int(std::size(rows)); ++r) {
         const int before = g_beeps;
@@ -418,6 +419,7 @@ TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
     EXPECT_TRUE(probe->drawn.contains(u"TEXT|项目10101"_s)) << probe->drawn.join(u' ').toStdString();
     EXPECT_TRUE(probe->drawn.contains(u"TEXT|10.00"_s));
     EXPECT_TRUE(probe->drawn.contains(u"FORMFOOT|10.00"_s));  // the codes not found left out
+    EXPECT_EQ(probe->drawn.count(u"TEXT|（未填）"_s), 1) << probe->drawn.join(u' ').toStdString();
     EXPECT_TRUE(pane->OnCmdMsg(ID_CK_SHOW_CODES, nullptr));
     EXPECT_EQ(doc.m_bShowCodes, 1);
     CCmdUI check(ID_CK_SHOW_CODES);

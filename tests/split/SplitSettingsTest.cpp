@@ -173,7 +173,8 @@ TEST_F(SplitSettingsTest, ModeDialogOrdersAndChecksTheCategories)
             EXPECT_EQ(first->itemText(0), QString());
             EXPECT_EQ(first->itemText(1), u"0工程"_s);
             EXPECT_EQ(first->itemText(10), u"9"_s);
-            EXPECT_EQ(first->currentIndex(), 1);
+            // Nothing chosen for the operator: ticking 单位 alone gives a unit-only mode.
+            EXPECT_EQ(first->currentIndex(), 0);
             first->setCurrentIndex(c.first);
             dlg.GetDlgItemAs<QComboBox>(CCkModeDlg::IDC_SECOND)->setCurrentIndex(c.second);
             dlg.GetDlgItemAs<QCheckBox>(CCkModeDlg::IDC_UNIT)->setChecked(c.unit);

@@ -92,7 +92,7 @@ TEST(VkEdit, WithoutADescriptorEverythingPassesAndBackspaceAlwaysReachesTheField
 
 // A typed character the field cannot take is refused with a word beside the field, never
 // dropped unseen: what it is, and in a digit or number field that only digits go in (a field
-// may say its own); a character refused for the length alone gets the bare word. A character
+// may say its own); a character refused for the length or the form says which. A character
 // taken shows nothing.
 TEST(VkEdit, ARefusedCharacterIsToldBesideTheField)
 {
@@ -108,7 +108,8 @@ TEST(VkEdit, ARefusedCharacterIsToldBesideTheField)
         {"STRING DIGIT", 25, "下级在上级中增加", "1601", u"-"_s, u"不能输入“-”：下级在上级中增加"_s},
         {"NUMBER", 16, "", "12", u"x"_s, u"不能输入“x”：这里只能输入数字"_s},
         {"MDBSTRING", 60, "", "现金", u"'"_s, u"不能输入“'”"_s},
-        {"STRING DIGIT", 4, "", "1234", u"5"_s, u"不能输入“5”"_s},
+        {"STRING DIGIT", 4, "", "1234", u"5"_s, u"不能输入“5”：这里最多4位数字"_s},
+        {"NUMBER", 16, "", "1.5", u"."_s, u"不能输入“.”：只能有一个小数点"_s},
         {"STRING DIGIT", 25, "", "1601", u"1"_s, QString()},
     };
     for (const auto& c : cases) {

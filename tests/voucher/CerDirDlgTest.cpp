@@ -351,10 +351,12 @@ TEST_F(CerDirDlgTest, AReviewRunReviewsWhatItMayAndChoosesTheRowsAgain)
     choose(*dialog.GetList(), picked);
     dialog.GetList()->SendCommand(ID_CERDIR_REVIEW);
     const QStringList messages = prompts.messages();
-    ASSERT_EQ(messages.size(), 3);
+    ASSERT_EQ(messages.size(), 4);
     EXPECT_EQ(messages[0], u"凭证：02_0003\n\t借贷不平，不能复核！"_s);
     EXPECT_TRUE(messages[1].startsWith(u"凭证：02_0005\n\t"_s)) << messages[1].toStdString();
     EXPECT_EQ(messages[2], u"凭证：02_0006\n\t操作员与复核员相同，不能复核！"_s);
+    // The run ends with how many it reviewed.
+    EXPECT_EQ(messages[3], u"已复核登账2张凭证，3张未能复核"_s);
     EXPECT_EQ(column(u"Select TT+'_'+CER From CerDir Where OPN='201' Order By CER"_s),
               (QStringList{u"02_0001"_s, u"02_0004"_s}));
     EXPECT_EQ(count(u"Select Count(*) From P0 Where MK='4'"_s), 4);
@@ -366,6 +368,7 @@ TEST_F(CerDirDlgTest, AReviewRunReviewsWhatItMayAndChoosesTheRowsAgain)
     dialog.GetList()->SendCommand(ID_CERDIR_CANCEL_REVIEW);
     EXPECT_EQ(column(u"Select CER From CerDir Where OPN='201'"_s), QStringList{u"0004"_s});
     EXPECT_EQ(logNotes(105).value(1), u"取消复核：02_0001"_s);
+    EXPECT_EQ(prompts.messages().constLast(), u"已取消复核1张凭证，1张未能取消"_s);
     EXPECT_EQ(invariants.violations(), QStringList());
 }
 

@@ -65,7 +65,8 @@ TEST_F(CloseMonthTest, OpeningShowsTheMonthOrThatDecemberIsClosed)
         CZwCloseMonthDlg dialog(db());
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(shown, QStringLiteral("2007 年 01 月"));
-        EXPECT_EQ(dialog.windowTitle(), kProgramCaption);
+        // The box names itself.
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("结账"));
         EXPECT_EQ(dialog.GetDefID(), IDCANCEL);
     }
     closeMonths(12);
@@ -96,7 +97,7 @@ TEST_F(CloseMonthTest, EmptyMonthClosesOnlyWhenTheOperatorInsists)
     }
     PromptScript prompts;
     EXPECT_EQ(runClosing({IDYES}, prompts), IDCANCEL);
-    EXPECT_EQ(prompts.messages(), QStringList{kEmptyQuestion});
+    EXPECT_EQ(prompts.messages(), (QStringList{kEmptyQuestion, QStringLiteral("1月已结账")}));
     EXPECT_EQ(closedMonths(), 1);
     EXPECT_EQ(closingEntries(), QStringList{QStringLiteral("01 月份结账")});
     EXPECT_VOUCHER_INVARIANTS(invariants);
@@ -184,7 +185,8 @@ TEST_F(CloseMonthTest, ChecksInTheirOrder)
         const int result = runClosing({IDYES}, prompts);
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(result, IDOK);
-            EXPECT_EQ(prompts.messages(), QStringList{kConfirm});
+            // The closing ends saying what it did.
+            EXPECT_EQ(prompts.messages(), (QStringList{kConfirm, QStringLiteral("1月已结账")}));
             EXPECT_EQ(closedMonths(), 1);
         } else {
             EXPECT_EQ(result, IDCANCEL);

@@ -379,18 +379,19 @@ TEST_F(VoucherEditHistoryTest, TheLinesFollowEveryStepUndoAndRedo)
             } else if (kind == 9) {
                 // An amount typed on the other side of a line with one amount: the rule clears
                 // the first, and the typing with the cleared amount is one step. A debit is
-                // finished with Enter, a credit by a click on the line's summary.
+                // finished with Tab (Enter after an amount would go on to the next line), a credit
+                // by a click on the line's summary.
                 const bool debit = !model.rows[r][2].isEmpty(), credit = !model.rows[r][3].isEmpty();
                 if (debit == credit)
                     continue;
                 const int other = debit ? 3 : 2;
                 const QString typed = QString::number(1 + random.bounded(99));
                 trace << u"type %1 into field %2 of line %3 holding %4, then %5"_s.arg(typed).arg(other).arg(r)
-                             .arg(model.rows[r][5 - other], other == 2 ? u"Enter"_s : u"a click on the summary"_s);
+                             .arg(model.rows[r][5 - other], other == 2 ? u"Tab"_s : u"a click on the summary"_s);
                 Drag(*view, r, columns[other], r, columns[other]);
                 TypeKeys(*view, typed);
                 if (other == 2)
-                    PressUserKey(view, Qt::Key_Return);
+                    PressUserKey(view, Qt::Key_Tab);
                 else
                     Drag(*view, r, columns[0], r, columns[0]);
                 model.Step();
@@ -551,7 +552,7 @@ TEST_F(VoucherEditHistoryTest, AnEditAndTheRuleItFiresUndoAndRedoAsOneStep)
         int changedCode;  // the cell the rule writes
         QString before, after;  // its text
     } cases[] = {
-        {"a debit over a credit, Enter", 1, VC_DEBIT, 0, u"80"_s, true, VC_CREDIT, u"1200"_s, QString()},
+        {"a debit over a credit, Tab", 1, VC_DEBIT, 0, u"80"_s, true, VC_CREDIT, u"1200"_s, QString()},
         {"a credit over a debit, a click elsewhere", 0, VC_CREDIT, 0, u"70"_s, false, VC_DEBIT, u"1500"_s, QString()},
         {"another subject, Enter", 0, VC_SUBJECT, 4, u"5101"_s, true, VC_SUBJECT_NAME, u"现金"_s,
          u"主营业务收入"_s},
@@ -569,8 +570,9 @@ TEST_F(VoucherEditHistoryTest, AnEditAndTheRuleItFiresUndoAndRedoAsOneStep)
         for (int i = 0; i < c.deletes; ++i)
             PressUserKey(view, Qt::Key_Delete);
         TypeKeys(*view, c.typed);
+        // Enter after an amount goes on to the next line: an amount is finished by Tab.
         if (c.enter)
-            PressUserKey(view, Qt::Key_Return);
+            PressUserKey(view, c.code == VC_DEBIT ? Qt::Key_Tab : Qt::Key_Return);
         else
             Drag(*view, c.row, view->ColumnOf(VC_SUMMARY), c.row, view->ColumnOf(VC_SUMMARY));
         const EditHistoryModel::Rows edited = Lines(*view);

@@ -5,7 +5,9 @@
 
 #include "admin/VkLogDb.h"
 #include "books/ZwSanLDoc.h"
+#include "app/VkApp.h"
 #include "app/VkMainFrm.h"
+#include "data/AccountCalendar.h"
 #include "data/NumberText.h"
 #include "docview/DocFactory.h"
 #include "docview/FormChildFrm.h"
@@ -20,6 +22,10 @@
 #include "voucher/ZwCerView.h"
 
 #include <QListWidget>
+#include <QMap>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QMenuBar>
@@ -199,6 +205,27 @@ public:
         return view;
     }
     static CVkzwpzDoc& docOf(CVkzwpzView* view) { return *view->GetVoucherDoc(); }
+    // A new voucher in the shown main window with the keyboard on its first 摘要; null (and a
+    // failure) when the keyboard is elsewhere.
+    CaptureView* voucherAtFirstSummary(const QString& date = QStringLiteral("20070115"))
+    {
+        CVkMainFrm* frame = app.GetMainFrame();
+        // Room for the whole face: what a repaint leaves out must be on the screen to be seen.
+        frame->resize(1500, 1000);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        CaptureView* view = newVoucher(date);
+        if (!view)
+            return nullptr;
+        view->setFocus();
+        QCoreApplication::processEvents();
+        view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+        if (QApplication::focusWidget() != view) {
+            ADD_FAILURE() << "the keyboard is not in the voucher's grid";
+            return nullptr;
+        }
+        return view;
+    }
     // Types a text into a line cell and finishes the edit, as leaving the cell does.
     static void type(CVkzwpzView* view, int row, int code, const QString& text)
     {
@@ -1115,6 +1142,262 @@ TEST_F(VoucherViewTest, TheAccountBookOfALineOpensForTheWholeYear)
             if (auto* book = dynamic_cast<CZwSanLDoc*>(f->GetDocument()))
                 opened << book->m_strStart + u' ' + book->m_strEnd + u' ' + book->m_strCode;
     EXPECT_EQ(opened, QStringList{QStringLiteral("01 12 5101")});
+}
+
+} // namespace
+
+namespace {
+
+// What the keyboard gives, one key at a time: a text goes in as typed characters, a name in
+// braces is a key ({Tab}, {Enter}, {Delete}, {Ctrl+S}, {Ctrl+N}).
+void PressKeys(QWidget* target, const QString& road)
+{
+    static const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {u"Tab"_s, {Qt::Key_Tab, Qt::NoModifier}},         {u"Enter"_s, {Qt::Key_Return, Qt::NoModifier}},
+        {u"Delete"_s, {Qt::Key_Delete, Qt::NoModifier}},   {u"Ctrl+S"_s, {Qt::Key_S, Qt::ControlModifier}},
+        {u"Ctrl+N"_s, {Qt::Key_N, Qt::ControlModifier}},
+    };
+    for (int i = 0; i < road.size(); ++i) {
+        if (road[i] == u'{') {
+            const int end = int(road.indexOf(u'}', i));
+            const auto key = named.value(road.mid(i + 1, end - i - 1));
+            PressUserKey(QApplication::focusWidget() ? QApplication::focusWidget() : target, key.first, key.second);
+            i = end;
+            continue;
+        }
+        PressUserKey(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_unknown,
+                     Qt::NoModifier, QString(road[i]));
+    }
+}
+
+// What the window tells in its status bar (the main window's when its own is hidden).
+QString StatusWord(CVkzwpzView* view)
+{
+    auto* frame = qobject_cast<CFormChildFrm*>(view->GetVoucherDoc()->GetFrame());
+    if (frame && frame->GetFrameStatusBar() && frame->GetFrameStatusBar()->isVisible())
+        return frame->GetFrameStatusBar()->currentMessage();
+    CVkMainFrm* main = GetVkApp() ? GetVkApp()->GetMainFrame() : nullptr;
+    return main ? main->statusBar()->currentMessage() : QString();
+}
+
+} // namespace
+
+namespace {
+
+// The road of an accountant who types a voucher by keyboard: Enter after an amount ends the
+// line, Tab from the last column goes on to the next line, and each cell entered by a key takes
+// what is typed in place of what it held. What is stored is what was typed.
+TEST_F(VoucherViewTest, TheKeyRoadStoresWhatWasTyped)
+{
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    PromptScript prompts;
+    PressKeys(view, u"提现{Tab}1001{Tab}{Tab}100{Enter}"_s);
+    EXPECT_EQ(std::make_pair(view->GetCurrentRow(), view->GetCurrentColumn()),
+              std::make_pair(1, view->ColumnOf(VC_SUMMARY)));
+    PressKeys(view, u"提现{Tab}5101{Tab}{Tab}{Tab}100{Enter}"_s);
+    EXPECT_EQ(std::make_pair(view->GetCurrentRow(), view->GetCurrentColumn()),
+              std::make_pair(2, view->ColumnOf(VC_SUMMARY)));
+    // Tab in the last column goes on as Enter does, and the figure there is taken whole.
+    view->SetCurrentCell(1, view->ColumnOf(VC_CREDIT), 0, kText);
+    PressKeys(view, u"{Tab}"_s);
+    EXPECT_EQ(std::make_pair(view->GetCurrentRow(), view->GetCurrentColumn()),
+              std::make_pair(2, view->ColumnOf(VC_SUMMARY)));
+    view->SetCurrentCell(1, view->ColumnOf(VC_DEBIT), 0, kText);
+    PressKeys(view, u"{Tab}100{Enter}{Ctrl+S}"_s);
+    QCoreApplication::processEvents();
+    const QString tt = doc.m_current.TT, cer = doc.m_current.CER;
+    const QString said = prompts.messages().join(u'|');
+    EXPECT_EQ(count(u"Select Count(*) From P0 Where TT=? And CER=?"_s, {tt, cer}), 2) << said.toStdString();
+    EXPECT_EQ(count(u"Select Count(*) From P0 Where TT=? And CER=? And KNO='1001' And F=1 And MY=100 And MRY='提现'"_s,
+                    {tt, cer}),
+              1);
+    EXPECT_EQ(count(u"Select Count(*) From P0 Where TT=? And CER=? And KNO='5101' And F=-1 And MY=100 "
+                    u"And MRY='提现'"_s,
+                    {tt, cer}),
+              1);
+    EXPECT_FALSE(prompts.messages().join(u'|').contains(u"借贷不平"_s)) << prompts.messages().join(u'|').toStdString();
+}
+
+// A key a cell cannot take is told in words in the status bar (and beside the cell), not by a
+// beep alone; the cell keeps its text.
+TEST_F(VoucherViewTest, ARefusedKeyIsToldInWords)
+{
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    const struct {
+        int code;
+        const char16_t* typed;
+        const char16_t* kept;
+        const char16_t* told;
+    } cases[] = {
+        {VC_DEBIT, u"12提", u"12", u"借方金额栏只能输入数字"},
+        {VC_CREDIT, u"12-", u"12", u"贷方金额栏的正负号只能在数字最前面"},
+        {VC_CREDIT, u"7.005", u"7.00", u"贷方金额栏最多2位小数"},
+        {VC_SUBJECT, u"7.", u"7", u"会计科目栏只能输入数字和“-”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        view->SetCurrentCell(0, view->ColumnOf(c.code), 0, kText);
+        if (CVkMainFrm* main = app.GetMainFrame())
+            main->statusBar()->clearMessage();
+        if (auto* frame = qobject_cast<CFormChildFrm*>(docOf(view).GetFrame()); frame && frame->GetFrameStatusBar())
+            frame->GetFrameStatusBar()->clearMessage();
+        PressKeys(view, QString::fromUtf16(c.typed));
+        EXPECT_EQ(cell(view, 0, c.code), QString::fromUtf16(c.kept));
+        EXPECT_EQ(StatusWord(view), QString::fromUtf16(c.told));
+        view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+        type(view, 0, c.code, QString());
+    }
+}
+
+// Delete on a mistaken quantity takes back the quantity and its price, never the amount typed.
+TEST_F(VoucherViewTest, DeleteOnAQuantityKeepsTheAmount)
+{
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    type(view, 0, VC_SUMMARY, u"购货"_s);
+    type(view, 0, VC_SUBJECT, u"1243"_s);
+    leave(view, 0, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 1);
+    view->SetCurrentCell(0, view->ColumnOf(VC_CREDIT), 0, kText);
+    PressKeys(view, u"19655"_s);
+    view->SetCurrentCell(0, view->ColumnOf(VC_QUANTITY) - 1, 0, kText);
+    PressKeys(view, u"{Tab}3"_s);
+    view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+    EXPECT_EQ(cell(view, 0, VC_PRICE), u"6551.666667"_s);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"19655"_s);
+    view->SetCurrentCell(0, view->ColumnOf(VC_QUANTITY), 0, kText);
+    PressKeys(view, u"{Delete}"_s);
+    view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+    EXPECT_EQ(cell(view, 0, VC_QUANTITY), QString());
+    EXPECT_EQ(cell(view, 0, VC_PRICE), QString());
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), u"19655"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), QString());
+}
+
+// A voucher whose month changed takes the next number of its new month at the save, and its
+// face shows that number at once; a stored voucher moved out of its month below the last
+// number says what it leaves behind there.
+TEST_F(VoucherViewTest, TheFaceShowsTheNumberStoredAndAMoveNamesItsGap)
+{
+    for (const char* cer : {"0001", "0002"})
+        ASSERT_TRUE(save(header(u"02"_s, QString::fromLatin1(cer)), simpleLines()));
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    const auto numberShown = [&] {
+        QString text = QStringLiteral("凭证号");
+        doc.GetNoteFieldText(text);
+        return text;
+    };
+    ASSERT_EQ(numberShown(), u"0001"_s);
+    type(view, 0, VC_SUBJECT, u"1001"_s);
+    type(view, 0, VC_DEBIT, u"5"_s);
+    type(view, 1, VC_SUBJECT, u"5101"_s);
+    type(view, 1, VC_CREDIT, u"5"_s);
+    doc.m_current.T = u"20070215"_s;
+    int direction = 1;
+    doc.ForEachNoteField(&direction);
+    QCoreApplication::processEvents();
+    view->drawn.clear();
+    PromptScript prompts;
+    PressKeys(view, u"{Ctrl+S}"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc.m_loaded.TT + u'_' + doc.m_loaded.CER, u"02_0003"_s) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(count(u"Select Count(*) From CerDir Where TT='02' And CER='0003'"_s), 1);
+    // Painted as the window repaints by itself, nothing forced.
+    EXPECT_TRUE(view->drawn.contains(u"HEAD|0003"_s)) << view->drawn.join(u' ').toStdString();
+    EXPECT_FALSE(view->drawn.contains(u"HEAD|0001"_s)) << view->drawn.join(u' ').toStdString();
+
+    // Moved back to January, below nothing: no gap, no word. Then 02_0002 to January.
+    doc.OnCloseDocument();
+    QCoreApplication::processEvents();
+    for (const auto& [key, told] : {std::pair{u"02_0002"_s, u"2月留下空号0002"_s}, std::pair{u"02_0003"_s, QString()}}) {
+        SCOPED_TRACE(key.toStdString());
+        CaptureView* moved = openVoucher(key);
+        ASSERT_TRUE(moved);
+        CVkzwpzDoc& movedDoc = docOf(moved);
+        movedDoc.m_current.T = u"20070120"_s;
+        movedDoc.ForEachNoteField(&direction);
+        PromptScript script;
+        ASSERT_TRUE(movedDoc.SaveData(false)) << script.messages().join(u'|').toStdString();
+        const QString said = script.messages().join(u'|');
+        if (told.isEmpty())
+            EXPECT_FALSE(said.contains(u"空号"_s)) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(told)) << said.toStdString();
+        movedDoc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Ctrl+N proposes the date the operator used last, whichever layout the voucher before had,
+// and never a closed month.
+TEST_F(VoucherViewTest, CtrlNProposesTheLastDateUsedInAnOpenMonth)
+{
+    // The window's conditions live in the operator's settings file, as in the program.
+    ASSERT_TRUE(app.OpenSettingsDatabase());
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    type(view, 0, VC_SUMMARY, u"购货"_s);
+    type(view, 0, VC_SUBJECT, u"1243"_s);
+    leave(view, 0, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 1);
+    type(view, 0, VC_QUANTITY, u"2"_s);
+    type(view, 0, VC_DEBIT, u"30"_s);
+    type(view, 1, VC_SUBJECT, u"1001"_s);
+    type(view, 1, VC_CREDIT, u"30"_s);
+    doc.m_current.T = u"20070320"_s;
+    int direction = 1;
+    doc.ForEachNoteField(&direction);
+    PromptScript prompts;
+    PressKeys(view, u"{Ctrl+S}"_s);
+    ASSERT_EQ(doc.m_loaded.TT, u"03"_s) << prompts.messages().join(u'|').toStdString();
+    const auto renewed = [this] {
+        PressKeys(QApplication::focusWidget(), u"{Ctrl+N}"_s);
+        QCoreApplication::processEvents();
+        CFormChildFrm* frame = qobject_cast<CFormChildFrm*>(app.GetMainFrame()->GetActiveChildFrame());
+        return frame ? dynamic_cast<CVkzwpzDoc*>(frame->GetDocument()) : nullptr;
+    };
+    CVkzwpzDoc* next = renewed();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_current.T, u"20070320"_s);
+    EXPECT_EQ(next->m_current.TT, u"03"_s);
+    closeMonths(3);
+    next = renewed();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_current.TT, u"04"_s);
+    EXPECT_EQ(next->m_current.T, FormatMonthBoundary(db(), 4, false));
+}
+
+// A click into the voucher's number field and a digit typed: the number is the digit, written
+// out in full, as in the month and day fields; never a digit put into the old number.
+TEST_F(VoucherViewTest, TypingIntoTheNumberFieldReplacesIt)
+{
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    int row = -1, position = -1, side = -1;
+    ASSERT_TRUE(doc.FindNoteField(u"凭证号"_s, row, position, side));
+    const QString area = side ? kFoot : kHead;
+    const QRect box = view->GetCellRect(row, position, area);
+    const QPoint point = QPoint(box.left() + box.width() / 3, box.center().y())
+                         - QPoint(view->horizontalScrollBar()->value(), view->GetFirstVisibleRow());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(point), view->viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    ASSERT_EQ(std::make_tuple(view->GetCurrentArea(), view->GetCurrentRow(), view->GetCurrentColumn()),
+              std::make_tuple(area, row, position));
+    PressKeys(view, u"4{Enter}"_s);
+    QString number = u"凭证号"_s;
+    doc.GetNoteFieldText(number);
+    EXPECT_EQ(number, u"0004"_s);
 }
 
 } // namespace

@@ -16,7 +16,8 @@
 // in the split voucher the attached edit is undone and redone in the voucher with its sums.
 // A voucher, compared opened again, is then emptied and saved: the save asks, 否 keeps it,
 // 是 deletes it and the window shows a new one. A step that cannot run where it should is a
-// finding, never a silent 0.
+// finding, never a silent 0: each window's steps are counted, and a window that offers what a
+// step needs (an editable entry grid, a side code column, a split voucher) must have run it.
 #pragma once
 
 #include "data/NumberText.h"
@@ -739,20 +740,32 @@ protected:
         if (auto* report = qobject_cast<CVkbbChildFrm*>(child.data())) {
             typed = editReport(report);
         } else {
+            // Each step is counted where it ran; a window that offers what a step needs and did
+            // not run it is a finding, never a silent 0.
+            QMap<QString, int> ran;
             // The line below the last first: it leaves the grid as it found it but for a blank line.
-            for (CVkFormView* view : gridsOf(child))
-                if (lineBelowTheLast(child, view, where) == 0)
+            for (CVkFormView* view : gridsOf(child)) {
+                const int keys = lineBelowTheLast(child, view, where);
+                if (keys == 0)
                     fail(where, u"the line below the last could not be tried"_s);
+                ran[kStepBelowLast] += keys > 0;
+            }
             for (CVkFormView* view : gridsOf(child))
                 typed += editGrid(view);
             typed += fillCardNeeds(child);
             typed += editFields(child);
             typed += editSplitVoucher(child);
-            typed += editSplitAttachedAway(child, where);
+            const int attachedAway = editSplitAttachedAway(child, where);
+            typed += attachedAway;
+            ran[kStepAttachedAway] += attachedAway;
             for (CVkFormView* view : gridsOf(child)) {
-                typed += deleteSelectedLine(child, view, where);
-                typed += clearSideCode(child, view, where);
+                const int deleted = deleteSelectedLine(child, view, where);
+                const int cleared = clearSideCode(child, view, where);
+                typed += deleted + cleared;
+                ran[kStepDeleteLine] += deleted;
+                ran[kStepSideCode] += cleared;
             }
+            checkStepsRan(child, ran, where);
         }
         std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
         if (!typed) {
@@ -843,6 +856,50 @@ protected:
         Settle();
     }
 
+    // ---- The steps each window ran -------------------------------------------------------
+    inline static const QString kStepBelowLast = u"the line below the last"_s;
+    inline static const QString kStepDeleteLine = u"Delete on a selected line"_s;
+    inline static const QString kStepSideCode = u"a side code cleared"_s;
+    inline static const QString kStepAttachedAway = u"an attached amount typed away from the line"_s;
+    // Step → the windows that ran it.
+    QMap<QString, QStringList> stepsRun;
+
+    // What a window offers, read from its document and view without the steps' own tests: an
+    // editable entry grid of the window's document (the line below the last, Delete on a
+    // line), a side code column in it, a split voucher that takes typing. Each step it offers
+    // must have run there.
+    void checkStepsRan(CVkChildFrm* child, const QMap<QString, int>& ran, const QString& where)
+    {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        CVkDoc* doc = form ? form->GetDocument() : nullptr;
+        auto* grid = doc ? dynamic_cast<CVkFormView*>(doc->GetFirstView()) : nullptr;
+        QStringList offered;
+        if (grid && grid->isVisible() && grid->m_bEditable) {
+            offered << kStepBelowLast << kStepDeleteLine;
+            for (int c = 0; c < grid->GetTextColumnCount(); ++c) {
+                QString text, type;
+                int width = 0, decimals = 0;
+                grid->GetCellValue(0, c, kText, text, type, width, decimals);
+                if (type.split(u' ', Qt::SkipEmptyParts).contains(u"012"_s)) {
+                    offered << kStepSideCode;
+                    break;
+                }
+            }
+            if (dynamic_cast<CCkDoc*>(doc))
+                offered << kStepAttachedAway;
+        }
+        QStringList counts;
+        for (const QString& step : {kStepBelowLast, kStepDeleteLine, kStepSideCode, kStepAttachedAway}) {
+            const int times = ran.value(step);
+            counts << u"%1 %2"_s.arg(step).arg(times);
+            if (times > 0)
+                stepsRun[step] << where;
+            else if (offered.contains(step))
+                fail(where, u"the window offers what \"%1\" needs and the step did not run"_s.arg(step));
+        }
+        std::cout << "[ steps   ] " << where.toStdString() << ": " << counts.join(u", "_s).toStdString() << std::endl;
+    }
+
     // ---- A stored voucher emptied and saved ---------------------------------------------
     // Every line selected and deleted, Ctrl+S: the save asks before the voucher goes. 否 keeps
     // it in the file and the window; 是 deletes it, says so in place of "存盘成功！", and the
@@ -906,6 +963,17 @@ TEST_F(SavedAsShownTest, EveryDocumentWindowStoresWhatItShows)
     }
     std::cout << "saved as shown: " << windowsSwept << " windows, " << saves << " saves" << std::endl;
     std::cout << "[ saved   ] saves refused, saying why: " << refusals << std::endl;
+    // Measured: the three entry grids (the split voucher and both single-entry windows) run
+    // the steps of an entry grid, the split voucher its own; each step ran somewhere.
+    const struct {
+        const QString& step;
+        int windows;
+    } measured[] = {{kStepBelowLast, 3}, {kStepDeleteLine, 3}, {kStepSideCode, 1}, {kStepAttachedAway, 1}};
+    for (const auto& m : measured) {
+        std::cout << "[ steps   ] " << m.step.toStdString() << ": " << stepsRun.value(m.step).size() << " windows"
+                  << std::endl;
+        EXPECT_GE(stepsRun.value(m.step).size(), m.windows) << m.step.toStdString();
+    }
     // Measured: 5 windows (the split voucher with a template and its attached table, the
     // asset card, both single-entry windows, the report) and 5 saves, none refused.
     EXPECT_GE(windowsSwept, 5);
