@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };
+enum { kSizeColumn = 1, kDateColumn = 3 };
 
 // The size or date text of a file; an invalid value leaves the toolkit's text.
 QVariant LocaleText(const QFileInfo& info, int column)
@@ -91,8 +91,7 @@ void FitLists(QFileDialog* dialog)
             splitter->setSizes({wanted, sizes.value(0) + sizes.value(1) - wanted});
     }
     if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        // The type whole too: a data file's registered name ("Zelquin财务数据文件") is long.
-        SizeFileColumnsToTexts(tree, {kSizeColumn, kTypeColumn, kDateColumn});
+        SizeFileColumnsToTexts(tree, {kSizeColumn, kDateColumn});
         const int columns = ColumnsWidth(tree) + 2 * tree->frameWidth() +
                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
         int limit = dialog->maximumWidth();

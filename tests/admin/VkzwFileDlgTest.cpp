@@ -446,6 +446,11 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
         mouse(model->index(folder), true);
         EXPECT_EQ(dlg.GetShownFolder(), folder);
         EXPECT_TRUE(highlighted().isEmpty());
+        // Inside it the chosen file is not shown, so nothing is there to open; back where the
+        // file lies it is the choice again.
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), QString());
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        d.SendCommand(1088);
         EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
         d.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
         d.SendCommand(IDOK);

@@ -88,39 +88,4 @@ TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
     }
 }
 
-// A file's type can be long (a data file's registered name; here the type of an unknown
-// extension, which names it): the type column shows it whole, as the size and date.
-TEST(FileListsTest, TheTypeColumnShowsALongTypeWhole)
-{
-    const auto endPoolThreads = qScopeGuard([] { QThreadPool::globalInstance()->waitForDone(); });
-    TempDir dir;
-    const QString name = u"甲.zelquinfinancialdatafile"_s;
-    {
-        QFile file(dir.file(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
-    QFileDialog dialog(nullptr, u"文件框"_s, dir.path(), u"(*.zelquinfinancialdatafile)"_s);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    ShowFilesInProgramLocale(dialog);
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.show();
-    auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s);
-    ASSERT_NE(tree, nullptr);
-    QElapsedTimer waited;
-    waited.start();
-    const auto type = [&] {
-        const QModelIndex root = tree->rootIndex();
-        return tree->model()->rowCount(root) == 1 ? tree->model()->index(0, 2, root).data().toString() : QString();
-    };
-    while ((type().isEmpty() || tree->model()->index(0, 3, tree->rootIndex()).data().toString().isEmpty())
-           && waited.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(type().isEmpty());
-    for (int turn = 0; turn < 5; ++turn)
-        QApplication::processEvents();
-    EXPECT_GE(tree->header()->sectionSize(2), tree->fontMetrics().horizontalAdvance(type())) << type().toStdString();
-    dialog.hide();
-}
-
 } // namespace
