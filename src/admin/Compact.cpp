@@ -57,14 +57,14 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
         }
     }
     if (!outcome.reopened) {
-        VkMessageBox(QString::fromUtf8(texts.reopenFailed) + outcome.path + QStringLiteral("” 失败！"), MB_OK,
+        VkMessageBox(QString::fromUtf8(texts.reopenFailed) + outcome.path + QStringLiteral("” 失败！"), MB_ICONERROR,
                      QString(), parent);
         if (terminate)
             terminate(1);
         return;
     }
     if (!outcome.ok) {
-        VkMessageBox(outcome.message, MB_OK, QString(), parent);
+        VkMessageBox(outcome.message, MB_ICONERROR, QString(), parent);
         return;
     }
     WriteLogEntry(texts.logCode);
@@ -72,8 +72,8 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
                                    .arg(outcome.sizeBefore)
                                    .arg(outcome.sizeAfter)
                                    .arg(outcome.sizeBefore - outcome.sizeAfter);
-    VkMessageBox(QString::fromUtf8(texts.success) + outcome.path + QStringLiteral("”\n") + statistics, MB_OK, QString(),
-                 parent);
+    VkMessageBox(QString::fromUtf8(texts.success) + outcome.path + QStringLiteral("”\n") + statistics, MB_ICONINFORMATION,
+                 QString(), parent);
 }
 
 } // namespace

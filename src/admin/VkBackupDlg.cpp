@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,7 +158,8 @@ bool CVkBackupDlg::OnInitDialog()
         setWindowTitle(QStringLiteral("数据恢复"));
         m_pFileName->hide();
         m_pFileName->setEnabled(false);
-        SetConfirm(QStringLiteral("&S.拷贝"), false);
+        // Greyed until a set is found; never the backup's "拷贝", which the restore has not.
+        SetConfirm(QStringLiteral("&S.恢复数据"), false);
         SetLocation(SavedFolder());
         m_strHint = Blanks()
                     + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按钮选择备份文件所处的位置（即所处的文件夹）。");
@@ -280,10 +282,19 @@ void CVkBackupDlg::SaveFolder(const QString& folder)
 
 QString CVkBackupDlg::UnusableSetReason(const QString& path)
 {
+    // Asked of every file a folder holds: a file that cannot be read (a FIFO, say) or is not
+    // whole is told here, in the list, with no box for each.
+    QString why;
+    if (QFile file; !OpenPlainFileForReading(file, path, &why))
+        return why;
+    if (QFileInfo(path).size() == 0)
+        return QStringLiteral("文件是空的");
     CVkMDBBak set(GetYearDatabase());
-    // The probe has told a file it cannot read (a FIFO, say) itself.
     if (!set.Restore(path, 0, this))
-        return QFileInfo(path).size() == 0 ? QStringLiteral("文件是空的") : QStringLiteral("文件不是备份件");
+        return QStringLiteral("文件不是备份件");
+    // A set cut short (a copy that met a full disk) has a good header: only the whole of it tells.
+    if (const QString cut = CVkMDBBak::CheckWholeSet(path); !cut.isEmpty())
+        return cut;
     if (!set.Restore(path, 1, this)) {
         if (set.m_nProduct != CVkMDBBak::kProductNo)
             return QStringLiteral("备份件不是本软件的数据");
@@ -292,8 +303,7 @@ QString CVkBackupDlg::UnusableSetReason(const QString& path)
             return QStringLiteral("备份件是%1年度的数据，当前数据文件是%2年度的").arg(set.m_nYear).arg(year->GetYear());
         return QStringLiteral("文件不是备份件");
     }
-    // A set cut short (a copy that met a full disk) has a good header: only the whole of it tells.
-    return CVkMDBBak::CheckWholeSet(path);
+    return QString();
 }
 
 void CVkBackupDlg::OnUnload()
@@ -356,7 +366,7 @@ void CVkBackupDlg::OnCopy()
         m_nStep = 2;
     } else {
         WriteLog(22, QStringLiteral("数据备份失败。"));
-        VkMessageBox(QStringLiteral("拷贝失败！\n") + failure, MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("拷贝失败！\n") + failure + KeptLine(m_strFileName), MB_ICONWARNING, QString(), this);
     }
 }
 
@@ -371,23 +381,56 @@ void CVkBackupDlg::OnBrowse()
     SaveFolder(folder);
 
     if (m_nMode == 1 && m_nStep == 10) {
-        CVkWaitBox wait;
-        m_pSources->clear();
-        for (const QString& path : FindBackupFiles(folder, GetAppDataFileExtension()))
-            if (UnusableSetReason(path).isEmpty())
-                m_pSources->addItem(path);
-        if (m_pSources->count() > 0) {
-            m_pSources->setCurrentIndex(0);
-            if (QWidget* browse = GetDlgItem(3))
-                browse->setEnabled(false);
-            SetConfirm(QStringLiteral("&S.恢复数据"));
-            wait.Hide();
-            UpdateData(false);
-            OnShowSource();
-            return;
-        }
+        ListSets(folder);
+        return;
     }
     UpdateData(false);
+}
+
+void CVkBackupDlg::ListSets(const QString& folder)
+{
+    CVkWaitBox wait;
+    // Every set found is listed: one that cannot be restored greyed, with why, so that the
+    // operator sees what the folder holds and may choose another (浏览 stays).
+    m_pSources->clear();
+    auto* items = qobject_cast<QStandardItemModel*>(m_pSources->model());
+    int firstUsable = -1;
+    QStringList unusable;
+    for (const QString& path : FindBackupFiles(folder, GetAppDataFileExtension())) {
+        const QString why = UnusableSetReason(path);
+        m_pSources->addItem(why.isEmpty() ? path : QStringLiteral("%1（%2）").arg(path, why), path);
+        const int row = m_pSources->count() - 1;
+        if (why.isEmpty()) {
+            if (firstUsable < 0)
+                firstUsable = row;
+            continue;
+        }
+        unusable << Blanks() + QStringLiteral("%1：%2").arg(path, why);
+        if (QStandardItem* item = items ? items->item(row) : nullptr) {
+            item->setEnabled(false);
+            item->setToolTip(why);
+        }
+    }
+    wait.Hide();
+    SetConfirm(QStringLiteral("&S.恢复数据"), firstUsable >= 0);
+    if (firstUsable >= 0) {
+        m_pSources->setCurrentIndex(firstUsable);
+        UpdateData(false);
+        OnShowSource();
+        return;
+    }
+    m_pSources->setCurrentIndex(m_pSources->count() > 0 ? 0 : -1);
+    const QString shown = QDir::toNativeSeparators(folder);
+    SetHint(unusable.isEmpty()
+                ? Blanks() + QStringLiteral("“%1”中没有找到备份件，请按“浏览”按钮另选备份文件所处的位置。").arg(shown)
+                : Blanks() + QStringLiteral("“%1”中找到的备份件都不能用来恢复数据：\r\n").arg(shown)
+                      + unusable.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + Blanks()
+                      + QStringLiteral("请按“浏览”按钮另选备份文件所处的位置。"));
+}
+
+QString CVkBackupDlg::SelectedSource() const
+{
+    return m_pSources->currentData().toString();
 }
 
 void CVkBackupDlg::OnShowSource()
@@ -398,7 +441,7 @@ void CVkBackupDlg::OnShowSource()
         VkMessageBox(QStringLiteral("未选择源文件！"), MB_ICONWARNING, QString(), this);
         return;
     }
-    const QString path = m_pSources->currentText();
+    const QString path = SelectedSource();
     if (const QString why = UnusableSetReason(path); !why.isEmpty()) {
         RefuseUnusableSet(path, why, this);
         return;
@@ -423,7 +466,7 @@ void CVkBackupDlg::OnRestore()
         VkMessageBox(QStringLiteral("未选择源文件！"), MB_ICONWARNING, QString(), this);
         return;
     }
-    const QString source = m_pSources->currentText();
+    const QString source = SelectedSource();
     if (const QString why = UnusableSetReason(source); !why.isEmpty()) {
         RefuseUnusableSet(source, why, this);
         return;

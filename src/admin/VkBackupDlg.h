@@ -72,6 +72,11 @@ private:
     // Why the file is no set this year can be restored from, in the operator's words; "" when
     // it is one.
     QString UnusableSetReason(const QString& path);
+    // Lists every set under the folder, an unusable one greyed with why; the first usable is
+    // chosen and described, else the hint says what was found.
+    void ListSets(const QString& folder);
+    // The path of the set chosen in the list.
+    QString SelectedSource() const;
     // Puts the safety copy back in the year file's place, under the restore's hold; true when
     // the year is as before the restore (else said so).
     bool FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);

@@ -218,7 +218,7 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         return false;
     } catch (const ArchiveWriteFailed&) {
         file.Cancel();
-        ReportFileError(QStringLiteral("保存文档失败。\n") + file.Failure(), parent);
+        ReportFileError(QStringLiteral("保存文档失败。\n") + file.Failure() + KeptLine(fileName), parent);
         return false;
     } catch (const JetError& error) {
         file.Cancel();

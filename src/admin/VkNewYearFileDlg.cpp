@@ -415,7 +415,8 @@ void CVkNewYearFileDlg::CreateYearFile()
     wait->Hide();
     m_strNewFolder = folder;
     m_strNewYear = m_strYear;
-    VkMessageBox(QStringLiteral("年度文件“%1%2.%3” 创建成功！").arg(folder, m_strYear, ext), MB_ICONINFORMATION);
+    // The verdict on a line of its own: a long path wraps, never inside "创建成功！".
+    VkMessageBox(QStringLiteral("年度文件“%1%2.%3”\n创建成功！").arg(folder, m_strYear, ext), MB_ICONINFORMATION);
     wait.reset();
     m_strYear.clear();
     m_bFilling = true;

@@ -167,7 +167,7 @@ QString CVkYearEndDlg::FindSourceFile(bool* told) const
 
 QString CVkYearEndDlg::CannotOpenSourceText(const QString& path, const QString& reason)
 {
-    return QStringLiteral("无法打开年度数据文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”，无法结转!\n") +
+    return QStringLiteral("无法打开年度数据文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”，无法结转！\n") +
            reason;
 }
 
@@ -194,7 +194,7 @@ bool CVkYearEndDlg::OnInitDialog()
     }
     if (m_strSourcePath.isEmpty()) {
         if (!told)
-            VkMessageBox(QStringLiteral("无最近十年内的年度数据文件，无法结转!"), MB_ICONERROR);
+            VkMessageBox(QStringLiteral("无最近十年内的年度数据文件，无法结转！"), MB_ICONERROR);
         EndDialog(IDCANCEL);
         return false;
     }
@@ -328,7 +328,7 @@ void CVkYearEndDlg::OnOK()
 {
     const QList<int> rows = m_pList->GetSelectedItems();
     if (rows.isEmpty()) {
-        VkMessageBox(QStringLiteral("未选择结转项目！"));
+        VkMessageBox(QStringLiteral("未选择结转项目！"), MB_ICONWARNING, QString(), this);
         return;
     }
     CVkAppServices* services = GetAppServices();
@@ -419,7 +419,7 @@ void CVkYearEndDlg::OnOK()
     // "结转完毕！" only over items carried whole with nothing to heed (openings in balance,
     // every line of the earlier year carried).
     if (failed.isEmpty() && partly.isEmpty() && notices.isEmpty()) {
-        VkMessageBox(QStringLiteral("结转完毕！"));
+        VkMessageBox(QStringLiteral("结转完毕！"), MB_ICONINFORMATION, QString(), this);
     } else {
         QStringList text;
         if (!partly.isEmpty())

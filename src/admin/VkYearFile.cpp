@@ -211,6 +211,11 @@ int CVkYearFile::CheckPath(QString& path, QString& folder, int& year, int showMe
     path = info.absoluteFilePath();
     folder = info.absolutePath();
 
+    // An empty file would open as an empty database and be told as one without its unit row.
+    if (info.size() == 0) {
+        m_strOpenRefusal = QStringLiteral("文件是空的，不是年度数据文件。");
+        return ShowOpenError(-13, showMessages);
+    }
     try {
         JetDb probe;
         probe.Open(path, m_bReadOnly);
@@ -331,6 +336,9 @@ int CVkYearFile::ShowOpenFailure(const JetError& error, int showMessages)
     // cannot be opened, say) tells more than the code's message alone.
     const QString reason = DatabaseErrorReason(error);
     m_strOpenRefusal = code == -13 && (reason == error.message() || IsDiskError(error)) ? reason : QString();
+    // Bytes that are no database at all (not a damaged one, which has its own code).
+    if (code == -13 && m_strOpenRefusal.isEmpty() && error.kind() == JetErrorClass::NotADatabase)
+        m_strOpenRefusal = QStringLiteral("文件不是数据库文件，不是年度数据文件。");
     return ShowOpenError(code, showMessages);
 }
 

@@ -194,8 +194,8 @@ bool CVkzwFileDlg::OnInitDialog()
         SizeFileColumnsToTexts(m_pFiles, {2, 3});
         // A folder is read in the background: the chosen file is marked once it has been.
         connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-            if (QDir::cleanPath(loaded) == m_strShownFolder)
-                QTimer::singleShot(0, this, &CVkzwFileDlg::MarkChosenFile);
+            if (const QString folder = QDir::cleanPath(loaded); folder == m_strShownFolder)
+                QTimer::singleShot(0, this, [this, folder] { FolderRead(folder); });
         });
         connect(m_pFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) {
@@ -266,12 +266,66 @@ void CVkzwFileDlg::ShowInList(const QString& path)
 void CVkzwFileDlg::ShowFolder(const QString& folder, const QString& file)
 {
     m_strShownFolder = QDir::cleanPath(folder);
+    m_strListedFolder.clear();
     m_strMarkedFile = file;
+    // A folder entered by the operator shows the chosen file marked only where it lies.
+    if (file.isEmpty()) {
+        const QString chosen = m_yearFile.GetPathName();
+        const bool here = !chosen.isEmpty() && QDir::cleanPath(QFileInfo(chosen).absolutePath()) == m_strShownFolder;
+        m_strMarkedFile = here ? QFileInfo(chosen).absoluteFilePath() : QString();
+        ShowChoice(here);
+    }
     m_pFolder->setText(m_strShownFolder);
     m_bSelecting = true;
-    m_pFiles->setRootIndex(m_pModel->index(m_strShownFolder));
+    const QModelIndex root = m_pModel->index(m_strShownFolder);
+    m_pFiles->setRootIndex(root);
     m_bSelecting = false;
     MarkChosenFile();
+    // A folder read before is not read again: it is listed as it stands.
+    if (!m_pModel->canFetchMore(root))
+        QTimer::singleShot(0, this, [this, shown = m_strShownFolder] { FolderRead(shown); });
+}
+
+void CVkzwFileDlg::FolderRead(const QString& folder)
+{
+    if (folder != m_strShownFolder)
+        return;
+    m_pModel->sort(0, Qt::AscendingOrder);
+    MarkChosenFile();
+    m_strListedFolder = folder;
+    emit FolderListed(folder);
+}
+
+void CVkzwFileDlg::ShowChoice(bool shown)
+{
+    if (shown == m_bChoiceShown)
+        return;
+    m_bChoiceShown = shown;
+    const bool usable = shown && m_bChosenReadable && !m_yearFile.GetPathName().isEmpty();
+    // The password greyed under the focus would hand it on to 放弃, and Enter would leave the
+    // login: the list the operator is moving about in takes it.
+    if (!usable && focusWidget() == m_pPassword)
+        m_pFiles->setFocus();
+    if (!shown) {
+        m_bSelecting = true;
+        m_pFiles->selectionModel()->clearSelection();
+        m_bSelecting = false;
+    }
+    m_pFileName->setText(shown ? m_yearFile.GetPathName() : QString());
+    m_pOperator->setEnabled(usable);
+    m_pPassword->setEnabled(usable);
+    GetDlgItem(IDOK)->setEnabled(usable);
+    m_strPassword.clear();
+    m_pPassword->clear();
+    if (usable) {
+        FillOperators();
+        return;
+    }
+    m_strUnitName.clear();
+    m_pUnit->clear();
+    m_strYear.clear();
+    m_pYear->clear();
+    m_pOperator->clear();
 }
 
 void CVkzwFileDlg::MarkChosenFile()
@@ -306,6 +360,7 @@ void CVkzwFileDlg::KeepChosenHighlighted()
 
 void CVkzwFileDlg::OnFileNameChange(const QString& path)
 {
+    m_bChoiceShown = true;
     m_pFileName->setText(path);
     // A folder read again later (another operator's journal coming and going) marks this one.
     m_strMarkedFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
@@ -419,7 +474,7 @@ void CVkzwFileDlg::TakeChosenPath(const QString& path)
 {
     m_pFileName->setText(path);
     ShowInList(path);
-    if (path != m_yearFile.GetPathName())
+    if (path != m_yearFile.GetPathName() || !m_bChoiceShown)
         OnFileNameChange(path);
 }
 
@@ -450,8 +505,8 @@ bool CVkzwFileDlg::OnCommand(int id)
 bool CVkzwFileDlg::ValidateInput()
 {
     // Enter or a double-click while 确定 is greyed: the file clicked could not be read, and
-    // has been told so.
-    if (!m_bChosenReadable)
+    // has been told so, or the folder shown does not hold it.
+    if (!m_bChosenReadable || !m_bChoiceShown)
         return false;
     m_yearFile.m_nDialogMode = m_pSetDialog->isChecked() ? 0 : 1;
     // Operators that a file another operator held kept from being read are no operator left

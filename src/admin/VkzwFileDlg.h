@@ -28,6 +28,8 @@ public:
     CVkYearFile& GetYearFile() { return m_yearFile; }
     QTreeView* GetFileList() const { return m_pFiles; }
     QString GetShownFolder() const { return m_strShownFolder; }
+    // The folder shown once it has been listed (FolderListed), else empty.
+    QString GetListedFolder() const { return m_strListedFolder; }
 
     // What choosing that file in the list does: a valid year file becomes the dialog's file
     // (with its default operator). A file another operator holds is the busy message with
@@ -36,6 +38,13 @@ public:
     void OnFileNameChange(const QString& path);
     // The operators of the dialog's file, "%3s  %s" in number order.
     void FillOperators();
+
+signals:
+    // The folder shown has been read whole and its rows put in their order: what the list
+    // shows from now on stays until the folder changes on disk.
+    void FolderListed(const QString& folder);
+
+public:
 
     // The operator logged in now (empty at the first login).
     CVkOpr m_currentOpr;
@@ -63,6 +72,11 @@ private:
     void ShowInList(const QString& path);
     void ShowFolder(const QString& folder, const QString& file);
     void MarkChosenFile();
+    // The folder's rows are all in: sorted now, not at the model's own later turn, then told.
+    void FolderRead(const QString& folder);
+    // The chosen file, its unit, year and operators, and 确定 show only while the folder
+    // shown holds it: 确定 never opens a file the list does not show marked.
+    void ShowChoice(bool shown);
     // The highlight is on the file 确定 opens or on no row: a folder (also one named like a
     // year file) is entered by a double-click, never chosen by a click.
     void KeepChosenHighlighted();
@@ -82,6 +96,8 @@ private:
     QCheckBox* m_pSetDialog = nullptr;
     bool m_bSelecting = false;
     bool m_bChosenReadable = true;  // the chosen file opened (the initial one is tried at 确定)
+    bool m_bChoiceShown = true;     // the folder shown holds the chosen file
     QString m_strShownFolder;
     QString m_strMarkedFile;
+    QString m_strListedFolder;
 };

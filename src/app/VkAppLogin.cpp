@@ -50,14 +50,37 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
         // is waited for here, with the waiting box and then the busy message with 重试, never
         // behind a dialog with empty lists; 取消 leaves the operator where he was.
         CVkYearFile probe;
-        const bool opens = probe.Open(path, operatorNo, 1, ext);
+        bool opens = false;
+        for (;;) {
+            opens = probe.Open(path, operatorNo, 0, ext);
+            const int code = probe.GetLastCode();
+            if (opens)
+                break;
+            // The busy message names this command, the work the operator asked for.
+            if (code == -14) {
+                if (probe.AskRetryBusy(QStringLiteral("操作环境注册")))
+                    continue;
+            } else {
+                VkMessageBox(probe.GetOpenErrorMessage(code), MB_OK | MB_ICONEXCLAMATION);
+            }
+            break;
+        }
         probe.Close();
         if (!opens)
             return false;
     } else if (!path.isEmpty()) {
-        if (!m_yearFile.Open(path, QString(), 1, ext)) {
-            // The file named on the command line: the program ends, so the terminal hears why.
-            TellOnTerminal(m_yearFile.GetOpenErrorMessage(m_yearFile.GetLastCode()));
+        // The file named on the command line: a refusal ends the program, so the terminal
+        // hears why first (a start without a screen, or a box left unanswered, tells it too),
+        // then the box, with the icon of the option refused beside it. Only a file another
+        // operator holds is asked about, with 重试.
+        bool opened = m_yearFile.Open(path, QString(), 0, ext);
+        if (!opened && m_yearFile.GetLastCode() == -14)
+            opened = m_yearFile.Open(path, QString(), 1, ext);
+        if (!opened) {
+            const QString refusal = m_yearFile.GetOpenErrorMessage(m_yearFile.GetLastCode());
+            TellOnTerminal(refusal);
+            if (m_yearFile.GetLastCode() != -14)
+                VkMessageBox(refusal, MB_ICONERROR);
             return false;
         }
         path = m_yearFile.GetPathName();

@@ -202,6 +202,10 @@ void COutBox::AddNote(const QString& text)
     for (const QString& line : text.split(u'\n'))
         if (!line.trimmed().isEmpty())
             m_pList->addItem(line);
+    // The newest note, often the verdict ("存盘失败！"), is in sight even when the notes have
+    // run on into a column beyond the box's width.
+    if (m_pList->count() > 0)
+        m_pList->scrollToItem(m_pList->item(m_pList->count() - 1));
 }
 
 // ---------------------------------------------------------------- CVkModuleNameDlg

@@ -62,7 +62,7 @@ public:
     bool Create(QMainWindow* frame, int id, const QString& caption, int width, int height) override;
     QListWidget* GetList() const { return m_pList; }
     // A note in the list, one item per line of it: an item is one line high, and a longer
-    // one would be drawn over the next. Blank lines are left out.
+    // one would be drawn over the next. Blank lines are left out; the list shows the last.
     void AddNote(const QString& text);
 
 private:

@@ -446,9 +446,19 @@ void CAstCardListView::OnDelete()
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
-    // A deleted card on the form has nothing left to save.
-    if (codes.contains(doc->m_card.KNO))
+    // A deleted card leaves the form empty, with nothing to save: a card typed there next is a
+    // new one, not one that keeps the deleted card's code and values.
+    if (codes.contains(doc->m_card.KNO)) {
+        doc->m_card.Clear();
+        doc->m_strCardCode.clear();
         doc->m_saved = doc->m_card;
+        doc->BuildSheet(false);
+        if (CAstCardFrmView* form = doc->GetFormView()) {
+            form->ShowValues();
+            form->GetForm()->update();
+            form->EnableControls();
+        }
+    }
     FillRows();
     if (codes.size() != 1 || GetItemCount() == 0)
         return;
@@ -545,7 +555,9 @@ CAstCardFrmView::CAstCardFrmView(CAstCardDoc* document, QWidget* parent) : CVkCa
         e->setReadOnly(true);
         e->setEnabled(false);
     }
-    QPushButton* group = button(1037, QStringLiteral("&B"), 30);
+    // Named for what it does: a bare "B" told the operator nothing.
+    QPushButton* group = button(1037, QStringLiteral("&B.选择类组..."), 30);
+    group->resize(std::max(group->width(), group->sizeHint().width()), group->height());
     group->move(x + 328, 4);
     connect(group, &QPushButton::clicked, this, [this] { OnPickGroup(); });
 

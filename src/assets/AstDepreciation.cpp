@@ -203,11 +203,11 @@ namespace {
 
 const QString kCardCharges = QStringLiteral("ASTDEP");
 
-// What the card's method charges from its first month to the month before the run, one
-// month at a time; nothing for a method by workload, which has no calendar.
-double ScheduledBefore(double V, double W, double H, int method, int y0, int m0, int runYear, int runMonth)
+// What the card's method charges from its first month to the month before `upToMonth` of the
+// run's year, one month at a time; nothing for a method by workload, which has no calendar.
+double ScheduledBefore(double V, double W, double H, int method, int y0, int m0, int runYear, int upToMonth)
 {
-    const int months = 12 * (runYear - y0) - m0 + runMonth;
+    const int months = 12 * (runYear - y0) - m0 + upToMonth;
     if (method == 1 || months <= 0)
         return 0.0;
     double sum = 0.0;
@@ -226,6 +226,9 @@ QMap<QString, double> CAstDepreciationDlg::CardRooms(const QList<Card>& cards, i
     // The depreciation the runs wrote for each card, reviewed or not, on vouchers that still
     // hold it (a voucher deleted or renumbered since no longer counts here).
     QMap<QString, double> own;
+    // The first month a run of this year charged the card: from then on its records are what
+    // it was charged, at the cost of each run, whatever the cost became since.
+    QMap<QString, int> firstRun;
     if (m_database.TableExists(kCardCharges))
         for (const Card& card : cards)
             for (JetRecordset rs = m_database.OpenRecordset(
@@ -235,8 +238,11 @@ QMap<QString, double> CAstDepreciationDlg::CardRooms(const QList<Card>& cards, i
                 JetRecordset held = m_database.OpenRecordset(
                     QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And KNO=? And MRY=?"),
                     {tt, rs.getText(1).trimmed(), card.MO, QStringLiteral("计提%1月折旧").arg(tt)});
-                if (!held.isEOF() && held.getLong(0) > 0)
-                    own[card.KNO] += rs.isNull(2) ? 0.0 : rs.getDouble(2);
+                if (held.isEOF() || held.getLong(0) <= 0)
+                    continue;
+                own[card.KNO] += rs.isNull(2) ? 0.0 : rs.getDouble(2);
+                if (const int month = tt.toInt(); month > 0 && month < firstRun.value(card.KNO, 13))
+                    firstRun[card.KNO] = month;
             }
 
     QMap<QString, double> rooms;
@@ -259,16 +265,19 @@ QMap<QString, double> CAstDepreciationDlg::CardRooms(const QList<Card>& cards, i
         for (const Card* card : std::as_const(shared))
             rest -= own.value(card->KNO);
         // What no run kept for a card (an opening carried from an earlier year, lines typed
-        // by hand) is the cards' as their methods would have charged it, the oldest first, and
-        // what is left beyond that up to each one's residual value, again the oldest first.
+        // by hand) is the cards' as their methods would have charged it before their first run
+        // of the year, the oldest first, and what is left beyond that up to each one's residual
+        // value, again the oldest first. The months a run charged are the run's records alone:
+        // reckoned again at a cost changed since, they would take another card's share.
         for (const bool scheduled : {true, false})
             for (const Card* card : std::as_const(shared)) {
                 if (rest <= 0.005)
                     break;
-                const double upTo = scheduled ? ScheduledBefore(card->V, card->W, card->H, card->method, card->y0,
-                                                                card->m0, runYear, runMonth)
-                                              : card->V - card->W;
-                const double take = std::min(rest, std::max(0.0, upTo - own.value(card->KNO)));
+                const double want =
+                    scheduled ? ScheduledBefore(card->V, card->W, card->H, card->method, card->y0, card->m0, runYear,
+                                                std::min(runMonth, firstRun.value(card->KNO, 13)))
+                              : card->V - card->W - own.value(card->KNO);
+                const double take = std::min(rest, std::max(0.0, want));
                 own[card->KNO] += take;
                 rest -= take;
             }

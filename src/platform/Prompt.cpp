@@ -175,8 +175,9 @@ constexpr BoxKind kBoxKinds[] = {
 
 const BoxKind* KindOf(unsigned style)
 {
+    const unsigned icon = MessageBoxIconKind(style);
     for (const BoxKind& kind : kBoxKinds)
-        if (kind.style == (style & MB_ICONMASK))
+        if (kind.style == icon)
             return &kind;
     return nullptr;
 }
@@ -392,6 +393,21 @@ int LeftBoxAnswer(const QString& text, unsigned style, const QString& caption, i
 }
 
 } // namespace
+
+unsigned MessageBoxIconKind(unsigned style)
+{
+    // A box whose caller named no icon still shows one, so that boxes of one kind look alike.
+    if (const unsigned icon = style & MB_ICONMASK; icon != 0)
+        return icon;
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return MB_ICONQUESTION;
+    case MB_RETRYCANCEL:
+    case MB_ABORTRETRYIGNORE: return MB_ICONWARNING;
+    default: return MB_ICONINFORMATION;
+    }
+}
 
 void SetPromptCaption(const QString& caption)
 {

@@ -47,6 +47,11 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& caption = QString(),
                  QWidget* parent = nullptr);
 
+// The icon kind (an MB_ICON… value) a box of that style shows: its own, else by its buttons,
+// a question for 是/否 and 确定/取消, a warning for 重试, the information icon for 确定 alone.
+// Every box takes its icon from this one table.
+unsigned MessageBoxIconKind(unsigned style);
+
 class JetError;
 // Tells the operator about a database error that ended a command: a file another operator
 // holds is the busy message with 重试 and 取消 (true when the operator asks to try again),

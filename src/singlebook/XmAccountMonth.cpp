@@ -237,7 +237,7 @@ bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, i
         const QString text = QStringLiteral("该文档是只读的，不能存盘！");
         Output(text);
         Output(QStringLiteral("存盘失败！"));
-        VkMessageBox(text, MB_OK);
+        VkMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     ClearOutput();
@@ -249,7 +249,7 @@ bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, i
             RowFaultsMessage(QStringLiteral("一共有 %1 行记录有问题").arg(problems)) + QStringLiteral("\n\n不能存盘！");
         Output(text);
         Output(QStringLiteral("存盘失败！"));
-        VkMessageBox(text, MB_OK);
+        VkMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     Output(QStringLiteral("全部记录行正确！"));

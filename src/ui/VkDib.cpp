@@ -1,5 +1,6 @@
 #include "ui/VkDib.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 
 #include <QBuffer>
@@ -112,6 +113,22 @@ bool CVkDib::Read(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return Read(file);
+}
+
+QString CVkDib::UnshownReason(const QString& path)
+{
+    // A file that cannot be read is left to the copy, which names why.
+    QFile file;
+    if (!OpenPlainFileForReading(file, path))
+        return QString();
+    const QByteArray head = file.read(kFileHeaderSize + 4);
+    if (head.size() < kFileHeaderSize + 4 || U16(head.constData()) != 0x4D42)
+        return QStringLiteral("不是位图文件");
+    if (const std::uint32_t size = U32(head.constData() + kFileHeaderSize); size != kInfoHeaderSize)
+        return QStringLiteral("位图的信息头为%1字节（较新的格式），只能显示信息头为%2字节的位图").arg(size).arg(kInfoHeaderSize);
+    file.seek(0);
+    CVkDib picture;
+    return picture.Read(file) ? QString() : QStringLiteral("位图文件不完整或已损坏");
 }
 
 bool CVkDib::Read(QIODevice& file)

@@ -28,6 +28,9 @@ public:
     // The whole picture at its own size.
     virtual void Draw(QPainter& painter, int x, int y) const;
     virtual bool Read(const QString& path);
+    // Why the picture at the path cannot be shown (not a bitmap, a newer header), in the
+    // operator's words; "" when it can or cannot be read at all.
+    static QString UnshownReason(const QString& path);
     virtual bool Read(QIODevice& file);
 
     bool IsEmpty() const { return m_header.isEmpty(); }

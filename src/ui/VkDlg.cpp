@@ -665,6 +665,11 @@ void CVkDlg::OnChangeBackground()
     const QString chosen = dialog.GetPathName();
     if (chosen.isEmpty() || chosen.compare(target, Qt::CaseInsensitive) == 0)
         return;
+    // A picture the dialog cannot draw would be copied into place and never shown.
+    if (const QString why = CVkDib::UnshownReason(chosen); !why.isEmpty()) {
+        VkMessageBox(QStringLiteral("不能用作背景图案！\n") + FileFailureLines(chosen, why), MB_ICONWARNING, QString(), this);
+        return;
+    }
     // Through the writer: a failed copy keeps the old picture, and says which file and why.
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (QString failure; !CopyFileWhole(chosen, target, &failure)) {

@@ -249,7 +249,7 @@ TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)
         EXPECT_EQ(m.captured(1), path);
         EXPECT_EQ(m.captured(2).toLongLong() - m.captured(3).toLongLong(), m.captured(4).toLongLong());
         EXPECT_GT(m.captured(4).toLongLong(), 0);
-        EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_OK));
+        EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONINFORMATION));
     }
     EXPECT_TRUE(logCodes().contains(u"8:整理数据文件"_s));
 
@@ -260,6 +260,7 @@ TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)
         ASSERT_EQ(prompts.messages().size(), 1);
         EXPECT_TRUE(prompts.messages()[0].startsWith(u"当前日志文件：“"_s + log + u"”\n\t整理前："_s))
             << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_ICONINFORMATION));
     }
     ASSERT_TRUE(app.GetLogDatabasePtr()->IsOpen());
     EXPECT_TRUE(logCodes().contains(u"9:整理日志文件"_s));

@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -248,38 +249,86 @@ TEST_F(VkBackupDlgTest, ACopyOntoAFolderIsRefusedBeforeTheQuestion)
     EXPECT_TRUE(QFileInfo(target + u"/inside"_s).isDir());
 }
 
-TEST_F(VkBackupDlgTest, OnlyUsableSetsOfThisYearAreListed)
+// Every set the folder holds is listed; one that cannot be restored is greyed, with why (cut at
+// which table, empty, not a set, another year), and the first usable one is chosen. 浏览 stays,
+// so that another folder can be chosen; a folder with no usable set says what it found.
+TEST_F(VkBackupDlgTest, EverySetFoundIsListedAnUnusableOneGreyedWithWhy)
 {
+    const QString good = media + u"/good_rwd.bak"_s;
     {
         CVkMDBBak bak(&yearDb());
-        ASSERT_TRUE(bak.Backup(media + u"/good_rwd.bak"_s));
+        ASSERT_TRUE(bak.Backup(good));
     }
+    const QByteArray whole = readAll(good);
+    const QString cut = media + u"/cut_rwd.bak"_s;
+    writeAll(cut, whole.left(whole.size() - 40));
+    const QString cutWhy = CVkMDBBak::CheckWholeSet(cut);
+    ASSERT_TRUE(cutWhy.startsWith(u"备份件不完整（在第"_s)) << cutWhy.toStdString();
+    writeAll(media + u"/empty_rwd.bak"_s, QByteArray());
+    writeAll(media + u"/not_a_set_rwd.bak"_s, "plain text");
     QDir().mkpath(media + u"/sub"_s);
     writeAll(media + u"/sub/other_year_rwd.bak"_s, SetBytes().header(2008, 0).bytes());
-    writeAll(media + u"/sub/this_year_rwd.bak"_s, SetBytes().header(2007, 0).bytes());
-    writeAll(media + u"/not_a_set_rwd.bak"_s, "plain text");
-    QFile::copy(media + u"/good_rwd.bak"_s, media + u"/good_cwd.bak"_s);
+    QFile::copy(good, media + u"/good_cwd.bak"_s);  // another program's data: not looked at
+    const QString unusableOnly = folders.path(u"unusable"_s);
+    QDir().mkpath(unusableOnly);
+    QFile::copy(cut, unusableOnly + u"/cut_rwd.bak"_s);
+    writeAll(unusableOnly + u"/empty_rwd.bak"_s, QByteArray());
+    const QString none = folders.path(u"none"_s);
+    QDir().mkpath(none);
 
+    const auto listed = [](CVkBackupDlg& dlg) {
+        auto* list = dlg.GetDlgItemAs<QComboBox>(1060);
+        auto* items = qobject_cast<QStandardItemModel*>(list->model());
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << (items->item(i)->isEnabled() ? u""_s : u"greyed "_s) + list->itemText(i);
+        return out;
+    };
     PromptScript prompts;
     run(1, [&](CVkBackupDlg& dlg) {
         EXPECT_EQ(dlg.windowTitle(), u"数据恢复"_s);
-        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.拷贝"_s);
+        EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.恢复数据"_s);
         EXPECT_FALSE(button(dlg, IDOK)->isEnabled());
         EXPECT_TRUE(dlg.GetDlgItem(1059)->isHidden());
         EXPECT_EQ(dlg.m_strLocation, QDir::homePath() + u'/');
+
         browse(dlg, media);
-        auto* list = dlg.GetDlgItemAs<QComboBox>(1060);
-        QStringList listed;
-        for (int i = 0; i < list->count(); ++i)
-            listed << list->itemText(i);
-        EXPECT_EQ(listed, (QStringList{media + u"/good_rwd.bak"_s, media + u"/sub/this_year_rwd.bak"_s}));
-        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(listed(dlg), (QStringList{u"greyed "_s + cut + u"（"_s + cutWhy + u"）"_s,
+                                            u"greyed "_s + media + u"/empty_rwd.bak（文件是空的）"_s,
+                                            good,
+                                            u"greyed "_s + media + u"/not_a_set_rwd.bak（文件不是备份件）"_s,
+                                            u"greyed "_s + media
+                                                + u"/sub/other_year_rwd.bak（备份件是2008年度的数据，当前数据文件是2007年度的）"_s}));
+        EXPECT_EQ(dlg.GetDlgItemAs<QComboBox>(1060)->currentText(), good);
         EXPECT_EQ(button(dlg, IDOK)->text(), u"&S.恢复数据"_s);
         EXPECT_TRUE(button(dlg, IDOK)->isEnabled());
-        EXPECT_FALSE(button(dlg, 3)->isEnabled());
+        EXPECT_TRUE(button(dlg, 3)->isEnabled());
         EXPECT_TRUE(dlg.m_strHint.startsWith(u"    这是一个可用备份件：\r\n    备份件长度为："_s));
         EXPECT_TRUE(dlg.m_strHint.contains(u"    原始数据文件名："_s + path + u"\r\n    数据文件的主体：示例单位\r\n"
                                            u"    原备份人：管理员(101)\r\n    备份时间："_s));
+
+        // Only a cut and an empty set: both listed greyed, nothing to restore, and said so.
+        browse(dlg, unusableOnly);
+        EXPECT_EQ(listed(dlg), (QStringList{u"greyed "_s + unusableOnly + u"/cut_rwd.bak（"_s
+                                                + CVkMDBBak::CheckWholeSet(unusableOnly + u"/cut_rwd.bak"_s) + u"）"_s,
+                                            u"greyed "_s + unusableOnly + u"/empty_rwd.bak（文件是空的）"_s}));
+        EXPECT_FALSE(button(dlg, IDOK)->isEnabled());
+        EXPECT_TRUE(button(dlg, 3)->isEnabled());
+        EXPECT_EQ(dlg.m_strHint, u"    “"_s + unusableOnly + u"/”中找到的备份件都不能用来恢复数据：\r\n    "_s
+                                     + unusableOnly + u"/cut_rwd.bak："_s
+                                     + CVkMDBBak::CheckWholeSet(unusableOnly + u"/cut_rwd.bak"_s) + u"\r\n    "_s
+                                     + unusableOnly + u"/empty_rwd.bak：文件是空的\r\n    请按“浏览”按钮另选备份文件所处的位置。"_s);
+        EXPECT_EQ(dlg.m_nStep, 10);
+
+        browse(dlg, none);
+        EXPECT_TRUE(listed(dlg).isEmpty());
+        EXPECT_FALSE(button(dlg, IDOK)->isEnabled());
+        EXPECT_EQ(dlg.m_strHint, u"    “"_s + none + u"/”中没有找到备份件，请按“浏览”按钮另选备份文件所处的位置。"_s);
+
+        // And back to the good one.
+        browse(dlg, media);
+        EXPECT_EQ(dlg.GetDlgItemAs<QComboBox>(1060)->currentText(), good);
+        EXPECT_TRUE(button(dlg, IDOK)->isEnabled());
     });
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
 }
@@ -362,7 +411,7 @@ TEST_F(VkBackupDlgTest, ASetOfAnotherAccountSetIsTakenOnlyWhenConfirmed)
     }
 }
 
-// A set cut short (its blocks end before their counts) is not offered at all; a set whose row
+// A set cut short (its blocks end before their counts) is listed greyed, not offered; a set whose row
 // the year refuses is offered, and its restore ends with the year byte for byte as it was,
 // said in the last word, never 成功.
 TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFileAndSaysSo)
@@ -403,8 +452,11 @@ TEST_F(VkBackupDlgTest, AFailedRestoreKeepsTheLiveFileAndSaysSo)
         prompts.answer(IDYES);
         run(1, [&](CVkBackupDlg& dlg) {
             browse(dlg, media);
-            EXPECT_EQ(dlg.findChild<QComboBox*>()->count(), c.told.isEmpty() ? 0 : 1);
-            dlg.SendCommand(IDOK);
+            // Listed either way; the cut one greyed, with nothing to restore.
+            EXPECT_EQ(dlg.findChild<QComboBox*>()->count(), 1);
+            EXPECT_EQ(button(dlg, IDOK)->isEnabled(), !c.told.isEmpty());
+            if (button(dlg, IDOK)->isEnabled())
+                dlg.SendCommand(IDOK);
             EXPECT_EQ(dlg.m_nStep, 10);
             EXPECT_TRUE(button(dlg, IDCANCEL)->isEnabled());
         });
@@ -520,8 +572,9 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
     }
 }
 
-// A FIFO among the sets is refused at once, naming it, and not listed; the sets beside it are.
-TEST_F(VkBackupDlgTest, ASetThatIsAFifoIsRefusedAtOnceInTheList)
+// A FIFO among the sets is listed greyed, naming why, without waiting on it; the sets beside it
+// are listed as usable.
+TEST_F(VkBackupDlgTest, ASetThatIsAFifoIsGreyedInTheList)
 {
     {
         CVkMDBBak bak(&yearDb());
@@ -533,10 +586,13 @@ TEST_F(VkBackupDlgTest, ASetThatIsAFifoIsRefusedAtOnceInTheList)
     run(1, [&](CVkBackupDlg& dlg) {
         browse(dlg, media);
         auto* sets = dlg.findChild<QComboBox*>();
-        ASSERT_EQ(sets->count(), 1);
-        EXPECT_EQ(sets->itemText(0), media + u"/good_rwd.bak"_s);
+        ASSERT_EQ(sets->count(), 2);
+        EXPECT_EQ(sets->itemText(0), fifo + u"（不是普通文件）"_s);
+        EXPECT_FALSE(qobject_cast<QStandardItemModel*>(sets->model())->item(0)->isEnabled());
+        EXPECT_EQ(sets->itemText(1), media + u"/good_rwd.bak"_s);
+        EXPECT_EQ(sets->currentIndex(), 1);
     });
-    EXPECT_EQ(prompts.messages(), QStringList{u"打开文档失败。\n文件："_s + fifo + u"\n原因：不是普通文件"_s});
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
 }
 
 // 卸出数据 and 拷贝 on a full disk: each says so, naming the file and the full disk, and the
@@ -570,7 +626,9 @@ TEST_F(VkBackupDlgTest, UnloadAndCopyOnAFullDiskSayWhy)
             EXPECT_EQ(readAll(dlg.m_strFileName), QByteArray("an earlier copy"));
             ASSERT_EQ(prompts.messages().size(), 3);
             EXPECT_EQ(prompts.messages()[0], u"保存文档失败。\n文件："_s + workFile + u"\n原因：磁盘已满"_s);
-            EXPECT_EQ(prompts.messages()[2], u"拷贝失败！\n文件："_s + dlg.m_strFileName + u"\n原因：磁盘已满"_s);
+            // The earlier copy kept is said so.
+            EXPECT_EQ(prompts.messages()[2],
+                      u"拷贝失败！\n文件："_s + dlg.m_strFileName + u"\n原因：磁盘已满\n原有的文件没有改变。"_s);
         });
         EXPECT_EQ(logNotes(22).value(logNotes(22).size() - 1), u"数据备份失败。"_s);
     }

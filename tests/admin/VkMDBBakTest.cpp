@@ -457,7 +457,8 @@ TEST_F(VkMDBBakTest, ABackupOnAFullDiskFailsNamingTheFileAndTheReason)
             const bool written = bak.Backup(set);
             disk.Unfill();
             EXPECT_FALSE(written);
-            EXPECT_EQ(prompts.messages(), QStringList{u"保存文档失败。\n文件："_s + set + u"\n原因：磁盘已满"_s});
+            EXPECT_EQ(prompts.messages(),
+                      QStringList{u"保存文档失败。\n文件："_s + set + u"\n原因：磁盘已满\n原有的文件没有改变。"_s});
             EXPECT_EQ(readAll(set), QByteArray("an earlier set"));
             QStringList left = QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden);
             left.removeAll(u".filler"_s);
@@ -495,6 +496,7 @@ TEST_F(VkMDBBakTest, ASetTheDiskDidNotKeepWholeLeavesTheEarlierSetInPlace)
         ASSERT_EQ(prompts.messages().size(), 1);
         EXPECT_TRUE(prompts.messages()[0].startsWith(u"保存文档失败。\n文件："_s + set + u"\n原因：备份件不完整"_s))
             << prompts.messages()[0].toStdString();
+        EXPECT_TRUE(prompts.messages()[0].endsWith(u"\n原有的文件没有改变。"_s)) << prompts.messages()[0].toStdString();
         EXPECT_EQ(readAll(set), earlier);
         EXPECT_EQ(CVkMDBBak::CheckWholeSet(set), QString());
         EXPECT_EQ(QDir(QFileInfo(set).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -245,7 +245,7 @@ TEST_F(VkNewYearFileDlgTest, ANewYearFromTheNearestYear)
         const QString path = folder + u'/' + c.year + u".rwd"_s;
         EXPECT_TRUE(out.open) << "the dialog stays open";
         EXPECT_EQ(out.messages, (QStringList{u"真的要在：\n"_s + folder + u"\n位置下建立"_s + c.year + u"年的数据文件吗？"_s,
-                                             u"年度文件“"_s + folder + u'/' + c.year + u".rwd” 创建成功！"_s}));
+                                             u"年度文件“"_s + folder + u'/' + c.year + u".rwd”\n创建成功！"_s}));
         EXPECT_TRUE(out.years.contains(c.year));
         EXPECT_EQ(out.newFolder, folder + u'/');
         EXPECT_EQ(out.newYear, c.year);
@@ -293,7 +293,7 @@ TEST_F(VkNewYearFileDlgTest, AnEmptyFolderGetsTheDefaults)
     const Created out = create(fresh, u"2009"_s);
     const QString path = fresh + u"/2009.rwd"_s;
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(out.messages.value(1), u"年度文件“"_s + path + u"” 创建成功！"_s);
+    EXPECT_EQ(out.messages.value(1), u"年度文件“"_s + path + u"”\n创建成功！"_s);
     EXPECT_EQ(column(path, u"SELECT OPNO FROM OPR ORDER BY OPNO"_s), (QStringList{u"101"_s, u"102"_s}));
     EXPECT_EQ(calendar(path).value(0), u"20090101"_s);
     // Made by this program, so of its data version: the first login asks nothing.
@@ -320,7 +320,7 @@ TEST_F(VkNewYearFileDlgTest, WhatAKilledCreationLeftGoesWithTheNext)
         f.write("kept apart");
     }
     const Created out = create(folder, u"2008"_s);
-    ASSERT_EQ(out.messages.value(1), u"年度文件“"_s + folder + u"/2008.rwd” 创建成功！"_s) << out.messages.join(u'\n').toStdString();
+    ASSERT_EQ(out.messages.value(1), u"年度文件“"_s + folder + u"/2008.rwd”\n创建成功！"_s) << out.messages.join(u'\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(killed + u"-journal"_s));
     for (const QString& file : {running, running + u"-journal"_s, others[0], others[1]})

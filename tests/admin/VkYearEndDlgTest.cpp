@@ -158,7 +158,7 @@ TEST_F(VkYearEndDlgTest, TheNearestEarlierYearWithinTenIsTheSource)
         CVkYearEndDlg dialog(app.GetYearFile());
         const int result = dialog.DoModal();
         if (c.source.isEmpty()) {
-            EXPECT_EQ(prompts.messages(), QStringList{u"无最近十年内的年度数据文件，无法结转!"_s});
+            EXPECT_EQ(prompts.messages(), QStringList{u"无最近十年内的年度数据文件，无法结转！"_s});
             EXPECT_EQ(result, IDCANCEL);
             EXPECT_TRUE(shownSource.isEmpty());
         } else {
@@ -215,10 +215,10 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
         EXPECT_EQ(shownSource, c.source);
         if (c.kind == Damaged) {
             EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
-                                                      u"”，无法结转!\n无法打开此文件！"_s});
+                                                      u"”，无法结转！\n无法打开此文件！\n文件不是数据库文件，不是年度数据文件。"_s});
         } else if (c.kind == OtherInnerYear) {
             EXPECT_EQ(prompts.messages(), QStringList{u"无法打开年度数据文件“"_s + QDir::toNativeSeparators(last) +
-                                                      u"”，无法结转!\n文件名中的年度与实际账务年度不相符！\n"
+                                                      u"”，无法结转！\n文件名中的年度与实际账务年度不相符！\n"
                                                       u"文件名应当改为：“2005.rwd”"_s});
             ASSERT_EQ(prompts.shown().size(), 1u);
             EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
@@ -302,6 +302,11 @@ TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
     for (const Step& step : steps)
         expectedMessages << step.messages;
     EXPECT_EQ(prompts.messages(), expectedMessages);
+    // Each ending with its icon: nothing chosen, a failure, done.
+    QList<unsigned> kinds;
+    for (const auto& shown : prompts.shown())
+        kinds << (shown.style & MB_ICONMASK);
+    EXPECT_EQ(kinds, (QList<unsigned>{MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION}));
     ASSERT_EQ(icons.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(icons[i], steps[i].icons) << i;

@@ -41,6 +41,16 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("not a database at all");
     }
+    {
+        QFile empty(root + u"/A/2014.rwd"_s);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        QFile noise(root + u"/A/2015.rwd"_s);
+        ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+        QByteArray bytes(4096, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        noise.write(bytes);
+    }
     const QString noUnit = root + u"/A/2012.rwd"_s;
     QFile::copy(good, noUnit);
     exec(noUnit, u"DELETE FROM SYSTAB"_s);
@@ -72,7 +82,10 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         {noUnit, {}, 0, -9, u"无环境信息！"_s},
         {wrongYear, {}, 0, -10, u"文件名中的年度与实际账务年度不相符！\n文件名应当改为：“2005.rwd”"_s},
         {noOperators, {}, 0, -11, u"本账套无操作员！"_s},
-        {root + u"/A/2011.rwd"_s, {}, 0, -13, u"无法打开此文件！"_s},
+        // Why a file is refused: no database, random bytes, nothing at all.
+        {root + u"/A/2011.rwd"_s, {}, 0, -13, u"无法打开此文件！\n文件不是数据库文件，不是年度数据文件。"_s},
+        {root + u"/A/2015.rwd"_s, {}, 0, -13, u"无法打开此文件！\n文件不是数据库文件，不是年度数据文件。"_s},
+        {root + u"/A/2014.rwd"_s, {}, 0, -13, u"无法打开此文件！\n文件是空的，不是年度数据文件。"_s},
     };
     for (const auto& c : cases) {
         PromptScript prompts;

@@ -69,16 +69,14 @@ void ClickList(QTreeView* list, const QPoint& at, bool twice)
     }
 }
 
-// Lets the list's background reading and sorting run out: events for a while, as between
-// two of a person's looks at the screen.
-void LetTheListSettle()
+// Waits for the list's word that the folder shown has been read and sorted, then lets the
+// paints that follow run, as between two of a person's looks at the screen.
+bool WaitForTheListing(const CVkzwFileDlg& dlg)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 600) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    if (!RunUntil([&] { return !dlg.GetShownFolder().isEmpty() && dlg.GetListedFolder() == dlg.GetShownFolder(); }))
+        return false;
+    Settle();
+    return true;
 }
 
 class VkzwFileDlgTest : public AdminTest {
@@ -140,6 +138,12 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
             }
         }
 
+        // In number order, the first after the supervisor chosen.
+        EXPECT_EQ(operators(d), (QStringList{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s}));
+        EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1001)->currentText(), u"102  张三"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1134)->text(), u"甲公司"_s);
+        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
+
         // The chosen file's folder is listed; "上一级" and a double-click move between folders.
         EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/A"_s);
         EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1137)->text(), setsRoot() + u"/A"_s);
@@ -149,13 +153,10 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
         ASSERT_NE(model, nullptr);
         emit dlg.GetFileList()->doubleClicked(model->index(setsRoot() + u"/B"_s));
         EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/B"_s);
-        EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2007);  // moving about chooses nothing
-
-        // In number order, the first after the supervisor chosen.
-        EXPECT_EQ(operators(d), (QStringList{u"101  管理员"_s, u"102  张三"_s, u"103  李四"_s}));
-        EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1001)->currentText(), u"102  张三"_s);
-        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1134)->text(), u"甲公司"_s);
-        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
+        // Moving about chooses nothing, and a folder without the chosen file shows no choice.
+        EXPECT_EQ(dlg.GetYearFile().GetPathName(), a2007);
+        EXPECT_TRUE(operators(d).isEmpty());
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
 
         // A file of the right name that is no year file is told, naming it; it stays the
         // file chosen, with nothing to log into: 确定 greyed and refused.
@@ -305,12 +306,12 @@ TEST_F(VkzwFileDlgTest, AfterUpOneLevelEachRowShowsItsOwnFolderAndOpensIt)
             ASSERT_NE(model, nullptr);
             auto* painted = new PaintedCells(list);
             list->setItemDelegate(painted);
-            ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == 1; }));
-            LetTheListSettle();
+            ASSERT_TRUE(WaitForTheListing(dlg));
+            ASSERT_EQ(model->rowCount(list->rootIndex()), 1);
             d.SendCommand(1088);
             ASSERT_EQ(dlg.GetShownFolder(), parent);
-            ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == companies.size(); }));
-            LetTheListSettle();
+            ASSERT_TRUE(WaitForTheListing(dlg));
+            ASSERT_EQ(model->rowCount(list->rootIndex()), companies.size());
             // What each row shows, column by column, against its folder.
             QMap<QString, int> shownAt;  // folder name shown -> the row's top
             for (int row = 0; row < companies.size(); ++row) {
@@ -333,6 +334,77 @@ TEST_F(VkzwFileDlgTest, AfterUpOneLevelEachRowShowsItsOwnFolderAndOpensIt)
     }
 }
 
+// 确定 opens the file marked in the folder shown. After 上一级, and in a folder entered by a
+// double-click that does not hold the chosen file, nothing is chosen: 文件名, 单位名 and 年度
+// are empty and 确定 greyed (Enter does nothing). Back in the chosen file's folder it is marked
+// and chosen again; a file clicked elsewhere is the one 确定 opens.
+TEST_F(VkzwFileDlgTest, OkOpensOnlyTheFileMarkedInTheFolderShown)
+{
+    CVkzwFileDlg dialog(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dlg = static_cast<CVkzwFileDlg&>(d);
+        QTreeView* list = dlg.GetFileList();
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        const auto choice = [&] {
+            return QStringList{d.GetDlgItemAs<QLineEdit>(1152)->text(), d.GetDlgItemAs<QLabel>(1134)->text(),
+                               d.GetDlgItemAs<QLabel>(1139)->text()};
+        };
+        const auto doubleClick = [&](const QString& path) {
+            const QModelIndex row = model->index(path);
+            ASSERT_TRUE(row.isValid());
+            list->scrollTo(row);
+            ClickList(list, list->visualRect(row).center(), true);
+            Settle();
+        };
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        EXPECT_EQ(choice(), (QStringList{a2007, u"甲公司"_s, u"2007"_s}));
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+
+        d.SendCommand(1088);  // 上一级
+        ASSERT_EQ(dlg.GetShownFolder(), setsRoot());
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        EXPECT_EQ(choice(), (QStringList{QString(), QString(), QString()}));
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+
+        doubleClick(setsRoot() + u"/B"_s);
+        ASSERT_EQ(dlg.GetShownFolder(), setsRoot() + u"/B"_s);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        EXPECT_EQ(choice(), (QStringList{QString(), QString(), QString()}));
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        PressEnter(d.GetDlgItem(1105));
+        d.SendCommand(IDOK);
+        ASSERT_TRUE(d.isVisible());
+
+        // Back where the chosen file lies: marked and chosen as before.
+        d.SendCommand(1088);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        doubleClick(setsRoot() + u"/A"_s);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        EXPECT_EQ(choice(), (QStringList{a2007, u"甲公司"_s, u"2007"_s}));
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+        QStringList marked;
+        for (const QModelIndex& row : list->selectionModel()->selectedRows())
+            marked << model->filePath(row);
+        EXPECT_EQ(marked, QStringList{a2007});
+
+        // A file clicked in another folder is the one 确定 opens.
+        d.SendCommand(1088);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        doubleClick(setsRoot() + u"/B"_s);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        const QModelIndex b = model->index(b2009);
+        ClickList(list, list->visualRect(b).center(), false);
+        Settle();
+        EXPECT_EQ(choice(), (QStringList{b2009, u"乙公司"_s, u"2009"_s}));
+        d.SendCommand(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(QFileInfo(dialog.GetYearFile().GetPathName()).absoluteFilePath(), b2009);
+}
+
 // A folder named like a year file is no year: a click on it leaves the highlight on the file
 // 确定 opens, and that file stays in 文件名 and 年度; a double-click enters it.
 TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
@@ -346,8 +418,8 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
         QTreeView* list = dlg.GetFileList();
         auto* model = qobject_cast<QFileSystemModel*>(list->model());
         ASSERT_NE(model, nullptr);
-        ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == 3; }));
-        LetTheListSettle();
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        ASSERT_EQ(model->rowCount(list->rootIndex()), 3);
         const auto highlighted = [&] {
             QStringList out;
             for (const QModelIndex& row : list->selectionModel()->selectedRows())
@@ -374,6 +446,11 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
         mouse(model->index(folder), true);
         EXPECT_EQ(dlg.GetShownFolder(), folder);
         EXPECT_TRUE(highlighted().isEmpty());
+        // Inside it the chosen file is not shown, so nothing is there to open; back where the
+        // file lies it is the choice again.
+        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), QString());
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        d.SendCommand(1088);
         EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
         d.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
         d.SendCommand(IDOK);

@@ -44,7 +44,8 @@ TEST_F(YearFileJournalTest, AFifoAsTheJournalIsRefusedWithItsName)
     text.close();
     PromptScript other;
     EXPECT_EQ(file.Open(text.fileName(), u"101"_s, 1, u"rwd"_s), 0);
-    EXPECT_EQ(other.messages(), QStringList{u"“"_s + text.fileName() + u"”\n无法打开此文件！"_s});
+    EXPECT_EQ(other.messages(),
+              QStringList{u"“"_s + text.fileName() + u"”\n无法打开此文件！\n文件不是数据库文件，不是年度数据文件。"_s});
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 #include "support/OtherOperatorLock.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +156,31 @@ TEST_F(LoginTest, TheLastLoginOrTheCommandLineChoosesTheDialog)
         app.GetYearFile().Close();
         app.GetYearFile().m_strOperatorNo.clear();
     }
+}
+
+// A command-line file that is refused is on the terminal before its box shows: a start at a
+// terminal, or without anyone at the screen, hears why at once, not after 确定. The box has
+// the icon of the other command-line refusals.
+TEST_F(LoginTest, ACommandLineFilesRefusalReachesTheTerminalBeforeItsBox)
+{
+    const QString missing = setsRoot() + u"/没有的文件夹/2007.rwd"_s;
+    const QString refusal = u"“"_s + missing + u"”\n该文件不存在！"_s;
+    PromptScript prompts;
+    QString onTerminalWhileShown;
+    prompts.answer(IDOK, [&] {
+        std::fflush(stderr);
+        QFile terminal(u"/proc/self/fd/2"_s);  // the capture's file, read from its start
+        if (terminal.open(QIODevice::ReadOnly))
+            onTerminalWhileShown = QString::fromUtf8(terminal.readAll());
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.OpenYearFile(missing));
+    const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(prompts.messages(), QStringList{refusal});
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(onTerminalWhileShown.contains(refusal)) << onTerminalWhileShown.toStdString();
+    EXPECT_EQ(terminal.count(refusal), 1) << terminal.toStdString();
 }
 
 TEST_F(LoginTest, TheFilesCalendarAndVersionStampAreBroughtUpToDate)
@@ -329,6 +357,8 @@ TEST_F(LoginTest, LoggingInAgainBesideAnExclusiveHoldAsksBeforeTheDialog)
         app.OnLoginAgain();
         ExpectTheBusyMessageWithRetry(prompts);
         EXPECT_EQ(prompts.messages().size(), 1);
+        // Named by the command the operator gave, not by a step inside it.
+        EXPECT_TRUE(prompts.messages().value(0).startsWith(u"操作环境注册："_s)) << prompts.messages().value(0).toStdString();
         EXPECT_FALSE(other);
         if (answer == IDCANCEL) {
             EXPECT_EQ(script.pending(), 1);

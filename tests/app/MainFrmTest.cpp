@@ -141,6 +141,29 @@ TEST_F(MainFrmTest, TheFrameHasItsMenusToolBarStatusBarAndBars)
     EXPECT_TRUE(script.shown().empty());
 }
 
+// More notes than the box has rows run on into further columns: the last one, the verdict of
+// the work noted, is the one in sight, whole.
+TEST_F(MainFrmTest, TheInfoBoxShowsItsLastNoteWhenTheNotesOverflow)
+{
+    start();
+    COutBox* info = frame->GetInfoBox();
+    frame->SendCommand(43102);
+    Settle();
+    ASSERT_TRUE(info->isVisible());
+    QListWidget* list = info->GetList();
+    QStringList notes;
+    for (int i = 1; i <= 60; ++i)
+        notes << QStringLiteral("第%1行分录：科目不存在").arg(i);
+    notes << QStringLiteral("存盘失败！");
+    info->AddNote(notes.join(u'\n'));
+    Settle();
+    ASSERT_EQ(list->count(), 61);
+    const QRect last = list->visualItemRect(list->item(60));
+    EXPECT_TRUE(list->viewport()->rect().contains(last.topLeft())) << last.x() << "," << last.y();
+    EXPECT_TRUE(list->viewport()->rect().contains(QPoint(last.left() + list->fontMetrics().horizontalAdvance(notes.last()),
+                                                         last.bottom())));
+}
+
 TEST_F(MainFrmTest, ViewCommandsShowAndHideTheBarsWithCheckMarks)
 {
     start();

@@ -403,6 +403,10 @@ TEST_F(CardWindowTest, TabGoesThroughTheCardAsItReads)
         press(Qt::Key_Tab);
     }
     EXPECT_EQ(visited, reading);
+    // The group button says what it does, whole.
+    auto* groupButton = item<QPushButton>(doc, 1037);
+    EXPECT_EQ(groupButton->text(), u"&B.选择类组..."_s);
+    EXPECT_GE(groupButton->width(), groupButton->fontMetrics().horizontalAdvance(u"B.选择类组..."_s));
     QList<int> back;
     item(doc, 1026)->setFocus();
     for (int i = 0; i < reading.size() - 1; ++i) {
@@ -452,6 +456,11 @@ TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)
         list->SendCommand(VkCmd::Delete);
         EXPECT_EQ(rows(list), QStringList{u"1601-2 厂房"_s});
         EXPECT_EQ(list->GetSelectedCount(), 0);
+        // The card shown was deleted: the form is empty, and a card typed there is new.
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), QString());
+        EXPECT_EQ(item<QLineEdit>(doc, 1017)->text(), QString());
+        QString prompt;
+        EXPECT_FALSE(doc->IsDataModified(prompt));
     }
     EXPECT_EQ(column(u"Select KNO From AST Order By KNO"_s), QStringList{u"1601-2"_s});
 }

@@ -213,6 +213,88 @@ TEST_F(DepreciationRunTest, CardsOnOneDepreciationSubjectStopEachAtItsOwnResidua
     }
 }
 
+// A cost added to a card between runs changes what its method charges from then on, never what
+// the earlier runs charged it: those runs' records are its charges, and the other card on the
+// subject keeps its own share of the opening.
+//
+// By hand. A (1601-1): cost 23,388.64, residual 4,200, 5 years from 2003-02: (23,388.64 − 4,200)
+// / 60 = 319.81 a month, its limit 19,188.64. B (1601-3): residual 5,000, 10 years from 2007-10,
+// cost 107,265.20: (107,265.20 − 5,000) / 120 = 852.21; in December 18,498.71 is added:
+// (125,763.91 − 5,000) / 120 = 1,006.37. 1602-1 holds 19,001.85 before any run, all of it A's
+// (56 months to September at 319.81 are 17,909.40, and B had none).
+//   October: A's room 19,188.64 − 19,001.85 = 186.79 (held back from 319.81); B 852.21.
+//   November: A at its residual value (19,001.85 + 186.79 = 19,188.64), nothing; B 852.21.
+//   December: B 1,006.37; A still nothing. Were B's October and November reckoned at its
+//   December cost (2 × 1,006.37 = 2,012.73 against the 1,704.42 charged), 308.31 of A's opening
+//   would be counted as B's and A charged 308.31 below its residual value.
+//   December again (是): the same.
+TEST_F(DepreciationRunTest, ACostAddedBetweenRunsTakesNoCardBelowItsResidualValue)
+{
+    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 5, 1, 4200,
+         QStringLiteral("200301"))
+        .Save(db());
+    card(QStringLiteral("1601-3"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 10, 1, 5000,
+         QStringLiteral("200709"))
+        .Save(db());
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 23388.64);
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-3"), 1, 107265.20);
+    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 19001.85);
+    const QString heldBack = QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n");
+    const QString atResidual = heldBack + QStringLiteral("1601-1（应计提319.81，已提到残值，未计提）");
+    const struct {
+        QString month;
+        QStringList lines;
+        QStringList messages;  // after the question of a run again
+    } runs[] = {
+        {QStringLiteral("10"),
+         {QStringLiteral("5502-1 1 186.79"), QStringLiteral("5502-2 1 852.21"), QStringLiteral("1602-1 -1 1039.00")},
+         {heldBack + QStringLiteral("1601-1（应计提319.81，只计提186.79）"), QStringLiteral("凭证生成完毕！")}},
+        {QStringLiteral("11"),
+         {QStringLiteral("5502-2 1 852.21"), QStringLiteral("1602-1 -1 852.21")},
+         {atResidual, QStringLiteral("凭证生成完毕！")}},
+        {QStringLiteral("12"),
+         {QStringLiteral("5502-2 1 1006.37"), QStringLiteral("1602-1 -1 1006.37")},
+         {atResidual, QStringLiteral("凭证生成完毕！")}},
+        {QStringLiteral("12"),
+         {QStringLiteral("5502-2 1 1006.37"), QStringLiteral("1602-1 -1 1006.37")},
+         {atResidual, QStringLiteral("凭证生成完毕！")}},
+    };
+    int number = 0;
+    for (const auto& r : runs) {
+        const QString cer = QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0'));
+        SCOPED_TRACE((r.month + u' ' + cer).toStdString());
+        if (number == 3)  // the addition to B's cost, reviewed, before the December runs
+            ledgerLine(QStringLiteral("12"), QStringLiteral("0099"), QStringLiteral("1601-3"), 1, 18498.71);
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        CAstDepreciationDlg dialog(db(), r.month);
+        VkModalScript modal;
+        modal.then([&cer](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
+            d.GetDlgItemAs<CVkEdit>(1004)->setText(cer);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+            d.SendCommand(IDOK);
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        QStringList messages = prompts.messages();
+        if (number == 4 && !messages.isEmpty())
+            messages.removeFirst();  // 本月已计提过折旧…，是否再次计提？
+        EXPECT_EQ(messages, r.messages);
+        QStringList lines;
+        for (JetRecordset rs = db().OpenRecordset(
+                 QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {r.month, cer});
+             !rs.isEOF(); rs.moveNext())
+            lines << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
+        EXPECT_EQ(lines, r.lines);
+        // After every run A's part of 1602-1 (all but B's charges) stays within its limit.
+        JetRecordset subject = db().OpenRecordset(QStringLiteral("Select Sum(-1*F*MY) From P0 Where KNO='1602-1'"));
+        JetRecordset b = db().OpenRecordset(QStringLiteral("Select Sum(MY) From ASTDEP Where KNO='1601-3'"));
+        EXPECT_LE(subject.getDouble(0) - b.getDouble(0), 23388.64 - 4200 + 0.005);
+    }
+}
+
 TEST_F(DepreciationRunTest, CardsWithoutAMeaningfulAmountAreNamedAndSkipped)
 {
     card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 10, 1).Save(db());

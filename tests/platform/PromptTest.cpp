@@ -206,7 +206,11 @@ TEST(PromptTest, EachKindOfBoxShowsOneIconWhicheverCameFirst)
     } kinds[] = {{MB_ICONWARNING, "dialog-warning"},
                  {MB_ICONQUESTION, "dialog-question"},
                  {MB_ICONINFORMATION, "dialog-information"},
-                 {MB_ICONERROR, "dialog-error"}};
+                 {MB_ICONERROR, "dialog-error"},
+                 // A box whose caller named no icon: by its buttons, from the same table.
+                 {0, "dialog-information"},
+                 {MB_YESNO, "dialog-question"},
+                 {MB_RETRYCANCEL, "dialog-warning"}};
     for (const auto& kind : kinds) {
         QIcon::setThemeName(QString());  // as at start, before any window drew a tool bar
         const QImage first = iconOf(kind.style);

@@ -509,6 +509,8 @@ TEST_F(DateEntryWindowTest, ProblemRowsRefuseTheSave)
         EXPECT_FALSE(doc.SaveData(false));
         EXPECT_EQ(prompts.messages(),
                   QStringList{u"一共有 1 行记录有问题\n"_s + QString::fromUtf8(c.line) + u"\n\n不能存盘！"_s});
+        // The refusal's icon, as the voucher's.
+        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
         EXPECT_TRUE(doc.OutputLines().contains(QString::fromUtf8(c.line))) << doc.OutputLines().join(u'|').toStdString();
         EXPECT_EQ(records(), before);
         QString prompt;

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QScreen>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -419,6 +420,52 @@ TEST(VkDlgBackground, ChoosingTheTargetItselfOrAFileThatCannotBeCopied)
         QStringList left = QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(u".filler"_s);
         EXPECT_EQ(left, QStringList{QFileInfo(target).fileName()});
+    }
+}
+
+// A picture the dialog cannot draw (a bitmap with a newer, 124-byte header; a file that is
+// no bitmap) is refused with why, before anything is copied: the old picture stays.
+TEST(VkDlgBackground, APictureThatCannotBeShownIsRefusedWithWhy)
+{
+    UserFolders folders;
+    TempDir dir;
+    NameDlg dlg(716);
+    ASSERT_TRUE(dlg.Create());
+    const QString target = WriteSolidPicture(dlg.OwnBackgroundPath(), QColor(0, 120, 0));
+    ASSERT_TRUE(dlg.SetBackground(target, 1));
+    // The same picture with its header grown to the newer 124 bytes.
+    QFile plain(WriteSolidPicture(dir.file("plain.bmp"), QColor(200, 0, 0)));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    QByteArray newer = plain.readAll();
+    qToLittleEndian<std::uint32_t>(124, newer.data() + 14);
+    newer.insert(14 + 40, QByteArray(84, '\0'));
+    qToLittleEndian<std::uint32_t>(qFromLittleEndian<std::uint32_t>(newer.constData() + 10) + 84, newer.data() + 10);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(newer.size()), newer.data() + 2);
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        {"a newer header", dir.file("v5.bmp"), newer, u"位图的信息头为124字节（较新的格式），只能显示信息头为40字节的位图"_s},
+        {"no bitmap", dir.file("text.bmp"), QByteArray("not a picture at all"), u"不是位图文件"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile out(c.file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        PromptScript prompts;
+        prompts.answerFile(c.file);
+        dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_EQ(prompts.messages()[0], u"不能用作背景图案！\n文件："_s + c.file + u"\n原因："_s + c.why);
+        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+        CVkDib stored;
+        ASSERT_TRUE(stored.Read(target));
+        EXPECT_EQ(QColor(stored.PixelAt(0, 0)), QColor(0, 120, 0));
+        EXPECT_EQ(CornerColour(dlg), QColor(0, 120, 0));
     }
 }
 

@@ -116,7 +116,7 @@ TEST(ZwAppTest, StartsWithTheLoginShowsItsTitleAndShutsDown)
         });
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(script.messages(), (QStringList{u"真的要在：\n"_s + root + u"示例\n位置下建立2007年的数据文件吗？"_s,
-                                              u"年度文件“"_s + file + u"” 创建成功！"_s}));
+                                              u"年度文件“"_s + file + u"”\n创建成功！"_s}));
     EXPECT_EQ(app.GetYearFile().GetPathName(), file);
     EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"101"_s);
     EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(标准)：××单位("_s + file + u')');
