@@ -3,15 +3,20 @@
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
 #include "data/VkDbset.h"
+#include "platform/DatabaseErrorReason.h"
 #include "platform/Prompt.h"
 #include "platform/SystemNames.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -43,6 +48,52 @@ int ThreadIdentifier()
 {
     return int(QCoreApplication::applicationPid() & 0x7FFFFFFF);
 }
+
+// "操作员102（张三）" of the log's operator text "张三(102)".
+QString OperatorWords(const QString& operatorText)
+{
+    const qsizetype open = operatorText.lastIndexOf(u'(');
+    if (open < 0 || !operatorText.endsWith(u')'))
+        return QStringLiteral("操作员") + operatorText;
+    return QStringLiteral("操作员%1（%2）").arg(operatorText.mid(open + 1).chopped(1), operatorText.left(open));
+}
+
+// Who works in the year file at `path` now, from its log: the operators whose work task there
+// began and has not ended, of a run still going where it is this computer's, this run left
+// out. "" when the log cannot tell.
+QString OperatorsInYear(const QString& path)
+{
+    const QFileInfo year(path);
+    const QString log = year.absolutePath() + u'/' + year.completeBaseName() + u'_' + year.suffix() + QStringLiteral(".vlg");
+    if (!QFileInfo(log).isFile())
+        return QString();
+    QStringList operators;
+    try {
+        JetDb db;
+        db.Open(log, true);
+        const QString computer = GetComputerNameText();
+        // A task still open has kept its start time as its end.
+        for (JetRecordset tasks = db.OpenRecordset(
+                 QStringLiteral("Select nTask,nThreadID,RTrim(sComputer) From VkTask Where sT2=sT1 Order By nTask"));
+             !tasks.isEOF(); tasks.moveNext()) {
+            const qint64 pid = tasks.getLong(1);
+            if (tasks.getText(2) == computer
+                && (pid == ThreadIdentifier() || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)))
+                continue;
+            JetRecordset last = db.OpenRecordset(QStringLiteral("Select RTrim(sOp),nTaskID From VkLog Where nTask=? "
+                                                                "And (nTaskID=0 Or nTaskID=1) Order By sT Desc"),
+                                                 {std::int64_t(tasks.getLong(0))});
+            if (!last.isEOF() && last.getLong(1) == 0 && !operators.contains(OperatorWords(last.getText(0))))
+                operators << OperatorWords(last.getText(0));
+        }
+    } catch (const JetError&) {
+        return QString();
+    }
+    return operators.join(u'、');
+}
+
+// The busy message of a job that needs a year alone names who works in it.
+[[maybe_unused]] const bool g_holderTellerSet = (SetFileHolderTeller(&OperatorsInYear), true);
 
 } // namespace
 

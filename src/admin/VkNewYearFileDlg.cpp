@@ -367,8 +367,12 @@ void CVkNewYearFileDlg::CreateYearFile()
                 } else {
                     try {
                         source.Open(sourcePath, true);
-                    } catch (const JetError&) {
-                        failure = QStringLiteral("打开年度文件“%1” 失败！").arg(sourcePath);
+                    } catch (const JetError& error) {
+                        // Why, in the operator's words; a file another operator holds goes on
+                        // to the busy message, with 重试.
+                        if (error.kind() == JetErrorClass::Locked)
+                            busy = error;
+                        failure = QStringLiteral("打开年度文件“%1” 失败！").arg(sourcePath) + u'\n' + DatabaseErrorText(error);
                     }
                     // The new file must hold every operator and right of the old one. What
                     // stopped the copy is named; a busy file goes on to the busy message.

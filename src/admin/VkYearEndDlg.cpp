@@ -394,7 +394,9 @@ void CVkYearEndDlg::OnOK()
                     notCarried.insert(row);
                 }
             }
-            if (reason.gaveUpOnBusyFile())
+            // A disk that failed fails every item after it too: they are listed with its reason,
+            // never run into it (and asked about) one by one.
+            if (reason.gaveUpOnBusyFile() || reason.diskFailed())
                 givenUp = reason.reason();
             m_pProgress->setValue(m_pProgress->value() + 1);
             QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "data/VkDbset.h"
 #include "data/VkPath.h"
 #include "platform/DatabaseErrorReason.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDamage.h"
@@ -107,6 +108,8 @@ int CVkYearFile::OpenOnce(const QString& pathIn, const QString& operatorNo, int 
     int year = 0;
     if (!CheckPath(path, folder, year, showMessages))
         return 0;
+    // What killed runs of the program left beside the years goes before anyone works there.
+    RemoveEndedRunsLeftovers(folder);
 
     Close();
     try {

@@ -604,10 +604,10 @@ bool CVkTemplateList::CreateTempDatabase(JetDb& temp)
             services->CreateSystemTables(temp);
         temp.Close();
         temp.Open(m_strTempPath);
-    } catch (const JetError&) {
+    } catch (const JetError& error) {
         if (temp.IsOpen())
             temp.Close();
-        Error(QStringLiteral("建立临时数据库“%1”失败！").arg(m_strTempPath), this);
+        Error(QStringLiteral("建立临时数据库“%1”失败！").arg(m_strTempPath) + u'\n' + DatabaseErrorText(error), this);
         return false;
     }
     return true;

@@ -117,11 +117,27 @@ QString runtime(const QString& message)
 
 } // namespace
 
+namespace {
+FileHolderTeller g_holderTeller = nullptr;
+}
+
+void SetFileHolderTeller(FileHolderTeller teller)
+{
+    g_holderTeller = teller;
+}
+
 QString BusyFileMessage(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("数据文件正忙，请稍后再试！");
-    return QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙，请稍后再试！");
+    const QString file = QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙");
+    // Waiting a moment does not help a job that needs the file alone: it runs once whoever
+    // works in the year has left it.
+    if (g_holderTeller && JetFileKeptOpen(path))
+        if (const QString holders = g_holderTeller(path); !holders.isEmpty())
+            return file + QStringLiteral("：") + holders
+                   + QStringLiteral("正在使用此年度文件，须待其退出此年度后才能进行，请稍后再试！");
+    return file + QStringLiteral("，请稍后再试！");
 }
 
 bool IsReadRuleError(const JetError& error)
@@ -142,7 +158,32 @@ bool IsDiskError(const JetError& error)
     // not trust as a damaged file: the system's error tells both from a file really damaged.
     if (error.kind() != JetErrorClass::IO && error.kind() != JetErrorClass::NotADatabase)
         return false;
-    return error.systemError() == EIO || error.engineCode() == SQLITE_IOERR_CORRUPTFS;
+    if (error.systemError() == EIO || error.engineCode() == SQLITE_IOERR_CORRUPTFS)
+        return true;
+    // A read, a write or a sync the disk failed, whatever file of the connection it was (the
+    // journal's keeps its errno to itself) and whether or not the system said why, unless
+    // it said the disk is full, read-only or not the operator's.
+    switch (error.systemError()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM: return false;
+    default: break;
+    }
+    switch (error.engineCode()) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_FSTAT:
+    case SQLITE_IOERR_SEEK:
+    case SQLITE_IOERR_MMAP:
+    case SQLITE_IOERR_DATA: return true;
+    default: return false;
+    }
 }
 
 QString DatabaseErrorReason(const JetError& error)

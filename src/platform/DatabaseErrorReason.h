@@ -22,5 +22,12 @@ QString DiskErrorMessage(const QString& path);
 bool IsReadRuleError(const JetError& error);
 
 // "数据文件“2008.rwd”正忙，请稍后再试！" for the file at `path` (its name only);
-// "数据文件正忙，请稍后再试！" when the file is not known.
+// "数据文件正忙，请稍后再试！" when the file is not known. When a whole-file job found the file
+// kept open by other processes (JetFileKeptOpen) and the program knows who (the holder
+// teller), it names them and says that the job can run once they have left the year.
 QString BusyFileMessage(const QString& path);
+
+// Who keeps the year file at `path` open, in the operator's words ("操作员102（张三）"), as the
+// program that knows its operators tells it (from the year's log); "" when it cannot tell.
+using FileHolderTeller = QString (*)(const QString& path);
+void SetFileHolderTeller(FileHolderTeller teller);

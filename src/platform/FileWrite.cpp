@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,6 +135,35 @@ void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
         remove(path);
         ::close(mark);
     }
+}
+
+QString SideFileName(const QString& path, const QString& tag)
+{
+    return path + tag + TemporaryNameMark();
+}
+
+void RemoveEndedRunsLeftovers(const QString& folder)
+{
+    static QStringList done;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || done.contains(canonical))
+        return;
+    done << canonical;
+    // The writer's temporary files, the side files of the replacements and the export's stage.
+    static const QRegularExpression named(
+        QStringLiteral("^(.*(?:\\.vkPart|_vkRestore|_vkSafety|_vkCopy|_vkImport|_vkExport-))\\d+-"));
+    QStringList prefixes;
+    for (QDirIterator it(canonical, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); it.hasNext();)
+        if (const QRegularExpressionMatch match = named.match(it.nextFileInfo().fileName()); match.hasMatch())
+            if (!prefixes.contains(match.captured(1)))
+                prefixes << match.captured(1);
+    for (const QString& prefix : std::as_const(prefixes))
+        LeftoversOfEndedRuns(canonical, prefix, [](const QString& left) {
+            if (QFileInfo(left).isDir())
+                QDir(left).removeRecursively();
+            else
+                ::unlink(QFile::encodeName(left).constData());
+        });
 }
 
 bool CopyFileWhole(const QString& from, const QString& to, QString* failure)

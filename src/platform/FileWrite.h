@@ -74,6 +74,15 @@ int MarkInUse(const QString& path);
 void LeftoversOfEndedRuns(const QString& folder, const QString& prefix,
                           const std::function<void(const QString&)>& remove);
 
+// The name of the side file `tag` ("_vkRestore", "_vkSafety" …) this process makes beside
+// `path`: "<path><tag><pid>-", so a later run tells a killed run's file from a running one's.
+QString SideFileName(const QString& path, const QString& tag);
+// Removes, once per folder and process, what ended runs of the program left in `folder`: every
+// entry named by SideFileName, by the writer's temporary names or as an export's stage (their
+// journals included) whose process has ended and that nobody marks in use. Run at the first
+// open of a year's folder.
+void RemoveEndedRunsLeftovers(const QString& folder);
+
 // Copies `from` to `to` through the writer: `to`, a link included, is replaced only by the
 // whole copy (a link named `to` is replaced, never followed). False when the source cannot be
 // read or the copy cannot be written, `to` then as it was and `failure` (when given) the

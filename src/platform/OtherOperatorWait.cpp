@@ -1,10 +1,12 @@
 #include "platform/OtherOperatorWait.h"
 
+#include "platform/Prompt.h"
 #include "platform/WaitCancelBox.h"
 #include "platform/db/JetBusyTimeout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -42,8 +44,7 @@ public:
         if (!InWindowThread())
             return true;
         if (!m_box) {
-            m_box = std::make_unique<WaitCancelBox>(QStringLiteral("VkBusyWait"),
-                                                    QString::fromUtf16(kOtherOperatorWaitText));
+            m_box = std::make_unique<WaitCancelBox>(QStringLiteral("VkBusyWait"), OtherOperatorWaitText());
             m_pump.start();
             m_check.start();
         }
@@ -75,6 +76,15 @@ private:
 };
 
 } // namespace
+
+QString OtherOperatorWaitText()
+{
+    QString text = QString::fromUtf16(kOtherOperatorWaitText);
+    if (const QString file = JetWaitingFile(); !file.isEmpty())
+        text.insert(text.indexOf(u'，'), QStringLiteral("“") + QFileInfo(file).fileName() + QStringLiteral("”"));
+    const QString work = BusyWorkName();
+    return work.isEmpty() ? text : work + QStringLiteral("：\n") + text;
+}
 
 void InstallOtherOperatorWait()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // How the window thread waits for a file another operator holds (a statement held back by his
 // lock, a file his restore replaces). The windows keep painting from the start, but no command
 // can start meanwhile; once the wait has lasted a moment, a box (object name "VkBusyWait")
@@ -14,5 +16,7 @@ void InstallOtherOperatorWait();
 void SetOtherOperatorWaitDelay(int ms);
 int OtherOperatorWaitDelay();
 
-// The box's text.
+// The box's text: the work that waits (BusyWorkName), then this, naming the file waited for
+// (JetWaitingFile) after "数据文件" where it is known.
 inline constexpr char16_t kOtherOperatorWaitText[] = u"其他操作员正在使用数据文件，正在等待……";
+QString OtherOperatorWaitText();

@@ -442,6 +442,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     if (g_failureScope && (style & MB_ICONMASK) == MB_ICONERROR) {
         g_failureScope->m_reason = text;
         g_failureScope->m_gaveUpOnBusyFile = false;
+        g_failureScope->m_diskFailed = false;
     }
     QWidget* owner = ShownOwnerOf(parent);
     if (owner && owner->isVisible())
@@ -759,15 +760,21 @@ QString WorkOfWindow(QWidget* widget)
 
 } // namespace
 
+QString BusyWorkName(QWidget* parent)
+{
+    if (g_failureScope && !g_failureScope->m_work.isEmpty())
+        return g_failureScope->m_work;
+    if (g_busyWork && !g_busyWork->m_work.isEmpty())
+        return g_busyWork->m_work;
+    return WorkOfWindow(parent);
+}
+
 bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent)
 {
     FailureReasonScope* scope = g_failureScope;
-    QString work = scope && !scope->m_work.isEmpty() ? scope->m_work + QStringLiteral("：") : QString();
-    if (work.isEmpty() && g_busyWork && !g_busyWork->m_work.isEmpty())
-        work = g_busyWork->m_work + QStringLiteral("：");
-    if (work.isEmpty())
-        if (const QString window = WorkOfWindow(parent); !window.isEmpty())
-            work = window + QStringLiteral("：");
+    QString work = BusyWorkName(parent);
+    if (!work.isEmpty())
+        work += QStringLiteral("：");
     const bool retry = VkMessageBox(work + BusyFileMessage(file), MB_RETRYCANCEL | MB_ICONEXCLAMATION | defaultButton,
                                     QString(), parent) == IDRETRY;
     // The reason a list of failures gives names the file, as the message did.
@@ -792,6 +799,7 @@ bool VkDatabaseErrorBox(const JetError& error, QWidget* parent)
     if (scope) {
         scope->m_reason = reason;
         scope->m_gaveUpOnBusyFile = false;
+        scope->m_diskFailed = IsDiskError(error);
     }
     return false;
 }

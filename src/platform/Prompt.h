@@ -70,6 +70,9 @@ bool VkDatabaseErrorBox(const JetError& error, QWidget* parent = nullptr);
 // replacement), so that it is told as every other wait for another operator.
 bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent = nullptr);
 
+// The work a busy message names, as VkBusyFileBox names it ("" when none is known).
+QString BusyWorkName(QWidget* parent = nullptr);
+
 // While an object of this class exists, the busy message names this work (a command's menu
 // text, "打开明细账" while a book window opens), unless a FailureReasonScope inside it names
 // its own. Other errors are told without it. Scopes nest; the innermost one names its work.
@@ -82,6 +85,7 @@ public:
 
 private:
     friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
+    friend QString BusyWorkName(QWidget*);
 
     BusyWorkScope* m_outer = nullptr;
     QString m_work;
@@ -105,16 +109,21 @@ public:
     // up on (the wait's or the busy message's 取消): what is left of the work would only wait
     // for it again.
     bool gaveUpOnBusyFile() const { return m_gaveUpOnBusyFile; }
+    // Whether the last failure told was the disk's (IsDiskError): what is left of the work
+    // would meet it again.
+    bool diskFailed() const { return m_diskFailed; }
 
 private:
     friend int VkMessageBox(const QString&, unsigned, const QString&, QWidget*);
     friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
     friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
+    friend QString BusyWorkName(QWidget*);
 
     FailureReasonScope* m_outer = nullptr;
     QString m_work;
     QString m_reason;
     bool m_gaveUpOnBusyFile = false;
+    bool m_diskFailed = false;
 };
 
 // Runs `command`. When a file another operator holds stops it, the busy message of

@@ -7,6 +7,7 @@
 #include "ledger/LedgerSchema.h"
 #include "platform/FileLists.h"
 #include "platform/FileWrite.h"
+#include "platform/DatabaseErrorReason.h"
 #include "platform/FileNameText.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
@@ -24,8 +25,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUuid>
 
-#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,33 @@ QString UnitName(JetDb& db, const QString& code, bool* found = nullptr)
     if (found)
         *found = !code.isEmpty() && !rs.isEOF();
     return rs.isEOF() ? QString() : rs.getText(0);
+}
+
+const QString kCutExport = QStringLiteral("读回检查发现磁盘上的文件不完整（磁盘没有存下写入的全部内容）");
+
+// What an export file holds, to compare the file read back from the disk with the one written.
+QString ExportContent(JetDb& file)
+{
+    JetRecordset rs = file.OpenRecordset(QStringLiteral("Select Count(*),Sum(MY),Sum(NU) From PM"));
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(rs.getText(0), rs.getText(1), rs.getText(2))
+        .arg(CountOf(file, QStringLiteral("Select Count(*) From SYSCSTAB")));
+}
+
+// Why the export file at `path`, read again from the disk, is not the one written (`content`,
+// ExportContent); empty when it is.
+QString CutExportReason(const QString& path, const QString& content)
+{
+    try {
+        JetDb check;
+        check.Open(path, true);
+        if (check.QuickCheck().isEmpty() && ExportContent(check) == content)
+            return QString();
+    } catch (const JetError& error) {
+        if (IsDiskError(error))
+            return DatabaseErrorReason(error);
+    }
+    return kCutExport;
 }
 
 CVkYearFile* YearFile()
@@ -303,24 +331,6 @@ void CCkDataFileDlg::MakeCkDataFile(JetDb& db, const QString& path)
     CreateSplitAccountingTables(db);
 }
 
-bool CCkDataFileDlg::CreateCkDataFile(JetDb& db, const QString& path)
-{
-    if (QFileInfo::exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
-        VkMessageBox(QStringLiteral("删除文件%1失败！\n原因：%2").arg(path, SystemReason(errno)), MB_ICONERROR);
-        return false;
-    }
-    try {
-        MakeCkDataFile(db, path);
-    } catch (const JetError& error) {
-        PassOnBusyFile(error);
-        db.Close();
-        QFile::remove(path);
-        VkMessageBox(QStringLiteral("创建数据文件%1失败！\n原因：%2").arg(path, DatabaseErrorText(error)), MB_ICONERROR);
-        return false;
-    }
-    return true;
-}
-
 bool CCkDataFileDlg::ReadCkDataFileParameters(JetDb& db)
 {
     bool ok = false;
@@ -411,23 +421,39 @@ bool CCkDataFileDlg::ExportCkData()
         return false;
     }
     CVkWaitBox box;
-    // The file is made whole beside its place and put there in one rename: until then an
-    // older export of that name stays as it was.
-    const QString partial = m_strPath + QStringLiteral(".part");
+    // The file is made whole beside its place under a name of this run's own (two exports to one
+    // target never meet) and put there in one rename: until then an older export stays as it was.
+    const QFileInfo target(m_strPath);
+    const QString prefix = target.fileName() + QStringLiteral(".vkPart");
+    LeftoversOfEndedRuns(target.absolutePath(), prefix, [](const QString& left) { QFile::remove(left); });
+    const QString partial = target.absolutePath() + u'/' + prefix + TemporaryNameMark()
+                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
     const QString kept = QFileInfo::exists(m_strPath) ? QStringLiteral("\n原有的文件%1没有改变。").arg(m_strPath)
                                                       : QString();
-    const auto failed = [&](const QString& reason) {
+    int mark = -1;
+    const auto removePartial = [&] {
+        QFile::remove(partial + QStringLiteral("-journal"));
         QFile::remove(partial);
+        if (mark >= 0)
+            ::close(mark);
+        mark = -1;
+    };
+    const auto failed = [&](QString reason) {
+        removePartial();
         box.Hide();
+        // The operator knows the file he chose, not the name it was built under.
+        reason.replace(partial, m_strPath);
         VkMessageBox(QStringLiteral("创建数据文件%1失败！\n原因：%2").arg(m_strPath, reason) + kept, MB_ICONERROR);
         return false;
     };
+    QString content;
     {
         JetDb file;
         try {
-            // What an earlier run left under the name is no export.
-            QFile::remove(partial);
             MakeCkDataFile(file, partial);
+            // Marked in use while this run works on it; closed only after the engine's last
+            // connection to it, whose locks a close of another descriptor would drop.
+            mark = MarkInUse(partial);
             CCkPmArray totals;
             CCkPm().LoadTotals(filter, month, totals, year);
             JetTransaction transaction(file);
@@ -436,17 +462,25 @@ bool CCkDataFileDlg::ExportCkData()
             SetParam(kCkParamReported, QString::number(includeReported));
             CSysCsTab(&file).InsertAll(params, &file, dbFailOnError);
             transaction.commit();
+            content = ExportContent(file);
         } catch (const JetError& error) {
             file.Close();
             if (error.kind() == JetErrorClass::Locked) {
-                QFile::remove(partial);
+                removePartial();
                 throw;
             }
-            return failed(DatabaseErrorText(error));
+            // The file this run is making found damaged: the disk did not keep what was written.
+            return failed(error.kind() == JetErrorClass::NotADatabase && error.file() == partial ? kCutExport
+                                                                                   : DatabaseErrorText(error));
         }
     }
+    // Read back from the disk, as the backup's set is: a disk that took a write without
+    // keeping it shows here, before the file takes the older one's place.
+    if (const QString cut = CutExportReason(partial, content); !cut.isEmpty())
+        return failed(cut);
     if (QString reason; !PutFileInPlace(partial, m_strPath, &reason))
         return failed(reason);
+    removePartial();
     box.Hide();
     VkMessageBox(QStringLiteral("已成功地卸出数据！"), MB_ICONINFORMATION);
     return true;

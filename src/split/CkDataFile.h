@@ -77,10 +77,8 @@ public:
     bool Execute();
     bool ExportCkData();
     bool ImportCkData();
-    // Makes the file at `path` with its four tables and leaves it open in `db`; false, told
-    // with the file and why, when it cannot.
-    bool CreateCkDataFile(JetDb& db, const QString& path);
-    // The same, raising the engine's error.
+    // Makes the file at `path` with its four tables and leaves it open in `db`, raising the
+    // engine's error.
     static void MakeCkDataFile(JetDb& db, const QString& path);
     // Opens the file at m_strPath read-only and reads its parameters; the database stays open.
     bool ReadCkDataFileParameters(JetDb& db);

@@ -7,6 +7,7 @@
 #include "admin/VkYearEndDlg.h"
 #include "platform/OtherOperatorWait.h"
 
+#include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
 
 #include <QLabel>
@@ -49,8 +50,14 @@ public:
             CarryForwardReport::NoteNotice(notice);
         if (auto* label = qobject_cast<QLabel*>(progress))
             label->setText(tables);
-        for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
-            target.Execute(u"Insert Into %1(V) Values(?)"_s.arg(tables), {rs.getText(0)}, dbFailOnError);
+        try {
+            for (JetRecordset rs = source.OpenRecordset(u"Select V From "_s + tables); !rs.isEOF(); rs.moveNext())
+                target.Execute(u"Insert Into %1(V) Values(?)"_s.arg(tables), {rs.getText(0)}, dbFailOnError);
+        } catch (const JetError& error) {
+            // As the modules' items do: the error told, the item not carried.
+            VkDatabaseErrorBox(error);
+            return false;
+        }
         if (afterCarry)
             afterCarry();
         return true;
@@ -261,6 +268,38 @@ TEST_F(VkYearEndDlgTest, ItemsOfEveryModuleASharedOneOnceWithTheirIcons)
     EXPECT_EQ(shown, (QStringList{u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}));
     ASSERT_GE(menu.size(), 3);
     EXPECT_EQ(menu.mid(0, 3), (QStringList{u"结转"_s, u"-"_s, u"全选(&A)"_s}));
+}
+
+// The years on a disk that fails: the first item meets the disk error and tells it; the items
+// after it are listed with that reason, never run into it (and asked about) one by one.
+TEST_F(VkYearEndDlgTest, ADiskThatFailsStopsTheCarryAtTheFirstError)
+{
+    yearFile(2006);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TA(V) Values('usd')"_s);
+    exec(setsRoot() + u"/A/2006.rwd"_s, u"Insert Into TD(V) Values('acct')"_s);
+    const QString target = yearFile(2007);
+    login(target);
+    PromptScript prompts;
+    VkModalScript script;
+    script.then([&](CVkDlg& d) {
+        auto& dialog = static_cast<CVkYearEndDlg&>(d);
+        dialog.GetList()->ClearSelection();
+        for (int row : {0, 1, 2, 3})
+            dialog.GetList()->SetItemSelected(row, true);
+        FailingDisk disk(QFileInfo(target).absolutePath(), false);
+        d.SendCommand(IDOK);
+    });
+    CVkYearEndDlg dialog(app.GetYearFile());
+    dialog.DoModal();
+    ASSERT_EQ(prompts.messages().size(), 2) << prompts.messages().join(u"\n---\n"_s).toStdString();
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"结转“外币科目”：磁盘读写出错，无法读写数据文件“"_s))
+        << prompts.messages()[0].toStdString();
+    const QStringList listed = prompts.messages()[1].split(u'\n');
+    ASSERT_EQ(listed.size(), 5) << prompts.messages()[1].toStdString();
+    EXPECT_EQ(listed[0], u"以下项目未能结转，其数据保持原样："_s);
+    for (const QString& item : listed.mid(1))
+        EXPECT_TRUE(item.contains(u"：磁盘读写出错"_s)) << item.toStdString();
+    EXPECT_LE(ledger->carried.size() + books->carried.size(), 1);
 }
 
 TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)

@@ -1,9 +1,11 @@
 #include "AdminTestSupport.h"
 
 #include "admin/YearFileCheck.h"
+#include "platform/FileWrite.h"
 #include "platform/OtherOperatorWait.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "support/OtherOperatorLock.h"
+#include "support/OtherProcess.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -21,6 +23,55 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class VkYearFileTest : public AdminTest {};
+
+// What runs killed in the middle of a restore, a compaction, an import, a backup, an export
+// and 报出数据 left beside the years (named with their ended process) is gone at the first open
+// of the folder; what a running process makes there, and what a job keeps on purpose, stays.
+TEST_F(VkYearFileTest, KilledRunsLeftoversGoAtTheFirstOpenOfTheFolder)
+{
+    const QString year = makeYearFile(u"L/2007.rwd"_s, 2007);
+    const QString folder = QFileInfo(year).absolutePath() + u'/';
+    const QString dead = QString::number(other_process::EndedProcessId());
+    const QString alive = QString::number(::getppid());
+    const QStringList left = {
+        u"2007.rwd_vkRestore"_s + dead + u'-',                  // a restore's new file
+        u"2007.rwd_vkRestore"_s + dead + u"--journal"_s,        // and its journal
+        u"2007.rwd_vkSafety"_s + dead + u'-',                   // its copy of the year
+        u"2007.rwd_vkCopy"_s + dead + u'-',                     // a compaction's copy
+        u"2007.rwd_vkImport"_s + dead + u'-',                   // an import's new file
+        u"2007.rwd.bak.vkPart"_s + dead + u"-a1B2c3"_s,         // a backup set being written
+        u"A_B_03.ckbb.vkPart"_s + dead + u"-0a1b2c3d"_s,        // 报出数据
+        u"A_B_03.ckbb.vkPart"_s + dead + u"-0a1b2c3d-journal"_s,
+    };
+    const QStringList kept = {
+        u"2007.rwd"_s,
+        u"2007.rwd_vkRestore"_s + alive + u'-',                 // a running restore's
+        u"A_B_03.ckbb.vkPart"_s + alive + u"-9f8e7d6c"_s,       // a running export's
+        u"2007.rwd_vkSafety"_s,                                 // kept on purpose and named
+        u"2007.rwd_vkBackup"_s,                                 // the import's kept year
+        u"2007.rwd_vkPrevious"_s,
+        u"2007.rwd_vkSafety"_s + dead + u"x"_s,                 // not the naming
+    };
+    for (const QString& name : left + kept.mid(1)) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("left");
+    }
+    const QString stage = folder + u"_vkExport-"_s + dead + u"-q1w2e3"_s;  // an export's stage
+    ASSERT_TRUE(QDir().mkpath(stage + u"/2007"_s));
+    {
+        QFile inside(stage + u"/2007/Format.int"_s);
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+
+    CVkYearFile file;
+    ASSERT_EQ(file.Open(year, u"101"_s, 0, u"rwd"_s), 1);
+    QStringList expected = kept;
+    expected.sort();
+    QStringList there = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    there.removeAll(u"2007_rwd.vlg"_s);
+    EXPECT_EQ(there, expected);
+}
 
 TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
 {

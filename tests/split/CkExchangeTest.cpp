@@ -2,6 +2,8 @@
 // read-in from a unit's own year file, and the checks of incoming codes.
 #include "ledger/LedgerTestSupport.h"
 #include "split/SplitTestSupport.h"
+#include "support/OtherProcess.h"
+#include "support/FailingDisk.h"
 #include "support/SmallDisk.h"
 
 #include "platform/Prompt.h"
@@ -17,6 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +50,71 @@ void AddSubjects(JetDb& db)
     for (const char* code : {"001", "00101", "00102"})
         db.Execute(u"Insert Into PRG(KNO,NA,UN) Values(?,'项目','')"_s, {QString::fromLatin1(code)}, dbFailOnError);
 }
+
+// A disk that takes every write of the engine without a word but keeps, of files under one
+// folder, only the first `g_keepPercent` percent of each write: what a failing disk or a lying
+// cache leaves, a file of the right length whose pages end in what was there before.
+namespace short_disk {
+
+inline QByteArray g_folder;  // with its last '/'; empty: the disk keeps everything
+inline int g_keepPercent = 100;
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+inline WriteCall g_write = nullptr;
+inline PwriteCall g_pwrite = nullptr;
+inline PwriteCall g_pwrite64 = nullptr;
+
+inline bool Under(int fd)
+{
+    return failing_disk::IsUnder(fd, g_folder);
+}
+inline size_t Kept(size_t n)
+{
+    return n * size_t(g_keepPercent) / 100;
+}
+inline ssize_t Pwrite(int fd, const void* p, size_t n, off_t at)
+{
+    if (!Under(fd))
+        return g_pwrite(fd, p, n, at);
+    return g_pwrite(fd, p, Kept(n), at) == ssize_t(Kept(n)) ? ssize_t(n) : -1;
+}
+inline ssize_t Pwrite64(int fd, const void* p, size_t n, off_t at)
+{
+    if (!Under(fd))
+        return g_pwrite64(fd, p, n, at);
+    return g_pwrite64(fd, p, Kept(n), at) == ssize_t(Kept(n)) ? ssize_t(n) : -1;
+}
+inline ssize_t Write(int fd, const void* p, size_t n)
+{
+    if (!Under(fd))
+        return g_write(fd, p, n);
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (g_write(fd, p, Kept(n)) != ssize_t(Kept(n)))
+        return -1;
+    ::lseek(fd, at + off_t(n), SEEK_SET);
+    return ssize_t(n);
+}
+
+class ShortDisk {
+public:
+    ShortDisk(const QString& folder, int keepPercent)
+    {
+        using small_disk::PutInFrontOfEngineCall;
+        static const bool guarded = PutInFrontOfEngineCall<WriteCall>("write", g_write, &Write)
+                                    && PutInFrontOfEngineCall<PwriteCall>("pwrite", g_pwrite, &Pwrite)
+                                    && PutInFrontOfEngineCall<PwriteCall>("pwrite64", g_pwrite64, &Pwrite64);
+        EXPECT_TRUE(guarded);
+        g_folder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+        g_keepPercent = keepPercent;
+        std::cout << "[ ShortDisk ] " << g_folder.constData() << ": the engine's writes keep " << keepPercent
+                  << "% of each write (injected at its write calls)" << std::endl;
+    }
+    ~ShortDisk() { g_folder.clear(); }
+    ShortDisk(const ShortDisk&) = delete;
+    ShortDisk& operator=(const ShortDisk&) = delete;
+};
+
+} // namespace short_disk
 
 // Two account sets in sibling folders: A (unit "A/B", own code 001) reports to B, which
 // knows A as its unit 001 "甲公司". B's accounting year starts on 26 December and its month 3
@@ -307,8 +378,8 @@ TEST_F(CkExchangeTest, AnExportTheDiskCannotTakeKeepsTheOlderFileWhole)
         std::optional<WriteFault> sync;  // else the disk is filled
         const char16_t* reason;
     } cases[] = {
-        {"full, mounted where possible", true, std::nullopt, u"磁盘已满，无法写入数据文件“%1.part”！"},
-        {"full, injected", false, std::nullopt, u"磁盘已满，无法写入数据文件“%1.part”！"},
+        {"full, mounted where possible", true, std::nullopt, u"磁盘已满，无法写入数据文件“%1”！"},
+        {"full, injected", false, std::nullopt, u"磁盘已满，无法写入数据文件“%1”！"},
         {"the sync refused", false, WriteFault{1 << 30, 0, EIO}, u"磁盘读写出错"},
     };
     for (const auto& c : cases) {
@@ -348,6 +419,99 @@ TEST_F(CkExchangeTest, AnExportTheDiskCannotTakeKeepsTheOlderFileWhole)
     }
 }
 
+// A disk that keeps only part of each write, saying nothing: the export reads its file back
+// before it takes the name, refuses it naming the file, and the older export stays
+// whole with nothing left beside it.
+TEST_F(CkExchangeTest, AnExportTheDiskKeptOnlyPartOfIsRefusedAndTheOlderFileStays)
+{
+    const QString folder = dir.file(u"short"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + u"/A_B_03.ckbb"_s;
+    ASSERT_EQ(exportFromA(u"03"_s, 1, 1, target), QStringList{u"已成功地卸出数据！"_s});
+    const QByteArray olderBytes = SmallDisk::Read(target);
+    const QStringList olderLines = fileLines(target);
+    db().Execute(u"Update PM Set MY=MY+1 Where CER='0001'"_s, dbFailOnError);
+    for (const int keep : {25, 50, 90}) {
+        SCOPED_TRACE(keep);
+        QStringList told;
+        {
+            short_disk::ShortDisk disk(folder, keep);
+            told = exportFromA(u"03"_s, 1, 1, target, false);
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].toStdString(),
+                  (u"创建数据文件"_s + target + u"失败！\n原因：读回检查发现磁盘上的文件不完整（磁盘没有存下写入的全部内容）"_s
+                   + u"\n原有的文件"_s + target + u"没有改变。"_s)
+                      .toStdString());
+        EXPECT_EQ(SmallDisk::Read(target), olderBytes);
+        EXPECT_EQ(fileLines(target), olderLines);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"A_B_03.ckbb"_s});
+    }
+    // The disk sound again: the new export takes the name.
+    ASSERT_EQ(exportFromA(u"03"_s, 1, 1, target), QStringList{u"已成功地卸出数据！"_s});
+    EXPECT_NE(fileLines(target), olderLines);
+}
+
+// What a killed export left beside its target (its file and the journal, named with the
+// ended process) goes at the next export; a running export's file is never touched.
+TEST_F(CkExchangeTest, AKilledExportsLeftoversGoAtTheNextExportAndARunningOnesStay)
+{
+    const QString dead = QString::number(other_process::EndedProcessId());
+    const QString left = exchange + u".vkPart"_s + dead + u"-1a2b3c4d"_s;
+    const QString running = exchange + u".vkPart"_s + QString::number(::getppid()) + u"-5e6f7a8b"_s;
+    for (const QString& name : {left, left + u"-journal"_s, running}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of an export");
+    }
+    ASSERT_EQ(exportFromA(u"03"_s, 1, 1, exchange), QStringList{u"已成功地卸出数据！"_s});
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(left + u"-journal"_s));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_EQ(fileLines(exchange).size(), 4);
+}
+
+// The other side of the test below: exports of its own year, again and again, to the target
+// beside the file it is given, once told to go; each message it is shown, printed.
+TEST_F(CkExchangeTest, DISABLED_ChildExportsAgainAndAgain)
+{
+    const QString run = other_process::ChildPath();
+    if (run.isEmpty())
+        GTEST_SKIP();
+    const QString folder = QFileInfo(run).absolutePath();
+    ASSERT_TRUE(other_process::WaitForFile(folder + u"/go"_s));
+    for (int i = 0; i < 25; ++i)
+        for (const QString& message : exportFromA(u"03"_s, 1, 1, folder + u"/out/A_B_03.ckbb"_s, false))
+            std::printf("EXPORT %s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+    other_process::SayReady(run);
+    other_process::WaitToQuit(run);
+}
+
+// Two exports to one target at once, in two programs: neither removes the other's file, each
+// succeeds, and the target is a whole export with nothing left beside it.
+TEST_F(CkExchangeTest, TwoExportsToOneTargetAtOnceBothSucceed)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.file(u"out"_s)));
+    const QString first = dir.file(u"first"_s);
+    const QString second = dir.file(u"second"_s);
+    other_process::Child one(first, "export", "CkExchangeTest.DISABLED_ChildExportsAgainAndAgain", false);
+    other_process::Child two(second, "export", "CkExchangeTest.DISABLED_ChildExportsAgainAndAgain", false);
+    other_process::Touch(dir.file(u"go"_s));
+    ASSERT_TRUE(one.waitReady(240000));
+    ASSERT_TRUE(two.waitReady(240000));
+    for (const QString& out : {one.quit(), two.quit()}) {
+        QStringList told;
+        for (const QString& line : out.split(u'\n'))
+            if (line.startsWith(u"EXPORT "_s))
+                told << line.mid(7);
+        EXPECT_EQ(told, QStringList(25, u"已成功地卸出数据！"_s));
+    }
+    const QString target = dir.file(u"out/A_B_03.ckbb"_s);
+    EXPECT_EQ(fileLines(target).size(), 4);
+    EXPECT_EQ(QDir(dir.file(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"A_B_03.ckbb"_s});
+}
+
 TEST_F(CkExchangeTest, UndefinedCodesAreListedByAllThreeChecks)
 {
     // A file using a subject B lacks (1803), one with a sub-subject in B (1802), an unknown
@@ -357,7 +521,7 @@ TEST_F(CkExchangeTest, UndefinedCodesAreListedByAllThreeChecks)
         openAs(pathB);
         CCkDataFileDlg writer(0, u"ckbb"_s, kFilter);
         JetDb out;
-        ASSERT_TRUE(writer.CreateCkDataFile(out, file));
+        CCkDataFileDlg::MakeCkDataFile(out, file);
         out.Execute(u"Insert Into SYSCSTAB(CS,CSN,CSNA,CSVAL) Values(9152,1,'','001')"_s, dbFailOnError);
         out.Execute(u"Insert Into SYSCSTAB(CS,CSN,CSNA,CSVAL) Values(9152,3,'','03')"_s, dbFailOnError);
         AddLine(out, "1", "", "03", "0000", 1, 1, "00101", "4", "1803");

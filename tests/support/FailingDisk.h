@@ -38,10 +38,10 @@ inline WriteCall g_write = nullptr;
 inline PwriteCall g_pwrite = nullptr;
 inline PwriteCall g_pwrite64 = nullptr;
 
-// Whether `fd` is a file under the failing folder.
-inline bool Failing(int fd)
+// Whether `fd` is a file under `folder` (with its last '/'; empty: none is).
+inline bool IsUnder(int fd, const QByteArray& folder)
 {
-    if (g_folder.isEmpty())
+    if (folder.isEmpty())
         return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -50,7 +50,13 @@ inline bool Failing(int fd)
     if (n <= 0)
         return false;
     target[n] = 0;
-    if (std::strncmp(target, g_folder.constData(), size_t(g_folder.size())) != 0)
+    return std::strncmp(target, folder.constData(), size_t(folder.size())) == 0;
+}
+
+// Whether `fd` is a file under the failing folder.
+inline bool Failing(int fd)
+{
+    if (!IsUnder(fd, g_folder))
         return false;
     errno = EIO;
     return true;

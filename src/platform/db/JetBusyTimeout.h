@@ -37,3 +37,14 @@ void JetBusyWaitOver();
 // each Locked error is raised (the layer's own, and JetNoteBusyFile's callers').
 QString JetBusyFile();
 void JetNoteBusyFile(const QString& path);
+
+// The database file this thread waits for now (or waited for last): the file another operator
+// holds, which the waiting box names. Noted as each wait begins.
+QString JetWaitingFile();
+void JetNoteWaitingFile(const QString& path);
+
+// A whole-file job found the file `path` kept open by other processes (and not only locked for
+// a moment): the busy message names who keeps it open, where the program knows, and that the
+// job can run only once they have left it. Noted by the hold, cleared by any other busy note.
+bool JetFileKeptOpen(const QString& path);
+void JetNoteFileKeptOpen(const QString& path);

@@ -36,6 +36,8 @@ JetBusyWaiter* g_busyWaiter = nullptr;
 thread_local bool t_busyWaiting = false;
 // The file of the last Locked error of this thread.
 thread_local QString t_busyFile;
+thread_local QString t_waitingFile;
+thread_local QString t_keptOpenFile;
 // The sleep between two looks at another connection's lock.
 constexpr int kBusyStepMs = 10;
 
@@ -43,6 +45,7 @@ constexpr int kBusyStepMs = 10;
 struct BusyState {
     int timeoutMs = 0;
     QElapsedTimer clock;
+    sqlite3* db = nullptr;
 };
 
 // The engine asks again and again while a lock is held elsewhere, counting from 0 for each
@@ -50,8 +53,13 @@ struct BusyState {
 int busyHandler(void* state, int count)
 {
     auto* busy = static_cast<BusyState*>(state);
-    if (count == 0)
+    if (count == 0) {
         busy->clock.start();
+        // The connection's own file, for the waiting box: a cheap guess, not the probe of the
+        // busy message (no other connection is opened inside the engine's wait).
+        const char* main = busy->db ? sqlite3_db_filename(busy->db, "main") : nullptr;
+        JetNoteWaitingFile(main ? QFile::decodeName(main) : QString());
+    }
     return JetBusyWaitStep(busy->clock.elapsed(), busy->timeoutMs) ? 1 : 0;
 }
 
@@ -195,8 +203,10 @@ JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArra
     }
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const JetErrorClass kind = classify(rc, message, preparing);
-    if (kind == JetErrorClass::Locked)
+    if (kind == JetErrorClass::Locked) {
         JetNoteBusyFile(db ? heldFileOf(db) : QString());
+        JetNoteFileKeptOpen(QString());
+    }
     JetError error(kind, message, jetSql, QString::fromUtf8(nativeSql), db ? sqlite3_extended_errcode(db) : rc);
     if (db && (kind == JetErrorClass::IO || kind == JetErrorClass::NotADatabase)) {
         const auto [systemError, file] = systemErrorOf(db);
@@ -211,8 +221,10 @@ JetError engineError(sqlite3* db, int rc, const QString& jetSql, const QByteArra
 JetError openError(int rc, const QString& message, int code, const QString& absolute, bool reading, int systemError)
 {
     const JetErrorClass kind = classify(rc, message, false);
-    if (kind == JetErrorClass::Locked)
+    if (kind == JetErrorClass::Locked) {
         JetNoteBusyFile(absolute);
+        JetNoteFileKeptOpen(QString());
+    }
     JetError error(kind,
                    reading && kind == JetErrorClass::NotADatabase
                        ? QStringLiteral("Unrecognized database format '%1'.").arg(absolute)
@@ -543,6 +555,14 @@ QString JetBusyFile() { return t_busyFile; }
 
 void JetNoteBusyFile(const QString& path) { t_busyFile = path; }
 
+QString JetWaitingFile() { return t_waitingFile; }
+
+void JetNoteWaitingFile(const QString& path) { t_waitingFile = path; }
+
+bool JetFileKeptOpen(const QString& path) { return !path.isEmpty() && t_keptOpenFile == path; }
+
+void JetNoteFileKeptOpen(const QString& path) { t_keptOpenFile = path; }
+
 void JetBusyWaitOver()
 {
     if (std::exchange(t_busyWaiting, false) && g_busyWaiter)
@@ -577,6 +597,7 @@ static void configure(sqlite3* db, BusyState& busy)
 {
     sqlite3_extended_result_codes(db, 1);
     busy.timeoutMs = g_defaultBusyTimeout;
+    busy.db = db;
     sqlite3_busy_handler(db, busyHandler, &busy);
     // A double-quoted word is never a text here, and the schema cannot be written around.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -595,6 +616,7 @@ static void requireOpen(const JetDb& db, const QString& jetSql)
     // re-enter the engine: it finds the file busy.
     if (JetQueryWatch::IsPolling()) {
         JetNoteBusyFile(db.GetName());
+        JetNoteFileKeptOpen(QString());
         throw JetError(JetErrorClass::Locked, QStringLiteral("A query is running."), jetSql);
     }
 }

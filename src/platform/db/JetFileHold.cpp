@@ -182,6 +182,7 @@ void JetFileShare::Acquire(const QString& path, int waitMs)
     // Waited for as for another operator's lock: the operator sees it and may stop it.
     const auto start = Clock::now();
     const auto over = qScopeGuard([] { JetBusyWaitOver(); });
+    JetNoteWaitingFile(path);
     for (;;) {
         {
             std::lock_guard lock(g_mutex);
@@ -210,6 +211,7 @@ void JetFileShare::Acquire(const QString& path, int waitMs)
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (!JetBusyWaitStep(elapsed, waitMs)) {
             JetNoteBusyFile(QFileInfo(path).absoluteFilePath());
+            JetNoteFileKeptOpen(QString());
             throw JetError(JetErrorClass::Locked,
                            QStringLiteral("The database '%1' is held by another operator's compaction, restore or import.")
                                .arg(path));
@@ -292,6 +294,7 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (!JetBusyWaitStep(elapsed, waitMs)) {
             releaseEntry(id, true);
+            JetNoteFileKeptOpen(path);
             return OtherUsers;
         }
     }
