@@ -112,38 +112,36 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
         ok = false;
     }
-    if (ok) {
+    // The copy is made anew from the file: once now, and again should another program commit as
+    // the lock passes from the hold to the copy's way in.
+    const auto makeCopy = [&]() -> QString {
+        RemoveLeftovers(path, QStringLiteral("_vkCopy"));
         const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
         JetDb fresh;
         try {
             fresh.Create(copy, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+            if (createTables)
+                createTables(fresh);
         } catch (const JetError& error) {
-            message = createFailed + u'\n' + NewFileFailure(copy, error);
-            ok = false;
+            return createFailed + u'\n' + NewFileFailure(copy, error);
         }
-        if (ok) {
-            try {
-                if (createTables)
-                    createTables(fresh);
-            } catch (const JetError& error) {
-                message = createFailed + u'\n' + NewFileFailure(copy, error);
-                ok = false;
-            }
-            fresh.Close();
-        }
-        if (ok) {
-            message = CopyDatabaseTables(path, copy);
-            ok = message.isEmpty();
-        }
+        fresh.Close();
+        return CopyDatabaseTables(path, copy);
+    };
+    if (ok) {
+        message = makeCopy();
+        ok = message.isEmpty();
     }
     outcome.sizeAfter = FileSizeOf(copy);
 
     if (ok && outcome.sizeBefore > outcome.sizeAfter) {
-        const bool replaced = ReplaceFileVerified(copy, path, hold, [&db, &path] { return TryOpen(db, path); });
-        if (replaced) {
+        // The rows go back into the file itself through the engine: it stays where it is, under
+        // every other program's connection.
+        if (const QString failure = PutContentInPlace(copy, path, hold, makeCopy); failure.isEmpty()) {
             outcome.replaced = true;
+            outcome.sizeAfter = FileSizeOf(path);
         } else {
-            message = QStringLiteral("更新数据库文件“") + path + QStringLiteral("” 失败！");
+            message = QStringLiteral("更新数据库文件“") + path + QStringLiteral("” 失败！\n") + failure;
             ok = false;
         }
     }

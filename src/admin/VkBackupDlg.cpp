@@ -7,6 +7,7 @@
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
+#include "platform/DatabaseErrorReason.h"
 #include "platform/FileNameText.h"
 #include "platform/FileWrite.h"
 #include "platform/Prompt.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -478,9 +481,9 @@ void CVkBackupDlg::OnRestore()
 
     CVkWaitBox wait;
     const QString yearPath = db->GetName();
-    // The file is this process's alone for the whole restore, its fall-back included: no
-    // operator writes into it meanwhile, nor goes on in a file that is then put aside. A
-    // file others have open is refused before anything is done or left behind.
+    // The file is this process's alone for the whole restore: no operator of the program writes
+    // into it meanwhile. A file others have open is refused before anything is done or left
+    // behind.
     JetFileHold hold;
     if (const QString refused = HoldForReplacementRetrying(hold, yearPath, this); !hold.IsHeld()) {
         wait.Hide();
@@ -488,35 +491,64 @@ void CVkBackupDlg::OnRestore()
             VkMessageBox(refused, MB_ICONERROR, QString(), this);
         return;
     }
-    // The safety copy is always made anew, whatever the name held before: a link or a second
-    // name of the chosen set there would make the fall-back put the set in place of the year.
-    const QString safety = SafetyCopyPath(yearPath);
-    if (QString failure; !CopyFileComplete(yearPath, safety, &failure)) {
+    const QString oldCode = yearFile ? yearFile->GetAccountSetNo() : QString();
+    // A year the disk cannot read (its year for the set's header, its tables) is told, unchanged.
+    const auto unreadable = [&](const JetError& error) {
         wait.Hide();
-        VkMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(yearPath, safety)
-                         + u'\n' + failure + u'\n' + YearUnchanged(),
+        if (!db->IsOpen())
+            TryOpen(*db, yearPath);
+        VkMessageBox(QStringLiteral("数据恢复失败！\n") + FileFailureLines(yearPath, DatabaseErrorReason(error)) + u'\n'
+                         + YearUnchanged(),
                      MB_ICONERROR, QString(), this);
+    };
+    std::optional<CVkMDBBak> reading;
+    try {
+        reading.emplace(db);
+    } catch (const JetError& error) {
+        unreadable(error);
         return;
     }
-
-    const QString oldCode = yearFile ? yearFile->GetAccountSetNo() : QString();
-    CVkMDBBak set(db);
+    CVkMDBBak& set = *reading;
     set.m_pHold = &hold;
-    if (set.Restore(source, 2, this)) {
-        const QString newCode = yearFile ? yearFile->GetAccountSetNo(true) : QString();
-        wait.Hide();
-        if (newCode != oldCode
-            && VkMessageBox(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n两者不一致！\n"
-                                           "用备份件替换当前数据文件吗？")
-                                .arg(oldCode, newCode),
-                            MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
-                   != IDYES) {
-            if (FallBack(yearPath, safety, hold))
-                VkMessageBox(YearUnchanged(), MB_ICONINFORMATION, QString(), this);
-            return;
+    // The set is loaded whole beside the year and asked about before anything of the year
+    // changes: a 否 leaves the file as it was, and every other program's commit with it.
+    bool codeDeclined = false;
+    QString newCode = oldCode;
+    set.m_confirm = [&](const QString& built) {
+        if (!yearFile)
+            return true;
+        // A set without the unit's row leaves the code as the year file reads it: unchanged.
+        JetDb restored;
+        if (TryOpen(restored, built)) {
+            try {
+                if (JetRecordset row = restored.OpenRecordset(QStringLiteral("Select rtrim(AN) From SYSTAB")); !row.isEOF())
+                    newCode = row.getText(0);
+            } catch (const JetError&) {
+                // No unit table: the same.
+            }
         }
-        // The restore is whole: the copy taken against its failure has done its work.
-        QFile::remove(safety);
+        if (newCode == oldCode)
+            return true;
+        const bool replace =
+            VkMessageBox(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n两者不一致！\n"
+                                        "用备份件替换当前数据文件吗？")
+                             .arg(oldCode, newCode),
+                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
+            == IDYES;
+        codeDeclined = !replace;
+        return replace;
+    };
+    bool restored = false;
+    try {
+        restored = set.Restore(source, 2, this);
+    } catch (const JetError& error) {
+        unreadable(error);
+        return;
+    }
+    if (restored) {
+        if (yearFile)
+            yearFile->GetAccountSetNo(true);
+        wait.Hide();
         QString done = QStringLiteral("数据恢复成功！\n  请退出重新注册。");
         // Rows the year has no table or field for, let pass at the question, are no rows lost
         // unnoticed: the last word counts them.
@@ -534,10 +566,14 @@ void CVkBackupDlg::OnRestore()
         WriteLog(23, QStringLiteral("成功地进行了数据恢复"));
         return;
     }
-    WriteLog(23, QStringLiteral("数据恢复失败。"));
     wait.Hide();
-    // A restore that did not go through never replaced the file (the set is loaded into a
-    // new file first); it only has to be open again.
+    if (codeDeclined) {
+        VkMessageBox(YearUnchanged(), MB_ICONINFORMATION, QString(), this);
+        return;
+    }
+    WriteLog(23, QStringLiteral("数据恢复失败。"));
+    // A restore that did not go through never changed the file (the set is loaded into a new
+    // file first and copied in by the engine in one write); it only has to be open again.
     if (!db->IsOpen() && !TryOpen(*db, yearPath)) {
         VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
                      MB_ICONERROR, QString(), this);
@@ -554,29 +590,6 @@ void CVkBackupDlg::OnRestore()
 QString CVkBackupDlg::YearUnchanged()
 {
     return QStringLiteral("当前年度数据文件没有改变，仍是恢复前的数据。");
-}
-
-bool CVkBackupDlg::FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold)
-{
-    JetDb* db = GetYearDatabase();
-    db->Close();
-    // The safety copy goes back the way the restore came: complete beside the file, then in
-    // its place in one rename, still under the restore's hold.
-    const QString copy = yearFile + QStringLiteral("_vkRestore");
-    RemoveLeftovers(yearFile, QStringLiteral("_vkRestore"));
-    const bool restored = CopyFileComplete(safety, copy)
-                          && ReplaceFileVerified(copy, yearFile, hold, [db, yearFile] { return TryOpen(*db, yearFile); });
-    QFile::remove(copy);
-    if (!db->IsOpen())
-        TryOpen(*db, yearFile);
-    if (db->IsOpen())
-        if (CVkYearFile* file = GetAppYearFile())
-            file->GetAccountSetNo(true);
-    if (restored && db->IsOpen())
-        return true;
-    VkMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
-                 MB_ICONERROR, QString(), this);
-    return false;
 }
 
 void CVkBackupDlg::OnFileBox()

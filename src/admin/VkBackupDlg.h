@@ -32,7 +32,9 @@ public:
     static QStringList FindBackupFiles(const QString& folder, const QString& dataExtension);
     // The default name of a backup file for that unit, day and year file.
     static QString DefaultBackupName(const QString& unit, const QDate& today, int year, const QString& dataExtension);
-    // The safety copy of a restore (never the name of a backup set).
+    // The name the safety copy of a restore had beside the year file (never the name of a backup
+    // set). A restore no longer needs one (the year changes only by the engine's one write), so
+    // such a file is what an earlier run left.
     static QString SafetyCopyPath(const QString& yearFile);
 
     // The steps of the confirm button.
@@ -77,9 +79,6 @@ private:
     void ListSets(const QString& folder);
     // The path of the set chosen in the list.
     QString SelectedSource() const;
-    // Puts the safety copy back in the year file's place, under the restore's hold; true when
-    // the year is as before the restore (else said so).
-    bool FallBack(const QString& yearFile, const QString& safety, JetFileHold& hold);
     // The last word of a restore that left the year as it was.
     static QString YearUnchanged();
 

@@ -5,10 +5,12 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetDb.h"
+#include "platform/db/JetFileCopy.h"
 #include "platform/db/JetFileHold.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -20,23 +22,6 @@ std::filesystem::path FsPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-bool RenameOver(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(FsPath(from), FsPath(to), error);
-    return !error;
-}
-
-// Keeps the current content of `target` under `aside`: a second name for the same file
-// where the file system has them, else a complete copy.
-bool KeepAside(const QString& target, const QString& aside)
-{
-    QFile::remove(aside);
-    std::error_code error;
-    std::filesystem::create_hard_link(FsPath(target), FsPath(aside), error);
-    return !error || CopyFileComplete(target, aside);
-}
-
 // Why no file can be made under `path`: a folder or another non-file holds the name; "" when
 // nothing does.
 QString NameTaken(const QString& path)
@@ -45,12 +30,6 @@ QString NameTaken(const QString& path)
     if (info.isSymLink() || !info.exists() || info.isFile())
         return QString();
     return info.isDir() ? QStringLiteral("这个名字被一个文件夹占用") : QStringLiteral("这个名字被一个不是普通文件的对象占用");
-}
-
-// The name the file being replaced keeps beside the target until the new one opens.
-QString AsideName(const QString& target)
-{
-    return target + QStringLiteral("_vkPrevious");
 }
 
 } // namespace
@@ -68,42 +47,49 @@ bool CopyFileComplete(const QString& from, const QString& to, QString* failure)
     return CopyFileWhole(from, to, failure);
 }
 
-bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
-                         const std::function<bool()>& opens)
+bool CopyDatabaseComplete(const QString& from, const QString& to, QString* failure)
 {
-    const QString aside = AsideName(target);
-    const bool existed = QFileInfo::exists(target);
-    // Never over a file another process may still use; and the new file stays this
-    // process's alone until it is known to open, so nobody starts on it and then loses it
-    // when the old one has to come back.
-    JetFileHold newFile;
-    if ((existed && (!hold.IsHeld() || !JetFileHold::IsHeldHere(target)))
-        || newFile.Acquire(replacement, 0) != JetFileHold::Held) {
+    try {
+        JetCopyDatabaseFile(from, to);
+        return true;
+    } catch (const JetError& error) {
+        if (failure)
+            *failure = error.kind() == JetErrorClass::Locked
+                           ? BusyFileMessage(from)
+                           : FileFailureLines(error.file().isEmpty() ? to : error.file(), DatabaseErrorReason(error));
+        return false;
+    }
+}
+
+QString PutContentInPlace(const QString& replacement, const QString& target, JetFileHold& hold,
+                          const std::function<QString()>& remake)
+{
+    const auto gone = qScopeGuard([&replacement] {
+        QFile::remove(replacement + QStringLiteral("-journal"));
         QFile::remove(replacement);
-        return false;
+    });
+    // A new content that would not open never goes in.
+    {
+        JetDb check;
+        if (QString why; !TryOpen(check, replacement, &why))
+            return FileFailureLines(replacement, why);
+        check.Close();
     }
-    if (existed && !KeepAside(target, aside)) {
-        QFile::remove(aside);
-        QFile::remove(replacement);
-        return false;
+    // Another program's commit that came in as the lock passed to the copy is in the file the
+    // content is made from next time; a few such moments in a row are a file too busy to change.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        try {
+            if (hold.PutContent(replacement, bool(remake)))
+                return QString();
+        } catch (const JetError& error) {
+            if (error.kind() == JetErrorClass::Locked)
+                return BusyFileMessage(target);
+            return FileFailureLines(error.file().isEmpty() ? target : error.file(), DatabaseErrorReason(error));
+        }
+        if (const QString failure = remake(); !failure.isEmpty())
+            return failure;
     }
-    if (!RenameOver(replacement, target)) {
-        QFile::remove(replacement);
-        QFile::remove(aside);
-        return false;
-    }
-    bool replaced = opens();
-    if (replaced) {
-        QFile::remove(aside);
-    } else if (existed && RenameOver(aside, target)) {
-        // The old file is back under the name, and still held.
-        opens();
-        return false;
-    }
-    // The caller's hold moves to the file now under the name while the new file is still
-    // held here, so nobody gets in between.
-    hold.Acquire(target, 0);
-    return replaced;
+    return BusyFileMessage(target);
 }
 
 QString NewFileFailure(const QString& path, const JetError& error)
@@ -116,11 +102,6 @@ QString NameTakenFailure(const QString& path)
 {
     const QString taken = NameTaken(path);
     return taken.isEmpty() ? QString() : FileFailureLines(path, taken);
-}
-
-QString ReplacementObstacle(const QString& target)
-{
-    return NameTakenFailure(AsideName(target));
 }
 
 bool TryOpen(JetDb& db, const QString& path, QString* failure)

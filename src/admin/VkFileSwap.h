@@ -8,30 +8,36 @@ class JetError;
 class JetFileHold;
 class QWidget;
 
-// Whole-file writes of the backup, the restore, the compaction and the import. A file is never written
-// in place: the new content goes to a temporary file in the target's folder, which takes
-// the target's name in one rename once it is complete, so the name always holds a whole
-// file, the old one or the new one.
+// Whole-file work of the backup, the restore, the compaction and the import. A year file that
+// a connection of the program may have open is read and written only through the engine: its
+// content is copied out by the engine and a new content copied in by it, under its lock, so
+// the file never moves under another program's connection and no plain handle of this process
+// drops the engine's locks on it. Other files (a backup set, a picture) are copied whole:
+// the copy takes the target's name in one rename once it is complete.
 
 // Copies `from` to `to`, replacing `to` only when the copy is complete (on disk). False when
 // the source cannot be read or the copy cannot be written; `to`, a link included, is then as
 // it was, and `failure` (when given) names the file that failed and why. The copy is a new file of the folder: a link named `to` is replaced, never followed,
-// and neither a file linked to `to` nor `from` is written.
+// and neither a file linked to `to` nor `from` is written. Never for a database file.
 bool CopyFileComplete(const QString& from, const QString& to, QString* failure = nullptr);
+// CopyFileComplete for a database file, copied by the engine (JetCopyDatabaseFile) in one read.
+// A busy file gives the busy message naming it.
+bool CopyDatabaseComplete(const QString& from, const QString& to, QString* failure = nullptr);
 // Removes a symbolic link named `path` (not what it points to), so that a file written there
 // is a new file of the folder. True when no link is there any more.
 bool RemoveLinkAt(const QString& path);
 
-// Puts the complete file `replacement` in place of `target`, a database that the caller has
-// closed and holds alone through `hold` (HoldForReplacement), and asks `opens` whether the new
-// file can be used. When it cannot, the old file goes back in its place and `opens` is asked
-// again. The old content is kept aside until then, so no step leaves `target` without a whole
-// file. Afterwards `hold` holds the file under the name, the new one or the old, so that what
-// the caller does next with it (a fall-back, say) runs before anyone else can open it. True
-// when the replacement is in place and opened; `replacement` is gone either way. The one way
-// compaction, restore and import put a file in place.
-bool ReplaceFileVerified(const QString& replacement, const QString& target, JetFileHold& hold,
-                         const std::function<bool()>& opens);
+// Puts the database `replacement`, complete beside `target` and closed, in place of the content
+// of `target`, a database the caller has closed and holds alone through `hold`
+// (HoldForReplacement): first `replacement` must open, then the engine copies it in under its
+// lock (JetFileHold::PutContent), so `target` keeps its place and every connection of any
+// program stays on it. `remake`, for a content made from `target`, makes `replacement` again
+// when another program committed to `target` in between ("" when it did, else its message);
+// null where the content does not come from `target` (a restore). Empty when the new content is
+// in place; else the message lines, `target` then as it was. `replacement` is gone either way;
+// `hold` still holds `target`. The one way compaction, restore and import change a whole file.
+QString PutContentInPlace(const QString& replacement, const QString& target, JetFileHold& hold,
+                          const std::function<QString()>& remake = nullptr);
 
 // Why a new database file could not be made at `path` (beside the one it is to replace), as the
 // lines naming the file and why: a folder or another non-file holding the name is named as
@@ -41,11 +47,6 @@ QString NewFileFailure(const QString& path, const JetError& error);
 // What holds the name `path` where a file is to be written, a folder or another non-file (never
 // a link, which the writers replace), as the lines naming it and why; empty when nothing does.
 QString NameTakenFailure(const QString& path);
-
-// When a replacement of `target` failed: what stands in the way under the name the old file
-// is kept aside by ("_vkPrevious"), a folder or another non-file, as the lines naming it and
-// why; empty when nothing does.
-QString ReplacementObstacle(const QString& target);
 
 // Holds the database file `path` alone for a whole-file replacement (JetFileHold), waiting for
 // the other operators as for another's lock (the waiting box with 取消, for as long as any such

@@ -489,18 +489,18 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
         return refuseFresh(error);
     }
 
+    // The caller's last word on the complete new database, before anything of the file changes.
+    if (m_confirm && !m_confirm(fresh.path)) {
+        m_bDeclined = true;
+        return false;
+    }
     m_pDatabase->Close();
-    JetDb* database = m_pDatabase;
-    // Gone after the swap either way; afterwards the name may be another run's.
+    // Gone after it went in either way; afterwards the name may be another run's.
     fresh.keep = true;
-    const bool replaced = ReplaceFileVerified(fresh.path, path, hold, [database, path] { return TryOpen(*database, path); });
-    if (!replaced) {
-        if (!m_pDatabase->IsOpen())
-            TryOpen(*m_pDatabase, path);
-        QString text = QStringLiteral("用恢复的数据替换当前数据文件失败！");
-        if (const QString obstacle = ReplacementObstacle(path); !obstacle.isEmpty())
-            text += u'\n' + obstacle;
-        Ask(text, MB_ICONERROR, m_pParent);
+    const QString failure = PutContentInPlace(fresh.path, path, hold);
+    TryOpen(*m_pDatabase, path);
+    if (!failure.isEmpty()) {
+        Ask(QStringLiteral("用恢复的数据替换当前数据文件失败！\n") + failure, MB_ICONERROR, m_pParent);
         return false;
     }
     m_bReplaced = true;

@@ -70,8 +70,11 @@ public:
     // What makes the tables of the new database in a restore: the application's year-file
     // tables unless set (form-template and report exchanges make their own).
     std::function<void(JetDb&)> m_createTables;
+    // Asked with the path of the complete new database of a restore before it goes in; false
+    // ends the restore with the file as it was (WasDeclined).
+    std::function<bool(const QString&)> m_confirm;
     // The caller's hold of the database's file, when the restore is one step of a longer
-    // work on the file alone (the restore dialog's, with its fall-back): the restore runs
+    // work on the file alone (the restore dialog's, with its question): the restore runs
     // under it instead of a hold of its own, and afterwards it holds the file under the name.
     JetFileHold* m_pHold = nullptr;
 

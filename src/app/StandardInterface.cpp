@@ -1219,48 +1219,39 @@ bool CVkApp::ImportStandard(const QString& folder)
     }
     wait.emplace();
 
-    // The swap: the old file is kept beside as the backup, then the new one takes its name
-    // through the held, verified replacement of compaction and restore, so the year file's
-    // name always holds a whole file and nobody opens either file in between.
+    // The swap: the old content is kept beside as the backup, copied out by the engine, then
+    // the new one is copied into the year file by the engine under its lock, so the file keeps
+    // its place under every other program's connection and the backup holds what was replaced.
     yearDb.Close();
-    bool tried = false;
-    QString keepFailure;
-    QString openFailure;  // why the last open of the year file's name failed
-    const auto open = [&] { return TryOpen(yearDb, path, &openFailure); };
-    const bool kept = CopyFileComplete(path, backupPath, &keepFailure);
-    if (!kept || !ReplaceFileVerified(tempPath, path, hold, [&] {
-            tried = true;
-            return open();
-        })) {
-        // Nothing was replaced: neither the new file nor a backup of the unchanged one stays.
-        const QString why = openFailure;
-        QFile::remove(tempPath);
-        if (kept)
-            QFile::remove(backupPath);
-        if (!yearDb.IsOpen())
-            open();
-        // Without a year open the window must not go on naming one.
-        QString notReopened;
-        if (!yearDb.IsOpen()) {
-            notReopened = QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
-            if (m_pMainFrame)
-                m_pMainFrame->OnUpdateFrameTitle(true);
-        }
-        if (!kept)
-            return refuse(QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
-                              .arg(QDir::toNativeSeparators(backupPath))
-                          + u'\n' + keepFailure + notReopened);
-        // A folder under the name the old file is kept aside by stops the swap before it began.
-        if (const QString obstacle = ReplacementObstacle(path); !obstacle.isEmpty())
-            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件：\n") + obstacle
-                          + QStringLiteral("\n未导入，当前数据文件未做任何改动！") + notReopened);
-        if (!tried)
-            return refuse(QStringLiteral("不能用导入的数据替换当前数据文件，未导入，当前数据文件未做任何改动！") + notReopened);
-        return refuse(QStringLiteral("导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n")
-                          .arg(QDir::toNativeSeparators(path))
-                      + (why.isEmpty() ? QString() : why + u'\n') + QStringLiteral("当前数据文件未做任何改动。")
-                      + notReopened);
+    QString failure;
+    if (QString keepFailure; !CopyDatabaseComplete(path, backupPath, &keepFailure)) {
+        failure = QStringLiteral("不能保存当前数据文件的备份：\n%1\n未导入，当前数据文件未做任何改动！")
+                      .arg(QDir::toNativeSeparators(backupPath))
+                  + u'\n' + keepFailure;
+    } else if (const QString putFailure = PutContentInPlace(tempPath, path, hold,
+                                                            [&] {
+                                                                QString again;
+                                                                return CopyDatabaseComplete(path, backupPath, &again)
+                                                                           ? QString()
+                                                                           : again;
+                                                            });
+               !putFailure.isEmpty()) {
+        QFile::remove(backupPath);
+        failure = QStringLiteral("不能用导入的数据替换当前数据文件：\n") + putFailure
+                  + QStringLiteral("\n未导入，当前数据文件未做任何改动！");
     }
+    QFile::remove(tempPath);
+    QString openFailure;
+    if (!TryOpen(yearDb, path, &openFailure) && m_pMainFrame)
+        m_pMainFrame->OnUpdateFrameTitle(true);
+    // Without a year open the window must not go on naming one.
+    const QString notReopened =
+        yearDb.IsOpen() ? QString() : QStringLiteral("\n但它未能重新打开：%1\n请重新登录。").arg(openFailure);
+    if (!failure.isEmpty())
+        return refuse(failure + notReopened);
+    if (!yearDb.IsOpen())
+        return refuse(QStringLiteral("标准接口数据已导入。\n原数据文件已保存为：\n%1").arg(QDir::toNativeSeparators(backupPath))
+                      + notReopened);
     // The operator goes on in the rebuilt file: its unit name and the operator's rights
     // are read from it again.
     m_yearFile.GetUnitName(true);

@@ -1,5 +1,7 @@
 #include "platform/FileWrite.h"
 
+#include "platform/db/JetFileHold.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -272,6 +274,12 @@ bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return refuse(S_ISDIR(status.st_mode) ? SystemReason(EISDIR) : QStringLiteral("不是普通文件"));
+    }
+    // A database file a connection of the program has open is read by the engine only: the close
+    // of a plain handle on it would drop the engine's locks (this descriptor's close waits).
+    if (JetFileInUseHere(std::uint64_t(status.st_dev), std::uint64_t(status.st_ino))) {
+        JetCloseDescriptor(fd);
+        return refuse(QStringLiteral("这是本程序正在使用的数据文件"));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -2,6 +2,10 @@
 
 #include "AdminTestSupport.h"
 
+#include "admin/VkBackupDlg.h"
+
+#include <QLineEdit>
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cstring>
@@ -102,6 +106,36 @@ protected:
     static QByteArray hashOf(const QString& file)
     {
         return QCryptographicHash::hash(readAll(file), QCryptographicHash::Sha256);
+    }
+
+    // 数据恢复 as the operator runs it: 浏览 to `folder`, whose first set is chosen, then 恢复数据.
+    static void RestoreFrom(const QString& folder)
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            VkModalScript browse;
+            browse.then([&](CVkDlg& f) {
+                f.GetDlgItemAs<QLineEdit>(1013)->setText(folder);
+                f.SendCommand(IDOK);
+            });
+            d.SendCommand(3);
+            d.SendCommand(IDOK);
+        });
+        CVkBackupDlg dialog(1);
+        dialog.DoModal();
+    }
+    // 数据备份 up to the set written (卸出数据); true when it was.
+    static bool Unload()
+    {
+        bool written = false;
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            d.SendCommand(IDOK);
+            written = static_cast<CVkBackupDlg&>(d).m_nStep == 1;
+        });
+        CVkBackupDlg dialog(0);
+        dialog.DoModal();
+        return written;
     }
 
     QString path;

@@ -88,22 +88,7 @@ protected:
         window.show();
     }
 
-    // 数据恢复 of the set in the media folder.
-    void restore()
-    {
-        VkModalScript script;
-        script.then([&](CVkDlg& d) {
-            VkModalScript folder;
-            folder.then([&](CVkDlg& f) {
-                f.GetDlgItemAs<QLineEdit>(1013)->setText(media);
-                f.SendCommand(IDOK);
-            });
-            d.SendCommand(3);
-            d.SendCommand(IDOK);
-        });
-        CVkBackupDlg dialog(1);
-        dialog.DoModal();
-    }
+    void restore() { RestoreFrom(media); }
     // 整理当前年度数据文件 as the menu runs it: named by its menu text, an engine's busy error
     // told where the command began.
     void compact()
@@ -111,19 +96,7 @@ protected:
         const BusyWorkScope work(u"整理当前年度数据文件"_s);
         RunRetryingBusyFile([] { CompactDataFile([](int) { ADD_FAILURE() << "the program was to end"; }); });
     }
-    // 数据备份 up to the set written (卸出数据); true when it was.
-    bool unload()
-    {
-        bool written = false;
-        VkModalScript script;
-        script.then([&](CVkDlg& d) {
-            d.SendCommand(IDOK);
-            written = static_cast<CVkBackupDlg&>(d).m_nStep == 1;
-        });
-        CVkBackupDlg dialog(0);
-        dialog.DoModal();
-        return written;
-    }
+    bool unload() { return Unload(); }
 
     // Runs `command` while another operator's program holds the year as `hold` says, the busy
     // message answered 取消 as `watch` notes it; he lets go once the command is over.
@@ -217,8 +190,7 @@ TEST_F(ReplacementWaitTest, CancelInTheWaitingBoxEndsTheWaitAtOnce)
 
 // Another program has begun a write through the engine alone when the compaction or the
 // restore starts: they wait for it, and the row it commits meanwhile stays in the year, through
-// the compaction and through the restore's fall-back (the identification-code question
-// answered 否). Had either gone on, his commit would have gone into the file put aside.
+// the compaction and through the restore answered 否 at the identification-code question.
 TEST_F(ReplacementWaitTest, AnotherProgramsWriteOpenAtTheStartIsKept)
 {
     const BusyWaitTimings timings(60000, 150, &yearDb());
@@ -227,7 +199,7 @@ TEST_F(ReplacementWaitTest, AnotherProgramsWriteOpenAtTheStartIsKept)
         yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(?,?)"_s, {std::int64_t(1000 + i), QString(150, u'空')},
                          dbFailOnError);
     yearDb().Execute(u"DELETE FROM BAKT WHERE N>=1000"_s, dbFailOnError);
-    // A set of another account set: the restore asks, and 否 puts the year back.
+    // A set of another account set: the restore asks, and 否 leaves the year as it was.
     yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
     app.GetYearFile().GetAccountSetNo(true);
     const struct {

@@ -634,31 +634,8 @@ TEST_F(VkBackupDlgTest, UnloadAndCopyOnAFullDiskSayWhy)
     }
 }
 
-// A swap that cannot put the restored file in place says so: nothing was deleted, and the
-// live file stays as it was.
-TEST_F(VkBackupDlgTest, ARestoreWhoseSwapFailsSaysSoAndKeepsTheLiveFile)
-{
-    const QString set = media + u"/swap_rwd.bak"_s;
-    {
-        CVkMDBBak bak(&yearDb());
-        ASSERT_TRUE(bak.Backup(set));
-    }
-    yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
-    const QStringList before = dump(yearDb());
-    // The old file cannot be kept aside under its second name: a folder holds that name.
-    ASSERT_TRUE(QDir().mkpath(path + u"_vkPrevious/x"_s));
-
-    PromptScript prompts;
-    restoreNotTaken();
-    EXPECT_EQ(prompts.messages(), (QStringList{u"用恢复的数据替换当前数据文件失败！\n文件："_s + path
-                                                   + u"_vkPrevious\n原因：这个名字被一个文件夹占用"_s,
-                                               u"数据恢复失败！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s}));
-    ASSERT_TRUE(yearDb().IsOpen());
-    EXPECT_EQ(dump(yearDb()), before);
-}
-
-// The year's disk failing (EIO) under the restore: its safety copy cannot read the year, and
-// the operator is told so in his words, naming the file; nothing is restored or left behind.
+// The year's disk failing (EIO) under the restore: the year cannot be read, and the operator is
+// told so in his words, naming the file; nothing is restored or left behind.
 TEST_F(VkBackupDlgTest, ARestoreOnAFailingDiskTellsTheDiskErrorInChinese)
 {
     {
@@ -667,21 +644,21 @@ TEST_F(VkBackupDlgTest, ARestoreOnAFailingDiskTellsTheDiskErrorInChinese)
     }
     yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
     const QStringList before = dump(yearDb());
-    const QString safety = CVkBackupDlg::SafetyCopyPath(path);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QStringList files = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     PromptScript prompts;
     {
         FailingDisk failing(QFileInfo(path).absolutePath());
         restoreNotTaken();
     }
     ASSERT_FALSE(prompts.messages().isEmpty());
-    EXPECT_EQ(prompts.messages()[0], u"复制当前数据文件：\n"_s + path + u"\n\t成\n"_s + safety
-                                         + u"\n时出错，请退出查看该文件！\n文件："_s + path
-                                         + u"\n原因：磁盘读写出错\n当前年度数据文件没有改变，仍是恢复前的数据。"_s);
+    EXPECT_EQ(prompts.messages().constLast(), u"数据恢复失败！\n文件："_s + path + u"\n原因：磁盘读写出错，无法读写数据文件“"_s
+                                                  + path + u"”！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s);
     for (const QString& message : prompts.messages()) {
         EXPECT_FALSE(message.contains(u"error"_s, Qt::CaseInsensitive)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(safety));
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), before);
 }
@@ -738,10 +715,11 @@ TEST_F(VkBackupDlgTest, RetryAfterTheOtherOperatorLeftRestores)
     EXPECT_EQ(dump(yearDb()), backedUp);
 }
 
-// The safety copy is a new file of its own whatever holds its name: a link to the chosen set,
-// or a second name of it, would otherwise stand in for it, and declining the set's other
-// identification code would put the set in the year's place.
-TEST_F(VkBackupDlgTest, TheSafetyCopyIsAFileOfItsOwnWhateverHoldsItsName)
+// A restore answered 否 at the identification-code question changes nothing: the set was
+// loaded beside the year and asked about before the year changed, so the year, the chosen set
+// and the folder are as they were, whatever an earlier run left under the old safety copy's
+// name (a link to the set, a second name of it).
+TEST_F(VkBackupDlgTest, ARestoreAnsweredNoChangesNothingAndLeavesNothing)
 {
     const QString set = media + u"/other_rwd.bak"_s;
     {
@@ -754,13 +732,15 @@ TEST_F(VkBackupDlgTest, TheSafetyCopyIsAFileOfItsOwnWhateverHoldsItsName)
     app.GetYearFile().GetAccountSetNo(true);
     const QStringList current = dump(yearDb());
     const QString safety = CVkBackupDlg::SafetyCopyPath(path);
-    for (const bool symbolic : {true, false}) {
-        SCOPED_TRACE(symbolic ? "a link to the set" : "a second name of the set");
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const int left : {0, 1, 2}) {
+        SCOPED_TRACE(left == 0 ? "nothing" : left == 1 ? "a link to the set" : "a second name of the set");
         QFile::remove(safety);
-        if (symbolic)
+        if (left == 1)
             ASSERT_TRUE(QFile::link(set, safety));
-        else
+        else if (left == 2)
             ASSERT_EQ(::link(QFile::encodeName(set).constData(), QFile::encodeName(safety).constData()), 0);
+        const QStringList files = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         PromptScript prompts;
         prompts.answer(IDNO);
         restoreNotTaken();
@@ -770,8 +750,7 @@ TEST_F(VkBackupDlgTest, TheSafetyCopyIsAFileOfItsOwnWhateverHoldsItsName)
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), current);
         EXPECT_TRUE(readAll(set) == setBytes);
-        EXPECT_FALSE(QFileInfo(safety).isSymLink());
-        EXPECT_EQ(dumpFile(safety), current);
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
     }
 }
 
@@ -839,10 +818,9 @@ TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
     }
 }
 
-// The fall-back runs while the operator answers the identification-code question; another
-// operator's program that tries the file meanwhile gets in only when the original content is
-// back under the name, so its row stays.
-TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheFallBackLosesNothing)
+// Another operator's program that tries the file while the operator answers the
+// identification-code question gets in once the restore has let the file go, and its row stays.
+TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheQuestionLosesNothing)
 {
     {
         CVkMDBBak bak(&yearDb());
@@ -856,8 +834,8 @@ TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheFallBackLosesNothin
     std::optional<other_process::Child> other;
     PromptScript prompts;
     prompts.answer(IDNO, [&] {
-        // The restored file is in place now; the other program starts on it and is given
-        // time to get in, should it be let in.
+        // The set is loaded beside the year; the other program starts on the year and is
+        // given time to get in, should it be let in.
         other.emplace(path, "write", kChild);
         ASSERT_TRUE(other->ready());
         QThread::msleep(500);

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "support/OtherOperatorLock.h"
+#include "support/CommittingWriter.h"
 #include "support/OtherProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
@@ -16,12 +17,15 @@
 #include "ui/VkDlg.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -1029,14 +1033,14 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
     }
 }
 
-// The swap itself fails: the backup cannot be kept, the rebuilt file does not open in the
-// year file's place, or then the old one does not open again at the first try. The year file
-// stays whole under its name, open, and nothing is left beside it.
+// The swap itself fails: the backup cannot be written, or the year cannot be read for it. The
+// year file stays as it was under its name, open, and nothing is left beside it.
 TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderItsName)
 {
     ASSERT_TRUE(app.ExportStandard(exchange));
     year().Execute(u"Update SYSTAB Set NA='导出后改过'"_s, dbFailOnError);
-    const QString refusedSwap = u"导入未完成：新建的数据文件不能打开，未取代当前数据文件“%1”。\n"_s.arg(QFileInfo(path).absoluteFilePath());
+    const QString notKept = u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！\n文件："_s.arg(
+        QFileInfo(path).absoluteFilePath());
     const struct {
         const char* what;
         int refusedOpens;
@@ -1047,10 +1051,8 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
         {"the backup cannot be written", 0, true,
          u"不能保存当前数据文件的备份：\n%1_vkBackup\n未导入，当前数据文件未做任何改动！\n文件：%1_vkBackup\n原因：这是一个文件夹"_s.arg(
              QFileInfo(path).absoluteFilePath())},
-        // The year file's name holds the old file again, open as before: the message names
-        // the file and why, never a failed creation.
-        {"the new file does not open", 1, false, refusedSwap},
-        {"neither file opens at first", 2, false, refusedSwap},
+        // The engine cannot open the year to copy it: nothing goes in without the backup.
+        {"the year cannot be read for its backup", 1, false, notKept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1072,7 +1074,6 @@ TEST_F(StandardInterfaceTest, AnImportWhoseSwapFailsLeavesTheYearFileWholeUnderI
         ASSERT_EQ(prompts.messages().size(), 2);
         if (c.refusedOpens > 0) {
             EXPECT_TRUE(prompts.messages()[1].startsWith(c.message)) << prompts.messages()[1].toStdString();
-            EXPECT_TRUE(prompts.messages()[1].endsWith(u"当前数据文件未做任何改动。"_s)) << prompts.messages()[1].toStdString();
         } else {
             EXPECT_EQ(prompts.messages()[1], c.message);
         }
@@ -1134,8 +1135,8 @@ TEST_F(StandardInterfaceTest, AnImportThatCannotOpenTheYearAgainLeavesNoYearInTh
     EXPECT_TRUE(bytes(path) == before);
 }
 
-// A folder under a name the import makes beside the year file (the new file, the old one kept
-// aside for the swap) is named with why, and the year file stays as it was.
+// A folder under the name the import builds the new year under is named with why, and the year
+// file stays as it was.
 TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
 {
     ASSERT_TRUE(app.ExportStandard(exchange));
@@ -1146,9 +1147,6 @@ TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
     } cases[] = {
         {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1_vkImport\n原因：这个名字被一个文件夹占用\n"
                       u"没有导入任何数据，当前数据文件未做任何改动。"_s.arg(absolute)},
-        {"_vkPrevious",
-         u"不能用导入的数据替换当前数据文件：\n文件：%1_vkPrevious\n原因：这个名字被一个文件夹占用\n未导入，当前数据文件未做任何改动！"_s.arg(
-             absolute)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
@@ -1187,15 +1185,16 @@ TEST_F(StandardInterfaceTest, ABackupNamedByALinkIsANewFileOfTheFolder)
         }
         ASSERT_TRUE(QFile::link(outside, backup));
         year().Execute(u"Update SYSTAB Set NA='导入前'"_s, dbFailOnError);
-        year().Close();
-        const QByteArray before = bytes(path);
-        year().Open(path);
         PromptScript prompts;
         prompts.answer(IDYES);
         ASSERT_TRUE(app.ImportStandard(exchange)) << prompts.messages().join(u'|').toStdString();
         EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s);
         EXPECT_FALSE(QFileInfo(backup).isSymLink());
-        EXPECT_TRUE(bytes(backup) == before);
+        // The engine's copy of the year as it was.
+        JetDb kept;
+        kept.Open(backup, true);
+        EXPECT_EQ(kept.OpenRecordset(u"Select NA From SYSTAB"_s).getText(0), u"导入前"_s);
+        kept.Close();
         EXPECT_EQ(QFileInfo::exists(outside), !dangling);
         if (!dangling) {
             EXPECT_EQ(bytes(outside), QByteArray("not the year's"));
@@ -1269,6 +1268,83 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
     prompts.answer(IDYES);
     ASSERT_TRUE(app.ImportStandard(exchange));
     EXPECT_EQ(calendar(), defaultCalendar);
+}
+
+TEST(StandardInterfaceWriterChild, DISABLED_Run)
+{
+    const QString path = other_process::ChildPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by StandardInterfaceTest";
+    committing_writer::RunChild(path, other_process::ChildMode());
+}
+
+// Another program commits into the year 20 times a second, through one connection held open
+// and through a new connection for each row, while the import puts the new year in: the year
+// file keeps its place, so every commit acknowledged to it is in the year afterwards or, made
+// before the import, in the backup the last message names; its held connection goes on
+// writing without a read-only or I/O error.
+TEST_F(StandardInterfaceTest, AnotherProgramsCommitsAreInTheYearOrInTheImportsBackup)
+{
+    // His commits are short; the import waits for them as for any operator's.
+    JetDb::SetDefaultBusyTimeout(10000);
+    ASSERT_TRUE(app.ExportStandard(exchange));
+    const QString backup = QFileInfo(path).absoluteFilePath() + u"_vkBackup"_s;
+    // His rows in a file, read between his commits.
+    const auto writerRows = [](JetDb& db) {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            try {
+                QSet<int> found;
+                for (JetRecordset rs =
+                         db.OpenRecordset(u"Select CsN From SysCsTab Where Cs=%1"_s.arg(committing_writer::kMark));
+                     !rs.isEOF(); rs.moveNext())
+                    found.insert(int(rs.getLong(0)));
+                return found;
+            } catch (const JetError& error) {
+                if (error.kind() != JetErrorClass::Locked || clock.elapsed() > 60000)
+                    throw;
+            }
+        }
+    };
+    const auto waitForRows = [&](const QSet<int>& before, int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if ((writerRows(year()) - before).size() >= count)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    };
+    for (const char* mode : {"held", "new"}) {
+        SCOPED_TRACE(mode);
+        year().Execute(u"Delete From SysCsTab Where Cs=%1"_s.arg(committing_writer::kMark), dbFailOnError);
+        other_process::Child writer(path, mode, "StandardInterfaceWriterChild.DISABLED_Run");
+        ASSERT_TRUE(writer.ready());
+        ASSERT_TRUE(waitForRows({}, 5));
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        EXPECT_TRUE(app.ImportStandard(exchange));
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages().constLast(), u"标准接口数据已导入。\n原数据文件已保存为：\n"_s + backup);
+        ASSERT_TRUE(year().IsOpen());
+        EXPECT_TRUE(waitForRows(writerRows(year()), 5)) << "the writer's rows stopped coming";
+
+        const committing_writer::Answers answers = committing_writer::Read(writer.quit());
+        EXPECT_TRUE(answers.refused.isEmpty()) << answers.refused.join(u", "_s).toStdString();
+        ASSERT_GE(answers.committed.size(), 10);
+        const QSet<int> present = writerRows(year());
+        ASSERT_FALSE(present.isEmpty());
+        const int firstAfter = *std::min_element(present.begin(), present.end());
+        JetDb replaced;
+        replaced.Open(backup, true);
+        const QSet<int> kept = writerRows(replaced);
+        for (int row : committing_writer::Missing(answers, present)) {
+            EXPECT_TRUE(kept.contains(row)) << "commit " << row << " is neither in the year nor in the backup";
+            EXPECT_LT(row, firstAfter) << "a commit made after the import is missing";
+        }
+    }
 }
 
 } // namespace

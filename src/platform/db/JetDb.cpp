@@ -274,6 +274,11 @@ void guardEngineOpens()
 
 } // namespace
 
+JetError JetConnectionError(sqlite3* db, int rc)
+{
+    return engineError(db, rc, QString(), QByteArray(), false);
+}
+
 // ---- the connection ------------------------------------------------------------------
 
 struct JetDb::Impl : jetsql::SchemaSource {

@@ -28,6 +28,10 @@ enum JetFieldType : int {
     dbDouble = 7, dbDate = 8, dbText = 10, dbLongBinary = 11, dbMemo = 12,
 };
 
+// The engine's error `rc` on a connection of the layer's own making (a copy through the engine,
+// say), classified and with the system's error as the layer raises every other.
+JetError JetConnectionError(sqlite3* db, int rc);
+
 // Table attributes reported by the table list.
 enum JetTableAttribute : long {
     dbSystemObject = long(0x80000002),

@@ -2,6 +2,7 @@
 
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
+#include "platform/db/JetFileCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
+#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +34,7 @@ struct Entry {
     dev_t dev = 0;
     ino_t ino = 0;
     int fd = -1;
+    QString path;  // absolute, as opened
     bool locking = true;  // false where the file system has no such locks: nothing to tell
     int shares = 0;
     int holds = 0;
@@ -43,6 +48,10 @@ struct Entry {
 std::mutex g_mutex;
 std::vector<Entry> g_entries;
 std::uint64_t g_nextId = 1;
+// Descriptors done with but still open: closing one would drop the engine's locks on the file
+// while a connection of the process still has it open (every lock a process holds on a file
+// goes with the close of any of its descriptors on it).
+std::vector<int> g_parked;
 
 enum class LockAnswer { Done, Conflict, Unsupported };
 
@@ -56,6 +65,51 @@ LockAnswer setLock(int fd, short type, off_t byte)
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return LockAnswer::Done;
     return errno == EAGAIN || errno == EACCES ? LockAnswer::Conflict : LockAnswer::Unsupported;
+}
+
+// Whether a descriptor of this process other than `fd` and the parked ones is open on the file.
+bool otherDescriptorsOn(dev_t dev, ino_t ino, int fd)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return true;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const int other = std::atoi(entry->d_name);
+        if (other == fd || other == ::dirfd(dir) || std::ranges::find(g_parked, other) != g_parked.end())
+            continue;
+        struct stat st = {};
+        if (::fstat(other, &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Closes the parked descriptors of files no other descriptor of the process is open on.
+void closeParked()
+{
+    std::erase_if(g_parked, [](int fd) {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && otherDescriptorsOn(st.st_dev, st.st_ino, fd))
+            return false;
+        ::close(fd);
+        return true;
+    });
+}
+
+// Done with a descriptor of ours on a database file: its own locks go at once, and the
+// descriptor itself once no connection of the engine's can be on the file.
+void closeDescriptor(int fd)
+{
+    setLock(fd, F_UNLCK, kUsersByte);
+    setLock(fd, F_UNLCK, kReplaceByte);
+    g_parked.push_back(fd);
+    closeParked();
 }
 
 Entry* findEntry(dev_t dev, ino_t ino)
@@ -93,17 +147,18 @@ OpenAnswer openLocked(const QString& path, short type, Entry& out)
         return OpenAnswer::Missing;
     const LockAnswer answer = setLock(fd, type, kUsersByte);
     if (answer == LockAnswer::Conflict) {
-        ::close(fd);
+        closeDescriptor(fd);
         return OpenAnswer::Conflict;
     }
     struct stat byFd = {};
     struct stat byPath = {};
     if (::fstat(fd, &byFd) != 0 || !statPath(path, byPath) || byFd.st_dev != byPath.st_dev
         || byFd.st_ino != byPath.st_ino) {
-        ::close(fd);
+        closeDescriptor(fd);
         return OpenAnswer::Replaced;
     }
     out.fd = fd;
+    out.path = QFileInfo(path).absoluteFilePath();
     out.dev = byFd.st_dev;
     out.ino = byFd.st_ino;
     out.locking = answer == LockAnswer::Done;
@@ -162,7 +217,7 @@ void releaseEntry(std::uint64_t id, bool hold)
     if (e->holds <= 0)
         dropWriteLock(*e);
     if (e->shares <= 0 && e->holds <= 0) {
-        ::close(e->fd);
+        closeDescriptor(e->fd);
         std::erase_if(g_entries, [id](const Entry& x) { return x.id == id; });
         return;
     }
@@ -266,7 +321,7 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
             if (answer == OpenAnswer::Replaced)
                 continue;
             if (fresh.locking && setLock(fresh.fd, F_WRLCK, kReplaceByte) == LockAnswer::Conflict) {
-                ::close(fresh.fd);
+                closeDescriptor(fresh.fd);
                 return OtherReplacing;
             }
             fresh.id = g_nextId++;
@@ -315,4 +370,66 @@ bool JetFileHold::IsHeldHere(const QString& path)
         return false;
     const Entry* e = findEntry(st.st_dev, st.st_ino);
     return e && e->holds > 0;
+}
+
+bool JetFileHold::PutContent(const QString& source, bool keepCommits)
+{
+    sqlite3* dest = nullptr;
+    QString path;
+    {
+        std::lock_guard lock(g_mutex);
+        const Entry* e = findEntry(m_key);
+        if (!e)
+            throw JetError(JetErrorClass::IO, QStringLiteral("The database is not held."));
+        dest = e->writeLock;
+        path = e->path;
+    }
+    // Without the engine's write lock (a damaged file, or a writer that came in after an
+    // earlier copy) a commit since the content was made cannot be told: the lock is taken now,
+    // and a content made from the file is made again under it.
+    const bool locked = dest && !sqlite3_get_autocommit(dest);
+    bool ownConnection = false;
+    if (!dest) {
+        if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &dest,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, "unix");
+            rc != SQLITE_OK) {
+            JetError error = JetConnectionError(dest, rc);
+            sqlite3_close_v2(dest);
+            throw error;
+        }
+        ownConnection = true;
+    }
+    const auto holdAgain = qScopeGuard([dest, ownConnection] {
+        if (ownConnection) {
+            sqlite3_close_v2(dest);
+            return;
+        }
+        sqlite3_busy_timeout(dest, JetDefaultBusyTimeout());
+        sqlite3_exec(dest, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(dest, 0);
+    });
+    if (keepCommits && !locked)
+        return false;
+    // The hold's write lock passes to the copy; the version the file had under it tells whether
+    // a writer got in between.
+    sqlite3_exec(dest, "ROLLBACK", nullptr, nullptr, nullptr);
+    const unsigned since = JetDataVersion(dest);
+    return JetCopyContentInto(dest, source, keepCommits ? &since : nullptr);
+}
+
+bool JetFileInUseHere(std::uint64_t device, std::uint64_t inode)
+{
+    std::lock_guard lock(g_mutex);
+    if (findEntry(dev_t(device), ino_t(inode)))
+        return true;
+    return std::ranges::any_of(g_parked, [device, inode](int fd) {
+        struct stat st = {};
+        return ::fstat(fd, &st) == 0 && std::uint64_t(st.st_dev) == device && std::uint64_t(st.st_ino) == inode;
+    });
+}
+
+void JetCloseDescriptor(int fd)
+{
+    std::lock_guard lock(g_mutex);
+    closeDescriptor(fd);
 }

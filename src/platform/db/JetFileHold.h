@@ -51,6 +51,23 @@ public:
     // Whether this process holds the file now at `path` alone (through any JetFileHold).
     static bool IsHeldHere(const QString& path);
 
+    // Puts the content of the database file `source` (complete and checked) in place of the held
+    // file's content through the engine, in one write of its own on the file (JetCopyContentInto):
+    // the file stays where it is, so every connection of any program stays on it. With
+    // `keepCommits`, a content made from the held file: should another program commit in the
+    // moment the hold's write lock passes to the copy, nothing is put and the answer is false
+    // (the caller makes its content again). The hold goes on afterwards. Raises JetError.
+    bool PutContent(const QString& source, bool keepCommits);
+
 private:
     std::uint64_t m_key = 0;
 };
+
+// Whether a connection of this process may have the file (its device and inode numbers) open:
+// one the layer shares or holds, or one whose descriptor is kept open for the engine's locks.
+// Such a file is read through the engine only (JetFileCopy.h).
+bool JetFileInUseHere(std::uint64_t device, std::uint64_t inode);
+// Closes a plain descriptor of this process once no connection of the engine's can be on its
+// file: closing any descriptor of a file drops every lock the process holds on it, the
+// engine's among them. Until then it stays open, holding no lock of its own.
+void JetCloseDescriptor(int fd);
