@@ -4,6 +4,7 @@
 #include "admin/VkLogDb.h"
 #include "data/AppServices.h"
 #include "data/TableCopy.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetFileHold.h"
@@ -103,7 +104,7 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
     if (ok && db.IsOpen())
         db.Close();
     outcome.sizeBefore = FileSizeOf(path);
-    const QString copy = path + QStringLiteral("_vkCopy");
+    const QString copy = SideFileName(path, QStringLiteral("_vkCopy"));
     // Held alone, a copy (or its journal) beside the file can only be what a killed run left:
     // it goes first, so this run works. Only one that cannot be removed stands in the way.
     if (ok)

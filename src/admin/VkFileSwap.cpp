@@ -8,6 +8,7 @@
 #include "platform/db/JetFileCopy.h"
 #include "platform/db/JetFileHold.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -160,7 +161,17 @@ void RemoveLeftovers(const QString& path, const QString& suffix)
 {
     if (!JetFileHold::IsHeldHere(path))
         return;
-    const QString temporary = path + suffix;
-    QFile::remove(temporary + QStringLiteral("-journal"));
-    QFile::remove(temporary);
+    // Held alone, this run's name, the fixed name earlier versions used and an ended run's name
+    // can only be what a killed run left.
+    for (const QString& temporary : {SideFileName(path, suffix), path + suffix}) {
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        QFile::remove(temporary);
+    }
+    const QFileInfo year(path);
+    LeftoversOfEndedRuns(year.absolutePath(), year.fileName() + suffix, [](const QString& left) {
+        if (QFileInfo(left).isDir())
+            QDir(left).removeRecursively();
+        else
+            QFile::remove(left);
+    });
 }

@@ -429,7 +429,7 @@ bool CVkMDBBak::ReadSet(CVkArchiveReader& in, int mode)
 bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
 {
     const QString path = m_pDatabase->GetName();
-    m_strTempPath = path + QStringLiteral("_vkRestore");
+    m_strTempPath = SideFileName(path, QStringLiteral("_vkRestore"));
     // The new file could not be made or filled: the database stays as it was.
     auto refuseFresh = [&](const JetError& error) {
         Ask(QStringLiteral("创建当前年度数据文件失败！\n") + NewFileFailure(m_strTempPath, error)

@@ -1114,7 +1114,7 @@ bool CVkApp::ImportStandard(const QString& folder)
     // The new year file is built beside the open one, which stays open and untouched until
     // the operator, told what the new one holds against the open one, lets it take its place.
     const QString path = yearDb.GetName();
-    const QString tempPath = path + QStringLiteral("_vkImport");
+    const QString tempPath = SideFileName(path, QStringLiteral("_vkImport"));
     const QString backupPath = path + QStringLiteral("_vkBackup");
     const QString nothingImported = QStringLiteral("\n没有导入任何数据，当前数据文件未做任何改动。");
     // The box goes, and the normal cursor comes back, while the operator reads the question.

@@ -3,6 +3,7 @@
 #include "admin/Compact.h"
 #include "admin/VkFileSwap.h"
 #include "admin/VkLogDb.h"
+#include "platform/FileWrite.h"
 #include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
 #include "support/SmallDisk.h"
@@ -61,7 +62,7 @@ TEST_F(CompactTest, EveryRowStaysAndTheFileIsReplacedOnlyWhenSmaller)
     EXPECT_EQ(FileSizeOf(path), first.sizeAfter);
     ASSERT_TRUE(yearDb().IsOpen());
     EXPECT_EQ(dump(yearDb()), before);
-    EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
+    EXPECT_FALSE(QFileInfo::exists(SideFileName(path, u"_vkCopy"_s)));
     EXPECT_FALSE(QFileInfo::exists(path + u"_vkPrevious"_s));
 
     // A file without free space: the copy is no smaller and the file stays as it is.
@@ -84,7 +85,7 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         std::function<void()> prepare;
         QString message;  // "%1" is the year file's path
     } cases[] = {
-        {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(path + u"_vkCopy/x"_s)); },
+        {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(SideFileName(path, u"_vkCopy"_s) + u"/x"_s)); },
          u"“%1_vkCopy” 已存在！\n数据文件“%1”没有改变。"_s},
         {"a table the new file does not have",
          [this] {
@@ -107,7 +108,8 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
 
         const CompactOutcome outcome = compactYearFile();
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.message, c.message.contains(u"%1"_s) ? c.message.arg(path) : c.message);
+        // The copy is named with this process's id, so a killed run's copy is told from a running one's.
+        EXPECT_EQ(outcome.message, QString(c.message).replace(u"%1_vkCopy"_s, SideFileName(u"%1"_s, u"_vkCopy"_s)).arg(path));
         EXPECT_FALSE(outcome.replaced);
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), before);
@@ -116,11 +118,11 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         yearDb().Open(path);
         // A copy this run made is gone; one that stood in the way is left to the operator.
         if (QString::fromLatin1(c.name).startsWith(u"a copy"_s)) {
-            EXPECT_TRUE(QFileInfo(path + u"_vkCopy"_s).isDir());
-            ASSERT_TRUE(QDir(path + u"_vkCopy"_s).removeRecursively());
+            EXPECT_TRUE(QFileInfo(SideFileName(path, u"_vkCopy"_s)).isDir());
+            ASSERT_TRUE(QDir(SideFileName(path, u"_vkCopy"_s)).removeRecursively());
             EXPECT_TRUE(compactYearFile().ok);
         }
-        EXPECT_FALSE(QFileInfo::exists(path + u"_vkCopy"_s));
+        EXPECT_FALSE(QFileInfo::exists(SideFileName(path, u"_vkCopy"_s)));
         yearDb().Execute(u"DELETE FROM BAKT"_s, dbFailOnError);
         if (yearDb().TableExists(u"EXTRA"_s))
             yearDb().Execute(u"DROP TABLE EXTRA"_s, dbFailOnError);
@@ -171,13 +173,13 @@ TEST_F(CompactTest, ACompactionOnAFullOrFailingDiskSaysWhyAndKeepsTheFile)
         EXPECT_FALSE(outcome.replaced);
         const std::string told = outcome.message.toStdString();
         EXPECT_TRUE(outcome.message.contains(QString::fromUtf16(c.reason))) << told;
-        EXPECT_TRUE(outcome.message.contains(year + u"_vkCopy"_s)) << told;
+        EXPECT_TRUE(outcome.message.contains(SideFileName(year, u"_vkCopy"_s))) << told;
         EXPECT_TRUE(outcome.message.endsWith(u"数据文件“"_s + year + u"”没有改变。"_s)) << told;
         EXPECT_FALSE(outcome.message.contains(u"损坏"_s)) << told;
         if (yearDb().IsOpen())
             yearDb().Close();
         EXPECT_EQ(hashOf(year), hash);
-        EXPECT_FALSE(QFileInfo::exists(year + u"_vkCopy"_s));
+        EXPECT_FALSE(QFileInfo::exists(SideFileName(year, u"_vkCopy"_s)));
         login(path);
     }
 }
@@ -214,6 +216,7 @@ TEST_F(CompactTest, ACompactionKilledWhileCopyingLeavesNothingInTheNextOnesWay)
     child.start(QCoreApplication::applicationFilePath(),
                 {u"--gtest_filter=CompactChild.DISABLED_StopsWhileWritingItsCopy"_s, u"--gtest_also_run_disabled_tests"_s});
     ASSERT_TRUE(child.waitForStarted());
+    const qint64 childPid = child.processId();
     QElapsedTimer clock;
     clock.start();
     while (!QFile::exists(path + u".ready"_s) && child.state() == QProcess::Running && clock.elapsed() < 30000)
@@ -221,16 +224,18 @@ TEST_F(CompactTest, ACompactionKilledWhileCopyingLeavesNothingInTheNextOnesWay)
     ASSERT_TRUE(QFile::exists(path + u".ready"_s)) << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
-    EXPECT_TRUE(QFile::exists(path + u"_vkCopy"_s));
-    EXPECT_TRUE(QFile::exists(path + u"_vkCopy-journal"_s));
+    // The killed run's copy, named with its process's id.
+    const QString left = path + u"_vkCopy"_s + QString::number(childPid) + u'-';
+    EXPECT_TRUE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(left + u"-journal"_s));
 
     yearDb().Open(path);
     const CompactOutcome outcome = compactYearFile();
     EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_TRUE(outcome.replaced);
     EXPECT_EQ(dump(yearDb()), before);
-    EXPECT_FALSE(QFile::exists(path + u"_vkCopy"_s));
-    EXPECT_FALSE(QFile::exists(path + u"_vkCopy-journal"_s));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_FALSE(QFile::exists(left + u"-journal"_s));
 }
 
 TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)

@@ -4,6 +4,7 @@
 #include "admin/VkFileSwap.h"
 #include "admin/VkMDBBak.h"
 #include "platform/FileNameText.h"
+#include "platform/FileWrite.h"
 #include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
@@ -852,8 +853,10 @@ TEST_F(VkBackupDlgTest, AnotherOperatorTryingTheFileDuringTheQuestionLosesNothin
     expected.sort();
     EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), expected);
     EXPECT_EQ(rows(u"SELECT AN FROM SYSTAB"_s), QStringList{u"tB0002"_s});
-    for (const char* leftover : {"_vkRestore", "_vkPrevious"})
+    for (const char* leftover : {"_vkRestore", "_vkPrevious"}) {
         EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(leftover))) << leftover;
+        EXPECT_FALSE(QFileInfo::exists(SideFileName(path, QLatin1String(leftover)))) << leftover;
+    }
 }
 
 } // namespace

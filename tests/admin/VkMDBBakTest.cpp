@@ -2,6 +2,7 @@
 
 #include "admin/VkMDBBak.h"
 #include "data/AppServices.h"
+#include "platform/FileWrite.h"
 #include "support/SmallDisk.h"
 
 #include <QRegularExpression>
@@ -60,7 +61,7 @@ TEST_F(VkMDBBakTest, ABackupRestoredIntoAFreshFileGivesIdenticalTables)
     ASSERT_TRUE(db.IsOpen());
     EXPECT_EQ(db.GetName(), QFileInfo(target).absoluteFilePath());
     EXPECT_EQ(dump(db), before);
-    EXPECT_FALSE(QFileInfo::exists(target + u"_vkRestore"_s));
+    EXPECT_FALSE(QFileInfo::exists(SideFileName(target, u"_vkRestore"_s)));
     EXPECT_FALSE(QFileInfo::exists(target + u"_vkPrevious"_s));
 }
 
@@ -197,7 +198,7 @@ TEST_F(VkMDBBakTest, ATruncatedOrDamagedSetIsRefusedAndTheLiveFileIsUntouched)
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(dump(yearDb()), rowsBefore);
         EXPECT_EQ(hashOf(path), liveBefore);
-        EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+        EXPECT_FALSE(QFileInfo::exists(SideFileName(path, u"_vkRestore"_s)));
     }
     // An empty file is no backup set in any mode.
     writeAll(folders.path(u"empty.bak"_s), QByteArray());
@@ -235,7 +236,7 @@ TEST_F(VkMDBBakTest, AFailingRowEndsTheRestoreAndKeepsTheLiveFile)
     yearDb().Close();
     EXPECT_EQ(hashOf(path), liveBefore);
     yearDb().Open(path);
-    EXPECT_FALSE(QFileInfo::exists(path + u"_vkRestore"_s));
+    EXPECT_FALSE(QFileInfo::exists(SideFileName(path, u"_vkRestore"_s)));
 }
 
 // A restore that meets a full disk ends the same way whenever the disk fills: while the new
@@ -311,14 +312,14 @@ TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
             const QString told = prompts.messages().constLast();
             EXPECT_TRUE(told.startsWith(QString::fromUtf16(stage.first))) << told.toStdString();
             EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
-            EXPECT_TRUE(told.contains(small + u"_vkRestore"_s)) << told.toStdString();
+            EXPECT_TRUE(told.contains(SideFileName(small, u"_vkRestore"_s))) << told.toStdString();
             EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
             for (const QString& message : prompts.messages())
                 EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
             ASSERT_TRUE(db.IsOpen());
             db.Close();
             EXPECT_EQ(hashOf(small), liveBefore);
-            EXPECT_FALSE(QFileInfo::exists(small + u"_vkRestore"_s));
+            EXPECT_FALSE(QFileInfo::exists(SideFileName(small, u"_vkRestore"_s)));
             login(path);
         }
     }
