@@ -12,6 +12,7 @@
 #include "app/VkDataType.h"
 #include "data/AccountCalendar.h"
 #include "data/TextFile.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "ui/VkDlg.h"
@@ -739,9 +740,9 @@ TEST_F(StandardInterfaceTest, AnImportOnAFullDiskNamesTheFileAndSaysNothingWasIm
             EXPECT_FALSE(imported);
             ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(u'|').toStdString();
             const QString told = prompts.messages()[0];
-            EXPECT_TRUE(told.contains(u"文件："_s + onDisk + u"_vkImport\n原因：磁盘已满"_s)) << told.toStdString();
+            EXPECT_TRUE(told.contains(u"文件："_s + SideFileName(onDisk, u"_vkImport"_s) + u"\n原因：磁盘已满"_s)) << told.toStdString();
             EXPECT_TRUE(told.endsWith(u"没有导入任何数据，当前数据文件未做任何改动。"_s)) << told.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(onDisk + u"_vkImport"_s));
+            EXPECT_FALSE(QFileInfo::exists(SideFileName(onDisk, u"_vkImport"_s)));
             EXPECT_TRUE(year().IsOpen());
         }
         year().Close();
@@ -863,7 +864,7 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
     EXPECT_EQ(first->importedFrom, exchange);
     EXPECT_TRUE(first->importedDescription.startsWith(u"[帐套]\n帐套名称=示范单位\n"_s));
     EXPECT_EQ(second->importedFrom, exchange);
-    EXPECT_FALSE(QFile::exists(path + u"_vkImport"_s));
+    EXPECT_FALSE(QFile::exists(SideFileName(path, u"_vkImport"_s)));
 
     // The replaced file stays beside the new one.
     JetDb backup;
@@ -1028,7 +1029,7 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
         EXPECT_TRUE(bytes(path) == before) << c.what;
         EXPECT_TRUE(year().IsOpen()) << c.what;
         EXPECT_EQ(systab().value(0).section(u'|', 0, 0), u"示范单位"_s) << c.what;
-        EXPECT_FALSE(QFile::exists(path + u"_vkImport"_s)) << c.what;
+        EXPECT_FALSE(QFile::exists(SideFileName(path, u"_vkImport"_s))) << c.what;
         EXPECT_FALSE(QFile::exists(path + u"_vkBackup"_s)) << c.what;
     }
 }
@@ -1145,12 +1146,13 @@ TEST_F(StandardInterfaceTest, AFolderUnderANameTheImportNeedsIsNamed)
         const char* suffix;
         QString told;  // the last message (after the question, when it is asked)
     } cases[] = {
-        {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1_vkImport\n原因：这个名字被一个文件夹占用\n"
-                      u"没有导入任何数据，当前数据文件未做任何改动。"_s.arg(absolute)},
+        {"_vkImport", u"创建当前年度数据文件失败！\n文件：%1\n原因：这个名字被一个文件夹占用\n"
+                      u"没有导入任何数据，当前数据文件未做任何改动。"_s.arg(SideFileName(absolute, u"_vkImport"_s))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
-        const QString folder = absolute + QLatin1String(c.suffix);
+        // The side file is named with this process's id.
+        const QString folder = SideFileName(absolute, QLatin1String(c.suffix));
         ASSERT_TRUE(QDir().mkpath(folder + u"/x"_s));
         year().Close();
         const QByteArray before = bytes(path);

@@ -574,7 +574,7 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
                 EXPECT_TRUE(shown.contains(u"zwtool: message: 没有导入任何数据。"_s)) << shown.toStdString();
                 EXPECT_TRUE(ReadBytes(targets[r]) == year);
                 EXPECT_FALSE(QFile::exists(targets[r] + u"_vkBackup"_s));
-                EXPECT_FALSE(QFile::exists(targets[r] + u"_vkImport"_s));
+                EXPECT_TRUE(QDir(QFileInfo(targets[r]).absolutePath()).entryList({QFileInfo(targets[r]).fileName() + u"_vkImport*"_s}).isEmpty());
                 continue;
             }
             EXPECT_EQ(results[r].exitCode, 0) << shown.toStdString();
@@ -917,7 +917,7 @@ TEST_F(StandardFolderTest, TheWindowsQuestionNamesTheCountsAndKeepsTheYearByDefa
         db().Close();
         EXPECT_TRUE(ReadBytes(target) == before);
         EXPECT_FALSE(QFile::exists(target + u"_vkBackup"_s));
-        EXPECT_FALSE(QFile::exists(target + u"_vkImport"_s));
+        EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList({QFileInfo(target).fileName() + u"_vkImport*"_s}).isEmpty());
     }
 }
 
