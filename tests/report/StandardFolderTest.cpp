@@ -218,6 +218,22 @@ protected:
         }
         return out;
     }
+    // Every row of every table of a year file, sorted: the import's backup is the year's content
+    // copied by the engine, which need not repeat the file's bytes.
+    static QStringList contentOf(const QString& path)
+    {
+        JetDb db;
+        db.Open(path, true);
+        QStringList out;
+        for (const JetTableInfo& table : db.Tables()) {
+            if (table.attributes == dbSystemObject)
+                continue;
+            QStringList rows = rowsOf(db, u"Select * From "_s + table.name);
+            rows.sort();
+            out << table.name << rows;
+        }
+        return out;
+    }
     // The values of a report's sub-table as the report model reads them.
     static QStringList reportValues(JetDb& db, int number, const QString& sub)
     {
@@ -579,7 +595,7 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
             }
             EXPECT_EQ(results[r].exitCode, 0) << shown.toStdString();
             EXPECT_TRUE(shown.contains(u"原数据文件已保存为：\n%1_vkBackup"_s.arg(targets[r]))) << shown.toStdString();
-            EXPECT_TRUE(ReadBytes(targets[r] + u"_vkBackup"_s) == year);
+            EXPECT_EQ(contentOf(targets[r] + u"_vkBackup"_s), contentOf(generated().source));
             // The year holds what the question said would come in.
             JetDb imported;
             imported.Open(targets[r], true);
@@ -840,7 +856,6 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
 TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
 {
     const Generated& g = generated();
-    const QByteArray year = ReadBytes(g.source);
     const QString outside = QDir(g.root).filePath(u"outside-backup.rwd"_s);
     WriteBytes(outside, "kept outside");
     QList<QStringList> runs;
@@ -855,7 +870,7 @@ TEST_F(StandardFolderTest, ALinkInTheBackupsPlaceIsReplacedNeverFollowed)
     for (int i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].exitCode, 0) << results[i].errors.toStdString();
         EXPECT_FALSE(QFileInfo(targets[i] + u"_vkBackup"_s).isSymLink()) << i;
-        EXPECT_TRUE(ReadBytes(targets[i] + u"_vkBackup"_s) == year) << i;
+        EXPECT_EQ(contentOf(targets[i] + u"_vkBackup"_s), contentOf(g.source)) << i;
     }
     EXPECT_EQ(ReadBytes(outside), QByteArray("kept outside"));
     EXPECT_FALSE(QFileInfo::exists(QDir(g.root).filePath(u"nowhere"_s)));

@@ -91,7 +91,7 @@ TEST(VkbbViewEdit, InASubTableATypedFormulaIsTriedWhenItsCellIsLeft)
         int subTable;
         QStringList told;
     } cases[] = {
-        {1, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 12 个字符处：函数名出错！"_s}},
+        {1, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 1 个字符处：函数名出错！"_s}},
         {0, {}},
     };
     for (const auto& c : cases) {

@@ -397,7 +397,8 @@ TEST_F(YearFileSharingTest, DamagedAndBusyFilesAreRefusedWithAMessage)
         std::function<QByteArray(QByteArray)> damage;
         QString message;
     } cases[] = {
-        {"a foreign header", [](QByteArray b) { return b.replace(0, 16, QByteArray(16, 'x')); }, u"无法打开此文件！"_s},
+        {"a foreign header", [](QByteArray b) { return b.replace(0, 16, QByteArray(16, 'x')); },
+         u"无法打开此文件！\n文件不是数据库文件，不是年度数据文件。"_s},
         {"a page of garbage",
          [](QByteArray b) {
              for (int i = 5 * 4096; i < 6 * 4096; ++i)
