@@ -31,6 +31,10 @@ const Exception kExceptions[] = {
     {"platform/FileWrite.cpp", "",
      "the writer's own temporary files and their folder, /proc/self/status, and OpenPlainFileForReading, which "
      "refuses a file a connection of the program has open (JetFileInUseHere) and never closes a descriptor on one"},
+    {"admin/VkBackupDlg.cpp", "OpenPlainFileForReading(file, path, &why)",
+     "reads the head of a backup set the restore lists (a set, never a live year file)"},
+    {"ui/VkDib.cpp", "OpenPlainFileForReading(file, path)",
+     "reads a picture chosen as the background (a bitmap, never a year file)"},
     {"platform/db/JetDb.cpp", "O_WRONLY | O_CREAT | O_EXCL",
      "Create claims a new name and closes it before the engine opens the file"},
     {"platform/db/JetFileCopy.cpp", "O_WRONLY | O_CREAT | O_EXCL",

@@ -346,6 +346,8 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
                 return Held;
             }
         }
+        // The waiting box names this file, whatever connection waited last before the hold.
+        JetNoteWaitingFile(path);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (!JetBusyWaitStep(elapsed, waitMs)) {
             releaseEntry(id, true);
