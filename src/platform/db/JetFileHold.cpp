@@ -1,6 +1,7 @@
 #include "platform/db/JetFileHold.h"
 
 #include "platform/db/JetBusyTimeout.h"
+#include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "platform/db/JetFileCopy.h"
 
