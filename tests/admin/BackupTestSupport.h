@@ -3,6 +3,7 @@
 #include "AdminTestSupport.h"
 
 #include "admin/VkBackupDlg.h"
+#include "admin/VkMDBBak.h"
 
 #include <QLineEdit>
 
@@ -33,6 +34,16 @@ protected:
         ASSERT_TRUE(app.GetLogTaskPtr()->BeginWork(QString()));
     }
     JetDb& yearDb() { return app.GetYearFile().m_database; }
+    // Backs the year up into "media/set_rwd.bak", the set a restore test reads, and returns the
+    // folder.
+    QString backUpIntoMedia()
+    {
+        const QString media = folders.path(QStringLiteral("media"));
+        QDir().mkpath(media);
+        CVkMDBBak bak(&yearDb());
+        EXPECT_TRUE(bak.Backup(media + QStringLiteral("/set_rwd.bak")));
+        return media;
+    }
 
     // Every ordinary table with its fields and rows, rows sorted, each value with its kind
     // (Null, whole number, double at full precision, text), so two files compare exactly.

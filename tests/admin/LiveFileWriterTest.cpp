@@ -50,10 +50,7 @@ protected:
     void SetUp() override
     {
         BackupTest::SetUp();
-        media = folders.path(u"media"_s);
-        QDir().mkpath(media);
-        CVkMDBBak bak(&yearDb());
-        ASSERT_TRUE(bak.Backup(media + u"/set_rwd.bak"_s));
+        media = backUpIntoMedia();
         // A year of another account set than the set's, so the restore asks.
         yearDb().Execute(u"UPDATE SYSTAB SET AN='B0002'"_s, dbFailOnError);
         app.GetYearFile().GetAccountSetNo(true);

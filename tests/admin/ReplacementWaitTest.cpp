@@ -79,10 +79,7 @@ protected:
     void SetUp() override
     {
         BackupTest::SetUp();
-        media = folders.path(u"media"_s);
-        QDir().mkpath(media);
-        CVkMDBBak bak(&yearDb());
-        ASSERT_TRUE(bak.Backup(media + u"/set_rwd.bak"_s));
+        media = backUpIntoMedia();
         yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(1,'恢复前')"_s, dbFailOnError);
         window.resize(400, 300);
         window.show();
