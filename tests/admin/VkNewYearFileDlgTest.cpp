@@ -56,7 +56,9 @@ protected:
         bool open = false;
         QString newFolder, newYear;
     };
-    Created create(const QString& typedFolder, const QString& year, std::vector<int> answers = {IDYES, IDOK})
+    // `beforeCreate` runs once the folder's years are listed, just before 新建.
+    Created create(const QString& typedFolder, const QString& year, std::vector<int> answers = {IDYES, IDOK},
+                   const std::function<void()>& beforeCreate = nullptr)
     {
         Created out;
         PromptScript prompts;
@@ -67,6 +69,8 @@ protected:
         script.then([&](CVkDlg& d) {
             d.GetDlgItemAs<QLineEdit>(1155)->setText(typedFolder);
             d.GetDlgItemAs<QLineEdit>(1105)->setText(year);
+            if (beforeCreate)
+                beforeCreate();
             d.SendCommand(IDOK);
             out.open = d.isVisible();
             out.years = years(d);
@@ -359,6 +363,52 @@ TEST_F(VkNewYearFileDlgTest, AFailureLeavesNoFileAndSaysWhy)
     const Created declined = create(folder, u"2006"_s, {IDNO});
     EXPECT_EQ(declined.messages.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + u"/2006.rwd"_s));
+}
+
+// The year a new one is made from, listed whole but then failing to open, is named with why:
+// a year another operator holds alone gives the busy message (重试 or 取消), a file that is no
+// database says so; nothing is made either way.
+TEST_F(VkNewYearFileDlgTest, ASourceYearThatDoesNotOpenSaysWhy)
+{
+    const BusyWaitTimings timings(150, 600000);
+    const QString source = folder + u"/2005.rwd"_s;
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    {
+        SCOPED_TRACE("held by another operator");
+        std::unique_ptr<OtherOperatorLock> held;
+        const Created out = create(folder, u"2006"_s, {IDYES, IDCANCEL}, [&] {
+            held = std::make_unique<OtherOperatorLock>(y2005, "EXCLUSIVE");
+            ASSERT_TRUE(held->held());
+        });
+        held.reset();
+        ASSERT_EQ(out.messages.size(), 2) << out.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(out.messages[1].contains(u"数据文件“2005.rwd”正忙"_s)) << out.messages[1].toStdString();
+        EXPECT_TRUE(out.newYear.isEmpty());
+        ExpectNoEngineText(out.messages);
+    }
+    {
+        SCOPED_TRACE("no database");
+        QByteArray saved;
+        const Created out = create(folder, u"2006"_s, {IDYES, IDOK}, [&] {
+            QFile file(y2005);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            saved = file.readAll();
+            file.seek(0);
+            file.write(QByteArray(4096, 'x'));
+        });
+        {
+            QFile file(y2005);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(saved);
+        }
+        ASSERT_EQ(out.messages.size(), 2) << out.messages.join(u'\n').toStdString();
+        const QString opened = u"打开年度文件“"_s + source + u"” 失败！\n"_s;
+        EXPECT_TRUE(out.messages[1].startsWith(opened)) << out.messages[1].toStdString();
+        EXPECT_GT(out.messages[1].size(), opened.size()) << "no reason given";
+        EXPECT_TRUE(out.newYear.isEmpty());
+        ExpectNoEngineText(out.messages);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(VkNewYearFileDlgTest, DeletingAYearFile)
