@@ -216,26 +216,31 @@ TEST_F(BbCalcTest, ACellThatMeetsABusyFileSaysSoAndStopsOnIt)
 
 // A value typed into a cell without a formula outlives a calculation that meets a hold: the
 // hold fails the calculation, never a cell; tried again, every cell is computed, and the end
-// says how many.
+// says how many. The hold is met where a query is run: by a formula's own query, and by the
+// fetches gathered for the whole report before its first cell, the typed cell then the current
+// one.
 TEST_F(BbCalcTest, ATypedValueOutlivesACalculationBehindAHold)
 {
     const BusyWaitTimings timings(600, 100, &db());
-    CVkbbData model = Model(2, 2, {QString(), u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"1+1"_s}, 1);
-    CVkbbData::SetCellLayer(model.arCell[0], u"12345.67"_s, 3);
-    CBbCalcRun run(model, table());
-    auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
-    ASSERT_TRUE(other->held());
-    run.Run();
-    ASSERT_NE(run.BusyFile(), nullptr);
-    EXPECT_EQ(run.m_values[0], u"12345.67"_s);
-    EXPECT_TRUE(run.m_failures.isEmpty());
-    EXPECT_TRUE(run.m_failedCells.isEmpty());
-    other.reset();
-    run.Run();
-    EXPECT_EQ(run.BusyFile(), nullptr);
-    EXPECT_EQ(run.m_values, (QStringList{u"12345.67"_s, u"7"_s, u"2"_s, QString()}));
-    EXPECT_EQ(run.FailureText(), QString());
-    EXPECT_EQ(run.EndText(), u"计算完毕：2 个单元格已计算，0 个单元格计算失败。"_s);
+    for (const QString& query : {u"sql(\"Select Count(*)+7 From P0\",0)"_s, u"fj(1001,1)+7"_s}) {
+        SCOPED_TRACE(query.toStdString());
+        CVkbbData model = Model(2, 2, {QString(), query, u"1+1"_s}, 1);
+        CVkbbData::SetCellLayer(model.arCell[0], u"12345.67"_s, 3);
+        CBbCalcRun run(model, table());
+        auto other = std::make_unique<OtherOperatorLock>(db().GetName(), "EXCLUSIVE");
+        ASSERT_TRUE(other->held());
+        run.Run();
+        ASSERT_NE(run.BusyFile(), nullptr);
+        EXPECT_EQ(run.m_values[0], u"12345.67"_s);
+        EXPECT_TRUE(run.m_failures.isEmpty());
+        EXPECT_TRUE(run.m_failedCells.isEmpty());
+        other.reset();
+        run.Run();
+        EXPECT_EQ(run.BusyFile(), nullptr);
+        EXPECT_EQ(run.m_values, (QStringList{u"12345.67"_s, u"7"_s, u"2"_s, QString()}));
+        EXPECT_EQ(run.FailureText(), QString());
+        EXPECT_EQ(run.EndText(), u"计算完毕：2 个单元格已计算，0 个单元格计算失败。"_s);
+    }
 }
 
 // In the calculation dialog the busy file is told once with 重试 and 取消: 重试 once the other
