@@ -416,7 +416,13 @@ void CVkYearEndDlg::OnOK()
         QString note = QStringLiteral("转账：") + m_pSourceYear->text() + QStringLiteral("到") + m_pTargetYear->text();
         if (!failed.isEmpty() || !partly.isEmpty())
             note += QStringLiteral("（") + (done + partly).join(QStringLiteral("、")) + QStringLiteral("）");
-        CVkLogDb(6, note);
+        // What was carried stays carried, and is told, whatever becomes of its log line (a
+        // disk failing under the log file beside the year).
+        try {
+            CVkLogDb(6, note);
+        } catch (const JetError& error) {
+            notices << QStringLiteral("操作日志未能记下此次结转：") + DatabaseErrorText(error);
+        }
     }
     // "结转完毕！" only over items carried whole with nothing to heed (openings in balance,
     // every line of the earlier year carried).

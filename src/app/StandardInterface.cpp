@@ -233,13 +233,105 @@ QStringList SectionDataFiles(const QString& section)
     const int named = CountKeyLines(section, QStringLiteral("文件名"));
     for (int n = 0; n < named; ++n)
         files << GetIniValue(section, QStringLiteral("文件名"), n);
-    const int reports = StrToInt(GetIniValue(section, QStringLiteral("报表数"), 0).left(10));
+    // No more reports than the section has entries for, whatever count it claims: the count
+    // is weighed against the folder by StandardDescriptionRefusal.
+    const int entries = CountKeyLines(section, QStringLiteral("报表名"));
+    const int reports = std::min(StrToInt(GetIniValue(section, QStringLiteral("报表数"), 0).left(10)), entries);
     for (int k = 0; k < reports; ++k) {
         const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
         if (!entry.isEmpty())
             files << TrimBlanks(GetField(entry, 1, u',', QChar()));
     }
     return files;
+}
+
+// The key of the account section that lists the sections an export wrote after its own two,
+// so that a description cut between two sections is known as cut.
+const QString kSectionListKey = QStringLiteral("格式段");
+
+// Each section line of a description with its name and line (from 1), in their order.
+QList<std::pair<QString, int>> SectionLines(const QString& text)
+{
+    QList<std::pair<QString, int>> lines;
+    int number = 0;
+    for (const QString& line : DescriptionLines(text)) {
+        ++number;
+        QString name;
+        if (IsSectionLine(line, &name) && !name.isEmpty())
+            lines.append({name, number});
+    }
+    return lines;
+}
+
+// What makes the sections of a description unusable: a section given twice (the readers
+// would take the first and leave the other unread), a section without a line (cut right after
+// its name), or a section the account section lists that the description lacks (cut between
+// two sections).
+QString SectionListRefusal(const QString& description)
+{
+    const QList<std::pair<QString, int>> sections = SectionLines(description);
+    QMap<QString, int> first;
+    for (const auto& [name, line] : sections) {
+        if (first.contains(name))
+            return DescriptionPlace(line)
+                   + QStringLiteral("[%1]段已在第%2行给出，格式文件中一段只能给出一次！").arg(name, QString::number(first[name]));
+        first.insert(name, line);
+    }
+    for (const auto& [name, line] : sections) {
+        bool holdsALine = false;
+        for (const QString& l : DescriptionLines(GetIniSection(description, name)))
+            holdsALine = holdsALine || !WithoutBlanks(l).isEmpty();
+        if (!holdsALine)
+            return QStringLiteral("格式文件不完整：\n[%1]段（第%2行）没有内容，格式文件在此被截断！").arg(name, QString::number(line));
+    }
+    const QString listed =
+        WithoutBlanks(GetIniValue(GetIniSection(description, QStringLiteral("帐套")), kSectionListKey, 0));
+    if (!listed.isEmpty())
+        for (const QString& name : listed.split(u',', Qt::SkipEmptyParts))
+            if (!first.contains(name))
+                return QStringLiteral("格式文件不完整：\n缺少[%1]段（%2=%3），格式文件在[%4]段之后被截断！")
+                    .arg(name, kSectionListKey, listed, sections.isEmpty() ? QString() : sections.back().first);
+    return QString();
+}
+
+// What makes a count of a section ("字段数", "期间数", "报表数") unusable, naming its line: a
+// count is a number of no more digits than its reader reads, and, when the description
+// gives fewer of its lines than it counts, the description was cut. A report has its data
+// file, so there are no more reports than files in the folder.
+QString SectionCountRefusal(const QString& description, const QString& name, const QString& folder)
+{
+    const QString section = GetIniSection(description, name);
+    const struct {
+        const char16_t* count;
+        const char16_t* line;
+        int digits;  // what the reader reads
+    } declared[] = {{u"字段数", u"字段", 3}, {u"期间数", u"期间", 2}, {u"报表数", u"报表名", 9}};
+    for (const auto& d : declared) {
+        const QString countKey = QString::fromUtf16(d.count), lineKey = QString::fromUtf16(d.line);
+        if (CountKeyLines(section, countKey) == 0)
+            continue;
+        const QString value = GetIniValue(section, countKey, 0);
+        const QString place = DescriptionPlace(DescriptionLine(description, name, countKey, 0));
+        if (value.isEmpty() || !IsAllDigits(value))
+            return place + QStringLiteral("[%1]段%2“%3”不是数目！").arg(name, countKey, value);
+        QString digits = value;  // without its leading zeros
+        while (digits.size() > 1 && digits.startsWith(u'0'))
+            digits.remove(0, 1);
+        const int found = CountKeyLines(section, lineKey);
+        if (lineKey == u"报表名") {
+            const qsizetype files = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+            if (digits.size() > d.digits || StrToInt(digits) > files)
+                return place + QStringLiteral("[%1]段%2=%3超出了接口文件夹中的文件数（%4个）：每张报表各有一个数据文件！")
+                                   .arg(name, countKey, value, QString::number(files));
+        } else if (digits.size() > d.digits) {
+            return place + QStringLiteral("[%1]段%2=%3超出了%4：其读入只取%5位数字！")
+                               .arg(name, countKey, value, QString(d.digits, u'9'), QString::number(d.digits));
+        }
+        if (const int wanted = StrToInt(digits); found < wanted)
+            return QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！")
+                .arg(name, countKey, value, lineKey, QString::number(found));
+    }
+    return QString();
 }
 
 // The writing system a letter belongs to, the Chinese and Japanese ones as one; Common (digits,
@@ -482,6 +574,11 @@ QString StandardFieldListRefusal(const QString& description, const QString& sect
     return QString();
 }
 
+QString StandardDescriptionPlace(const QString& description, const QString& section, const QString& key, int n)
+{
+    return DescriptionPlace(DescriptionLine(description, section, key, n));
+}
+
 QString StandardDataFilePath(const QString& folder, const QString& name)
 {
     if (name.isEmpty() || QDir::isAbsolutePath(name))
@@ -509,26 +606,17 @@ QString StandardLineRefusal(const QString& file, int line, const QString& reason
 QString StandardDescriptionRefusal(const QString& description, const QString& folder)
 {
     const QString plain = PlainLineEnds(description);
-    const QString cut = QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！");
     for (const QString& line : DescriptionLines(plain)) {
         QString name;
         if (IsSectionLine(line, &name) && !WithoutBlanks(line).contains(u']'))
             return QStringLiteral("格式文件不完整：\n") + WithoutBlanks(line);
     }
+    if (const QString refusal = SectionListRefusal(plain); !refusal.isEmpty())
+        return refusal;
     for (const QString& name : SectionNames(plain)) {
         const QString section = GetIniSection(plain, name);
-        const struct {
-            const char16_t* count;
-            const char16_t* line;
-        } declared[] = {{u"字段数", u"字段"}, {u"期间数", u"期间"}, {u"报表数", u"报表名"}};
-        for (const auto& d : declared) {
-            const QString countKey = QString::fromUtf16(d.count), lineKey = QString::fromUtf16(d.line);
-            const QString value = GetIniValue(section, countKey, 0);
-            const int wanted = StrToInt(value.left(3));
-            const int found = CountKeyLines(section, lineKey);
-            if (wanted > 0 && found < wanted)
-                return cut.arg(name, countKey, value, lineKey, QString::number(found));
-        }
+        if (const QString refusal = SectionCountRefusal(plain, name, folder); !refusal.isEmpty())
+            return refusal;
         for (const QString& file : SectionDataFiles(section))
             if (StandardDataFilePath(folder, file).isEmpty())
                 return QStringLiteral("[%1]段：").arg(name) + StandardDataFileRefusal(file);
@@ -820,6 +908,13 @@ QString CVkApp::ExportStandardHeader()
     text += QStringLiteral("软件名称=%1\n").arg(m_strProductName);
     text += QStringLiteral("软件版本=%1\n").arg(m_strEdition);
     text += QStringLiteral("帐套号=0001\n");
+    QString modules;
+    for (CVkDataType* module : std::as_const(m_modules))
+        modules += module->GetStandardSections();
+    // The sections that follow, so that the import knows a description cut between two of
+    // them; other readers pass a key they do not know by.
+    text += QStringLiteral("%1=%2\n").arg(kSectionListKey, (QStringList{QStringLiteral("会计月历")}
+                                                            + SectionNames(PlainLineEnds(modules))).join(u','));
     text += QStringLiteral("[会计月历]\n");
     text += QStringLiteral("期间数=12\n");
     for (int n = 1; n <= 12; ++n) {
@@ -829,9 +924,7 @@ QString CVkApp::ExportStandardHeader()
                     .arg(QString::number(n), FormatMonthBoundary(db, n, false), FormatMonthBoundary(db, n, true),
                          QString::number(closed));
     }
-    for (CVkDataType* module : std::as_const(m_modules))
-        text += module->GetStandardSections();
-    return text;
+    return text + modules;
 }
 
 void CVkApp::OnExportStandard()

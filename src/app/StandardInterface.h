@@ -24,6 +24,10 @@ QString GetIniValue(const QString& text, const QString& key, int n);
 QString StandardFieldListRefusal(const QString& description, const QString& section, const QStringList& known,
                                  const QStringList& required);
 
+// "格式文件第n行：" before a reason, n the line of the description on which the (n + 1)-th
+// "key=" of the section stands; "格式文件：" when there is none.
+QString StandardDescriptionPlace(const QString& description, const QString& section, const QString& key, int n);
+
 // The data file a description names, as a path in the folder: "" unless the name is a
 // relative one that leads (links resolved) to a regular file inside the folder, so that a
 // description cannot make the import read a device, a pipe or a file elsewhere.

@@ -20,6 +20,9 @@ namespace {
 
 CZwInterfaceFiles* g_voucherFiles = nullptr;
 
+// The width of a subject code (SUBT.KNO), in characters.
+constexpr int kSubjectCodeWidth = 25;
+
 // The text of a number written with leading zeros to a width ("%0*d").
 QString ZeroPadded(int value, int width)
 {
@@ -308,6 +311,25 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
         error = QStringLiteral("格式文件中的科目结构有误：\n科目结构=") +
                 GetIniValue(section, QStringLiteral("科目结构"), 0);
         return false;
+    }
+    // A code of SUBT holds 25 characters: at most 13 levels of one digit each, joined by "-".
+    // The count of levels the description claims must be one its codes can have, and the
+    // structure's: either one wrong means the description is not what wrote the codes.
+    if (const QString levels = GetIniValue(section, QStringLiteral("科目级数"), 0); !levels.isEmpty()) {
+        constexpr int kMaxLevels = (kSubjectCodeWidth + 1) / 2;
+        const QString place = StandardDescriptionPlace(description, QStringLiteral("科目"), QStringLiteral("科目级数"), 0);
+        if (!IsAllDigits(levels) || levels.size() > 2 || StrToInt(levels) < 1 || StrToInt(levels) > kMaxLevels) {
+            error = place + QStringLiteral("[科目]段科目级数=%1超出了科目代码所能容纳的级数（1至%2级：科目代码最长%3个字符，"
+                                           "每级至少一位数字，级间以“-”分隔）！")
+                                .arg(levels, QString::number(kMaxLevels), QString::number(kSubjectCodeWidth));
+            return false;
+        }
+        if (StrToInt(levels) != widths.size()) {
+            error = place + QStringLiteral("[科目]段科目级数=%1与科目结构“%2”的%3级不一致！")
+                                .arg(levels, GetIniValue(section, QStringLiteral("科目结构"), 0),
+                                     QString::number(widths.size()));
+            return false;
+        }
     }
     const QString codeName = QStringLiteral("科目代码"), nameName = QStringLiteral("科目名称"),
                   unitName = QStringLiteral("科目单位"), currencyName = QStringLiteral("币别");

@@ -71,12 +71,17 @@ public:
     void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
     // The same on a given year file and year. The export stops at the first report whose file
     // could not be written whole (a month sub-table that does not load included) and answers
-    // why, naming it; "" when every file was written. The import answers false after a message
-    // when a data file cannot be read.
+    // why, naming it; "" when every file was written. A report wider or longer than the
+    // interface carries (kInterfaceRows, kInterfaceColumns) stops the export naming it. The
+    // import answers false after a message when a data file cannot be read; each line of a
+    // file it does not take whole (a cell of another year, month, row or column, a line of
+    // other fields, a value cut) is named in `dropped`, a sentence per file.
+    static constexpr int kInterfaceRows = 999;
+    static constexpr int kInterfaceColumns = 999;
     static QString GetInterfaceDescription(JetDb& db);
     static QString ExportInterfaceData(JetDb& db, int year, const QString& folder);
     static bool ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
-                                    QWidget* parent = nullptr);
+                                    QWidget* parent = nullptr, QStringList* dropped = nullptr);
 
     // Statements 1 to 16: the report tables and their indexes.
     static void GetReportTableDdl(QStringList& statements);

@@ -102,6 +102,12 @@ QString CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString& fol
                 return unread(QStringLiteral("（%1）").arg(DatabaseErrorText(error)));
             }
             const int columns = model.nColNum;
+            // A cell the import cannot place would be lost on the way: said before anything is
+            // written.
+            if (model.nRowNum > kInterfaceRows || columns > kInterfaceColumns)
+                return QStringLiteral("报表“%1”有%2行%3列，标准接口只能容纳%4行%5列，数据文件“%6”未写入！")
+                    .arg(report.sNa, QString::number(model.nRowNum), QString::number(columns),
+                         QString::number(kInterfaceRows), QString::number(kInterfaceColumns), DataFileName(report.nNo));
             for (int i = 0; i < model.arCell.size() && columns > 0; ++i) {
                 QString value = CVkbbData::GetPlainLayer(model.arCell[i], 0);
                 if (CCaculate::IsBlank(value))
@@ -121,7 +127,7 @@ QString CBbDataType::ExportInterfaceData(JetDb& db, int year, const QString& fol
 }
 
 bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder, const QString& description,
-                                      QWidget* parent)
+                                      QWidget* parent, QStringList* dropped)
 {
     const QString section = GetIniSection(description, QStringLiteral("报表"));
     if (section.isEmpty())
@@ -171,22 +177,44 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
             return false;
         }
         QStringList lines;
-        if (const QString refusal = ReadStandardDataFile(path, lines); !refusal.isEmpty()) {
+        QList<int> numbers;
+        if (const QString refusal = ReadStandardDataFile(path, lines, &numbers); !refusal.isEmpty()) {
             // What was imported is dropped with the year file being rebuilt; the open one stays.
             VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
             return false;
         }
-        for (const QString& line : std::as_const(lines)) {
+        // The lines not taken whole, each with why; the question names them.
+        QStringList notTaken;
+        for (int at = 0; at < lines.size(); ++at) {
+            const QString& line = lines[at];
             const QStringList fields = line.split(u'\t');
-            if (CCaculate::IsBlank(line) || fields.size() != fieldCount)
+            if (CCaculate::IsBlank(line))
                 continue;
+            const auto drop = [&](const QString& why) {
+                notTaken << QStringLiteral("第%1行%2").arg(QString::number(numbers.value(at)), why);
+            };
+            if (fields.size() != fieldCount) {
+                drop(QStringLiteral("有%1个字段（应为%2个）").arg(QString::number(fields.size()), QString::number(fieldCount)));
+                continue;
+            }
             const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
             const int row = ScanDecimalInt(fields[position[Row]]);
             const int column = ScanDecimalInt(fields[position[Column]]);
-            const QString value = CutToGb18030Width(UnescapeStandardName(fields[position[Value]]), 250);
-            const bool yearMatches = position[Year] < 0 || LeadingNumber(TrimLine(fields[position[Year]]), 4) == year;
-            if (yearMatches && period >= 1 && period <= 12 && row >= 1 && row <= 999 && column >= 1 && column <= 26 &&
-                !value.isEmpty()) {
+            const QString whole = UnescapeStandardName(fields[position[Value]]);
+            const QString value = CutToGb18030Width(whole, 250);
+            if (value.isEmpty())
+                continue;  // an empty cell: nothing to carry
+            if (position[Year] >= 0 && LeadingNumber(TrimLine(fields[position[Year]]), 4) != year)
+                drop(QStringLiteral("的会计年度不是%1").arg(year));
+            else if (period < 1 || period > 12)
+                drop(QStringLiteral("的会计期间不在1至12之间"));
+            else if (row < 1 || row > kInterfaceRows)
+                drop(QStringLiteral("的行号不在1至%1之间").arg(kInterfaceRows));
+            else if (column < 1 || column > kInterfaceColumns)
+                drop(QStringLiteral("的列号不在1至%1之间").arg(kInterfaceColumns));
+            else {
+                if (value != whole)
+                    drop(QStringLiteral("的值超过250字节，只导入了前250字节"));
                 const QString subTable = QString::number(period);
                 ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
                             {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
@@ -195,6 +223,13 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
                     ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
                                 {std::int64_t(number), subTable});
             }
+        }
+        if (!notTaken.isEmpty() && dropped) {
+            constexpr int kNamed = 10;
+            *dropped << QStringLiteral("报表“%1”的数据文件“%2”中有%3行未能完整导入：%4%5。")
+                            .arg(name, fileName, QString::number(notTaken.size()),
+                                 notTaken.mid(0, kNamed).join(QStringLiteral("；")),
+                                 notTaken.size() > kNamed ? QStringLiteral("；等") : QString());
         }
         ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
              {std::int64_t(number), name});
@@ -230,9 +265,9 @@ QString CBbDataType::ExportStandardData(const QString& folder)
 }
 
 bool CBbDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description,
-                                     StandardImportReport&)
+                                     StandardImportReport& report)
 {
-    return ImportInterfaceData(db, OpenYear(), folder, description);
+    return ImportInterfaceData(db, OpenYear(), folder, description, nullptr, &report.notes);
 }
 
 void CBbDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)

@@ -259,6 +259,52 @@ TEST(StandardInterfaceIni, SectionsStartAtALineAndValuesKeepTheirInnerBlanks)
     EXPECT_EQ(GetIniSection(u"[科目]"_s, u"科目"_s), QString());
 }
 
+// A description whose counts or sections cannot be true is refused naming 格式文件 and the
+// line or section, at once: a count is held to the lines it counts and a report count to the
+// files of the folder, never looped through as it stands.
+TEST(StandardInterfaceIni, CountsAndSectionsThatCannotBeTrueAreRefusedNamingThem)
+{
+    TempDir dir;
+    const QString folder = dir.path();
+    for (const char* name : {"Format.int", "甲.txt", "报表1.txt"}) {
+        QFile file(QDir(folder).filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\t2\r\n");
+    }
+    const QString account = u"[帐套]\n会计年度=2007\n格式段=会计月历,甲,报表\n[会计月历]\n期间数=0\n"_s;
+    const QString first = u"[甲]\n文件名=甲.txt\n字段数=2\n字段=K,0,2\n字段=V,1,2\n"_s;
+    const QString reports = u"[报表]\n报表数=%1\n报表名=甲,报表1.txt\n"_s;
+    const struct {
+        const char* what;
+        QString description;
+        QString refusal;
+    } cases[] = {
+        {"two thousand million reports", account + first + reports.arg(u"2000000000"_s),
+         u"格式文件第12行：[报表]段报表数=2000000000超出了接口文件夹中的文件数（3个）：每张报表各有一个数据文件！"_s},
+        {"more reports than digits the reader reads", account + first + reports.arg(u"99999999999999"_s),
+         u"格式文件第12行：[报表]段报表数=99999999999999超出了接口文件夹中的文件数（3个）：每张报表各有一个数据文件！"_s},
+        {"more reports than entries", account + first + reports.arg(u"3"_s),
+         u"格式文件不完整：\n[报表]段报表数=3，而“报表名=”只有1行！"_s},
+        {"a count that is no number", account + first + reports.arg(u"二"_s),
+         u"格式文件第12行：[报表]段报表数“二”不是数目！"_s},
+        {"a field count past what its reader reads", account + u"[甲]\n文件名=甲.txt\n字段数=1000\n"_s + reports.arg(1),
+         u"格式文件第8行：[甲]段字段数=1000超出了999：其读入只取3位数字！"_s},
+        {"cut between two sections", account + first, u"格式文件不完整：\n缺少[报表]段（格式段=会计月历,甲,报表），格式文件在[甲]段之后被截断！"_s},
+        {"cut after a section's name", account + first + u"[报表]\n"_s,
+         u"格式文件不完整：\n[报表]段（第11行）没有内容，格式文件在此被截断！"_s},
+        {"a section given twice", account + first + reports.arg(1) + first,
+         u"格式文件第14行：[甲]段已在第6行给出，格式文件中一段只能给出一次！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StandardDescriptionRefusal(c.description, folder).toStdString(), c.refusal.toStdString());
+    }
+    // Whole, the same description passes; without the list of sections (another program's)
+    // a description may leave a section out.
+    EXPECT_EQ(StandardDescriptionRefusal(account + first + reports.arg(1), folder), QString());
+    EXPECT_EQ(StandardDescriptionRefusal(QString(account).remove(u"格式段=会计月历,甲,报表\n"_s) + first, folder), QString());
+}
+
 // Texts of the data files read back equal, tabs and line breaks included, and another
 // program's "%" stays as it is unless two hex digits follow it.
 TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
@@ -401,7 +447,7 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     const QString text = FromGb18030(raw).replace(u"\r\n"_s, u"\n"_s);
 
     QString expected = u"[帐套]\n帐套名称=示范单位\n单位名称=示范单位\n启用会计期=20061226\n会计年度=2007\n"
-                       u"软件名称=Zelquin财务软件\n软件版本=测试\n帐套号=0001\n[会计月历]\n期间数=12\n"_s;
+                       u"软件名称=Zelquin财务软件\n软件版本=测试\n帐套号=0001\n格式段=会计月历,甲,乙\n[会计月历]\n期间数=12\n"_s;
     for (int n = 1; n <= 12; ++n) {
         const QDate start = QDate(2006, 12, 26).addMonths(n - 1);
         // Months 1 to 3 are closed.

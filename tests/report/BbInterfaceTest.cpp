@@ -120,6 +120,56 @@ TEST_F(BbInterfaceTest, MonthSubTablesTravelThroughTheTextFiles)
     EXPECT_EQ(values[6], u"3"_s);
 }
 
+// A report of 30 rows by 60 columns, as wide as the editor makes one, travels whole: every
+// one of its 1,800 cells of each month comes back in its row and column, and nothing is named
+// as left behind.
+TEST_F(BbInterfaceTest, AReportSixtyColumnsWideComesBackCellForCell)
+{
+    constexpr int kColumns = 60, kRows = 30;
+    CVkbbData report = Model(kColumns, kRows, {}, 0);
+    report.sNa = u"宽表"_s;
+    ASSERT_TRUE(report.SaveToDb(4, QString(), false, db()));
+    for (const int month : {1, 2}) {
+        CVkbbData values = report;
+        for (int i = 0; i < values.arCell.size(); ++i)
+            CVkbbData::SetCellLayer(values.arCell[i], u"%1-%2:%3"_s.arg(month).arg(i / kColumns + 1).arg(i % kColumns + 1), 3);
+        ASSERT_TRUE(values.SaveToDb(4, QString::number(month), false, db()));
+    }
+    const QString description = CBbDataType::GetInterfaceDescription(db());
+    ASSERT_EQ(CBbDataType::ExportInterfaceData(db(), 2007, exchange), QString());
+    QStringList dropped;
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange, description, nullptr, &dropped));
+    EXPECT_EQ(dropped, QStringList());
+    EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"30|60"_s}));
+    for (const int month : {1, 2}) {
+        SCOPED_TRACE(month);
+        CVkbbData back;
+        ASSERT_TRUE(back.LoadFromDb(1, QString::number(month), false, target));
+        ASSERT_EQ(back.nColNum, kColumns);
+        QStringList values;
+        back.GetLayerArray(values, 3);
+        ASSERT_EQ(values.size(), kRows * kColumns);
+        int wrong = 0;
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i] != u"%1-%2:%3"_s.arg(month).arg(i / kColumns + 1).arg(i % kColumns + 1))
+                ++wrong;
+        EXPECT_EQ(wrong, 0) << "first cells of column 27: " << values[26].toStdString();
+    }
+}
+
+// A report wider than the interface carries stops the export naming it and its size, before
+// its file is written: no cell of it is lost on the way.
+TEST_F(BbInterfaceTest, AReportWiderThanTheInterfaceStopsTheExportNamingIt)
+{
+    CVkbbData report = Model(CBbDataType::kInterfaceColumns + 1, 2, {}, 0);
+    report.sNa = u"超宽表"_s;
+    ASSERT_TRUE(report.SaveToDb(3, QString(), false, db()));
+    ASSERT_TRUE(report.SaveToDb(3, u"1"_s, false, db()));
+    EXPECT_EQ(CBbDataType::ExportInterfaceData(db(), 2007, exchange),
+              u"报表“超宽表”有2行1000列，标准接口只能容纳999行999列，数据文件“报表3.txt”未写入！"_s);
+    EXPECT_FALSE(QFileInfo::exists(QDir(exchange).filePath(u"报表3.txt"_s)));
+}
+
 // A month sub-table that cannot be read stops the export naming the report and the month:
 // its file is not written, so a month left out cannot pass for one without values.
 TEST_F(BbInterfaceTest, AMonthThatCannotBeReadStopsTheExportNamingIt)
@@ -154,8 +204,8 @@ TEST_F(BbInterfaceTest, ReportNamesComeBackAsTheyWere)
     EXPECT_EQ(targetRows(u"Select sNa From bbInfo Order By nNo"_s), names);
 }
 
-// The import's limits: each line that breaks one is skipped, and a description it cannot use
-// imports nothing.
+// The import's limits: each line that breaks one is skipped and named, and a description it
+// cannot use imports nothing.
 TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
 {
     writeFile(u"r.txt"_s, u"2007\t2\t1\t1\t1\t5\r\n"        // kept
@@ -165,19 +215,24 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
                           "2007\t13\t1\t4\t1\t8\r"         // no such month
                           "2007\t0\t1\t4\t1\t8\n"
                           "2007\t2\t1000\t1\t1\t9\n"       // row past 999
-                          "2007\t2\t1\t27\t1\t9\n"         // column past 26
-                          "2007\t2\t2\t1\t1\t\n"           // no value
-                          "2007 \t 12x\t999\t26\t1\t中\n"_s);  // kept: year and month read from their start (中: GB18030 bytes that are no UTF-8)
+                          "2007\t2\t1\t1000\t1\t9\n"       // column past 999
+                          "2007\t2\t2\t1\t1\t\n"           // no value: an empty cell, nothing lost
+                          "2007 \t 12x\t999\t60\t1\t中\n"_s);  // kept: year and month read from their start (中: GB18030 bytes that are no UTF-8)
     const QString fields = u"字段数=6\n字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n字段=列号,3,2\n字段=类型,4,2\n"
                            "字段=值,5,2\n"_s;
+    QStringList dropped;
     ASSERT_TRUE(CBbDataType::ImportInterfaceData(target, 2007, exchange,
-                                                 u"[报表]\n报表数=1\n报表名= 月 报 ,r.txt\n"_s + fields));
+                                                 u"[报表]\n报表数=1\n报表名= 月 报 ,r.txt\n"_s + fields, nullptr, &dropped));
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6 Order By sSubNo"_s),
-              QStringList({u"1|12|26|999|中"_s, u"1|2|1|1|5"_s}));
+              QStringList({u"1|12|60|999|中"_s, u"1|2|1|1|5"_s}));
     // The name another program wrote keeps its inner blank; only those around it go.
     EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
               QStringList({u"1||月 报"_s, u"1|12|月"_s, u"1|2|月"_s}));
-    EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"999|26"_s}));
+    EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList({u"999|60"_s}));
+    // Every line not taken is named with why, for the import's question.
+    EXPECT_EQ(dropped, QStringList{u"报表“月 报”的数据文件“r.txt”中有6行未能完整导入：第3行有5个字段（应为6个）；"
+                                   u"第4行的会计年度不是2007；第5行的会计期间不在1至12之间；第6行的会计期间不在1至12之间；"
+                                   u"第7行的行号不在1至999之间；第8行的列号不在1至999之间。"_s});
     const QStringList imported = targetRows(u"Select nNo,sSubNo,nx,ny,sValue From bbInfo6"_s);
 
     // A report listed without its file, or with a file cut inside its last line, refuses the

@@ -446,7 +446,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
     }
     ASSERT_GT(descriptionLine(u"科目结构=4,1"_s), 0);
     cases.append({u"a code structure the codes do not fit"_s,
-                  replaceInFile(u"Format.int"_s, u"科目结构=4,1"_s, u"科目结构=9,9,9,9,9,9"_s),
+                  replaceInFile(u"Format.int"_s, u"科目级数=2\r\n科目结构=4,1"_s, u"科目级数=6\r\n科目结构=9,9,9,9,9,9"_s),
                   {u"数据文件“会计科目.txt”第1行：科目代码“1001”不合格式文件的科目结构“9,9,9,9,9,9”！"_s}});
     cases.append({u"凭证.txt saved as UTF-8"_s,
                   [&](const QString& f) { WriteBytes(QDir(f).filePath(u"凭证.txt"_s), FromGb18030(vouchers).toUtf8()); },
@@ -504,8 +504,69 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
     }
 }
 
+// A description whose counts, sections or code levels cannot be true is refused before
+// anything is read or asked, naming 格式文件, its line or section and why: a report count far
+// past the files of the folder (read as it stands, it would run the import for ever), a
+// description cut between two sections or right after a section's name, a section given
+// twice, and more code levels than a subject code holds or than its structure gives.
+TEST_F(StandardFolderTest, AFormatFileWhoseCountsOrSectionsCannotBeTrueIsRefusedNamingIt)
+{
+    const Generated& g = generated();
+    const QByteArray year = ReadBytes(g.source);
+    const QString text = FromGb18030(ReadBytes(QDir(g.exported).filePath(u"Format.int"_s)));
+    const QStringList lines = text.split(u"\r\n"_s);
+    const auto lineOf = [&](const QString& start) { return int(lines.indexOf(start)) + 1; };
+    const QString files = QString::number(QDir(g.exported).entryList(QDir::Files).size());
+    const qsizetype vouchers = text.indexOf(u"[凭证]"_s), balances = text.indexOf(u"[余额]"_s);
+    ASSERT_GT(vouchers, 0);
+    ASSERT_GT(balances, vouchers);
+    ASSERT_GT(lineOf(u"报表数=2"_s), 0);
+    ASSERT_GT(lineOf(u"科目级数=2"_s), 0);
+    const QString listed = u"格式段=会计月历,科目,货币,凭证,余额,报表"_s;
+    ASSERT_GT(lineOf(listed), 0);
+    const struct {
+        const char* what;
+        QString description;
+        QString reason;
+    } cases[] = {
+        {"2000000000 reports", QString(text).replace(u"报表数=2\r\n"_s, u"报表数=2000000000\r\n"_s),
+         u"格式文件第%1行：[报表]段报表数=2000000000超出了接口文件夹中的文件数（%2个）：每张报表各有一个数据文件！"_s.arg(
+             QString::number(lineOf(u"报表数=2"_s)), files)},
+        {"cut between [货币] and [凭证]", text.left(vouchers),
+         u"格式文件不完整：\n缺少[凭证]段（%1），格式文件在[货币]段之后被截断！"_s.arg(listed)},
+        {"cut right after [凭证]", text.left(vouchers) + u"[凭证]\r\n"_s,
+         u"格式文件不完整：\n[凭证]段（第%1行）没有内容，格式文件在此被截断！"_s.arg(lineOf(u"[凭证]"_s))},
+        {"[凭证] given twice", text + text.mid(vouchers, balances - vouchers),
+         u"格式文件第%1行：[凭证]段已在第%2行给出，格式文件中一段只能给出一次！"_s.arg(
+             QString::number(lines.size() - 1 + 1), QString::number(lineOf(u"[凭证]"_s)))},
+        {"99 code levels", QString(text).replace(u"科目级数=2\r\n"_s, u"科目级数=99\r\n"_s),
+         u"格式文件第%1行：[科目]段科目级数=99超出了科目代码所能容纳的级数（1至13级：科目代码最长25个字符，"
+         u"每级至少一位数字，级间以“-”分隔）！"_s.arg(lineOf(u"科目级数=2"_s))},
+        {"3 code levels of a structure of 2", QString(text).replace(u"科目级数=2\r\n"_s, u"科目级数=3\r\n"_s),
+         u"格式文件第%1行：[科目]段科目级数=3与科目结构“4,1”的2级不一致！"_s.arg(lineOf(u"科目级数=2"_s))},
+    };
+    QList<QStringList> runs;
+    QStringList targets;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString folder = copyOfExport(u"format%1"_s.arg(i));
+        WriteBytes(QDir(folder).filePath(u"Format.int"_s), ToGb18030(cases[i].description));
+        targets << copyOfYear(u"format%1"_s.arg(i));
+        runs.append({u"import-standard"_s, folder, targets.back()});
+    }
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(results[i].exitCode, 1) << results[i].errors.toStdString();
+        EXPECT_TRUE(results[i].errors.contains(cases[i].reason))
+            << cases[i].reason.toStdString() << "\n" << results[i].errors.toStdString();
+        EXPECT_FALSE(results[i].errors.contains(u"继续吗"_s));
+        EXPECT_TRUE(ReadBytes(targets[i]) == year);
+        EXPECT_FALSE(QFile::exists(targets[i] + u"_vkBackup"_s));
+    }
+}
+
 // A folder that holds less than the year, an empty 凭证.txt or 余额.txt (which an empty year
-// exports) or a description cut between sections, replaces the year only when told to: zwtool
+// exports) or a description of another program without some sections, replaces the year only when told to: zwtool
 // prints the window's question with what comes in against what is there and refuses, the year
 // byte for byte as it was; with --replace it imports, and says where the old year was kept.
 TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo)
@@ -523,11 +584,14 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
          "凭证、分录"},
         {"an empty 余额.txt", [](const QString& f) { WriteBytes(QDir(f).filePath(u"余额.txt"_s), {}); },
          {u"凭证300张（现有300张）"_s, u"年初余额0条（现有6条）"_s}, "年初余额"},
-        {"a description cut before [凭证]",
+        {"a description of another program, without vouchers, balances or reports",
          [](const QString& f) {
              const QString path = QDir(f).filePath(u"Format.int"_s);
-             const QString text = FromGb18030(ReadBytes(path));
-             WriteBytes(path, ToGb18030(text.left(text.indexOf(u"[凭证]"_s))));
+             QString text = FromGb18030(ReadBytes(path));
+             text = text.left(text.indexOf(u"[凭证]"_s));
+             // Without the list of its sections, as another program writes it.
+             text.remove(QRegularExpression(u"格式段=[^\r]*\r\n"_s));
+             WriteBytes(path, ToGb18030(text));
          },
          {u"会计科目13个（现有13个）"_s, u"凭证0张（现有300张）"_s, u"年初余额0条（现有6条）"_s, u"报表0张（现有2张）"_s},
          "凭证、分录、年初余额、报表"},
@@ -545,6 +609,9 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
              ASSERT_GE(start, 0);
              const qsizetype next = text.indexOf(u"\r\n["_s, start);
              text.remove(start, next < 0 ? text.size() - start : next + 2 - start);
+             // The list of sections says so too: a description that names [报表] and lacks it
+             // was cut.
+             text.replace(u",报表\r\n"_s, u"\r\n"_s);
              WriteBytes(path, ToGb18030(text));
          },
          {u"凭证300张（现有300张）"_s, u"报表0张（现有2张）"_s}, "报表"},
