@@ -31,6 +31,29 @@ bool RunFindDialog(CSecondView& view, int findMode)
 
 CSecondView::FindDialogRunner g_findRunner = &RunFindDialog;
 
+// The font a cell's text is drawn in. On paper the columns share the page's width in the
+// proportion of their screen widths, so a code column of a wide table can come out narrower
+// than its code: the text then takes a font small enough to stand whole in the cell, rather
+// than lose its first or last characters to the cell's edge.
+QFont CellTextFont(QFont font, const CVkGridDC& dc, const QString& text, int room)
+{
+    if (!dc.printing || room <= 0 || text.isEmpty())
+        return font;
+    const double wide = QFontMetricsF(font, dc.device()).horizontalAdvance(text);
+    if (wide <= room)
+        return font;
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    for (double scale = room / wide; scale > 0.2; scale *= 0.95) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(size * scale)));
+        else
+            font.setPointSizeF(size * scale);
+        if (QFontMetricsF(font, dc.device()).horizontalAdvance(text) <= room)
+            break;
+    }
+    return font;
+}
+
 
 } // namespace
 
@@ -231,7 +254,7 @@ int CSecondView::PlaceCellText(int row, int position, CVkGridDC& dc, const QStri
                                const QString& area, QRect* clip)
 {
     const QRect cell = GetCellRect(row, position, area, &dc);
-    const QFontMetricsF metrics(GetAreaFont(area, dc), dc.device());
+    const QFontMetricsF metrics(CellTextFont(GetAreaFont(area, dc), dc, text, cell.width()), dc.device());
     const int t = int(std::ceil(metrics.horizontalAdvance(text)));
     // Half a character height of air on each side, as far as the text leaves room for it: a
     // figure or a code is cut only when it is wider than its whole cell.
@@ -252,7 +275,8 @@ bool CSecondView::CellTextIsWhole(int row, int position, CVkGridDC& dc, const QS
 {
     QRect clip;
     const int x = PlaceCellText(row, position, dc, text, alignment, area, &clip);
-    const int t = int(std::ceil(QFontMetricsF(GetAreaFont(area, dc), dc.device()).horizontalAdvance(text)));
+    const QFont font = CellTextFont(GetAreaFont(area, dc), dc, text, clip.width());
+    const int t = int(std::ceil(QFontMetricsF(font, dc.device()).horizontalAdvance(text)));
     return x >= clip.left() && x + t <= clip.left() + clip.width();
 }
 
@@ -265,7 +289,8 @@ void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QStri
         return;
     }
     const QRect cell = GetCellRect(row, position, area, &dc);
-    const QFont font = GetAreaFont(area, dc);
+    const QFont areaFont = GetAreaFont(area, dc);
+    const QFont font = CellTextFont(areaFont, dc, text, cell.width());
     QRect clip;
     const int x = PlaceCellText(row, position, dc, text, alignment, area, &clip);
     QPainter& p = *dc.painter;
@@ -277,7 +302,9 @@ void CSecondView::DrawNoteText(int row, int position, CVkGridDC& dc, const QStri
     p.setClipRect(clip);
     p.setFont(font);
     p.setPen(ColorFromColorref(GetFieldColor(position, row, area)));
-    TextOutAt(p, x, y, text);
+    // A smaller font stands on the line's middle.
+    const int lower = (QFontMetrics(areaFont, dc.device()).height() - QFontMetrics(font, dc.device()).height()) / 2;
+    TextOutAt(p, x, y + std::max(0, lower), text);
     p.restore();
 }
 
@@ -358,22 +385,31 @@ void CSecondView::DrawBlockWords(CVkGridDC& dc, const QRect& rect, const QString
     const int m = height >= n * g ? (height - n * g) / (2 * n) : 0;
     QPainter& p = *dc.painter;
     p.save();
-    p.setFont(font);
     p.setPen(ColorFromColorref(GetAreaColor(area)));
+    // The words stand between the block's rules (a quarter millimetre wide on paper), never on
+    // them: a line wider than that room takes a smaller font on paper (CellTextFont).
+    const int pw = PixelsPerQuarterMm(dc.device());
+    const int innerLeft = rect.left() - pw / 2 + pw;
+    const int room = rect.left() + rect.width() - pw / 2 - innerLeft;
     for (int k = 0; k < n; ++k) {
         const int boxTop = rect.top() + k * (g + 2 * m);
-        const int t = metrics.horizontalAdvance(lines[k]);
-        int x = rect.left();
-        if (rect.width() - t >= 5) {
+        const QFont lineFont = CellTextFont(font, dc, lines[k], room);
+        p.setFont(lineFont);
+        const int t = QFontMetrics(lineFont, dc.device()).horizontalAdvance(lines[k]);
+        int x = innerLeft;
+        if (room - t >= 5) {
             if (alignment == QLatin1String("MID"))
-                x = rect.left() + (rect.width() - t) / 2;
+                x = innerLeft + (room - t) / 2;
             else if (alignment == QLatin1String("LEFT"))
-                x = rect.left() + 2;
+                x = innerLeft + 2;
             else
-                x = rect.left() + rect.width() - 2 - t;
+                x = innerLeft + room - 2 - t;
+        } else if (room > t) {
+            x = innerLeft + (room - t) / 2;
         }
-        p.setClipRect(QRect(rect.left(), boxTop, rect.width(), g + 2 * m).intersected(rect));
-        TextOutAt(p, x, boxTop + m, lines[k]);
+        const int lower = std::max(0, (g - QFontMetrics(lineFont, dc.device()).height()) / 2);
+        p.setClipRect(QRect(innerLeft, boxTop, std::max(room, 0), g + 2 * m).intersected(rect));
+        TextOutAt(p, x, boxTop + m + lower, lines[k]);
     }
     p.restore();
 }

@@ -290,8 +290,17 @@ CVkFormView::EditCellLayout CVkFormView::LayoutEditCell(int row, int column, int
     EditCellLayout layout;
     QString text;
     GetCellValue(row, column, area, text, m_strType, m_nEditWidth, m_nDecimals);
-    layout.room = GetItemWidth(column, false, area, row);
-    layout.textX = GetColumnX(column, false, area, row, true);
+    const QFontMetrics metrics(FontFor(GetAreaLogFont(area, false), viewport()).font, viewport());
+    // The editor has the cell inside its frame (PaintCellFrame): from the column's text start
+    // to the frame, or, for a text longer than that, as far left as the frame lets it go, so
+    // that a text the cell holds is never cut to keep its end in view.
+    const QRect inside = GetCellRect(row, column, area, nullptr).adjusted(1, 1, -1, -1);
+    layout.textX = std::max(GetColumnX(column, false, area, row, true), inside.left());
+    const int insideRight = inside.left() + inside.width();
+    const int wanted = metrics.horizontalAdvance(text);
+    if (layout.textX + wanted > insideRight)
+        layout.textX = std::max(inside.left(), insideRight - wanted);
+    layout.room = std::max(insideRight - layout.textX, 0);
     layout.textY = GetRowY(row, nullptr, area);
     layout.height = GetFontHeight(area, false);
     const bool clicked = clickX != 0 || clickY != 0;
@@ -305,7 +314,6 @@ CVkFormView::EditCellLayout CVkFormView::LayoutEditCell(int row, int column, int
     if (clicked && current)
         caret = CharIndexAtX(area, clickOffset, layout.visible) + layout.cut;
     layout.caret = caret;
-    const QFontMetrics metrics(FontFor(GetAreaLogFont(area, false), viewport()).font, viewport());
     layout.caretX = layout.textX + metrics.horizontalAdvance(layout.visible.left(std::max(0, caret - layout.cut)));
     return layout;
 }
@@ -314,7 +322,9 @@ void CVkFormView::PaintEditCell(CVkGridDC& dc, int row, int column, const QStrin
 {
     const EditCellLayout layout = LayoutEditCell(row, column, m_nCaret, area, 0, 0);
     QPainter& p = *dc.painter;
-    p.fillRect(QRect(layout.textX, layout.textY, layout.room, layout.height), WindowColor());
+    // The whole inside of the cell: nothing of the text drawn there before stays beside it.
+    const QRect inside = GetCellRect(row, column, area, nullptr).adjusted(1, 1, -1, -1);
+    p.fillRect(inside.united(QRect(layout.textX, layout.textY, layout.room, layout.height)), WindowColor());
     DrawTextAt(dc, layout.textX, layout.textY, layout.visible, area);
     const bool sameCell = m_nAnchorRow == row && m_nAnchorColumn == column && m_strAnchorArea == area;
     if (sameCell && m_nAnchorCaret != m_nCaret) {

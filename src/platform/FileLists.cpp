@@ -1,5 +1,6 @@
 #include "platform/FileLists.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -9,6 +10,8 @@
 #include <QIdentityProxyModel>
 #include <QListView>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -20,7 +23,7 @@
 
 namespace {
 
-enum { kSizeColumn = 1, kDateColumn = 3 };
+enum { kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };
 
 // The size or date text of a file; an invalid value leaves the toolkit's text.
 QVariant LocaleText(const QFileInfo& info, int column)
@@ -58,6 +61,33 @@ int WidestText(const QTreeView* tree, int column)
     return tree->fontMetrics().horizontalAdvance(text) + margin;
 }
 
+// The width of the widest type the list will show: a folder's, and those of the files the
+// dialog's filters name ("Zelquin财务数据文件" is long). Known before any entry is read, so
+// the type column takes it once and the dialog is as wide from the moment it shows: sizing the
+// column to the entries that came in widened the dialog under the user's eyes.
+int WidestTypeText(const QFileDialog* dialog, const QTreeView* tree)
+{
+    QStringList texts;
+    if (const auto* files = dialog->findChild<QFileSystemModel*>())
+        if (const QAbstractFileIconProvider* provider = files->iconProvider())
+            texts << provider->type(QFileInfo(dialog->directory().absolutePath()));
+    const QMimeDatabase mimes;
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    for (const QString& filter : dialog->nameFilters())
+        for (auto it = patterns.globalMatch(filter); it.hasNext();)
+            for (const QString& pattern : it.next().captured(1).split(u' ', Qt::SkipEmptyParts)) {
+                if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(u'*', 2) >= 0)
+                    continue;
+                const QMimeType type = mimes.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension);
+                texts << (type.comment().isEmpty() ? type.name() : type.comment());
+            }
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, tree->fontMetrics().horizontalAdvance(text) + margin);
+    return widest;
+}
+
 // The width the file list's columns take once a folder's entries are in: the size and date
 // columns size to their texts, which are known only then, so these count at least their widest
 // text from the start and the dialog does not come up narrower than its list.
@@ -92,6 +122,10 @@ void FitLists(QFileDialog* dialog)
     }
     if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         SizeFileColumnsToTexts(tree, {kSizeColumn, kDateColumn});
+        QHeaderView* header = tree->header();
+        const int type = WidestTypeText(dialog, tree);
+        if (header->count() > kTypeColumn && header->sectionSize(kTypeColumn) < type)
+            header->resizeSection(kTypeColumn, type);
         const int columns = ColumnsWidth(tree) + 2 * tree->frameWidth() +
                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
         int limit = dialog->maximumWidth();

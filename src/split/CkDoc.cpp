@@ -255,6 +255,26 @@ int CCkDoc::SelectVoucherLine(int row)
         else if (std::fabs(CellValue(m_rows[row].value(creditColumn))) > 0.00001)
             m_nSide = -1;
     }
+    // A line whose attached lines add up to nothing (their codes not found) shows no amount,
+    // yet the lines typed took its side when it was decided: they stay its own, and in the
+    // pane, while no other line of the subject stands on that side.
+    if (exists && m_nSide == 0 && !code.isEmpty() && FindGridLine(code, 0) == row) {
+        int sides = 0, side = 0;
+        for (const int s : {1, -1}) {
+            // A blank line (the pane's first row) holds nothing that would decide the side.
+            const bool owned = std::any_of(m_attached.cbegin(), m_attached.cend(), [&](const CCkPm& line) {
+                return line.KNO == code && line.F == s
+                       && (std::fabs(line.MY) > 0.001 || std::fabs(line.NU) > 1e-6 || !line.KNOx[0].isEmpty()
+                           || !line.KNOx[1].isEmpty() || !line.DW.isEmpty() || !line.Mry.isEmpty());
+            });
+            if (owned && FindGridLine(code, s) < 0) {
+                ++sides;
+                side = s;
+            }
+        }
+        if (sides == 1)
+            m_nSide = side;
+    }
     int quantity[2] = {0, 0};
     int* shown[2] = {&m_bFirstShown, &m_bSecondShown};
     for (int p = 0; p < 2; ++p) {

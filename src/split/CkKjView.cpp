@@ -105,8 +105,25 @@ QString CCkKjView::CellTextOf(int row, int kind) const
 
 QString CCkKjView::CellCaption(int, int column, const QString& area)
 {
-    const int kind = area == kText ? KindOf(column) : -1;
-    return kind >= 0 && kind < int(std::size(kColumns)) ? QString::fromUtf16(kColumns[kind].header) : QString();
+    return area == kText ? HeaderOf(KindOf(column)) : QString();
+}
+
+QString CCkKjView::HeaderOf(int kind) const
+{
+    if (kind < 0 || kind >= int(std::size(kColumns)))
+        return QString();
+    // A project column is headed with its category's name: the two of a line are told apart.
+    const CCkDoc* doc = GetCkDoc();
+    if (doc && doc->m_pDatabase && (kind == CCkDoc::AC_FIRST || kind == CCkDoc::AC_SECOND)) {
+        const QString category = doc->m_subject.Text(kind == CCkDoc::AC_FIRST ? CZwSubt::K0 : CZwSubt::K1).trimmed();
+        int quantity = 0;
+        QString name;
+        if (!category.isEmpty())
+            CCkKm::GetProjectInfo(StrToInt(category), quantity, name, *doc->m_pDatabase);
+        if (!name.trimmed().isEmpty())
+            return name.trimmed();
+    }
+    return QString::fromUtf16(kColumns[kind].header);
 }
 
 // ---------------------------------------------------------------- set-up and following
@@ -152,7 +169,7 @@ void CCkKjView::BuildColumns()
         if (kind < 0 || kind > CCkDoc::AC_AMOUNT)
             continue;
         CFormTopWord block;
-        block.Set(c + 1, 1, c + 1, 1, QString::fromUtf16(kColumns[kind].header));
+        block.Set(c + 1, 1, c + 1, 1, HeaderOf(kind));
         m_form.m_topWords.append(block);
         widths << kColumns[kind].width;
     }
@@ -320,6 +337,8 @@ void CCkKjView::WriteAmountCell(int row, int kind, const QString& text)
     const int column = ColumnOfKind(kind);
     if (column < 0)
         return;
+    // Within the edit's undo step: its undo gives back the figure this one computed.
+    RecordCellUndo(row, column, kText);
     SetCellValue(row, column, kText, text);
     if (row == m_nLoadedRow && column == m_nLoadedColumn && m_strLoadedArea == kText)
         m_strLoadedText = text;
@@ -332,6 +351,9 @@ void CCkKjView::OnCellEdited(const QString& text, int row, int column, const QSt
     if (!doc || area != kText)
         return;
     const int kind = KindOf(column);
+    // The edit is one step of the pane's history (the keys that made it fold into it), so that
+    // one undo takes the whole of it back, never a key at a time through an empty amount.
+    RecordCellUndo(row, column, kText);
     if (IsCodeKind(kind)) {
         LookUpCode(row, kind, text, true);
         InvalidateLogical(GetCellRect(row, column, kText));
@@ -668,6 +690,12 @@ bool CCkKjView::OnCmdMsg(int id, CCmdUI* ui)
             frame->ActivateNextPane(true);
         }
         return true;
+    case ID_GRID_UNDO:
+    case ID_GRID_REDO:
+        // What is being typed is finished first: its undo is the whole edit of the cell.
+        if (!ui)
+            CommitCellEdit();
+        return CThirdView::OnCmdMsg(id, ui);
     case ID_CK_PICK_PROJECT:
     case ID_CK_PICK_UNIT:
     case ID_CER_KEY_F2:

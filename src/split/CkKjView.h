@@ -115,6 +115,8 @@ private:
     int KindOf(int column) const;
     int ColumnOfKind(int kind) const;
     QString CellTextOf(int row, int kind) const;
+    // The heading of a kind of column: a project column's is its category's name.
+    QString HeaderOf(int kind) const;
     // Looks up a typed project (category 0 or 1) or unit code of a row: flag and name.
     void LookUpCode(int row, int kind, const QString& text, bool sound);
     void WriteAmountCell(int row, int kind, const QString& text);

@@ -131,7 +131,13 @@ void CCkView::OnCellChanged(int row, int column, const QString& area)
         int debit = 0, credit = 0, neither = 0;
         doc->CountSubjectLines(doc->m_subject.Code(), debit, credit, neither);
         doc->m_nSide = debit ? -1 : credit ? 1 : column == debitColumn ? 1 : -1;
+        // The lines typed before the side was known (their sum still 0: codes not found) are
+        // this line's: they take its side rather than drop out of the pane.
+        for (CCkPm& line : doc->m_attached)
+            if (line.KNO == doc->m_subject.Code() && line.F == 0)
+                line.F = doc->m_nSide;
         pane->EnsureRow();
+        pane->KeepTableAtRest();
     }
     pane->SetLink((doc->m_nSide == 1 && column == debitColumn) || (doc->m_nSide == -1 && column == creditColumn));
 }

@@ -90,4 +90,42 @@ TEST_F(BookFiguresWholeTest, EveryFigureIsWholeOnTheScreenAndOnPaper)
     EXPECT_FALSE(CutCells(*view, *book, true).join(u' ').contains(u"0,%1:"_s.arg(month)));
 }
 
+// The current cell of each book shows its whole text at the sizes the window opens with: no
+// first character lost, no stub of the figure drawn before it ("01" read as ")1", "1001" as
+// "001"), in the ledger book, the multi-column book and the balance table.
+TEST_F(BookFiguresWholeTest, TheCurrentCellOfEachBookIsDrawnWhole)
+{
+    subject(u"5502-4"_s, u"其他费用"_s);
+    voucher(u"20070115"_s, u"C001"_s, u"付招待费"_s, {{u"5502-3"_s, 1, 18271.61}, {u"1001"_s, -1, 18271.61}});
+    auto ledger = openBook(u"1001"_s);
+    ASSERT_TRUE(ledger);
+    auto columns = openBook(u"5502"_s, u"01"_s, u"12"_s, 1);
+    ASSERT_TRUE(columns);
+    ASSERT_EQ(columns->m_nLayout, 9);
+    auto table = openBalanceTable();
+    ASSERT_TRUE(table);
+    const struct {
+        const char* what;
+        CVkDoc* doc;
+        std::function<std::unique_ptr<CSecondView>()> view;
+    } cases[] = {
+        {"ledger book", ledger.get(), [&] { return std::unique_ptr<CSecondView>(new TestBookView(ledger.get())); }},
+        {"multi-column book", columns.get(),
+         [&] { return std::unique_ptr<CSecondView>(new TestBookView(columns.get())); }},
+        {"balance table", table.get(), [&] { return std::unique_ptr<CSecondView>(new CZwFaShengEView(table.get())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QSize size : {QSize(1000, 700), QSize(800, 560), QSize(560, 500)}) {
+            SCOPED_TRACE(size.width());
+            auto view = c.view();
+            view->ResetView();
+            view->resize(size);
+            view->OnInitialUpdate();
+            ASSERT_GT(view->GetTextRowCount(), 1);
+            EXPECT_EQ(CurrentCellsNotWhole(*view, *c.doc, 8), QStringList());
+        }
+    }
+}
+
 } // namespace

@@ -88,4 +88,59 @@ TEST(FileListsTest, TheDetailListFitsItsColumnsFromTheMomentItShows)
     }
 }
 
+// The type column shows a file's registered type whole ("Zelquin财务数据文件" is longer than
+// the toolkit's room for a type): it takes the width of the types the filters name when the
+// dialog shows, and the dialog keeps its width once the entries come in.
+TEST(FileListsTest, TheTypeColumnHoldsTheFilteredTypeWholeWithoutWideningTheDialog)
+{
+    const auto endPoolThreads = qScopeGuard([] { QThreadPool::globalInstance()->waitForDone(); });
+    const QLocale before;
+    const auto restoreLocale = qScopeGuard([before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    TempDir dir;
+    // A type the system knows by its extension, with a long name in the program's language.
+    const QString name = u"年度报表.xlsx"_s;
+    {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+    }
+    QFileDialog dialog(nullptr, u"打开"_s, dir.path(), u"电子表格 (*.xlsx)"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    ShowFilesInProgramLocale(dialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s);
+    ASSERT_NE(tree, nullptr);
+    const int toolkitWidth = tree->header()->sectionSize(2);
+    dialog.show();
+    ASSERT_TRUE(tree->isVisible());
+    const int shownWidth = dialog.width();
+
+    QElapsedTimer waited;
+    waited.start();
+    QString type;
+    auto listed = [&] {
+        const QModelIndex root = tree->rootIndex();
+        for (int r = 0; r < tree->model()->rowCount(root); ++r)
+            if (tree->model()->index(r, 0, root).data().toString() == name)
+                type = tree->model()->index(r, 2, root).data().toString();
+        return !type.isEmpty() && !tree->model()->index(0, 3, root).data().toString().isEmpty();
+    };
+    while (!listed() && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(listed());
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+
+    const QHeaderView* header = tree->header();
+    const int textWidth = tree->fontMetrics().horizontalAdvance(type);
+    // The case shows the fault: the toolkit's own room cuts this type.
+    ASSERT_GT(textWidth, toolkitWidth) << type.toStdString();
+    EXPECT_GE(header->sectionSize(2), textWidth) << type.toStdString();
+    EXPECT_EQ(dialog.width(), shownWidth);
+    EXPECT_LE(header->length(), tree->viewport()->width());
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    dialog.hide();
+}
+
 } // namespace

@@ -815,3 +815,26 @@ TEST_F(CkRptDocTest, TheNotePrintsUnderTheTableAndNoCodeIsCut)
 }
 
 } // namespace
+
+namespace {
+
+// A table of many split subjects is wider than the paper: its columns narrow on the page, and
+// the codes of the key columns still read from their first digit.
+TEST_F(CkRptDocTest, CodesOfANarrowedPrintedTableReadFromTheirFirstDigit)
+{
+    for (int k = 0; k < 8; ++k)
+        db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values(?,?,1,'a','0','','',1,0,'1','','1')"_s,
+                     {u"19%1"_s.arg(k, 2, 10, QChar(u'0')), u"分项科目%1"_s.arg(k)}, dbFailOnError);
+    auto doc = open();
+    CCkRptView view(doc.get());
+    view.ResetView();
+    view.resize(1000, 700);
+    view.OnInitialUpdate();
+    TempDir out;
+    PdfPrintHost host(out.file(u"wide.pdf"_s), 600);
+    view.OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+    EXPECT_EQ(CutCells(view, *doc, true), QStringList());
+}
+
+} // namespace

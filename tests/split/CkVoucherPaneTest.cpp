@@ -1259,3 +1259,130 @@ TEST_F(CkVoucherPaneTest, FileNewFromEitherPaneOpensANewVoucher)
 }
 
 } // namespace
+
+namespace {
+
+// A click as the user makes it, on a cell of a grid's viewport.
+void ClickCell(CVkFormView* grid, int row, int column)
+{
+    const QPoint at = grid->GetCellRect(row, column, kText).center()
+                      - QPoint(grid->horizontalScrollBar()->value(), grid->GetFirstVisibleRow());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), grid->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+}
+
+// Attached lines typed while their line has no side yet (no code given, so their sum is 0 and
+// decides none) stay the line's when the voucher's amount cell is clicked: they take the side
+// of the cell, the pane still shows them and the save names them.
+TEST_F(CkVoucherPaneTest, LinesTypedBeforeTheSideIsKnownStayWhenTheAmountCellIsClicked)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    type(view, 0, VC_SUBJECT, u"1801"_s);
+    go(view, 0, VC_SUMMARY);
+    typePane(pane, 0, CCkDoc::AC_AMOUNT, u"710"_s);
+    typePane(pane, 1, CCkDoc::AC_AMOUNT, u"90"_s);
+    ASSERT_EQ(doc.m_nSide, 0);
+    ASSERT_EQ(pane->GetTextRowCount(), 2);
+
+    ClickCell(view, 0, view->ColumnOf(VC_DEBIT));
+    ASSERT_EQ(view->GetCurrentColumn(), view->ColumnOf(VC_DEBIT));
+    EXPECT_EQ(doc.m_nSide, 1);
+    EXPECT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"710"_s);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"90"_s);
+    int unsided = 0;
+    for (const CCkPm& line : doc.m_attached)
+        unsided += line.KNO == u"1801"_s && line.F == 0;
+    EXPECT_EQ(unsided, 0);
+    // Back on the summary and on the debit again: still the same two lines.
+    ClickCell(view, 0, view->ColumnOf(VC_SUMMARY));
+    ClickCell(view, 0, view->ColumnOf(VC_DEBIT));
+    EXPECT_EQ(pane->GetTextRowCount(), 2);
+    EXPECT_EQ(paneCell(pane, 1, CCkDoc::AC_AMOUNT), u"90"_s);
+
+    // The save refuses them by name rather than dropping them.
+    PromptScript prompts;
+    doc.m_current.T = u"20070115"_s;
+    EXPECT_FALSE(doc.SaveData(false));
+    EXPECT_TRUE(prompts.messages().join(u'|').contains(u"1801"_s)) << prompts.messages().join(u'|').toStdString();
+}
+
+// An attached amount typed over by keys is one edit: one Ctrl+Z gives back the amount as it
+// was and the line's sum with it, whether the cell was left first or not; Ctrl+Y gives the
+// edit again.
+TEST_F(CkVoucherPaneTest, OneUndoTakesBackAWholeEditOfAnAttachedAmount)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    doc.m_current.T = u"20070115"_s;
+    typeSplitVoucher(view, pane);
+    pane->resize(900, 300);
+    go(view, 0, VC_SUMMARY);
+    ASSERT_EQ(pane->GetTextRowCount(), 2);
+    ASSERT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+    const int amount = doc.FindAttachedColumn(CCkDoc::AC_AMOUNT);
+    ASSERT_GT(amount, 0);
+    for (const bool leaveFirst : {true, false}) {
+        SCOPED_TRACE(leaveFirst ? "the cell left by Tab" : "Ctrl+Z in the cell");
+        pane->SetCurrentCell(0, amount - 1, 0, kText);
+        PressUserKey(pane, Qt::Key_Tab);
+        ASSERT_EQ(pane->GetCurrentColumn(), amount);
+        for (const QChar digit : u"35"_s)
+            PressUserKey(pane, Qt::Key(Qt::Key_0 + digit.digitValue()), Qt::NoModifier, QString(digit));
+        ASSERT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"35"_s);
+        ASSERT_EQ(cell(view, 0, VC_DEBIT), u"105"_s);
+        if (leaveFirst)
+            PressUserKey(pane, Qt::Key_Tab);
+        PressUserKey(pane, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"30"_s);
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), u"100"_s);
+        PressUserKey(pane, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"35"_s);
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), u"105"_s);
+        PressUserKey(pane, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(paneCell(pane, 0, CCkDoc::AC_AMOUNT), u"30"_s);
+    }
+}
+
+// Each project column of the pane is headed with its category's name, so that two projects
+// of a line can be told apart.
+TEST_F(CkVoucherPaneTest, EachProjectColumnIsHeadedWithItsCategorysName)
+{
+    CCkView* view = open();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    CCkKjView* pane = view->GetPane();
+    ASSERT_TRUE(pane);
+    ExecAll(db(), {"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,1,'工程项目','0')",
+                   "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9011,2,'合同','0')"});
+    type(view, 0, VC_SUBJECT, u"1803"_s);
+    go(view, 0, VC_DEBIT);
+    ASSERT_EQ(doc.m_subject.Text(CZwSubt::K0).trimmed(), u"1"_s);
+    ASSERT_EQ(doc.m_subject.Text(CZwSubt::K1).trimmed(), u"2"_s);
+    const int first = doc.FindAttachedColumn(CCkDoc::AC_FIRST), second = doc.FindAttachedColumn(CCkDoc::AC_SECOND);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const auto heading = [&](int column) {
+        for (const CFormTopWord& block : pane->GetTemplateSource()->m_topWords)
+            if (block.nCol1 == column + 1 && block.nCol2 == column + 1)
+                return block.sWords;
+        return QString();
+    };
+    EXPECT_EQ(heading(first), u"工程项目"_s);
+    EXPECT_EQ(heading(second), u"合同"_s);
+    EXPECT_EQ(pane->CellCaption(0, first, kText), u"工程项目"_s);
+    EXPECT_EQ(pane->CellCaption(0, second, kText), u"合同"_s);
+}
+
+} // namespace
