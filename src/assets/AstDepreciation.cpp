@@ -293,6 +293,10 @@ void CAstDepreciationDlg::WriteAlongside()
     if (!m_database.TableExists(kCardCharges))
         m_database.Execute(QStringLiteral("CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)"),
                            dbFailOnError);
+    // Rows of an earlier voucher of this month and number are a deleted voucher's: the number
+    // is this run's now, and counted beside its rows they would take another card's share.
+    m_database.Execute(QStringLiteral("Delete From ASTDEP Where TT=? And CER=?"), {m_header.TT, m_header.CER},
+                       dbFailOnError);
     for (const auto& [card, amount] : std::as_const(m_charged))
         m_database.Execute(QStringLiteral("Insert Into ASTDEP(KNO,TT,CER,MY) Values(?,?,?,?)"),
                            {card, m_header.TT, m_header.CER, amount}, dbFailOnError);

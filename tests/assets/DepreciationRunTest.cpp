@@ -44,6 +44,59 @@ public:
         }
         return out;
     }
+    // Cards A (1601-1, 5 years from 2003-02, residual 4,200) and B (1601-3, 10 years from
+    // 2007-10, residual 5,000) on 1602-1, which holds 19,001.85 of A's before any run.
+    void twoCardsOnOneSubject()
+    {
+        card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 5, 1, 4200,
+             QStringLiteral("200301"))
+            .Save(db());
+        card(QStringLiteral("1601-3"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 10, 1, 5000,
+             QStringLiteral("200709"))
+            .Save(db());
+        ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 23388.64);
+        ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-3"), 1, 107265.20);
+        ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 19001.85);
+    }
+    // Runs the dialog for `month` on the 28th as voucher `cer`, answering 是 to a run again;
+    // gives the messages shown, that question left out.
+    QStringList depreciate(const QString& month, const QString& cer)
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        CAstDepreciationDlg dialog(db(), month);
+        VkModalScript modal;
+        modal.then([&cer](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
+            d.GetDlgItemAs<CVkEdit>(1004)->setText(cer);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+            d.SendCommand(IDOK);
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        QStringList messages = prompts.messages();
+        if (!messages.isEmpty() && messages.first().contains(QStringLiteral("是否再次计提")))
+            messages.removeFirst();
+        return messages;
+    }
+    // "subject direction amount" of each line of voucher (month, cer), as stored.
+    QStringList lines(const QString& month, const QString& cer)
+    {
+        QStringList out;
+        for (JetRecordset rs = db().OpenRecordset(
+                 QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {month, cer});
+             !rs.isEOF(); rs.moveNext())
+            out << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
+        return out;
+    }
+    // A's part of 1602-1: all but what B's runs charged to its expense subject.
+    double firstCardsPart()
+    {
+        JetRecordset subject = db().OpenRecordset(QStringLiteral("Select Sum(-1*F*MY) From P0 Where KNO='1602-1'"));
+        JetRecordset b = db().OpenRecordset(QStringLiteral("Select Sum(F*MY) From P0 Where KNO='5502-2'"));
+        return subject.getDouble(0) - (b.isNull(0) ? 0.0 : b.getDouble(0));
+    }
     void clearAll()
     {
         for (const char* table : {"AST", "P0", "CERDIR"})
@@ -230,15 +283,7 @@ TEST_F(DepreciationRunTest, CardsOnOneDepreciationSubjectStopEachAtItsOwnResidua
 //   December again (是): the same.
 TEST_F(DepreciationRunTest, ACostAddedBetweenRunsTakesNoCardBelowItsResidualValue)
 {
-    card(QStringLiteral("1601-1"), QStringLiteral("1602-1"), QStringLiteral("5502-1"), 0, 5, 1, 4200,
-         QStringLiteral("200301"))
-        .Save(db());
-    card(QStringLiteral("1601-3"), QStringLiteral("1602-1"), QStringLiteral("5502-2"), 0, 10, 1, 5000,
-         QStringLiteral("200709"))
-        .Save(db());
-    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-1"), 1, 23388.64);
-    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-3"), 1, 107265.20);
-    ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 19001.85);
+    twoCardsOnOneSubject();
     const QString heldBack = QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n");
     const QString atResidual = heldBack + QStringLiteral("1601-1（应计提319.81，已提到残值，未计提）");
     const struct {
@@ -265,34 +310,38 @@ TEST_F(DepreciationRunTest, ACostAddedBetweenRunsTakesNoCardBelowItsResidualValu
         SCOPED_TRACE((r.month + u' ' + cer).toStdString());
         if (number == 3)  // the addition to B's cost, reviewed, before the December runs
             ledgerLine(QStringLiteral("12"), QStringLiteral("0099"), QStringLiteral("1601-3"), 1, 18498.71);
-        PromptScript prompts;
-        prompts.answer(IDYES);
-        CAstDepreciationDlg dialog(db(), r.month);
-        VkModalScript modal;
-        modal.then([&cer](CVkDlg& d) {
-            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
-            d.GetDlgItemAs<CVkEdit>(1004)->setText(cer);
-            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
-            d.SendCommand(IDOK);
-            if (d.isVisible())
-                d.SendCommand(IDCANCEL);
-        });
-        EXPECT_EQ(dialog.DoModal(), IDOK);
-        QStringList messages = prompts.messages();
-        if (number == 4 && !messages.isEmpty())
-            messages.removeFirst();  // 本月已计提过折旧…，是否再次计提？
-        EXPECT_EQ(messages, r.messages);
-        QStringList lines;
-        for (JetRecordset rs = db().OpenRecordset(
-                 QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {r.month, cer});
-             !rs.isEOF(); rs.moveNext())
-            lines << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
-        EXPECT_EQ(lines, r.lines);
-        // After every run A's part of 1602-1 (all but B's charges) stays within its limit.
-        JetRecordset subject = db().OpenRecordset(QStringLiteral("Select Sum(-1*F*MY) From P0 Where KNO='1602-1'"));
-        JetRecordset b = db().OpenRecordset(QStringLiteral("Select Sum(MY) From ASTDEP Where KNO='1601-3'"));
-        EXPECT_LE(subject.getDouble(0) - b.getDouble(0), 23388.64 - 4200 + 0.005);
+        EXPECT_EQ(depreciate(r.month, cer), r.messages);
+        EXPECT_EQ(lines(r.month, cer), r.lines);
+        // After every run A's part of 1602-1 stays within its limit.
+        EXPECT_LE(firstCardsPart(), 23388.64 - 4200 + 0.005);
     }
+}
+
+// A depreciation voucher deleted and its number used again by a later run: the deleted
+// voucher's records go with the new run's, so B's October charge counts once. Counted twice,
+// it would leave A's opening 852.21 short and A would be charged its 319.81 below its
+// residual value (by hand as above: October A 186.79, B 852.21; run again A nothing).
+TEST_F(DepreciationRunTest, ADeletedRunsNumberUsedAgainCountsItsChargesOnce)
+{
+    twoCardsOnOneSubject();
+    const QString heldBack = QStringLiteral("下列固定资产卡片再计提将低于残值，本次只计提到残值为止：\n");
+    const QStringList october = {QStringLiteral("5502-1 1 186.79"), QStringLiteral("5502-2 1 852.21"),
+                                 QStringLiteral("1602-1 -1 1039.00")};
+    const QStringList first = {heldBack + QStringLiteral("1601-1（应计提319.81，只计提186.79）"),
+                               QStringLiteral("凭证生成完毕！")};
+    EXPECT_EQ(depreciate(QStringLiteral("10"), QStringLiteral("0001")), first);
+    EXPECT_EQ(lines(QStringLiteral("10"), QStringLiteral("0001")), october);
+    // Deleted as the voucher list deletes it: its header and lines, nothing else.
+    exec(QStringLiteral("Delete From P0 Where TT='10' And CER='0001'"));
+    exec(QStringLiteral("Delete From CERDIR Where TT='10' And CER='0001'"));
+    EXPECT_EQ(depreciate(QStringLiteral("10"), QStringLiteral("0001")), first);
+    EXPECT_EQ(lines(QStringLiteral("10"), QStringLiteral("0001")), october);
+    EXPECT_EQ(depreciate(QStringLiteral("10"), QStringLiteral("0002")),
+              QStringList({heldBack + QStringLiteral("1601-1（应计提319.81，已提到残值，未计提）"),
+                           QStringLiteral("凭证生成完毕！")}));
+    EXPECT_EQ(lines(QStringLiteral("10"), QStringLiteral("0002")),
+              QStringList({QStringLiteral("5502-2 1 852.21"), QStringLiteral("1602-1 -1 852.21")}));
+    EXPECT_NEAR(firstCardsPart(), 23388.64 - 4200, 0.005);
 }
 
 TEST_F(DepreciationRunTest, CardsWithoutAMeaningfulAmountAreNamedAndSkipped)
