@@ -395,7 +395,12 @@ TEST(StandardInterfaceIni, EachFileIsJudgedOnItsOwnCommonChineseIsGb18030AndUtf8
 // description is GB18030 beyond doubt.
 TEST_F(StandardInterfaceTest, EachFileOfASetIsJudgedOnItsOwn)
 {
-    ASSERT_TRUE(app.ExportStandard(exchange));
+    // The export reads its own files back as the GB18030 it wrote, though a text of common
+    // characters reads as a Western one in UTF-8 ("Caf茅 cr猫me" as "Café crème").
+    year().Execute(u"Insert Into 甲T(K,V) Values('Caf茅 cr猫me',3)"_s, dbFailOnError);
+    QString failure;
+    ASSERT_TRUE(app.ExportStandard(exchange, &failure)) << failure.toStdString();
+    year().Execute(u"Delete From 甲T Where V=3"_s, dbFailOnError);
     const QString dataFile = QDir(exchange).filePath(first->fileName());
     const QStringList before = rows(u"Select K From 甲T Order By K"_s);
     const QString asked = u"数据文件“%1”第2行：既可按UTF-8读作：\n"_s.arg(first->fileName());
