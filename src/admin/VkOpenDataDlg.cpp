@@ -10,6 +10,7 @@
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -440,4 +441,12 @@ bool CVkOpenDataDlg::ValidateInput()
         return false;
     }
     return true;
+}
+
+void CVkOpenDataDlg::OnEnterKey()
+{
+    if (QApplication::focusWidget() == m_pPassword && m_pPassword->isEnabled() && m_pPassword->text().isEmpty())
+        OnOK();
+    else
+        CVkDlg::OnEnterKey();
 }

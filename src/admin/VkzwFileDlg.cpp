@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "ui/VkEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -524,4 +525,12 @@ bool CVkzwFileDlg::ValidateInput()
         return false;
     }
     return CheckOpenedLogin(m_yearFile, m_currentOpr, m_strPassword, m_pPassword);
+}
+
+void CVkzwFileDlg::OnEnterKey()
+{
+    if (QApplication::focusWidget() == m_pPassword && m_pPassword->isEnabled() && m_pPassword->text().isEmpty())
+        OnOK();
+    else
+        CVkDlg::OnEnterKey();
 }

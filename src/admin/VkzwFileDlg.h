@@ -62,6 +62,8 @@ protected:
     bool OnInitDialog() override;
     bool DoDataExchange(bool saveAndValidate) override;
     bool ValidateInput() override;
+    // Enter in an empty password logs in at once; after a typed one it goes on to 确定.
+    void OnEnterKey() override;
     bool OnCommand(int id) override;
     // The operators of the opened file, "%3s  %s" in number order; a busy file raises.
     virtual QStringList ReadOperators(JetDb& db);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QHash>
 #include <QMap>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -334,64 +335,84 @@ QString SectionCountRefusal(const QString& description, const QString& name, con
     return QString();
 }
 
-// The writing system a letter belongs to, the Chinese and Japanese ones as one; Common (digits,
-// punctuation) and Inherited (accents) as 0, which goes with any.
-int ScriptGroup(QChar::Script script)
+// Whether two bytes are a character of the common set (GB2312's two-byte area: symbols in
+// rows A1 to A9, Chinese characters in rows B0 to F7, each row A1 to FE).
+bool IsCommonPair(uchar lead, uchar trail)
 {
-    switch (script) {
-    case QChar::Script_Common:
-    case QChar::Script_Inherited:
-    case QChar::Script_Unknown: return 0;
-    case QChar::Script_Han:
-    case QChar::Script_Bopomofo:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana: return int(QChar::Script_Han);
-    default: return int(script);
-    }
+    return ((lead >= 0xa1 && lead <= 0xa9) || (lead >= 0xb0 && lead <= 0xf7)) && trail >= 0xa1 && trail <= 0xfe;
 }
 
-// Whether UTF-8 is what the text was written in. Every run of characters beyond ASCII must
-// keep to one writing system: GB18030 Chinese whose bytes happen to be valid UTF-8 reads as a
-// jumble of them ("摘要" as Armenian and Cyrillic) or as control characters. And something
-// must show it: a character of three or more bytes ("摘要" in UTF-8), two letters of one
-// system in a row ("Касса"), or an accented letter of the Western languages ("Café"). A lone
-// other character reads as one Chinese character too ("ĩ" as "末") and is taken for that.
-bool ReadsAsUtf8Text(const QString& text)
+// Whether a run of characters beyond ASCII in the UTF-8 reading of a file is what someone
+// wrote: Chinese, Japanese or Korean letters, typographic quotes and signs ("“”—€"), or
+// Western accented letters and signs inside a word of plain letters ("café", "5°C"). The
+// Chinese characters of the common set whose bytes are valid UTF-8 read as lone letters of
+// Latin, Cyrillic or Greek apart from any word ("毛" as "ë", "小学" as "Сѧ"), which is not.
+bool IsWrittenUtf8Run(QStringView run, QChar before, QChar after)
 {
-    bool shown = false;
-    int group = 0;
-    int run = 0;  // letters of `group` in a row
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char32_t c = text[at].isHighSurrogate() && at + 1 < text.size()
-                               ? QChar::surrogateToUcs4(text[at], text[at + 1])
-                               : char32_t(text[at].unicode());
-        if (c > 0xffff)
+    bool western = true;
+    for (const QChar ch : run) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x2000 && c <= 0x206f) || c == 0x20ac || (c >= 0x3000 && c <= 0x9fff) || (c >= 0xac00 && c <= 0xd7af)
+            || (c >= 0xff00 && c <= 0xffef))
+            return true;
+        western = western && c >= 0xa0 && c <= 0x17f;
+    }
+    const auto plain = [](QChar ch) { return ch.unicode() < 0x80 && ch.isLetterOrNumber(); };
+    return western && (plain(before) || plain(after));
+}
+
+} // namespace
+
+StandardEncoding JudgeStandardEncoding(const QByteArray& bytes)
+{
+    const auto firstWide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; });
+    if (firstWide == bytes.cend())
+        return {StandardEncoding::Ascii, -1};
+    const qsizetype wide = firstWide - bytes.cbegin();
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (utf8.hasError())
+        return {StandardEncoding::Gb18030, wide};
+    // Valid UTF-8: GB18030 only when every character beyond ASCII, read so, is a common one.
+    const QString asGb = FromGb18030(bytes);
+    for (qsizetype at = 0, ch = 0; at < bytes.size(); ++ch) {
+        const uchar lead = uchar(bytes[at]);
+        if (lead < 0x80) {
             ++at;
-        if (c < 0x80) {
-            group = run = 0;
             continue;
         }
-        if (c < 0xa0)
-            return false;
-        const int own = ScriptGroup(QChar::script(c));
-        if (own != 0 && group != 0 && own != group)
-            return false;
-        if (own != 0) {
-            group = own;
-            ++run;
-        }
-        shown = shown || c >= 0x800 || run >= 2 || (c >= 0xc0 && c <= 0xff && c != 0xd7 && c != 0xf7);
+        const char16_t c = ch < asGb.size() ? asGb[ch].unicode() : 0;
+        if (at + 1 >= bytes.size() || !IsCommonPair(lead, uchar(bytes[at + 1])) || (c >= 0xe000 && c <= 0xf8ff))
+            return {StandardEncoding::Utf8, at};
+        at += 2;
     }
-    return shown;
+    // Common characters alone: GB18030, unless the UTF-8 reading is a text too ("Café").
+    qsizetype byte = 0;
+    for (qsizetype at = 0; at < asUtf8.size();) {
+        if (asUtf8[at].unicode() < 0x80) {
+            ++byte;
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < asUtf8.size() && asUtf8[end].unicode() >= 0x80)
+            ++end;
+        const QChar before = at > 0 ? asUtf8[at - 1] : QChar();
+        const QChar after = end < asUtf8.size() ? asUtf8[end] : QChar();
+        if (IsWrittenUtf8Run(QStringView(asUtf8).mid(at, end - at), before, after))
+            return {StandardEncoding::Either, byte};
+        byte += asUtf8.mid(at, end - at).toUtf8().size();
+        at = end;
+    }
+    return {StandardEncoding::Gb18030, wide};
 }
 
-// What the bytes of a file are as far as UTF-8 goes. Only bytes that are not valid UTF-8 are
-// GB18030 beyond doubt: valid UTF-8 that shows it (ReadsAsUtf8Text) is UTF-8, and so is valid
-// UTF-8 that is no GB18030 text; the rest reads either way ("Škoda" or "艩koda", "ĩ" or "末").
-struct Utf8Evidence {
-    enum Kind { NotUtf8, Utf8, Either } kind = NotUtf8;
-    qsizetype wide = -1;  // the first byte beyond ASCII; -1 for ASCII alone
-};
+QString StandardUtf8Refusal()
+{
+    return QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！");
+}
+
+namespace {
 
 // Whether `bytes` are GB18030 text: decoded without a NUL, they encode back to themselves
 // (invalid bytes decode as a replacement that does not). The decoded text in `text`.
@@ -402,26 +423,6 @@ bool IsGb18030Text(QByteArrayView bytes, QString* text = nullptr)
     if (text)
         *text = std::move(decoded);
     return isText;
-}
-
-Utf8Evidence WeighUtf8(const QByteArray& bytes)
-{
-    const qsizetype wide =
-        std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; }) - bytes.cbegin();
-    if (wide == bytes.size())
-        return {};
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString decoded = utf8.decode(bytes);
-    if (utf8.hasError())
-        return {Utf8Evidence::NotUtf8, wide};
-    if (ReadsAsUtf8Text(decoded))
-        return {Utf8Evidence::Utf8, wide};
-    return {IsGb18030Text(bytes) ? Utf8Evidence::Either : Utf8Evidence::Utf8, wide};
-}
-
-QString Utf8Refusal()
-{
-    return QStringLiteral("是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！");
 }
 
 // The line holding the byte at `at`, read as UTF-8 and as GB18030.
@@ -476,42 +477,6 @@ QStringList SetFilePaths(const QString& description, const QString& folder)
                 if (const QString key = QFileInfo(path).absoluteFilePath(); !paths.contains(key))
                     paths << key;
     return paths;
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The files of a set are written in one encoding, so the set is judged as a whole: once one
-// of them (the description among them) holds bytes that are no UTF-8, the set is GB18030,
-// and a file of it whose bytes read either way ("摘要", "尾%") is read as GB18030 without a
-// question. A file that reads plainly as UTF-8 ("Café", "摘要" saved as UTF-8) stays refused.
-// The files of such a set that are GB18030 text; none when the set is not one.
-QStringList Gb18030SetFiles(const QByteArray& descriptionBytes, const QString& descriptionPath,
-                            const QString& description, const QString& folder)
-{
-    QStringList files = SetFilePaths(description, folder);
-    QList<QByteArray> contents;
-    const auto beyondDoubt = [](const QByteArray& bytes) {
-        const Utf8Evidence utf8 = WeighUtf8(bytes);
-        return utf8.kind == Utf8Evidence::NotUtf8 && utf8.wide >= 0;
-    };
-    bool settled = beyondDoubt(descriptionBytes);
-    for (const QString& path : std::as_const(files)) {
-        contents << FileBytes(path);
-        settled = settled || beyondDoubt(contents.back());
-    }
-    if (!settled)
-        return {};
-    QStringList readable;
-    if (IsGb18030Text(descriptionBytes))
-        readable << QFileInfo(descriptionPath).absoluteFilePath();
-    for (int i = 0; i < files.size(); ++i)
-        if (IsGb18030Text(contents[i]))
-            readable << files[i];
-    return readable;
 }
 
 } // namespace
@@ -641,8 +606,8 @@ bool AskAboutEitherReading(const QString& description, const QString& folder, QS
                 continue;
             QFile raw(path);
             const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
-            const Utf8Evidence utf8 = WeighUtf8(bytes);
-            if (utf8.kind != Utf8Evidence::Either)
+            const StandardEncoding utf8 = JudgeStandardEncoding(bytes);
+            if (utf8.kind != StandardEncoding::Either)
                 continue;
             const QString place =
                 QStringLiteral("数据文件“%1”第%2行：").arg(file, QString::number(LineOfByte(bytes, utf8.wide)));
@@ -755,11 +720,15 @@ QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>
     // the same lines as the text does.
     const auto lineOf = [&bytes](qsizetype end) { return LineOfByte(bytes, end); };
     const bool whole = bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r';
-    if (const Utf8Evidence utf8 = WeighUtf8(bytes); utf8.kind == Utf8Evidence::Utf8)
-        return StandardLineRefusal(name, lineOf(utf8.wide), Utf8Refusal());
-    else if (utf8.kind == Utf8Evidence::Either && !IsGb18030Agreed(path))
-        return EitherReadingText(QStringLiteral("数据文件“%1”第%2行：").arg(name, QString::number(lineOf(utf8.wide))), bytes,
-                                 utf8.wide, false);
+    // A file the export wrote, or one the operator said is GB18030, is read so without a guess.
+    if (!IsGb18030Agreed(path)) {
+        const StandardEncoding utf8 = JudgeStandardEncoding(bytes);
+        if (utf8.kind == StandardEncoding::Utf8)
+            return StandardLineRefusal(name, lineOf(utf8.wide), StandardUtf8Refusal());
+        if (utf8.kind == StandardEncoding::Either)
+            return EitherReadingText(QStringLiteral("数据文件“%1”第%2行：").arg(name, QString::number(lineOf(utf8.wide))),
+                                     bytes, utf8.wide, false);
+    }
     // The whole file at once; the line is looked for only when it is not text.
     QString text;
     const bool isText = IsGb18030Text(bytes, &text);
@@ -1139,19 +1108,18 @@ bool CVkApp::ImportStandard(const QString& folder)
     // checks and the modules' reading alike.
     QSet<QString> agreed;
     const QScopedValueRollback agreedHere(g_gb18030Agreed, &agreed);
-    const QByteArray descriptionBytes = FileBytes(descriptionPath);
-    for (const QString& path : Gb18030SetFiles(descriptionBytes, descriptionPath, asRead, folder))
-        agreed.insert(path);
-    if (!agreed.contains(descriptionInfo.absoluteFilePath())) {
-        const QByteArray& bytes = descriptionBytes;
-        const Utf8Evidence utf8 = WeighUtf8(bytes);
+    // Each file is judged on its own, the description first.
+    {
+        QFile raw(descriptionPath);
+        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+        const StandardEncoding utf8 = JudgeStandardEncoding(bytes);
         const QString place =
             QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, utf8.wide)));
-        if (utf8.kind == Utf8Evidence::Utf8) {
-            VkMessageBox(place + Utf8Refusal(), MB_ICONERROR, QString(), parent);
+        if (utf8.kind == StandardEncoding::Utf8) {
+            VkMessageBox(place + StandardUtf8Refusal(), MB_ICONERROR, QString(), parent);
             return false;
         }
-        if (utf8.kind == Utf8Evidence::Either
+        if (utf8.kind == StandardEncoding::Either
             && !ConfirmGb18030Reading(EitherReadingText(place, bytes, utf8.wide, true),
                                       EitherReadingText(place, bytes, utf8.wide, false)))
             return false;
@@ -1363,19 +1331,46 @@ QList<StandardCount> CVkApp::GetStandardCounts(JetDb& db)
     return counts;
 }
 
+namespace {
+
+// The rows of a table as texts, to tell which rows of the year the rebuilt one lacks:
+// `columns` of the rows `where` picks.
+QHash<QString, int> TableRowTexts(JetDb& db, const QString& table, const QString& columns, const QString& where)
+{
+    QHash<QString, int> rows;
+    if (!db.TableExists(table))
+        return rows;
+    db.ForEachRow(QStringLiteral("Select %1 From [%2]%3").arg(columns, table, where), {}, [&rows](const JetRow& row) {
+        QStringList values;
+        for (int c = 0; c < row.columnCount(); ++c)
+            values << row.getText(c);
+        ++rows[values.join(QChar(0x1f))];
+    });
+    return rows;
+}
+
+} // namespace
+
 QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
 {
     QList<StandardRecordKind> kinds = {
         {QStringLiteral("OPR"), QStringLiteral("操作员"), QStringLiteral("个")},
         {QStringLiteral("PWR"), QStringLiteral("操作权限"), QStringLiteral("条")},
+        // The unit name and the closed months come with the description; the identification
+        // code the import clears is a note of its own.
+        {QStringLiteral("SYSTAB"), QString(), QString()},
+        {QStringLiteral("SYSCSTAB"), QStringLiteral("系统设置"), QStringLiteral("条")},
+        {QStringLiteral("VkFormList"), QStringLiteral("账表格式"), QStringLiteral("个")},
+        {QStringLiteral("VkFormFormula"), QStringLiteral("账表格式的栏目公式"), QStringLiteral("条")},
+        {QStringLiteral("VkFormTopWord"), QStringLiteral("账表格式的表头文字"), QStringLiteral("条")},
+        {QStringLiteral("VkFormHeadNote"), QStringLiteral("账表格式的表头表尾"), QStringLiteral("条")},
+        {QStringLiteral("VKVAR"), QStringLiteral("公式变量"), QStringLiteral("个")},
+        {QStringLiteral("VKFONT"), QStringLiteral("打印格式的字体"), QStringLiteral("条")},
+        {QStringLiteral("VKPAGESET"), QStringLiteral("打印格式的页面设置"), QStringLiteral("条")},
+        {QStringLiteral("FIELDWIDTH"), QStringLiteral("打印格式的栏目宽度"), QStringLiteral("条")},
     };
     for (CVkDataType* module : std::as_const(m_modules))
         module->GetStandardRecordKinds(kinds);
-    const auto rows = [](JetDb& db, const QString& table) -> long long {
-        if (!db.TableExists(table))
-            return 0;
-        return ExecScalarLong(db, QStringLiteral("Select Count(*) From [%1]").arg(table));
-    };
     QStringList removed;
     for (const JetTableInfo& table : present.Tables()) {
         if (table.attributes & dbSystemObject)
@@ -1386,7 +1381,21 @@ QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
         // The interface's own kinds are counted against each other in the question.
         if (kind != kinds.cend() && kind->what.isEmpty())
             continue;
-        const long long lost = rows(present, table.name) - rows(rebuilt, table.name);
+        // An operator is the same one by his number, whatever else his row holds. Of the
+        // settings, the calendar (Cs 4) comes with the description, and the version stamp
+        // (Cs 9133) is written into every year at its first login.
+        QString columns = QStringLiteral("*"), where;
+        if (table.name.compare(u"OPR", Qt::CaseInsensitive) == 0)
+            columns = QStringLiteral("OPNO");
+        else if (table.name.compare(u"SYSCSTAB", Qt::CaseInsensitive) == 0)
+            where = QStringLiteral(" Where CS<>9133 And CS<>4");
+        // Rows are told apart by what they hold: as many rows as the year holds can still be
+        // other ones (operator 103 in place of 104).
+        QHash<QString, int> kept = TableRowTexts(rebuilt, table.name, columns, where);
+        long long lost = 0;
+        const QHash<QString, int> held = TableRowTexts(present, table.name, columns, where);
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            lost += std::max(0, it.value() - kept.value(it.key()));
         if (lost <= 0)
             continue;
         removed << (kind != kinds.cend() ? kind->what + QString::number(lost) + kind->unit

@@ -51,13 +51,26 @@ QString StandardDataFilesRefusal(const QString& description, const QString& fold
 // start not after the period before it, an end before its start or not before the next start.
 QString StandardCalendarRefusal(const QString& description);
 
+// What a file of the interface is written in, judged on its own bytes. The format is GB18030;
+// a file is GB18030 when its bytes are no UTF-8, or when they are UTF-8 but every character
+// beyond ASCII, read as GB18030, is one of the common set (GB2312's two-byte area: about 900
+// of them, "学", "毛", "系统", are valid UTF-8 on their own). Valid UTF-8 holding anything
+// else (Latin, Cyrillic or Greek letters, "Škoda", "Œuvre") is UTF-8. Common characters whose
+// UTF-8 reading is a text as well ("Caf茅" that is "Café") read either way: the import asks.
+struct StandardEncoding {
+    enum Kind { Ascii, Gb18030, Utf8, Either } kind = Ascii;
+    qsizetype wide = -1;  // the byte that shows it (the first beyond ASCII); -1 for ASCII alone
+};
+StandardEncoding JudgeStandardEncoding(const QByteArray& bytes);
+// Why a file judged UTF-8 is refused, after the place that names its file and line.
+QString StandardUtf8Refusal();
+
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
-// bytes, no NUL), and not UTF-8: valid UTF-8 beyond ASCII is refused, with both readings of
-// its line where it reads as GB18030 too, unless the import reads that file as GB18030: the
-// set it belongs to is GB18030 (one of its files, the description among them, holds bytes
-// that are no UTF-8), or the import's operator said so. The export reads its own files back
-// as GB18030, as it wrote them. The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
+// bytes, no NUL). A file judged UTF-8 (JudgeStandardEncoding) is refused, and so is one that
+// reads either way, with both readings of its line, unless the import reads that file as
+// GB18030: the export's own files (it wrote them so) and those the import's operator let be.
+// The non-empty lines with their numbers (from 1; CR LF, CR and LF each end a
 // line). "" when whole, else the refusal (StandardLineRefusal).
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers = nullptr);
 

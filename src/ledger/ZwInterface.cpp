@@ -456,6 +456,11 @@ void CZwDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
     for (const char16_t* carried : {u"SUBT", u"P0", u"CERDIR", u"WBT"})
         kinds.append({QString::fromUtf16(carried), QString(), QString()});
     kinds.append({QStringLiteral("AST"), QStringLiteral("固定资产卡片"), QStringLiteral("张")});
+    kinds.append({QStringLiteral("ASTDEP"), QStringLiteral("固定资产折旧记录"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("Flxz"), QStringLiteral("科目分类"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("PRG"), QStringLiteral("项目"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("CKDW"), QStringLiteral("单位"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("PM"), QStringLiteral("项目、单位的分录"), QStringLiteral("行")});
     kinds.append({QStringLiteral("AUTDIR"), QStringLiteral("凭证分录模板"), QStringLiteral("个")});
     kinds.append({QStringLiteral("AUTCER"), QStringLiteral("凭证分录模板的分录"), QStringLiteral("行")});
     kinds.append({QStringLiteral("CERCLS"), QStringLiteral("凭证分类"), QStringLiteral("个")});

@@ -280,6 +280,9 @@ void CBbDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
     kinds.append({QStringLiteral("bbInfo3"), QStringLiteral("报表的行高和列宽"), QStringLiteral("条")});
     kinds.append({QStringLiteral("bbInfo4"), QStringLiteral("报表的格式"), QStringLiteral("条")});
     kinds.append({QStringLiteral("bbInfo5"), QStringLiteral("报表的公式和文字"), QStringLiteral("条")});
+    for (const char16_t* groups : {u"FMT1", u"FMT2", u"FMT3"})
+        kinds.append({QString::fromUtf16(groups), QStringLiteral("报表目录的分类"), QStringLiteral("条")});
+    kinds.append({QStringLiteral("SheetTab"), QStringLiteral("报表目录中的表格"), QStringLiteral("条")});
 }
 
 void CBbDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)

@@ -130,6 +130,12 @@ void CXmDataType::RegisterTemplates()
     CFormDataType::RegisterTemplates();
 }
 
+void CXmDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
+{
+    kinds.append({QStringLiteral("XM"), QStringLiteral("单式账科目"), QStringLiteral("个")});
+    kinds.append({QStringLiteral("PX"), QStringLiteral("单式账账簿记录"), QStringLiteral("条")});
+}
+
 void CXmDataType::CreateTables(JetDb& db)
 {
     if (db.TableExists(QStringLiteral("XM"))) {

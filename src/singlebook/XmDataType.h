@@ -21,6 +21,8 @@ public:
     // that marks it, so a step that fails leaves the file as it was and runs again at the
     // next open.
     void CreateTables(JetDb& db) override;
+    // The import's question names XM and PX, which the interface does not carry.
+    void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
     // The module's (empty) variable table and the print formats of templates 120 to 130.
     void InitNewYearFile(JetDb& db, int year) override;
     // Rights "02" + 01, 06, 07, 08, 09, 11, 12, 13, 14.

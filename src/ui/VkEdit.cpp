@@ -51,6 +51,13 @@ void CVkEdit::keyPressEvent(QKeyEvent* event)
     }
     const QString typed = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Alt with a key is a command of the window (Alt+1 logs in again), never typing: the
+    // toolkit would otherwise put the "1" of an Alt+1 no shortcut took into the field.
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier) && !typed.isEmpty()
+        && typed.at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
     if (!command && !typed.isEmpty() && !IsCharAcceptable(typed)) {
         TellRefused(typed);
         event->accept();

@@ -316,12 +316,25 @@ struct SubjectCodes {
 QString ZwTextImportReport::Text() const
 {
     QStringList text;
-    if (balanceLines > 0)
-        text << QStringLiteral("余额.txt：读入%1行，将导入年初余额%2条，其他期间%3行，删除非最低级或不存在科目的余额%4条。")
-                    .arg(balanceLines)
-                    .arg(openingRows)
-                    .arg(otherPeriods)
-                    .arg(openingRemoved);
+    // Every row read is counted in one of the parts, so that they add up to it.
+    if (balanceLines > 0) {
+        QStringList parts{QStringLiteral("将导入年初余额%1条").arg(openingRows)};
+        if (openingZero > 0)
+            parts << QStringLiteral("余额为零、无须导入%1条").arg(openingZero);
+        if (openingParents > 0)
+            parts << QStringLiteral("上级科目的余额%1条（导入后由其下级科目的余额汇总而成）").arg(openingParents);
+        if (otherPeriods > 0)
+            parts << QStringLiteral("其他期间%1行").arg(otherPeriods);
+        if (openingRepeated > 0)
+            parts << QStringLiteral("同一科目重复的%1行（以后一行为准）").arg(openingRepeated);
+        if (const int skippedBalances = balanceLines - openingRows - openingZero - openingParents - otherPeriods
+                                        - openingRepeated - openingRemoved;
+            skippedBalances > 0)
+            parts << QStringLiteral("跳过%1行").arg(skippedBalances);
+        if (openingRemoved > 0)
+            parts << QStringLiteral("删除非最低级或不存在科目的余额%1条").arg(openingRemoved);
+        text << QStringLiteral("余额.txt：读入%1行，").arg(balanceLines) + parts.join(QStringLiteral("，")) + u'。';
+    }
     if (voucherLines > 0)
         text << QStringLiteral("凭证.txt：读入%1行，将导入凭证%2张、分录%3行。").arg(voucherLines).arg(vouchers).arg(linesImported);
     if (!skipped.isEmpty())
@@ -402,10 +415,11 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
             // A parent's row, which the program's own export writes too: its children carry
             // the balance, which is checked once every row is read.
             parentRows.append({code, section.number(line, amountDebit) - section.number(line, amountCredit), number});
-            ++report.openingRemoved;
+            ++report.openingParents;
             continue;
         }
         const double net = section.number(line, amountDebit) - section.number(line, amountCredit);
+        const bool again = leafOpening.contains(code.toCaseFolded());
         leafOpening.insert(code.toCaseFolded(), net);
         const int f = net >= -0.00001 ? 1 : -1;
         const double my = f * net;
@@ -413,8 +427,16 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
         if (std::fabs(nu) < 1e-7)
             nu = f * (section.number(line, foreignDebit) - section.number(line, foreignCredit));
         // A later row of the subject replaces an earlier one.
-        db.Execute(QStringLiteral("Delete From P0 Where (CER='' Or CER=NULL) And KNO=?"), {code}, dbFailOnError);
-        if (std::fabs(my) >= 0.00001 || std::fabs(nu) >= 1e-7) {
+        const long replaced =
+            db.Execute(QStringLiteral("Delete From P0 Where (CER='' Or CER=NULL) And KNO=?"), {code}, dbFailOnError);
+        if (again) {
+            // The earlier row of the subject is counted as replaced, not as imported.
+            ++report.openingRepeated;
+            --(replaced > 0 ? report.openingRows : report.openingZero);
+        }
+        if (std::fabs(my) < 0.00001 && std::fabs(nu) < 1e-7) {
+            ++report.openingZero;
+        } else {
             db.Execute(QStringLiteral("Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
                                       "Values(?,'',0,'年初余额',?,?,?,?,'4','01','102','0','0')"),
                        {firstDay, code, std::int64_t(f), FormatNumberFixed(my, 2), nu}, dbFailOnError);
@@ -433,11 +455,13 @@ bool ImportBalancesText(const QString& description, const QString& folder, JetDb
                                           QStringLiteral("科目%1非最低级，其余额%2与下级科目合计%3不符")
                                               .arg(parent.code, Two(parent.net), Two(children)));
     }
-    report.openingRemoved +=
+    long removedAfter =
         db.Execute(QStringLiteral("Delete From P0 Where 0<(Select Count(*) From Subt Where Subt.KNO Like Rtrim(P0.KNO)+'-*')"),
                    dbFailOnError);
-    report.openingRemoved +=
-        db.Execute(QStringLiteral("Delete From P0 Where KNO Not In (Select KNO From Subt)"), dbFailOnError);
+    removedAfter += db.Execute(QStringLiteral("Delete From P0 Where KNO Not In (Select KNO From Subt)"), dbFailOnError);
+    // Rows written above and removed now are counted once, as removed.
+    report.openingRemoved += int(removedAfter);
+    report.openingRows -= int(std::min<long>(removedAfter, report.openingRows));
     JetRecordset sum = db.OpenRecordset(
         QStringLiteral("Select iif(Count(*)>0,Sum(F*MY),0) From P0 Where (CER='' Or CER=NULL) And TT='01'"));
     const double difference = sum.isEOF() ? 0.0 : sum.getDouble(0);

@@ -20,7 +20,10 @@ struct ZwTextImportReport {
     int balanceLines = 0;      // lines of "余额.txt" read
     int openingRows = 0;       // opening rows written
     int otherPeriods = 0;      // rows of months 2 to 12 (only month 1 opens the year)
-    int openingRemoved = 0;    // opening rows removed: subject unknown or split further
+    int openingZero = 0;       // rows of lowest-level subjects whose amounts are zero (nothing to store)
+    int openingParents = 0;    // rows of parent subjects, whose balances are their children's sums
+    int openingRepeated = 0;   // rows a later row of the same subject replaced
+    int openingRemoved = 0;    // opening rows removed afterwards: subject unknown or split further
     int voucherLines = 0;      // lines of "凭证.txt" read
     int linesImported = 0;
     int vouchers = 0;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -61,6 +62,27 @@ inline std::pair<int, QStringList> LogInByKeys(CVkDlg& dialog, const QString& pa
     });
     const int result = dialog.DoModal();
     return {result, focus};
+}
+
+// What the password field `id` holds once Alt+1 and Alt+Shift+1 were pressed in it; the
+// dialog is then cancelled.
+inline QString TypedWithAlt(CVkDlg& dialog, int id)
+{
+    VkModalScript script;
+    QString typed = QStringLiteral("not run");
+    script.then([&](CVkDlg& d) {
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        auto* password = d.GetDlgItemAs<QLineEdit>(id);
+        for (const auto modifiers : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+            QKeyEvent alt(QEvent::KeyPress, Qt::Key_1, modifiers, QStringLiteral("1"));
+            QApplication::sendEvent(password, &alt);
+        }
+        typed = password->text();
+        d.SendCommand(IDCANCEL);
+    });
+    dialog.DoModal();
+    return typed;
 }
 
 // Where Tab takes the keyboard from the control `from`, `steps` times; the dialog is then

@@ -238,6 +238,22 @@ TEST_F(VkOpenDataDlgTest, EnterAfterThePasswordReaches打开)
     EXPECT_EQ(TabOrderFrom(again, 1049, 5), (QStringList{u"1"_s, u"2"_s, u"1053"_s, u"1141"_s, u"1075"_s}));
 }
 
+// An operator without a password logs in with one Enter in the empty field; Alt with a key
+// (Alt+1, the window's command to log in again) types nothing into it.
+TEST_F(VkOpenDataDlgTest, EnterInAnEmptyPasswordLogsInAtOnceAndAltKeysTypeNothing)
+{
+    CVkOpenDataDlg empty(u"101"_s, a2007, setsRoot());
+    PromptScript prompts;
+    const auto [result, focus] = LogInByKeys(empty, QString());
+    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
+    EXPECT_EQ(focus, (QStringList{u"1049"_s, u"closed"_s}));
+    EXPECT_EQ(empty.GetYearFile().GetOperatorNo(), u"101"_s);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+
+    CVkOpenDataDlg altered(u"101"_s, a2007, setsRoot());
+    EXPECT_EQ(TypedWithAlt(altered, 1049), QString());
+}
+
 TEST_F(VkOpenDataDlgTest, WhatOkHandsBackAndThePasswordOfAnOlderFile)
 {
     // An older file holds the password as typed.

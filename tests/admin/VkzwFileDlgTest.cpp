@@ -249,6 +249,22 @@ TEST_F(VkzwFileDlgTest, EnterAfterThePasswordReaches确定)
     EXPECT_EQ(TabOrderFrom(again, 1105, 5), (QStringList{u"1"_s, u"2"_s, u"1056"_s, u"1141"_s, u"1075"_s}));
 }
 
+// An operator without a password logs in with one Enter in the empty field; Alt with a key
+// (Alt+1, the window's command to log in again) types nothing into it.
+TEST_F(VkzwFileDlgTest, EnterInAnEmptyPasswordLogsInAtOnceAndAltKeysTypeNothing)
+{
+    CVkzwFileDlg empty(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
+    PromptScript prompts;
+    const auto [result, focus] = LogInByKeys(empty, QString());
+    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
+    EXPECT_EQ(focus, (QStringList{u"1105"_s, u"closed"_s}));
+    EXPECT_EQ(empty.GetYearFile().GetOperatorNo(), u"101"_s);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+
+    CVkzwFileDlg altered(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
+    EXPECT_EQ(TypedWithAlt(altered, 1105), QString());
+}
+
 // Opened on a file another operator holds (his exclusive hold, or his long write once it has
 // reached the file), the dialog cannot read the operators; 确定 then tells the busy file with
 // 重试, never "没有选择操作员！", and 重试 once he has let go reads them and logs in.

@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "support/OtherOperatorLock.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -328,6 +329,60 @@ TEST_F(LoginTest, AnImportedYearFileIsLoggedInAgainWithoutAnUpgradeQuestion)
     EXPECT_EQ(app.GetMainFrame()->windowTitle(), u"Zelquin财务软件(测试)：丙公司("_s + a2007 + u')');
     EXPECT_EQ(column(a2007, u"SELECT CsNa & '/' & CsVal FROM SysCsTab WHERE Cs=9133 AND CsN=1"_s), QStringList{u"0/5"_s});
     EXPECT_TRUE(app.terminations.isEmpty());
+}
+
+// The login that follows an import starts with an empty password field (操作员口令 of the
+// file dialog); the operator's Alt+1 there (the command to log in again) types nothing, and
+// one Enter logs in an operator without a password.
+TEST_F(LoginTest, TheLoginAfterAnImportStartsEmptyAndOneEnterLogsIn)
+{
+    for (const bool fileDialog : {true}) {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            if (auto* files = dynamic_cast<CVkzwFileDlg*>(&d))
+                files->GetDlgItemAs<QCheckBox>(1056)->setChecked(!fileDialog);
+            else
+                d.GetDlgItemAs<QCheckBox>(1053)->setChecked(fileDialog);
+            logIn(u"101"_s, QString())(d);
+        });
+        ASSERT_TRUE(app.OpenYearFile(a2007));
+        const QString exchange = folders.path(u"exchange"_s);
+        ASSERT_TRUE(QDir().mkpath(exchange));
+        ASSERT_TRUE(app.ExportStandard(exchange));
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1013)->setText(exchange);
+            d.SendCommand(IDOK);
+        });
+        QString shown = u"no login"_s;
+        bool wasFileDialog = false;
+        script.then([&](CVkDlg& d) {
+            QApplication::setActiveWindow(&d);
+            QCoreApplication::processEvents();
+            wasFileDialog = dynamic_cast<CVkzwFileDlg*>(&d) != nullptr;
+            auto* password = d.GetDlgItemAs<QLineEdit>(wasFileDialog ? 1105 : 1049);
+            EXPECT_TRUE(password->isVisible() && password->isEnabled());
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus ? focus->objectName() : u"none"_s, password->objectName());
+            QKeyEvent alt(QEvent::KeyPress, Qt::Key_1, Qt::AltModifier, u"1"_s);
+            QApplication::sendEvent(password, &alt);
+            shown = password->text();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QApplication::sendEvent(password, &enter);
+            QCoreApplication::processEvents();
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        app.OnImportStandard();
+        EXPECT_EQ(wasFileDialog, fileDialog);
+        EXPECT_EQ(shown, QString());
+        EXPECT_EQ(script.pending(), 0);
+        ASSERT_EQ(prompts.messages().size(), 2) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(prompts.messages()[1].startsWith(u"标准接口数据已导入。"_s)) << prompts.messages()[1].toStdString();
+        EXPECT_EQ(app.GetYearFile().GetOperatorNo(), u"101"_s);
+        EXPECT_TRUE(app.GetYearFile().m_database.IsOpen());
+    }
 }
 
 // Logging in again while another operator holds the file alone: the busy message with 重试

@@ -327,13 +327,14 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
     }
 }
 
-// A data file saved as UTF-8 is named as such, whatever its letters (read as GB18030, "Café"
-// would arrive as "Caf茅"). Only bytes that are not valid UTF-8 are read as GB18030 without a
-// word: valid UTF-8 that reads as GB18030 text too (Latin letters with no neighbour of their
-// kind, "Škoda 5°C"; GB18030 Chinese whose bytes happen to be UTF-8, "末" as "ĩ", "摘要" as
-// Armenian and Cyrillic) is refused with both readings of its line, unless the operator let it
-// be read as GB18030 in the import's question.
-TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
+// Each data file is judged on its own bytes. Bytes that are no UTF-8 are GB18030; so is valid
+// UTF-8 whose every character beyond ASCII, read as GB18030, is a common Chinese one (学校,
+// 小学, 系统, 毛, 全权 and every other such character of the common set). Valid UTF-8 holding
+// other characters (Café saved as UTF-8 beside "Škoda", Cyrillic, Chinese saved as UTF-8) is
+// named as UTF-8; common characters whose UTF-8 reading is a Western text too ("Caf茅" as
+// "Café") are refused with both readings of their line, unless the operator let the file be
+// read as GB18030 in the import's question.
+TEST(StandardInterfaceIni, EachFileIsJudgedOnItsOwnCommonChineseIsGb18030AndUtf8IsNamed)
 {
     TempDir dir;
     const QString refused = u"数据文件“t.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
@@ -341,21 +342,33 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
         return u"数据文件“t.txt”第%1行：既可按UTF-8读作：\n%2\n也可按GB18030读作：\n%3\n"
                u"无法确定其编码，未导入！请转换为GB18030编码后再导入。"_s.arg(QString::number(line), utf8, gb);
     };
+    // Every character of the common set whose two bytes are valid UTF-8 alone.
+    QString common;
+    for (int lead = 0xc2; lead <= 0xdf; ++lead)
+        for (int trail = 0xa1; trail <= 0xbf; ++trail)
+            common += FromGb18030(QByteArray(1, char(lead)) + char(trail));
+    ASSERT_EQ(common.size(), 30 * 31);
+    ASSERT_FALSE(common.contains(QChar(0xfffd)));
     const struct {
         QByteArray bytes;
         QString refusal;
         QStringList lines;
     } cases[] = {
         {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(), refused.arg(2), {}},
-        {u"1\tCafé crème\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), refused.arg(3), {}},
+        {u"1\tCafé crème\r\n"_s.toUtf8(), either(1, u"1\tCafé crème"_s, u"1\tCaf茅 cr猫me"_s), {}},
+        {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), either(3, u"2\tMüller"_s, u"2\tM眉ller"_s), {}},
         {u"1\tКасса\r\n"_s.toUtf8(), refused.arg(1), {}},
         {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {ToGb18030(u"1\t末\r\n"_s), either(1, u"1\tĩ"_s, u"1\t末"_s), {}},
-        {ToGb18030(u"摘要\t3\r\n"_s), either(1, QString::fromUtf8(ToGb18030(u"摘要\t3"_s)), u"摘要\t3"_s), {}},
-        {QByteArray("1\t2\r\n") + u"2\tŠkoda 5°C\r\n"_s.toUtf8(), either(2, u"2\tŠkoda 5°C"_s, u"2\t艩koda 5掳C"_s), {}},
-        {u"3\tŒuvre\r\n"_s.toUtf8(), either(1, u"3\tŒuvre"_s, u"3\t艗uvre"_s), {}},
-        {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), refused.arg(1), {}},
+        {QByteArray("1\t2\r\n") + u"2\tŠkoda 5°C\r\n"_s.toUtf8(), refused.arg(2), {}},
+        {u"3\tŒuvre\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {u"1\tÆrø\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {u"1\t“quotes” — €\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {u"1\tnaïve café\r\n2\tŒuvre\r\n"_s.toUtf8(), refused.arg(2), {}},
+        {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), either(1, u"1\tCafé crème"_s, u"1\tCaf茅 cr猫me"_s), {}},
+        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
+        {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
+        {ToGb18030(u"学校\t小学\r\n系统\t毛\t全权\r\n"_s), QString(), {u"学校\t小学"_s, u"系统\t毛\t全权"_s}},
+        {ToGb18030(u"1\t"_s + common + u"\r\n"_s), QString(), {u"1\t"_s + common}},
         {ToGb18030(u"1\t现金日记账\r\n"_s), QString(), {u"1\t现金日记账"_s}},
         {QByteArray("1\tplain\r\n"), QString(), {u"1\tplain"_s}},
     };
@@ -368,29 +381,44 @@ TEST(StandardInterfaceIni, AUtf8DataFileIsRefusedAndGb18030ThatLooksLikeItIsNot)
         EXPECT_EQ(ReadStandardDataFile(dir.file(u"t.txt"_s), lines), c.refusal) << c.bytes.toHex().toStdString();
         EXPECT_EQ(lines, c.lines);
     }
+    // Each common character alone between tabs is GB18030, as in a file of currencies.
+    for (const QChar ch : common) {
+        const QByteArray bytes = ToGb18030(u"0001\t"_s + ch + u"\t\r\n"_s);
+        EXPECT_EQ(JudgeStandardEncoding(bytes).kind, StandardEncoding::Gb18030) << QString(ch).toStdString();
+    }
 }
 
-// The files of a set are judged as a whole. In the program's own set the description holds
-// bytes that are no UTF-8, so a data file whose bytes read as UTF-8 and as GB18030 alike
-// ("Œuvre" saved as UTF-8, or "摘要" in GB18030) is read as GB18030 without a question; only
-// the import's own question is asked. A set whose every file reads either way (here the
-// description itself) is still asked about, both readings shown, and its default imports
-// nothing.
-TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsReadAsItsSetIsAndAskedAboutOnlyWhenTheSetSaysNothing)
+// Each file of a set is judged on its own, whatever the others are: a data file whose bytes
+// read as UTF-8 and as GB18030 alike ("naïve café" saved as UTF-8) is asked about, both
+// readings shown, 否 by default; one of common Chinese ("摘要" in GB18030) is read without a
+// question; one of Western letters saved as UTF-8 ("Œuvre") is refused as UTF-8, though the
+// description is GB18030 beyond doubt.
+TEST_F(StandardInterfaceTest, EachFileOfASetIsJudgedOnItsOwn)
 {
-    ASSERT_TRUE(app.ExportStandard(exchange));
+    // The export reads its own files back as the GB18030 it wrote, though a text of common
+    // characters reads as a Western one in UTF-8 ("Caf茅 cr猫me" as "Café crème").
+    year().Execute(u"Insert Into 甲T(K,V) Values('Caf茅 cr猫me',3)"_s, dbFailOnError);
+    QString failure;
+    ASSERT_TRUE(app.ExportStandard(exchange, &failure)) << failure.toStdString();
+    year().Execute(u"Delete From 甲T Where V=3"_s, dbFailOnError);
     const QString dataFile = QDir(exchange).filePath(first->fileName());
     const QStringList before = rows(u"Select K From 甲T Order By K"_s);
+    const QString asked = u"数据文件“%1”第2行：既可按UTF-8读作：\n"_s.arg(first->fileName());
+    const QString asUtf8 = u"数据文件“%1”第2行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s.arg(first->fileName());
     const struct {
         const char* name;
         QByteArray data;
         QList<int> answers;
+        QString firstShown;  // the start of the first box; "" for the import's own question
         bool imported;
         QStringList keys;  // after the import
     } cases[] = {
-        {"Œuvre saved as UTF-8, the import left at its default", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {}, false, before},
-        {"Œuvre saved as UTF-8, 是", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {IDYES}, true, {u"1001"_s, u"艗uvre"_s}},
-        {"摘要 in GB18030, 是", ToGb18030(u"摘要\t2\r\n"_s), {IDYES}, true, {u"摘要"_s}},
+        {"naïve café saved as UTF-8, the import left at its default", u"1001\t1.5\r\nnaïve café\t2\r\n"_s.toUtf8(), {},
+         asked, false, before},
+        {"naïve café saved as UTF-8, 是", u"1001\t1.5\r\nnaïve café\t2\r\n"_s.toUtf8(), {IDYES, IDYES}, asked, true,
+         {u"1001"_s, u"na茂ve caf茅"_s}},
+        {"摘要 in GB18030", ToGb18030(u"摘要\t2\r\n"_s), {IDYES}, QString(), true, {u"摘要"_s}},
+        {"Œuvre saved as UTF-8", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {}, asUtf8, false, before},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,20 +433,27 @@ TEST_F(StandardInterfaceTest, AFileThatReadsEitherWayIsReadAsItsSetIsAndAskedAbo
             prompts.answer(answer);
         EXPECT_EQ(app.ImportStandard(exchange), c.imported);
         ASSERT_FALSE(prompts.shown().empty());
-        EXPECT_TRUE(prompts.shown()[0].text.endsWith(u"继续吗？"_s)) << prompts.shown()[0].text.toStdString();
-        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
+        const QString shown = prompts.shown()[0].text;
+        if (c.firstShown.isEmpty())
+            EXPECT_TRUE(shown.endsWith(u"继续吗？"_s)) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.startsWith(c.firstShown)) << shown.toStdString();
+        if (c.firstShown == asked) {
+            EXPECT_TRUE(shown.contains(u"\nnaïve café\t2\n也可按GB18030读作：\nna茂ve caf茅\t2\n"_s)) << shown.toStdString();
+            EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+        }
         EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.keys);
     }
 
-    // A description of Latin letters saved as UTF-8: every file of the set reads either way.
+    // A description of Latin letters saved as UTF-8 that reads as common Chinese too is asked about.
     createYearFile();
     writeDescription(QString());
     {
         QFile file(QDir(exchange).filePath(u"Format.int"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(u"[Œuvre]\r\n"_s.toUtf8());
+        file.write(u"[Café]\r\n"_s.toUtf8());
     }
-    const QString question = u"格式文件“Format.int”第1行：既可按UTF-8读作：\n[Œuvre]\n也可按GB18030读作：\n[艗uvre]\n"
+    const QString question = u"格式文件“Format.int”第1行：既可按UTF-8读作：\n[Café]\n也可按GB18030读作：\n[Caf茅]\n"
                              u"接口文件应为GB18030编码。按GB18030导入此文件吗？"_s;
     const QByteArray year = bytes(path);
     PromptScript prompts;

@@ -357,6 +357,9 @@ TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
     } cases[] = {
         {{u"eval"_s, path, u"fj(1001,5)"_s, u"tl(1001,6001,5)"_s}, 0, u"1234.5\n100\n"_s},
         {{u"eval"_s, path, u"fj(1001,5)"_s, u"nosuch(1)"_s}, 1, u"1234.5\nerror -7 0 函数名出错！\n"_s},
+        // A statement sql() refuses for writing is told as the window tells it, the file untouched.
+        {{u"eval"_s, path, u"sql(\"Delete From P0\")"_s, u"sql(\"Update SUBT Set NA='x'\")"_s}, 1,
+         u"error 0 0 语句不是查询语句，只有查询语句才能读出数据！\nerror 0 0 语句不是查询语句，只有查询语句才能读出数据！\n"_s},
         {{u"eval"_s, dir.file(u"2009.rwd"_s), u"fj(1001,5)"_s}, 1, QString()},
         {{u"eval"_s, path}, 2, QString()},
         {{u"calc"_s, path, u"1"_s}, 2, QString()},

@@ -208,19 +208,20 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     EXPECT_EQ(run({u"import-standard"_s, folder}), 2);
 }
 
-// A set is read in one encoding. Where its description is GB18030 beyond doubt, a data file
-// whose bytes read either way (subjects named in Latin letters saved as UTF-8, "Škoda 5°C")
-// is GB18030 like the rest ("艩koda 5掳C"). Only a set that says nothing, its description
-// reading either way too, leaves zwtool without a way to tell: refused with both readings,
-// rc 1, and the year file stays as it was.
-TEST_F(ZwInterfaceTest, ZwtoolReadsASetAsAWholeAndRefusesOnlyOneThatSaysNothing)
+// Each file of a set is judged on its own. A file whose UTF-8 bytes read as common Chinese
+// characters too (subjects "naïve café" saved as UTF-8, "na茂ve caf茅" as GB18030) leaves zwtool
+// without a way to tell: refused naming the file and the line with both readings, rc 1, the
+// year as it was, unless --encoding says which (gb18030 reads it so, utf-8 refuses it as
+// UTF-8). A file of Western letters saved as UTF-8 ("Škoda 5°C") is refused as UTF-8 whatever
+// the option, never imported garbled.
+TEST_F(ZwInterfaceTest, ZwtoolJudgesEachFileOnItsOwnAndTakesTheEncodingWhereItCannotTell)
 {
     const QString source = bareYearFile(u"2007.rwd"_s, 2007);
     {
         JetDb db;
         db.Open(source);
         ExecAll(db, {"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1001','Cash',1,'0','0','')",
-                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1002','Škoda 5°C',1,'0','0','')"});
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN) Values('1002','naïve café',1,'0','0','')"});
     }
     const auto run = [](const QStringList& args, QString* errors) {
         QProcess tool;
@@ -232,14 +233,15 @@ TEST_F(ZwInterfaceTest, ZwtoolReadsASetAsAWholeAndRefusesOnlyOneThatSaysNothing)
     QString errors;
     ASSERT_EQ(run({u"export-standard"_s, source, folder}, &errors), 0) << errors.toStdString();
     const QString subjects = folder + u"/会计科目.txt"_s;
-    // As another program writes the file: without the Chinese category and side.
+    // As another program writes the file: without the Chinese category and side, in UTF-8.
     const QString text = FromGb18030(ReadBytes(subjects)).replace(u"资产"_s, u"A"_s).replace(u"借"_s, u"D"_s);
-    ASSERT_TRUE(text.contains(u"Škoda 5°C"_s));
-    {
+    ASSERT_TRUE(text.contains(u"naïve café"_s));
+    const auto writeSubjects = [&](const QString& written) {
         QFile file(subjects);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-    }
+        file.write(written.toUtf8());
+    };
+    writeSubjects(text);
     QDir().mkpath(dir.file(u"target"_s));
     const QString target = bareYearFile(u"target/2007.rwd"_s, 2007);
     const QString rows = u"Select KNO+'|'+NA From SUBT Order By KNO"_s;
@@ -249,23 +251,34 @@ TEST_F(ZwInterfaceTest, ZwtoolReadsASetAsAWholeAndRefusesOnlyOneThatSaysNothing)
         return Column(db, rows);
     };
     const QStringList before = subjectsOf();
-    EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, folder, target}, &errors), 0) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(u"zwtool: refused:"_s)) << errors.toStdString();
-    EXPECT_EQ(subjectsOf(), (QStringList{u"1001|Cash"_s, u"1002|艩koda 5掳C"_s}));
-
-    // The description too in Latin letters saved as UTF-8: nothing in the set says which.
-    const QString description = folder + u"/Format.int"_s;
-    {
-        QFile file(description);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(u"[Škoda]\r\n"_s.toUtf8());
-    }
-    const QStringList imported = subjectsOf();
+    const int line = int(text.left(text.indexOf(u"naïve café"_s)).count(u'\n')) + 1;
     EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, folder, target}, &errors), 1);
-    EXPECT_TRUE(errors.contains(u"zwtool: refused: 格式文件“Format.int”第1行：既可按UTF-8读作："_s)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u"[Škoda]"_s)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(u"[艩koda]"_s)) << errors.toStdString();
-    EXPECT_EQ(subjectsOf(), imported);
+    EXPECT_TRUE(errors.contains(u"zwtool: refused: 数据文件“会计科目.txt”第%1行：既可按UTF-8读作："_s.arg(line))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"naïve café"_s) && errors.contains(u"na茂ve caf茅"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"--encoding=gb18030"_s)) << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), before);
+    EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, u"--encoding=utf-8"_s, folder, target}, &errors), 1);
+    EXPECT_TRUE(errors.contains(
+        u"zwtool: refused: 数据文件“会计科目.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s.arg(line)))
+        << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), before);
+    EXPECT_EQ(run({u"import-standard"_s, u"--encoding=latin1"_s, folder, target}, &errors), 2);
+    // Told it is GB18030, zwtool reads it so.
+    EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, u"--encoding=gb18030"_s, folder, target}, &errors), 0)
+        << errors.toStdString();
+    EXPECT_EQ(subjectsOf(), (QStringList{u"1001|Cash"_s, u"1002|na茂ve caf茅"_s}));
+
+    // Western letters that are no common Chinese: UTF-8, refused whatever the option.
+    QString western = text;
+    writeSubjects(western.replace(u"naïve café"_s, u"Škoda 5°C"_s));
+    const QStringList imported = subjectsOf();
+    for (const QString& option : {u"--replace"_s, u"--encoding=gb18030"_s}) {
+        EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, option, folder, target}, &errors), 1);
+        EXPECT_TRUE(errors.contains(
+            u"数据文件“会计科目.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s.arg(line)))
+            << errors.toStdString();
+        EXPECT_EQ(subjectsOf(), imported);
+    }
     EXPECT_FALSE(before.isEmpty() && imported.isEmpty());
 }
 

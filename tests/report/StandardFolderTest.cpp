@@ -246,6 +246,72 @@ protected:
     }
 };
 
+namespace {
+
+// Every character of the common set (GB2312) whose two GB18030 bytes are valid UTF-8 on their
+// own (first byte C2 to DF, second A1 to BF): a text of them and ASCII is valid UTF-8 whole.
+QString CommonCharactersThatAreUtf8()
+{
+    QString out;
+    for (int lead = 0xc2; lead <= 0xdf; ++lead)
+        for (int trail = 0xa1; trail <= 0xbf; ++trail) {
+            const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
+            const QString ch = FromGb18030(pair);
+            if (ch.size() == 1 && ToGb18030(ch) == pair && !(ch[0].unicode() >= 0xe000 && ch[0].unicode() <= 0xf8ff))
+                out += ch;
+        }
+    return out;
+}
+
+// The year exported by zwtool into `out` and imported back into `rebuilt`, both with exit 0;
+// the files named are valid UTF-8 beyond ASCII, as the GB18030 text they hold is.
+void RoundTripThroughZwtool(const QString& source, const QString& out, const QString& rebuilt, const QStringList& utf8Files)
+{
+    const QList<ToolRun> exported = RunZwtool({{u"export-standard"_s, source, out}});
+    ASSERT_EQ(exported[0].exitCode, 0) << exported[0].errors.toStdString();
+    for (const QString& file : utf8Files) {
+        const QByteArray bytes = ReadBytes(QDir(out).filePath(file));
+        QStringDecoder utf8(QStringConverter::Utf8);
+        (void)utf8.decode(bytes);
+        EXPECT_FALSE(utf8.hasError()) << file.toStdString();
+        EXPECT_TRUE(std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })) << file.toStdString();
+    }
+    const QList<ToolRun> imported = RunZwtool({{u"import-standard"_s, out, rebuilt}});
+    ASSERT_EQ(imported[0].exitCode, 0) << imported[0].errors.toStdString();
+}
+
+// The texts of `all` in pieces of at most `width` characters, the common words first.
+QStringList Pieces(const QString& all, int width)
+{
+    QStringList pieces = {u"学校"_s, u"小学"_s, u"系统"_s, u"毛"_s, u"全权"_s};
+    for (qsizetype at = 0; at < all.size(); at += width)
+        pieces << all.mid(at, width);
+    return pieces;
+}
+
+} // namespace
+
+namespace {
+
+// The sentence on 余额.txt counts every row read in one of its parts, so they add up to it;
+// the parents' rows, which the export writes too, are said to be rebuilt from their children.
+void ExpectBalanceCountsAddUp(const QString& question)
+{
+    static const QRegularExpression sentence(u"余额.txt：读入(\\d+)行，([^。]*)。"_s);
+    const QRegularExpressionMatch match = sentence.match(question);
+    ASSERT_TRUE(match.hasMatch()) << question.toStdString();
+    EXPECT_TRUE(match.captured(2).contains(u"上级科目的余额"_s) && match.captured(2).contains(u"由其下级科目的余额汇总而成"_s))
+        << match.captured(0).toStdString();
+    EXPECT_TRUE(match.captured(2).contains(u"余额为零、无须导入"_s)) << match.captured(0).toStdString();
+    static const QRegularExpression part(u"(\\d+)[条行]"_s);
+    int sum = 0;
+    for (auto it = part.globalMatch(match.captured(2)); it.hasNext();)
+        sum += it.next().captured(1).toInt();
+    EXPECT_EQ(sum, match.captured(1).toInt()) << match.captured(0).toStdString();
+}
+
+} // namespace
+
 // The program's own export of the generated year imports back equal, names included: the
 // stored rows compare equal, and the export of the imported year is the first export byte
 // for byte.
@@ -266,7 +332,9 @@ TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
     // never listed as lines passed over.
     EXPECT_FALSE(import[0].errors.contains(u"跳过的行"_s)) << import[0].errors.toStdString();
     EXPECT_FALSE(import[0].errors.contains(u"非最低级，"_s)) << import[0].errors.toStdString();
-    EXPECT_TRUE(import[0].errors.contains(u"删除非最低级或不存在科目的余额3条"_s)) << import[0].errors.toStdString();
+    EXPECT_TRUE(import[0].errors.contains(u"上级科目的余额3条（导入后由其下级科目的余额汇总而成）"_s)) << import[0].errors.toStdString();
+    EXPECT_FALSE(import[0].errors.contains(u"删除非最低级"_s)) << import[0].errors.toStdString();
+    ExpectBalanceCountsAddUp(import[0].errors);
     const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, second}});
     ASSERT_EQ(again[0].exitCode, 0) << again[0].errors.toStdString();
 
@@ -463,7 +531,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
                       const QString path = QDir(f).filePath(u"凭证.txt"_s);
                       QString text = FromGb18030(ReadBytes(path));
                       static const QRegularExpression chinese(u"[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s);
-                      text.replace(chinese, u"Café crème"_s);
+                      text.replace(chinese, u"Škoda Œuvre"_s);
                       WriteBytes(path, text.toUtf8());
                   },
                   {u"数据文件“凭证.txt”第"_s, u"行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
@@ -786,19 +854,10 @@ TEST_F(StandardFolderTest, FilesThatAlsoReadAsUtf8ExportAndImportBackEqual)
         ASSERT_TRUE(values.SaveToDb(1, u"1"_s, false, gen));
         gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
     }
-    const QString out = QDir(root).filePath(u"out"_s);
-    const QList<ToolRun> exported = RunZwtool({{u"export-standard"_s, source, out}});
-    ASSERT_EQ(exported[0].exitCode, 0) << exported[0].errors.toStdString();
     // The files the year makes are the ones that read either way: valid UTF-8 beyond ASCII.
-    for (const QString& file : {u"货币.txt"_s, u"报表1.txt"_s}) {
-        const QByteArray bytes = ReadBytes(QDir(out).filePath(file));
-        QStringDecoder utf8(QStringConverter::Utf8);
-        (void)utf8.decode(bytes);
-        EXPECT_FALSE(utf8.hasError()) << file.toStdString();
-        EXPECT_TRUE(std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; })) << file.toStdString();
-    }
-    const QList<ToolRun> imported = RunZwtool({{u"import-standard"_s, out, rebuilt}});
-    ASSERT_EQ(imported[0].exitCode, 0) << imported[0].errors.toStdString();
+    RoundTripThroughZwtool(source, QDir(root).filePath(u"out"_s), rebuilt, {u"货币.txt"_s, u"报表1.txt"_s});
+    if (HasFatalFailure())
+        return;
 
     // The window's road: export from the open year, import back into a copy of it.
     const QString windowOut = QDir(root).filePath(u"window-out"_s);
@@ -846,10 +905,186 @@ TEST_F(StandardFolderTest, FilesThatAlsoReadAsUtf8ExportAndImportBackEqual)
     EXPECT_TRUE(reportValues(after, 1, u"1"_s).contains(u"摘要"_s));
 }
 
+
+// Ordinary Chinese words whose GB18030 bytes are valid UTF-8 too (学校, 小学, 系统, 毛, 全权),
+// and every character of the common set that is so, as report names, report cells, subject
+// names, currencies and summaries: the year exports and imports back equal through zwtool
+// and through the window, each file read as the GB18030 it was written in.
+TEST_F(StandardFolderTest, CommonChineseWordsThatAreValidUtf8ExportAndImportBackEqual)
+{
+    const QString common = CommonCharactersThatAreUtf8();
+    ASSERT_EQ(common.size(), 30 * 31);
+    QStringDecoder check(QStringConverter::Utf8);
+    (void)check.decode(ToGb18030(common));
+    ASSERT_FALSE(check.hasError());
+
+    const QString root = QDir(generated().root).filePath(u"common"_s);
+    QDir(root).removeRecursively();
+    for (const char* sub : {"year", "out", "new", "window", "window-out"})
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
+    const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
+    {
+        JetDb gen;
+        gen.Create(source);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        JetTransaction transaction(gen);
+        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
+            gen.Execute(sql, values, dbFailOnError);
+        };
+        exec(u"Update SYSTAB Set NA='学校'"_s);
+        const QStringList currencies = Pieces(common, 5);
+        for (int i = 0; i < currencies.size(); ++i)
+            exec(u"Insert Into WBT(WNO,NA,HO) Values(?,?,'')"_s, {u"%1"_s.arg(i + 1, 4, 10, QChar(u'0')), currencies[i]});
+        const QStringList subjects = Pieces(common, 15);
+        for (int i = 0; i < subjects.size(); ++i)
+            exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,1,'0','0','','0',0,0,'','','')"_s,
+                 {u"%1"_s.arg(3001 + i), subjects[i]});
+        // Two lines a voucher, 3001 against 3002, each with a summary of the table.
+        const QStringList summaries = Pieces(common, 20);
+        for (int i = 0; i < summaries.size(); i += 2) {
+            const QString cer = u"%1"_s.arg(i / 2 + 1, 4, 10, QChar(u'0'));
+            exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values('20070110',?,'102','103',0,'0','4','01','0')"_s, {cer});
+            for (int line = 0; line < 2; ++line)
+                exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                     u"Values('20070110',?,?,?,?,?,10,0,'4','01','102','0','0')"_s,
+                     {cer, std::int64_t(line + 1), summaries.value(i + line, summaries[i]), u"%1"_s.arg(3001 + line),
+                      std::int64_t(line == 0 ? 1 : -1)});
+        }
+        transaction.commit();
+        const QStringList names = Pieces(common, 30);
+        const QStringList cells = Pieces(common, 10);
+        for (int n = 1; n <= names.size(); ++n) {
+            CVkbbData report = Model(10, 10, {}, 0);
+            report.sNa = names[n - 1];
+            ASSERT_TRUE(report.SaveToDb(n, QString(), false, gen));
+            if (n == 1) {
+                CVkbbData values = report;
+                for (int i = 0; i < values.arCell.size() && i < cells.size(); ++i)
+                    CVkbbData::SetCellLayer(values.arCell[i], cells[i], 3);
+                ASSERT_TRUE(values.SaveToDb(1, u"1"_s, false, gen));
+            }
+        }
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+    // The data files are valid UTF-8 beyond ASCII, as GB18030 text of these characters is.
+    RoundTripThroughZwtool(source, QDir(root).filePath(u"out"_s), rebuilt,
+                           {u"货币.txt"_s, u"会计科目.txt"_s, u"凭证.txt"_s, u"报表1.txt"_s});
+    if (HasFatalFailure())
+        return;
+
+    // The window's own functions: export from the open year, import back into a copy of it.
+    const QString windowOut = QDir(root).filePath(u"window-out"_s);
+    const QString windowYear = QDir(root).filePath(u"window/2007.rwd"_s);
+    ASSERT_TRUE(QFile::copy(source, windowYear));
+    db().Close();
+    db().Open(windowYear);
+    {
+        PromptScript prompts;
+        QString failure;
+        ASSERT_TRUE(app.ExportStandard(windowOut, &failure)) << failure.toStdString();
+        prompts.answer(IDYES);
+        EXPECT_TRUE(app.ImportStandard(windowOut)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(prompts.messages().join(u'|').contains(u"标准接口数据已导入。"_s)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
+    }
+    db().Close();
+
+    JetDb before, after, window;
+    before.Open(source, true);
+    after.Open(rebuilt, true);
+    window.Open(windowYear, true);
+    for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select WNO,NA From WBT Order By WNO"_s,
+                               u"Select KNO,NA From SUBT Order By KNO"_s,
+                               u"Select TT,CER,RN,MRY,KNO,F,MY From P0 Order By TT,CER,RN"_s,
+                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
+        const QStringList expected = rowsOf(before, sql);
+        EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
+        EXPECT_EQ(rowsOf(after, sql), expected) << sql.toStdString();
+        EXPECT_EQ(rowsOf(window, sql), expected) << sql.toStdString();
+    }
+    // Every character arrived in every role.
+    for (const QString& sql : {u"Select NA From WBT"_s, u"Select NA From SUBT"_s, u"Select MRY From P0"_s,
+                               u"Select sNa From bbInfo7 Where sSubNo=''"_s})
+        EXPECT_EQ(rowsOf(after, sql).join(QString()).size(), Pieces(common, 1000).join(QString()).size()) << sql.toStdString();
+    EXPECT_EQ(reportValues(after, 1, u"1"_s), reportValues(before, 1, u"1"_s));
+    EXPECT_EQ(reportValues(window, 1, u"1"_s), reportValues(before, 1, u"1"_s));
+    EXPECT_TRUE(reportValues(after, 1, u"1"_s).join(QString()).contains(common.left(10)));
+}
+
+// A data file saved as UTF-8 in a set of GB18030 files, its texts Western ones, is refused
+// naming the file and the line (or, where its characters read as common Chinese ones too,
+// shown both ways): never imported garbled. zwtool's --encoding=utf-8 refuses the latter as
+// UTF-8; the window asks, 否 by default.
+TEST_F(StandardFolderTest, AUtf8FileOfWesternTextIsRefusedOrAskedNeverImportedGarbled)
+{
+    const QString refusedUtf8 = u"是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
+    const struct {
+        QString text;
+        bool either;  // its UTF-8 bytes read as common Chinese characters too
+    } cases[] = {
+        {u"Škoda 5°C"_s, false},   {u"Œuvre"_s, false}, {u"Müller GmbH"_s, true}, {u"naïve café"_s, true},
+        {u"Ærø"_s, false},        {u"“quotes” — €"_s, false},
+        {u"Škoda 5°C Œuvre Müller GmbH naïve café Ærø “quotes” — €"_s, false},
+    };
+    const QByteArray year = ReadBytes(generated().source);
+    QList<QStringList> runs;
+    QStringList folders;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString folder = copyOfExport(u"western%1"_s.arg(i));
+        const QString path = QDir(folder).filePath(u"凭证.txt"_s);
+        QString text = FromGb18030(ReadBytes(path));
+        static const QRegularExpression chinese(u"[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s);
+        text.replace(chinese, cases[i].text);
+        WriteBytes(path, text.toUtf8());
+        folders << folder;
+        runs.append({u"import-standard"_s, folder, copyOfYear(u"western%1"_s.arg(i))});
+        runs.append({u"import-standard"_s, u"--encoding=utf-8"_s, folder, copyOfYear(u"western%1u"_s.arg(i))});
+    }
+    const QList<ToolRun> results = RunZwtool(runs);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].text.toStdString());
+        for (const int r : {2 * i, 2 * i + 1}) {
+            const QString& shown = results[r].errors;
+            EXPECT_EQ(results[r].exitCode, 1) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u"zwtool: refused: 数据文件“凭证.txt”第"_s) || shown.contains(u"zwtool: message: 数据文件“凭证.txt”第"_s))
+                << shown.toStdString();
+            const bool asUtf8 = !cases[i].either || r % 2 == 1;
+            EXPECT_EQ(shown.contains(refusedUtf8), asUtf8) << shown.toStdString();
+            EXPECT_EQ(shown.contains(u"既可按UTF-8读作"_s), !asUtf8) << shown.toStdString();
+            if (!asUtf8) {
+                EXPECT_TRUE(shown.contains(cases[i].text)) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(u"--encoding=gb18030"_s)) << shown.toStdString();
+            }
+            EXPECT_FALSE(shown.contains(u"继续吗"_s)) << shown.toStdString();
+            EXPECT_TRUE(ReadBytes(runs[r].back()) == year);
+        }
+        // The window: refused naming the file, or asked with both readings and 否 by default.
+        const QString windowYear = copyOfYear(u"western%1w"_s.arg(i));
+        db().Close();
+        db().Open(windowYear);
+        PromptScript prompts;
+        EXPECT_FALSE(app.ImportStandard(folders[i]));
+        ASSERT_FALSE(prompts.shown().empty());
+        const QString first = prompts.shown()[0].text;
+        EXPECT_TRUE(first.startsWith(u"数据文件“凭证.txt”第"_s)) << first.toStdString();
+        if (cases[i].either) {
+            EXPECT_TRUE(first.contains(u"既可按UTF-8读作"_s) && first.contains(cases[i].text)) << first.toStdString();
+            EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
+        } else {
+            EXPECT_TRUE(first.endsWith(refusedUtf8)) << first.toStdString();
+        }
+        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"继续吗"_s));
+        db().Close();
+        EXPECT_TRUE(ReadBytes(windowYear) == year);
+    }
+}
+
+
 // An import removes what its files do not bring back and makes every voucher 102's and
-// 103's: the question names each kind it removes with its count (asset cards, rates, a table
-// without a name of its own emptied, the reports' layouts) and the vouchers whose operators
-// change. zwtool refuses such an import unless told to replace, the year keeping every byte;
+// 103's: the question names each kind it removes by what it holds, with its count (asset
+// cards and their depreciation, rates, units, the reports' layouts, an operator swapped for
+// another though their number is equal) and the vouchers whose operators change. zwtool refuses such an import unless told to replace, the year keeping every byte;
 // replaced, the year holds what the question said.
 TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsItSets)
 {
@@ -862,6 +1097,17 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
                        dbFailOnError);
         db.Execute(u"Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20070101',7.8,7.8)"_s, dbFailOnError);
         db.Execute(u"Insert Into CKDW(KNO,Na,Path) Values('0001','分厂','')"_s, dbFailOnError);
+        db.Execute(u"CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)"_s, dbFailOnError);
+        for (const char* month : {"01", "02", "03"})
+            db.Execute(u"Insert Into ASTDEP(KNO,TT,CER,MY) Values('1601-1',?,'0001',12.5)"_s, {QString::fromLatin1(month)},
+                       dbFailOnError);
+        // As many operators as the rebuilt year has, one of them another: 104 in place of 103.
+        db.Execute(u"Delete From OPR Where OPNO='103'"_s, dbFailOnError);
+        db.Execute(u"Insert Into OPR(OPNO,NA,PSD) Values('104','赵六','')"_s, dbFailOnError);
+        // The version stamp a year gets at its first login, which the rebuilt year gets at its own.
+        db.Execute(u"Delete From SYSCSTAB Where CS=9133"_s, dbFailOnError);
+        db.Execute(u"Insert Into SYSCSTAB(CS,CSN,CSNA,CSVAL) Values(9133,1,'0','5')"_s, dbFailOnError);
+        db.Execute(u"Insert Into SYSCSTAB(CS,CSN,CSNA,CSVAL) Values(9133,2,'','某软件（标准版）')"_s, dbFailOnError);
         // 12-0024 is posted: made by 101, reviewed by 102.
         db.Execute(u"Update CERDIR Set OPP='101',OPN='102' Where TT='12' And CER='0024'"_s, dbFailOnError);
         ASSERT_EQ(rowsOf(db, u"Select MK From CERDIR Where TT='12' And CER='0024'"_s), QStringList{u"4"_s});
@@ -876,7 +1122,9 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
         u"注意：导入的文件中没有以下数据，导入后将被删除："_s,
         u"固定资产卡片2张"_s,
         u"外币汇率1条"_s,
-        u"数据表“CKDW”1行"_s,
+        u"单位1个"_s,
+        u"固定资产折旧记录3条"_s,
+        u"操作员1个"_s,
         u"报表的格式"_s,
         u"注意：凭证.txt中有1张凭证的制单人或审核人不是102、103，导入后每张凭证的制单人都将记为102、"
         u"已审核凭证的审核人都将记为103，原来的制单人和审核人不保留。"_s,
@@ -892,6 +1140,10 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
         for (const QString& text : said)
             EXPECT_TRUE(prompts.messages()[0].contains(text)) << text.toStdString() << "\n" << prompts.messages()[0].toStdString();
         EXPECT_EQ(prompts.messages()[1], u"没有导入任何数据。"_s);
+        // Every table is named by what it holds; the version stamp is none of the year's data.
+        EXPECT_FALSE(prompts.messages()[0].contains(u"数据表"_s)) << prompts.messages()[0].toStdString();
+        EXPECT_FALSE(prompts.messages()[0].contains(u"系统设置"_s)) << prompts.messages()[0].toStdString();
+        ExpectBalanceCountsAddUp(prompts.messages()[0]);
     }
     db().Close();
     EXPECT_TRUE(ReadBytes(year) == before);

@@ -137,14 +137,23 @@ TEST_F(CerTextTest, BalanceImportNetsOpeningsAndReportsWhatItPassedOver)
     };
     WriteGb18030Lines(folder + u"/余额.txt"_s,
                       {row(1, u"1001"_s, 100, 0), row(1, u"5101"_s, 200, 500), row(1, u"1001"_s, 80, 0),
-                       row(2, u"1001"_s, 1, 0), row(1, u"1002"_s, 9, 0), u"2007\t1\t1001"_s, row(1, QString(), 1, 0)});
+                       row(2, u"1001"_s, 1, 0), row(1, u"1002"_s, 9, 0), u"2007\t1\t1001"_s, row(1, QString(), 1, 0),
+                       row(1, u"1003"_s, 0, 0)});
     ZwTextImportReport report;
     ASSERT_TRUE(ImportBalancesText(description(), folder, db(), report));
     const QString openings = u"Select KNO+'|'+Trim(Str(F))+'|'+Trim(Str(MY))+'|'+MRY+'|'+T+'|'+TT From P0 Order By KNO"_s;
     EXPECT_EQ(column(openings), (QStringList{u"1001|1|80|年初余额|20070101|01"_s, u"5101|-1|300|年初余额|20070101|01"_s}));
-    EXPECT_EQ(report.balanceLines, 7);
+    EXPECT_EQ(report.balanceLines, 8);
     EXPECT_EQ(report.otherPeriods, 1);
-    EXPECT_EQ(report.openingRemoved, 1);
+    EXPECT_EQ(report.openingParents, 1);
+    EXPECT_EQ(report.openingZero, 1);
+    EXPECT_EQ(report.openingRepeated, 1);
+    EXPECT_EQ(report.openingRemoved, 0);
+    // Every row read is counted once: 2 + 1 + 1 + 1 + 1 + 2 skipped = 8.
+    EXPECT_TRUE(report.Text().startsWith(
+        u"余额.txt：读入8行，将导入年初余额2条，余额为零、无须导入1条，上级科目的余额1条（导入后由其下级科目的余额汇总而成），"
+        u"其他期间1行，同一科目重复的1行（以后一行为准），跳过2行。"_s))
+        << report.Text().toStdString();
     // A parent's row its children do not add up to is named once every row is read.
     EXPECT_EQ(report.skipped, (QStringList{u"余额.txt 第6行：字段数不符"_s, u"余额.txt 第7行：科目代码为空或不合科目结构"_s,
                                            u"余额.txt 第5行：科目1002非最低级，其余额9.00与下级科目合计0.00不符"_s}));

@@ -34,7 +34,7 @@ const char kUsage[] =
     "usage: zwtool eval YEARFILE FORMULA...\n"
     "       zwtool report YEARFILE REPORT [SUBTABLE] [MONTH]\n"
     "       zwtool export-standard YEARFILE DIR\n"
-    "       zwtool import-standard [--replace] DIR YEARFILE\n"
+    "       zwtool import-standard [--replace] [--encoding=gb18030|utf-8] DIR YEARFILE\n"
     "       zwtool balance YEARFILE FROM TO [LEVEL]\n"
     "       zwtool book YEARFILE CODE FROM TO\n"
     "Evaluates each FORMULA as a report cell does (comments allowed; the variables of\n"
@@ -52,6 +52,9 @@ const char kUsage[] =
     "the data as it comes (a description without 凭证日期 dates each voucher the first of its\n"
     "month; vouchers of other preparers or reviewers than 102 and 103 arrive as theirs):\n"
     "then nothing is replaced and the status is 1, unless --replace is given.\n"
+    "A file whose bytes read as UTF-8 and as GB18030 alike is refused naming its line, with\n"
+    "both readings; --encoding=gb18030 reads such files as GB18030, --encoding=utf-8 refuses\n"
+    "them as UTF-8 (the interface files are GB18030).\n"
     "balance prints the turnover table of the top level from FROM to TO (dates of eight\n"
     "digits; LEVEL 1, the default, or 0 for the whole tree) as the window computes it: code,\n"
     "name, opening side and amount, debit, credit, closing side and amount, tab-separated.\n"
@@ -83,8 +86,10 @@ QString g_yearPath;
 QString EngineErrorText(const JetError& error)
 {
     // The read rule of a formula's statement is the program's, told as the windows tell it.
-    return error.kind() == JetErrorClass::Locked || IsReadRuleError(error) ? DatabaseErrorReason(error)
-                                                                           : error.describe();
+    // So is a statement sql() refuses for writing ("Delete From P0").
+    const bool refusedWrite = error.message().startsWith(QLatin1String("Invalid operation: not a query"));
+    return error.kind() == JetErrorClass::Locked || IsReadRuleError(error) || refusedWrite ? DatabaseErrorReason(error)
+                                                                                           : error.describe();
 }
 
 // One formula's line: the result, or the evaluator's (or the engine's) error.
@@ -207,6 +212,8 @@ bool CreateDefaultYearFile(CZwApp& app, const QString& path, int year)
 class CZwToolApp : public CZwApp {
 public:
     bool m_replaceFewer = false;
+    // What --encoding says files that read either way are written in: "" when not given.
+    QString m_encoding;
 
     bool ConfirmStandardImport(const QString& question, const QList<StandardCount>& incoming,
                                const QList<StandardCount>& present, const QStringList& notes,
@@ -230,10 +237,20 @@ public:
             printLine(stderr, QStringLiteral("zwtool: the import changes the data as it comes: ") + notes.join(u' ') + kept);
         return false;
     }
-    // Without a window nobody can tell which reading is meant: refused, with both shown.
+    // Without a window nobody can tell which reading is meant: refused, with both shown,
+    // unless --encoding said it.
     bool ConfirmGb18030Reading(const QString&, const QString& refusal) override
     {
-        printLine(stderr, QStringLiteral("zwtool: refused: ") + refusal);
+        if (m_encoding == u"gb18030")
+            return true;
+        if (m_encoding == u"utf-8") {
+            // The place the refusal starts with ("数据文件“凭证.txt”第3行："), then why.
+            const qsizetype readings = refusal.indexOf(QStringLiteral("既可按UTF-8读作"));
+            printLine(stderr, QStringLiteral("zwtool: refused: ") + refusal.left(readings) + StandardUtf8Refusal());
+            return false;
+        }
+        printLine(stderr, QStringLiteral("zwtool: refused: ") + refusal
+                              + QStringLiteral(" (--encoding=gb18030 reads it as GB18030)"));
         return false;
     }
 };
@@ -344,11 +361,19 @@ int RunCommand(const QStringList& args)
     if (exporting || (!args.isEmpty() && args[0] == u"import-standard")) {
         QStringList operands = args.mid(1);
         const bool replace = !exporting && operands.removeAll(QStringLiteral("--replace")) > 0;
+        QString encoding;
+        for (qsizetype i = operands.size() - 1; !exporting && i >= 0; --i)
+            if (operands[i].startsWith(QLatin1String("--encoding="))) {
+                encoding = operands.takeAt(i).mid(11).toLower();
+                if (encoding != u"gb18030" && encoding != u"utf-8")
+                    return usageError(QStringLiteral("--encoding is gb18030 or utf-8"));
+            }
         if (operands.size() != 2)
             return usageError(args[0] + QStringLiteral(" needs a year file and a folder"));
         PromptScript prompts;
         CZwToolApp app;
         app.m_replaceFewer = replace;
+        app.m_encoding = encoding;
         app.SetAppIdentity();
         InstallLowerFolderHooks();
         app.RegisterModules();
