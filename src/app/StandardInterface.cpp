@@ -265,9 +265,8 @@ QList<std::pair<QString, int>> SectionLines(const QString& text)
 }
 
 // What makes the sections of a description unusable: a section given twice (the readers
-// would take the first and leave the other unread), a section without a line (cut right after
-// its name), or a section the account section lists that the description lacks (cut between
-// two sections).
+// would take the first and leave the other unread) or a section without a line (cut right
+// after its name).
 QString SectionListRefusal(const QString& description)
 {
     const QList<std::pair<QString, int>> sections = SectionLines(description);
@@ -285,11 +284,19 @@ QString SectionListRefusal(const QString& description)
         if (!holdsALine)
             return QStringLiteral("格式文件不完整：\n[%1]段（第%2行）没有内容，格式文件在此被截断！").arg(name, QString::number(line));
     }
+    return QString();
+}
+
+// A section the account section lists that the description lacks: the description was cut
+// between two sections (a cut inside the last one is told by its counts first).
+QString MissingSectionRefusal(const QString& description)
+{
+    const QList<std::pair<QString, int>> sections = SectionLines(description);
     const QString listed =
         WithoutBlanks(GetIniValue(GetIniSection(description, QStringLiteral("帐套")), kSectionListKey, 0));
     if (!listed.isEmpty())
         for (const QString& name : listed.split(u',', Qt::SkipEmptyParts))
-            if (!first.contains(name))
+            if (std::none_of(sections.begin(), sections.end(), [&name](const auto& s) { return s.first == name; }))
                 return QStringLiteral("格式文件不完整：\n缺少[%1]段（%2=%3），格式文件在[%4]段之后被截断！")
                     .arg(name, kSectionListKey, listed, sections.isEmpty() ? QString() : sections.back().first);
     return QString();
@@ -586,7 +593,7 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
             if (StandardDataFilePath(folder, file).isEmpty())
                 return QStringLiteral("[%1]段：").arg(name) + StandardDataFileRefusal(file);
     }
-    return QString();
+    return MissingSectionRefusal(plain);
 }
 
 namespace {

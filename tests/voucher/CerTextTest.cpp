@@ -10,6 +10,7 @@
 #include "voucher/ZwCerText.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <array>
 #include <functional>
 
@@ -443,6 +444,11 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         for (const QString& l : lines)
             out.write(ToGb18030(l) + "\r\n");
     };
+    const auto cutBeforeVouchers = [&](const QString& folder) {
+        rewriteDescription(folder, [](QString t) {
+            return t.left(t.indexOf(u"[凭证]"_s)).remove(QRegularExpression(u"格式段=[^\r]*\r\n"_s));
+        });
+    };
     const struct {
         const char* what;
         std::function<void(const QString&)> spoil;
@@ -466,13 +472,12 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
          true, {u"数据文件“../凭证.txt”不存在，或不是接口文件夹中的文件！"_s}, 0},
         {"a device", rename(u"/dev/zero"_s), true, {u"数据文件“/dev/zero”不存在"_s}, 0},
         {"a file of the system", rename(u"/etc/passwd"_s), true, {u"数据文件“/etc/passwd”不存在"_s}, 0},
-        // A description cut between sections brings no vouchers: the question says so, and the
+        // A description cut between sections, as another program writes it (without the list of
+        // its sections, whose cut is refused), brings no vouchers: the question says so, and the
         // year is replaced only when told to.
-        {"a description cut between sections",
-         [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
+        {"a description cut between sections", cutBeforeVouchers,
          true, {u"凭证0张（现有1张）"_s, u"年初余额0条（现有2条）"_s, u"注意：导入后的凭证、分录、年初余额比现有的少！"_s}, 0},
-        {"a description cut between sections, replaced",
-         [&](const QString& f) { rewriteDescription(f, [](QString t) { return t.left(t.indexOf(u"[凭证]"_s)); }); },
+        {"a description cut between sections, replaced", cutBeforeVouchers,
          false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0, true},
         // A description without 凭证日期 dates every voucher the first of its month: the question
         // says so, and the year is replaced only when told to.
