@@ -307,7 +307,10 @@ bool ImportSubjectsText(const QString& description, const QString& folder, JetDb
     if (count <= 0)
         return true;
     QList<int> widths;
-    if (ReadInterfaceCodeStructure(description, widths) == 0) {
+    // A year without subjects exports no structure over an empty file: nothing to read.
+    if (ReadInterfaceCodeStructure(description, widths) == 0 && QFileInfo(path).size() == 0)
+        return true;
+    if (widths.isEmpty()) {
         error = QStringLiteral("格式文件中的科目结构有误：\n科目结构=") +
                 GetIniValue(section, QStringLiteral("科目结构"), 0);
         return false;

@@ -18,6 +18,7 @@
 #include "voucher/ZwFlxz.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -259,7 +260,8 @@ bool ReadSection(const QString& description, const QString& folder, const QStrin
     section.path = InterfaceDataFile(text, folder, &error);
     if (section.path.isEmpty())
         return false;
-    if (ReadInterfaceCodeStructure(description, section.widths) < 1) {
+    // Codes need the structure; a year without subjects exports none, and no line either.
+    if (ReadInterfaceCodeStructure(description, section.widths) < 1 && QFileInfo(section.path).size() > 0) {
         error = QStringLiteral("格式文件中的科目结构有误：\n科目结构=") +
                 GetIniValue(GetIniSection(description, QStringLiteral("科目")), QStringLiteral("科目结构"), 0);
         return false;

@@ -816,6 +816,44 @@ TEST_F(StandardFolderTest, PercentSignsTabsAndLineBreaksComeBackEqual)
             << file.toStdString();
 }
 
+// A year of reports alone, without a subject (a new year file before its subjects are set):
+// its export has no code structure over empty subject, voucher and balance files, and imports
+// back whole.
+TEST_F(StandardFolderTest, AYearWithoutSubjectsImportsBackItsReports)
+{
+    const QString root = QDir(generated().root).filePath(u"nosubjects"_s);
+    QDir(root).removeRecursively();
+    for (const char* sub : {"year", "out", "new"})
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
+    const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
+    {
+        JetDb gen;
+        gen.Create(source);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        CVkbbData report = Model(2, 2, {}, 0);
+        report.sNa = u"学校"_s;
+        ASSERT_TRUE(report.SaveToDb(1, QString(), false, gen));
+        CVkbbData values = report;
+        const QStringList cells = {u"学校"_s, u"350.75"_s, u"系统"_s, u"毛"_s};
+        for (int i = 0; i < values.arCell.size(); ++i)
+            CVkbbData::SetCellLayer(values.arCell[i], cells[i % cells.size()], 3);
+        ASSERT_TRUE(values.SaveToDb(1, u"4"_s, false, gen));
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+    const QList<ToolRun> out = RunZwtool({{u"export-standard"_s, source, QDir(root).filePath(u"out"_s)}});
+    ASSERT_EQ(out[0].exitCode, 0) << out[0].errors.toStdString();
+    const QList<ToolRun> in = RunZwtool({{u"import-standard"_s, QDir(root).filePath(u"out"_s), rebuilt}});
+    ASSERT_EQ(in[0].exitCode, 0) << in[0].errors.toStdString();
+    JetDb before, after;
+    before.Open(source, true);
+    after.Open(rebuilt, true);
+    EXPECT_EQ(rowsOf(after, u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
+              rowsOf(before, u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s));
+    EXPECT_EQ(reportValues(after, 1, u"4"_s), reportValues(before, 1, u"4"_s));
+    EXPECT_TRUE(reportValues(after, 1, u"4"_s).contains(u"350.75"_s)) << reportValues(after, 1, u"4"_s).join(u' ').toStdString();
+}
+
 // A year whose texts in some files are GB18030 bytes that are valid UTF-8 as well (a report
 // cell 摘要 reads as "ժҪ", a currency 尾% as "β%", a report named "/* 注 */") exports and
 // imports back equal, through zwtool and through the window: the set is GB18030 as a whole,
