@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
+#include "ui/TextFit.h"
 #include "ui/VkPrintDraw.h"
 #include "ui/VkPrintJob.h"
 
@@ -37,20 +38,21 @@ CSecondView::FindDialogRunner g_findRunner = &RunFindDialog;
 // than lose its first or last characters to the cell's edge.
 QFont CellTextFont(QFont font, const CVkGridDC& dc, const QString& text, int room)
 {
-    if (!dc.printing || room <= 0 || text.isEmpty())
-        return font;
-    const double wide = QFontMetricsF(font, dc.device()).horizontalAdvance(text);
-    if (wide <= room)
+    if (!dc.printing || text.isEmpty())
         return font;
     const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-    for (double scale = room / wide; scale > 0.2; scale *= 0.95) {
+    const auto resize = [&](double scale) {
         if (font.pixelSize() > 0)
             font.setPixelSize(std::max(1, int(size * scale)));
         else
             font.setPointSizeF(size * scale);
-        if (QFontMetricsF(font, dc.device()).horizontalAdvance(text) <= room)
-            break;
-    }
+    };
+    const double scale = ScaleToFit(QFontMetricsF(font, dc.device()).horizontalAdvance(text), room, [&](double s) {
+        resize(s);
+        return QFontMetricsF(font, dc.device()).horizontalAdvance(text);
+    });
+    if (scale < 1.0)
+        resize(scale);
     return font;
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -266,6 +267,14 @@ public:
                       CVkbbPair spanFrom, CVkbbPair spanTo, const QString& text, const int borderStyles[4]);
     void DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rect, COLORREF background, CVkbbPair align,
                       CVkbbPair spanFrom, CVkbbPair spanTo, const int borderStyles[4]);
+    // A left-aligned label (a text that is no figure) wider than its cell runs on over the
+    // empty cells to its right, as far as it needs; a cell with text, a spanning cell or the end of the row
+    // (of the printed block) stops it there. The text area of the label's cell so run on.
+    QRect LabelRunArea(CVkbbDC& dc, int column, int row, const QRect& cell, QRect area, int width) const;
+    // An empty cell paints its part of a label run on from its left.
+    void DrawLabelRunFromLeft(CVkbbDC& dc, int column, int row, const QRect& cell, COLORREF background);
+    bool IsEmptyPlainCell(int column, int row) const;
+    static bool IsFigureText(const QString& shown);
     // The default font with the screen or printer scale applied.
     LOGFONT ScaledDefaultFont(bool printing) const;
     double FontScale(bool printing) const;
@@ -399,6 +408,11 @@ private:
     int m_nFirstRow = 0;
     int m_nPage = 0;
     int m_nPages = 0;
+    // The columns a label may run on through while this paint lasts: the printed block's.
+    int m_nRunFirstColumn = 0;
+    int m_nRunEndColumn = INT32_MAX;
+    // A figure wider than its cell is drawn at this part of its size (ScaleToFit).
+    double m_dFitScale = 1.0;
     bool m_bSyncing = false;
     bool m_bTracking = false;
     CVkbbFontCache m_fonts;

@@ -78,8 +78,8 @@ void CVkbbView::InvalidateFocus(int column, int row)
     if (align.first > 3 || align.second > 3)
         InvalidateCells(std::min(from.first, column), std::min(from.second, row), std::max(to.first, column),
                         std::max(to.second, row));
-    else
-        InvalidateCells(column, row, column, row);
+    else  // a label runs on over the empty cells to its right
+        InvalidateCells(column, row, std::max(column, m_pDocument->bbData.nColNum - 1), row);
 }
 
 void CVkbbView::SetCurrentCell(int column, int row, int mode)

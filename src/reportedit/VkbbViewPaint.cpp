@@ -4,9 +4,11 @@
 #include "reportedit/VkbbView.h"
 
 #include "data/CodeText.h"
+#include "data/NumberText.h"
 #include "data/VkFontHelper.h"
 #include "platform/TextCodec.h"
 #include "reportedit/VkbbDoc.h"
+#include "ui/TextFit.h"
 #include "ui/VkPrintDraw.h"
 
 #include <QPaintEvent>
@@ -380,7 +382,7 @@ LOGFONT CVkbbView::ScaledDefaultFont(bool printing) const
 {
     LOGFONT font;
     CVkFontHelper::GetDefaultLogFont(&font);
-    font.lfHeight = int(font.lfHeight * FontScale(printing));
+    font.lfHeight = int(font.lfHeight * FontScale(printing) * m_dFitScale);
     return font;
 }
 
@@ -426,7 +428,7 @@ QSize CVkbbView::RenderMarkupText(CVkbbDC& dc, int column, int row, const QPoint
         text.replace(QChar(0x14), dc.printing ? QString::number(m_nPage) : QString());
         text.replace(QChar(0x15), dc.printing ? QString::number(m_nPages) : QString());
     }
-    const double scale = FontScale(dc.printing);
+    const double scale = FontScale(dc.printing) * m_dFitScale;
     LOGFONT font = ScaledDefaultFont(dc.printing);
     COLORREF color = WindowTextColor();
     const bool cellSelected = !dc.printing && m_pDocument->IsCellSelected(column, row);
@@ -584,17 +586,34 @@ void CVkbbView::DrawCellText(CVkbbDC& dc, int column, int row, const QRect& rect
     if (borderStyles[1] == 2)
         rect.setTop(rect.top() + 1);
     Fill(dc, rect, back);
-    if (text.isEmpty())
+    if (CVkbbDoc::StripCodes(text).isEmpty()) {
+        DrawLabelRunFromLeft(dc, column, row, rect, back);
         return;
+    }
     const int u = PixelsPerQuarterMm(dc.device());
-    const QRect area = RectFromEdges(rect.x() + 5 * u, rect.y() + u + 2, Right(rect) - 5 * u, Bottom(rect) - u - 2);
+    QRect area = RectFromEdges(rect.x() + 5 * u, rect.y() + u + 2, Right(rect) - 5 * u, Bottom(rect) - u - 2);
     if (area.width() <= 0 || area.height() <= 0)
         return;
     QString shown = text;
     int gaps = 0;
     if (align.first == 3)
         gaps = CVkbbDoc::InsertDistributionGaps(shown);
-    const QSize size = RenderMarkupText(dc, column, row, nullptr, nullptr, shown, 0, 0, -1);
+    QSize size = RenderMarkupText(dc, column, row, nullptr, nullptr, shown, 0, 0, -1);
+    QRect clip = area;
+    if (size.width() > area.width()) {
+        if (IsFigureText(text)) {
+            // A figure losing its last digits would read as another figure: it takes a font
+            // small enough to stand whole in its cell.
+            const double fit = ScaleToFit(size.width(), area.width(), [&](double scale) {
+                m_dFitScale = scale;
+                return RenderMarkupText(dc, column, row, nullptr, nullptr, shown, 0, 0, -1).width();
+            });
+            m_dFitScale = fit;
+            size = RenderMarkupText(dc, column, row, nullptr, nullptr, shown, 0, 0, -1);
+        } else if (align.first == 0) {
+            clip = LabelRunArea(dc, column, row, rect, area, size.width());
+        }
+    }
     const int w = size.width(), h = size.height();
     QPoint pen(area.x(), Bottom(area));
     if (align.second == 0 && h < area.height())
@@ -614,8 +633,94 @@ void CVkbbView::DrawCellText(CVkbbDC& dc, int column, int row, const QRect& rect
     }
     const COLORREF saved = dc.background;
     dc.background = back;
-    RenderMarkupText(dc, column, row, &pen, &area, shown, gap, 0, -1);
+    RenderMarkupText(dc, column, row, &pen, &clip, shown, gap, 0, -1);
     dc.background = saved;
+    m_dFitScale = 1.0;
+}
+
+bool CVkbbView::IsEmptyPlainCell(int column, int row) const
+{
+    int styles[4];
+    COLORREF colors[4];
+    COLORREF background;
+    CVkbbPair align, from, to;
+    m_pDocument->GetCellFormat(column, row, styles, colors, background, align, from, to);
+    return align.first <= 3 && align.second != 4
+           && CVkbbDoc::StripCodes(m_pDocument->GetDisplayText(column, row, true, false)).isEmpty();
+}
+
+bool CVkbbView::IsFigureText(const QString& text)
+{
+    // As the number format shows it: with its thousands separators.
+    QString rest = text.mid(CVkbbData::LeadingCodes(text).size());
+    rest.remove(u',');
+    return !rest.isEmpty() && IsValidNumber(rest, 0, 0) != 0;
+}
+
+QRect CVkbbView::LabelRunArea(CVkbbDC& dc, int column, int row, const QRect& cell, QRect area, int width) const
+{
+    const CVkbbData& d = m_pDocument->bbData;
+    const int u = PixelsPerQuarterMm(dc.device());
+    int right = Right(cell);
+    const int end = std::min(d.nColNum, m_nRunEndColumn);
+    for (int c = column + 1; c < end && area.width() < width && IsEmptyPlainCell(c, row); ++c) {
+        right += ColumnPixels(c, dc.printing);
+        area = RectFromEdges(area.x(), area.y(), right - 5 * u, Bottom(area));
+    }
+    return area;
+}
+
+void CVkbbView::DrawLabelRunFromLeft(CVkbbDC& dc, int column, int row, const QRect& cell, COLORREF background)
+{
+    const CVkbbData& d = m_pDocument->bbData;
+    int x = cell.x();
+    for (int c = column - 1; c >= std::max(0, m_nRunFirstColumn); --c) {
+        const int width = ColumnPixels(c, dc.printing);
+        x -= width;
+        if (IsEmptyPlainCell(c, row))
+            continue;
+        int styles[4];
+        COLORREF colors[4];
+        COLORREF back;
+        CVkbbPair align, from, to;
+        m_pDocument->GetCellFormat(c, row, styles, colors, back, align, from, to);
+        // The current cell shows its own text, scrolled to its caret, inside its frame.
+        const QString text = m_pDocument->GetDisplayText(c, row, true, true);
+        if (align.first != 0 || align.second == 4 || IsFigureText(text)
+            || (!dc.printing && d.ptCur == CVkbbPair(c, row)))
+            return;
+        QRect source(x, cell.y(), width, cell.height());
+        if (styles[0] == 2)
+            source.setLeft(source.left() + 1);
+        if (styles[1] == 2)
+            source.setTop(source.top() + 1);
+        const int u = PixelsPerQuarterMm(dc.device());
+        const QRect area =
+            RectFromEdges(source.x() + 5 * u, source.y() + u + 2, Right(source) - 5 * u, Bottom(source) - u - 2);
+        if (area.width() <= 0 || area.height() <= 0)
+            return;
+        const QSize size = RenderMarkupText(dc, c, row, nullptr, nullptr, text, 0, 0, -1);
+        if (size.width() <= area.width())
+            return;
+        // Laid out as the label's own cell lays it out (DrawCellText): from the left.
+        QPoint pen(area.x(), Bottom(area));
+        if (align.second == 0 && size.height() < area.height())
+            pen.setY(Bottom(area) - (area.height() - size.height()) / 2);
+        else if (align.second == 2 && size.height() < area.height())
+            pen.setY(area.y() + size.height());
+        const QRect run = LabelRunArea(dc, c, row, source, area, size.width()).intersected(cell);
+        if (run.isEmpty())
+            return;
+        QPainter& p = *dc.painter;
+        p.save();
+        p.setClipRect(run, Qt::IntersectClip);
+        const COLORREF saved = dc.background;
+        dc.background = background;
+        RenderMarkupText(dc, c, row, &pen, &run, text, 0, 0, -1);
+        dc.background = saved;
+        p.restore();
+        return;
+    }
 }
 
 void CVkbbView::DrawSpanText(CVkbbDC& dc, int column, int row, const QRect& rectIn, COLORREF background,
@@ -795,6 +900,9 @@ void CVkbbView::DrawCellBlock(int column0, int row0, int column1, int row1, CVkb
     column1 = std::min(column1, d.nColNum);
     row1 = std::min(row1, d.nRowNum);
     const QPoint origin = GetDeviceCellOrigin(column0, row0);
+    // A label runs on only through the columns printed beside it.
+    m_nRunFirstColumn = column0;
+    m_nRunEndColumn = column1;
     int styles[4];
     COLORREF colors[4];
     COLORREF background;
@@ -819,4 +927,6 @@ void CVkbbView::DrawCellBlock(int column0, int row0, int column1, int row1, CVkb
         }
         y += height;
     }
+    m_nRunFirstColumn = 0;
+    m_nRunEndColumn = INT32_MAX;
 }

@@ -41,15 +41,15 @@ inline QStringList CutCells(CSecondView& view, const CVkDoc& doc, bool printing)
     return cut;
 }
 
-// The ink (the pixels that are not white) of an image inside a rectangle, cropped to the ink's
-// bounding box; a null image when there is none.
-inline QImage InkOf(const QImage& image, QRect area)
+// The ink (the pixels that are not white, or darker than `below`) of an image inside a rectangle,
+// cropped to the ink's bounding box; a null image when there is none.
+inline QImage InkOf(const QImage& image, QRect area, int below = 250)
 {
     area &= image.rect();
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 250) {
+            if (qGray(image.pixel(x, y)) < below) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -60,7 +60,7 @@ inline QImage InkOf(const QImage& image, QRect area)
     QImage ink(right - left + 1, bottom - top + 1, QImage::Format_Grayscale8);
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
-            ink.setPixel(x - left, y - top, qGray(image.pixel(x, y)) < 250 ? 0 : 255);
+            ink.setPixel(x - left, y - top, qGray(image.pixel(x, y)) < below ? 0 : 255);
     return ink;
 }
 
