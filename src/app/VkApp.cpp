@@ -12,7 +12,6 @@
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
 #include "data/VkFontHelper.h"
-#include "platform/FileLists.h"
 #include "platform/IconTheme.h"
 #include "platform/OtherOperatorWait.h"
 #include "platform/Prompt.h"
@@ -354,7 +353,6 @@ void CVkApp::WinHelp(unsigned, int)
 
 void CVkApp::RegisterFileTypes()
 {
-    SetProgramFilePatterns({QStringLiteral("*.") + m_strDataFileExt.toLower(), QStringLiteral("*.vlg")});
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         return;

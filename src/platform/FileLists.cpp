@@ -65,12 +65,6 @@ int WidestText(const QTreeView* tree, int column)
 // dialog's filters name ("Zelquin财务数据文件" is long). Known before any entry is read, so
 // the type column takes it once and the dialog is as wide from the moment it shows: sizing the
 // column to the entries that came in widened the dialog under the user's eyes.
-QStringList& ProgramFilePatterns()
-{
-    static QStringList patterns;
-    return patterns;
-}
-
 int WidestTypeText(const QFileDialog* dialog, const QTreeView* tree)
 {
     QStringList texts;
@@ -79,16 +73,14 @@ int WidestTypeText(const QFileDialog* dialog, const QTreeView* tree)
             texts << provider->type(QFileInfo(dialog->directory().absolutePath()));
     const QMimeDatabase mimes;
     static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
-    QStringList named = ProgramFilePatterns();
     for (const QString& filter : dialog->nameFilters())
         for (auto it = patterns.globalMatch(filter); it.hasNext();)
-            named << it.next().captured(1).split(u' ', Qt::SkipEmptyParts);
-    for (const QString& pattern : std::as_const(named)) {
-        if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(u'*', 2) >= 0)
-            continue;
-        const QMimeType type = mimes.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension);
-        texts << (type.comment().isEmpty() ? type.name() : type.comment());
-    }
+            for (const QString& pattern : it.next().captured(1).split(u' ', Qt::SkipEmptyParts)) {
+                if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(u'*', 2) >= 0)
+                    continue;
+                const QMimeType type = mimes.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension);
+                texts << (type.comment().isEmpty() ? type.name() : type.comment());
+            }
     const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     int widest = 0;
     for (const QString& text : texts)
@@ -211,9 +203,4 @@ void ShowFilesInProgramLocale(QFileDialog& dialog)
 {
     dialog.setProxyModel(new LocaleProxy(&dialog));
     dialog.installEventFilter(new FitListsOnShow(&dialog));
-}
-
-void SetProgramFilePatterns(const QStringList& patterns)
-{
-    ProgramFilePatterns() = patterns;
 }

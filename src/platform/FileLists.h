@@ -20,13 +20,8 @@ public:
 };
 
 // Gives a (non-native) file dialog's lists the same sizes and dates, with the size and date
-// columns and the list of places wide enough for their texts, and the type column as wide as
-// the types its filters name and those of the program's own files.
+// columns and the list of places wide enough for their texts.
 void ShowFilesInProgramLocale(QFileDialog& dialog);
-
-// The program's own files ("*.rwd", "*.vlg"): any of its file lists may show them, also one
-// whose filter names every file, so their types count in every type column.
-void SetProgramFilePatterns(const QStringList& patterns);
 
 // Sizes these columns of a file list to their texts. A folder is read and sorted in the
 // background; the sort changes the widths of those columns, and the list repaints them alone,

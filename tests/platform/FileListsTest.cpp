@@ -105,54 +105,42 @@ TEST(FileListsTest, TheTypeColumnHoldsTheFilteredTypeWholeWithoutWideningTheDial
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(2048, 'x'));
     }
-    // Named by the dialog's filter, or by the program's own files in a dialog for every file.
-    const struct {
-        QString filter;
-        QStringList programFiles;
-    } cases[] = {{u"电子表格 (*.xlsx)"_s, {}}, {u"所有文件 (*)"_s, {u"*.xlsx"_s}}};
-    const auto forgetProgramFiles = qScopeGuard([] { SetProgramFilePatterns({}); });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.filter.toStdString());
-        SetProgramFilePatterns(c.programFiles);
-        QFileDialog dialog(nullptr, u"打开"_s, dir.path(), c.filter);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        ShowFilesInProgramLocale(dialog);
-        dialog.setViewMode(QFileDialog::Detail);
-        auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s);
-        ASSERT_NE(tree, nullptr);
-        // Narrower than the type, as the toolkit's own room is: a dialog shown before leaves the
-        // next one the width it had, which would hide the fault.
-        tree->header()->resizeSection(2, 40);
-        const int toolkitWidth = tree->header()->sectionSize(2);
-        dialog.show();
-        ASSERT_TRUE(tree->isVisible());
-        const int shownWidth = dialog.width();
+    QFileDialog dialog(nullptr, u"打开"_s, dir.path(), u"电子表格 (*.xlsx)"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    ShowFilesInProgramLocale(dialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s);
+    ASSERT_NE(tree, nullptr);
+    const int toolkitWidth = tree->header()->sectionSize(2);
+    dialog.show();
+    ASSERT_TRUE(tree->isVisible());
+    const int shownWidth = dialog.width();
 
-        QElapsedTimer waited;
-        waited.start();
-        QString type;
-        auto listed = [&] {
-            const QModelIndex root = tree->rootIndex();
-            for (int r = 0; r < tree->model()->rowCount(root); ++r)
-                if (tree->model()->index(r, 0, root).data().toString() == name)
-                    type = tree->model()->index(r, 2, root).data().toString();
-            return !type.isEmpty() && !tree->model()->index(0, 3, root).data().toString().isEmpty();
-        };
-        while (!listed() && waited.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(listed());
-        for (int turn = 0; turn < 5; ++turn)
-            QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    QString type;
+    auto listed = [&] {
+        const QModelIndex root = tree->rootIndex();
+        for (int r = 0; r < tree->model()->rowCount(root); ++r)
+            if (tree->model()->index(r, 0, root).data().toString() == name)
+                type = tree->model()->index(r, 2, root).data().toString();
+        return !type.isEmpty() && !tree->model()->index(0, 3, root).data().toString().isEmpty();
+    };
+    while (!listed() && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(listed());
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
 
-        const QHeaderView* header = tree->header();
-        const int textWidth = tree->fontMetrics().horizontalAdvance(type);
-        ASSERT_GT(textWidth, toolkitWidth) << type.toStdString();
-        EXPECT_GE(header->sectionSize(2), textWidth) << type.toStdString();
-        EXPECT_EQ(dialog.width(), shownWidth);
-        EXPECT_LE(header->length(), tree->viewport()->width());
-        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
-        dialog.hide();
-    }
+    const QHeaderView* header = tree->header();
+    const int textWidth = tree->fontMetrics().horizontalAdvance(type);
+    // The case shows the fault: the toolkit's own room cuts this type.
+    ASSERT_GT(textWidth, toolkitWidth) << type.toStdString();
+    EXPECT_GE(header->sectionSize(2), textWidth) << type.toStdString();
+    EXPECT_EQ(dialog.width(), shownWidth);
+    EXPECT_LE(header->length(), tree->viewport()->width());
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    dialog.hide();
 }
 
 } // namespace
