@@ -4,6 +4,7 @@
 #include "BookWindowSupport.h"
 
 #include "books/ZwFaShengEDoc.h"
+#include "data/VkFontHelper.h"
 #include "docview/CellTextSupport.h"
 #include "ui/PrintTestSupport.h"
 
@@ -126,6 +127,79 @@ TEST_F(BookFiguresWholeTest, TheCurrentCellOfEachBookIsDrawnWhole)
             EXPECT_EQ(CurrentCellsNotWhole(*view, *c.doc, 8), QStringList());
         }
     }
+}
+
+// The printed multi-column book heads its month and day columns with the year ("2007年"), in
+// a block narrower than the word on a page shared by twenty expense columns. The word stands
+// between the block's rules, never on them, and whole: on the printed page, its rules in red,
+// none of its ink lies on a rule and white stands between it and either side of its room.
+TEST_F(BookFiguresWholeTest, ThePrintedYearOverMonthAndDayStandsWholeBetweenItsRules)
+{
+    for (int k = 4; k <= 20; ++k)
+        subject(u"5502-%1"_s.arg(k), u"费用%1"_s.arg(k));
+    voucher(u"20070115"_s, u"C001"_s, u"付招待费"_s, {{u"5502-3"_s, 1, 18271.61}, {u"1001"_s, -1, 18271.61}});
+    // Empty columns shown too.
+    auto book = openBook(u"5502"_s, u"01"_s, u"12"_s, 1, 0);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->m_nLayout, 9);
+    auto view = makeView(*book);
+    view->m_printFormat.FormLine = RGB(255, 0, 0);
+    view->m_printFormat.OutBox = RGB(255, 0, 0);
+    // Printer pixels are the rendered pixels.
+    constexpr int kDpi = 300;
+    TempDir out;
+    const QString pdf = out.file(u"year.pdf"_s);
+    PdfPrintHost host(pdf, kDpi);
+    view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
+    const PageShot shot = PageShot::FromPdf(pdf, 1, kDpi, kDpi, out.file(u"year-page"_s));
+    const QImage& page = shot.image;
+    ASSERT_FALSE(page.isNull());
+
+    const QString word = u"2007年"_s, head = u"FORMHEAD"_s, text = u"TEXT"_s;
+    const auto& blocks = view->m_template.m_topWords;
+    const auto found =
+        std::find_if(blocks.cbegin(), blocks.cend(), [&](const CFormTopWord& b) { return b.sWords == word; });
+    ASSERT_NE(found, blocks.cend());
+    CVkGridDC dc;
+    dc.printing = true;
+    const int left = view->GetColumnLeft(found->nCol1 - 1, true, text, 0);
+    const int right = view->GetColumnLeft(found->nCol2, true, text, 0);
+    const int top = view->GetCellTop(found->nRow1 - 1, &dc, head);
+    const int bottom = view->GetCellTop(found->nRow2, &dc, head);
+    // The rules a quarter millimetre wide centred on the block's edges, as the page has them.
+    const int pw = int(kDpi / 25.4 / 4);
+    const QRect interior(QPoint(left - pw / 2 + pw, top - pw / 2 + pw),
+                         QPoint(right - pw / 2 - 1, bottom - pw / 2 - 1));
+    {
+        QImage device(16, 16, QImage::Format_RGB32);
+        device.setDotsPerMeterX(int(kDpi / 0.0254));
+        device.setDotsPerMeterY(int(kDpi / 0.0254));
+        ASSERT_GT(QFontMetrics(FontFromLogFont(view->GetAreaLogFont(head, true), &device), &device)
+                      .horizontalAdvance(word),
+                  right - left)
+            << "the block holds the word in the header's font";
+    }
+    ASSERT_TRUE(page.rect().contains(QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-pw, -pw, pw, pw)));
+    // The word's ink: darker than the rules' red (a glyph drawn over a rule shows on it).
+    const auto ink = [&](int x, int y) {
+        const QRgb c = page.pixel(x, y);
+        return qRed(c) < 200 && qGreen(c) < 128;
+    };
+    QStringList onRules;
+    int inkLeft = INT_MAX, inkRight = -1;
+    for (int y = top - pw; y <= bottom + pw; ++y)
+        for (int x = left - pw; x <= right + pw; ++x)
+            if (ink(x, y)) {
+                if (!interior.contains(x, y))
+                    onRules << u"%1,%2"_s.arg(x - left).arg(y - top);
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_EQ(onRules, QStringList()) << "ink of the word on the block's rules";
+    ASSERT_GE(inkRight, 0) << "no word in the block";
+    // Nothing cut at either side of its room.
+    EXPECT_GT(inkLeft, interior.left());
+    EXPECT_LT(inkRight, interior.right());
 }
 
 } // namespace
