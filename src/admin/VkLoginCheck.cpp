@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -172,4 +173,10 @@ bool ReadHeldOperatorsAgain(const std::function<bool()>& unread, const std::func
             passwordEdit->setText(typed);
     }
     return true;
+}
+
+bool LogsInOnEnter(const QLineEdit* passwordEdit)
+{
+    return passwordEdit && QApplication::focusWidget() == passwordEdit && passwordEdit->isEnabled()
+           && passwordEdit->text().isEmpty();
 }

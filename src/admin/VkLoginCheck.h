@@ -38,6 +38,10 @@ bool IsLoginPasswordAccepted(const CVkYearFile& file, const CVkOpr& current, con
 // held as typed hashed now. The file is closed again either way; true when the login goes on.
 bool CheckOpenedLogin(CVkYearFile& file, const CVkOpr& current, const QString& typed, QWidget* passwordEdit);
 
+// Enter in the login dialogs: pressed in an empty password field it logs in at once (an empty
+// password has nothing to confirm); elsewhere it moves on as in any dialog.
+bool LogsInOnEnter(const QLineEdit* passwordEdit);
+
 // At 确定 of a login dialog whose operators another operator's hold kept from being read
 // (`unread` says so while none is chosen): the busy message with 重试, which reads them again
 // (`read`) and keeps the typed password in `password` and its edit. False when the operator

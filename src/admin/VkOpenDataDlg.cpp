@@ -10,7 +10,6 @@
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -445,7 +444,7 @@ bool CVkOpenDataDlg::ValidateInput()
 
 void CVkOpenDataDlg::OnEnterKey()
 {
-    if (QApplication::focusWidget() == m_pPassword && m_pPassword->isEnabled() && m_pPassword->text().isEmpty())
+    if (LogsInOnEnter(m_pPassword))
         OnOK();
     else
         CVkDlg::OnEnterKey();

@@ -9,7 +9,6 @@
 #include "platform/Prompt.h"
 #include "ui/VkEdit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -529,7 +528,7 @@ bool CVkzwFileDlg::ValidateInput()
 
 void CVkzwFileDlg::OnEnterKey()
 {
-    if (QApplication::focusWidget() == m_pPassword && m_pPassword->isEnabled() && m_pPassword->text().isEmpty())
+    if (LogsInOnEnter(m_pPassword))
         OnOK();
     else
         CVkDlg::OnEnterKey();
