@@ -2,6 +2,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,10 +13,11 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeView>
 
@@ -50,6 +52,20 @@ public:
     }
 };
 
+// The width a cell of the list takes to show a text whole, as the list's style lays it out
+// (a little more than the text's advance).
+int CellWidth(const QTreeView* tree, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.fontMetrics = tree->fontMetrics();
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
+}
+
 // The widest size and date a list of files shows in practice (a file under a gigabyte, a
 // two-digit month, day and hour), as the list's cells lay them out.
 int WidestText(const QTreeView* tree, int column)
@@ -57,34 +73,68 @@ int WidestText(const QTreeView* tree, int column)
     const QString text = column == kSizeColumn
                              ? QLocale().toString(999999) + QStringLiteral(" KB")
                              : QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
-    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    return tree->fontMetrics().horizontalAdvance(text) + margin;
+    return CellWidth(tree, text);
 }
 
-// The width of the widest type the list will show: a folder's, and those of the files the
-// dialog's filters name ("Zelquin财务数据文件" is long). Known before any entry is read, so
-// the type column takes it once and the dialog is as wide from the moment it shows: sizing the
-// column to the entries that came in widened the dialog under the user's eyes.
-int WidestTypeText(const QFileDialog* dialog, const QTreeView* tree)
+// The patterns a file filter names ("数据文件 (*.rwd *.bak)" names "*.rwd" and "*.bak").
+QStringList FilterPatterns(const QString& filter)
 {
-    QStringList texts;
-    if (const auto* files = dialog->findChild<QFileSystemModel*>())
-        if (const QAbstractFileIconProvider* provider = files->iconProvider())
-            texts << provider->type(QFileInfo(dialog->directory().absolutePath()));
-    const QMimeDatabase mimes;
     static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    QStringList found;
+    for (auto it = patterns.globalMatch(filter); it.hasNext();)
+        found << it.next().captured(1).split(u' ', Qt::SkipEmptyParts);
+    return found;
+}
+
+// The types of the files the list will show in the dialog's folder, one file of each extension
+// looked at (a type follows its extension but for files the system tells by their content), so
+// that they are known before the list has read the folder in the background. A large folder is
+// looked into only so far: what lies beyond counts once the list has read it.
+void AddFolderTypes(const QFileDialog* dialog, const QAbstractFileIconProvider& provider, QSet<QString>& texts)
+{
+    QStringList patterns = FilterPatterns(dialog->selectedNameFilter());
+    if (patterns.isEmpty())
+        patterns << QStringLiteral("*");
+    QSet<QString> suffixes;
+    QDirIterator entries(dialog->directory().absolutePath(), patterns, QDir::Files);
+    for (int looked = 0; entries.hasNext() && looked < 4096 && suffixes.size() < 64; ++looked) {
+        const QFileInfo info = entries.nextFileInfo();
+        if (const QString suffix = info.suffix().toLower(); !suffixes.contains(suffix)) {
+            suffixes.insert(suffix);
+            texts << provider.type(info);
+        }
+    }
+}
+
+// The width of the widest type the list will show: a folder's, those of the files the dialog's
+// filters name ("Zelquin财务数据文件" is long) and, when it shows, those of the files in its
+// folder, so that the dialog is as wide from the moment it shows; then those of the entries the
+// list has read, for a folder the user went to.
+int WidestTypeText(const QFileDialog* dialog, const QTreeView* tree, bool atShow)
+{
+    QSet<QString> texts;
+    if (const QAbstractItemModel* model = tree->model()) {
+        const QModelIndex folder = tree->rootIndex();
+        for (int row = 0, rows = model->rowCount(folder); row < rows; ++row)
+            texts << model->index(row, kTypeColumn, folder).data().toString();
+    }
+    if (const auto* files = dialog->findChild<QFileSystemModel*>())
+        if (const QAbstractFileIconProvider* provider = files->iconProvider()) {
+            texts << provider->type(QFileInfo(dialog->directory().absolutePath()));
+            if (atShow)
+                AddFolderTypes(dialog, *provider, texts);
+        }
+    const QMimeDatabase mimes;
     for (const QString& filter : dialog->nameFilters())
-        for (auto it = patterns.globalMatch(filter); it.hasNext();)
-            for (const QString& pattern : it.next().captured(1).split(u' ', Qt::SkipEmptyParts)) {
-                if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(u'*', 2) >= 0)
-                    continue;
-                const QMimeType type = mimes.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension);
-                texts << (type.comment().isEmpty() ? type.name() : type.comment());
-            }
-    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        for (const QString& pattern : FilterPatterns(filter)) {
+            if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(u'*', 2) >= 0)
+                continue;
+            const QMimeType type = mimes.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension);
+            texts << (type.comment().isEmpty() ? type.name() : type.comment());
+        }
     int widest = 0;
     for (const QString& text : texts)
-        widest = std::max(widest, tree->fontMetrics().horizontalAdvance(text) + margin);
+        widest = std::max(widest, CellWidth(tree, text));
     return widest;
 }
 
@@ -109,7 +159,7 @@ int ColumnsWidth(const QTreeView* tree)
 // The size and date columns as wide as their texts, the dialog as wide as the columns (within
 // the screen), and the side list of places as wide as its names. The places go first: they
 // take their room from the file list's pane.
-void FitLists(QFileDialog* dialog)
+void FitLists(QFileDialog* dialog, bool atShow)
 {
     auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
     auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
@@ -123,7 +173,7 @@ void FitLists(QFileDialog* dialog)
     if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         SizeFileColumnsToTexts(tree, {kSizeColumn, kDateColumn});
         QHeaderView* header = tree->header();
-        const int type = WidestTypeText(dialog, tree);
+        const int type = WidestTypeText(dialog, tree, atShow);
         if (header->count() > kTypeColumn && header->sectionSize(kTypeColumn) < type)
             header->resizeSection(kTypeColumn, type);
         const int columns = ColumnsWidth(tree) + 2 * tree->frameWidth() +
@@ -142,33 +192,44 @@ void FitLists(QFileDialog* dialog)
     }
 }
 
-// Fits the lists when the dialog shows, and again when a folder's entries have been read in
-// the background: only then do the columns know their widest text.
+// Fits the lists when the dialog shows, and again as a folder's entries and their types come
+// in from the background: only then do the columns know their widest text.
 class FitListsOnShow : public QObject {
 public:
-    using QObject::QObject;
+    explicit FitListsOnShow(QFileDialog* dialog) : QObject(dialog)
+    {
+        m_refit.setSingleShot(true);
+        m_refit.setInterval(0);
+        connect(&m_refit, &QTimer::timeout, dialog, [dialog] {
+            if (dialog->isVisible())
+                FitLists(dialog, false);
+        });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* dialog = qobject_cast<QFileDialog*>(watched);
         if (dialog && event->type() == QEvent::Show) {
-            FitLists(dialog);
+            FitLists(dialog, true);
             if (!m_bWatching)
                 if (auto* files = dialog->findChild<QFileSystemModel*>()) {
                     m_bWatching = true;
-                    connect(files, &QFileSystemModel::directoryLoaded, dialog, [dialog = QPointer<QFileDialog>(dialog)] {
-                        QTimer::singleShot(0, dialog, [dialog] {
-                            if (dialog && dialog->isVisible())
-                                FitLists(dialog);
-                        });
-                    });
+                    // Many changes come in a burst: one fit after them.
+                    const auto refit = [this] {
+                        if (!m_refit.isActive())
+                            m_refit.start();
+                    };
+                    connect(files, &QFileSystemModel::directoryLoaded, this, refit);
+                    connect(files, &QAbstractItemModel::rowsInserted, this, refit);
+                    connect(files, &QAbstractItemModel::dataChanged, this, refit);
                 }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    QTimer m_refit;
     bool m_bWatching = false;
 };
 
