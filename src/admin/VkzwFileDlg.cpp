@@ -528,6 +528,12 @@ bool CVkzwFileDlg::ValidateInput()
 
 void CVkzwFileDlg::OnEnterKey()
 {
+    // Enter on a folder in the list opens it, as a double-click does: the keyboard's only way down.
+    if (const QModelIndex current = m_pFiles->currentIndex();
+        focusWidget() == m_pFiles && current.isValid() && m_pModel && m_pModel->isDir(current)) {
+        ShowFolder(m_pModel->filePath(current), QString());
+        return;
+    }
     if (LogsInOnEnter(m_pPassword))
         OnOK();
     else

@@ -106,6 +106,21 @@ protected:
         return out;
     }
 
+    // Runs the dialog, handing `steps` the dialog, its list and the list's files; what the
+    // dialog returned.
+    static int runOnTheList(CVkzwFileDlg& dialog,
+                            const std::function<void(CVkzwFileDlg&, QTreeView*, QFileSystemModel*)>& steps)
+    {
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dlg = static_cast<CVkzwFileDlg&>(d);
+            auto* model = qobject_cast<QFileSystemModel*>(dlg.GetFileList()->model());
+            ASSERT_NE(model, nullptr);
+            steps(dlg, dlg.GetFileList(), model);
+        });
+        return dialog.DoModal();
+    }
+
     QString a2007, b2009, notDatabase;
 };
 
@@ -421,6 +436,36 @@ TEST_F(VkzwFileDlgTest, OkOpensOnlyTheFileMarkedInTheFolderShown)
     EXPECT_EQ(QFileInfo(dialog.GetYearFile().GetPathName()).absoluteFilePath(), b2009);
 }
 
+// The list is walked by the keyboard alone: Down onto a folder and Enter opens it, as a
+// double-click does; Down onto a year file there chooses it.
+TEST_F(VkzwFileDlgTest, EnterOnAFolderInTheListOpensIt)
+{
+    CVkzwFileDlg dialog(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
+    const int result = runOnTheList(dialog, [&](CVkzwFileDlg& dlg, QTreeView* list, QFileSystemModel* model) {
+        const auto press = [&](Qt::Key key) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+            Settle();
+        };
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        dlg.SendCommand(1088);  // 上一级
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        list->setFocus();
+        for (int presses = 0; presses < 4 && model->filePath(list->currentIndex()) != setsRoot() + u"/B"_s; ++presses)
+            press(Qt::Key_Down);
+        ASSERT_EQ(model->filePath(list->currentIndex()), setsRoot() + u"/B"_s);
+        PressEnter(list);
+        EXPECT_EQ(dlg.GetShownFolder(), setsRoot() + u"/B"_s);
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        EXPECT_EQ(dlg.focusWidget(), list);
+        press(Qt::Key_Down);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1152)->text(), b2009);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(1134)->text(), u"乙公司"_s);
+        dlg.SendCommand(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 // A folder named like a year file is no year: a click on it leaves the highlight on the file
 // 确定 opens, and that file stays in 文件名 and 年度; a double-click enters it.
 TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
@@ -428,12 +473,7 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
     const QString folder = setsRoot() + u"/A/2005.rwd"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
     CVkzwFileDlg dialog(u"102"_s, true, u"rwd"_s, a2007, 0, filter());
-    VkModalScript script;
-    script.then([&](CVkDlg& d) {
-        auto& dlg = static_cast<CVkzwFileDlg&>(d);
-        QTreeView* list = dlg.GetFileList();
-        auto* model = qobject_cast<QFileSystemModel*>(list->model());
-        ASSERT_NE(model, nullptr);
+    const int result = runOnTheList(dialog, [&](CVkzwFileDlg& dlg, QTreeView* list, QFileSystemModel* model) {
         ASSERT_TRUE(WaitForTheListing(dlg));
         ASSERT_EQ(model->rowCount(list->rootIndex()), 3);
         const auto highlighted = [&] {
@@ -450,9 +490,9 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
         };
         mouse(model->index(folder), false);
         EXPECT_EQ(highlighted(), QStringList{a2007});
-        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
-        EXPECT_EQ(d.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
-        EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(1139)->text(), u"2007"_s);
+        EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
         // Down the list by key onto the folder: the same.
         list->setFocus();
         list->setCurrentIndex(model->index(folder));
@@ -464,14 +504,14 @@ TEST_F(VkzwFileDlgTest, AFolderNamedLikeAYearIsNeverTheHighlightedChoice)
         EXPECT_TRUE(highlighted().isEmpty());
         // Inside it the chosen file is not shown, so nothing is there to open; back where the
         // file lies it is the choice again.
-        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), QString());
-        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        d.SendCommand(1088);
-        EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
-        d.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
-        d.SendCommand(IDOK);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1152)->text(), QString());
+        EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
+        dlg.SendCommand(1088);
+        EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1152)->text(), a2007);
+        dlg.GetDlgItemAs<QLineEdit>(1105)->setText(u"zs1"_s);
+        dlg.SendCommand(IDOK);
     });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.GetYearFile().GetPathName(), a2007);
 }
 
