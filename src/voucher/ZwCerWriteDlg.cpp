@@ -107,7 +107,7 @@ bool CZwCerWriteDlg::OnInitDialog()
     m_pMonthEdit->setMaxLength(2);
     m_pDayEdit->setMaxLength(2);
 
-    m_header.CER = NextMaxVoucherNumber(QString(), m_header.TT, m_database);
+    DrawNumber(QString(), m_header.TT);
     CVkAppServices* services = GetAppServices();
     CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
     m_strYear = QString::number(yearFile ? yearFile->GetYear() : 0);
@@ -149,9 +149,16 @@ void CZwCerWriteDlg::OnMaxNumber()
     UpdateData(true);
     const QString cls = ClassOfVoucherNumber(m_header.CER, m_database);
     StrToFixedWidth(m_strMonth, 2, true);
-    m_header.CER = NextMaxVoucherNumber(cls, m_strMonth, m_database);
+    DrawNumber(cls, m_strMonth);
     UpdateData(false);
     setFocus();
+}
+
+void CZwCerWriteDlg::DrawNumber(const QString& cls, const QString& month)
+{
+    m_header.CER = NextMaxVoucherNumber(cls, month, m_database);
+    m_strDrawnTT = month;
+    m_strDrawnCER = m_header.CER;
 }
 
 bool CZwCerWriteDlg::ValidateInput()
@@ -186,6 +193,12 @@ bool CZwCerWriteDlg::WriteVoucher()
     if (period < 1 || period > 12)
         return Refuse(QStringLiteral("时间不在本年度内！"), m_pDayEdit);
     m_header.TT = QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0'));
+    // Kept, a number drawn for another month would leave this month a gap its closing refuses;
+    // the field shows the number written.
+    if (m_header.TT != m_strDrawnTT && m_header.CER == m_strDrawnCER) {
+        DrawNumber(ClassOfVoucherNumber(m_header.CER, m_database), m_header.TT);
+        m_pNumberEdit->setText(m_header.CER);
+    }
 
     if (m_strAttachments.isEmpty())
         return Refuse(QStringLiteral("未录入附件数！"), m_pAttachmentsEdit);

@@ -66,6 +66,12 @@ protected:
 
 private:
     bool Refuse(const QString& message, QWidget* focus);
+    void DrawNumber(const QString& cls, const QString& month);
+
+    // The number last drawn and the month it was drawn for: a voucher moved to another month
+    // under it takes that month's next one.
+    QString m_strDrawnTT;
+    QString m_strDrawnCER;
 
     QPlainTextEdit* m_pIntroduction = nullptr;
 };

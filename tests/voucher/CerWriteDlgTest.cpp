@@ -193,6 +193,46 @@ TEST_F(CerWriteDlgTest, BaseWritesNothingSilently)
     EXPECT_EQ(DumpVoucherTables(db()), before);
 }
 
+// The number drawn for the month the dialog opened on follows the voucher to another month as
+// that month's next one: kept, it would leave the month a gap its closing refuses. A number the
+// operator typed is written as typed; the field shows the number written.
+TEST_F(CerWriteDlgTest, ANumberDrawnForAnotherMonthFollowsTheMonth)
+{
+    ASSERT_TRUE(save(header(QStringLiteral("03"), QStringLiteral("0001")), simpleLines()));
+    const struct Case {
+        const char* name;
+        QString month;
+        QString number;  // typed over the one drawn, or empty
+        QString written;
+    } cases[] = {
+        {"moved to April", u"04"_s, QString(), u"0001"_s},
+        {"moved to April with a number typed", u"04"_s, u"0005"_s, u"0005"_s},
+        {"left in March", u"03"_s, QString(), u"0002"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinesWriteDlg dialog(db(), QStringLiteral("03"));
+        dialog.lines = simpleLines(40.0);
+        PromptScript prompts;
+        VkModalScript modal;
+        QString shown;
+        modal.then([&](CVkDlg& d) {
+            EXPECT_EQ(d.GetDlgItemAs<CVkEdit>(1004)->text(), u"0002"_s);
+            d.GetDlgItemAs<CVkEdit>(1002)->setText(c.month);
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(u"20"_s);
+            if (!c.number.isEmpty())
+                d.GetDlgItemAs<CVkEdit>(1004)->setText(c.number);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(u"1"_s);
+            d.SendCommand(IDOK);
+            shown = d.GetDlgItemAs<CVkEdit>(1004)->text();
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("凭证生成完毕！")});
+        EXPECT_EQ(shown, c.written);
+        EXPECT_EQ(lines(c.month, c.written).size(), 2);
+    }
+}
+
 TEST_F(CerWriteDlgTest, MaxNumberFollowsTheTypedClassAndMonth)
 {
     for (const char* cls : {"A", "B"})
