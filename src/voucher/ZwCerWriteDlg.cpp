@@ -57,6 +57,10 @@ CZwCerWriteDlg::CZwCerWriteDlg(JetDb& database, const QString& month, const QStr
     QPushButton* ok = MakeButton(IDOK, QStringLiteral("确认(&S)"));
     QPushButton* cancel = MakeButton(IDCANCEL, QStringLiteral("取消(&X)"));
     ok->setDefault(true);
+    // As the form reads: the number's button beside it, then the attachments.
+    QWidget* order[] = {m_pYearEdit, m_pMonthEdit, m_pDayEdit, m_pNumberEdit, maxNumber, m_pAttachmentsEdit, ok, cancel};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     auto* grid = new QGridLayout;
     auto* date = new QHBoxLayout;

@@ -233,6 +233,26 @@ TEST_F(CerWriteDlgTest, ANumberDrawnForAnotherMonthFollowsTheMonth)
     }
 }
 
+// Tab goes down the form as it reads: the date, the number and its button, the attachments,
+// then 确认 and 取消.
+TEST_F(CerWriteDlgTest, TabGoesDownTheFormAsItReads)
+{
+    LinesWriteDlg dialog(db(), QStringLiteral("03"));
+    VkModalScript modal;
+    QStringList reached;
+    modal.then([&reached](CVkDlg& d) {
+        QWidget* at = d.GetDlgItem(1001);
+        for (int step = 0; step < 7; ++step) {
+            at = at->nextInFocusChain();
+            while (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible())
+                at = at->nextInFocusChain();
+            reached << at->objectName();
+        }
+    });
+    dialog.DoModal();
+    EXPECT_EQ(reached, (QStringList{u"1002"_s, u"1003"_s, u"1004"_s, u"1006"_s, u"1005"_s, u"1"_s, u"2"_s}));
+}
+
 TEST_F(CerWriteDlgTest, MaxNumberFollowsTheTypedClassAndMonth)
 {
     for (const char* cls : {"A", "B"})
