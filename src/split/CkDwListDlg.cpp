@@ -444,7 +444,11 @@ bool CCkDwDlg::OnInitDialog()
     m_pAmount->SetInputType(QStringLiteral("NUMBER"), 14, 2);
     if (mode == 1) {
         setWindowTitle(QStringLiteral("新增部门或单位"));
-        newUnit.KNO = CCkDw().NextCode(database);
+        // The list opens the box again after each unit added: the next starts empty, so that
+        // no name or opening balance of the last one is stored for it unseen.
+        newUnit = CCkDw(CCkDw().NextCode(database));
+        amountText.clear();
+        directionIndex = 0;
     } else {
         setWindowTitle(QStringLiteral("修改部门或单位"));
         oldUnit.Load(oldUnit.KNO, database);

@@ -219,6 +219,31 @@ TEST_F(CkUnitsTest, ListDialogModesAndTheOpeningBalanceList)
         EXPECT_EQ(Rows(db(), u"Select F,MY From PM Where JC='0' And DW='02' And Cer=''"_s).join(u','),
                   QString::fromLatin1(c.stored));
     }
+    // 新增 opens the box again after each unit: the next one starts empty, with the next code,
+    // whatever the last one was given.
+    {
+        QStringList shown;
+        VkModalScript modal;
+        modal
+            .then([](CVkDlg& unit) {
+                unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_NAME)->setText(u"丙"_s);
+                unit.GetDlgItemAs<QComboBox>(CCkDwDlg::IDC_DIRECTION)->setCurrentIndex(1);
+                unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_AMOUNT)->setText(u"50"_s);
+                unit.SendCommand(IDOK);
+            })
+            .then([&shown](CVkDlg& unit) {
+                shown << unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_CODE)->text()
+                      << unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_NAME)->text()
+                      << unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_LOCATION)->text()
+                      << unit.GetDlgItemAs<QComboBox>(CCkDwDlg::IDC_DIRECTION)->currentText()
+                      << unit.GetDlgItemAs<QLineEdit>(CCkDwDlg::IDC_AMOUNT)->text();
+                unit.SendCommand(IDCANCEL);
+            });
+        dialog.GetList()->SendCommand(VkCmd::New);
+        EXPECT_EQ(shown, (QStringList{u"04"_s, QString(), QString(), u"借"_s, QString()}));
+        EXPECT_EQ(Rows(db(), u"Select F,MY From PM Where JC='0' And DW='03' And Cer=''"_s), QStringList{u"-1|50"_s});
+        dialog.GetList()->SelectCodes({u"02"_s});
+    }
     // The modify dialog shows the stored balance with its side, and OK keeps it.
     VkModalScript modal;
     modal.then([](CVkDlg& unit) {
