@@ -254,13 +254,22 @@ void CVkbbView::DrawFocusCell(CVkbbDC& dc, int column, int row, const QRect* rec
         dc.painter->fillRect(area, ColorFromColorref(back));
         // A sub-table cell without a text of its own shows the parent's, current or not.
         const QString parent = doc.nLayer == 3 ? doc.GetDisplayText(column, row, true, true) : QString();
+        dc.painter->save();
+        dc.painter->setClipRect(area);
         if (!CVkbbDoc::StripCodes(parent).isEmpty()) {
-            dc.painter->save();
-            dc.painter->setClipRect(area);
             DrawCellText(dc, column, row, area, back, CVkbbPair(align.first % 4, align.second % 4), from, to, parent,
                          styles);
-            dc.painter->restore();
+        } else if (align.first <= 3 && align.second != 4) {
+            // A long label on the left runs on through this empty cell, inside its frame, as it
+            // does when the cell is not current.
+            QRect cell = rect;
+            if (styles[0] == 2)
+                cell.setLeft(cell.left() + 1);
+            if (styles[1] == 2)
+                cell.setTop(cell.top() + 1);
+            DrawLabelRunFromLeft(dc, column, row, cell, back);
         }
+        dc.painter->restore();
         return;
     }
     // Always left-aligned at the bottom, scrolled so that the caret shows.

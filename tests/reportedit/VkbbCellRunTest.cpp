@@ -120,6 +120,28 @@ TEST(VkbbCellRun, OnTheScreenALabelRunsOnOverEmptyCellsAndAFigureShrinksToItsCel
               sheet.doc.GetDisplayText(0, 5, true, true), cell);
 }
 
+// The current cell on an empty cell the label runs over keeps the label whole inside its frame.
+TEST(VkbbCellRun, ALabelRunsOnThroughTheCurrentCell)
+{
+    Sheet sheet(5, 7);
+    FillReport(sheet.doc.bbData);
+    sheet.view->SetCurrentCell(1, 1);
+    QApplication::processEvents();
+    CVkbbView& view = *sheet.view;
+    QImage image = view.viewport()->grab().toImage();
+    const QPoint s = view.GetScrollPosition();
+    // The frame's own colour and the caret taken out: what is left is the label's ink.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(0, 0, 128))
+                image.setPixel(x, y, qRgb(255, 255, 255));
+    QPainter(&image).fillRect(view.GetCaretRect().translated(-s), Qt::white);
+    const QRect a = view.GetCellRect(0, 1).translated(-s);
+    const QRect band(a.left() + 2, a.top() + 3, image.width() - a.left() - 2, a.height() - 6);
+    const LOGFONT font = view.ScaledDefaultFont(false);
+    EXPECT_TRUE(SameInk(DarkInk(image, band), TextAlone(kLabel, font, font.lfHeight, view.viewport()->logicalDpiY())));
+}
+
 TEST(VkbbCellRun, OnPaperALabelRunsOnOverEmptyCellsAndAFigureShrinksToItsCell)
 {
     constexpr int kDpi = 300;
