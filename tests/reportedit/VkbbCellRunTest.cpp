@@ -101,45 +101,49 @@ void CheckRows(const QImage& image, const std::function<QRect(int row)>& band, c
     }
 }
 
+// The report on the screen with the current cell at (column, row), as the view shows it.
+QImage ShownOnTheScreen(Sheet& sheet, int column, int row)
+{
+    FillReport(sheet.doc.bbData);
+    sheet.view->SetCurrentCell(column, row);
+    QApplication::processEvents();
+    return sheet.view->viewport()->grab().toImage();
+}
+
+// A row's band on the screen: its cells from column A to the image's right, inside its lines.
+QRect ScreenBand(const CVkbbView& view, const QImage& image, int row)
+{
+    const QRect a = view.GetCellRect(0, row).translated(-view.GetScrollPosition());
+    return QRect(a.left() + 2, a.top() + 3, image.width() - a.left() - 2, a.height() - 6);
+}
+
 TEST(VkbbCellRun, OnTheScreenALabelRunsOnOverEmptyCellsAndAFigureShrinksToItsCell)
 {
     Sheet sheet(5, 7);
-    FillReport(sheet.doc.bbData);
     // The current cell, drawn in its own frame, away from the rows looked at.
-    sheet.view->SetCurrentCell(4, 6);
-    QApplication::processEvents();
-    CVkbbView& view = *sheet.view;
-    const QImage image = view.viewport()->grab().toImage();
+    const QImage image = ShownOnTheScreen(sheet, 4, 6);
+    const CVkbbView& view = *sheet.view;
     const QPoint s = view.GetScrollPosition();
     const auto cell = [&](int column, int row) { return view.GetCellRect(column, row).translated(-s); };
-    const auto band = [&](int row) {
-        const QRect a = cell(0, row);
-        return QRect(a.left() + 2, a.top() + 3, image.width() - a.left() - 2, a.height() - 6);
-    };
-    CheckRows(image, band, view.ScaledDefaultFont(false), view.viewport()->logicalDpiY(),
-              sheet.doc.GetDisplayText(0, 5, true, true), cell);
+    CheckRows(image, [&](int row) { return ScreenBand(view, image, row); }, view.ScaledDefaultFont(false),
+              view.viewport()->logicalDpiY(), sheet.doc.GetDisplayText(0, 5, true, true), cell);
 }
 
 // The current cell on an empty cell the label runs over keeps the label whole inside its frame.
 TEST(VkbbCellRun, ALabelRunsOnThroughTheCurrentCell)
 {
     Sheet sheet(5, 7);
-    FillReport(sheet.doc.bbData);
-    sheet.view->SetCurrentCell(1, 1);
-    QApplication::processEvents();
-    CVkbbView& view = *sheet.view;
-    QImage image = view.viewport()->grab().toImage();
-    const QPoint s = view.GetScrollPosition();
+    QImage image = ShownOnTheScreen(sheet, 1, 1);
+    const CVkbbView& view = *sheet.view;
     // The frame's own colour and the caret taken out: what is left is the label's ink.
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) == qRgb(0, 0, 128))
                 image.setPixel(x, y, qRgb(255, 255, 255));
-    QPainter(&image).fillRect(view.GetCaretRect().translated(-s), Qt::white);
-    const QRect a = view.GetCellRect(0, 1).translated(-s);
-    const QRect band(a.left() + 2, a.top() + 3, image.width() - a.left() - 2, a.height() - 6);
+    QPainter(&image).fillRect(view.GetCaretRect().translated(-view.GetScrollPosition()), Qt::white);
     const LOGFONT font = view.ScaledDefaultFont(false);
-    EXPECT_TRUE(SameInk(DarkInk(image, band), TextAlone(kLabel, font, font.lfHeight, view.viewport()->logicalDpiY())));
+    EXPECT_TRUE(SameInk(DarkInk(image, ScreenBand(view, image, 1)),
+                        TextAlone(kLabel, font, font.lfHeight, view.viewport()->logicalDpiY())));
 }
 
 TEST(VkbbCellRun, OnPaperALabelRunsOnOverEmptyCellsAndAFigureShrinksToItsCell)
