@@ -598,6 +598,13 @@ QString StandardDescriptionRefusal(const QString& description, const QString& fo
 
 namespace {
 
+// A file's bytes; none when it cannot be read.
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Asks about each data file whose bytes read as UTF-8 and as GB18030 alike, showing both
 // readings of its first such line; false as soon as the operator does not let one be read as
 // GB18030 (the default). The files let are added to `agreed`.
@@ -611,8 +618,7 @@ bool AskAboutEitherReading(const QString& description, const QString& folder, QS
             const QString key = QFileInfo(path).absoluteFilePath();
             if (path.isEmpty() || agreed.contains(key))
                 continue;
-            QFile raw(path);
-            const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+            const QByteArray bytes = FileBytes(path);
             const StandardEncoding utf8 = JudgeStandardEncoding(bytes);
             if (utf8.kind != StandardEncoding::Either)
                 continue;
@@ -1117,8 +1123,7 @@ bool CVkApp::ImportStandard(const QString& folder)
     const QScopedValueRollback agreedHere(g_gb18030Agreed, &agreed);
     // Each file is judged on its own, the description first.
     {
-        QFile raw(descriptionPath);
-        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+        const QByteArray bytes = FileBytes(descriptionPath);
         const StandardEncoding utf8 = JudgeStandardEncoding(bytes);
         const QString place =
             QStringLiteral("格式文件“%1”第%2行：").arg(fileName, QString::number(LineOfByte(bytes, utf8.wide)));

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 
 // Texts in failure messages as they read.
@@ -103,6 +104,22 @@ inline QStringList TabOrderFrom(CVkDlg& dialog, int from, int steps)
     });
     dialog.DoModal();
     return order;
+}
+
+// An operator without a password logs in with one Enter in the empty password field
+// `passwordId`, and nothing is said; Alt with a key (Alt+1, the window's command to log in
+// again) types nothing into it. `open` makes a login dialog afresh for the supervisor 101.
+template <class Open>
+void ExpectAnEmptyPasswordLogsInAtOnce(const Open& open, int passwordId)
+{
+    const auto empty = open();
+    PromptScript prompts;
+    const auto [result, focus] = LogInByKeys(*empty, QString());
+    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
+    EXPECT_EQ(focus, (QStringList{QString::number(passwordId), QStringLiteral("closed")}));
+    EXPECT_EQ(empty->GetYearFile().GetOperatorNo(), QStringLiteral("101"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(TypedWithAlt(*open(), passwordId), QString());
 }
 
 // The test application with the log switch in the test's hand and modules that name their

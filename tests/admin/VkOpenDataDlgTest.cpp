@@ -242,16 +242,8 @@ TEST_F(VkOpenDataDlgTest, EnterAfterThePasswordReaches打开)
 // (Alt+1, the window's command to log in again) types nothing into it.
 TEST_F(VkOpenDataDlgTest, EnterInAnEmptyPasswordLogsInAtOnceAndAltKeysTypeNothing)
 {
-    CVkOpenDataDlg empty(u"101"_s, a2007, setsRoot());
-    PromptScript prompts;
-    const auto [result, focus] = LogInByKeys(empty, QString());
-    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
-    EXPECT_EQ(focus, (QStringList{u"1049"_s, u"closed"_s}));
-    EXPECT_EQ(empty.GetYearFile().GetOperatorNo(), u"101"_s);
-    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
-
-    CVkOpenDataDlg altered(u"101"_s, a2007, setsRoot());
-    EXPECT_EQ(TypedWithAlt(altered, 1049), QString());
+    ExpectAnEmptyPasswordLogsInAtOnce([&] { return std::make_unique<CVkOpenDataDlg>(u"101"_s, a2007, setsRoot()); },
+                                      1049);
 }
 
 TEST_F(VkOpenDataDlgTest, WhatOkHandsBackAndThePasswordOfAnOlderFile)

@@ -268,16 +268,8 @@ TEST_F(VkzwFileDlgTest, EnterAfterThePasswordReaches确定)
 // (Alt+1, the window's command to log in again) types nothing into it.
 TEST_F(VkzwFileDlgTest, EnterInAnEmptyPasswordLogsInAtOnceAndAltKeysTypeNothing)
 {
-    CVkzwFileDlg empty(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
-    PromptScript prompts;
-    const auto [result, focus] = LogInByKeys(empty, QString());
-    EXPECT_EQ(result, IDOK) << focus.join(u' ').toStdString();
-    EXPECT_EQ(focus, (QStringList{u"1105"_s, u"closed"_s}));
-    EXPECT_EQ(empty.GetYearFile().GetOperatorNo(), u"101"_s);
-    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
-
-    CVkzwFileDlg altered(u"101"_s, true, u"rwd"_s, a2007, 0, filter());
-    EXPECT_EQ(TypedWithAlt(altered, 1105), QString());
+    ExpectAnEmptyPasswordLogsInAtOnce(
+        [&] { return std::make_unique<CVkzwFileDlg>(u"101"_s, true, u"rwd"_s, a2007, 0, filter()); }, 1105);
 }
 
 // Opened on a file another operator holds (his exclusive hold, or his long write once it has

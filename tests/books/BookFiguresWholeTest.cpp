@@ -10,6 +10,23 @@
 
 namespace {
 
+// A window of a book or of the balance table, made afresh for each size looked at.
+struct ViewCase {
+    const char* what;
+    CVkDoc* doc;
+    std::function<std::unique_ptr<CSecondView>()> view;
+};
+
+// The view as it opens in a window of `size`.
+template <class View>
+std::unique_ptr<View> Opened(std::unique_ptr<View> view, QSize size)
+{
+    view->ResetView();
+    view->resize(size);
+    view->OnInitialUpdate();
+    return view;
+}
+
 class BookFiguresWholeTest : public BookWindowTest {
 protected:
     void SetUp() override
@@ -45,11 +62,7 @@ TEST_F(BookFiguresWholeTest, EveryFigureIsWholeOnTheScreenAndOnPaper)
     ASSERT_TRUE(book);
     auto table = openBalanceTable();
     ASSERT_TRUE(table);
-    const struct {
-        const char* what;
-        CVkDoc* doc;
-        std::function<std::unique_ptr<CSecondView>()> view;
-    } cases[] = {
+    const ViewCase cases[] = {
         {"quantity book", book.get(), [&] { return std::unique_ptr<CSecondView>(new TestBookView(book.get())); }},
         {"balance table with quantities", table.get(),
          [&] { return std::unique_ptr<CSecondView>(new CZwFaShengEView(table.get())); }},
@@ -59,17 +72,11 @@ TEST_F(BookFiguresWholeTest, EveryFigureIsWholeOnTheScreenAndOnPaper)
         // The window as it opens in the main frame, and a narrow one that has no width to share out.
         for (const QSize size : {QSize(1000, 700), QSize(560, 500)}) {
             SCOPED_TRACE(size.width());
-            auto view = c.view();
-            view->ResetView();
-            view->resize(size);
-            view->OnInitialUpdate();
+            auto view = Opened(c.view(), size);
             ASSERT_GT(view->GetTextRowCount(), 3);
             EXPECT_EQ(CutCells(*view, *c.doc, false), QStringList());
         }
-        auto view = c.view();
-        view->ResetView();
-        view->resize(1000, 700);
-        view->OnInitialUpdate();
+        auto view = Opened(c.view(), QSize(1000, 700));
         TempDir out;
         const QString pdf = out.file(u"figures.pdf"_s);
         PdfPrintHost host(pdf, 150);
@@ -78,10 +85,7 @@ TEST_F(BookFiguresWholeTest, EveryFigureIsWholeOnTheScreenAndOnPaper)
         EXPECT_EQ(CutCells(*view, *c.doc, true), QStringList());
     }
     // The month of the opening line of the book, whole on the page: "01", not "0" and a stub.
-    auto view = std::make_unique<TestBookView>(book.get());
-    view->ResetView();
-    view->resize(1000, 700);
-    view->OnInitialUpdate();
+    auto view = Opened(std::make_unique<TestBookView>(book.get()), QSize(1000, 700));
     TempDir out;
     PdfPrintHost host(out.file(u"month.pdf"_s), 150);
     view->OnCmdMsg(ID_GRID_PRINT_DIRECT, nullptr);
@@ -105,11 +109,7 @@ TEST_F(BookFiguresWholeTest, TheCurrentCellOfEachBookIsDrawnWhole)
     ASSERT_EQ(columns->m_nLayout, 9);
     auto table = openBalanceTable();
     ASSERT_TRUE(table);
-    const struct {
-        const char* what;
-        CVkDoc* doc;
-        std::function<std::unique_ptr<CSecondView>()> view;
-    } cases[] = {
+    const ViewCase cases[] = {
         {"ledger book", ledger.get(), [&] { return std::unique_ptr<CSecondView>(new TestBookView(ledger.get())); }},
         {"multi-column book", columns.get(),
          [&] { return std::unique_ptr<CSecondView>(new TestBookView(columns.get())); }},
@@ -119,10 +119,7 @@ TEST_F(BookFiguresWholeTest, TheCurrentCellOfEachBookIsDrawnWhole)
         SCOPED_TRACE(c.what);
         for (const QSize size : {QSize(1000, 700), QSize(800, 560), QSize(560, 500)}) {
             SCOPED_TRACE(size.width());
-            auto view = c.view();
-            view->ResetView();
-            view->resize(size);
-            view->OnInitialUpdate();
+            auto view = Opened(c.view(), size);
             ASSERT_GT(view->GetTextRowCount(), 1);
             EXPECT_EQ(CurrentCellsNotWhole(*view, *c.doc, 8), QStringList());
         }
