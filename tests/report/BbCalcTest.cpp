@@ -572,6 +572,23 @@ TEST_F(BbCalcTest, AReportReopenedNeverBuildsAFigureOnACellItCannotCompute)
     }
 }
 
+// A run over cells without a fetch formula says so, and names the cells whose text reads as a
+// formula (typed into a text layer, where nothing is computed); one with formulas counts them.
+TEST_F(BbCalcTest, ARunWithoutFormulasSaysSoAndNamesTheTextsThatReadAsFormulas)
+{
+    CVkbbData model = Model(3, 2, {u"项目"_s, u"fd(1122,1:3)"_s, u"sum(B1:B1)"_s, u"2007-01"_s}, 0);
+    CVkbbData::SetCellLayer(model.arCell[5], u"#ymd"_s, 3);
+    CBbCalcRun run(model, table());
+    run.Run();
+    EXPECT_TRUE(run.m_computed.isEmpty());
+    EXPECT_EQ(run.EndText(), u"计算完毕：计算区域中没有取数公式，没有计算任何单元格。B1、C1、C2共 3 个单元格的正文像公式，"
+                             "但不是取数公式；取数公式请在取数公式编辑状态（F4）中输入。"_s);
+    CVkbbData::SetCellLayer(model.arCell[4], u"1+1"_s, 1);
+    CBbCalcRun withFormula(model, table());
+    withFormula.Run();
+    EXPECT_EQ(withFormula.EndText(), u"计算完毕：1 个单元格已计算，0 个单元格计算失败。"_s);
+}
+
 // The check when a typed cell is left tries the cell as the calculation would: a slip only
 // the evaluation can see (a name, a month, a code) is told there, with where it stopped.
 TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
