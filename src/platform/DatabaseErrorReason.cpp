@@ -236,7 +236,7 @@ QString DatabaseErrorReason(const JetError& error)
         if ((error.engineCode() & 0xff) == SQLITE_FULL || message.contains(QLatin1String("disk is full"))
             || error.systemError() == ENOSPC)
             return error.file().isEmpty() ? QStringLiteral("磁盘已满！")
-                                          : QStringLiteral("磁盘已满，无法写入数据文件“%1”！").arg(error.file());
+                                          : QStringLiteral("磁盘已满，无法写入数据文件“%1”！").arg(UserFileOf(error.file()));
         return QStringLiteral("数据文件无法读写（磁盘已满、文件只读或没有权限）！");
     case JetErrorClass::Journal:
         return QStringLiteral("两个数据文件的日志方式不同，不能一起打开！");

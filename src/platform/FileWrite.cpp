@@ -428,7 +428,7 @@ QString SystemReason(int error)
 
 QString FileFailureLines(const QString& path, const QString& reason)
 {
-    return QStringLiteral("文件：%1\n原因：%2").arg(UserFileOf(path), reason);
+    return QStringLiteral("文件：%1\n原因：%2").arg(path, reason);
 }
 
 QString KeptLine(const QString& path)

@@ -424,6 +424,7 @@ bool JetFileHold::PutContent(const QString& source, bool keepCommits)
 bool JetFileInUseHere(std::uint64_t device, std::uint64_t inode)
 {
     std::lock_guard lock(g_mutex);
+    closeParked();
     if (findEntry(dev_t(device), ino_t(inode)))
         return true;
     return std::ranges::any_of(g_parked, [device, inode](int fd) {
@@ -470,6 +471,8 @@ bool JetFileOpenElsewhere(int fd)
 JetFileUse JetFileUseOf(const QString& path)
 {
     std::lock_guard lock(g_mutex);
+    // A descriptor parked only for a file the process has since let go of counts no more.
+    closeParked();
     struct stat st = {};
     if (!statPath(path, st) || !S_ISREG(st.st_mode))
         return JetFileUse::Nobody;
