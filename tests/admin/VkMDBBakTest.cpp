@@ -313,7 +313,8 @@ TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
             const QString told = prompts.messages().constLast();
             EXPECT_TRUE(told.startsWith(QString::fromUtf16(stage.first))) << told.toStdString();
             EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
-            EXPECT_TRUE(told.contains(SideFileName(small, u"_vkRestore"_s))) << told.toStdString();
+            // The full disk is told as the year's, the file the operator knows.
+            EXPECT_TRUE(told.contains(u"磁盘已满，无法写入数据文件“"_s + small + u"”"_s)) << told.toStdString();
             EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
             for (const QString& message : prompts.messages())
                 EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
