@@ -574,6 +574,12 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
                 dlg.SendCommand(IDOK);
         });
         EXPECT_EQ(prompts.messages(), c.told);
+        // The last word's kind: left undone, or (rows left out) a success with exceptions, never
+        // shown as the plain success.
+        if (!prompts.shown().empty()) {
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style),
+                      unsigned(c.step == 11 ? MB_ICONWARNING : MB_ICONINFORMATION));
+        }
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
     }
