@@ -197,7 +197,8 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
     }
     WholeFileWriter file(fileName);
     if (!file.Begin()) {
-        ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), MB_KIND_UNUSABLE_FILE, parent);
+        if (!file.Declined())
+            ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), MB_KIND_UNUSABLE_FILE, parent);
         return false;
     }
     try {

@@ -111,8 +111,8 @@ bool CVkDib::CreatePalette()
 
 bool CVkDib::Read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenPlainFileForReading(file, path))
         return false;
     return Read(file);
 }
@@ -226,8 +226,8 @@ int CVkDib::Paint(QPainter& painter, const QRect& dest, const QRect& source) con
 
 bool CDib::OpenFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenPlainFileForReading(file, path)) {
         VkMessageBox(QStringLiteral("打开文档失败。"), MB_KIND_UNUSABLE_FILE);
         return false;
     }
