@@ -520,7 +520,10 @@ TEST_F(StandardInterfaceTest, RetryAfterABusyExportWritesIntoTheFolderChosenWith
 {
     ASSERT_TRUE(app.CreateMainFrame());
     app.GetYearFile().m_strOperatorNo = u"101"_s;
-    const BusyWaitTimings timings(1000, 200, &year());
+    // The wait ends by 取消 in its box, as soon as the box shows, which meets the busy file as the
+    // wait's end would: a short timeout could run out on a loaded machine while the windows
+    // repaint, before the box's moment came. The timeout is far longer than any such delay.
+    const BusyWaitTimings timings(60000, 200, &year());
     const QString elsewhere = folders.path(u"别处"_s);
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     for (const int answer : {IDRETRY, IDCANCEL}) {
@@ -544,6 +547,7 @@ TEST_F(StandardInterfaceTest, RetryAfterABusyExportWritesIntoTheFolderChosenWith
         });
         BusyWaitWatch watch;
         watch.start(nullptr);
+        const PressOnBox press(CancelTheWait());
         PromptScript prompts;
         AnswerTheBusyMessageLettingGo(prompts, answer, watch, held);
         app.GetMainFrame()->SendCommand(43132);
