@@ -1582,7 +1582,8 @@ QString CVkApp::GetStandardNotCarried()
     what << QStringLiteral("年度文件信息中的业务主管、法人代表和标识码");
     for (CVkDataType* module : std::as_const(m_modules))
         module->GetStandardNotCarried(what);
-    return QStringLiteral("接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：%1。").arg(what.join(u'、'));
+    // Kinds are named with "、" inside them ("项目、单位的分录"): the list is joined by "；".
+    return QStringLiteral("接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：%1。").arg(what.join(u'；'));
 }
 
 QStringList CVkApp::GetStandardImportNotes(const QString& description)

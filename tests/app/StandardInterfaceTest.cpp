@@ -982,7 +982,7 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
                                          + app.GetStandardNotCarried()
                                          + u"\n\n导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s);
     EXPECT_TRUE(app.GetStandardNotCarried().startsWith(
-        u"接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：操作员、操作权限、系统设置、账表格式、"_s));
+        u"接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：操作员；操作权限；系统设置；账表格式；"_s));
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
     EXPECT_EQ(prompts.messages()[1], u"标准接口数据已导入。\n原数据文件已保存为：\n%1_vkBackup"_s.arg(QFileInfo(path).absoluteFilePath()));
     EXPECT_EQ(prompts.shown()[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));

@@ -1688,7 +1688,7 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItChangesOfTheYear)
     const QList<ToolRun> into = RunZwtool({{u"import-standard"_s, u"--replace"_s, folder, fresh}});
     ASSERT_EQ(into[0].exitCode, 0) << into[0].errors.toStdString();
     for (const QString& kind : {u"固定资产卡片"_s, u"项目、单位的分录"_s, u"单式账科目"_s, u"单式账账簿记录"_s, u"报表的口令"_s,
-                                u"科目的项目和单位核算设置与多栏账设置"_s, u"操作员、操作权限"_s})
+                                u"科目的项目和单位核算设置与多栏账设置"_s, u"操作员；操作权限"_s})
         EXPECT_TRUE(into[0].errors.contains(kind)) << kind.toStdString() << "\n" << into[0].errors.toStdString();
     EXPECT_FALSE(into[0].errors.contains(u"将被清除"_s)) << into[0].errors.toStdString();
 }
