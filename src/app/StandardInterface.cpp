@@ -608,8 +608,9 @@ namespace {
 // A file's bytes; none when it cannot be read.
 QByteArray FileBytes(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 // The section that ends an export's description, naming each file it wrote by its digest.
@@ -773,12 +774,10 @@ QString StandardCalendarRefusal(const QString& description)
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    // Only a plain file has an end: a device or a pipe could be read without one.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("读数据文件“%1”失败！").arg(name);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only a plain file has an end (a device or a pipe could be read without one), and a year in
+    // use is read by the engine only: the one reader refuses both.
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
         return QStringLiteral("读数据文件“%1”失败！").arg(name);
     // Line ends are single bytes no GB18030 character holds, so the bytes split at them into
     // the same lines as the text does.
@@ -1012,6 +1011,11 @@ void FinishKilledExport(const QString& stage, const QString& folder, const QStri
 
 } // namespace
 
+void CVkApp::FinishKilledExportStage(const QString& stage, const QString& folder)
+{
+    FinishKilledExport(stage, folder, GetStandardFileName());
+}
+
 bool CVkApp::ExportStandard(const QString& folder, QString* failure)
 {
     // The new set is written whole into a folder of its own inside the chosen one, and only
@@ -1046,6 +1050,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     // What an export killed here left goes first.
     LeftoversOfEndedRuns(folder, QStringLiteral("_vkExport-"),
                          [&](const QString& left) { FinishKilledExport(left, folder, descriptionName); });
+    NoteWriterFolder(folder);
     QByteArray pattern =
         QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-") + TemporaryNameMark() + QStringLiteral("XXXXXX")));
     if (!mkdtemp(pattern.data()))
@@ -1280,8 +1285,14 @@ bool CVkApp::ImportStandard(const QString& folder)
     // import at a time, and no operator writes into a file about to be replaced, nor changes
     // what the question counts.
     JetFileHold hold;
-    if (const QString refused = HoldForReplacementRetrying(hold, path, parent); !hold.IsHeld())
-        return refuse(refused);
+    // Given up on another operator's file (取消), the import says what it did not do.
+    if (const QString refused = HoldForReplacementRetrying(hold, path, parent); !hold.IsHeld()) {
+        if (!refused.isEmpty())
+            return refuse(refused);
+        wait.reset();
+        VkMessageBox(QStringLiteral("没有导入任何数据。"), MB_KIND_NOT_DONE, QString(), parent);
+        return false;
+    }
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
     QList<StandardCount> present, incoming;
     StandardImportReport read;  // what the modules read, told in the question

@@ -200,6 +200,10 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
         browse(dlg, media);
         EXPECT_EQ(dlg.m_strLocation, media + u'/');
         EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1059)->text(), target);
+        // The hint names the folder chosen, no longer the default one.
+        EXPECT_TRUE(dlg.m_strHint.contains(u"备份件将拷贝到您选定的位置“"_s + media + u"/”"_s)) << dlg.m_strHint.toStdString();
+        EXPECT_FALSE(dlg.m_strHint.contains(QDir::homePath())) << dlg.m_strHint.toStdString();
+        EXPECT_TRUE(dlg.GetDlgItemAs<QPlainTextEdit>(1058)->toPlainText().contains(media + u"/”"_s));
         dlg.SendCommand(IDOK);  // copy
         EXPECT_EQ(dlg.m_nStep, 2);
         EXPECT_EQ(readAll(target), readAll(work));
@@ -246,7 +250,7 @@ TEST_F(VkBackupDlgTest, ACopyOntoAFolderIsRefusedBeforeTheQuestion)
     PromptScript prompts;
     EXPECT_EQ(unloadAndCopy(media + u'/', target), 1);
     EXPECT_EQ(prompts.messages(), QStringList{u"拷贝失败！\n文件："_s + target + u"\n原因：这个名字被一个文件夹占用"_s});
-    EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(MessageBoxIconKind(prompts.shown().at(0).style), unsigned(MB_ICONERROR));
     EXPECT_TRUE(QFileInfo(target + u"/inside"_s).isDir());
 }
 
@@ -412,6 +416,36 @@ TEST_F(VkBackupDlgTest, ASetOfAnotherAccountSetIsTakenOnlyWhenConfirmed)
     }
 }
 
+// A set whose 标识码 cannot be read (no unit row in it) is never taken for one of this account
+// set: the restore asks, saying that it could not be read and why, 否 its default, and 否
+// leaves the year as it was.
+TEST_F(VkBackupDlgTest, ASetWhoseCodeCannotBeReadIsTakenOnlyWhenConfirmed)
+{
+    const QString set = media + u"/nocode_rwd.bak"_s;
+    {
+        JetDb other;
+        other.Open(makeYearFile(u"C/2007.rwd"_s, 2007, u"别的单位"_s));
+        other.Execute(u"DELETE FROM SYSTAB"_s, dbFailOnError);
+        CVkMDBBak bak(&other);
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    app.GetYearFile().GetAccountSetNo(true);
+    const QStringList current = dump(yearDb());
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, media);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(dlg.m_nStep, 10);
+    });
+    ASSERT_GE(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages()[0], u"当前数据文件的标识码为：“A0001”，\n备份件的标识码无法读出（备份件中没有单位信息），\n"
+                                      u"不能确定两者是否一致！\n用备份件替换当前数据文件吗？"_s);
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), current);
+}
+
 // A set cut short (its blocks end before their counts) is listed greyed, not offered; a set whose row
 // the year refuses is offered, and its restore ends with the year byte for byte as it was,
 // said in the last word, never 成功.
@@ -514,7 +548,9 @@ TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
             });
             EXPECT_EQ(prompts.messages(), QStringList{u"所选择源文件，不是可用备份件！\n文件："_s + set + u"\n原因："_s + c.why});
             if (!prompts.shown().empty()) {
-                EXPECT_EQ(prompts.shown().front().style, unsigned(MB_ICONWARNING));
+                // A file that cannot be used, told with the icon of its kind.
+                EXPECT_EQ(prompts.shown().front().style, unsigned(MB_KIND_UNUSABLE_FILE));
+                EXPECT_EQ(MessageBoxIconKind(prompts.shown().front().style), unsigned(MB_ICONERROR));
             }
             EXPECT_EQ(dump(yearDb()), before);
         }
@@ -549,9 +585,12 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
           u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
           u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
          10, before},
-        {"rows left out", {IDYES, IDYES},
+        // The set has no unit row: whose it is cannot be told, and the restore asks.
+        {"rows left out", {IDYES, IDYES, IDYES},
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
           u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
+          u"当前数据文件的标识码为：“A0001”，\n备份件的标识码无法读出（备份件中没有单位信息），\n不能确定两者是否一致！\n"
+          u"用备份件替换当前数据文件吗？"_s,
           u"数据恢复成功！\n  请退出重新注册。\n  备份件中有3行数据，当前年度数据文件没有相应的表或栏，没有恢复。"_s},
          11, {u"i5|t恢复的"_s}},
     };
@@ -568,6 +607,12 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
                 dlg.SendCommand(IDOK);
         });
         EXPECT_EQ(prompts.messages(), c.told);
+        // The last word's kind: left undone, or (rows left out) a success with exceptions, never
+        // shown as the plain success.
+        if (!prompts.shown().empty()) {
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style),
+                      unsigned(c.step == 11 ? MB_ICONWARNING : MB_ICONINFORMATION));
+        }
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
     }
@@ -630,6 +675,9 @@ TEST_F(VkBackupDlgTest, UnloadAndCopyOnAFullDiskSayWhy)
             // The earlier copy kept is said so.
             EXPECT_EQ(prompts.messages()[2],
                       u"拷贝失败！\n文件："_s + dlg.m_strFileName + u"\n原因：磁盘已满\n原有的文件没有改变。"_s);
+            // A full disk is a failure wherever it meets the backup, shown alike.
+            for (std::size_t i : {std::size_t(0), std::size_t(2)})
+                EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), unsigned(MB_ICONERROR)) << i;
         });
         EXPECT_EQ(logNotes(22).value(logNotes(22).size() - 1), u"数据备份失败。"_s);
     }
@@ -664,7 +712,7 @@ TEST_F(VkBackupDlgTest, ARestoreOnAFailingDiskTellsTheDiskErrorInChinese)
     EXPECT_EQ(dump(yearDb()), before);
 }
 
-TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNothing)
+TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysWhatItDidNotDoAndLeavesNothing)
 {
     {
         CVkMDBBak bak(&yearDb());
@@ -680,8 +728,9 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     PromptScript prompts;
     prompts.answer(IDCANCEL);
     restoreNotTaken();
-    EXPECT_EQ(prompts.messages(), QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s});
-    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s,
+                                               u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s}));
+    ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
@@ -795,6 +844,9 @@ TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
         {u"甲\n乙\t丙"_s, u"甲_乙_丙"_s},
         {u"示例单位"_s, u"示例单位"_s},
     };
+    // The user's settings (where the writers note the folders they write to) are a folder of the
+    // test's own beside the chosen one, there from the start as a user's are.
+    ASSERT_TRUE(QDir().mkpath(folders.path(u"registry"_s)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit.toStdString());
         EXPECT_EQ(FileNamePartOf(c.unit), c.part);
