@@ -35,8 +35,18 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
 {
     // Another operator's lock is met while the file is still open: the command's busy message,
     // whose 重试 runs it again, rather than a file closed that his lock keeps from opening again.
-    if (db.IsOpen())
-        db.Tables();
+    // A disk that cannot read the file is told with the file, before anything is done.
+    if (db.IsOpen()) {
+        try {
+            db.Tables();
+        } catch (const JetError& error) {
+            PassOnBusyFile(error);
+            VkMessageBox(DatabaseErrorText(error) + QStringLiteral("\n数据文件“") + db.GetName()
+                             + QStringLiteral("”没有改变。"),
+                         MB_ICONERROR, QString(), parent);
+            return;
+        }
+    }
     CompactOutcome outcome;
     // Other operators who have the file open are waited for, and then the operator is told with
     // 重试, as for any other operator's lock.

@@ -521,8 +521,8 @@ TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
     }
 }
 
-// The restore's last words: 否 at its question leaves the year and says so; rows the year has
-// no table for are counted in the message of a restore that went through.
+// The restore's last words: 否 at its question leaves the year and says so; a table the year
+// does not have comes in whole, made from the set, and the restore that went through says so.
 TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
 {
     SetBytes extra;
@@ -539,21 +539,15 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
         QStringList told;
         int step;
         QStringList after;
+        QStringList made;  // the rows of NOSUCH afterwards; none: no such table
     } cases[] = {
         {"否 at the table count", {IDNO},
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
           u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
-         10, before},
-        {"否 at the table the year does not have", {IDYES, IDNO},
-         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
-          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
-          u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
-         10, before},
-        {"rows left out", {IDYES, IDYES},
-         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
-          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
-          u"数据恢复成功！\n  请退出重新注册。\n  备份件中有3行数据，当前年度数据文件没有相应的表或栏，没有恢复。"_s},
-         11, {u"i5|t恢复的"_s}},
+         10, before, {}},
+        {"a table the year does not have", {IDYES},
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s, u"数据恢复成功！\n  请退出重新注册。"_s},
+         11, {u"i5|t恢复的"_s}, {u"i1"_s, u"i2"_s, u"i3"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,6 +564,10 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
         EXPECT_EQ(prompts.messages(), c.told);
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
+        EXPECT_EQ(yearDb().TableExists(u"NOSUCH"_s), !c.made.isEmpty());
+        if (!c.made.isEmpty()) {
+            EXPECT_EQ(rows(u"SELECT A FROM NOSUCH"_s), c.made);
+        }
     }
 }
 
