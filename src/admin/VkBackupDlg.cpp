@@ -517,24 +517,39 @@ void CVkBackupDlg::OnRestore()
     set.m_confirm = [&](const QString& built) {
         if (!yearFile)
             return true;
-        // A set without the unit's row leaves the code as the year file reads it: unchanged.
+        // A code that cannot be read is never taken for the same one: the set may be another
+        // account set's, and the operator is asked, told why it could not be read.
+        QString unread;
         JetDb restored;
-        if (TryOpen(restored, built)) {
+        if (!TryOpen(restored, built, &unread)) {
+            if (unread.isEmpty())
+                unread = QStringLiteral("备份件无法打开");
+        } else {
             try {
                 if (JetRecordset row = restored.OpenRecordset(QStringLiteral("Select rtrim(AN) From SYSTAB")); !row.isEOF())
                     newCode = row.getText(0);
-            } catch (const JetError&) {
-                // No unit table: the same.
+                else
+                    unread = QStringLiteral("备份件中没有单位信息");
+            } catch (const JetError& error) {
+                unread = DatabaseErrorReason(error);
+                if (unread.endsWith(u'！'))
+                    unread.chop(1);
             }
         }
-        if (newCode == oldCode)
+        if (restored.IsOpen())
+            restored.Close();
+        if (unread.isEmpty() && newCode == oldCode)
             return true;
+        const QString question =
+            unread.isEmpty()
+                ? QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n两者不一致！\n"
+                                 "用备份件替换当前数据文件吗？")
+                      .arg(oldCode, newCode)
+                : QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码无法读出（%2），\n不能确定两者是否一致！\n"
+                                 "用备份件替换当前数据文件吗？")
+                      .arg(oldCode, unread);
         const bool replace =
-            VkMessageBox(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n两者不一致！\n"
-                                        "用备份件替换当前数据文件吗？")
-                             .arg(oldCode, newCode),
-                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this)
-            == IDYES;
+            VkMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, QString(), this) == IDYES;
         codeDeclined = !replace;
         return replace;
     };

@@ -235,7 +235,8 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
     }
     WholeFileWriter file(fileName);
     if (!file.Begin()) {
-        ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
+        if (!file.Declined())
+            ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
         return false;
     }
     try {

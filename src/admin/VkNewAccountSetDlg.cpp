@@ -3,6 +3,7 @@
 #include "admin/VkLogDb.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "ui/VkEdit.h"
 #include "ui/VkFolderDlg.h"
@@ -57,10 +58,9 @@ QList<CVkVolume> ParseMounts(const QString& table)
 
 QString ReadMountTable(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    return QString::fromUtf8(bytes);
 }
 
 // One frame of the search's animation: a magnifying glass circling.

@@ -328,9 +328,10 @@ void CVkNewYearFileDlg::CreateYearFile()
     // A file another operator holds stops the creation like any failure, then goes on to the
     // busy message with 重试 instead of the creation's own.
     std::optional<JetError> busy;
-    // What a creation killed here left (the hidden file and its journal) goes first: only a
-    // file whose process has ended and that nobody has open.
-    const QString buildPrefix = u'.' + m_strYear + u'.' + ext + u'.';
+    // What a creation killed here left (the file and its journal) goes first: only a file whose
+    // process has ended and that nobody has open. Its name is a side file's of the new year,
+    // which the start's sweep knows too.
+    const QString buildPrefix = m_strYear + u'.' + ext + QStringLiteral("_vkBuild");
     LeftoversOfEndedRuns(folder, buildPrefix, [](const QString& left) {
         const QString journal = QStringLiteral("-journal");
         if (left.endsWith(journal)) {
@@ -345,7 +346,7 @@ void CVkNewYearFileDlg::CreateYearFile()
         QFile::remove(left);
     });
     const QString buildPath =
-        folder + buildPrefix + TemporaryNameMark() + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        SideFileName(finalPath, QStringLiteral("_vkBuild")) + QUuid::createUuid().toString(QUuid::Id128).left(8);
     CVkAppServices* services = GetAppServices();
     {
         JetDb target;
@@ -402,8 +403,10 @@ void CVkNewYearFileDlg::CreateYearFile()
         if (target.IsOpen())
             target.Close();
     }
-    if (failure.isEmpty() && !QFile::rename(buildPath, finalPath))
-        failure = createFailed;
+    // Through the writer's rule: a year that came under the name meanwhile is never replaced
+    // unasked, nor one in use at all.
+    if (QString reason; failure.isEmpty() && !PutFileInPlace(buildPath, finalPath, &reason))
+        failure = createFailed + u'\n' + FileFailureLines(finalPath, reason);
     if (!failure.isEmpty()) {
         QFile::remove(buildPath);
         wait->Hide();

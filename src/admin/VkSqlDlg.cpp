@@ -147,7 +147,7 @@ void CVkSqlDlg::OnLoad()
         return;
     CVkTextFile file;
     if (!file.OpenRead(path)) {
-        VkMessageBox(QStringLiteral("读取文件“%1”失败！").arg(path), MB_ICONERROR, QString(), this);
+        VkMessageBox(QStringLiteral("读取文件“%1”失败！\n").arg(path) + file.Failure(), MB_ICONERROR, QString(), this);
         return;
     }
     QString text;
@@ -176,7 +176,7 @@ void CVkSqlDlg::OnSave()
         file.Write(m_strSql);
         written = file.Close();
     }
-    if (!written)
+    if (!written && !file.Declined())
         VkMessageBox(QStringLiteral("保存文件“%1”失败！\n").arg(path) + file.Failure() + KeptLine(path), MB_ICONERROR,
                      QString(), this);
     m_pText->setFocus();

@@ -28,10 +28,8 @@ QByteArray PngOf(int iconId)
 bool WriteIfChanged(const QString& path, const QByteArray& content, bool& written)
 {
     written = false;
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+    if (QByteArray current; ReadWholeFile(path, current) && current == content)
         return true;
-    current.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     WholeFileWriter file(path);

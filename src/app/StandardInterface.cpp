@@ -601,8 +601,9 @@ namespace {
 // A file's bytes; none when it cannot be read.
 QByteArray FileBytes(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 // Asks about each data file whose bytes read as UTF-8 and as GB18030 alike, showing both
@@ -722,12 +723,10 @@ QString StandardCalendarRefusal(const QString& description)
 QString ReadStandardDataFile(const QString& path, QStringList& lines, QList<int>* numbers)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    // Only a plain file has an end: a device or a pipe could be read without one.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("读数据文件“%1”失败！").arg(name);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only a plain file has an end (a device or a pipe could be read without one), and a year in
+    // use is read by the engine only: the one reader refuses both.
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
         return QStringLiteral("读数据文件“%1”失败！").arg(name);
     // Line ends are single bytes no GB18030 character holds, so the bytes split at them into
     // the same lines as the text does.
@@ -959,6 +958,11 @@ void FinishKilledExport(const QString& stage, const QString& folder, const QStri
 
 } // namespace
 
+void CVkApp::FinishKilledExportStage(const QString& stage, const QString& folder)
+{
+    FinishKilledExport(stage, folder, GetStandardFileName());
+}
+
 bool CVkApp::ExportStandard(const QString& folder, QString* failure)
 {
     // The new set is written whole into a folder of its own inside the chosen one, and only
@@ -993,6 +997,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     // What an export killed here left goes first.
     LeftoversOfEndedRuns(folder, QStringLiteral("_vkExport-"),
                          [&](const QString& left) { FinishKilledExport(left, folder, descriptionName); });
+    NoteWriterFolder(folder);
     QByteArray pattern =
         QFile::encodeName(QDir(folder).filePath(QStringLiteral("_vkExport-") + TemporaryNameMark() + QStringLiteral("XXXXXX")));
     if (!mkdtemp(pattern.data()))

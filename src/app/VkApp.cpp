@@ -12,6 +12,7 @@
 #include "data/SysCsTab.h"
 #include "data/VkPath.h"
 #include "data/VkFontHelper.h"
+#include "platform/FileWrite.h"
 #include "platform/IconTheme.h"
 #include "platform/OtherOperatorWait.h"
 #include "platform/Prompt.h"
@@ -176,6 +177,13 @@ bool CVkApp::InitInstance()
         return fail();
     SetAppIdentity();
     SetPromptCaption(GetAppTitle());
+    // What killed writers left where they wrote goes before anyone logs in; an export's stage
+    // is finished as the export would have gone on.
+    SetLeftoverFinisher(QStringLiteral("_vkExport-"), [](const QString& stage, const QString& folder) {
+        if (CVkApp* app = GetVkApp())
+            app->FinishKilledExportStage(stage, folder);
+    });
+    RemoveLeftoversOfWriterFolders();
     // File choosers open in the data folder until the operator has chosen a folder of his own.
     SetPromptFileFolder(GetDataRootFolder());
     // Message boxes and the system's dialogs carry the program's icon, not the window manager's.

@@ -127,6 +127,9 @@ public:
     // The export into that folder: every module's files, then the description; false, with
     // the reason in failure, when a file could not be written whole (no description then).
     bool ExportStandard(const QString& folder, QString* failure = nullptr);
+    // Finishes what an export killed in `folder` left in its stage `stage` (the start's sweep of
+    // the folders writers wrote to, and the next export there, call it).
+    void FinishKilledExportStage(const QString& stage, const QString& folder);
     // The import from that folder: the year file is built anew under a temporary name and
     // takes the open file's place only when every step succeeded; the replaced file stays
     // beside it as "<file>_vkBackup". True when the year file was replaced.

@@ -1,6 +1,6 @@
 #include "app/VkMainFrm.h"
 
-#include "admin/VkFileSwap.h"
+#include "platform/FileWrite.h"
 #include "app/AppResources.h"
 #include "app/MenuKeys.h"
 #include "app/VkApp.h"
@@ -12,6 +12,7 @@
 #include "ui/VkDib.h"
 #include "ui/VkDlg.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -231,13 +232,15 @@ bool SameFile(const QString& a, const QString& b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-// Copies the file over the target, which keeps its old content unless the copy is complete.
-// Empty when copied; else the file that failed and why, as lines for a message.
-QString ReplaceFileWith(const QString& source, const QString& target)
+// Puts `bytes` in place of the file `target`, which keeps its old content unless the new one
+// is complete. Empty when written; else the file that failed and why, as lines for a message.
+QString ReplaceFileWith(const QByteArray& bytes, const QString& target)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QString failure;
-    return CopyFileComplete(source, target, &failure) ? QString() : failure;
+    WholeFileWriter out(target);
+    if (out.Begin() && out.Write(bytes) && out.Commit())
+        return QString();
+    return out.Failure();
 }
 
 // What the menus (or a tool bar's button) call command `id`, as the operator reads it ("明细账" for "明细账(&M)...\tCtrl+M"):
@@ -770,7 +773,19 @@ void CVkMainFrm::OnChangeBackground()
     const QString chosen = dialog.GetPathName();
     if (SameFile(chosen, picture))
         return;
-    if (const QString failure = ReplaceFileWith(chosen, picture); !failure.isEmpty()) {
+    // What is put in place is read and checked first, and the picture the frame has is touched
+    // only by what passed: a file that cannot be read (a year in use among them) or that the
+    // frame cannot draw is told with the picture as it was.
+    QByteArray bytes;
+    if (QString why; !ReadWholeFile(chosen, bytes, &why)) {
+        VkMessageBox(QStringLiteral("拷贝文件失败！\n") + FileFailureLines(chosen, why), MB_ICONERROR);
+        return;
+    }
+    QBuffer read(&bytes);
+    read.open(QIODevice::ReadOnly);
+    if (CDib check; !check.ReadImage(read))
+        return;
+    if (const QString failure = ReplaceFileWith(bytes, picture); !failure.isEmpty()) {
         VkMessageBox(QStringLiteral("拷贝文件失败！\n") + failure, MB_ICONERROR);
         return;
     }

@@ -3,8 +3,6 @@
 #include "platform/FileWrite.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 CVkTextFile::~CVkTextFile()
 {
@@ -14,13 +12,14 @@ CVkTextFile::~CVkTextFile()
 bool CVkTextFile::OpenRead(const QString& path)
 {
     Close();
-    // Only a plain file has an end: a device or a pipe could be read without one.
-    if (!QFileInfo(path).isFile())
+    m_path = path;
+    m_reason.clear();
+    // Only a plain file has an end (a device or a pipe could be read without one), and a year
+    // in use is read by the engine only: the one reader refuses both.
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, &m_reason))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_text = FromGb18030(file.readAll());
+    m_text = FromGb18030(bytes);
     m_text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_at = 0;
     m_reading = true;
@@ -32,9 +31,11 @@ bool CVkTextFile::OpenWrite(const QString& path)
     Close();
     m_path = path;
     m_reason.clear();
+    m_declined = false;
     auto out = std::make_unique<WholeFileWriter>(path);
     if (!out->Begin()) {
         m_reason = out->Reason();
+        m_declined = out->Declined();
         return false;
     }
     m_out = std::move(out);

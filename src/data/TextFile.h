@@ -17,9 +17,10 @@ public:
     CVkTextFile(const CVkTextFile&) = delete;
     CVkTextFile& operator=(const CVkTextFile&) = delete;
 
-    // Reads the whole file; false when it cannot be read.
+    // Reads the whole file; false when it cannot be read (Reason() says why).
     bool OpenRead(const QString& path);
-    // Starts a new content for the file; false when it cannot be written.
+    // Starts a new content for the file; false when it cannot be written, or when it is a year
+    // file the operator chose to keep (Declined(): nothing to tell).
     bool OpenWrite(const QString& path);
     // Ends reading, or puts the written content in place; false when writing failed (the
     // file then keeps what it held before).
@@ -29,6 +30,7 @@ public:
     // the reason as lines for a message.
     QString Reason() const { return m_reason; }
     QString Failure() const { return FileFailureLines(m_path, m_reason); }
+    bool Declined() const { return m_declined; }
 
     // The next character read, or false at the end.
     bool GetChar(QChar& ch);
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<WholeFileWriter> m_out;
     QString m_path;
     QString m_reason;
+    bool m_declined = false;
 };
 
 // Reads the next token: delimiters before it are skipped, a delimiter after it ends it

@@ -243,6 +243,8 @@ bool CSaveAsTextPage3::validatePage()
     }
     if (!written) {
         wait.Hide();
+        if (file.Declined())
+            return false;
         VkMessageBox(QStringLiteral("不能写入文件“%1”！\n").arg(path) + file.Failure() + KeptLine(path),
                      MB_OK | MB_ICONERROR, QString(), this);
         return false;

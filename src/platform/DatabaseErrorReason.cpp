@@ -1,5 +1,6 @@
 #include "platform/DatabaseErrorReason.h"
 
+#include "platform/FileWrite.h"
 #include "platform/db/JetBusyTimeout.h"
 #include "platform/db/JetError.h"
 
@@ -122,11 +123,17 @@ void SetFileHolderTeller(FileHolderTeller teller)
     g_holderTeller = teller;
 }
 
+QString FileHolders(const QString& path)
+{
+    return g_holderTeller ? g_holderTeller(path) : QString();
+}
+
 QString BusyFileMessage(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("数据文件正忙，请稍后再试！");
-    const QString file = QStringLiteral("数据文件“") + QFileInfo(path).fileName() + QStringLiteral("”正忙");
+    // A side file of a year is told as the year: the operator knows no other name.
+    const QString file = QStringLiteral("数据文件“") + QFileInfo(UserFileOf(path)).fileName() + QStringLiteral("”正忙");
     // Waiting a moment does not help a job that needs the file alone: it runs once whoever
     // works in the year has left it.
     if (g_holderTeller && JetFileKeptOpen(path))
@@ -145,7 +152,7 @@ QString DiskErrorMessage(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("磁盘读写出错，无法读写数据文件！");
-    return QStringLiteral("磁盘读写出错，无法读写数据文件“%1”！").arg(path);
+    return QStringLiteral("磁盘读写出错，无法读写数据文件“%1”！").arg(UserFileOf(path));
 }
 
 bool IsDiskError(const JetError& error)
@@ -225,7 +232,7 @@ QString DatabaseErrorReason(const JetError& error)
         if ((error.engineCode() & 0xff) == SQLITE_FULL || message.contains(QLatin1String("disk is full"))
             || error.systemError() == ENOSPC)
             return error.file().isEmpty() ? QStringLiteral("磁盘已满！")
-                                          : QStringLiteral("磁盘已满，无法写入数据文件“%1”！").arg(error.file());
+                                          : QStringLiteral("磁盘已满，无法写入数据文件“%1”！").arg(UserFileOf(error.file()));
         return QStringLiteral("数据文件无法读写（磁盘已满、文件只读或没有权限）！");
     case JetErrorClass::Journal:
         return QStringLiteral("两个数据文件的日志方式不同，不能一起打开！");

@@ -31,3 +31,5 @@ QString BusyFileMessage(const QString& path);
 // program that knows its operators tells it (from the year's log); "" when it cannot tell.
 using FileHolderTeller = QString (*)(const QString& path);
 void SetFileHolderTeller(FileHolderTeller teller);
+// What the holder teller says of `path` ("" when none is set or it cannot tell).
+QString FileHolders(const QString& path);

@@ -1,5 +1,7 @@
 #include "platform/FileWrite.h"
 
+#include "platform/DatabaseErrorReason.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetFileHold.h"
 
 #include <QDir>
@@ -7,10 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
+#include <map>
 
 #include <csignal>
 #include <fcntl.h>
@@ -144,6 +150,45 @@ QString SideFileName(const QString& path, const QString& tag)
     return path + tag + TemporaryNameMark();
 }
 
+namespace {
+
+// The one pattern of every side file a writer makes: the name the operator knows, the tag
+// (".vkPart", or "_vk" and a word, "_vkRestore"), the process and what follows.
+const QRegularExpression& SideFilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.*?)(\\.vkPart|_vk[A-Z][A-Za-z]*-?)(\\d+)-"));
+    return pattern;
+}
+
+std::map<QString, LeftoverFinisher>& Finishers()
+{
+    static std::map<QString, LeftoverFinisher> finishers;
+    return finishers;
+}
+
+const QString kWriterFolders = QStringLiteral("WriterFolders");
+constexpr qsizetype kWriterFoldersKept = 16;
+
+} // namespace
+
+QString UserFileOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpressionMatch match = SideFilePattern().match(info.fileName());
+    if (!match.hasMatch() || match.captured(1).isEmpty())
+        return path;
+    return info.path() == u"." && !path.startsWith(QStringLiteral("./")) ? match.captured(1)
+                                                                          : info.path() + u'/' + match.captured(1);
+}
+
+void SetLeftoverFinisher(const QString& tag, LeftoverFinisher finish)
+{
+    if (finish)
+        Finishers()[tag] = std::move(finish);
+    else
+        Finishers().erase(tag);
+}
+
 void RemoveEndedRunsLeftovers(const QString& folder)
 {
     static QStringList done;
@@ -151,21 +196,43 @@ void RemoveEndedRunsLeftovers(const QString& folder)
     if (canonical.isEmpty() || done.contains(canonical))
         return;
     done << canonical;
-    // The writer's temporary files, the side files of the replacements and the export's stage.
-    static const QRegularExpression named(
-        QStringLiteral("^(.*(?:\\.vkPart|_vkRestore|_vkSafety|_vkCopy|_vkImport|_vkExport-))\\d+-"));
-    QStringList prefixes;
+    QList<std::pair<QString, QString>> prefixes;  // the prefix and its tag
     for (QDirIterator it(canonical, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); it.hasNext();)
-        if (const QRegularExpressionMatch match = named.match(it.nextFileInfo().fileName()); match.hasMatch())
-            if (!prefixes.contains(match.captured(1)))
-                prefixes << match.captured(1);
-    for (const QString& prefix : std::as_const(prefixes))
-        LeftoversOfEndedRuns(canonical, prefix, [](const QString& left) {
-            if (QFileInfo(left).isDir())
+        if (const QRegularExpressionMatch match = SideFilePattern().match(it.nextFileInfo().fileName()); match.hasMatch())
+            if (const std::pair prefix{match.captured(1) + match.captured(2), match.captured(2)}; !prefixes.contains(prefix))
+                prefixes << prefix;
+    for (const auto& [prefix, tag] : std::as_const(prefixes)) {
+        const auto finisher = Finishers().find(tag);
+        LeftoversOfEndedRuns(canonical, prefix, [&](const QString& left) {
+            if (finisher != Finishers().end())
+                finisher->second(left, canonical);
+            else if (QFileInfo(left).isDir())
                 QDir(left).removeRecursively();
             else
                 ::unlink(QFile::encodeName(left).constData());
         });
+    }
+}
+
+void NoteWriterFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return;
+    QSettings settings;
+    QStringList folders = settings.value(kWriterFolders).toStringList();
+    if (!folders.isEmpty() && folders.first() == canonical)
+        return;
+    folders.removeAll(canonical);
+    folders.prepend(canonical);
+    settings.setValue(kWriterFolders, folders.mid(0, kWriterFoldersKept));
+}
+
+void RemoveLeftoversOfWriterFolders()
+{
+    const QStringList folders = QSettings().value(kWriterFolders).toStringList();
+    for (const QString& folder : folders)
+        RemoveEndedRunsLeftovers(folder);
 }
 
 bool CopyFileWhole(const QString& from, const QString& to, QString* failure)
@@ -200,9 +267,13 @@ bool CopyFileWhole(const QString& from, const QString& to, QString* failure)
     return true;
 }
 
-bool PutFileInPlace(const QString& complete, const QString& target, QString* reason)
+bool PutFileInPlace(const QString& complete, const QString& target, QString* reason, YearQuestion question)
 {
     const QByteArray from = QFile::encodeName(complete);
+    if (CheckWriteTarget(target, reason, question) != WriteTarget::Free) {
+        ::unlink(from.constData());
+        return false;
+    }
     int error = 0;
     const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -222,6 +293,111 @@ bool PutFileInPlace(const QString& complete, const QString& target, QString* rea
     }
     SyncFolderOf(target);
     return true;
+}
+
+namespace {
+
+const QByteArray kDatabaseHeader("SQLite format 3\0", 16);
+
+// Who uses the file, and what it is, in the words of a refusal: "这是本程序正在使用的年度数据文件".
+QString InUseWords(const QString& path, JetFileUse use)
+{
+    const QString kind = IsYearFile(path) ? QStringLiteral("年度数据文件") : QStringLiteral("数据文件");
+    if (use == JetFileUse::Here)
+        return QStringLiteral("这是本程序正在使用的") + kind;
+    const QString holders = FileHolders(path);
+    return QStringLiteral("这是") + (holders.isEmpty() ? QStringLiteral("其他操作员") : holders) + QStringLiteral("正在使用的")
+           + kind;
+}
+
+} // namespace
+
+bool IsYearFile(const QString& path)
+{
+    {
+        // Only a database is looked into; a file in use is one, and never read through a plain handle.
+        QFile file;
+        if (JetFileUseOf(path) == JetFileUse::Nobody
+            && (!OpenPlainFileForReading(file, path) || file.read(kDatabaseHeader.size()) != kDatabaseHeader))
+            return false;
+    }
+    return JetFileHasTable(path, QStringLiteral("SYSTAB"));
+}
+
+WriteTarget CheckWriteTarget(const QString& path, QString* reason, YearQuestion question)
+{
+    const auto answer = [reason](WriteTarget target, const QString& why) {
+        if (reason)
+            *reason = why;
+        return target;
+    };
+    // A link is replaced, never written through; what is no plain file the writer refuses itself.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return WriteTarget::Free;
+    if (const JetFileUse use = JetFileUseOf(path); use != JetFileUse::Nobody)
+        return answer(WriteTarget::Refused, InUseWords(path, use) + QStringLiteral("，不能替换"));
+    if (question == YearQuestion::Asked || !IsYearFile(path))
+        return WriteTarget::Free;
+    const QString question_ = QStringLiteral("“%1”是年度数据文件，替换后其中的数据将全部丢失！\n要替换它吗？")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    if (VkMessageBox(question_, MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES)
+        return answer(WriteTarget::Declined, QStringLiteral("这是年度数据文件，没有替换"));
+    // Opened by someone while the question was up: refused after all.
+    if (const JetFileUse use = JetFileUseOf(path); use != JetFileUse::Nobody)
+        return answer(WriteTarget::Refused, InUseWords(path, use) + QStringLiteral("，不能替换"));
+    return WriteTarget::Free;
+}
+
+bool MayWriteOver(const QString& path, const QString& failedWork, YearQuestion question)
+{
+    QString reason;
+    const WriteTarget target = CheckWriteTarget(path, &reason, question);
+    if (target == WriteTarget::Refused)
+        VkMessageBox(failedWork + QStringLiteral("\n") + FileFailureLines(path, reason) + KeptLine(path), MB_ICONERROR);
+    return target == WriteTarget::Free;
+}
+
+PartFile::PartFile(const QString& target) : m_target(target)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QStringLiteral(".vkPart");
+    LeftoversOfEndedRuns(info.absolutePath(), prefix, [](const QString& left) {
+        ::unlink(QFile::encodeName(left + QStringLiteral("-journal")).constData());
+        ::unlink(QFile::encodeName(left).constData());
+    });
+    // A name no other run of this process takes either: the process, then a number of its own.
+    static std::atomic<unsigned> next{0};
+    m_path = info.absolutePath() + u'/' + prefix + TemporaryNameMark()
+             + QString::number(++next) + u'-' + QString::number(quint64(::time(nullptr)), 36);
+    NoteWriterFolder(info.absolutePath());
+}
+
+PartFile::~PartFile()
+{
+    Remove();
+}
+
+void PartFile::Mark()
+{
+    if (m_mark < 0)
+        m_mark = MarkInUse(m_path);
+}
+
+bool PartFile::PutInPlace(QString* reason, YearQuestion question)
+{
+    const bool put = PutFileInPlace(m_path, m_target, reason, question);
+    Remove();
+    return put;
+}
+
+void PartFile::Remove()
+{
+    ::unlink(QFile::encodeName(m_path + QStringLiteral("-journal")).constData());
+    ::unlink(QFile::encodeName(m_path).constData());
+    if (m_mark >= 0)
+        ::close(m_mark);
+    m_mark = -1;
 }
 
 QString SystemReason(int error)
@@ -279,7 +455,12 @@ bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
     // of a plain handle on it would drop the engine's locks (this descriptor's close waits).
     if (JetFileInUseHere(std::uint64_t(status.st_dev), std::uint64_t(status.st_ino))) {
         JetCloseDescriptor(fd);
-        return refuse(QStringLiteral("这是本程序正在使用的数据文件"));
+        return refuse(InUseWords(path, JetFileUse::Here));
+    }
+    // Another operator's year is his: a plain handle reads it half-written.
+    if (JetFileOpenElsewhere(fd)) {
+        ::close(fd);
+        return refuse(InUseWords(path, JetFileUse::Elsewhere));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -287,6 +468,27 @@ bool OpenPlainFileForReading(QFile& file, const QString& path, QString* reason)
         return refuse(file.errorString());
     }
     return true;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason)
+{
+    bytes.clear();
+    QFile file;
+    if (!OpenPlainFileForReading(file, path, reason))
+        return false;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = ReadFromFile(file.handle(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (reason)
+                *reason = SystemReason(errno);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes.append(buffer.constData(), n);
+    }
 }
 
 qint64 ReadFromFile(int fd, char* data, qint64 size)
@@ -326,13 +528,20 @@ bool WholeFileWriter::Fail(int error)
     return false;
 }
 
-bool WholeFileWriter::Begin()
+bool WholeFileWriter::Begin(YearQuestion question)
 {
     Cancel();
     m_reason.clear();
+    m_declined = false;
     const QFileInfo target(m_path);
     if (target.isDir() && !target.isSymLink())
         return Fail(EISDIR);
+    QString why;
+    if (const WriteTarget answer = CheckWriteTarget(m_path, &why, question); answer != WriteTarget::Free) {
+        m_declined = answer == WriteTarget::Declined;
+        m_reason = why;
+        return false;
+    }
     // What a killed run for this target left beside it goes first.
     const QString prefix = target.fileName() + QStringLiteral(".vkPart");
     LeftoversOfEndedRuns(target.absolutePath(), prefix,
@@ -346,6 +555,7 @@ bool WholeFileWriter::Begin()
     m_fd = fd;
     m_tempPath = QFile::decodeName(pattern);
     m_markFd = MarkInUse(m_tempPath);
+    NoteWriterFolder(target.absolutePath());
     m_gathered.clear();
     m_gathered.reserve(kGatherBytes);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -403,6 +613,14 @@ bool WholeFileWriter::Commit(const std::function<QString(const QString&)>& readB
     if (whole && readBack) {
         m_reason = readBack(m_tempPath);
         whole = m_reason.isEmpty();
+    }
+    // Begin asked; a year that came into use since is refused all the same.
+    if (whole) {
+        QString why;
+        if (CheckWriteTarget(m_path, &why, YearQuestion::Asked) != WriteTarget::Free) {
+            m_reason = why;
+            whole = false;
+        }
     }
     if (whole && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
         whole = Fail(errno);

@@ -1,5 +1,6 @@
 #include "platform/OtherOperatorWait.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/WaitCancelBox.h"
 #include "platform/db/JetBusyTimeout.h"
@@ -81,7 +82,7 @@ QString OtherOperatorWaitText()
 {
     QString text = QString::fromUtf16(kOtherOperatorWaitText);
     if (const QString file = JetWaitingFile(); !file.isEmpty())
-        text.insert(text.indexOf(u'，'), QStringLiteral("“") + QFileInfo(file).fileName() + QStringLiteral("”"));
+        text.insert(text.indexOf(u'，'), QStringLiteral("“") + QFileInfo(UserFileOf(file)).fileName() + QStringLiteral("”"));
     const QString work = BusyWorkName();
     return work.isEmpty() ? text : work + QStringLiteral("：\n") + text;
 }

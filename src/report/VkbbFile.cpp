@@ -343,8 +343,8 @@ void CVkbbData::SaveReportFile(CVkbbArchiveWriter& out) const
 bool CVkbbData::LoadFile(const QString& path, bool headerOnly, QWidget* parent)
 {
     const QString extension = CVkFontHelper::GetFileExtension(path);
-    QFile file(path);
-    if ((!headerOnly && extension != u"QRX" && extension != u"QRS") || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if ((!headerOnly && extension != u"QRX" && extension != u"QRS") || !OpenPlainFileForReading(file, path)) {
         ShowFileError(QStringLiteral("打开文档失败。"), parent);
         return false;
     }
@@ -376,7 +376,8 @@ bool CVkbbData::SaveFile(const QString& path, QWidget* parent) const
     }
     WholeFileWriter file(path);
     if (!file.Begin()) {
-        ShowFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
+        if (!file.Declined())
+            ShowFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
         return false;
     }
     bool written = false;

@@ -25,7 +25,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QUuid>
 
 #include <unistd.h>
 
@@ -420,26 +419,19 @@ bool CCkDataFileDlg::ExportCkData()
         VkMessageBox(QStringLiteral("无此月以前的分项目单位核算数据！"), MB_ICONERROR);
         return false;
     }
+    // A year in use is never the target, and a year nobody uses only when the operator says so,
+    // before anything is made.
+    if (!MayWriteOver(m_strPath, QStringLiteral("报出数据失败！")))
+        return false;
     CVkWaitBox box;
     // The file is made whole beside its place under a name of this run's own (two exports to one
     // target never meet) and put there in one rename: until then an older export stays as it was.
-    const QFileInfo target(m_strPath);
-    const QString prefix = target.fileName() + QStringLiteral(".vkPart");
-    LeftoversOfEndedRuns(target.absolutePath(), prefix, [](const QString& left) { QFile::remove(left); });
-    const QString partial = target.absolutePath() + u'/' + prefix + TemporaryNameMark()
-                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    PartFile part(m_strPath);
+    const QString partial = part.Path();
     const QString kept = QFileInfo::exists(m_strPath) ? QStringLiteral("\n原有的文件%1没有改变。").arg(m_strPath)
                                                       : QString();
-    int mark = -1;
-    const auto removePartial = [&] {
-        QFile::remove(partial + QStringLiteral("-journal"));
-        QFile::remove(partial);
-        if (mark >= 0)
-            ::close(mark);
-        mark = -1;
-    };
     const auto failed = [&](QString reason) {
-        removePartial();
+        part.Remove();
         box.Hide();
         // The operator knows the file he chose, not the name it was built under.
         reason.replace(partial, m_strPath);
@@ -453,7 +445,7 @@ bool CCkDataFileDlg::ExportCkData()
             MakeCkDataFile(file, partial);
             // Marked in use while this run works on it; closed only after the engine's last
             // connection to it, whose locks a close of another descriptor would drop.
-            mark = MarkInUse(partial);
+            part.Mark();
             CCkPmArray totals;
             CCkPm().LoadTotals(filter, month, totals, year);
             JetTransaction transaction(file);
@@ -466,7 +458,7 @@ bool CCkDataFileDlg::ExportCkData()
         } catch (const JetError& error) {
             file.Close();
             if (error.kind() == JetErrorClass::Locked) {
-                removePartial();
+                part.Remove();
                 throw;
             }
             // The file this run is making found damaged: the disk did not keep what was written.
@@ -478,9 +470,8 @@ bool CCkDataFileDlg::ExportCkData()
     // keeping it shows here, before the file takes the older one's place.
     if (const QString cut = CutExportReason(partial, content); !cut.isEmpty())
         return failed(cut);
-    if (QString reason; !PutFileInPlace(partial, m_strPath, &reason))
+    if (QString reason; !part.PutInPlace(&reason))
         return failed(reason);
-    removePartial();
     box.Hide();
     VkMessageBox(QStringLiteral("已成功地卸出数据！"), MB_ICONINFORMATION);
     return true;

@@ -109,8 +109,8 @@ bool CVkDib::CreatePalette()
 
 bool CVkDib::Read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenPlainFileForReading(file, path))
         return false;
     return Read(file);
 }
@@ -215,8 +215,8 @@ int CVkDib::Paint(QPainter& painter, const QRect& dest, const QRect& source) con
 
 bool CDib::OpenFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenPlainFileForReading(file, path)) {
         VkMessageBox(QStringLiteral("打开文档失败。"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "ui/VkPrintJob.h"
 
 #include "data/VkFontHelper.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "ui/VkDlg.h"
@@ -22,8 +23,10 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------- print host
 
@@ -150,6 +153,10 @@ bool CVkPrintHost::ChooseOutputFile(QPrinter& printer, QWidget* parent)
                                        ProposedOutputFile(printer.outputFileName()),
                                        QStringLiteral("PDF文件 (*.pdf)|*.pdf|所有文件 (*.*)|*.*||"), parent);
     if (file.isEmpty())
+        return false;
+    // The file box asked about replacing a file; a year file is asked about as one, and one in
+    // use is never printed over.
+    if (!MayWriteOver(file, QStringLiteral("打印到文件失败！")))
         return false;
     printer.setOutputFileName(file);
     return true;
@@ -326,6 +333,19 @@ bool CVkPrintJob::RunDocument(QPrinter& printer, CPrintInfo& info)
     const QPageLayout layout = printer.pageLayout();
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 
+    // A file is drawn whole beside the name chosen and only then takes it, through the writer:
+    // a job that fails or is stopped leaves the older file as it was.
+    std::optional<PartFile> part;
+    const QString target = printer.outputFileName();
+    if (!info.m_bPreview && printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty()) {
+        part.emplace(target);
+        printer.setOutputFileName(part->Path());
+    }
+    const auto named = qScopeGuard([&] {
+        if (part)
+            printer.setOutputFileName(target);
+    });
+
     OnBeginPrinting(printer, info);
     // The preview window belongs to the main window: disabling it would disable the preview.
     MainWindowDisabled disabled(!info.m_bPreview);
@@ -336,12 +356,21 @@ bool CVkPrintJob::RunDocument(QPrinter& printer, CPrintInfo& info)
         VkMessageBox(QStringLiteral("无法启动打印作业。"), MB_ICONEXCLAMATION);
         return false;
     }
-    const bool completed = PrintPages(painter, printer, info);
+    if (part)
+        part->Mark();
+    bool completed = PrintPages(painter, printer, info);
     if (!completed)
         printer.abort();
     painter.end();
     disabled.Release();
     OnEndPrinting(printer, info);
+    if (completed && part) {
+        if (QString reason; !part->PutInPlace(&reason)) {
+            VkMessageBox(QStringLiteral("打印到文件失败！\n") + FileFailureLines(target, reason) + KeptLine(target),
+                         MB_ICONERROR);
+            completed = false;
+        }
+    }
     return completed;
 }
 

@@ -412,6 +412,36 @@ TEST_F(VkBackupDlgTest, ASetOfAnotherAccountSetIsTakenOnlyWhenConfirmed)
     }
 }
 
+// A set whose 标识码 cannot be read (no unit row in it) is never taken for one of this account
+// set: the restore asks, saying that it could not be read and why, 否 its default, and 否
+// leaves the year as it was.
+TEST_F(VkBackupDlgTest, ASetWhoseCodeCannotBeReadIsTakenOnlyWhenConfirmed)
+{
+    const QString set = media + u"/nocode_rwd.bak"_s;
+    {
+        JetDb other;
+        other.Open(makeYearFile(u"C/2007.rwd"_s, 2007, u"别的单位"_s));
+        other.Execute(u"DELETE FROM SYSTAB"_s, dbFailOnError);
+        CVkMDBBak bak(&other);
+        ASSERT_TRUE(bak.Backup(set));
+    }
+    app.GetYearFile().GetAccountSetNo(true);
+    const QStringList current = dump(yearDb());
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    run(1, [&](CVkBackupDlg& dlg) {
+        browse(dlg, media);
+        dlg.SendCommand(IDOK);
+        EXPECT_EQ(dlg.m_nStep, 10);
+    });
+    ASSERT_GE(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages()[0], u"当前数据文件的标识码为：“A0001”，\n备份件的标识码无法读出（备份件中没有单位信息），\n"
+                                      u"不能确定两者是否一致！\n用备份件替换当前数据文件吗？"_s);
+    EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+    ASSERT_TRUE(yearDb().IsOpen());
+    EXPECT_EQ(dump(yearDb()), current);
+}
+
 // A set cut short (its blocks end before their counts) is listed greyed, not offered; a set whose row
 // the year refuses is offered, and its restore ends with the year byte for byte as it was,
 // said in the last word, never 成功.
@@ -545,8 +575,12 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
           u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
          10, before, {}},
-        {"a table the year does not have", {IDYES},
-         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s, u"数据恢复成功！\n  请退出重新注册。"_s},
+        // The set has no unit row: whose it is cannot be told, and the restore asks.
+        {"a table the year does not have", {IDYES, IDYES},
+         {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
+          u"当前数据文件的标识码为：“A0001”，\n备份件的标识码无法读出（备份件中没有单位信息），\n不能确定两者是否一致！\n"
+          u"用备份件替换当前数据文件吗？"_s,
+          u"数据恢复成功！\n  请退出重新注册。"_s},
          11, {u"i5|t恢复的"_s}, {u"i1"_s, u"i2"_s, u"i3"_s}},
     };
     for (const auto& c : cases) {
@@ -793,6 +827,9 @@ TEST_F(VkBackupDlgTest, TheUnitNameBecomesPartOfOneFileNameInTheChosenFolder)
         {u"甲\n乙\t丙"_s, u"甲_乙_丙"_s},
         {u"示例单位"_s, u"示例单位"_s},
     };
+    // The user's settings (where the writers note the folders they write to) are a folder of the
+    // test's own beside the chosen one, there from the start as a user's are.
+    ASSERT_TRUE(QDir().mkpath(folders.path(u"registry"_s)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit.toStdString());
         EXPECT_EQ(FileNamePartOf(c.unit), c.part);

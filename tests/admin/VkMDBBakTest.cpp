@@ -4,6 +4,7 @@
 #include "data/AppServices.h"
 #include "platform/FileWrite.h"
 #include "support/SmallDisk.h"
+#include "support/YearInUse.h"
 
 #include <QRegularExpression>
 
@@ -326,7 +327,8 @@ TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
             const QString told = prompts.messages().constLast();
             EXPECT_TRUE(told.startsWith(QString::fromUtf16(stage.first))) << told.toStdString();
             EXPECT_TRUE(told.contains(u"磁盘已满"_s)) << told.toStdString();
-            EXPECT_TRUE(told.contains(SideFileName(small, u"_vkRestore"_s))) << told.toStdString();
+            // The full disk is told as the year's, the file the operator knows.
+            EXPECT_TRUE(told.contains(u"磁盘已满，无法写入数据文件“"_s + small + u"”"_s)) << told.toStdString();
             EXPECT_TRUE(told.endsWith(u"数据文件没有改变。"_s)) << told.toStdString();
             for (const QString& message : prompts.messages())
                 EXPECT_FALSE(message.contains(u"成功"_s) || message.contains(u"继续吗"_s)) << message.toStdString();
@@ -502,6 +504,39 @@ TEST_F(VkMDBBakTest, AFailedBackupLeavesNoFileThatLooksValid)
     EXPECT_FALSE(bak.Backup(folders.path(u"no/such/folder/x.bak"_s)));
     EXPECT_EQ(prompts.messages(),
               QStringList{u"无效的文件名。\n文件："_s + folders.path(u"no/such/folder/x.bak"_s) + u"\n原因：文件或文件夹不存在"_s});
+}
+
+// A backup set (a whole-file export) named like a year in use is refused before a byte is
+// written, naming the file, the year as it was and still open; a year nobody uses only after
+// the question, 否 keeping it with nothing more said.
+TEST_F(VkMDBBakTest, ASetIsNeverWrittenOverAYearInUse)
+{
+    const QString other = makeYearFile(u"B/2007.rwd"_s, 2007, u"别的单位"_s);
+    const QByteArray before = FileBytesOf(path), otherBefore = FileBytesOf(other);
+    const QString refused = u"无效的文件名。\n文件：%1\n原因：这是%2正在使用的年度数据文件，不能替换"_s;
+    {
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        EXPECT_FALSE(bak.Backup(path));
+        EXPECT_EQ(prompts.messages(), QStringList{refused.arg(path, u"本程序"_s)});
+        EXPECT_EQ(FileBytesOf(path), before);
+        EXPECT_TRUE(yearDb().TableExists(u"SYSTAB"_s));
+    }
+    {
+        OtherOperatorIn in(other);
+        PromptScript prompts;
+        CVkMDBBak bak(&yearDb());
+        EXPECT_FALSE(bak.Backup(other));
+        EXPECT_EQ(prompts.messages(), QStringList{refused.arg(other, u"其他操作员"_s)});
+        EXPECT_EQ(FileBytesOf(other), otherBefore);
+    }
+    PromptScript prompts;
+    prompts.answer(IDNO);
+    CVkMDBBak bak(&yearDb());
+    EXPECT_FALSE(bak.Backup(other));
+    EXPECT_EQ(prompts.messages(), QStringList{u"“"_s + other + u"”是年度数据文件，替换后其中的数据将全部丢失！\n要替换它吗？"_s});
+    EXPECT_EQ(FileBytesOf(other), otherBefore);
+    EXPECT_EQ(QDir(QFileInfo(other).path()).entryList({u"2007.rwd*"_s}, QDir::Files | QDir::Hidden), QStringList{u"2007.rwd"_s});
 }
 
 // A set the disk cannot take whole is no backup: the save says so, naming the file and the

@@ -306,16 +306,16 @@ TEST_F(VkNewYearFileDlgTest, AnEmptyFolderGetsTheDefaults)
               QStringList{u"0"_s});
 }
 
-// A creation killed half-way leaves its hidden file and journal in the folder; the next creation
+// A creation killed half-way leaves its side file and journal in the folder; the next creation
 // there removes them. What a running process is building stays, and so do names the creation
 // never makes.
 TEST_F(VkNewYearFileDlgTest, WhatAKilledCreationLeftGoesWithTheNext)
 {
     login();
     const qint64 ended = other_process::EndedProcessId();
-    const QString killed = folder + u"/.2008.rwd.%1-0a1b2c3d"_s.arg(ended);
-    const QString running = folder + u"/.2008.rwd.1-4e5f6071"_s;  // the first process runs as long as the system
-    const QString others[] = {folder + u"/.2008.rwd.bak"_s, folder + u"/.2008.rwd.x-1"_s};
+    const QString killed = folder + u"/2008.rwd_vkBuild%1-0a1b2c3d"_s.arg(ended);
+    const QString running = folder + u"/2008.rwd_vkBuild1-4e5f6071"_s;  // the first process runs as long as the system
+    const QString others[] = {folder + u"/2008.rwd_vkBuild.bak"_s, folder + u"/2008.rwd_vkBuildx-1"_s};
     for (const QString& file : {killed, running})
         ASSERT_TRUE(QFile::copy(y2005, file));
     for (const QString& file : {killed + u"-journal"_s, running + u"-journal"_s, others[0], others[1]}) {

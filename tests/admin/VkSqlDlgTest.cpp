@@ -3,6 +3,7 @@
 #include "admin/VkSqlDlg.h"
 #include "support/OtherOperatorLock.h"
 #include "support/SmallDisk.h"
+#include "support/YearInUse.h"
 
 #include <QPlainTextEdit>
 
@@ -185,8 +186,52 @@ TEST_F(VkSqlDlgTest, AScriptThatCannotBeSavedOrReadIsTold)
     PromptScript prompts;
     prompts.answerFile(nowhere);
     dialog.SendCommand(1063);
-    EXPECT_EQ(prompts.messages(), QStringList{u"读取文件“%1”失败！"_s.arg(nowhere)});
+    EXPECT_EQ(prompts.messages(), QStringList{u"读取文件“%1”失败！\n文件：%1\n原因：文件或文件夹不存在"_s.arg(nowhere)});
     EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='丙'"_s);
+}
+
+// W.保存SQL named like a year in use (the one open, or one another operator is in) is refused,
+// naming the file, and the year stays as it was and open; a year nobody uses is replaced only
+// after the question, 否 keeping it with nothing more said. 打开 never reads a year in use.
+TEST_F(VkSqlDlgTest, TheScriptIsNeverSavedOverAYearInUseNorReadFromOne)
+{
+    const QString other = makeYearFile(u"B/2007.rwd"_s, 2007, u"乙公司"_s);
+    const QByteArray before = FileBytesOf(path), otherBefore = FileBytesOf(other);
+    CVkSqlDlg dialog(db());
+    dialog.Create();
+    dialog.GetDlgItemAs<QPlainTextEdit>(1000)->setPlainText(u"UPDATE SYSTAB SET NA='丙'"_s);
+    const QString refused = u"保存文件“%1”失败！\n文件：%1\n原因：这是%2正在使用的年度数据文件，不能替换\n原有的文件没有改变。"_s;
+    {
+        PromptScript prompts;
+        prompts.answerFile(path);
+        dialog.SendCommand(1064);
+        EXPECT_EQ(prompts.messages(), QStringList{refused.arg(path, u"本程序"_s)});
+        EXPECT_EQ(FileBytesOf(path), before);
+        EXPECT_EQ(unit(), u"甲公司|"_s + unit().section(u'|', 1));
+    }
+    {
+        OtherOperatorIn in(other);
+        PromptScript prompts;
+        prompts.answerFile(other);
+        dialog.SendCommand(1064);
+        EXPECT_EQ(prompts.messages(), QStringList{refused.arg(other, u"其他操作员"_s)});
+        EXPECT_EQ(FileBytesOf(other), otherBefore);
+    }
+    {
+        PromptScript prompts;
+        prompts.answerFile(other);
+        prompts.answer(IDNO);
+        dialog.SendCommand(1064);
+        EXPECT_EQ(prompts.messages(), QStringList{u"“"_s + other + u"”是年度数据文件，替换后其中的数据将全部丢失！\n要替换它吗？"_s});
+        EXPECT_EQ(FileBytesOf(other), otherBefore);
+    }
+    PromptScript prompts;
+    prompts.answerFile(path);
+    dialog.SendCommand(1063);
+    EXPECT_EQ(prompts.messages(),
+              QStringList{u"读取文件“%1”失败！\n文件：%1\n原因：这是本程序正在使用的年度数据文件"_s.arg(path)});
+    EXPECT_EQ(dialog.GetDlgItemAs<QPlainTextEdit>(1000)->toPlainText(), u"UPDATE SYSTAB SET NA='丙'"_s);
+    EXPECT_EQ(FileBytesOf(path), before);
 }
 
 // The operators, their passwords and their rights are the supervisor's: an operator who holds

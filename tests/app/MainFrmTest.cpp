@@ -4,6 +4,7 @@
 #include "data/SysCsTab.h"
 #include "platform/Prompt.h"
 #include "support/WidgetEvents.h"
+#include "support/YearInUse.h"
 #include "ui/VkDlg.h"
 
 #include <QApplication>
@@ -556,6 +557,39 @@ TEST_F(BackgroundTest, ChangingThePictureCopiesItBesideTheConfiguration)
         EXPECT_TRUE(script.messages().isEmpty());
         EXPECT_EQ(QFileInfo(picture).lastModified(), written);
         expectTiled(documentArea());
+    }
+    {
+        // Bytes that are no bitmap, and the open year: told before the picture is touched,
+        // which stays as it was and keeps being drawn; the year stays as it was.
+        const QByteArray kept = FileBytesOf(picture);
+        const QString noise = folders.path(u"图片/噪声.bmp"_s);
+        QFile random(noise);
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        random.write(QByteArray("\x13\x9c\xfe\x00\x42\x4c\x01\x77", 8).repeated(64));
+        random.close();
+        const QString year = folders.path(u"图片/2007.rwd"_s);
+        MakeYearShapedFile(year);
+        JetDb open;
+        open.Open(year);
+        const QByteArray yearBefore = FileBytesOf(year);
+        const struct {
+            QString chosen;
+            QString told;
+        } cases[] = {
+            {noise, u"不是有效的位图文件！"_s},
+            {year, u"拷贝文件失败！\n文件："_s + year + u"\n原因：这是本程序正在使用的年度数据文件"_s},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.chosen.toStdString());
+            PromptScript script;
+            script.answerFile(c.chosen);
+            frame->SendCommand(43022);
+            EXPECT_EQ(script.messages(), QStringList{c.told});
+            EXPECT_EQ(FileBytesOf(picture), kept);
+            expectTiled(documentArea());
+        }
+        EXPECT_EQ(FileBytesOf(year), yearBefore);
+        EXPECT_EQ(open.OpenRecordset(u"SELECT AN FROM SYSTAB"_s).getText(0), u"001"_s);
     }
     {
         PromptScript script;  // a file that cannot be read: the old picture stays

@@ -5,6 +5,7 @@
 #include "support/OtherProcess.h"
 #include "support/FailingDisk.h"
 #include "support/SmallDisk.h"
+#include "support/YearInUse.h"
 
 #include "platform/Prompt.h"
 #include "split/CkDataFile.h"
@@ -416,6 +417,48 @@ TEST_F(CkExchangeTest, AnExportTheDiskCannotTakeKeepsTheOlderFileWhole)
         left.removeAll(u".filler"_s);
         EXPECT_EQ(left, QStringList{u"A_B_03.ckbb"_s});
         db().Execute(u"Update PM Set MY=MY-1 Where CER='0001'"_s, dbFailOnError);
+    }
+}
+
+// 报出数据 named like a year in use (the one open, or one another operator is in) is refused
+// before anything is made, naming the file, and the year stays as it was and open; a year
+// nobody uses is replaced only after the question that says it is one, 否 keeping it.
+TEST_F(CkExchangeTest, AnExportNeverReplacesAYearInUse)
+{
+    JetDb::SetDefaultBusyTimeout(200);
+    openAs(pathA);
+    const QByteArray bytesA = FileBytesOf(pathA), bytesB = FileBytesOf(pathB);
+    const QStringList linesA = allLines();
+    const QString refused = u"报出数据失败！\n文件：%1\n原因：这是%2正在使用的年度数据文件，不能替换\n原有的文件没有改变。"_s;
+    {
+        SCOPED_TRACE("the open year");
+        EXPECT_EQ(exportFromA(u"03"_s, 1, 1, pathA, false), QStringList{refused.arg(pathA, u"本程序"_s)});
+        EXPECT_EQ(FileBytesOf(pathA), bytesA);
+        EXPECT_EQ(db().GetName(), pathA);
+        EXPECT_EQ(allLines(), linesA);
+    }
+    {
+        SCOPED_TRACE("another operator's year");
+        OtherOperatorIn other(pathB);
+        EXPECT_EQ(exportFromA(u"03"_s, 1, 1, pathB, false), QStringList{refused.arg(pathB, u"其他操作员"_s)});
+        EXPECT_EQ(FileBytesOf(pathB), bytesB);
+    }
+    {
+        SCOPED_TRACE("a year nobody uses, 否");
+        openAs(pathA);
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        CCkDataFileDlg dialog(0, u"ckbb"_s, kFilter, u"A_B_03.ckbb"_s);
+        dialog.OnInitDialog();
+        dialog.m_pMonth->setCurrentIndex(2);
+        dialog.OnMonthChosen();
+        dialog.UpdateData(true);
+        dialog.m_strPath = pathB;
+        EXPECT_FALSE(dialog.ExportCkData());
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_EQ(prompts.messages()[0], u"“"_s + pathB + u"”是年度数据文件，替换后其中的数据将全部丢失！\n要替换它吗？"_s);
+        EXPECT_EQ(FileBytesOf(pathB), bytesB);
+        EXPECT_EQ(QDir(dir.file(u"B"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"2007.rwd"_s});
     }
 }
 

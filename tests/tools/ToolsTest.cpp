@@ -4,7 +4,9 @@
 #include "support/TempDir.h"
 #include "support/ToolPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -230,6 +232,33 @@ TEST_F(Jetsql, BadCommandLineShowsUsage)
     // Nothing ran.
     const ToolRun check = runJetsql({file()}, "Select Count(*) From SUBT\n");
     EXPECT_EQ(check.out, "1\n");
+}
+
+} // namespace
+
+namespace {
+
+// zwtool's import into a year that is not there: a refused import leaves no year behind, nor
+// anything of the year's build beside it.
+TEST(ZwtoolImport, ARefusedImportIntoANewYearLeavesNoYearFile)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("in"));
+    const QString yearFolder = dir.file(QStringLiteral("year"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(yearFolder));
+    // A description that tells the year and names a data file the folder does not hold: the
+    // import refuses it.
+    QFile description(folder + QStringLiteral("/Format.int"));
+    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+    QStringEncoder gb18030("GB18030");
+    description.write(gb18030(QStringLiteral("[帐套]\r\n会计年度=2007\r\n[科目]\r\n文件名=科目.txt\r\n")));
+    description.close();
+    QProcess p;
+    p.start(ZwtoolPath(), {QStringLiteral("import-standard"), folder, yearFolder + QStringLiteral("/2007.rwd")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(yearFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

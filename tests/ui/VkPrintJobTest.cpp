@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "support/JetFixture.h"
 #include "support/TempDir.h"
+#include "support/YearInUse.h"
 #include "ui/VkDlg.h"
 #include "ui/VkPrintJob.h"
 
@@ -15,6 +16,8 @@
 #include <QPrintPreviewWidget>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +163,8 @@ public:
         drawRect = info.m_rectDraw;
         m_fields = {Field(1000, u"第%1页"_s.arg(info.m_nCurPage), QString(), 200, 200)};
         CVkPrintJob::OnPrint(dc, info);
+        if (onPrint)
+            onPrint();
     }
     void OnEndPrinting(QPaintDevice& device, CPrintInfo& info) override
     {
@@ -171,6 +176,7 @@ public:
     QStringList steps;
     QList<bool> mainEnabled;
     QRect drawRect;
+    std::function<void()> onPrint;
 };
 
 TEST_F(VkPrintJobTest, PageLoopRunsItsStepsInOrderWithTheMainWindowDisabled)
@@ -260,6 +266,69 @@ TEST_F(VkPrintJobTest, PrintToFileAsksForTheFileAfterTheDialog)
     EXPECT_FALSE(job.Print(ID_FILE_PRINT));
     EXPECT_FALSE(job.steps.contains(u"begin"_s));
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+// A print to a file named like a year in use (this program's, or one another operator is in)
+// is refused before a page is drawn, naming the file; a year nobody uses is printed over only
+// after the question that says it is one, 否 leaving it as it was. A year that came into use
+// while the pages were drawn is refused when the file would take its name.
+TEST_F(VkPrintJobTest, APrintToFileNeverTurnsAYearInUseIntoAPdf)
+{
+    JetDb::SetDefaultBusyTimeout(200);
+    const QString year = dir.file(u"2007.rwd"_s);
+    MakeYearShapedFile(year);
+    const QByteArray before = FileBytesOf(year);
+    const auto print = [&](PromptScript& prompts, RecordingJob& job) {
+        PdfPrintHost host{QString()};
+        host.askFile = true;
+        prompts.answerFile(year);
+        return job.Print(ID_FILE_PRINT);
+    };
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "open here" : "another operator in it");
+        YearInUse use(year, here);
+        PromptScript prompts;
+        RecordingJob job;
+        EXPECT_FALSE(print(prompts, job));
+        EXPECT_FALSE(job.steps.contains(u"begin"_s));
+        EXPECT_EQ(prompts.messages().value(0), u"打印到文件失败！\n文件："_s + year + u"\n原因：这是"_s
+                                                   + YearInUse::User(here)
+                                                   + u"正在使用的年度数据文件，不能替换\n原有的文件没有改变。"_s);
+        EXPECT_EQ(FileBytesOf(year), before);
+        if (JetDb* open = use.open())
+            EXPECT_EQ(open->OpenRecordset(u"SELECT AN FROM SYSTAB"_s).getText(0), u"001"_s);
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        RecordingJob job;
+        EXPECT_FALSE(print(prompts, job));
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(u"是年度数据文件，替换后其中的数据将全部丢失"_s));
+        EXPECT_FALSE(job.steps.contains(u"begin"_s));
+        EXPECT_EQ(FileBytesOf(year), before);
+    }
+    {
+        // Opened while the pages are drawn.
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        RecordingJob job;
+        JetDb open;
+        job.onPrint = [&] {
+            if (!open.IsOpen())
+                open.Open(year);
+        };
+        EXPECT_FALSE(print(prompts, job));
+        EXPECT_EQ(prompts.messages().value(1), u"打印到文件失败！\n文件："_s + year
+                                                   + u"\n原因：这是本程序正在使用的年度数据文件，不能替换\n原有的文件没有改变。"_s);
+        EXPECT_EQ(FileBytesOf(year), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({u"2007.rwd*"_s}, QDir::Files | QDir::Hidden), QStringList{u"2007.rwd"_s});
+    }
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    RecordingJob job;
+    EXPECT_TRUE(print(prompts, job));
+    EXPECT_EQ(PdfPageCount(year), 1);
 }
 
 // Printing directly takes the printer as it stands; where the system has no printer but the

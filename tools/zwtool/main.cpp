@@ -10,6 +10,7 @@
 #include "data/TextFile.h"
 #include "formula/CaculateChild.h"
 #include "platform/DatabaseErrorReason.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 #include "books/ZwFaShengEDoc.h"
@@ -184,25 +185,24 @@ int DescriptionYear(CZwApp& app, const QString& folder)
 }
 
 // A new year file from the defaults of the year, as a new account set's first one is made:
-// built under a temporary name and renamed when complete.
+// built under a name of this process (another run beside it never meets it, and a killed
+// one's goes at the next start) and put in place by the writer when complete.
 bool CreateDefaultYearFile(CZwApp& app, const QString& path, int year)
 {
-    const QString building = path + QStringLiteral(".building");
-    QFile::remove(building);
+    PartFile building(path);
     try {
         JetDb db;
-        db.Create(building, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+        db.Create(building.Path(), QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+        building.Mark();
         app.CreateSystemTables(db);
         InsertDefaultYearRows(db, year);
         db.Close();
     } catch (const JetError& error) {
-        QFile::remove(building);
         printLine(stderr, QStringLiteral("zwtool: ") + error.describe());
         return false;
     }
-    if (!QFile::rename(building, path)) {
-        QFile::remove(building);
-        printLine(stderr, QStringLiteral("zwtool: cannot create ") + path);
+    if (QString reason; !building.PutInPlace(&reason, YearQuestion::Ask)) {
+        printLine(stderr, QStringLiteral("zwtool: cannot create ") + path + QStringLiteral(": ") + reason);
         return false;
     }
     return true;
@@ -276,15 +276,30 @@ int StandardCommand(CZwToolApp& app, PromptScript& prompts, bool exporting, cons
             printLine(stderr, QStringLiteral("zwtool: cannot write into ") + folder + QStringLiteral(": ") + failure);
         return finish(done);
     }
+    bool created = false;
     if (!QFileInfo::exists(yearPath)) {
         const int year = DescriptionYear(app, folder);
         // Without a readable description the import itself says what is missing.
         if (year > 0 && !CreateDefaultYearFile(app, yearPath, year))
             return kExitFailed;
+        created = year > 0;
     }
-    if (QFileInfo::exists(yearPath) && !OpenForSupervisor(app, yearPath))
+    // A year this run made for an import that did not take place is not left behind.
+    const auto dropCreated = [&] {
+        if (!created)
+            return;
+        app.GetYearFile().Close();
+        QFile::remove(yearPath + QStringLiteral("-journal"));
+        QFile::remove(yearPath);
+    };
+    if (QFileInfo::exists(yearPath) && !OpenForSupervisor(app, yearPath)) {
+        dropCreated();
         return kExitFailed;
-    return finish(app.ImportStandard(folder));
+    }
+    const bool imported = app.ImportStandard(folder);
+    if (!imported)
+        dropCreated();
+    return finish(imported);
 }
 
 bool IsDate(const QString& text)

@@ -142,7 +142,9 @@ void JetCopyDatabaseFile(const QString& from, const QString& to)
         dropTemporary();
         throw *failure;
     }
-    if (QString reason; !PutFileInPlace(temporary, to, &reason)) {
+    // The copy is the work of a job that replaces a year (the import's own backup): a year in use
+    // is refused all the same, one nobody uses is not asked about again.
+    if (QString reason; !PutFileInPlace(temporary, to, &reason, YearQuestion::Asked)) {
         dropTemporary();
         JetError error = JetError::Refusal(JetErrorClass::IO, reason);
         throw error.withSystemError(0, to);

@@ -27,7 +27,8 @@ namespace {
 // The engine locks the first 512 bytes after 1 GiB (its lock page, never part of the data);
 // these two lie further into that page, where the engine never comes.
 constexpr off_t kLockPage = 0x40000000;
-constexpr off_t kUsersByte = kLockPage + 0x800;    // shared by every open connection
+constexpr off_t kUsersByte = kJetUsersLockByte;    // shared by every open connection
+static_assert(kUsersByte == kLockPage + 0x800);
 constexpr off_t kReplaceByte = kLockPage + 0x801;  // taken by the one replacement running
 
 struct Entry {
@@ -423,12 +424,72 @@ bool JetFileHold::PutContent(const QString& source, bool keepCommits)
 bool JetFileInUseHere(std::uint64_t device, std::uint64_t inode)
 {
     std::lock_guard lock(g_mutex);
+    closeParked();
     if (findEntry(dev_t(device), ino_t(inode)))
         return true;
     return std::ranges::any_of(g_parked, [device, inode](int fd) {
         struct stat st = {};
         return ::fstat(fd, &st) == 0 && std::uint64_t(st.st_dev) == device && std::uint64_t(st.st_ino) == inode;
     });
+}
+
+bool JetFileHasTable(const QString& path, const QString& table)
+{
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, "unix")
+        == SQLITE_OK) {
+        // A writer's commit holds readers off for a moment only.
+        sqlite3_busy_timeout(db, 500);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?1)", -1,
+                               &statement, nullptr)
+            == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            found = sqlite3_step(statement) == SQLITE_ROW;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return found;
+}
+
+bool JetFileOpenElsewhere(int fd)
+{
+    // A lock any process could not take over both bytes means a share or a hold; this
+    // descriptor has none of its own, so none is this process's.
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kUsersByte;
+    fl.l_len = 2;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+JetFileUse JetFileUseOf(const QString& path)
+{
+    std::lock_guard lock(g_mutex);
+    // A descriptor parked only for a file the process has since let go of counts no more.
+    closeParked();
+    struct stat st = {};
+    if (!statPath(path, st) || !S_ISREG(st.st_mode))
+        return JetFileUse::Nobody;
+    if (findEntry(st.st_dev, st.st_ino)
+        || std::ranges::any_of(g_parked, [&st](int fd) {
+               struct stat parked = {};
+               return ::fstat(fd, &parked) == 0 && parked.st_dev == st.st_dev && parked.st_ino == st.st_ino;
+           }))
+        return JetFileUse::Here;
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return JetFileUse::Nobody;
+    const bool elsewhere = JetFileOpenElsewhere(fd);
+    // The engine may have opened the file in between: the descriptor goes the safe way.
+    closeDescriptor(fd);
+    return elsewhere ? JetFileUse::Elsewhere : JetFileUse::Nobody;
 }
 
 void JetCloseDescriptor(int fd)

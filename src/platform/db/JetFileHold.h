@@ -63,6 +63,22 @@ private:
     std::uint64_t m_key = 0;
 };
 
+// Who has the file at `path` open: a connection of this process (JetFileInUseHere), or another
+// process of the program (its share or its hold of the file); Nobody also for a file that is
+// not there or that cannot be told.
+enum class JetFileUse { Nobody, Here, Elsewhere };
+JetFileUse JetFileUseOf(const QString& path);
+// Whether another process shares or holds the file `fd` (a plain descriptor of this process,
+// on a file no connection of this process has open) is open on.
+bool JetFileOpenElsewhere(int fd);
+// Whether the database file at `path` has the table `table` (its name in any case), read by a
+// connection of the engine's own that shares nothing (so no other process takes it for a user
+// of the file, as a JetDb would be); false for a file the engine cannot read at once.
+bool JetFileHasTable(const QString& path, const QString& table);
+// The byte of the engine's lock page every process that has the file open share-locks (an
+// open-file-description read lock), and the one a replacement takes alone next to it.
+inline constexpr std::int64_t kJetUsersLockByte = 0x40000800;
+
 // Whether a connection of this process may have the file (its device and inode numbers) open:
 // one the layer shares or holds, or one whose descriptor is kept open for the engine's locks.
 // Such a file is read through the engine only (JetFileCopy.h).
