@@ -76,7 +76,7 @@ bool CBusinessMonthList::ApplyDate(int row, const QString& date)
     if (row < 0 || row >= m_rows.size() || row >= GetItemCount())
         return false;
     if (date.size() != 8) {
-        VkMessageBox(QStringLiteral("设置无效,时期应为8位数字!"), MB_OK);
+        VkMessageBox(QStringLiteral("设置无效,时期应为8位数字!"), MB_KIND_REFUSED);
         return false;
     }
     const QString old = m_rows[row].value;
@@ -89,31 +89,31 @@ bool CBusinessMonthList::ApplyDate(int row, const QString& date)
                           : row == kRows - 1 ? (year == m_nYear || year == m_nYear + 1)
                                              : year == m_nYear;
     if (!yearFits) {
-        VkMessageBox(QStringLiteral("所设置的年份无效!"), MB_OK);
+        VkMessageBox(QStringLiteral("所设置的年份无效!"), MB_KIND_REFUSED);
         return false;
     }
     const bool monthValid = month >= 1 && month <= 12;
     const int days = monthValid ? DaysInMonth(year, month) : 0;
     if (!monthValid || day < 1 || day > days) {
-        VkMessageBox(QStringLiteral("设置无效\n%1年%2月份的有效时期范围是1日～%3日").arg(year).arg(month).arg(days), MB_OK);
+        VkMessageBox(QStringLiteral("设置无效\n%1年%2月份的有效时期范围是1日～%3日").arg(year).arg(month).arg(days), MB_KIND_REFUSED);
         return false;
     }
     // Each row must lie after the one before it and before the one after it: a calendar out
     // of order would put a date into two months or none.
     if (m_rows[row].number == kRows) {
         if (row > 0 && date <= m_rows[row - 1].value) {
-            VkMessageBox(QStringLiteral("设置无效\n12月结束日已小于或等于12月份起始日!"), MB_OK);
+            VkMessageBox(QStringLiteral("设置无效\n12月结束日已小于或等于12月份起始日!"), MB_KIND_REFUSED);
             return false;
         }
     } else {
         if (row + 1 < m_rows.size() && date >= m_rows[row + 1].value) {
             VkMessageBox(m_rows[row].number == 12 ? QStringLiteral("设置无效\n12月份起始日已大于或等于所设置的年终日!")
                                                   : QStringLiteral("设置无效\n本月份起始日已大于或等于所设置的下月起始!"),
-                         MB_OK);
+                         MB_KIND_REFUSED);
             return false;
         }
         if (row > 0 && date <= m_rows[row - 1].value) {
-            VkMessageBox(QStringLiteral("设置无效\n本月份起始日已小于或等于所设置的上月起始!"), MB_OK);
+            VkMessageBox(QStringLiteral("设置无效\n本月份起始日已小于或等于所设置的上月起始!"), MB_KIND_REFUSED);
             return false;
         }
     }

@@ -33,17 +33,26 @@ void WriteLogEntry(int code)
 void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetDb&)>& createTables,
                    const CompactTexts& texts, const std::function<void(int)>& terminate, QWidget* parent)
 {
-    // Another operator's lock is met while the file is still open: the command's busy message,
-    // whose 重试 runs it again, rather than a file closed that his lock keeps from opening again.
-    // A disk that cannot read the file is told with the file, before anything is done.
+    // Given up on another operator's file (取消), the compaction says what it did not do.
+    const auto notDone = [&](const QString& file) {
+        VkMessageBox(QStringLiteral("数据文件“") + file + QStringLiteral("”没有整理，仍是原样。"), MB_KIND_NOT_DONE, QString(),
+                     parent);
+    };
+    // Another operator's lock is met while the file is still open: the busy message, whose 重试
+    // tries again, rather than a file closed that his lock keeps from opening again. A disk that
+    // cannot read the file is told with the file, before anything is done.
     if (db.IsOpen()) {
+        bool read = false;
         try {
-            db.Tables();
+            read = RunRetryingBusyFile([&] { db.Tables(); }, parent);
         } catch (const JetError& error) {
-            PassOnBusyFile(error);
             VkMessageBox(DatabaseErrorText(error) + QStringLiteral("\n数据文件“") + db.GetName()
                              + QStringLiteral("”没有改变。"),
-                         MB_ICONERROR, QString(), parent);
+                         MB_KIND_FAILED, QString(), parent);
+            return;
+        }
+        if (!read) {
+            notDone(db.GetName());
             return;
         }
     }
@@ -55,8 +64,10 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
         outcome = CompactDatabaseFile(db, createTables, path);
         wait.Hide();
     } while (!outcome.ok && outcome.reopened && outcome.busy && AskRetryReplacement(outcome.path, parent));
-    if (!outcome.ok && outcome.reopened && outcome.busy)
+    if (!outcome.ok && outcome.reopened && outcome.busy) {
+        notDone(outcome.path);
         return;
+    }
     // He may still take the lock in the moment the file was closed: he is waited for.
     while (!outcome.reopened && QFileInfo::exists(outcome.path)) {
         try {
@@ -75,7 +86,7 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
         return;
     }
     if (!outcome.ok) {
-        VkMessageBox(outcome.message, MB_ICONERROR, QString(), parent);
+        VkMessageBox(outcome.message, MB_KIND_FAILED, QString(), parent);
         return;
     }
     WriteLogEntry(texts.logCode);

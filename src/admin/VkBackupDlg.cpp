@@ -37,7 +37,7 @@ constexpr int kFolderSetting = 9006;
 
 void RefuseUnusableSet(const QString& path, const QString& why, QWidget* parent)
 {
-    VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！\n") + FileFailureLines(path, why), MB_ICONWARNING,
+    VkMessageBox(QStringLiteral("所选择源文件，不是可用备份件！\n") + FileFailureLines(path, why), MB_KIND_UNUSABLE_FILE,
                  QString(), parent);
 }
 
@@ -311,11 +311,20 @@ QString CVkBackupDlg::UnusableSetReason(const QString& path)
 
 void CVkBackupDlg::OnUnload()
 {
-    bool written;
-    {
-        CVkWaitBox wait;
-        CVkMDBBak set(GetYearDatabase());
-        written = set.Backup(m_strWorkFile, this);
+    bool written = false;
+    // A year another operator keeps writing is waited for and told here, so that 取消 says what
+    // it left undone (the unload's 重试 writes the set again).
+    FailureReasonScope reason{QString()};
+    const bool ran = RunRetryingBusyFile(
+        [&] {
+            CVkWaitBox wait;
+            CVkMDBBak set(GetYearDatabase());
+            written = set.Backup(m_strWorkFile, this);
+        },
+        this);
+    if (!ran) {
+        VkMessageBox(NotDoneText(QStringLiteral("没有卸出数据"), reason.reason()), MB_KIND_NOT_DONE, QString(), this);
+        return;
     }
     if (!written)
         return;
@@ -324,17 +333,26 @@ void CVkBackupDlg::OnUnload()
     m_pFileName->setEnabled(true);
     SetConfirm(QStringLiteral("&S.拷贝"));
     SetLocation(SavedFolder());
-    const QString b = Blanks();
-    m_strHint = b + QStringLiteral("已成功地卸出数据！\r\n") + b
-                + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(m_strWorkFile)) + b
-                + QStringLiteral("准备好备份介质，系统为您默认的备份位置是“%1”，").arg(QDir::toNativeSeparators(m_strLocation))
-                + QStringLiteral("若不是您要的位置，请按“浏览”按钮找出您的备份文件存放位置。")
-                + QStringLiteral("然后请按“拷贝”按钮拷贝备份文件。\r\n") + b
-                + QStringLiteral("此时您也可以使用其它备份工具将文件“%1”拷贝到您的介质上").arg(m_strWorkFile)
-                + QStringLiteral("(如光盘刻录程序)，若这样，现在您即可退出！");
+    m_strHint = CopyHint(false);
     m_strFileName = m_strLocation + m_strDefaultName;
     m_nStep = 1;
     UpdateData(false);
+}
+
+QString CVkBackupDlg::CopyHint(bool chosen) const
+{
+    const QString b = Blanks();
+    const QString where = QDir::toNativeSeparators(m_strLocation);
+    // Once the operator has chosen the folder, the hint names his choice, not the default.
+    const QString place =
+        chosen ? QStringLiteral("备份件将拷贝到您选定的位置“%1”，请按“拷贝”按钮拷贝备份文件。\r\n").arg(where)
+               : QStringLiteral("准备好备份介质，系统为您默认的备份位置是“%1”，").arg(where)
+                     + QStringLiteral("若不是您要的位置，请按“浏览”按钮找出您的备份文件存放位置。")
+                     + QStringLiteral("然后请按“拷贝”按钮拷贝备份文件。\r\n");
+    return b + QStringLiteral("已成功地卸出数据！\r\n") + b
+           + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(KiloBytes(m_strWorkFile)) + b + place + b
+           + QStringLiteral("此时您也可以使用其它备份工具将文件“%1”拷贝到您的介质上").arg(m_strWorkFile)
+           + QStringLiteral("(如光盘刻录程序)，若这样，现在您即可退出！");
 }
 
 void CVkBackupDlg::OnCopy()
@@ -347,7 +365,7 @@ void CVkBackupDlg::OnCopy()
     // A folder or another non-file under the name is refused before the question, which it
     // would only seem to answer.
     if (const QString taken = NameTakenFailure(m_strFileName); !taken.isEmpty()) {
-        VkMessageBox(QStringLiteral("拷贝失败！\n") + taken, MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("拷贝失败！\n") + taken, MB_KIND_UNUSABLE_FILE, QString(), this);
         return;
     }
     if (QFileInfo::exists(m_strFileName)
@@ -369,7 +387,7 @@ void CVkBackupDlg::OnCopy()
         m_nStep = 2;
     } else {
         WriteLog(22, QStringLiteral("数据备份失败。"));
-        VkMessageBox(QStringLiteral("拷贝失败！\n") + failure + KeptLine(m_strFileName), MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("拷贝失败！\n") + failure + KeptLine(m_strFileName), MB_KIND_FAILED, QString(), this);
     }
 }
 
@@ -387,6 +405,8 @@ void CVkBackupDlg::OnBrowse()
         ListSets(folder);
         return;
     }
+    if (m_nMode == 0 && m_nStep >= 1)
+        m_strHint = CopyHint(true);
     UpdateData(false);
 }
 
@@ -487,8 +507,12 @@ void CVkBackupDlg::OnRestore()
     JetFileHold hold;
     if (const QString refused = HoldForReplacementRetrying(hold, yearPath, this); !hold.IsHeld()) {
         wait.Hide();
+        // Given up on another operator's file (取消), the restore says what it did not do, as
+        // after a 否 at its question.
         if (!refused.isEmpty())
-            VkMessageBox(refused, MB_ICONERROR, QString(), this);
+            VkMessageBox(refused, MB_KIND_UNUSABLE_FILE, QString(), this);
+        else
+            VkMessageBox(QStringLiteral("数据没有恢复。\n") + YearUnchanged(), MB_KIND_NOT_DONE, QString(), this);
         return;
     }
     const QString oldCode = yearFile ? yearFile->GetAccountSetNo() : QString();
@@ -579,7 +603,7 @@ void CVkBackupDlg::OnRestore()
     }
     wait.Hide();
     if (codeDeclined) {
-        VkMessageBox(YearUnchanged(), MB_ICONINFORMATION, QString(), this);
+        VkMessageBox(YearUnchanged(), MB_KIND_NOT_DONE, QString(), this);
         return;
     }
     WriteLog(23, QStringLiteral("数据恢复失败。"));
@@ -593,9 +617,9 @@ void CVkBackupDlg::OnRestore()
     if (yearFile)
         yearFile->GetAccountSetNo(true);
     if (set.WasDeclined())
-        VkMessageBox(QStringLiteral("数据没有恢复。\n") + YearUnchanged(), MB_ICONINFORMATION, QString(), this);
+        VkMessageBox(QStringLiteral("数据没有恢复。\n") + YearUnchanged(), MB_KIND_NOT_DONE, QString(), this);
     else
-        VkMessageBox(QStringLiteral("数据恢复失败！\n") + YearUnchanged(), MB_ICONERROR, QString(), this);
+        VkMessageBox(QStringLiteral("数据恢复失败！\n") + YearUnchanged(), MB_KIND_FAILED, QString(), this);
 }
 
 QString CVkBackupDlg::YearUnchanged()

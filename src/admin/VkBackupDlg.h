@@ -81,6 +81,9 @@ private:
     QString SelectedSource() const;
     // The last word of a restore that left the year as it was.
     static QString YearUnchanged();
+    // The hint once the set is unloaded: the copy goes to the default folder, or (`chosen`) to
+    // the one the operator chose with 浏览.
+    QString CopyHint(bool chosen) const;
 
     CVkEdit* m_pFileName = nullptr;
     QPlainTextEdit* m_pHint = nullptr;

@@ -123,11 +123,13 @@ qint64 FileSizeOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-QString HoldForReplacement(JetFileHold& hold, const QString& path, bool& busy)
+namespace {
+
+QString HoldAlone(JetFileHold& hold, const QString& path, bool& busy, bool writeLock)
 {
     busy = false;
     // As long as any other wait for another operator, which a test may shorten.
-    switch (hold.Acquire(path, JetDefaultBusyTimeout())) {
+    switch (hold.Acquire(path, JetDefaultBusyTimeout(), writeLock)) {
     case JetFileHold::Held: return QString();
     case JetFileHold::Missing: return QStringLiteral("数据库文件“") + path + QStringLiteral("” 不存在！");
     case JetFileHold::OtherReplacing:
@@ -136,6 +138,25 @@ QString HoldForReplacement(JetFileHold& hold, const QString& path, bool& busy)
     busy = true;
     JetNoteBusyFile(path);
     return BusyFileMessage(path);
+}
+
+QString HoldAloneRetrying(JetFileHold& hold, const QString& path, QWidget* parent, bool writeLock)
+{
+    for (;;) {
+        bool busy = false;
+        const QString message = HoldAlone(hold, path, busy, writeLock);
+        if (!busy)
+            return message;
+        if (!AskRetryReplacement(path, parent))
+            return QString();
+    }
+}
+
+} // namespace
+
+QString HoldForReplacement(JetFileHold& hold, const QString& path, bool& busy)
+{
+    return HoldAlone(hold, path, busy, true);
 }
 
 bool AskRetryReplacement(const QString& path, QWidget* parent)
@@ -147,14 +168,12 @@ bool AskRetryReplacement(const QString& path, QWidget* parent)
 
 QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent)
 {
-    for (;;) {
-        bool busy = false;
-        const QString message = HoldForReplacement(hold, path, busy);
-        if (!busy)
-            return message;
-        if (!AskRetryReplacement(path, parent))
-            return QString();
-    }
+    return HoldAloneRetrying(hold, path, parent, true);
+}
+
+QString HoldForWorkRetrying(JetFileHold& hold, const QString& path, QWidget* parent)
+{
+    return HoldAloneRetrying(hold, path, parent, false);
 }
 
 void RemoveLeftovers(const QString& path, const QString& suffix)

@@ -61,6 +61,10 @@ bool AskRetryReplacement(const QString& path, QWidget* parent);
 // 重试, which tries again. Empty when held or when the operator gave up (`hold` then not held);
 // else the message still to show.
 QString HoldForReplacementRetrying(JetFileHold& hold, const QString& path, QWidget* parent);
+// HoldForReplacementRetrying for a job that changes the file through the program's own
+// connection rather than replacing it (the year-end): other operators are waited for and told
+// alike, but the engine's write lock stays free for the job's own statements.
+QString HoldForWorkRetrying(JetFileHold& hold, const QString& path, QWidget* parent);
 
 // Removes what a replacement of `path` killed half-way left beside it: the temporary file
 // named by `suffix` and its journal. Only while the caller holds `path` alone, so no other

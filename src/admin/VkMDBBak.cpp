@@ -105,10 +105,11 @@ int Ask(const QString& text, unsigned style, QWidget* parent)
     return answer;
 }
 
-// The framework's report of a failed open or save.
-void ReportFileError(const QString& text, QWidget* parent)
+// The framework's report of a failed open or save: a set that cannot be used, or a save that
+// failed, each with its kind's icon.
+void ReportFileError(const QString& text, unsigned kind, QWidget* parent)
 {
-    Ask(text, MB_ICONEXCLAMATION, parent);
+    Ask(text, kind, parent);
 }
 
 bool IsNullDouble(double value)
@@ -230,13 +231,13 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
 {
     m_pParent = parent;
     if (!m_pDatabase || !m_pDatabase->IsOpen()) {
-        ReportFileError(QStringLiteral("保存文档失败。"), parent);
+        ReportFileError(QStringLiteral("保存文档失败。"), MB_KIND_FAILED, parent);
         return false;
     }
     WholeFileWriter file(fileName);
     if (!file.Begin()) {
         if (!file.Declined())
-            ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), parent);
+            ReportFileError(QStringLiteral("无效的文件名。\n") + file.Failure(), MB_KIND_UNUSABLE_FILE, parent);
         return false;
     }
     try {
@@ -258,7 +259,7 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         return false;
     } catch (const ArchiveWriteFailed&) {
         file.Cancel();
-        ReportFileError(QStringLiteral("保存文档失败。\n") + file.Failure() + KeptLine(fileName), parent);
+        ReportFileError(QStringLiteral("保存文档失败。\n") + file.Failure() + KeptLine(fileName), MB_KIND_FAILED, parent);
         return false;
     } catch (const JetError& error) {
         file.Cancel();
@@ -267,7 +268,7 @@ bool CVkMDBBak::Backup(const QString& fileName, QWidget* parent)
         PassOnBusyFile(error);
         ReportFileError(QStringLiteral("保存文档失败。\n")
                             + FileFailureLines(m_pDatabase->GetName(), DatabaseErrorReason(error)),
-                        parent);
+                        MB_KIND_FAILED, parent);
         return false;
     }
     return true;
@@ -427,7 +428,7 @@ bool CVkMDBBak::OpenSet(QFile& file, const QString& fileName)
     QString why;
     if (OpenPlainFileForReading(file, fileName, &why))
         return true;
-    ReportFileError(QStringLiteral("打开文档失败。\n") + FileFailureLines(fileName, why), m_pParent);
+    ReportFileError(QStringLiteral("打开文档失败。\n") + FileFailureLines(fileName, why), MB_KIND_UNUSABLE_FILE, m_pParent);
     return false;
 }
 
@@ -460,7 +461,7 @@ bool CVkMDBBak::Restore(const QString& fileName, int mode, QWidget* parent)
         return ReadSet(in, mode);
     } catch (const ArchiveBroken&) {
         ReportFileError(QStringLiteral("打开文档失败。\n") + FileFailureLines(fileName, QStringLiteral("备份件不完整或已损坏")),
-                        parent);
+                        MB_KIND_UNUSABLE_FILE, parent);
         return false;
     }
 }

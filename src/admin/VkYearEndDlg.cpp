@@ -1,9 +1,11 @@
 #include "admin/VkYearEndDlg.h"
 
+#include "admin/VkFileSwap.h"
 #include "admin/VkLogDb.h"
 #include "admin/VkYearFile.h"
 #include "data/AppServices.h"
 #include "platform/Prompt.h"
+#include "platform/db/JetFileHold.h"
 #include "ui/VkListCommands.h"
 #include "ui/VkWaitBox.h"
 
@@ -25,17 +27,6 @@ namespace {
 
 constexpr int kEmptyIcon = 612;
 constexpr int kFilledIcon = 613;
-
-// What an item left out, the first ones named and the rest counted, so the closing message
-// stays on the screen.
-QString LeftOutText(const QStringList& leftOut)
-{
-    constexpr int shown = 10;
-    QString text = leftOut.mid(0, shown).join(QStringLiteral("、"));
-    if (leftOut.size() > shown)
-        text += QStringLiteral("等%1项").arg(leftOut.size());
-    return text;
-}
 
 } // namespace
 
@@ -155,7 +146,7 @@ QString CVkYearEndDlg::FindSourceFile(bool* told) const
                 QString reason = probe.GetOpenErrorText(code);
                 if (reason.isEmpty())
                     reason = QStringLiteral("无法打开此文件！");
-                VkMessageBox(CannotOpenSourceText(path, reason), MB_ICONERROR);
+                VkMessageBox(CannotOpenSourceText(path, reason), MB_KIND_UNUSABLE_FILE);
             }
             if (told)
                 *told = true;
@@ -184,7 +175,7 @@ bool CVkYearEndDlg::OnInitDialog()
             if (!RunRetryingBusyFile([this] { m_source.Open(m_strSourcePath, true); }, this))
                 told = true;
         } catch (const JetError& error) {
-            VkMessageBox(CannotOpenSourceText(m_strSourcePath, DatabaseErrorText(error)), MB_ICONERROR);
+            VkMessageBox(CannotOpenSourceText(m_strSourcePath, DatabaseErrorText(error)), MB_KIND_UNUSABLE_FILE);
             told = true;
         }
         if (told) {
@@ -328,7 +319,7 @@ void CVkYearEndDlg::OnOK()
 {
     const QList<int> rows = m_pList->GetSelectedItems();
     if (rows.isEmpty()) {
-        VkMessageBox(QStringLiteral("未选择结转项目！"), MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("未选择结转项目！"), MB_KIND_REFUSED, QString(), this);
         return;
     }
     CVkAppServices* services = GetAppServices();
@@ -336,6 +327,26 @@ void CVkYearEndDlg::OnOK()
         return;
     QWidget* carry = GetDlgItem(IDOK);
     QStringList done, failed, partly, notices;
+    // The items replace tables of the new year: nobody may work in it meanwhile, typing
+    // vouchers against subjects and balances that change under him. It is this program's alone
+    // for the whole 结转, as for a compaction: another operator in it is waited for once and
+    // then named, and 取消 carries nothing.
+    JetFileHold hold;
+    QString why;
+    {
+        FailureReasonScope reason(QStringLiteral("年末转账"));
+        const QString refused = HoldForWorkRetrying(hold, m_yearFile.m_database.GetName(), this);
+        why = refused.isEmpty() ? reason.reason() : refused;
+    }
+    if (!hold.IsHeld()) {
+        QStringList names;
+        for (int row : rows)
+            names << m_names.value(row);
+        VkMessageBox(NotDoneText(QStringLiteral("年末转账没有进行"), why) + QStringLiteral("\n以下项目都没有结转，其数据保持原样：\n")
+                         + names.join(QStringLiteral("、")) + QStringLiteral("。"),
+                     MB_KIND_NOT_DONE, QString(), this);
+        return;
+    }
     {
         CVkWaitBox wait;
         carry->setEnabled(false);
@@ -386,8 +397,8 @@ void CVkYearEndDlg::OnOK()
                     if (report.leftOut().isEmpty())
                         done << name;
                     else
-                        partly << name + QStringLiteral("（部分结转，未结转：") + LeftOutText(report.leftOut())
-                                      + QStringLiteral("）");
+                        partly << name + QStringLiteral("（部分结转，未结转：")
+                                      + ListedForMessage(report.leftOut(), QStringLiteral("项")) + QStringLiteral("）");
                 } else {
                     const QString why = !report.declined().isEmpty() ? report.declined() : reason.reason();
                     failed << (why.isEmpty() ? name : name + QStringLiteral("：") + why);
@@ -429,15 +440,21 @@ void CVkYearEndDlg::OnOK()
     if (failed.isEmpty() && partly.isEmpty() && notices.isEmpty()) {
         VkMessageBox(QStringLiteral("结转完毕！"), MB_ICONINFORMATION, QString(), this);
     } else {
+        // Each line a sentence, as every line the program words.
+        const auto lines = [](QStringList list) {
+            for (QString& line : list)
+                line = AsSentence(line);
+            return list.join(u'\n');
+        };
         QStringList text;
         if (!partly.isEmpty())
-            text << QStringLiteral("以下项目只结转了一部分：\n") + partly.join(u'\n');
+            text << QStringLiteral("以下项目只结转了一部分：\n") + lines(partly);
         if (!failed.isEmpty())
-            text << QStringLiteral("以下项目未能结转，其数据保持原样：\n") + failed.join(u'\n');
+            text << QStringLiteral("以下项目未能结转，其数据保持原样：\n") + lines(failed);
         if (!notices.isEmpty())
             text << (text.isEmpty() ? QStringLiteral("所选项目已结转，请注意：\n") : QStringLiteral("请注意：\n"))
-                        + notices.join(u'\n');
-        VkMessageBox(text.join(QStringLiteral("\n\n")), failed.isEmpty() ? MB_ICONWARNING : MB_ICONERROR);
+                        + lines(notices);
+        VkMessageBox(text.join(QStringLiteral("\n\n")), failed.isEmpty() ? MB_KIND_DONE_EXCEPT : MB_KIND_FAILED);
     }
     carry->setEnabled(true);
 }

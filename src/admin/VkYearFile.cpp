@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
 
 namespace {
 
@@ -80,7 +81,11 @@ int CVkYearFile::CodeOf(const JetError& error, int otherwise)
 int CVkYearFile::Open(const QString& path, const QString& operatorNo, int showMessages, const QString& extension)
 {
     // A file another operator holds is waited for by the database layer, which keeps the
-    // windows painted and offers 取消; the busy message comes when that wait is over.
+    // windows painted and offers 取消; the busy message comes when that wait is over. Both name
+    // one work: the command's that opens the file (操作环境注册), else opening the year file.
+    std::optional<BusyWorkScope> work;
+    if (BusyWorkOfScopes().isEmpty())
+        work.emplace(QStringLiteral("打开年度文件"));
     for (;;) {
         m_bRetry = false;
         const int opened = OpenOnce(path, operatorNo, showMessages, extension);
@@ -306,9 +311,18 @@ QString CVkYearFile::GetOpenErrorText(int code) const
 
 bool CVkYearFile::AskRetryBusy(const QString& work, QWidget* parent) const
 {
-    return VkMessageBox(work + QStringLiteral("：") + GetOpenErrorText(-14), MB_RETRYCANCEL | MB_ICONEXCLAMATION,
-                        QString(), parent)
+    // The work the waiting box named, where a command names one.
+    const QString named = BusyWorkOfScopes();
+    return VkMessageBox((named.isEmpty() ? work : named) + QStringLiteral("：") + GetOpenErrorText(-14),
+                        MB_RETRYCANCEL | MB_ICONEXCLAMATION, QString(), parent)
            == IDRETRY;
+}
+
+unsigned CVkYearFile::OpenErrorKind(int code)
+{
+    // An operator not in the file is the operator's to give again; every other code a file
+    // that cannot be used.
+    return code == -12 ? MB_KIND_REFUSED : MB_KIND_UNUSABLE_FILE;
 }
 
 QString CVkYearFile::GetOpenErrorMessage(int code) const
@@ -328,7 +342,7 @@ int CVkYearFile::ShowOpenError(int code, int showMessages)
     if (code == -14)
         m_bRetry = AskRetryBusy(QStringLiteral("打开年度文件"));
     else
-        VkMessageBox(GetOpenErrorMessage(code), MB_OK | MB_ICONEXCLAMATION);
+        VkMessageBox(GetOpenErrorMessage(code), OpenErrorKind(code));
     return 0;
 }
 

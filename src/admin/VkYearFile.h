@@ -58,8 +58,12 @@ public:
     QString GetOpenErrorText(int code) const;
     // The message as shown: the file the code is about on the line above its text.
     QString GetOpenErrorMessage(int code) const;
-    // The busy message (code -14) after `work` ("打开年度文件"), with 重试 and 取消: true for 重试.
+    // The busy message (code -14) after the work the waiting box named (the command's), else
+    // `work` ("打开年度文件"), with 重试 and 取消: true for 重试.
     bool AskRetryBusy(const QString& work, QWidget* parent = nullptr) const;
+    // The kind of box a code's message is (Prompt.h): a refusal for an operator not in the
+    // file, a file that cannot be used for the others.
+    static unsigned OpenErrorKind(int code);
     int GetLastCode() const { return m_nLastCode; }
 
     // Setters of the dialogs that edit the data; the callers write the tables.

@@ -188,9 +188,12 @@ bool CVkzwFileDlg::OnInitDialog()
         m_pModel->setNameFilterDisables(false);
         m_pModel->setRootPath(QDir::rootPath());
         m_pFiles->setModel(m_pModel);
-        m_pFiles->header()->resizeSection(0, 280);
         // The type and the date as wide as their texts ("Zelquin财务数据文件" whole), in the
-        // program's locale.
+        // program's locale; the name takes the room left, so that a scroll bar coming in
+        // narrows the name column, never cuts the date (it was the last column, stretched to
+        // the room left).
+        m_pFiles->header()->setStretchLastSection(false);
+        m_pFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         SizeFileColumnsToTexts(m_pFiles, {2, 3});
         // A folder is read in the background: the chosen file is marked once it has been.
         connect(m_pModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
@@ -387,7 +390,7 @@ void CVkzwFileDlg::OnFileNameChange(const QString& path)
             } else {
                 VkMessageBox(QStringLiteral("“") + QDir::toNativeSeparators(path) + QStringLiteral("”：")
                                  + probe.GetOpenErrorText(code),
-                             MB_ICONEXCLAMATION, QString(), this);
+                             CVkYearFile::OpenErrorKind(code), QString(), this);
             }
             break;
         }

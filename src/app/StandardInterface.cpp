@@ -1219,8 +1219,14 @@ bool CVkApp::ImportStandard(const QString& folder)
     // import at a time, and no operator writes into a file about to be replaced, nor changes
     // what the question counts.
     JetFileHold hold;
-    if (const QString refused = HoldForReplacementRetrying(hold, path, parent); !hold.IsHeld())
-        return refuse(refused);
+    // Given up on another operator's file (取消), the import says what it did not do.
+    if (const QString refused = HoldForReplacementRetrying(hold, path, parent); !hold.IsHeld()) {
+        if (!refused.isEmpty())
+            return refuse(refused);
+        wait.reset();
+        VkMessageBox(QStringLiteral("没有导入任何数据。"), MB_KIND_NOT_DONE, QString(), parent);
+        return false;
+    }
     RemoveLeftovers(path, QStringLiteral("_vkImport"));
     QList<StandardCount> present, incoming;
     StandardImportReport read;  // what the modules read, told in the question

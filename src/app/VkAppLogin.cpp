@@ -61,7 +61,7 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
                 if (probe.AskRetryBusy(QStringLiteral("操作环境注册")))
                     continue;
             } else {
-                VkMessageBox(probe.GetOpenErrorMessage(code), MB_OK | MB_ICONEXCLAMATION);
+                VkMessageBox(probe.GetOpenErrorMessage(code), CVkYearFile::OpenErrorKind(code));
             }
             break;
         }
@@ -80,7 +80,7 @@ bool CVkApp::OpenYearFile(const QString& pathIn)
             const QString refusal = m_yearFile.GetOpenErrorMessage(m_yearFile.GetLastCode());
             TellOnTerminal(refusal);
             if (m_yearFile.GetLastCode() != -14)
-                VkMessageBox(refusal, MB_ICONERROR);
+                VkMessageBox(refusal, CVkYearFile::OpenErrorKind(m_yearFile.GetLastCode()));
             return false;
         }
         path = m_yearFile.GetPathName();

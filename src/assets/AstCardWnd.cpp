@@ -151,7 +151,39 @@ bool CAstCardDoc::QueryBeforeLoad(bool)
     // The group's name is read as the window fills: a file another operator holds then is
     // tried again with the group chosen, not from the choice.
     m_strGroupCode = chosen;
+    // The card kept from the last opening is shown only when it lies in the group chosen now:
+    // another group's card would stand beside a list that does not hold it.
+    if (!m_strCardCode.isEmpty() && !m_strGroupCode.isEmpty() && m_strCardCode != m_strGroupCode
+        && !m_strCardCode.startsWith(m_strGroupCode + u'-'))
+        m_strCardCode.clear();
     return true;
+}
+
+void CAstCardDoc::ShowEmptyCard()
+{
+    m_card.Clear();
+    m_strCardCode.clear();
+    m_saved = m_card;
+    BuildSheet(false);
+    if (CAstCardFrmView* form = GetFormView()) {
+        form->ShowValues();
+        form->GetForm()->update();
+        form->EnableControls();
+    }
+}
+
+void CAstCardDoc::OnNewCard()
+{
+    // The card shown is asked about first, as when another card is chosen; Cancel keeps it.
+    if (!SaveModified())
+        return;
+    ShowEmptyCard();
+    if (CAstCardListView* list = GetListView())
+        list->SelectQuietly(-1);
+    // A card is made by typing its code and saving: the code is where the operator starts.
+    if (CAstCardFrmView* form = GetFormView())
+        if (QWidget* code = form->GetDlgItem(1012))
+            code->setFocus();
 }
 
 void CAstCardDoc::ReadGroup()
@@ -223,6 +255,14 @@ bool CAstCardDoc::OnCmdMsg(int id, CCmdUI* ui)
     if (id == ID_FILE_SAVE_AS) {
         if (ui)
             ui->Enable(false);
+        return true;
+    }
+    // 新建 in the card window makes a new card on the form (with the right to edit cards).
+    if (id == ID_FILE_NEW) {
+        if (ui)
+            ui->Enable(!IsReadOnly());
+        else if (!IsReadOnly())
+            OnNewCard();
         return true;
     }
     return CVkCardDoc::OnCmdMsg(id, ui);
@@ -427,10 +467,16 @@ void CAstCardListView::OnDelete()
     QStringList codes;
     if (!doc || !doc->m_pDatabase || GetSelectedTexts(codes) == 0 || !HasRight(kEditRight))
         return;
-    if (VkMessageBox(QStringLiteral("真的要删除被选择固定资产卡片吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // The question names the cards it deletes.
+    QStringList named;
+    for (int row : GetSelectedItems())
+        named << GetItemText(row, 0) + u' ' + GetItemText(row, 1);
+    const QString listed = ListedForMessage(named, QStringLiteral("张卡片"), QStringLiteral("\n"));
+    if (VkMessageBox(QStringLiteral("真的要删除被选择固定资产卡片吗？\n") + listed, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int first = GetFirstSelectedItem(*this);
     try {
+        FailureReasonScope reason{QString()};
         // All of them or none; 重试 on a file another operator holds deletes them without asking again.
         const bool deleted = RunRetryingBusyFile(
             [&] {
@@ -440,25 +486,20 @@ void CAstCardListView::OnDelete()
                 transaction.commit();
             },
             this);
-        if (!deleted)
+        if (!deleted) {
+            // Given up on a file another operator holds: no card was deleted, and it is said.
+            VkMessageBox(NotDoneText(QStringLiteral("固定资产卡片没有删除"), reason.reason()), MB_KIND_NOT_DONE, QString(),
+                         this);
             return;
+        }
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return;
     }
     // A deleted card leaves the form empty, with nothing to save: a card typed there next is a
     // new one, not one that keeps the deleted card's code and values.
-    if (codes.contains(doc->m_card.KNO)) {
-        doc->m_card.Clear();
-        doc->m_strCardCode.clear();
-        doc->m_saved = doc->m_card;
-        doc->BuildSheet(false);
-        if (CAstCardFrmView* form = doc->GetFormView()) {
-            form->ShowValues();
-            form->GetForm()->update();
-            form->EnableControls();
-        }
-    }
+    if (codes.contains(doc->m_card.KNO))
+        doc->ShowEmptyCard();
     FillRows();
     if (codes.size() != 1 || GetItemCount() == 0)
         return;
@@ -839,8 +880,13 @@ bool CAstCardFrmView::SaveCard()
     try {
         // A changed code stores the card under the new code and keeps the old one: a copy. The
         // save is one transaction, so 重试 on a file another operator holds saves it whole.
-        if (!RunRetryingBusyFile([&] { c.Save(db); }, this))
+        FailureReasonScope reason{QString()};
+        if (!RunRetryingBusyFile([&] { c.Save(db); }, this)) {
+            // Given up on a file another operator holds: nothing was written, and it is said.
+            VkMessageBox(NotDoneText(QStringLiteral("卡片“%1”没有存盘").arg(c.KNO), reason.reason()), MB_KIND_NOT_DONE,
+                         QString(), this);
             return false;
+        }
     } catch (const JetError& error) {
         VkMessageBox(DatabaseErrorText(error), MB_ICONERROR);
         return false;

@@ -30,7 +30,8 @@ public:
     CAstCardDoc();
 
     void OnInitDocument() override;
-    // The group subject (any level); false when the operator cancels.
+    // The group subject (any level); false when the operator cancels. The card kept from the
+    // last opening stays only when it lies in the group chosen.
     bool QueryBeforeLoad(bool bOpen) override;
     // The chosen group's name, read as the window fills.
     bool OnNewDocument() override;
@@ -54,6 +55,10 @@ public:
     void BuildSheet(bool withValues);
     // Reads the group subject of the group code (its name stays empty when there is none).
     void ReadGroup();
+    // An empty card on the form, nothing to save (after its card was deleted).
+    void ShowEmptyCard();
+    // 新建: a changed card asked about, then an empty card with the focus in its code.
+    void OnNewCard();
 
     CAstCardFrmView* GetFormView() const;
     CAstCardListView* GetListView() const;

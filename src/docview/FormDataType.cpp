@@ -1,5 +1,6 @@
 #include "docview/FormDataType.h"
 
+#include "admin/VkYearFile.h"
 #include "app/VkApp.h"
 #include "data/AppServices.h"
 #include "data/SysCsTab.h"
@@ -10,6 +11,7 @@
 #include "docview/VkDocTemplate.h"
 #include "docview/VkLogDoc.h"
 #include "docview/VkTemplateList.h"
+#include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
 #include <QMenu>
@@ -257,7 +259,18 @@ int CFormDataType::OpenSelectedEntry(bool bOpen, bool bPropertiesOnly)
     CVkDocTemplate* docTemplate = GetEntryAt(selected.first(), flag, entry);
     if (!docTemplate)
         return 1;
-    if (!entry.bEnabled || (!bOpen && entry.bOpenOnly))
+    // A double-click reaches an entry whatever its tick: one the operator holds no right to is
+    // refused in words, never passed over.
+    if (!entry.bEnabled) {
+        CVkYearFile* year = GetAppServices() ? GetAppServices()->GetYearFilePtr() : nullptr;
+        const QString who = year ? QStringLiteral("操作员%1（%2）").arg(year->GetOperatorNo(), year->GetOperatorName())
+                                 : QStringLiteral("当前操作员");
+        VkMessageBox(QStringLiteral("%1没有“%2”的操作权限（%3），不能使用！\n请与系统管理员联系。")
+                         .arg(who, entry.strName, entry.strRight),
+                     MB_KIND_REFUSED, QString(), list);
+        return 1;
+    }
+    if (!bOpen && entry.bOpenOnly)
         return 1;
     if (docTemplate->OpenEntry(entry, bOpen, true, bPropertiesOnly))
         ShowTemplateBox(false);

@@ -384,7 +384,7 @@ bool CFormTopWordDlg::OnInitDialog()
                 }
             }
         if (!found) {
-            VkMessageBox(QStringLiteral("栏头单元块已被定义完毕！"), MB_OK, QString(), this);
+            VkMessageBox(QStringLiteral("栏头单元块已被定义完毕！"), MB_KIND_REFUSED, QString(), this);
             EndDialog(IDCANCEL);
             return true;
         }

@@ -331,11 +331,19 @@ bool CCaculate::GetError(int* code, QString& text, int* position)
         text = QString::fromUtf8(texts[-m_nError - 1]);
     else
         text.clear();
-    if (m_nError >= 0)
-        return false;
     const qsizetype scanned = qBound<qsizetype>(0, m_nScanEnd, m_strWork.size());
-    *position = Gb18030Width(QStringView(m_strWork).left(scanned));
-    return true;
+    const QString& given = m_strGiven.isEmpty() ? m_strWork : m_strGiven;
+    *position = Gb18030Width(QStringView(given).left(std::min(OriginalIndex(scanned), given.size())));
+    return m_nError < 0;
+}
+
+qsizetype CCaculate::OriginalIndex(qsizetype work) const
+{
+    // Each removal, from the last back, moves what stood at or after its place by its length.
+    for (auto it = m_removed.crbegin(); it != m_removed.crend(); ++it)
+        if (work >= it->first)
+            work += it->second;
+    return work;
 }
 
 bool CCaculate::EvaluateVariable(const QString&, QString&, int&)
@@ -407,16 +415,49 @@ bool CCaculate::EvaluateValueIn(CCaculate& child, const QString& text, Value& va
     return false;
 }
 
+namespace {
+
+// Where `text` stands in a call as one of its arguments or items: the first place where it
+// stands whole between the call's separators, else the first place at all; -1 when nowhere.
+qsizetype FindInCall(QStringView call, QStringView text)
+{
+    const auto separates = [](QChar c, QStringView set) { return set.contains(c); };
+    qsizetype first = -1;
+    for (qsizetype at = call.indexOf(text); at >= 0; at = call.indexOf(text, at + 1)) {
+        if (first < 0)
+            first = at;
+        qsizetype before = at - 1;
+        while (before >= 0 && IsSkippedBlank(call[before]))
+            --before;
+        qsizetype after = at + text.size();
+        while (after < call.size() && IsSkippedBlank(call[after]))
+            ++after;
+        if (before >= 0 && separates(call[before], u"([,;:") && after < call.size() &&
+            separates(call[after], u")],;:"))
+            return at;
+    }
+    return first;
+}
+
+} // namespace
+
 void CCaculate::PlaceChildFault(const CCaculate& child, const QString& text)
 {
-    if (!m_pStart || m_pToken.isNull() || text.isEmpty() || child.m_strWork.isEmpty())
+    if (text.isEmpty() || child.m_strWork.isEmpty() || child.m_strWork != text)
         return;
     // The child read the text less its comments; where its reading stopped is measured in
     // the text as written when the two agree.
-    const qsizetype at = m_pToken.indexOf(text);
-    if (at < 0 || child.m_strWork != text)
+    PlaceFault(text, std::min(child.m_nScanEnd, text.size()));
+}
+
+void CCaculate::PlaceFault(const QString& text, qsizetype offset)
+{
+    if (!m_pStart || m_pToken.isNull() || text.isEmpty())
         return;
-    m_pCursor = m_pToken.data() + at + std::min(child.m_nScanEnd, text.size());
+    const qsizetype at = FindInCall(m_pToken, text);
+    if (at < 0)
+        return;
+    m_pCursor = m_pToken.data() + at + std::clamp<qsizetype>(offset, 0, text.size());
     m_bFaultPlaced = true;
 }
 
@@ -438,6 +479,8 @@ bool CCaculate::EvaluateValue(Value& result, QString formula)
     m_nError = 0;
     m_bCancelled = false;
     m_strWork.clear();
+    m_strGiven = formula;
+    m_removed.clear();
     m_nScanEnd = 0;
     m_bFaultPlaced = false;
     m_pPrevToken = QStringView();
@@ -519,8 +562,23 @@ bool CCaculate::CheckForm(const QString& formula, bool comments, QString* text, 
     int code = 0;
     int bytes = 0;
     reader.GetError(&code, *text, &bytes);
-    *position = int(std::min(reader.m_nScanEnd, reader.m_strWork.size())) + 1;
+    *position = reader.ErrorCharacter();
     return false;
+}
+
+bool CCaculate::ReadsAsFormula(const QString& text)
+{
+    if (IsBlank(text))
+        return false;
+    CCaculate reader;
+    reader.m_bComments = true;
+    reader.m_bStrict = true;
+    reader.m_bFormOnly = true;
+    Value value;
+    bool formed = reader.EvaluateValue(value, text);
+    if (!formed)
+        formed = reader.m_nError == -2 || reader.m_nError == -10 || reader.m_nError == -14 || reader.m_nError == -15;
+    return formed && reader.m_bMetCall;
 }
 
 bool CCaculate::EvaluateNumber(double* value, const QString& formula)
@@ -561,6 +619,7 @@ bool CCaculate::StripLineComments(QString& formula)
         if (at < 0)
             return true;
         if (QStringView(formula).left(at).count(u'"') % 2 == 0) {
+            m_removed.append({at, formula.size() - at});
             formula.truncate(at);
             return true;
         }
@@ -597,11 +656,13 @@ bool CCaculate::StripBlockComments(QString& formula, QStringView open, QStringVi
         if (closing < 0) {
             if (keepRemark)
                 m_strRemark = formula.mid(inner);
+            m_removed.append({out.size(), formula.size() - at});
             break;
         }
         if (keepRemark)
             m_strRemark = formula.mid(inner, closing - inner);
         pos = closing + close.size();
+        m_removed.append({out.size(), pos - at});
     }
     formula = out;
     return true;
@@ -615,6 +676,7 @@ void CCaculate::TakePassPrefix(QString& formula)
     while (first < text.size() && (text[first] == u' ' || (text[first] >= u'\t' && text[first] <= u'\r')))
         ++first;
     if (first > 0) {
+        m_removed.append({0, first});
         formula.remove(0, first);
         text = QStringView(formula);
     }
@@ -628,6 +690,7 @@ void CCaculate::TakePassPrefix(QString& formula)
         if (text[i] < u'0' || text[i] > u'9')
             return;
     m_nFormulaPass = ScanDecimalInt(QStringView(formula).left(colon));
+    m_removed.append({0, colon + 1});
     formula.remove(0, colon + 1);
 }
 
@@ -710,8 +773,19 @@ bool CCaculate::NextToken()
             }
             return Fail(-5);
         }
-        if (EndsName(n))
+        if (EndsName(n)) {
+            // Blanks between a function's name and its bracket are blanks between tokens.
+            if ((n == u' ' || n == u'\t') && *start != u'#' && IsNameChars(QStringView(start, m_pCursor))) {
+                const QChar* after = m_pCursor;
+                while (after < m_pEnd && IsSkippedBlank(*after))
+                    ++after;
+                if (after < m_pEnd && (*after == u'(' || *after == u'[')) {
+                    m_pCursor = after;
+                    continue;
+                }
+            }
             break;
+        }
         ++m_pCursor;
     }
     m_pToken = QStringView(start, m_pCursor);
@@ -858,6 +932,7 @@ bool CCaculate::ParseAtom(Value& value)
         if (m_bFormOnly && m_pToken.startsWith(u'#')) {
             if (!IsNameChars(m_pToken.mid(1)))
                 return Fail(-4);
+            m_bMetCall = m_bMetCall || m_pToken.size() > 1;
             value.SetNumber(1);
             break;
         }
@@ -870,6 +945,13 @@ bool CCaculate::ParseAtom(Value& value)
         QString text;
         int type = TypeNumber;
         if (m_bFormOnly) {
+            // A call by a name of letters: what a formula calls (a bracket after a word of a
+            // label is none).
+            qsizetype bracket = 0;
+            while (bracket < m_pToken.size() && m_pToken[bracket] != u'(' && m_pToken[bracket] != u'[')
+                ++bracket;
+            const QStringView name = m_pToken.left(bracket).trimmed();
+            m_bMetCall = m_bMetCall || (!name.isEmpty() && name[0].isLetter() && name[0].unicode() < 128 && IsNameChars(name));
             value.SetNumber(1);
             break;
         }

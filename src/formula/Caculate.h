@@ -27,8 +27,8 @@ public:
 
     // --- virtual operations ---
     // The last failure: *code, its fixed text (for code 0 the message), and *position, the
-    // byte offset (GB18030) in the formula after comment and prefix removal where the scan
-    // stood. True with the position set when the code is negative.
+    // byte offset (GB18030) in the formula as given (comments and prefix counted) where the
+    // scan stood, also for code 0. True when the code is negative.
     virtual bool GetError(int* code, QString& text, int* position);
     // Resolves a variable; the name includes its "#". The base knows none: -6.
     virtual bool EvaluateVariable(const QString& name, QString& result, int& type);
@@ -57,10 +57,14 @@ public:
     // where the reading stopped. Errors only values raise (division by zero, a text where a
     // number is wanted) are left to the evaluation.
     static bool CheckForm(const QString& formula, bool comments, QString* text, int* position);
+    // A text that reads as a formula (its form is right) and calls a function or names a "#"
+    // variable: what a text cell holds when a formula was typed into the wrong layer. A plain
+    // number or word, or a date such as "2007-01", is none.
+    static bool ReadsAsFormula(const QString& text);
     QString GetRemark() const { return m_strRemark; }
-    // The 1-based character of the last formula (after comments and prefix) where its scan
-    // stopped.
-    int ErrorCharacter() const { return int(std::min(m_nScanEnd, m_strWork.size())) + 1; }
+    // The 1-based character of the last formula as given (comments and pass prefix counted)
+    // where its scan stopped.
+    int ErrorCharacter() const { return int(OriginalIndex(std::min(m_nScanEnd, m_strWork.size()))) + 1; }
     // The comment stripping and pass prefix of comment mode, for owners that prepare formulas
     // before evaluating them: false (error -13) when a quoted text is never closed; the pass
     // prefix is removed and returned (0 without one).
@@ -141,10 +145,16 @@ public:
 protected:
     // Sets the error code and answers false.
     bool Fail(int code);
+    // A failure of the call being evaluated lies in `text`, one of its arguments or an item of
+    // one, `offset` characters in: the scan's end is placed there (the item found whole
+    // between the call's separators), so that the error is told at it, not at the name.
+    void PlaceFault(const QString& text, qsizetype offset = 0);
     // False, with the message of a text too long, when a text of that length may not be made.
     bool CheckTextLength(qint64 length);
 
 private:
+    // Where a character of the working copy stands in the formula as given.
+    qsizetype OriginalIndex(qsizetype work) const;
     bool StripComments(QString& formula);
     bool StripLineComments(QString& formula);
     bool StripBlockComments(QString& formula, QStringView open, QStringView close, bool keepRemark);
@@ -237,6 +247,7 @@ private:
     // The scan of the last evaluation. The working copy is kept until the next one, so that
     // GetError can measure where the scan stopped.
     QString m_strWork;
+    QString m_strGiven;  // the last formula as given, before its comments and prefix went
     const QChar* m_pStart = nullptr;
     const QChar* m_pCursor = nullptr;
     const QChar* m_pEnd = nullptr;
@@ -247,6 +258,10 @@ private:
     int m_nLevel = 0;        // evaluators above this one (CreateChild)
     int m_nNesting = 0;      // grammar levels entered in this evaluation
     bool m_bFormOnly = false; // CheckForm: functions and variables are not run
+    bool m_bMetCall = false;  // the form's reading met a function call or a "#" variable
+    // The text removed from the formula as given to make the working copy (comments, the
+    // leading blanks and the pass prefix): each at its place in the text left, in order.
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 4> m_removed;
     qsizetype m_nScanEnd = 0; // characters of the working copy scanned when the evaluation ended
     // An argument read by a child: a token left after its end is an error (-8), never dropped.
     bool m_bArgument = false;

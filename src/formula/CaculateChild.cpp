@@ -175,22 +175,36 @@ void CCaculateChild::SetDefaultReportCell(int index, const QString& text)
 
 void CCaculateChild::SetDefaultReportCellFailed(int index, bool failed)
 {
-    if (failed == Reports().failedCells.contains(index))
+    SetDefaultReportCellMark(index, failed ? std::optional(CBbRefReportSet::Failed) : std::nullopt);
+}
+
+void CCaculateChild::SetDefaultReportCellMark(int index, std::optional<CBbRefReportSet::CellMark> mark)
+{
+    const QHash<int, CBbRefReportSet::CellMark>& marks = Reports().cellMarks;
+    const auto at = marks.constFind(index);
+    if (mark ? (at != marks.cend() && *at == *mark) : at == marks.cend())
         return;
-    if (failed)
-        EditReports().failedCells.insert(index);
+    if (mark)
+        EditReports().cellMarks.insert(index, *mark);
     else
-        EditReports().failedCells.remove(index);
+        EditReports().cellMarks.remove(index);
 }
 
 bool CCaculateChild::CheckCellComputed(const QString& report, int column, int row)
 {
     const CBbRefReport& primary = DefaultReport();
-    if (Reports().failedCells.isEmpty() || !primary.m_bOpen || report != primary.m_strReportName ||
-        column < 0 || column >= primary.m_nCols || !Reports().failedCells.contains(row * primary.m_nCols + column))
+    const QHash<int, CBbRefReportSet::CellMark>& marks = Reports().cellMarks;
+    if (marks.isEmpty() || !primary.m_bOpen || report != primary.m_strReportName || column < 0 ||
+        column >= primary.m_nCols)
+        return true;
+    const auto at = marks.constFind(row * primary.m_nCols + column);
+    if (at == marks.cend())
         return true;
     m_nError = 0;
-    m_strMessage = kFailedCellText + ColumnNumberToLetters(column) + QString::number(row + 1);
+    const QString& text = *at == CBbRefReportSet::Failed       ? kFailedCellText
+                          : *at == CBbRefReportSet::Uncomputed ? kUncomputedCellText
+                                                               : kUnsettledCellText;
+    m_strMessage = text + ColumnNumberToLetters(column) + QString::number(row + 1);
     return false;
 }
 

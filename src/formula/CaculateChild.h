@@ -4,11 +4,13 @@
 #include "formula/Caculate.h"
 #include "formula/VkVarTab.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSharedData>
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class JetDb;
@@ -33,9 +35,11 @@ struct CBbRefReportSet : QSharedData {
     CBbRefReport defaultReport;
     CBbRefReport refReports[5];
     CBbRefReport curReport;
-    // Cells of the default report (by index) whose formula failed in the run that computes
-    // it: they hold no value, so nothing may be built on them.
-    QSet<int> failedCells;
+    // Cells of the default report (by index) that hold no value a formula may build on: their
+    // formula failed in the run that computes it, or would compute a value the cell does not
+    // hold, or (unsettled) which of the two the run has still to find out.
+    enum CellMark : unsigned char { Failed, Uncomputed, Unsettled };
+    QHash<int, CellMark> cellMarks;
 };
 
 // The evaluator that knows where it stands: "#" variables from its variable table, the data
@@ -71,10 +75,26 @@ public:
     void SetDefaultReportCell(int index, const QString& text);
     // Marks a cell of the default report as failed (or computed again).
     void SetDefaultReportCellFailed(int index, bool failed);
+    // Marks a cell of the default report (or, mark empty, takes its mark away).
+    void SetDefaultReportCellMark(int index, std::optional<CBbRefReportSet::CellMark> mark);
+    std::optional<CBbRefReportSet::CellMark> DefaultReportCellMark(int index) const
+    {
+        const auto at = Reports().cellMarks.constFind(index);
+        return at == Reports().cellMarks.cend() ? std::nullopt : std::optional(*at);
+    }
     // A formula reads the cell (column, row) of the named report: false, with the message
-    // naming it ("引用了计算失败的单元格E2"), when it is a failed cell of the default report.
+    // naming it, when it is a marked cell of the default report: "引用了计算失败的单元格E2",
+    // "引用了未计算的单元格E2", or for an unsettled one kUnsettledCellText, on which the run
+    // finds out what the cell is and evaluates the formula again.
     bool CheckCellComputed(const QString& report, int column, int row);
     static inline const QString kFailedCellText = QStringLiteral("引用了计算失败的单元格");
+    static inline const QString kUncomputedCellText = QStringLiteral("引用了未计算的单元格");
+    static inline const QString kUnsettledCellText = QStringLiteral("引用了尚未查明的单元格");
+    // The message names a cell no figure may be built on (failed or not computed).
+    static bool IsMarkedCellText(const QString& text)
+    {
+        return text.startsWith(kFailedCellText) || text.startsWith(kUncomputedCellText);
+    }
 
     // Makes the named data file the query database: the application's open year file, the
     // file named by #z, or any other file. False, without an error code of its own, when it
@@ -85,8 +105,8 @@ public:
     // OpenDataFile, failing with -206.
     bool UseDataFile(const QString& name);
     // "m" or "m1:m2" (blanks around allowed, WithoutListBlanks) into months[0] <= months[1]; else -207, or
-    // code 0 naming a month outside 1 to 12.
-    bool ParseMonthRange(const QString& text, int* months);
+    // code 0 naming a month outside 1 to 12, *faultAt (when given) its place in the text less blanks.
+    bool ParseMonthRange(const QString& text, int* months, qsizetype* faultAt = nullptr);
     // The month argument in `text` becomes a condition on the two-digit month column: mode 0
     // the months or ranges listed, 1 before the month (with its opening lines when a second
     // column is given), 2 up to the month. Errors -207, -208 (a range where none is allowed),

@@ -104,7 +104,8 @@ bool CCaculate::EvaluateFunctionToken(QStringView call, QString& result, int& ty
     qsizetype bracket = 0;
     while (call[bracket] != u'(' && call[bracket] != u'[')
         ++bracket;
-    const QStringView name = call.left(bracket);
+    // Blanks may stand between the name and its bracket.
+    const QStringView name = call.left(bracket).trimmed();
     if (!IsFunctionNameChars(name))
         return Fail(-4);
     const QStringView inside = call.mid(bracket + 1, call.size() - bracket - 2);

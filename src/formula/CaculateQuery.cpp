@@ -78,9 +78,11 @@ bool CCaculateChild::RefuseStrayTokens(const QString& list, const QString& liter
     return true;
 }
 
-bool CCaculateChild::ParseMonthRange(const QString& text, int* months)
+bool CCaculateChild::ParseMonthRange(const QString& text, int* months, qsizetype* faultAt)
 {
     const QString trimmed = WithoutListBlanks(text);
+    if (faultAt)
+        *faultAt = 0;
     QString first = trimmed;
     QString second = trimmed;
     const qsizetype colon = trimmed.indexOf(u':');
@@ -92,16 +94,17 @@ bool CCaculateChild::ParseMonthRange(const QString& text, int* months)
     }
     if (!IsAllDigits(first) || !IsAllDigits(second))
         return Fail(-207);
-    months[0] = qMax(0, ScanDecimalInt(first));
-    months[1] = qMax(0, ScanDecimalInt(second));
-    if (months[1] < months[0])
-        std::swap(months[0], months[1]);
+    const int read[2] = {qMax(0, ScanDecimalInt(first)), qMax(0, ScanDecimalInt(second))};
+    months[0] = std::min(read[0], read[1]);
+    months[1] = std::max(read[0], read[1]);
     // A year has the months 1 to 12: any other would select no line, and its figure would
     // read as a true empty one.
     for (int i = 0; i < 2; ++i)
-        if (months[i] < 1 || months[i] > 12) {
+        if (read[i] < 1 || read[i] > 12) {
             m_nError = 0;
-            m_strMessage = QStringLiteral("月份%1不在1～12之内！").arg(months[i]);
+            m_strMessage = QStringLiteral("月份%1不在1～12之内！").arg(read[i]);
+            if (faultAt && i == 1 && colon >= 0)
+                *faultAt = colon + 1;
             return false;
         }
     return true;
@@ -123,11 +126,16 @@ bool CCaculateChild::BuildMonthCondition(QString& text, int mode, const QString&
     for (int i = 0; i < items; ++i) {
         QString value;
         int type = TypeNumber;
-        if (!EvaluateIn(*child, GetField(text, i, u';', u'"'), value, type))
+        const QString item = GetField(text, i, u';', u'"');
+        if (!EvaluateIn(*child, item, value, type))
             return false;
         int months[2] = {0, 0};
-        if (!ParseMonthRange(value, months))
+        qsizetype faultAt = 0;
+        if (!ParseMonthRange(value, months, &faultAt)) {
+            // Told at the month that is wrong, where the item is written out.
+            PlaceFault(item, value == item ? faultAt : 0);
             return false;
+        }
         month = MonthText(months[0]);
         if (ranges)
             ranges->append({month, MonthText(months[1])});

@@ -269,13 +269,37 @@ bool CInvDirDlg::ValidateInput()
 {
     if (m_pDirList->IsPicking()) {
         m_strPicked = PickedNumbers(*m_pDirList, m_pDirList->GetVoucherColumn());
+        // Documents with a voucher are passed over: each one is named, with its voucher, before
+        // anything is generated from the rest.
+        const QList<int> selected = m_pDirList->GetSelectedItems();
+        const int voucherColumn = m_pDirList->GetVoucherColumn();
+        QStringList generated, withVoucher;
+        for (int row : selected) {
+            const QString voucher = voucherColumn < 0 ? QString() : m_pDirList->GetItemText(row, voucherColumn);
+            if (voucher.isEmpty())
+                continue;
+            const QString number = QStringLiteral("“%1”").arg(m_pDirList->GetItemText(row, 0));
+            generated << number;
+            withVoucher << number + QStringLiteral("（凭证") + voucher + QStringLiteral("）");
+        }
+        const QString sheets = QStringLiteral("张");
         if (m_strPicked.isEmpty()) {
-            // Documents with a voucher are passed over: the operator learns why none is left.
-            const QList<int> selected = m_pDirList->GetSelectedItems();
-            VkMessageBox(selected.isEmpty() ? QStringLiteral("请选择要生成凭证的单据！")
-                                            : QStringLiteral("单据：“%1”已生成凭证！").arg(m_pDirList->GetItemText(selected.first(), 0)),
-                         MB_ICONEXCLAMATION, QString(), this);
+            VkMessageBox(selected.isEmpty()
+                             ? QStringLiteral("请选择要生成凭证的单据！")
+                             : QStringLiteral("单据：") + ListedForMessage(generated, sheets) + QStringLiteral("已生成凭证！"),
+                         MB_KIND_REFUSED, QString(), this);
             return false;
+        }
+        if (!withVoucher.isEmpty()) {
+            QStringList rest;
+            for (qsizetype at = 0; at + 6 <= m_strPicked.size(); at += 6)
+                rest << QStringLiteral("“%1”").arg(m_strPicked.mid(at, 6));
+            if (VkMessageBox(QStringLiteral("下列单据已生成凭证，不再生成：\n") + ListedForMessage(withVoucher, sheets)
+                                 + QStringLiteral("\n\n只用其余单据") + ListedForMessage(rest, sheets)
+                                 + QStringLiteral("生成凭证吗？"),
+                             MB_YESNO | MB_ICONQUESTION, QString(), this)
+                != IDYES)
+                return false;
         }
     } else {
         const QList<int> selected = m_pDirList->GetSelectedItems();

@@ -402,6 +402,66 @@ int CPzMakerContext::PeriodOfDate(const QString& date)
 
 QString CPzMakerContext::DefaultMonth()
 {
+    // The voucher's month where it has a date: the documents it is written for. Else the
+    // calendar's month of the open year, as a voucher without a date is dated.
+    if (const QString month = VoucherMonth(); !month.isEmpty())
+        return month;
     const int month = PeriodOfDate(OpenYearText(m_maker.m_pDatabase) + QDate::currentDate().toString(QStringLiteral("MMdd")));
     return month >= 2 && month <= 12 ? TwoDigits(month) : QStringLiteral("01");
+}
+
+QString CPzMakerContext::VoucherMonth()
+{
+    if (m_strVoucherDate.size() != 8)
+        return QString();
+    const int month = PeriodOfDate(m_strVoucherDate);
+    return month >= 1 && month <= 12 ? TwoDigits(month) : QString();
+}
+
+QString CPzMakerContext::DateNotice()
+{
+    const QString voucherMonth = VoucherMonth();
+    if (voucherMonth.isEmpty())
+        return QString();
+    const auto dotted = [](const QString& date) {
+        return date.size() == 8 ? date.left(4) + u'.' + date.mid(4, 2) + u'.' + date.mid(6, 2) : date;
+    };
+    const int kind = Kind();
+    if (kind < 0 || kind >= kKindCount)
+        return QString();
+    const QString voucher = QStringLiteral("凭证日期为%1（%2月），").arg(dotted(m_strVoucherDate)).arg(voucherMonth.toInt());
+    const QString booked = QStringLiteral("\n生成的分录行按凭证日期记入%1月；如应记入").arg(voucherMonth.toInt());
+    if (kKinds[kind].run == RunKind::Cost) {
+        if (m_strList == voucherMonth)
+            return QString();
+        return voucher + QStringLiteral("所选的是%1月的出库成本计算表。").arg(m_strList.toInt()) + booked
+               + QStringLiteral("%1月，请在存盘前改正凭证日期。").arg(m_strList.toInt());
+    }
+    QStringList others;
+    for (qsizetype k = 0; k + 6 <= m_strList.size(); k += 6) {
+        const QString number = m_strList.mid(k, 6);
+        QString month, date;
+        if (kKinds[kind].run == RunKind::Documents) {
+            CGdDirRec header;
+            if (!GdDirRead(m_nSubKind, number, header, m_source))
+                continue;
+            month = header.PTT;
+            date = header.PT;
+        } else {
+            CMoneySheetDirRec header;
+            if (MoneySheetDirRead(m_nSubKind, number, header, m_source) < 1)
+                continue;
+            month = header.JTT;
+            date = header.JT;
+        }
+        if (month.isEmpty() && date.size() == 8)
+            month = TwoDigits(PeriodOfDate(date));
+        if (!month.isEmpty() && month != voucherMonth)
+            others << QStringLiteral("“%1”（%2）").arg(number, dotted(date));
+    }
+    if (others.isEmpty())
+        return QString();
+    return voucher
+           + QStringLiteral("所选单据中%1不是%2月的。").arg(ListedForMessage(others, QStringLiteral("张"))).arg(voucherMonth.toInt())
+           + booked + QStringLiteral("单据的月份，请在存盘前改正凭证日期。");
 }

@@ -50,6 +50,15 @@ public:
     void KeepQuantitiesOfQuantitySubjects();
     // The accounting month 0..13 of a yyyymmdd date in the source file's calendar.
     int PeriodOfDate(const QString& date);
+    // What the operator is to know of the voucher's date once the lines are in: the picked
+    // sources (documents, settlements, the cost month) of another month than the voucher date's
+    // named with their dates; "" when every one is of the voucher's month, or no date is known.
+    // The voucher keeps its own date: the lines carry none.
+    QString DateNotice();
+
+    // The date of the voucher the lines go into (yyyymmdd), "" when it has none yet: a
+    // directory without stored filters opens on its month.
+    QString m_strVoucherDate;
 
     CPzMaker& m_maker;
     JetDb& m_source;
@@ -66,6 +75,8 @@ private:
     enum class Builder { Documents, Settlements, Cost };
     void Build(Builder builder, const CPzMakerRowArray& rows, int sign, int category, const QString& summary);
     QString DefaultMonth();
+    // The voucher's month as two digits ("01".."12"), "" without a voucher date in the year.
+    QString VoucherMonth();
     void SavePickSettings(int csn, const QStringList& items);
     int Kind() const;
 };

@@ -85,9 +85,11 @@ bool CPzMakerService::Run(JetDb& db, CPzMakerRun& run)
     if (!maker.OpenCurrentSource(source))
         return false;
     CPzMakerContext context(maker, source);
+    context.m_strVoucherDate = run.date;
     try {
         if (!context.Run())
             return false;
+        run.notice = context.DateNotice();
     } catch (const JetError& error) {
         // The run only reads, and the voucher takes its lines after it: a file another operator
         // holds goes to the voucher command's 重试.

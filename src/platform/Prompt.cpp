@@ -399,6 +399,15 @@ unsigned MessageBoxIconKind(unsigned style)
     // A box whose caller named no icon still shows one, so that boxes of one kind look alike.
     if (const unsigned icon = style & MB_ICONMASK; icon != 0)
         return icon;
+    switch (style & MB_KINDMASK) {
+    case MB_KIND_REFUSED:
+    case MB_KIND_DONE_EXCEPT: return MB_ICONWARNING;
+    case MB_KIND_UNUSABLE_FILE:
+    case MB_KIND_FAILED: return MB_ICONERROR;
+    case MB_KIND_DONE:
+    case MB_KIND_NOT_DONE: return MB_ICONINFORMATION;
+    default: break;
+    }
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
     case MB_YESNO:
@@ -407,6 +416,31 @@ unsigned MessageBoxIconKind(unsigned style)
     case MB_ABORTRETRYIGNORE: return MB_ICONWARNING;
     default: return MB_ICONINFORMATION;
     }
+}
+
+bool EndsInChinesePunctuation(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && QStringLiteral("！。？…").contains(trimmed.back());
+}
+
+QString AsSentence(const QString& text)
+{
+    return text.isEmpty() || EndsInChinesePunctuation(text) ? text : text + QStringLiteral("。");
+}
+
+QString ListedForMessage(const QStringList& items, const QString& unit, const QString& separator)
+{
+    constexpr int shown = 10;
+    QString text = items.mid(0, shown).join(separator);
+    if (items.size() > shown)
+        text += (separator.contains(u'\n') ? separator : QString()) + QStringLiteral("等%1").arg(items.size()) + unit;
+    return text;
+}
+
+QString NotDoneText(const QString& what, const QString& reason)
+{
+    return reason.isEmpty() ? AsSentence(what) : what + QStringLiteral("：") + AsSentence(reason);
 }
 
 void SetPromptCaption(const QString& caption)
@@ -439,7 +473,7 @@ int VkMessageBox(const QString& text, unsigned style, const QString& caption, QW
     record.caption = CaptionOr(caption);
     record.style = style;
     record.coveredBy = WindowsOverPrompts();
-    if (g_failureScope && (style & MB_ICONMASK) == MB_ICONERROR) {
+    if (g_failureScope && MessageBoxIconKind(style) == MB_ICONERROR) {
         g_failureScope->m_reason = text;
         g_failureScope->m_gaveUpOnBusyFile = false;
         g_failureScope->m_diskFailed = false;
@@ -760,12 +794,19 @@ QString WorkOfWindow(QWidget* widget)
 
 } // namespace
 
-QString BusyWorkName(QWidget* parent)
+QString BusyWorkOfScopes()
 {
     if (g_failureScope && !g_failureScope->m_work.isEmpty())
         return g_failureScope->m_work;
     if (g_busyWork && !g_busyWork->m_work.isEmpty())
         return g_busyWork->m_work;
+    return QString();
+}
+
+QString BusyWorkName(QWidget* parent)
+{
+    if (QString work = BusyWorkOfScopes(); !work.isEmpty())
+        return work;
     return WorkOfWindow(parent);
 }
 

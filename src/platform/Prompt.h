@@ -37,6 +37,17 @@ enum : unsigned {
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
+    // What a box the program words itself tells, given in its style in place of an icon: the
+    // icon comes from one table (MessageBoxIconKind), so that one kind of box looks alike
+    // wherever it shows. A box whose wording and icon are the system's own keeps its icon
+    // (MB_ICON…); every other one names its kind, and its text ends in Chinese punctuation.
+    MB_KIND_REFUSED = 0x10000,        // input refused: the operator is to give something else
+    MB_KIND_UNUSABLE_FILE = 0x20000,  // a file that cannot be used (missing, foreign, damaged)
+    MB_KIND_FAILED = 0x30000,         // work that failed, nothing or part of it done
+    MB_KIND_DONE = 0x40000,           // work done whole
+    MB_KIND_DONE_EXCEPT = 0x50000,    // work done, with exceptions the text names
+    MB_KIND_NOT_DONE = 0x60000,       // work left undone at the operator's word (取消, 否)
+    MB_KINDMASK = 0x70000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -47,10 +58,24 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& caption = QString(),
                  QWidget* parent = nullptr);
 
-// The icon kind (an MB_ICON… value) a box of that style shows: its own, else by its buttons,
-// a question for 是/否 and 确定/取消, a warning for 重试, the information icon for 确定 alone.
-// Every box takes its icon from this one table.
+// The icon kind (an MB_ICON… value) a box of that style shows: its own, else its kind's (a
+// refusal and a success with exceptions the warning, an unusable file and a failure the error,
+// a success and work left undone at the operator's word the information icon), else by its buttons, a question for 是/否 and 确定/取消, a
+// warning for 重试, the information icon for 确定 alone. Every box takes its icon from this one
+// table.
 unsigned MessageBoxIconKind(unsigned style);
+
+// Whether `text` ends as a sentence of the program's boxes does: in Chinese punctuation that
+// ends a sentence (！。？…), blanks after it aside.
+bool EndsInChinesePunctuation(const QString& text);
+// `text` as a sentence: "。" added where it does not end so.
+QString AsSentence(const QString& text);
+// Items as a message lists them: the first ten joined by `separator`, the rest counted
+// ("等12张", with `unit`), so the box stays on the screen.
+QString ListedForMessage(const QStringList& items, const QString& unit, const QString& separator = QStringLiteral("、"));
+// What a job did not do and why, as one sentence: "凭证没有存盘：数据文件“2008.rwd”正忙。"
+// (`reason` "" leaves the why out).
+QString NotDoneText(const QString& what, const QString& reason);
 
 class JetError;
 // Tells the operator about a database error that ended a command: a file another operator
@@ -72,6 +97,9 @@ bool VkBusyFileBox(const QString& file, unsigned defaultButton, QWidget* parent 
 
 // The work a busy message names, as VkBusyFileBox names it ("" when none is known).
 QString BusyWorkName(QWidget* parent = nullptr);
+// The work the innermost scope below names (FailureReasonScope, BusyWorkScope); "" when no
+// scope names one (BusyWorkName then takes the window's title).
+QString BusyWorkOfScopes();
 
 // While an object of this class exists, the busy message names this work (a command's menu
 // text, "打开明细账" while a book window opens), unless a FailureReasonScope inside it names
@@ -86,6 +114,7 @@ public:
 private:
     friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
     friend QString BusyWorkName(QWidget*);
+    friend QString BusyWorkOfScopes();
 
     BusyWorkScope* m_outer = nullptr;
     QString m_work;
@@ -118,6 +147,7 @@ private:
     friend bool VkDatabaseErrorBox(const JetError&, QWidget*);
     friend bool VkBusyFileBox(const QString&, unsigned, QWidget*);
     friend QString BusyWorkName(QWidget*);
+    friend QString BusyWorkOfScopes();
 
     FailureReasonScope* m_outer = nullptr;
     QString m_work;

@@ -6,6 +6,9 @@
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <utility>
 
@@ -44,6 +47,17 @@ QString CBbTableId::ShownName() const
     return QString(Name()).replace(u'\\', u'/');
 }
 
+CBbTableId CBbTableId::SubTableStandIn() const
+{
+    if (IsSubTable())
+        return *this;
+    if (IsStored())
+        return Stored(yearFile, nNo, QStringLiteral("1"));
+    // A report file's sub-tables lie in a folder named after it.
+    const QFileInfo report(path.isEmpty() ? QStringLiteral("新报表.QRX") : path);
+    return File(QDir(report.path()).filePath(report.completeBaseName() + QStringLiteral("/1.QRS")));
+}
+
 // ---------------------------------------------------------------- areas
 
 namespace {
@@ -56,7 +70,8 @@ QString CellName(int column, int row)
 } // namespace
 
 CBbAreaWalk::CBbAreaWalk(const CVkbbData& model, const CBbTableId& table)
-    : m_strTableName(table.Name()), m_nRows(model.nRowNum), m_nCols(model.nColNum), m_numFmt(model.arNumFmt)
+    : m_strTableName(table.Name()), m_nRows(model.nRowNum), m_nCols(model.nColNum), m_numFmt(model.arNumFmt),
+      m_table(table)
 {
     if (model.nSelMode == 0) {
         m_areas << CVkbbRect{0, 0, model.nColNum - 1, model.nRowNum - 1};
@@ -123,6 +138,48 @@ void CBbAreaWalk::MarkFailedCells(const CVkbbData& model)
         }
 }
 
+void CBbAreaWalk::MarkUnsettledCells(const CVkbbData& model, const QStringList& fetches)
+{
+    for (qsizetype i = 0; i < fetches.size() && i < m_values.size(); ++i)
+        if (!CCaculate::IsBlank(fetches[i]) && m_values[i].isEmpty() && !m_failedCells.contains(int(i))) {
+            m_evaluator.SetDefaultReportCellMark(int(i), CBbRefReportSet::Unsettled);
+            m_unsettled.insert(int(i));
+        }
+    if (m_unsettled.isEmpty())
+        return;
+    m_settleModel = std::make_unique<CVkbbData>(model);
+    m_settleModel->varTab = model.varTab;  // a copy leaves them out
+    m_settleModel->nSelMode = 0;
+}
+
+bool CBbAreaWalk::Settle()
+{
+    // Nothing of the copy's figures is kept: only what it tells about the unsettled cells.
+    CBbCalcRun calc(*m_settleModel, m_table, false);
+    calc.Run();
+    if (const JetError* busy = calc.BusyFile()) {
+        m_busyFile = *busy;
+        return false;
+    }
+    if (calc.AreasRemain() || calc.m_evaluator.m_bCancelled)
+        return false;
+    for (const int index : std::as_const(m_unsettled)) {
+        if (m_evaluator.DefaultReportCellMark(index) != CBbRefReportSet::Unsettled)
+            continue;  // computed, or failed, by this run meanwhile
+        if (calc.m_failedCells.contains(index)) {
+            m_evaluator.SetDefaultReportCellMark(index, CBbRefReportSet::Failed);
+            m_failedCells.insert(index);
+        } else if (!calc.m_values.value(index).isEmpty()) {
+            m_evaluator.SetDefaultReportCellMark(index, CBbRefReportSet::Uncomputed);
+        } else {
+            m_evaluator.SetDefaultReportCellMark(index, std::nullopt);
+        }
+    }
+    m_unsettled.clear();
+    m_settleModel.reset();
+    return true;
+}
+
 void CBbAreaWalk::LoadCell()
 {
     m_evaluator.m_nCurCol = m_nCol;
@@ -174,6 +231,27 @@ bool CBbAreaWalk::NextArea()
 
 bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& type, QString& error)
 {
+    if (EvaluateOnce(formula, result, type, error))
+        return true;
+    // It read a cell whose state is still unknown: found out, the formula is read again.
+    if (!m_busyFile && error.startsWith(CCaculateChild::kUnsettledCellText) && m_settleModel) {
+        if (!Settle()) {
+            if (m_busyFile) {
+                error = DatabaseErrorText(*m_busyFile);
+            } else {
+                error = CCaculate::kCancelledText;
+                m_bStop = true;
+            }
+            return false;
+        }
+        error.clear();
+        return EvaluateOnce(formula, result, type, error);
+    }
+    return false;
+}
+
+bool CBbAreaWalk::EvaluateOnce(const QString& formula, QString& result, int& type, QString& error)
+{
     m_evaluator.m_nCurCol = m_nCol;
     m_evaluator.m_nCurRow = m_nRow;
     try {
@@ -200,7 +278,7 @@ bool CBbAreaWalk::EvaluateFormula(const QString& formula, QString& result, int& 
 
 // ---------------------------------------------------------------- calculation
 
-CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table) : CBbAreaWalk(model, table)
+CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table, bool settle) : CBbAreaWalk(model, table)
 {
     model.GetLayerArray(m_formulas, 1);
     model.GetLayerArray(m_values, table.ValueLayer());
@@ -215,6 +293,21 @@ CBbCalcRun::CBbCalcRun(const CVkbbData& model, const CBbTableId& table) : CBbAre
     m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
     MarkFailedCells(model);
+    if (settle)
+        MarkUnsettledCells(model, m_formulas);
+    for (const CVkbbRect& area : std::as_const(m_areas))
+        for (int row = area.top; row <= area.bottom && !m_bAnyFormula; ++row)
+            for (int column = area.left; column <= area.right && !m_bAnyFormula; ++column)
+                m_bAnyFormula = !CCaculate::IsBlank(m_formulas.value(row * m_nCols + column));
+    if (!m_bAnyFormula)
+        for (const CVkbbRect& area : std::as_const(m_areas))
+            for (int row = area.top; row <= area.bottom; ++row)
+                for (int column = area.left; column <= area.right; ++column) {
+                    const QString& cell = model.GetCell(column, row);
+                    if (CCaculate::ReadsAsFormula(CVkbbData::GetPlainLayer(cell, 0)) ||
+                        CCaculate::ReadsAsFormula(CVkbbData::GetPlainLayer(cell, 3)))
+                        m_formulaLikeTexts << CellName(column, row);
+                }
     LoadCell();
 }
 
@@ -308,6 +401,15 @@ void CBbCalcRun::Fail(int index, const QString& reason)
 
 QString CBbCalcRun::EndText() const
 {
+    if (!m_bAnyFormula) {
+        QString text = QStringLiteral("计算完毕：计算区域中没有取数公式，没有计算任何单元格。");
+        if (!m_formulaLikeTexts.isEmpty())
+            text += QStringLiteral("%1%2 %3 个单元格的正文像公式，但不是取数公式；取数公式请在取数公式编辑状态（F4）中输入。")
+                        .arg(m_formulaLikeTexts.mid(0, 5).join(u'、'))
+                        .arg(m_formulaLikeTexts.size() > 5 ? QStringLiteral("等") : QStringLiteral("共"))
+                        .arg(m_formulaLikeTexts.size());
+        return text;
+    }
     return QStringLiteral("计算完毕：%1 个单元格已计算，%2 个单元格计算失败。").arg(m_computed.size()).arg(m_failures.size());
 }
 
@@ -503,7 +605,7 @@ QString CBbAuditRun::SideValues(const QString& formula)
     return QStringLiteral("左边：%1，右边：%2").arg(value(left), value(right));
 }
 
-CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool findUncomputed)
+CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool settle)
     : CBbAreaWalk(model, table)
 {
     model.GetLayerArray(m_formulas, 2);
@@ -512,49 +614,17 @@ CBbAuditRun::CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool f
     m_evaluator.m_bStrict = true;
     PrepareEvaluator(model);
     MarkFailedCells(model);
-    // A fetch formula's cell without a value may be one that failed in a calculation before
-    // the report was last opened, its mark gone: the audit finds out before its first rule.
-    QStringList fetches;
-    model.GetLayerArray(fetches, 1);
-    bool unknown = false;
-    for (qsizetype i = 0; i < fetches.size() && !unknown; ++i)
-        unknown = !CCaculate::IsBlank(fetches[i]) && m_values.value(i).isEmpty() && !m_failedCells.contains(int(i));
-    if (findUncomputed && unknown && std::any_of(m_formulas.begin(), m_formulas.end(), [](const QString& f) { return !CCaculate::IsBlank(f); })) {
-        m_uncomputedCheck = std::make_unique<CVkbbData>(model);
-        m_uncomputedCheck->nSelMode = 0;
-        m_table = table;
+    if (settle) {
+        QStringList fetches;
+        model.GetLayerArray(fetches, 1);
+        MarkUnsettledCells(model, fetches);
     }
-}
-
-CBbAuditRun::~CBbAuditRun() = default;
-
-void CBbAuditRun::MarkUncomputedCells()
-{
-    // The report's calculation run on a copy: what it cannot compute now, in a cell that holds
-    // no value, is a cell a rule cannot be checked over. Nothing of its figures is kept.
-    CBbCalcRun calc(*m_uncomputedCheck, m_table);
-    calc.Run();
-    if (const JetError* busy = calc.BusyFile()) {
-        m_busyFile = *busy;
-        return;
-    }
-    for (const int index : std::as_const(calc.m_failedCells))
-        if (m_values.value(index).isEmpty()) {
-            m_evaluator.SetDefaultReportCellFailed(index, true);
-            m_failedCells.insert(index);
-        }
-    m_uncomputedCheck.reset();
 }
 
 bool CBbAuditRun::EvaluateCell()
 {
     m_busyFile.reset();
     m_nLastLine = -1;
-    if (m_uncomputedCheck && !CCaculate::IsBlank(m_formulas.value(CellIndex()))) {
-        MarkUncomputedCells();
-        if (m_busyFile)
-            return false;
-    }
     const QString formula = m_formulas.value(CellIndex());
     if (CCaculate::IsBlank(formula))
         return true;
@@ -564,6 +634,8 @@ bool CBbAuditRun::EvaluateCell()
     int type = CCaculate::TypeNumber;
     QString error;
     bool ok = EvaluateFormula(formula, result, type, error);
+    if (m_busyFile)
+        return false;
     if (m_evaluator.m_nFormulaPass != 0)
         return true;
     if (ok && type != CCaculate::TypeNumber) {
@@ -586,7 +658,7 @@ bool CBbAuditRun::EvaluateCell()
             if (!sides.isEmpty())
                 line.remark = line.remark.isEmpty() ? sides : line.remark + QStringLiteral("；") + sides;
         }
-    } else if (error.startsWith(CCaculateChild::kFailedCellText)) {
+    } else if (CCaculateChild::IsMarkedCellText(error)) {
         // The rule reads a cell the calculation could not compute: it can be neither right nor
         // wrong.
         line.result = QStringLiteral("无法审核：") + error;
@@ -632,8 +704,8 @@ QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int c
     const QString formError = CVkbbData::FormulaFormError(formula);
     if (!formError.isEmpty() || CCaculate::IsBlank(formula))
         return formError;
-    if (layer == 1 && table.IsSubTable() &&
-        !CVkbbData::GetPlainLayer(model.GetCell(column, row), 0).remove(u',').isEmpty())
+    const CBbTableId trial = table.SubTableStandIn();
+    if (layer == 1 && !CVkbbData::GetPlainLayer(model.GetCell(column, row), 0).remove(u',').isEmpty())
         return CBbCalcRun::kParentTextCellText;
     // The cell alone, computed as the calculation or the audit would: a name, month or code
     // only the evaluation can judge is told when the cell is left, not first at the run.
@@ -643,12 +715,12 @@ QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int c
     cell.ptCur = CVkbbPair(column, row);
     std::unique_ptr<CBbAreaWalk> run;
     if (layer == 1) {
-        auto calc = std::make_unique<CBbCalcRun>(cell, table);
+        auto calc = std::make_unique<CBbCalcRun>(cell, trial, false);
         calc->m_bBatch = false;
         calc->m_evaluator.m_bPassFilter = false;
         run = std::move(calc);
     } else {
-        run = std::make_unique<CBbAuditRun>(cell, table, false);
+        run = std::make_unique<CBbAuditRun>(cell, trial, false);
     }
     run->LoadCell();
     QString text;

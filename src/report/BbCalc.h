@@ -31,6 +31,9 @@ struct CBbTableId {
     QString Name() const;
     // The name as a caption shows it: "/" throughout, as in the year file's path.
     QString ShownName() const;
+    // A sub-table of this report, its first month, for trying the report's formulas as its
+    // sub-tables compute them; a sub-table is its own.
+    CBbTableId SubTableStandIn() const;
 };
 
 // The walk over the areas of a report that calculation and audit share: the areas by the
@@ -82,16 +85,33 @@ public:
 protected:
     bool m_bStop = false;
     std::optional<JetError> m_busyFile;
+    CBbTableId m_table;
     // Sets the evaluator up for a run over this report (default report, variables).
     void PrepareEvaluator(const CVkbbData& model);
     // Takes over the model's failed cells that still hold no value.
     void MarkFailedCells(const CVkbbData& model);
+    // A cell with a fetch formula and no value, unmarked, may be one that failed before the
+    // report was last opened (its mark is lost), or one never calculated, or one whose figure
+    // is 0 (an empty text): it is marked unsettled, and the first formula that reads one has
+    // the report calculated on a copy (Settle) to tell which, then is evaluated again. So no
+    // figure is built on a missing one, in a whole or a partial run, after a reopen as before.
+    void MarkUnsettledCells(const CVkbbData& model, const QStringList& fetches);
     // One column right, or the next row's first column; false past the area's bottom row.
     bool StepInArea();
     // The next area's top-left cell; false (the cell left where it is) after the last.
     bool NextArea();
     // Evaluates in the evaluator; an engine error is a failure with its message.
     bool EvaluateFormula(const QString& formula, QString& result, int& type, QString& error);
+
+private:
+    bool EvaluateOnce(const QString& formula, QString& result, int& type, QString& error);
+    // The report calculated on a copy: each unsettled cell becomes failed, uncomputed (the copy
+    // computes a figure the cell lacks) or plain (its figure is 0). False when the copy met a
+    // busy file (m_busyFile) or was stopped by the operator.
+    bool Settle();
+
+    std::unique_ptr<CVkbbData> m_settleModel;  // the report to calculate, while cells are unsettled
+    QSet<int> m_unsettled;
 };
 
 // A cell the calculation could not compute.
@@ -109,7 +129,9 @@ struct CBbCalcFailure {
 // values), so that the modules answer the fetches from one read each (CFetchBatch).
 class CBbCalcRun : public CBbAreaWalk {
 public:
-    CBbCalcRun(const CVkbbData& model, const CBbTableId& table);
+    // settle: cells whose state is unknown are found out when a formula reads one (see
+    // MarkUnsettledCells); the typed check of one cell, and the copy that finds out, go without.
+    CBbCalcRun(const CVkbbData& model, const CBbTableId& table, bool settle = true);
 
     // Shows the current cell: label, formula, cleared result and hint.
     void LoadCell() override;
@@ -135,7 +157,9 @@ public:
     QList<CBbCalcFailure> m_failures;
     // The failures as the end of a run tells them: "" when there are none.
     QString FailureText() const;
-    // How many cells the run computed and how many failed, as its end tells it.
+    // How many cells the run computed and how many failed, as its end tells it; a run whose
+    // areas hold no fetch formula says so, naming the cells whose text reads as one (typed
+    // into a text layer, where nothing is computed).
     QString EndText() const;
     QSet<int> m_computed;  // cells whose formula this run computed
     // Fetch in one batch; off, every formula queries on its own.
@@ -152,6 +176,8 @@ private:
     void Fail(int index, const QString& reason);
 
     QSet<int> m_parentTextCells;  // a sub-table's cells that show the parent's text
+    bool m_bAnyFormula = false;   // some cell of the areas has a fetch formula
+    QStringList m_formulaLikeTexts;  // else: the cells whose text reads as a formula
     bool m_bCollected = false;
     bool m_bCollectCancelled = false;  // the operator stopped the collection's queries
 };
@@ -168,12 +194,11 @@ struct CBbAuditLine {
 // cell whether it holds; the report is never changed.
 class CBbAuditRun : public CBbAreaWalk {
 public:
-    // findUncomputed: before the first rule, a calculation on a copy tells which empty cells
-    // with a fetch formula cannot be computed (their marks are lost when the report is
-    // closed), so that a rule over one is "无法审核", never a partial sum; the typed check of
+    // settle: a rule that reads an empty cell with a fetch formula has the report calculated on
+    // a copy to tell whether the cell failed or was never computed (MarkUnsettledCells), so
+    // that such a rule is "无法审核", never a comparison with a partial sum; the typed check of
     // one rule goes without it.
-    CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool findUncomputed = true);
-    ~CBbAuditRun() override;
+    CBbAuditRun(const CVkbbData& model, const CBbTableId& table, bool settle = true);
 
     bool EvaluateCell() override;
     bool NextCell() override;
@@ -186,14 +211,11 @@ private:
     // "左边：…，右边：…" with the values of the condition's two sides, "" when it is not one
     // comparison.
     QString SideValues(const QString& formula);
-    void MarkUncomputedCells();
-
-    std::unique_ptr<CVkbbData> m_uncomputedCheck;  // the report to calculate, until it is
-    CBbTableId m_table;
 };
 
 // What the formula of layer 1 (fetch) or 2 (audit) at the cell would fail with when it is
 // calculated or audited, "" when it would not (or meets a busy file, or is stopped):
 // "第 n 个字符处：…". Its form first (CVkbbData::FormulaFormError), then the cell evaluated on
-// its own over the model and the table. The editor tells it when a typed cell is left.
+// its own over the model and the table; a report's own formulas are tried as its sub-tables
+// compute them (SubTableStandIn). The editor tells it when a typed cell is left.
 QString FormulaTrialError(const CVkbbData& model, const CBbTableId& table, int column, int row, int layer);

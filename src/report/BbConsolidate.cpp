@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -61,6 +62,25 @@ void SplitRange(const QString& item, QString& first, QString& last)
 bool AllDigits(const QString& text)
 {
     return !text.isEmpty() && IsAllDigits(text);
+}
+
+// The same file however a path reaches it: links, "..", "\".
+QString SamePath(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QString(path).replace(u'\\', u'/')));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// What a source reference names, whatever its spelling: the year file, report number and
+// sub-table of a database reference, or a report or sub-table file.
+QString SourceIdentity(const QString& reference)
+{
+    QString folder, sub;
+    std::int32_t number = 0;
+    if (CVkFontHelper::ParseReportPath(reference, folder, number, sub) == 1 && !folder.isEmpty())
+        return SamePath(folder) + u'\n' + QString::number(number) + u'\n' + sub.toLower();
+    return SamePath(reference);
 }
 
 } // namespace
@@ -214,13 +234,29 @@ bool CBbConsolidation::IsTarget(const QString& reference) const
         return false;
     if (number != m_table.nNo || sub.compare(m_table.sSubNo, Qt::CaseInsensitive) != 0)
         return false;
-    // The same file however the path reaches it: links, "..", "\".
-    const auto samePath = [](const QString& path) {
-        const QFileInfo info(QDir::cleanPath(QString(path).replace(u'\\', u'/')));
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    };
-    return samePath(folder) == samePath(m_strYearFile);
+    return SamePath(folder) == SamePath(m_strYearFile);
+}
+
+bool CBbConsolidation::LeaveOutRepeats(QStringList& references) const
+{
+    // A table named twice, in two spellings, would be added twice.
+    QHash<QString, QString> first;
+    QStringList dropped;
+    references.removeIf([&](const QString& reference) {
+        const QString identity = SourceIdentity(reference);
+        const auto earlier = first.constFind(identity);
+        if (earlier == first.cend()) {
+            first.insert(identity, reference);
+            return false;
+        }
+        dropped << QStringLiteral("%1（即 %2）").arg(reference, *earlier);
+        return true;
+    });
+    if (dropped.isEmpty())
+        return false;
+    VkMessageBox(QStringLiteral("以下源报表与前面的源报表是同一张表，只汇总一次：\n\n") + dropped.join(u'\n'),
+                 MB_OK | MB_ICONINFORMATION, QString(), m_pParent);
+    return true;
 }
 
 bool CBbConsolidation::LeaveOutTarget(QStringList& references) const
@@ -365,6 +401,7 @@ CBbConsolidation::Result CBbConsolidation::Consolidate(const QStringList& list)
 {
     QStringList sources = list;
     LeaveOutTarget(sources);
+    LeaveOutRepeats(sources);
     if (sources.isEmpty()) {
         VkMessageBox(QStringLiteral("无可汇总的报表！"), MB_ICONERROR, QString(), m_pParent);
         return NoSources;

@@ -51,6 +51,9 @@ private:
     // its year file, is taken out of the list and the operator told; true when one was.
     bool IsTarget(const QString& reference) const;
     bool LeaveOutTarget(QStringList& references) const;
+    // A source named again in another spelling (another path to its year file, "/" for "\",
+    // a report number with leading zeros) is taken out, the operator told which; true when one was.
+    bool LeaveOutRepeats(QStringList& references) const;
     void AddFolderTree(const QString& folder, QStringList& folders) const;
     bool Fail(const QString& text, int line) const;
 

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -397,6 +399,40 @@ void CVkbbChildFrm::UpdateToolBarState()
 {
     UpdateFrameToolBar(this, m_pToolBar);
     UpdateFrameToolBar(this, m_pFormatBar);
+    ShowLayer();
+}
+
+void CVkbbChildFrm::ShowLayer()
+{
+    QLabel* pane = GetStatusPane(1);
+    if (!pane || !m_pDocument)
+        return;
+    static const char16_t* const names[4] = {u"母表正文", u"取数公式", u"审核公式", u"子表正文"};
+    const int layer = m_pDocument->nLayer;
+    const QString text = layer >= 0 && layer < 4 ? QString::fromUtf16(names[layer]) : QString();
+    if (pane->text() != text) {
+        pane->setText(text);
+        pane->setToolTip(QStringLiteral("键入的内容写入%1").arg(text));
+    }
+}
+
+void CVkbbChildFrm::showEvent(QShowEvent* event)
+{
+    CVkChildFrm::showEvent(event);
+    WatchMenuBar();
+    ShowLayer();
+}
+
+void CVkbbChildFrm::WatchMenuBar()
+{
+    auto* main = qobject_cast<QMainWindow*>(window());
+    QMenuBar* bar = main && main != m_pInner ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+    if (!bar || bar == m_pMenuBar)
+        return;
+    if (m_pMenuBar)
+        m_pMenuBar->removeEventFilter(this);
+    m_pMenuBar = bar;
+    bar->installEventFilter(this);
 }
 
 QLabel* CVkbbChildFrm::GetStatusPane(int index) const
@@ -424,6 +460,20 @@ bool CVkbbChildFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         if (auto* view = qobject_cast<CVkbbView*>(watched); view && m_views.contains(view))
             m_pLastPane = view;
+    if (watched == m_pMenuBar && event->type() == QEvent::KeyPress) {
+        QMdiArea* area = mdiArea();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (area && area->currentSubWindow() == this && !key->isAutoRepeat())
+            for (QAction* action : actions())
+                if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                    // The keys go back to the sheet (which ends the menu mode), then the key acts.
+                    if (CVkbbView* pane = GetActiveView())
+                        pane->setFocus(Qt::ShortcutFocusReason);
+                    action->trigger();
+                    return true;
+                }
+    }
     return CVkChildFrm::eventFilter(watched, event);
 }
 

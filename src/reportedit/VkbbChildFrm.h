@@ -10,6 +10,7 @@ class CVkbbDoc;
 class CVkbbView;
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QMainWindow;
 class QSplitter;
 class QStatusBar;
@@ -80,6 +81,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // The panes' focus; and the window's keys (F2 to F12, Ctrl+S …) while the program's menu
+    // bar holds the keys (Alt+R, then Esc): they end its menu mode and act on this window, when
+    // it is the current one, as they do from the sheet.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,6 +94,9 @@ private:
     void CreateMenus();
     void LoadAccelerators();
     void UpdateToolBarState();
+    // Pane 1 names the layer that typing goes into, always in sight.
+    void ShowLayer();
+    void WatchMenuBar();
     bool RouteCommand(int id, CCmdUI* ui);
     void GiveFocusBack(CVkbbView* pane);
 
@@ -102,4 +110,5 @@ private:
     QList<QSplitter*> m_columns;
     QList<CVkbbView*> m_views;
     QPointer<CVkbbView> m_pLastPane;
+    QPointer<QMenuBar> m_pMenuBar;  // the program's, watched for this window's keys
 };

@@ -415,6 +415,11 @@ void CVkbbView::OnPrint(QPainter& painter, CPrintInfo& info)
 
     // Paints the 3 x 3 blocks of the column and row ranges with their top-left at the point.
     const auto paintBlocks = [&](const int (&bc)[3][2], const int (&br)[3][2], QPoint origin) {
+        // A label runs on through the columns printed beside it, from one block into the next.
+        m_printedColumns.clear();
+        for (const auto& block : bc)
+            for (int c = block[0]; c < std::min(block[1], d.nColNum); ++c)
+                m_printedColumns.append(c);
         int x[3], y[3];
         x[0] = origin.x();
         y[0] = origin.y();
@@ -463,4 +468,5 @@ void CVkbbView::OnPrint(QPainter& painter, CPrintInfo& info)
     } else {
         paintBlocks(cols, rows, area.topLeft());
     }
+    m_printedColumns.clear();
 }

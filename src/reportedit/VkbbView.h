@@ -269,7 +269,8 @@ public:
                       CVkbbPair spanFrom, CVkbbPair spanTo, const int borderStyles[4]);
     // A left-aligned label (a text that is no figure) wider than its cell runs on over the
     // empty cells to its right, as far as it needs; a cell with text, a spanning cell or the end of the row
-    // (of the printed block) stops it there. The text area of the label's cell so run on.
+    // (as printed: a fixed column's label runs on into the page's body) stops it there. The text
+    // area of the label's cell so run on.
     QRect LabelRunArea(CVkbbDC& dc, int column, int row, const QRect& cell, QRect area, int width) const;
     // An empty cell paints its part of a label run on from its left.
     void DrawLabelRunFromLeft(CVkbbDC& dc, int column, int row, const QRect& cell, COLORREF background);
@@ -408,9 +409,13 @@ private:
     int m_nFirstRow = 0;
     int m_nPage = 0;
     int m_nPages = 0;
-    // The columns a label may run on through while this paint lasts: the printed block's.
-    int m_nRunFirstColumn = 0;
-    int m_nRunEndColumn = INT32_MAX;
+    // While a page prints: its columns in the order they stand on paper (fixed, the page's
+    // body, fixed), through which a label runs on; empty on screen, where the next column is
+    // the report's next.
+    QList<int> m_printedColumns;
+    // The column printed (or shown) after and before `column`, -1 at the row's end.
+    int RunColumnAfter(int column) const;
+    int RunColumnBefore(int column) const;
     // A figure wider than its cell is drawn at this part of its size (ScaleToFit).
     double m_dFitScale = 1.0;
     bool m_bSyncing = false;
@@ -425,7 +430,8 @@ private:
     // SetCurrentCell's steps; by a point when one is given.
     void MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint* point, int mode);
     // A fetch or audit formula typed into the current cell is checked once the cell or the
-    // layer is left: one that does not read is told with where it stops reading.
+    // layer is left: one that does not read is told with where it stops reading; a text typed
+    // into a text layer that reads as a formula is told in the status bar.
     void NoteTypedFormula();
     void CheckTypedFormula();
     // The first visible character of the current cell, moved so that the caret shows in the
@@ -446,7 +452,7 @@ private:
 
     // Mouse and keys.
     Qt::KeyboardModifiers m_modifiers;
-    // The cell and layer of a formula typed and not yet checked.
+    // The cell and layer of a text typed and not yet checked.
     std::optional<std::pair<CVkbbPair, int>> m_typedFormula;
     CVkbbPair m_hitCell{0, 0};
     QPoint m_tracker;

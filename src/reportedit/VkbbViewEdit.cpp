@@ -409,8 +409,7 @@ void CVkbbView::OnChar(const QString& typed)
 void CVkbbView::NoteTypedFormula()
 {
     const CVkbbDoc& doc = *m_pDocument;
-    if (doc.nLayer == 1 || doc.nLayer == 2)
-        m_typedFormula = std::pair(doc.bbData.ptCur, doc.nLayer);
+    m_typedFormula = std::pair(doc.bbData.ptCur, doc.nLayer);
 }
 
 void CVkbbView::CheckTypedFormula()
@@ -422,10 +421,19 @@ void CVkbbView::CheckTypedFormula()
     if (cell.first >= d.nColNum || cell.second >= d.nRowNum)
         return;
     const QString formula = CVkbbData::GetPlainLayer(d.GetCell(cell.first, cell.second), layer);
-    // A sub-table is what the calculation runs on: there the cell is tried as it would be.
-    const QString error = m_pDocument->bSubTable
-                              ? FormulaTrialError(d, m_pDocument->GetTableId(), cell.first, cell.second, layer)
-                              : CVkbbData::FormulaFormError(formula);
+    if (layer == 0 || layer == 3) {
+        // A formula typed into a text layer is kept as text and never computed: said where it
+        // is seen, without stopping the typing.
+        if (CVkbbChildFrm* frame = m_pDocument->GetFrame(); frame && CCaculate::ReadsAsFormula(formula))
+            frame->SetStatusText(QStringLiteral("%1%2 的%3“%4”像公式，但输在正文中，不会计算；取数公式请按 F4 在取数公式编辑状态中输入。")
+                                     .arg(ColumnNumberToLetters(cell.first))
+                                     .arg(cell.second + 1)
+                                     .arg(layer == 0 ? QStringLiteral("母表正文") : QStringLiteral("子表正文"),
+                                          formula.trimmed()));
+        return;
+    }
+    // Tried as the calculation would: in a report itself, as its sub-tables compute it.
+    const QString error = FormulaTrialError(d, m_pDocument->GetTableId(), cell.first, cell.second, layer);
     if (error.isEmpty())
         return;
     VkMessageBox(QStringLiteral("%1%2 的%3有误：\n\n%4\n%5")

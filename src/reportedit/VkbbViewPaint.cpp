@@ -657,13 +657,28 @@ bool CVkbbView::IsFigureText(const QString& text)
     return !rest.isEmpty() && IsValidNumber(rest, 0, 0) != 0;
 }
 
+int CVkbbView::RunColumnAfter(int column) const
+{
+    if (m_printedColumns.isEmpty())
+        return column + 1 < m_pDocument->bbData.nColNum ? column + 1 : -1;
+    const qsizetype at = m_printedColumns.indexOf(column);
+    return at >= 0 && at + 1 < m_printedColumns.size() ? m_printedColumns[at + 1] : -1;
+}
+
+int CVkbbView::RunColumnBefore(int column) const
+{
+    if (m_printedColumns.isEmpty())
+        return column - 1;
+    const qsizetype at = m_printedColumns.indexOf(column);
+    return at > 0 ? m_printedColumns[at - 1] : -1;
+}
+
 QRect CVkbbView::LabelRunArea(CVkbbDC& dc, int column, int row, const QRect& cell, QRect area, int width) const
 {
-    const CVkbbData& d = m_pDocument->bbData;
     const int u = PixelsPerQuarterMm(dc.device());
     int right = Right(cell);
-    const int end = std::min(d.nColNum, m_nRunEndColumn);
-    for (int c = column + 1; c < end && area.width() < width && IsEmptyPlainCell(c, row); ++c) {
+    for (int c = RunColumnAfter(column); c >= 0 && area.width() < width && IsEmptyPlainCell(c, row);
+         c = RunColumnAfter(c)) {
         right += ColumnPixels(c, dc.printing);
         area = RectFromEdges(area.x(), area.y(), right - 5 * u, Bottom(area));
     }
@@ -674,7 +689,7 @@ void CVkbbView::DrawLabelRunFromLeft(CVkbbDC& dc, int column, int row, const QRe
 {
     const CVkbbData& d = m_pDocument->bbData;
     int x = cell.x();
-    for (int c = column - 1; c >= std::max(0, m_nRunFirstColumn); --c) {
+    for (int c = RunColumnBefore(column); c >= 0; c = RunColumnBefore(c)) {
         const int width = ColumnPixels(c, dc.printing);
         x -= width;
         if (IsEmptyPlainCell(c, row))
@@ -900,9 +915,6 @@ void CVkbbView::DrawCellBlock(int column0, int row0, int column1, int row1, CVkb
     column1 = std::min(column1, d.nColNum);
     row1 = std::min(row1, d.nRowNum);
     const QPoint origin = GetDeviceCellOrigin(column0, row0);
-    // A label runs on only through the columns printed beside it.
-    m_nRunFirstColumn = column0;
-    m_nRunEndColumn = column1;
     int styles[4];
     COLORREF colors[4];
     COLORREF background;
@@ -927,6 +939,4 @@ void CVkbbView::DrawCellBlock(int column0, int row0, int column1, int row1, CVkb
         }
         y += height;
     }
-    m_nRunFirstColumn = 0;
-    m_nRunEndColumn = INT32_MAX;
 }

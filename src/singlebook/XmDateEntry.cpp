@@ -102,6 +102,15 @@ bool CXmDateDlg::OnCommand(int id)
     return CVkDlg::OnCommand(id);
 }
 
+void CXmDateDlg::OnEnterKey()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == m_year || focus == m_month)
+        CVkDlg::OnEnterKey();
+    else
+        OnOK();
+}
+
 bool CXmDateDlg::Refuse(const QString& message, QWidget* focus)
 {
     VkMessageBox(message, MB_OK | MB_ICONWARNING, kProgramCaption);

@@ -40,6 +40,9 @@ protected:
     bool OnInitDialog() override;
     bool DoDataExchange(bool saveAndValidate) override;
     bool OnCommand(int id) override;
+    // Enter moves from the year to the month and the day; from the day, the check box or a
+    // button it opens the day (the dialog's OK is 1199, not 1, so the base would only move on).
+    void OnEnterKey() override;
 
 private:
     bool Refuse(const QString& message, QWidget* focus);

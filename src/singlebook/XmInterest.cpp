@@ -9,6 +9,7 @@
 #include "data/AppServices.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
+#include "data/SysCsTab.h"
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
 #include "docview/DocFactory.h"
@@ -31,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -123,8 +125,56 @@ int ComputeInterestRows(const QString& code, const QString& start, const QString
     return int(rows.size());
 }
 
-bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, const QStringList& codes,
-                      const QStringList& interests, const QString& table, int side, QStringList* skipped)
+namespace {
+
+constexpr std::int32_t kInterestPostingCs = 9210;
+
+QString TrimmedCode(QString code)
+{
+    while (!code.isEmpty() && code.back().isSpace())
+        code.chop(1);
+    return code;
+}
+
+} // namespace
+
+QString CXmInterestPosting::Text() const
+{
+    return QStringLiteral("%1：%2至%3的利息%4，已于%5记账（记录号%6）")
+        .arg(account, DottedDate(start), DottedDate(end), FormatNumber(amount, 0, 2, 2), DottedDate(date))
+        .arg(number);
+}
+
+QList<CXmInterestPosting> FindInterestPostings(JetDb& db, const QString& table, const QStringList& codes,
+                                               const QString& start, const QString& end)
+{
+    const QString lines = IsLedgerTable(table) ? QStringLiteral("P0") : QStringLiteral("PX");
+    QSet<QString> wanted;
+    for (const QString& code : codes)
+        wanted.insert(TrimmedCode(code));
+    CSysCsTabArray notes;
+    CSysCsTab(&db).ReadAll(kInterestPostingCs, notes);
+    QList<CXmInterestPosting> found;
+    for (const CSysCsTab& note : std::as_const(notes)) {
+        const QStringList fields = note.CsVal.split(u'|');
+        if (fields.size() != 6 || fields[0] != lines || !wanted.contains(note.CsNa))
+            continue;
+        CXmInterestPosting posting{note.CsNa, fields[1], fields[2], fields[3], fields[4].toInt(),
+                                   StrToDouble(fields[5])};
+        if (posting.start > end || start > posting.end)
+            continue;
+        JetRecordset record = db.OpenRecordset(QStringLiteral("Select Count(*) From ") + lines +
+                                                   QStringLiteral(" Where KNO=? And T=? And RN=?"),
+                                               {posting.account, posting.date, std::int64_t(posting.number)});
+        if (!record.isEOF() && record.getLong(0) > 0)
+            found.append(posting);
+    }
+    return found;
+}
+
+bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, const QString& start,
+                      const QString& end, const QStringList& codes, const QStringList& interests, const QString& table,
+                      int side, QStringList* skipped)
 {
     const QString lines = IsLedgerTable(table) ? QStringLiteral("P0") : QStringLiteral("PX");
     const QString accounts = IsLedgerTable(table) ? QStringLiteral("Subt") : QStringLiteral("XM");
@@ -139,10 +189,10 @@ bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, co
                 if (skipped)
                     skipped->clear();
                 JetTransaction transaction(db);
+                std::int32_t note = std::int32_t(ExecScalarLong(
+                    db, QStringLiteral("Select iif(Count(*)>0,Max(CsN),0) From SysCsTab Where Cs=%1").arg(kInterestPostingCs)));
                 for (int i = 0; i < codes.size(); ++i) {
-                    QString code = codes[i];
-                    while (!code.isEmpty() && code.back().isSpace())
-                        code.chop(1);
+                    const QString code = TrimmedCode(codes[i]);
                     if (code.isEmpty())
                         continue;
                     JetRecordset below = db.OpenRecordset(
@@ -166,6 +216,11 @@ bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, co
                                {date, summary, code, std::int64_t(side == 1 ? 1 : -1), FormatNumberFixed(amount, 2), line,
                                 month, operatorNo},
                                dbFailOnError);
+                    CSysCsTab posting;
+                    posting.Set(kInterestPostingCs, ++note, code,
+                                QStringList{lines, start, end, date, QString::number(line), QString::number(amount, 'f', 2)}
+                                    .join(u'|'));
+                    CSysCsTab(&db).Insert(posting, nullptr, dbFailOnError);
                 }
                 transaction.commit();
             },
@@ -860,9 +915,38 @@ void CVkxmView3::OnPostInterest()
         codes << doc->GetCell(r, codeColumn);
         interests << doc->GetCell(r, interestColumn);
     }
+    // The interest of a period is booked once: a posting over days already posted is asked about.
+    const QList<CXmInterestPosting> earlier =
+        FindInterestPostings(*doc->m_pDatabase, QStringLiteral("PX"), codes, doc->m_strStart, doc->m_strEnd);
+    if (!earlier.isEmpty()) {
+        QStringList named;
+        QSet<QString> posted;
+        for (const CXmInterestPosting& posting : earlier) {
+            named << posting.Text();
+            posted.insert(posting.account);
+        }
+        const int answer = VkMessageBox(
+            QStringLiteral("以下账户在%1至%2之间已记过利息：\n\n%3\n\n再记一次吗？\n\n"
+                           "“是”：全部再记一次；“否”：只记其余账户；“取消”：不记账。")
+                .arg(DottedDate(doc->m_strStart), DottedDate(doc->m_strEnd), named.join(u'\n')),
+            MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, kProgramCaption);
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDNO) {
+            for (qsizetype i = codes.size() - 1; i >= 0; --i)
+                if (posted.contains(TrimmedCode(codes[i]))) {
+                    codes.removeAt(i);
+                    interests.removeAt(i);
+                }
+            if (codes.isEmpty()) {
+                VkMessageBox(QStringLiteral("没有未记过利息的账户，未记账。"), MB_OK, kProgramCaption);
+                return;
+            }
+        }
+    }
     QStringList skipped;
-    if (!PostInterestRows(*doc->m_pDatabase, date, summary, codes, interests, QStringLiteral("PX"), doc->m_nSide,
-                          &skipped))
+    if (!PostInterestRows(*doc->m_pDatabase, date, summary, doc->m_strStart, doc->m_strEnd, codes, interests,
+                          QStringLiteral("PX"), doc->m_nSide, &skipped))
         return;
     QString message = QStringLiteral("记账完毕！");
     // A parent's interest goes nowhere: say which were passed over rather than claim them booked.

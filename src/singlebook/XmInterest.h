@@ -46,13 +46,34 @@ int ComputeInterestRows(const QString& code, const QString& start, const QString
                         int dayCount, int scope, int counterpart, int ownBook, int dropZero, CXmInterestRowArray& rows,
                         JetDb& db, const QString& table);
 
-// Books the interest of every listed lowest-level account as a record dated `date`: side
-// code "0", F 1 for a debit side (else -1), the next line number of that account and day.
-// Accounts with sub-accounts and amounts below 0.0001 are passed over; those skipped for
-// their sub-accounts are added to `skipped`. One transaction: false (with the engine's
-// message shown) posts nothing.
-bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, const QStringList& codes,
-                      const QStringList& interests, const QString& table, int side, QStringList* skipped = nullptr);
+// Books the interest of every listed lowest-level account over the period start..end as a
+// record dated `date`: side code "0", F 1 for a debit side (else -1), the next line number of
+// that account and day. Accounts with sub-accounts and amounts below 0.0001 are passed over;
+// those skipped for their sub-accounts are added to `skipped`. Each posting is noted in the
+// year file (settings Cs 9210: the account, the table, the period, the date, the record
+// number and the amount), so that a second posting over the period is found
+// (FindInterestPostings). One transaction: false (with the engine's message shown) posts
+// nothing.
+bool PostInterestRows(JetDb& db, const QString& date, const QString& summary, const QString& start,
+                      const QString& end, const QStringList& codes, const QStringList& interests, const QString& table,
+                      int side, QStringList* skipped = nullptr);
+
+// An earlier posting of interest, as noted by PostInterestRows.
+struct CXmInterestPosting {
+    QString account;
+    QString start;  // the period, eight digits each
+    QString end;
+    QString date;   // the record's date
+    int number = 0; // its record number RN
+    double amount = 0.0;
+    // "1002-01：2007.01.01至2007.03.31的利息1,234.56，已于2007.03.31记账（记录号1）"
+    QString Text() const;
+};
+
+// The postings noted for the listed accounts into `table` whose period shares a day with
+// start..end and whose record is still there (a record deleted since takes its posting with it).
+QList<CXmInterestPosting> FindInterestPostings(JetDb& db, const QString& table, const QStringList& codes,
+                                               const QString& start, const QString& end);
 
 // The conditions of the interest table (866, "Zelquin软件(利息计算)").
 class CXmInterestDlg : public CXmPeriodDlg {

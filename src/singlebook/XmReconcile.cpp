@@ -26,14 +26,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-
-// "yyyy.mm.dd" of an eight-digit date.
 QString DottedDate(const QString& date)
 {
     return date.left(4) + u'.' + date.mid(4, 2) + u'.' + date.mid(6, 2);
 }
+
+namespace {
 
 struct CountSum {
     int count = 0;
@@ -58,14 +56,13 @@ struct Item {
     double amount = 0.0;
 };
 
-QList<Item> QueryItems(JetDb& db, const QString& account, const QString& start, const QString& end,
-                       const QString& side)
+QList<Item> QueryItems(JetDb& db, const QString& account, const QString& end, const QString& side)
 {
     QList<Item> items;
     JetRecordset rs = db.OpenRecordset(
-        QStringLiteral("Select T,Rtrim(MRY),MY From PX Where Trim(KNO)=? And T>=? And T<=? And RN>0 And "
+        QStringLiteral("Select T,Rtrim(MRY),MY From PX Where Trim(KNO)=? And T<=? And RN>0 And "
                        "Trim(CER)=? Order By -1*F,T"),
-        {account, start, end, side});
+        {account, end, side});
     for (; !rs.isEOF(); rs.moveNext())
         items.append({rs.getText(0).trimmed(), rs.getText(1), rs.getDouble(2)});
     return items;
@@ -225,9 +222,12 @@ void CXmQueryDoc::HideOutBox()
 
 // ---------------------------------------------------------------- the statement
 
-void CXmReconcileRow::BuildStatement(const QString& start, const QString& end, const QString& account,
-                                     double counterpart, JetDb& db, QList<CXmReconcileRow>& rows)
+void CXmReconcileRow::BuildStatement(const QString& end, const QString& account, double counterpart, JetDb& db,
+                                     QList<CXmReconcileRow>& rows)
 {
+    // Every item still open at the end date is outstanding, also one booked before the period
+    // began: the own balance counts all the own records up to the end date, so leaving an
+    // earlier item out would keep the two adjusted balances apart by it.
     const double own = QueryCountSum(db,
                                      QStringLiteral("Select Count(*),Sum(F*MY) From PX Where Trim(KNO)=? And T<=? "
                                                     "And Trim(CER)<>'1'"),
@@ -235,14 +235,14 @@ void CXmReconcileRow::BuildStatement(const QString& start, const QString& end, c
                            .sum;
     const auto outstanding = [&](int f, const char* side) {
         return QueryCountSum(db,
-                             QStringLiteral("Select Count(*),Sum(MY) From PX Where Trim(KNO)=? And T>=? And T<=? "
+                             QStringLiteral("Select Count(*),Sum(MY) From PX Where Trim(KNO)=? And T<=? "
                                             "And RN>0 And F=? And Trim(CER)=?"),
-                             {account, start, end, std::int64_t(f), QString::fromLatin1(side)});
+                             {account, end, std::int64_t(f), QString::fromLatin1(side)});
     };
     const CountSum r1 = outstanding(1, "1"), p1 = outstanding(-1, "1");
     const CountSum r0 = outstanding(1, "0"), p0 = outstanding(-1, "0");
-    const QList<Item> left = SideColumn(QueryItems(db, account, start, end, QStringLiteral("1")), r1.count, p1.sum);
-    const QList<Item> right = SideColumn(QueryItems(db, account, start, end, QStringLiteral("0")), r0.count, p0.sum);
+    const QList<Item> left = SideColumn(QueryItems(db, account, end, QStringLiteral("1")), r1.count, p1.sum);
+    const QList<Item> right = SideColumn(QueryItems(db, account, end, QStringLiteral("0")), r0.count, p0.sum);
 
     CXmReconcileRow row;
     row.m_strOwnSummary = QStringLiteral("调节前本账户余额");
@@ -494,7 +494,7 @@ void CVkxmDoc4::LoadData()
     m_rows.clear();
     m_rowStates.clear();
     CXmReconcileRowArray statement;
-    CXmReconcileRow::BuildStatement(m_strStart, m_strEnd, m_strCode, m_dCounterpart, *m_pDatabase, statement);
+    CXmReconcileRow::BuildStatement(m_strEnd, m_strCode, m_dCounterpart, *m_pDatabase, statement);
     m_strName = AccountName(false, m_strCode);
     for (const CXmReconcileRow& line : statement)
         AppendCodedRow({{XR_OWN_DATE, line.m_strOwnDate},

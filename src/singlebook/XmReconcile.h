@@ -85,11 +85,13 @@ public:
     CXmReconcileRow& operator=(const CXmReconcileRow&) = default;
     void Clear() { *this = CXmReconcileRow(); }
 
-    // Computes the statement of the account over the period (eight-digit dates) beside the
+    // Computes the statement of the account at the end date (eight digits) beside the
     // counterpart's balance: the balances before, the outstanding receipts, the items and
-    // the outstanding payments of each side, and the balances after.
-    static void BuildStatement(const QString& start, const QString& end, const QString& account, double counterpart,
-                               JetDb& db, QList<CXmReconcileRow>& rows);
+    // the outstanding payments of each side, and the balances after. Every item open at the
+    // end date counts, whatever the period's start, so the two sides agree when the
+    // counterpart reported in step.
+    static void BuildStatement(const QString& end, const QString& account, double counterpart, JetDb& db,
+                               QList<CXmReconcileRow>& rows);
 
     QString m_strOwnDate;
     QString m_strOwnSummary;
@@ -165,3 +167,6 @@ public:
 };
 
 void RegisterReconcileClasses();
+
+// "yyyy.mm.dd" of an eight-digit date, as the statements show a record's date.
+QString DottedDate(const QString& date);

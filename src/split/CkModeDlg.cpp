@@ -226,6 +226,10 @@ bool CCkModeListDlg::OnInitDialog()
 bool CCkModeListDlg::ValidateInput()
 {
     if (m_nMode == 0) {
+        // Enter in the list changes the selected subject's mode; 确定 itself closes the list,
+        // as its name says, rather than open 修改核算模式 once more.
+        if (focusWidget() != m_pList && !m_pList->isAncestorOf(focusWidget()))
+            return true;
         m_pList->OnModify();
         return false;
     }

@@ -402,7 +402,7 @@ void CCkRptDoc::MakeNote()
     QStringList parts;
     if (!bUnreviewed)
         parts << QStringLiteral("未复核的凭证未列入本表") +
-                     (m_unreviewed.isEmpty() ? QString() : u'（' + m_unreviewed.join(u'、') + u'）');
+                     (m_unreviewed.isEmpty() ? QString() : u'：' + m_unreviewed.join(u'、'));
     parts << m_leftOut;
     // Lines the table reads but no row stands for (a subject split by units alone under rows
     // of projects): their subjects are named rather than shown as empty columns.
@@ -590,22 +590,29 @@ bool CCkRptDoc::RunSummaryQuery()
     }
     m_summary.BuildIndex();
     m_leftOut.clear();
-    // "科目X的N条" for each subject of the lines `where` selects.
+    // "科目X的N条（F×MY的和）" for each subject of the lines `where` selects: with the table's
+    // 合计 the figures make up the subject's lines, as its columns sum them.
     const auto countLines = [&](const QString& where) {
         QStringList counts;
         JetRecordset lines = m_pDatabase->OpenRecordset(
-            QStringLiteral("Select Rtrim(KNO),Count(*) From PM %1 Group By Rtrim(KNO) Order By Rtrim(KNO)").arg(where));
+            QStringLiteral("Select Rtrim(KNO),Count(*),Sum(F*MY) From PM %1 Group By Rtrim(KNO) Order By Rtrim(KNO)")
+                .arg(where));
         for (; !lines.isEOF(); lines.moveNext())
-            counts << QStringLiteral("科目%1的%2条").arg(lines.getText(0)).arg(lines.getLong(1));
+            counts << QStringLiteral("科目%1的%2条（%3）")
+                          .arg(lines.getText(0))
+                          .arg(lines.getLong(1))
+                          .arg(FormatNumber(lines.getDouble(2), 0, 2, 2));
         return counts;
     };
     try {
+        // Each line left out is told once: under the first position whose category it lacks,
+        // whatever it carries at the other.
         for (int e = 0; e < 2; ++e) {
             if (!categoryOf[e])
                 continue;
             QString others = base + reviewed;
-            for (int k = 0; k < 2; ++k)
-                if (k != e && categoryOf[k])
+            for (int k = 0; k < e; ++k)
+                if (categoryOf[k])
                     others += category(k, nProjectNo[k]);
             others += QStringLiteral(" And KNO%1<>'' And Left(KNO%1,1)<>'%2'").arg(e).arg(nProjectNo[e]);
             const QStringList counts = countLines(others);

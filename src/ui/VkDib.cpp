@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFileHeaderSize = 14;
@@ -124,8 +126,17 @@ QString CVkDib::UnshownReason(const QString& path)
     const QByteArray head = file.read(kFileHeaderSize + 4);
     if (head.size() < kFileHeaderSize + 4 || U16(head.constData()) != 0x4D42)
         return QStringLiteral("不是位图文件");
-    if (const std::uint32_t size = U32(head.constData() + kFileHeaderSize); size != kInfoHeaderSize)
-        return QStringLiteral("位图的信息头为%1字节（较新的格式），只能显示信息头为%2字节的位图").arg(size).arg(kInfoHeaderSize);
+    if (const std::uint32_t size = U32(head.constData() + kFileHeaderSize); size != kInfoHeaderSize) {
+        // Only the header sizes bitmaps are written with are another format; any other figure
+        // is bytes that merely begin like a bitmap.
+        static constexpr std::uint32_t kOtherFormats[] = {12, 16, 52, 56, 64, 108, 124};
+        if (std::find(std::begin(kOtherFormats), std::end(kOtherFormats), size) == std::end(kOtherFormats))
+            return QStringLiteral("位图文件不完整或已损坏");
+        return QStringLiteral("位图的信息头为%1字节（%2格式），只能显示信息头为%3字节的位图")
+            .arg(size)
+            .arg(size < kInfoHeaderSize ? QStringLiteral("较旧的") : QStringLiteral("较新的"))
+            .arg(kInfoHeaderSize);
+    }
     file.seek(0);
     CVkDib picture;
     return picture.Read(file) ? QString() : QStringLiteral("位图文件不完整或已损坏");
@@ -217,7 +228,7 @@ bool CDib::OpenFile(const QString& path)
 {
     QFile file;
     if (!OpenPlainFileForReading(file, path)) {
-        VkMessageBox(QStringLiteral("打开文档失败。"), MB_OK | MB_ICONEXCLAMATION);
+        VkMessageBox(QStringLiteral("打开文档失败。"), MB_KIND_UNUSABLE_FILE);
         return false;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -236,15 +247,15 @@ bool CDib::ReadImage(QIODevice& file)
         m_image.resize(qsizetype(length), '\0');
     } catch (const std::bad_alloc&) {
         m_image = QByteArray();
-        VkMessageBox(QStringLiteral("不能给位图分配内存！"), MB_OK);
+        VkMessageBox(QStringLiteral("不能给位图分配内存！"), MB_KIND_FAILED);
         return false;
     }
     if (file.read(m_image.data(), length) < length) {
-        VkMessageBox(QStringLiteral("读取位图文件时出现错误！"), MB_OK);
+        VkMessageBox(QStringLiteral("读取位图文件时出现错误！"), MB_KIND_UNUSABLE_FILE);
         return false;
     }
     if (length < 2 || U16(m_image.constData()) != 0x4D42) {
-        VkMessageBox(QStringLiteral("不是有效的位图文件！"), MB_OK);
+        VkMessageBox(QStringLiteral("不是有效的位图文件！"), MB_KIND_UNUSABLE_FILE);
         return false;
     }
     if (length >= kFileHeaderSize + kInfoHeaderSize)
@@ -256,7 +267,7 @@ bool CDib::ReadImage(QIODevice& file)
 bool CDib::WriteImage(QIODevice& file) const
 {
     if (file.write(m_image) != m_image.size()) {
-        VkMessageBox(QStringLiteral("写位图文件时出现错误！"), MB_OK);
+        VkMessageBox(QStringLiteral("写位图文件时出现错误！"), MB_KIND_FAILED);
         return false;
     }
     return true;

@@ -667,13 +667,13 @@ void CVkDlg::OnChangeBackground()
         return;
     // A picture the dialog cannot draw would be copied into place and never shown.
     if (const QString why = CVkDib::UnshownReason(chosen); !why.isEmpty()) {
-        VkMessageBox(QStringLiteral("不能用作背景图案！\n") + FileFailureLines(chosen, why), MB_ICONWARNING, QString(), this);
+        VkMessageBox(QStringLiteral("不能用作背景图案！\n") + FileFailureLines(chosen, why), MB_KIND_UNUSABLE_FILE, QString(), this);
         return;
     }
     // Through the writer: a failed copy keeps the old picture, and says which file and why.
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (QString failure; !CopyFileWhole(chosen, target, &failure)) {
-        VkMessageBox(QStringLiteral("拷贝文件失败！\n") + failure + KeptLine(target), MB_ICONERROR, QString(), this);
+        VkMessageBox(QStringLiteral("拷贝文件失败！\n") + failure + KeptLine(target), MB_KIND_FAILED, QString(), this);
         return;
     }
     SetBackground(target, 1);

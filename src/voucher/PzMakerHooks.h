@@ -6,12 +6,15 @@
 
 class JetDb;
 
-// What one generation run for the voucher window gives: the index of the business kind in
-// use, the mark of the source documents it used and the voucher lines.
+// One generation run for the voucher window: the voucher's date it is run for, and what it
+// gives: the index of the business kind in use, the mark of the source documents it used, the
+// voucher lines and a notice (sources of another month than the voucher's date).
 struct CPzMakerRun {
+    QString date;  // given: the voucher's date (yyyymmdd), "" when it has none
     int kind = 0;
     QString mark;
     CZwP0Array lines;
+    QString notice;  // what the operator is to know once the lines are in ("" nothing)
 };
 
 // What the voucher windows ask of the voucher generator (the folder that turns source

@@ -181,18 +181,66 @@ void CZwCerDirList::ChooseAgain(const QString& choice)
     SelectItemsByText(texts);
 }
 
-void CZwCerDirList::DeleteSelected()
+QString CZwCerDirList::DeleteRefusal(const QString& tt, const QString& cer)
 {
-    const QList<int> rows = GetSelectedItems();
-    if (!IsCommandEnabled(VkCmd::Delete) || rows.isEmpty())
-        return;
-    if (VkMessageBox(QStringLiteral("真的要删除这 %1 张凭证吗？").arg(rows.size()), MB_YESNO | MB_ICONQUESTION,
-                     QString(), this)
-        != IDYES)
-        return;
     const QString op = CurrentOperatorNo();
     CVkYearFile* year = GetAppServices() ? GetAppServices()->GetYearFilePtr() : nullptr;
     const QString opName = year ? year->GetOperatorName() : QString();
+    const QString name = VoucherName(tt, cer);
+    CZwCerDir header;
+    if (!CZwCerDir::Load(tt, cer, header, m_database))
+        return name + QStringLiteral("不存在！");
+    if (IsMonthClosed(tt, m_database))
+        return name + QStringLiteral("已被月结，不能删除！");
+    if (!header.OPN.isEmpty())
+        return name + QStringLiteral("已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。");
+    if (header.OPP != op)
+        return name + QStringLiteral("不能被") + op + u'(' + opName + QStringLiteral(")操作员删除！");
+    return QString();
+}
+
+void CZwCerDirList::DeleteSelected()
+{
+    const QList<int> chosen = GetSelectedItems();
+    if (!IsCommandEnabled(VkCmd::Delete) || chosen.isEmpty())
+        return;
+    // The vouchers that cannot be deleted are refused before the question, which asks only
+    // about those it would delete and names them.
+    QList<int> rows;
+    QStringList named;
+    QList<std::pair<QString, unsigned>> refused;  // the message and its kind
+    const bool checked = RunRetryingBusyFile([&] {
+        rows.clear();
+        refused.clear();
+        named.clear();
+        for (int row : chosen) {
+            const QString text = GetItemText(row, 0);
+            try {
+                if (const QString refusal = DeleteRefusal(text.left(2), text.mid(3)); !refusal.isEmpty()) {
+                    refused.append({refusal, MB_KIND_REFUSED});
+                    continue;
+                }
+            } catch (const JetError& error) {
+                PassOnBusyFile(error);
+                refused.append({VoucherName(text.left(2), text.mid(3)) + QStringLiteral("无法被删除！\n") + DatabaseErrorText(error),
+                                MB_KIND_FAILED});
+                continue;
+            }
+            rows << row;
+            named << text;
+        }
+    }, this);
+    if (!checked)
+        return;
+    for (const auto& [refusal, kind] : std::as_const(refused))
+        VkMessageBox(refusal, kind, QString(), this);
+    if (rows.isEmpty())
+        return;
+    const QString listed = ListedForMessage(named, QStringLiteral("张"));
+    if (VkMessageBox(QStringLiteral("真的要删除这 %1 张凭证吗？\n").arg(rows.size()) + listed, MB_YESNO | MB_ICONQUESTION,
+                     QString(), this)
+        != IDYES)
+        return;
     QString note = QStringLiteral("删除凭证：");
     int deleted = 0;
     for (int row : rows) {
@@ -201,21 +249,19 @@ void CZwCerDirList::DeleteSelected()
         const QString cer = text.mid(3);
         const QString name = VoucherName(tt, cer);
         QString refusal;
-        // A busy file: 重试 deletes this voucher again, 取消 ends the deletion here.
+        unsigned kind = MB_KIND_REFUSED;
+        // A busy file: 重试 deletes this voucher again, 取消 ends the deletion here. The rules
+        // are asked again: another operator may have reviewed it since the question.
         const bool ran = RunRetryingBusyFile([&] {
             try {
-                CZwCerDir header;
-                if (!CZwCerDir::Load(tt, cer, header, m_database))
-                    refusal = name + QStringLiteral("不存在！");
-                else if (IsMonthClosed(tt, m_database))
-                    refusal = name + QStringLiteral("已被月结，不能删除！");
-                else if (!header.OPN.isEmpty())
-                    refusal = name + QStringLiteral("已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。");
-                else if (header.OPP != op)
-                    refusal = name + QStringLiteral("不能被") + op + u'(' + opName + QStringLiteral(")操作员删除！");
+                refusal = DeleteRefusal(tt, cer);
+                kind = MB_KIND_REFUSED;
+                if (!refusal.isEmpty())
+                    return;
                 // The store clears the generator's references in the voucher's own commit.
-                else if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
+                if (!CZwCerDir::Delete(tt, cer, m_database, true)) {
                     refusal = name + QStringLiteral("无法被删除！");
+                    kind = MB_KIND_FAILED;
                 } else {
                     ++deleted;
                     note += VoucherRowText(tt, cer) + u' ';
@@ -223,12 +269,13 @@ void CZwCerDirList::DeleteSelected()
             } catch (const JetError& error) {
                 PassOnBusyFile(error);
                 refusal = name + QStringLiteral("无法被删除！\n凭证和相关数据文件都没有改动：") + DatabaseErrorText(error);
+                kind = MB_KIND_FAILED;
             }
         }, this);
         if (!ran)
             break;
         if (!refusal.isEmpty())
-            VkMessageBox(refusal, MB_OK, QString(), this);
+            VkMessageBox(refusal, kind, QString(), this);
     }
     if (deleted > 0) {
         Refill();
@@ -269,7 +316,7 @@ void CZwCerDirList::ReviewSelected(bool cancel)
             ++changed;
             note += VoucherRowText(tt, cer) + u' ';
         } else {
-            VkMessageBox(message, MB_OK, QString(), this);
+            VkMessageBox(message, MB_KIND_REFUSED, QString(), this);
         }
         if (progress)
             progress->StepIt();
@@ -285,8 +332,12 @@ void CZwCerDirList::ReviewSelected(bool cancel)
     const QString done = cancel ? QStringLiteral("已取消复核%1张凭证").arg(changed)
                                 : QStringLiteral("已复核登账%1张凭证").arg(changed);
     const int left = int(rows.size()) - changed;
-    VkMessageBox(left > 0 ? done + QStringLiteral("，%1张未能%2").arg(left).arg(cancel ? QStringLiteral("取消") : QStringLiteral("复核")) : done,
-                 MB_OK | MB_ICONINFORMATION, QString(), this);
+    // Vouchers left as they were make the run a success with exceptions, or a failure when
+    // none changed: never told as a plain success.
+    const unsigned kind = left == 0 ? MB_KIND_DONE : changed > 0 ? MB_KIND_DONE_EXCEPT : MB_KIND_FAILED;
+    VkMessageBox(left > 0 ? done + QStringLiteral("，%1张未能%2。").arg(left).arg(cancel ? QStringLiteral("取消") : QStringLiteral("复核"))
+                          : done + QStringLiteral("。"),
+                 kind, QString(), this);
 }
 
 void CZwCerDirList::OnPaste()

@@ -65,7 +65,11 @@ public:
     QString CollectSelection() const;
     // Chooses again the rows whose texts are the 7-character pieces of `choice`.
     void ChooseAgain(const QString& choice);
+    // The vouchers that cannot be deleted are refused first; the question names the others.
     void DeleteSelected();
+    // Why the voucher cannot be deleted by the operator ("" when it can): gone, its month
+    // closed, reviewed, or another operator's.
+    QString DeleteRefusal(const QString& tt, const QString& cer);
     // Reviews (or, with cancel, takes back the review of) the chosen vouchers.
     void ReviewSelected(bool cancel);
     // Copies one voucher of `source` into the open year file; false with the reason.

@@ -171,7 +171,16 @@ QString CVkzwpzDoc::GapLeftBehind(const CZwCerDir& left, JetDb& db)
 bool CVkzwpzDoc::SaveData(bool bSaveAs)
 {
     bool saved = false;
-    RunRetryingBusyFile([&] { saved = SaveOnce(bSaveAs); });
+    // No work of its own to name: the busy message names the window's, and the reason is kept.
+    FailureReasonScope reason{QString()};
+    // Given up on a file another operator holds, the save wrote nothing: it says so, as every
+    // save that did not go through.
+    if (!RunRetryingBusyFile([&] { saved = SaveOnce(bSaveAs); })) {
+        const QString text = NotDoneText(QStringLiteral("凭证没有存盘"), reason.reason());
+        Output(text);
+        Output(QStringLiteral("存盘失败！"));
+        VkMessageBox(text, MB_KIND_NOT_DONE);
+    }
     return saved;
 }
 

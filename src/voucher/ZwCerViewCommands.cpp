@@ -193,7 +193,7 @@ void CVkzwpzView::OnReview()
     QString message;
     if (header.OPN.isEmpty() && header.OPP != op) {
         if (!CZwCerDir::Review(message, header.TT, header.CER, db)) {
-            VkMessageBox(message, MB_OK);
+            VkMessageBox(message, MB_KIND_REFUSED);
             return;
         }
         CVkAppServices* services = GetAppServices();
@@ -202,7 +202,7 @@ void CVkzwpzView::OnReview()
         doc->m_strReviewer = (year ? year->GetOperatorName() : QString()) + u'(' + header.OPN + u')';
     } else if ((doc->m_strClosedMonth = ClosedMonthCode(db)) < header.TT && header.OPN == op) {
         if (!CZwCerDir::CancelReview(message, header.TT, header.CER, db)) {
-            VkMessageBox(message, MB_OK);
+            VkMessageBox(message, MB_KIND_REFUSED);
             return;
         }
         header.OPN.clear();
@@ -263,7 +263,7 @@ bool CVkzwpzView::InsertEntryLines(const CZwP0Array& lines, const std::function<
     if (!doc)
         return false;
     if (lines.isEmpty()) {
-        VkMessageBox(QStringLiteral("没有有效的凭证分录行！"), MB_OK);
+        VkMessageBox(QStringLiteral("没有有效的凭证分录行！"), MB_KIND_FAILED);
         return false;
     }
     // What the voucher held: a line that cannot go in whole gives it back untouched, so that
@@ -416,7 +416,7 @@ void CVkzwpzView::OnEntryTemplate()
         return;
     }
     if (m_strArea != kText) {
-        VkMessageBox(QStringLiteral("请先把光标移到凭证的分录行上，分录模板的分录放在光标所在行之前！"), MB_OK);
+        VkMessageBox(QStringLiteral("请先把光标移到凭证的分录行上，分录模板的分录放在光标所在行之前！"), MB_KIND_REFUSED);
         return;
     }
     JetDb& db = *doc->m_pDatabase;
@@ -429,7 +429,7 @@ void CVkzwpzView::OnEntryTemplate()
         return;
     const QString message = doc->CheckVoucherDate();
     if (!message.isEmpty()) {
-        VkMessageBox(message, MB_OK);
+        VkMessageBox(message, MB_KIND_REFUSED);
         return;
     }
     CZwP0Array lines;
@@ -456,12 +456,16 @@ void CVkzwpzView::OnVoucherGenerator()
         return;
     }
     CPzMakerRun run;
+    // The voucher's date as typed: the generator opens on its month and tells of sources of
+    // another month, whose lines the voucher books under its own date.
+    if (doc->CheckVoucherDate().isEmpty())
+        run.date = doc->m_current.T;
     if (!generator->Run(*doc->m_pDatabase, run))
         return;
     m_bEditAll = 1;
     // Only lines that went in mark their documents when the voucher is saved, and undone
     // they mark none.
-    InsertEntryLines(run.lines, [&] {
+    const bool inserted = InsertEntryLines(run.lines, [&] {
         RecordStateUndo(kGeneratorKindState);
         doc->m_nGeneratorKind = run.kind;
         if (!run.mark.isEmpty()) {
@@ -470,6 +474,8 @@ void CVkzwpzView::OnVoucherGenerator()
         }
     });
     m_bEditAll = 0;
+    if (inserted && !run.notice.isEmpty())
+        VkMessageBox(run.notice, MB_KIND_DONE_EXCEPT, QString(), this);
     CVkLogDb(1, 8, QString());
 }
 
@@ -482,7 +488,7 @@ void CVkzwpzView::OnCarryForwardExchange()
         return;
     const QString message = doc->CheckVoucherDate();
     if (!message.isEmpty()) {
-        VkMessageBox(message, MB_OK);
+        VkMessageBox(message, MB_KIND_REFUSED);
         return;
     }
     CZwP0Array lines;

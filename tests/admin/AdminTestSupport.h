@@ -2,6 +2,7 @@
 
 #include "app/AppTestSupport.h"
 
+#include "admin/VkLogDb.h"
 #include "admin/VkYearFile.h"
 #include "data/RegKey.h"
 #include "data/SysCsTab.h"
@@ -120,6 +121,27 @@ void ExpectAnEmptyPasswordLogsInAtOnce(const Open& open, int passwordId)
     EXPECT_EQ(empty->GetYearFile().GetOperatorNo(), QStringLiteral("101"));
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
     EXPECT_EQ(TypedWithAlt(*open(), passwordId), QString());
+}
+
+// The other program of ReplacementWaitTest: it keeps the year open ("open"), as an operator
+// working in it does, or holds a lock of the engine's.
+inline constexpr char kYearHolderChild[] = "ReplacementWaitChild.DISABLED_Run";
+
+// A work task of a year's log as another operator's program writes it: the task (its process
+// and computer) and its operator's entry beginning his work; `ended` ends the task, `left` adds
+// his entry ending the work. Who works in the year is read from these.
+inline void AddLogTask(JetDb& log, int task, qint64 pid, const QString& computer, bool ended,
+                       const QString& operatorText, bool left = false)
+{
+    const QString start = QStringLiteral("20071201080000");
+    log.Execute(QStringLiteral("Insert Into VkTask(nTask,nThreadID,sT1,sT2,sComputer,sUser) Values(?,?,?,?,?,'u')"),
+                {std::int64_t(task), std::int64_t(pid), start, ended ? QStringLiteral("20071201170000") : start, computer},
+                dbFailOnError);
+    CVkLogDb::InsertEntry(task, operatorText, start, 0, QStringLiteral("操作员：") + operatorText + QStringLiteral(" 开始工作"),
+                          log);
+    if (left)
+        CVkLogDb::InsertEntry(task, operatorText, QStringLiteral("20071201090000"), 1,
+                              QStringLiteral("操作员：") + operatorText + QStringLiteral(" 结束工作"), log);
 }
 
 // The test application with the log switch in the test's hand and modules that name their

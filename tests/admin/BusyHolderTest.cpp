@@ -18,23 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The other program of ReplacementWaitTest: it keeps the year open ("open") or holds a lock.
-constexpr char kYearHolderChild[] = "ReplacementWaitChild.DISABLED_Run";
-
 class BusyHolderTest : public BackupTest {
 protected:
     // A work task of the year's log: its operator's last entry begins (or ends) his work.
     void addTask(int task, qint64 pid, const QString& computer, bool ended, const QString& operatorText, bool left = false)
     {
-        JetDb& log = *app.GetLogDatabasePtr();
-        const QString start = u"20071201080000"_s;
-        log.Execute(u"Insert Into VkTask(nTask,nThreadID,sT1,sT2,sComputer,sUser) Values(?,?,?,?,?,'u')"_s,
-                    {std::int64_t(task), std::int64_t(pid), start, ended ? u"20071201170000"_s : start, computer},
-                    dbFailOnError);
-        CVkLogDb::InsertEntry(task, operatorText, start, 0, u"操作员："_s + operatorText + u" 开始工作"_s, log);
-        if (left)
-            CVkLogDb::InsertEntry(task, operatorText, u"20071201090000"_s, 1, u"操作员："_s + operatorText + u" 结束工作"_s,
-                                  log);
+        AddLogTask(*app.GetLogDatabasePtr(), task, pid, computer, ended, operatorText, left);
     }
     void compact()
     {
@@ -67,8 +56,9 @@ TEST_F(BusyHolderTest, AJobThatNeedsTheYearAloneNamesWhoWorksInItAndWhatEndsTheW
     prompts.answer(IDCANCEL);
     compact();
     EXPECT_EQ(prompts.messages(),
-              QStringList{u"整理当前年度数据文件：数据文件“2007.rwd”正忙：操作员102（张三）、操作员106（钱七）"
-                          u"正在使用此年度文件，须待其退出此年度后才能进行，请稍后再试！"_s});
+              (QStringList{u"整理当前年度数据文件：数据文件“2007.rwd”正忙：操作员102（张三）、操作员106（钱七）"
+                           u"正在使用此年度文件，须待其退出此年度后才能进行，请稍后再试！"_s,
+                           u"数据文件“"_s + path + u"”没有整理，仍是原样。"_s}));
     EXPECT_EQ(boxText, u"整理当前年度数据文件：\n其他操作员正在使用数据文件“2007.rwd”，正在等待……"_s);
 }
 

@@ -289,7 +289,7 @@ TEST_F(CompactTest, TheCommandsReportTheSizesAndLogTheirWork)
 
 // Another operator holds the year file while a compaction starts: it is met while the file is
 // still open, as the busy message of the menu command with 重试. 取消 leaves the file open and
-// the program going; 重试 once he is done compacts. (The file used to be closed first; his hold
+// the program going, and says the file was not compacted; 重试 once he is done compacts. (The file used to be closed first; his hold
 // then kept it from opening again, and the program ended.)
 TEST_F(CompactTest, AnotherOperatorsHoldIsMetWhileTheFileIsStillOpen)
 {
@@ -309,7 +309,9 @@ TEST_F(CompactTest, AnotherOperatorsHoldIsMetWhileTheFileIsStillOpen)
         EXPECT_EQ(terminated, -1);
         EXPECT_TRUE(yearDb().IsOpen());
         if (answer == IDCANCEL) {
-            EXPECT_EQ(prompts.shown().size(), 1u);
+            // 取消 is followed by what the command did not do.
+            ASSERT_EQ(prompts.shown().size(), 2u);
+            EXPECT_EQ(prompts.shown()[1].text, u"数据文件“"_s + path + u"”没有整理，仍是原样。"_s);
         } else {
             ASSERT_EQ(prompts.shown().size(), 2u);
             EXPECT_TRUE(prompts.shown()[1].text.startsWith(u"当前年度文件：“"_s)) << prompts.shown()[1].text.toStdString();

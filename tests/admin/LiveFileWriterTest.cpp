@@ -12,6 +12,7 @@
 #include "admin/VkBackupDlg.h"
 #include "admin/VkMDBBak.h"
 #include "support/CommittingWriter.h"
+#include "support/OtherOperatorLock.h"
 #include "support/OtherProcess.h"
 
 #include <QElapsedTimer>
@@ -103,6 +104,10 @@ protected:
 TEST_P(LiveFileWriterTest, EveryCommitAcknowledgedToAnotherProgramIsInTheYear)
 {
     const Case c = GetParam();
+    // Each of the writer's commits holds the year for a moment: the job waits for it as long
+    // as a loaded machine may make that moment, rather than the fixture's short wait, which
+    // could end in the busy message between two of his commits.
+    const BusyWaitTimings timings(60000, 600000, &yearDb());
     other_process::Child writer(path, c.writer, kWriterChild);
     ASSERT_TRUE(writer.ready());
     ASSERT_TRUE(waitForRows({}, 5));

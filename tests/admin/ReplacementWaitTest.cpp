@@ -50,8 +50,6 @@ TEST(ReplacementWaitChild, DISABLED_Run)
     ASSERT_TRUE(other_process::WaitToQuit(path));
 }
 
-constexpr char kHolderChild[] = "ReplacementWaitChild.DISABLED_Run";
-
 // Another program that writes the year through the engine alone, as a plain client does, never
 // sharing the file as this program's operators do: a row written in a transaction kept open
 // until it is told to quit, then committed (printing the engine's answer).
@@ -99,7 +97,7 @@ protected:
     // message answered 取消 as `watch` notes it; he lets go once the command is over.
     void runBehind(const char* hold, const std::function<void()>& command, BusyWaitWatch& watch, PromptScript& prompts)
     {
-        const other_process::Child other(path, hold, kHolderChild);
+        const other_process::Child other(path, hold, kYearHolderChild);
         ASSERT_TRUE(other.ready());
         prompts.answer(IDCANCEL, [&] { watch.asked(); });
         watch.start(&window);
@@ -110,11 +108,13 @@ protected:
         const char* work;  // as the busy message names it
         std::function<void()> run;
         bool replaces;  // needs the file alone, else only that nobody writes meanwhile
+        std::function<QString()> undone;  // what it says it did not do once the operator gave up
     };
     const std::vector<Command> commands{
-        {"数据恢复", [this] { restore(); }, true},
-        {"整理当前年度数据文件", [this] { compact(); }, true},
-        {"数据备份", [this] { EXPECT_FALSE(unload()); }, false},
+        {"数据恢复", [this] { restore(); }, true, [] { return u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s; }},
+        {"整理当前年度数据文件", [this] { compact(); }, true,
+         [this] { return u"数据文件“"_s + path + u"”没有整理，仍是原样。"_s; }},
+        {"数据备份", [this] { EXPECT_FALSE(unload()); }, false, [] { return u"没有卸出数据：数据文件“2007.rwd”正忙。"_s; }},
     };
 
     QString media;
@@ -148,9 +148,11 @@ TEST_F(ReplacementWaitTest, EachCommandWaitsOnceThenNamesItsWorkAndTheFileWithRe
                 EXPECT_TRUE(other_process::WaitForFile(path + u".exclusive.done"_s));
             });
             runBehind(hold, command.run, watch, prompts);
-            ASSERT_EQ(prompts.shown().size(), 1u) << prompts.messages().join(u'\n').toStdString();
+            ASSERT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'\n').toStdString();
             EXPECT_EQ(prompts.messages()[0], QString::fromUtf8(command.work) + u"：数据文件“2007.rwd”正忙，请稍后再试！"_s);
             EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+            // 取消 is followed by what the command did not do.
+            EXPECT_EQ(prompts.messages()[1], command.undone());
             ExpectOneWaitThenTheBusyMessage(watch, kTimeout, kBoxAfter);
             EXPECT_EQ(watch.boxes, 1) << "waited again after the message";
             ASSERT_TRUE(yearDb().IsOpen());
@@ -158,7 +160,7 @@ TEST_F(ReplacementWaitTest, EachCommandWaitsOnceThenNamesItsWorkAndTheFileWithRe
         }
     }
     // With nobody writing, the set is written while he reads, without a word.
-    other_process::Child reader(path, "SHARED", kHolderChild);
+    other_process::Child reader(path, "SHARED", kYearHolderChild);
     ASSERT_TRUE(reader.ready());
     PromptScript prompts;
     EXPECT_TRUE(unload());
@@ -177,8 +179,9 @@ TEST_F(ReplacementWaitTest, CancelInTheWaitingBoxEndsTheWaitAtOnce)
         BusyWaitWatch watch;
         PromptScript prompts;
         runBehind("EXCLUSIVE", command.run, watch, prompts);
-        ASSERT_EQ(prompts.shown().size(), 1u) << prompts.messages().join(u'\n').toStdString();
+        ASSERT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'\n').toStdString();
         EXPECT_TRUE(IsBusyMessage(prompts.messages()[0], path)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(prompts.messages()[1], command.undone());
         EXPECT_EQ(watch.boxesAsked, 1);
         EXPECT_LT(watch.askedAt, kTimeout) << "取消 did not end the wait";
         EXPECT_EQ(dump(yearDb()), before);

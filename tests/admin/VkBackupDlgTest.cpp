@@ -200,6 +200,10 @@ TEST_F(VkBackupDlgTest, BackupUnloadsThenCopiesIntoTheChosenFolder)
         browse(dlg, media);
         EXPECT_EQ(dlg.m_strLocation, media + u'/');
         EXPECT_EQ(dlg.GetDlgItemAs<QLineEdit>(1059)->text(), target);
+        // The hint names the folder chosen, no longer the default one.
+        EXPECT_TRUE(dlg.m_strHint.contains(u"备份件将拷贝到您选定的位置“"_s + media + u"/”"_s)) << dlg.m_strHint.toStdString();
+        EXPECT_FALSE(dlg.m_strHint.contains(QDir::homePath())) << dlg.m_strHint.toStdString();
+        EXPECT_TRUE(dlg.GetDlgItemAs<QPlainTextEdit>(1058)->toPlainText().contains(media + u"/”"_s));
         dlg.SendCommand(IDOK);  // copy
         EXPECT_EQ(dlg.m_nStep, 2);
         EXPECT_EQ(readAll(target), readAll(work));
@@ -246,7 +250,7 @@ TEST_F(VkBackupDlgTest, ACopyOntoAFolderIsRefusedBeforeTheQuestion)
     PromptScript prompts;
     EXPECT_EQ(unloadAndCopy(media + u'/', target), 1);
     EXPECT_EQ(prompts.messages(), QStringList{u"拷贝失败！\n文件："_s + target + u"\n原因：这个名字被一个文件夹占用"_s});
-    EXPECT_EQ(prompts.shown().at(0).style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(MessageBoxIconKind(prompts.shown().at(0).style), unsigned(MB_ICONERROR));
     EXPECT_TRUE(QFileInfo(target + u"/inside"_s).isDir());
 }
 
@@ -544,7 +548,9 @@ TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
             });
             EXPECT_EQ(prompts.messages(), QStringList{u"所选择源文件，不是可用备份件！\n文件："_s + set + u"\n原因："_s + c.why});
             if (!prompts.shown().empty()) {
-                EXPECT_EQ(prompts.shown().front().style, unsigned(MB_ICONWARNING));
+                // A file that cannot be used, told with the icon of its kind.
+                EXPECT_EQ(prompts.shown().front().style, unsigned(MB_KIND_UNUSABLE_FILE));
+                EXPECT_EQ(MessageBoxIconKind(prompts.shown().front().style), unsigned(MB_ICONERROR));
             }
             EXPECT_EQ(dump(yearDb()), before);
         }
@@ -596,6 +602,11 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
                 dlg.SendCommand(IDOK);
         });
         EXPECT_EQ(prompts.messages(), c.told);
+        // The last word's kind: left undone, or a success with every row of the set in the year
+        // (no row is left out), never a success with exceptions.
+        if (!prompts.shown().empty()) {
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style), unsigned(MB_ICONINFORMATION));
+        }
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
         EXPECT_EQ(yearDb().TableExists(u"NOSUCH"_s), !c.made.isEmpty());
@@ -662,6 +673,9 @@ TEST_F(VkBackupDlgTest, UnloadAndCopyOnAFullDiskSayWhy)
             // The earlier copy kept is said so.
             EXPECT_EQ(prompts.messages()[2],
                       u"拷贝失败！\n文件："_s + dlg.m_strFileName + u"\n原因：磁盘已满\n原有的文件没有改变。"_s);
+            // A full disk is a failure wherever it meets the backup, shown alike.
+            for (std::size_t i : {std::size_t(0), std::size_t(2)})
+                EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), unsigned(MB_ICONERROR)) << i;
         });
         EXPECT_EQ(logNotes(22).value(logNotes(22).size() - 1), u"数据备份失败。"_s);
     }
@@ -696,7 +710,7 @@ TEST_F(VkBackupDlgTest, ARestoreOnAFailingDiskTellsTheDiskErrorInChinese)
     EXPECT_EQ(dump(yearDb()), before);
 }
 
-TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNothing)
+TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysWhatItDidNotDoAndLeavesNothing)
 {
     {
         CVkMDBBak bak(&yearDb());
@@ -712,8 +726,9 @@ TEST_F(VkBackupDlgTest, ARestoreRefusedForAnotherOperatorSaysOnlyThatAndLeavesNo
     PromptScript prompts;
     prompts.answer(IDCANCEL);
     restoreNotTaken();
-    EXPECT_EQ(prompts.messages(), QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s});
-    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.messages(), (QStringList{u"数据恢复：数据文件“2007.rwd”正忙，请稍后再试！"_s,
+                                               u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s}));
+    ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     // No safety copy, no half-built file: the folder holds what it held.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);

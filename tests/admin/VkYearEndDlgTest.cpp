@@ -9,6 +9,7 @@
 
 #include "support/FailingDisk.h"
 #include "support/OtherOperatorLock.h"
+#include "support/OtherProcess.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -139,7 +140,7 @@ protected:
         ASSERT_EQ(prompts.shown().size(), N);
         for (std::size_t i = 0; i < N; ++i) {
             EXPECT_EQ(prompts.shown()[i].text, steps[i].message) << i;
-            EXPECT_EQ(prompts.shown()[i].style & MB_ICONMASK, steps[i].icon) << i;
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), steps[i].icon) << i;
         }
     }
     CarryModule* ledger = nullptr;
@@ -228,7 +229,7 @@ TEST_F(VkYearEndDlgTest, ABusyOrDamagedLastYearIsToldAsItIs)
                                                       u"”，无法结转！\n文件名中的年度与实际账务年度不相符！\n"
                                                       u"文件名应当改为：“2005.rwd”"_s});
             ASSERT_EQ(prompts.shown().size(), 1u);
-            EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONERROR));
         } else {
             ExpectTheBusyMessageWithRetry(prompts);
             // The work is named with the file.
@@ -317,7 +318,7 @@ TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
     };
     const Step steps[] = {
         {{}, {u"未选择结转项目！"_s}, {u"外币科目 612"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
-        {{0, 3}, {u"以下项目未能结转，其数据保持原样：\n账户"_s}, {u"外币科目 613"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
+        {{0, 3}, {u"以下项目未能结转，其数据保持原样：\n账户。"_s}, {u"外币科目 613"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
         {{2}, {u"结转完毕！"_s}, {u"外币科目 613"_s, u"会计科目 613"_s, u"类别 612"_s, u"账户 612"_s}},
     };
     PromptScript prompts;
@@ -344,7 +345,7 @@ TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
     // Each ending with its icon: nothing chosen, a failure, done.
     QList<unsigned> kinds;
     for (const auto& shown : prompts.shown())
-        kinds << (shown.style & MB_ICONMASK);
+        kinds << MessageBoxIconKind(shown.style);
     EXPECT_EQ(kinds, (QList<unsigned>{MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION}));
     ASSERT_EQ(icons.size(), 3);
     for (int i = 0; i < 3; ++i)
@@ -414,11 +415,11 @@ TEST_F(VkYearEndDlgTest, AnItemCarriedInPartIsToldSoAndNeverDone)
     ledger->leftOut[1] = {u"1001（新年度中无此科目）"_s, u"1601-1（新年度中已有下级科目）"_s};
     books->declining = {0};
     const CarryStep steps[] = {
-        {{2}, u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））"_s,
+        {{2}, u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））。"_s,
          MB_ICONWARNING},
         {{2, 3},
-         u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））\n\n"
-         u"以下项目未能结转，其数据保持原样：\n账户：有余额无法结转，未结转"_s,
+         u"以下项目只结转了一部分：\n类别（部分结转，未结转：1001（新年度中无此科目）、1601-1（新年度中已有下级科目））。\n\n"
+         u"以下项目未能结转，其数据保持原样：\n账户：有余额无法结转，未结转。"_s,
          MB_ICONERROR},
     };
     expectClosingMessages(steps);
@@ -439,8 +440,8 @@ TEST_F(VkYearEndDlgTest, AnItemWithNoticesIsToldSoAndNeverDone)
     ledger->notices[1] = {notice};
     books->failing = {0};
     const CarryStep steps[] = {
-        {{2}, u"所选项目已结转，请注意：\n类别："_s + notice, MB_ICONWARNING},
-        {{2, 3}, u"以下项目未能结转，其数据保持原样：\n账户\n\n请注意：\n类别："_s + notice, MB_ICONERROR},
+        {{2}, u"所选项目已结转，请注意：\n类别："_s + notice + u"。"_s, MB_ICONWARNING},
+        {{2, 3}, u"以下项目未能结转，其数据保持原样：\n账户。\n\n请注意：\n类别："_s + notice + u"。"_s, MB_ICONERROR},
     };
     expectClosingMessages(steps);
 }
@@ -478,7 +479,7 @@ TEST_F(VkYearEndDlgTest, AnItemBehindAHoldWaitsOnceAndCancelEndsTheWait)
     CVkYearEndDlg dialog(app.GetYearFile());
     dialog.DoModal();
     EXPECT_EQ(prompts.messages(), (QStringList{u"结转“会计科目”：数据文件“2007.rwd”正忙，请稍后再试！"_s,
-                                               u"以下项目未能结转，其数据保持原样：\n会计科目：数据文件“2007.rwd”正忙"_s}));
+                                               u"以下项目未能结转，其数据保持原样：\n会计科目：数据文件“2007.rwd”正忙。"_s}));
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
     EXPECT_EQ(watch.boxesAsked, 1);
@@ -553,14 +554,14 @@ TEST_F(VkYearEndDlgTest, SeveralItemsBehindAHoldWaitOnceForTheWholeCommand)
         CVkYearEndDlg dialog(app.GetYearFile());
         dialog.DoModal();
         const QString closing = u"以下项目未能结转，其数据保持原样：\n"_s
-                                + (c.holdAfterFirst ? QString() : u"外币科目："_s + busy + u'\n')
-                                + u"类别："_s + busy + u"\n账户："_s + busy;
+                                + (c.holdAfterFirst ? QString() : u"外币科目："_s + busy + u"。\n"_s)
+                                + u"类别："_s + busy + u"。\n账户："_s + busy + u"。"_s;
         EXPECT_EQ(prompts.messages(), (QStringList{c.message, closing}));
         EXPECT_EQ(prompts.shown().size(), 2u);
         if (prompts.shown().empty())
             continue;
         EXPECT_EQ(prompts.shown().front().style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style), unsigned(MB_ICONERROR));
         EXPECT_EQ(watch.boxesAsked, 1);
         EXPECT_EQ(watch.boxes, 1) << "an item waited again after the operator gave up";
         EXPECT_EQ(ledger->carried, c.ledgerCarried);
@@ -583,9 +584,9 @@ TEST_F(VkYearEndDlgTest, AnEmptyItemIsNoPrerequisite)
         QString message;
         QList<int> carried;
     } cases[] = {
-        {"no currencies", nullptr, u"以下项目未能结转，其数据保持原样：\n外币科目"_s, {100, 0}},
+        {"no currencies", nullptr, u"以下项目未能结转，其数据保持原样：\n外币科目。"_s, {100, 0}},
         {"currencies", "Insert Into TA(V) Values('usd')",
-         u"以下项目未能结转，其数据保持原样：\n外币科目\n会计科目：需先结转“外币科目”"_s, {100}},
+         u"以下项目未能结转，其数据保持原样：\n外币科目。\n会计科目：需先结转“外币科目”。"_s, {100}},
     };
     PromptScript prompts;
     VkModalScript script;
@@ -613,6 +614,82 @@ TEST_F(VkYearEndDlgTest, AnEmptyItemIsNoPrerequisite)
     }
     EXPECT_EQ(prompts.messages(), messages);
     EXPECT_EQ(carried, expected);
+}
+
+
+// 结转 into a new year another operator works in: the year-end waits for him (the waiting box
+// naming the work and the file), names him in the busy message when he stays, and 取消 then
+// carries nothing and says so; once he leaves while it waits, the items are carried.
+TEST_F(VkYearEndDlgTest, ACarryIntoAYearAnotherOperatorWorksInWaitsForHimAndNamesHim)
+{
+    InstallOtherOperatorWait();
+    const QString source = yearFile(2007);
+    exec(source, u"Insert Into TA(V) Values('usd')"_s);
+    const QString target = yearFile(2008);
+    login(target);
+    // Operator 102 at work in 2008 on another computer, as its log tells.
+    AddLogTask(*app.GetLogDatabasePtr(), 101, 4242, u"财务室二号机"_s, false, u"张三(102)"_s);
+    // A wait far longer than any delay a loaded machine brings: it ends with his leaving or with
+    // 取消 in the waiting box.
+    const BusyWaitTimings timings(60000, 150, &app.GetYearFile().m_database);
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    const struct {
+        const char* name;
+        bool leaves;  // he leaves the year while the year-end waits, else the operator gives up
+        QStringList messages;
+        QList<int> carried;
+        QStringList rows;  // TA of the new year afterwards
+    } cases[] = {
+        {"he stays", false,
+         {u"年末转账：数据文件“2008.rwd”正忙：操作员102（张三）正在使用此年度文件，须待其退出此年度后才能进行，"
+          u"请稍后再试！"_s,
+          u"年末转账没有进行：数据文件“2008.rwd”正忙。\n以下项目都没有结转，其数据保持原样：\n外币科目、会计科目。"_s},
+         {},
+         {}},
+        {"he leaves", true, {u"结转完毕！"_s}, {100, 0}, {u"usd"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(target, u"Delete From TA"_s);
+        ledger->carried.clear();
+        other_process::Child other(target, "open", kYearHolderChild);
+        ASSERT_TRUE(other.ready());
+        QString boxText;
+        const PressOnBox onBox([&](QWidget* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                boxText += label->text();
+            if (c.leaves)
+                other.quit();
+            else
+                CancelTheWait()(box);
+        });
+        PromptScript prompts;
+        if (!c.leaves)
+            prompts.answer(IDCANCEL);
+        VkModalScript script;
+        script.then([&](CVkDlg& d) {
+            auto& dialog = static_cast<CVkYearEndDlg&>(d);
+            dialog.GetList()->ClearSelection();
+            dialog.GetList()->SetItemSelected(0, true);
+            dialog.GetList()->SetItemSelected(1, true);
+            d.SendCommand(IDOK);
+        });
+        CVkYearEndDlg dialog(app.GetYearFile());
+        dialog.DoModal();
+        EXPECT_EQ(boxText, u"年末转账：\n其他操作员正在使用数据文件“2008.rwd”，正在等待……"_s);
+        EXPECT_EQ(prompts.messages(), c.messages);
+        if (!c.leaves && prompts.shown().size() == 2u) {
+            EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[1].style), unsigned(MB_ICONINFORMATION));
+        }
+        EXPECT_EQ(ledger->carried, c.carried);
+        EXPECT_EQ(column(target, u"Select V From TA"_s), c.rows);
+        // The year is free again for the operators once the year-end is over.
+        other_process::Child after(target, "open", kYearHolderChild);
+        EXPECT_TRUE(after.ready());
+    }
 }
 
 } // namespace

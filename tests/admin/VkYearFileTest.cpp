@@ -9,10 +9,12 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -144,12 +146,14 @@ TEST_F(VkYearFileTest, TheNameRuleAndItsCodes)
         EXPECT_EQ(file.Open(c.path, c.operatorNo, 1, u"rwd"_s), c.result) << c.path.toStdString();
         EXPECT_EQ(file.IsOpen(), c.result);
         EXPECT_EQ(file.GetLastCode(), c.code) << c.path.toStdString();
-        // The refusal names the file it is about (an empty name has none) and has its icon.
+        // The refusal names the file it is about (an empty name has none) and has the icon of
+        // its kind: a file that cannot be used, as at every other place a year file is refused.
         const QString shown = c.message.isEmpty() || c.path.isEmpty() ? c.message
                                                                        : u"“"_s + c.path + u"”\n"_s + c.message;
         EXPECT_EQ(prompts.messages(), shown.isEmpty() ? QStringList() : QStringList{shown}) << c.path.toStdString();
         if (!prompts.shown().empty()) {
-            EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.path.toStdString();
+            EXPECT_EQ(prompts.shown().front().style & MB_KINDMASK, unsigned(MB_KIND_UNUSABLE_FILE)) << c.path.toStdString();
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown().front().style), unsigned(MB_ICONERROR)) << c.path.toStdString();
         }
         if (c.result) {
             EXPECT_EQ(file.GetPathName(), c.opened);
@@ -283,11 +287,23 @@ TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
     window.resize(300, 200);
     window.show();
     QCoreApplication::processEvents();
+    // The waiting box and the message name one work: the command's that opens the file
+    // (操作环境注册 logging in again), else the opening itself.
+    for (const QString& command : {QString(), u"操作环境注册"_s})
     for (const int answer : {IDCANCEL, IDRETRY}) {
-        SCOPED_TRACE(answer == IDRETRY ? "重试" : "取消");
+        SCOPED_TRACE((answer == IDRETRY ? "重试 " : "取消 ") + command.toStdString());
+        const QString work = command.isEmpty() ? u"打开年度文件"_s : command;
+        std::optional<BusyWorkScope> scope;
+        if (!command.isEmpty())
+            scope.emplace(command);
         auto other = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
         ASSERT_TRUE(other->held());
         BusyWaitWatch watch;
+        QString boxText;
+        const PressOnBox read([&](QWidget* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                boxText += label->text();
+        });
         PromptScript prompts;
         prompts.answer(answer, [&] {
             watch.asked();
@@ -297,7 +313,8 @@ TEST_F(VkYearFileTest, ABusyLoginShowsTheWaitThenTheBusyMessageAndRetryLogsIn)
         CVkYearFile year;
         watch.start(&window);
         const int opened = year.Open(path, u"101"_s, 1, u"rwd"_s);
-        EXPECT_EQ(prompts.messages(), QStringList{u"打开年度文件：数据文件“"_s + QFileInfo(path).fileName() + u"”正忙，请稍后再试！"_s});
+        EXPECT_EQ(prompts.messages(), QStringList{work + u"：数据文件“"_s + QFileInfo(path).fileName() + u"”正忙，请稍后再试！"_s});
+        EXPECT_EQ(boxText, work + u"：\n其他操作员正在使用数据文件“"_s + QFileInfo(path).fileName() + u"”，正在等待……"_s);
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].style & 0x0F, unsigned(MB_RETRYCANCEL));
         // Told by order, not by seconds: one wait, then the message.

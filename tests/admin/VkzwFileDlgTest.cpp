@@ -21,6 +21,8 @@
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -181,6 +183,8 @@ TEST_F(VkzwFileDlgTest, ChoosingAFileFillsTheOperators)
             ASSERT_EQ(prompts.messages().size(), 1);
             EXPECT_TRUE(prompts.messages()[0].startsWith(u"“"_s + QDir::toNativeSeparators(notDatabase) + u"”："_s))
                 << prompts.messages()[0].toStdString();
+            // A file that cannot be used: the one icon of its kind, as on the command line.
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONERROR));
             EXPECT_EQ(d.GetDlgItemAs<QLineEdit>(1152)->text(), notDatabase);
             EXPECT_EQ(dlg.GetYearFile().GetPathName(), notDatabase);
             EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
@@ -361,6 +365,35 @@ TEST_F(VkzwFileDlgTest, AfterUpOneLevelEachRowShowsItsOwnFolderAndOpensIt)
 // double-click that does not hold the chosen file, nothing is chosen: 文件名, 单位名 and 年度
 // are empty and 确定 greyed (Enter does nothing). Back in the chosen file's folder it is marked
 // and chosen again; a file clicked elsewhere is the one 确定 opens.
+// A folder of more years than the list shows at once: with the scroll bar in, the date column
+// still shows its whole text inside the list (the name column gives up the room), never cut to
+// "01···".
+TEST_F(VkzwFileDlgTest, TheDateColumnIsWholeWhenTheScrollBarShows)
+{
+    const QString chosen = makeYearFile(u"C/2020.rwd"_s, 2020, u"丙公司"_s, {{u"101"_s, u"管理员"_s, {}}});
+    for (int year = 1981; year < 2020; ++year) {
+        QFile file(setsRoot() + u"/C/%1.rwd"_s.arg(year));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CVkzwFileDlg dialog(QString(), true, u"rwd"_s, chosen, 0, filter());
+    runOnTheList(dialog, [&](CVkzwFileDlg& dlg, QTreeView* list, QFileSystemModel* model) {
+        ASSERT_TRUE(WaitForTheListing(dlg));
+        ASSERT_TRUE(RunUntil([&] { return model->rowCount(list->rootIndex()) == 40; }))
+            << model->rowCount(list->rootIndex());
+        ASSERT_TRUE(RunUntil([&] { return list->verticalScrollBar()->isVisible(); }));
+        Settle();
+        constexpr int kDate = 3;
+        const QHeaderView* header = list->header();
+        for (int row : {0, 39}) {
+            const QString date = model->index(row, kDate, list->rootIndex()).data().toString();
+            ASSERT_FALSE(date.isEmpty());
+            EXPECT_GE(header->sectionSize(kDate), list->fontMetrics().horizontalAdvance(date)) << date.toStdString();
+        }
+        EXPECT_LE(header->sectionViewportPosition(kDate) + header->sectionSize(kDate), list->viewport()->width());
+        dlg.SendCommand(IDCANCEL);
+    });
+}
+
 TEST_F(VkzwFileDlgTest, OkOpensOnlyTheFileMarkedInTheFolderShown)
 {
     CVkzwFileDlg dialog(u"101"_s, true, u"rwd"_s, a2007, 0, filter());

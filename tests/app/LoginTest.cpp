@@ -179,7 +179,9 @@ TEST_F(LoginTest, ACommandLineFilesRefusalReachesTheTerminalBeforeItsBox)
     const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(prompts.messages(), QStringList{refusal});
     ASSERT_FALSE(prompts.shown().empty());
-    EXPECT_EQ(prompts.shown().front().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    // A file that cannot be used: the icon of its kind, as at the login.
+    EXPECT_EQ(prompts.shown().front().style & MB_KINDMASK, unsigned(MB_KIND_UNUSABLE_FILE));
+    EXPECT_EQ(MessageBoxIconKind(prompts.shown().front().style), unsigned(MB_ICONERROR));
     EXPECT_TRUE(onTerminalWhileShown.contains(refusal)) << onTerminalWhileShown.toStdString();
     EXPECT_EQ(terminal.count(refusal), 1) << terminal.toStdString();
 }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -437,7 +438,8 @@ TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)
         PromptScript prompts;
         prompts.answer(IDNO);
         list->SendCommand(VkCmd::Delete);
-        EXPECT_EQ(prompts.messages(), QStringList{u"真的要删除被选择固定资产卡片吗？"_s});
+        // The question names the card it deletes.
+        EXPECT_EQ(prompts.messages(), QStringList{u"真的要删除被选择固定资产卡片吗？\n1601-4 吊车"_s});
         EXPECT_EQ(list->GetItemCount(), 4);
     }
     {
@@ -463,6 +465,68 @@ TEST_F(CardWindowTest, DeleteSelectsTheNewLastRowOrNoneAfterSeveral)
         EXPECT_FALSE(doc->IsDataModified(prompt));
     }
     EXPECT_EQ(column(u"Select KNO From AST Order By KNO"_s), QStringList{u"1601-2"_s});
+}
+
+// The window opened on another group than last time shows no card of the old group: the form
+// is empty beside the new group's list; a card of the group kept from last time stays.
+TEST_F(CardWindowTest, OpenedOnAnotherGroupTheWindowShowsNoCardOfTheOldOne)
+{
+    exec(u"Insert Into SUBT(KNO,NA,CLAS,FZ,FZN,DL,DLF,DLW) Values('2211','应付工资',1,'','','',0,0)"_s);
+    const struct {
+        const char* group;
+        const char* shown;
+    } cases[] = {{"2211", ""}, {"1601", "1601-2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        CAstCardDoc* doc = open(u"1601"_s);
+        ASSERT_TRUE(doc);
+        doc->GetListView()->SelectOnly(1);
+        doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+        QCoreApplication::processEvents();
+        doc = open(QString::fromLatin1(c.group));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(item<QLineEdit>(doc, 1013)->text(), QString::fromLatin1(c.group));
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(doc->m_card.KNO, QString::fromLatin1(c.shown));
+        doc->OnCmdMsg(ID_FILE_CLOSE, nullptr);
+        QCoreApplication::processEvents();
+    }
+}
+
+// 新建 (Ctrl+N) in the card window makes a new card: a changed card is asked about first, then
+// the form is empty with the focus in the code, and the card typed there is saved as new.
+// Without the right to edit cards the command is greyed.
+TEST_F(CardWindowTest, NewInTheCardWindowStartsANewCard)
+{
+    CAstCardDoc* doc = open(u"1601"_s);
+    ASSERT_TRUE(doc);
+    CAstCardListView* list = doc->GetListView();
+    list->SelectOnly(0);
+    set(doc, 1028, u"CA6150"_s);
+    {
+        PromptScript prompts;
+        prompts.answer(IDCANCEL);
+        app.GetMainFrame()->SendCommand(ID_FILE_NEW);
+        EXPECT_EQ(prompts.messages(), QStringList{u"当前文档已发生了变化，存盘吗？"_s});
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), u"1601-1"_s);
+    }
+    {
+        PromptScript prompts;
+        prompts.answer(IDNO);
+        app.GetMainFrame()->SendCommand(ID_FILE_NEW);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item<QLineEdit>(doc, 1012)->text(), QString());
+        EXPECT_EQ(item<QComboBox>(doc, 1028)->currentText(), QString());
+        EXPECT_EQ(list->GetSelectedCount(), 0);
+        EXPECT_EQ(focusId(), 1012);
+        QString prompt;
+        EXPECT_FALSE(doc->IsDataModified(prompt));
+    }
+    EXPECT_EQ(storedText(u"ggtz"_s, u"1601-1"_s), u"C6140"_s);
+    app.GetYearFile().m_strRights = u"0129"_s;
+    CCmdUI ui(ID_FILE_NEW);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_NEW, &ui));
+    EXPECT_FALSE(ui.m_bEnabled);
 }
 
 TEST_F(CardWindowTest, WithoutTheEditRightTheCardIsOnlyShown)
@@ -649,6 +713,7 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
         std::function<bool()> done;             // what the command does is there
         std::vector<int> asked = {};            // answers to what the command asks before it meets the file
         QStringList after = {};                 // what it says once done
+        QStringList undone = {};                // what it says it did not do after 取消
     } cases[] = {
         {"卡片: 存盘 (Ctrl+S)", year, false,
          [&] {
@@ -663,14 +728,19 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
              // Whatever the answer, what was typed is still on the card.
              EXPECT_EQ(item<QComboBox>(doc, 1028)->currentText(), u"CA6150"_s);
          },
-         [&] { return storedText(u"ggtz"_s, u"1601-1"_s) == u"CA6150"_s; }},
+         [&] { return storedText(u"ggtz"_s, u"1601-1"_s) == u"CA6150"_s; },
+         {},
+         {},
+         {u"卡片“1601-1”没有存盘：数据文件“"_s + QFileInfo(year).fileName() + u"”正忙。"_s}},
         {"卡片列表: 删除", year, false, [&] { openCards(true); },
          [&](const auto& hold) {
              hold();
              doc->GetListView()->SendCommand(VkCmd::Delete);
          },
          [&] { return count(u"Select Count(*) From AST Where KNO='1601-1'"_s) == 0 && doc->GetListView()->GetItemCount() == 2; },
-         {IDYES}},
+         {IDYES},
+         {},
+         {u"固定资产卡片没有删除：数据文件“"_s + QFileInfo(year).fileName() + u"”正忙。"_s}},
         {"卡片列表: 选另一张卡片", year, true, [&] { openCards(true); },
          [&](const auto& hold) {
              hold();
@@ -796,7 +866,7 @@ TEST_F(CardWindowTest, ABusyFileIsToldInTheProgramsWordsAndRetryDoesTheCommand)
             const qsizetype asked = qsizetype(c.asked.size());
             ASSERT_GT(prompts.shown().size(), size_t(asked));
             EXPECT_TRUE(IsBusyMessage(prompts.messages()[asked], c.file)) << prompts.messages()[asked].toStdString();
-            EXPECT_EQ(prompts.messages().mid(asked + 1), answer == IDRETRY ? c.after : QStringList());
+            EXPECT_EQ(prompts.messages().mid(asked + 1), answer == IDRETRY ? c.after : c.undone);
             EXPECT_EQ(prompts.shown()[std::size_t(asked)].style, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
             ExpectNoEngineText(prompts.messages());
             EXPECT_EQ(c.done(), answer == IDRETRY);

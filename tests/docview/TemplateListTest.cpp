@@ -362,6 +362,38 @@ TEST_F(FormModuleTest, NewOpenAndCloseGoThroughTheSelectedEntry)
     EXPECT_EQ(modules[0]->GetEntryIndex(kFlagB, 1), -1);
 }
 
+// A double-click or Enter reaches every entry, ticked or not: one the operator holds no right
+// to is refused in words naming him, the entry and the right, and nothing opens; one he holds
+// opens.
+TEST_F(FormModuleTest, OpeningAnEntryWithoutTheRightSaysWhy)
+{
+    db().Execute(u"INSERT INTO PWR(OPNO,PWR) VALUES('102','0102')"_s, dbFailOnError);
+    login(yearPath, u"102"_s);
+    const QString who = u"操作员102（%1）"_s.arg(app.GetYearFile().GetOperatorName());
+    const struct {
+        int row;
+        QStringList messages;
+        int windows;
+    } cases[] = {
+        {0, {who + u"没有“甲表”的操作权限（0101），不能使用！\n请与系统管理员联系。"_s}, 0},
+        {2, {who + u"没有“乙表”的操作权限（0103），不能使用！\n请与系统管理员联系。"_s}, 0},
+        {1, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        select({c.row});
+        PromptScript prompts;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        QApplication::sendEvent(list()->GetView(), &enter);
+        Settle();
+        EXPECT_EQ(prompts.messages(), c.messages);
+        if (!prompts.shown().empty()) {
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONWARNING));
+        }
+        EXPECT_EQ(app.GetMainFrame()->GetMdiArea()->subWindowList().size(), c.windows);
+    }
+}
+
 TEST_F(FormModuleTest, AddTemplateCopiesTheLastStoredTemplateOnce)
 {
     // The last template (甲表二) was never stored: nothing happens.

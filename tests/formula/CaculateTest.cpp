@@ -324,6 +324,16 @@ TEST(CaculateTest, StrictReportFormulasAndTheFormCheck)
         {u"1:fj(1001,1:3) // 注释"_s, 0, 0},
         {u"#x y"_s, -8, 4},
         {u"  "_s, 0, 0},
+        // Positions count the formula as given: comments, leading blanks and the pass prefix.
+        {u"abs(1) /* 注 */ 5"_s, -8, 16},
+        {u"{注}abs(1) 5"_s, -8, 11},
+        {u"1:abs(1) 5 // 注"_s, -8, 10},
+        {u"  abs(1) 5"_s, -8, 10},
+        // Blanks between a function's name and its bracket are blanks between tokens; a name
+        // split by one is not.
+        {u"abs (1)+abs\t[2]"_s, 0, 0},
+        {u"ab s(1)"_s, -8, 4},
+        {u"abs(1)abs(2)"_s, -8, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula.toStdString());
@@ -350,6 +360,7 @@ TEST(CaculateTest, StrictReportFormulasAndTheFormCheck)
     EXPECT_EQ(result, u"2"_s);
     CCaculate strict;
     strict.m_bStrict = true;
+    strict.m_bComments = true;
     for (const auto& c : cases)
         if ((c.strictError == -3 || c.strictError == -8) && !c.formula.startsWith(u'#')) {
             EXPECT_FALSE(strict.Evaluate(result, type, c.formula)) << c.formula.toStdString();
@@ -357,6 +368,34 @@ TEST(CaculateTest, StrictReportFormulasAndTheFormCheck)
         }
     ASSERT_TRUE(strict.Evaluate(result, type, u"2*(3+4)"_s));
     EXPECT_EQ(result, u"14"_s);
+    // Evaluated, a blank before the bracket calls the function, and the error's place is the
+    // same in the formula as given, in characters and in GB18030 bytes.
+    ASSERT_TRUE(strict.Evaluate(result, type, u"abs (-2)"_s));
+    EXPECT_EQ(CCaculate::ReadNumber(result), 2.0);
+    ASSERT_FALSE(strict.Evaluate(result, type, u"abs(1) /* 注 */ 5"_s));
+    EXPECT_EQ(strict.ErrorCharacter(), 16);
+    int code = 0, bytes = 0;
+    QString text;
+    EXPECT_TRUE(strict.GetError(&code, text, &bytes));
+    EXPECT_EQ(bytes, 16);  // 注 is two bytes
+}
+
+// A text that reads as a formula calling a function or naming a variable: what a text cell
+// holds when a formula was typed into the wrong layer. Words, figures and dates are none.
+TEST(CaculateTest, ATextReadsAsAFormulaWhenItCallsAFunction)
+{
+    const struct {
+        QString text;
+        bool formula;
+    } cases[] = {
+        {u"fd(1122,1:3)"_s, true},     {u"fd (1122,1:3)+2"_s, true}, {u"sum(\"E2:E4\")"_s, true},
+        {u"#ymd"_s, true},             {u"1:yjm(1002,12)"_s, true},  {u"合计"_s, false},
+        {u"123.45"_s, false},          {u"2007-01"_s, false},        {u"1+2"_s, false},
+        {u"应收账款(元)"_s, false},    {u"fd(1122,1:3"_s, false},    {u"  "_s, false},
+        {u"6602管理费用"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCaculate::ReadsAsFormula(c.text), c.formula) << c.text.toStdString();
 }
 
 TEST(CaculateTest, ArgumentUtilities)

@@ -71,11 +71,13 @@ TEST_F(GdDirDlgTest, PickingTakesTheSelectedNumbersWithoutVoucherInRowOrder)
         int type;
         QString withVoucher;  // the document whose pick alone keeps the dialog open
         QString picked;
+        QString asked;  // the question of the pick of every row, naming what it leaves out
     } cases[] = {
-        {0, u"000007"_s, u"000001000008000009"_s},
-        {1, u"000010"_s, u"000002"_s},
-        {5, u"000011"_s, u"000006"_s},
-        {2, QString(), u"000003000012"_s},  // no voucher column: every selected row
+        {0, u"000007"_s, u"000001000008000009"_s,
+         u"下列单据已生成凭证，不再生成：\n“000007”（凭证02_0003）\n\n只用其余单据“000001”、“000008”、“000009”生成凭证吗？"_s},
+        {1, u"000010"_s, u"000002"_s, u"下列单据已生成凭证，不再生成：\n“000010”（凭证02_0004）\n\n只用其余单据“000002”生成凭证吗？"_s},
+        {5, u"000011"_s, u"000006"_s, u"下列单据已生成凭证，不再生成：\n“000011”（凭证02_0005）\n\n只用其余单据“000006”生成凭证吗？"_s},
+        {2, QString(), u"000003000012"_s, QString()},  // no voucher column: every selected row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -95,13 +97,71 @@ TEST_F(GdDirDlgTest, PickingTakesTheSelectedNumbersWithoutVoucherInRowOrder)
                 // The operator learns why the pick stays open.
                 EXPECT_EQ(prompts.messages(), QStringList{u"单据：“%1”已生成凭证！"_s.arg(c.withVoucher)});
             }
+            PromptScript prompts;
+            prompts.answer(IDYES);
             list.SendCommand(VkCmd::SelectAll);
             list.SendCommand(VkCmd::Open);  // as a double-click: the dialog's OK
+            EXPECT_EQ(prompts.messages(), c.asked.isEmpty() ? QStringList() : QStringList{c.asked});
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.GetPicked(), c.picked);
         EXPECT_EQ(filters.size(), 7);
         EXPECT_EQ(filters[0], QString());  // the picking role leaves the current number
+    }
+}
+
+// A pick of documents some of which have their voucher names every one it leaves out, with its
+// voucher, and asks before it generates from the rest: 否 keeps the directory open with the
+// choice as it was. A pick of none but such documents names them all.
+TEST_F(GdDirDlgTest, APickNamesEveryDocumentItLeavesOutBeforeItGeneratesFromTheRest)
+{
+    addDoc(0, u"000007"_s, {{u"TT"_s, u"02"_s}, {u"Cer"_s, u"0003"_s}});
+    addDoc(0, u"000008"_s, {{u"TT"_s, u"03"_s}, {u"Cer"_s, u"0001"_s}});
+    addDoc(0, u"000009"_s);
+    const QString asked =
+        u"下列单据已生成凭证，不再生成：\n“000007”（凭证02_0003）、“000008”（凭证03_0001）\n\n只用其余单据“000009”生成凭证吗？"_s;
+    const struct {
+        const char* name;
+        QStringList chosen;
+        int answer;  // to the question, 0 none asked
+        QStringList messages;
+        bool closes;
+        QString picked;
+    } cases[] = {
+        {"every one generated", {u"000007"_s, u"000008"_s}, 0, {u"单据：“000007”、“000008”已生成凭证！"_s}, false, QString()},
+        {"mixed, 否", {u"000007"_s, u"000008"_s, u"000009"_s}, IDNO, {asked}, false, QString()},
+        {"mixed, 是", {u"000007"_s, u"000008"_s, u"000009"_s}, IDYES, {asked}, true, u"000009"_s},
+        {"none generated", {u"000009"_s}, 0, {}, true, u"000009"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList filters;
+        CGdDirDlg dialog(0, filters, entry(true), inv);
+        bool shown = false;
+        QStringList stillChosen;
+        VkModalScript modal;
+        modal.then([&](CVkDlg& d) {
+            CGdDirList& list = *dialog.GetList();
+            choose(list, c.chosen);
+            PromptScript prompts;
+            if (c.answer)
+                prompts.answer(c.answer);
+            d.SendCommand(IDOK);
+            EXPECT_EQ(prompts.messages(), c.messages);
+            EXPECT_EQ(prompts.pending(), 0);
+            shown = d.isVisible();
+            for (int row : list.GetSelectedItems())
+                stillChosen << list.GetItemText(row, 0);
+            if (shown)
+                d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.closes ? IDOK : IDCANCEL);
+        EXPECT_EQ(!shown, c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(stillChosen, c.chosen);
+        } else {
+            EXPECT_EQ(dialog.GetPicked(), c.picked);
+        }
     }
 }
 

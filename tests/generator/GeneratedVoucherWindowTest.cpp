@@ -85,6 +85,18 @@ protected:
         messages = prompts.messages();
         EXPECT_EQ(script.shown().size(), 1u);
     }
+    // What the run says of document 000001 (of 2007.01.10) put into a voucher of that date: its
+    // month named where it is not the voucher's.
+    static QStringList dateNotice(const QString& voucherDate)
+    {
+        const int month = voucherDate.mid(4, 2).toInt();
+        if (month == 1)
+            return {};
+        const QString dotted = voucherDate.left(4) + u'.' + voucherDate.mid(4, 2) + u'.' + voucherDate.mid(6, 2);
+        return {u"凭证日期为%1（%2月），所选单据中“000001”（2007.01.10）不是%2月的。\n"
+                u"生成的分录行按凭证日期记入%2月；如应记入单据的月份，请在存盘前改正凭证日期。"_s.arg(dotted)
+                    .arg(month)};
+    }
     static QString cell(CVkzwpzView* view, int row, int code)
     {
         const int column = view->ColumnOf(code);
@@ -120,8 +132,8 @@ TEST_F(GeneratedVoucherWindowTest, APurchaseIsGeneratedSavedDeletedAndGeneratedA
     int shownMonth = -1;
     QStringList messages;
     generate(view, shownMonth, messages);
-    EXPECT_EQ(messages, QStringList());
-    // A first pick starts on today's month of the open year.
+    EXPECT_EQ(messages, dateNotice(doc.m_current.T));
+    // A first pick starts on the voucher's month: a new voucher's is today's of the open year.
     EXPECT_EQ(shownMonth, QDate::currentDate().month());
     const QStringList generated{u"1243-1 库存商品/粮油 250  "_s.simplified(), u"2121 应付账款  250"_s.simplified()};
     ASSERT_EQ(doc.GetRowCount(), 3);
@@ -173,7 +185,7 @@ TEST_F(GeneratedVoucherWindowTest, APurchaseIsGeneratedSavedDeletedAndGeneratedA
     ASSERT_TRUE(view);
     CVkzwpzDoc& again = *view->GetVoucherDoc();
     generate(view, shownMonth, messages);
-    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(messages, dateNotice(again.m_current.T));
     EXPECT_EQ(shownMonth, 1) << "the month last used";
     EXPECT_EQ(line(view, 0).simplified(), generated[0]);
     EXPECT_EQ(line(view, 1).simplified(), generated[1]);

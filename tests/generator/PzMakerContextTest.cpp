@@ -1,6 +1,7 @@
 // The generation run: lines built from the fixture's documents, settlements and cost sheet by
 // the associations, compacting, the calendar month of a date, the picks and their settings.
 #include "generator/GdDirDlg.h"
+#include "generator/InvDirList.h"
 #include "generator/MoneySheetDirDlg.h"
 #include "generator/PzMaker.h"
 #include "generator/PzMakerContext.h"
@@ -343,6 +344,100 @@ TEST_F(PzMakerContextTest, TheInstalledGeneratorRunsTheKindInUseForTheVoucherWin
     CPzMakerRun none;
     EXPECT_FALSE(service.Run(ledger(), none));
     EXPECT_TRUE(none.lines.isEmpty());
+}
+
+// The lines carry no date: the voucher keeps its own. A source of another month than the
+// voucher's date is named with its date, so the operator can correct the voucher's date.
+TEST_F(PzMakerContextTest, SourcesOfAnotherMonthThanTheVoucherAreNamedWithTheirDates)
+{
+    inv.Execute(u"Insert Into GdDir(Yw,GNo,PTT,PT,TT,Cer,STT,SCer,FNo) Values('0','000009','02','20070215','','','','','1')"_s,
+                dbFailOnError);
+    const QString booked3 = u"\n生成的分录行按凭证日期记入3月；如应记入单据的月份，请在存盘前改正凭证日期。"_s;
+    const struct {
+        const char* name;
+        int kind;
+        QString list;
+        QString date;
+        QString notice;
+    } cases[] = {
+        {"documents of two other months", 0, u"000001000009"_s, u"20070331"_s,
+         u"凭证日期为2007.03.31（3月），所选单据中“000001”（2007.01.10）、“000009”（2007.02.15）不是3月的。"_s + booked3},
+        {"one of the voucher's month, one not", 0, u"000001000009"_s, u"20070228"_s,
+         u"凭证日期为2007.02.28（2月），所选单据中“000001”（2007.01.10）不是2月的。"
+         u"\n生成的分录行按凭证日期记入2月；如应记入单据的月份，请在存盘前改正凭证日期。"_s},
+        {"the voucher's month", 0, u"000001"_s, u"20070115"_s, QString()},
+        {"no voucher date", 0, u"000001"_s, QString(), QString()},
+        {"a settlement", 7, u"000001"_s, u"20070331"_s,
+         u"凭证日期为2007.03.31（3月），所选单据中“000001”（2007.01.20）不是3月的。"_s + booked3},
+        {"a cost sheet", 3, u"01"_s, u"20070210"_s,
+         u"凭证日期为2007.02.10（2月），所选的是1月的出库成本计算表。"
+         u"\n生成的分录行按凭证日期记入2月；如应记入1月，请在存盘前改正凭证日期。"_s},
+        {"the cost sheet of the voucher's month", 3, u"01"_s, u"20070131"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        maker.m_nCurrent = c.kind;
+        CPzMakerContext context(maker, inv);
+        context.m_nSubKind = c.kind == 7 ? 0 : c.kind == 3 ? 3 : 0;
+        context.m_strList = c.list;
+        context.m_strVoucherDate = c.date;
+        EXPECT_EQ(context.DateNotice(), c.notice);
+    }
+}
+
+// A directory without stored filters opens on the voucher's month (not the calendar's); the
+// month a pick stored stands. The run hands back what the operator is to know of the dates.
+TEST_F(PzMakerContextTest, TheDirectoriesOpenOnTheVouchersMonth)
+{
+    CSysCsTab settings(&inv);
+    const struct {
+        const char* name;
+        int kind;
+        QString date;
+        bool stored;  // the last pick left month 01 in the settings
+        int shownMonth;
+        bool noticed;
+    } cases[] = {
+        {"documents, March voucher", 0, u"20070331"_s, false, 3, true},
+        {"documents, no date", 0, QString(), false, defaultMonth(), false},
+        {"documents, stored month", 0, u"20070331"_s, true, 1, true},
+        {"documents, January voucher", 0, u"20070120"_s, false, 1, false},
+        {"settlements, February voucher", 7, u"20070228"_s, false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.DeleteNumberedList(9000, 150, 0, &inv);
+        settings.DeleteNumberedList(9000, 160, 0, &inv);
+        if (c.stored) {
+            settings.SaveNumberedList(9000, 150, 0, {u""_s, u"01"_s, u""_s, u""_s, u""_s, u"0"_s, u"0"_s}, &inv);
+            settings.SaveNumberedList(9000, 160, 0, {u""_s, u"01"_s, u""_s, u""_s, u"0"_s}, &inv);
+        }
+        ledger().Execute(u"Update SysCsTab Set CsVal=? Where Cs=9131 And CsN=1"_s, {QString::number(c.kind)},
+                         dbFailOnError);
+        CPzMakerService service;
+        int shown = -1;
+        VkModalScript script;
+        script.then([&](CVkDlg& dialog) {
+            auto* combo = dialog.GetDlgItemAs<QComboBox>(1007);
+            ASSERT_TRUE(combo);
+            shown = combo->currentIndex();
+            // Every month, then the January source.
+            combo->setCurrentIndex(0);
+            static_cast<CInvDirDlg&>(dialog).OnCloseUpMonth();
+            auto* list = dialog.findChild<CInvDirList*>();
+            ASSERT_TRUE(list);
+            list->ClearSelection();
+            list->SelectItemsByText({u"000001"_s});
+            dialog.SendCommand(IDOK);
+        });
+        CPzMakerRun run;
+        run.date = c.date;
+        PromptScript prompts;
+        ASSERT_TRUE(service.Run(ledger(), run)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(shown, c.shownMonth);
+        EXPECT_EQ(run.mark, u"000001"_s);
+        EXPECT_EQ(!run.notice.isEmpty(), c.noticed) << run.notice.toStdString();
+    }
 }
 
 } // namespace

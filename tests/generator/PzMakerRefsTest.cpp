@@ -324,6 +324,8 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
     const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
     // Another program holding the inventory file is the busy message, never the engine's text.
     const QString busy = u"数据文件“"_s + QFileInfo(inventoryPath).fileName() + u"”正忙，请稍后再试！"_s;
+    // A save given up on at that message says the voucher was not saved.
+    const QString unsaved = u"凭证没有存盘：数据文件“"_s + QFileInfo(inventoryPath).fileName() + u"”正忙。"_s;
     const struct {
         const char* name;
         std::function<void()> inject;
@@ -388,9 +390,12 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         EXPECT_FALSE(script.messages().isEmpty() && deleteMessages.isEmpty());
         const QStringList told = deleteMessages.isEmpty() ? script.messages() : deleteMessages;
         // The busy message names the inventory file, after whatever work met it.
-        if (c.message == busy)
-            EXPECT_TRUE(told.size() == 1 && IsBusyMessage(told[0], inventoryPath)) << told.join(u" / "_s).toStdString();
-        else
+        if (c.message == busy) {
+            // A save says it did not happen; the directory's delete goes on to the next voucher.
+            const QStringList after = deleteMessages.isEmpty() ? QStringList{unsaved} : QStringList();
+            EXPECT_TRUE(told.size() == 1 + after.size() && IsBusyMessage(told[0], inventoryPath) && told.mid(1) == after)
+                << told.join(u" / "_s).toStdString();
+        } else
             EXPECT_EQ(told, QStringList{c.message});
         EXPECT_EQ(FileBytes(yearPath), ledgerBefore);
         EXPECT_EQ(FileBytes(inventoryPath), invBefore);

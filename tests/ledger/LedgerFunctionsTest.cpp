@@ -314,7 +314,7 @@ TEST_F(LedgerFunctionsTest, FormulasThroughZwtool)
     EXPECT_EQ(tool.exitCode(), 1);
     // Told at the name, and a month outside the year as an error with its reason.
     EXPECT_EQ(lines[17], u"error -7 0 函数名出错！"_s);
-    EXPECT_EQ(lines[Cases().indexOf(Case{u"fj(1002,13)"_s, u"error 0"_s})], u"error 0 0 月份13不在1～12之内！"_s);
+    EXPECT_EQ(lines[Cases().indexOf(Case{u"fj(1002,13)"_s, u"error 0"_s})], u"error 0 8 月份13不在1～12之内！"_s);
     EXPECT_EQ(lines[Cases().indexOf(Case{u"fj(1001,5 6)"_s, u"error -8"_s})], u"error -8 10 符号出错！"_s);
 }
 
@@ -360,6 +360,14 @@ TEST_F(LedgerFunctionsTest, ZwtoolExitCodes)
         // A statement sql() refuses for writing is told as the window tells it, the file untouched.
         {{u"eval"_s, path, u"sql(\"Delete From P0\")"_s, u"sql(\"Update SUBT Set NA='x'\")"_s}, 1,
          u"error 0 0 语句不是查询语句，只有查询语句才能读出数据！\nerror 0 0 语句不是查询语句，只有查询语句才能读出数据！\n"_s},
+        // Read as a report cell reads it: text after a formula, or a name split by a blank, is an
+        // error where it stands (byte offsets, comments counted), never a figure.
+        {{u"eval"_s, path, u"fj(1001,5) 5"_s}, 1, u"error -8 11 符号出错！\n"_s},
+        {{u"eval"_s, path, u"fj(1001,5)*1 2"_s}, 1, u"error -8 13 符号出错！\n"_s},
+        {{u"eval"_s, path, u"fj(1001,5)fj(1001,6)"_s}, 1, u"error -8 10 符号出错！\n"_s},
+        {{u"eval"_s, path, u"f j(1001,5)"_s}, 1, u"error -8 2 符号出错！\n"_s},
+        {{u"eval"_s, path, u"fj(1001,5) /* 注 */ 5"_s}, 1, u"error -8 20 符号出错！\n"_s},
+        {{u"eval"_s, path, u"fj (1001,5)"_s, u"fj(1001 ;1002,5)"_s}, 0, u"1234.5\n1284.5\n"_s},
         {{u"eval"_s, dir.file(u"2009.rwd"_s), u"fj(1001,5)"_s}, 1, QString()},
         {{u"eval"_s, path}, 2, QString()},
         {{u"calc"_s, path, u"1"_s}, 2, QString()},

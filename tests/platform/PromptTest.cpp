@@ -210,7 +210,14 @@ TEST(PromptTest, EachKindOfBoxShowsOneIconWhicheverCameFirst)
                  // A box whose caller named no icon: by its buttons, from the same table.
                  {0, "dialog-information"},
                  {MB_YESNO, "dialog-question"},
-                 {MB_RETRYCANCEL, "dialog-warning"}};
+                 {MB_RETRYCANCEL, "dialog-warning"},
+                 // A box the program words names its kind: the table gives the icon.
+                 {MB_KIND_REFUSED, "dialog-warning"},
+                 {MB_KIND_UNUSABLE_FILE, "dialog-error"},
+                 {MB_KIND_FAILED, "dialog-error"},
+                 {MB_KIND_DONE, "dialog-information"},
+                 {MB_KIND_DONE_EXCEPT, "dialog-warning"},
+                 {MB_KIND_NOT_DONE, "dialog-information"}};
     for (const auto& kind : kinds) {
         QIcon::setThemeName(QString());  // as at start, before any window drew a tool bar
         const QImage first = iconOf(kind.style);
@@ -223,6 +230,48 @@ TEST(PromptTest, EachKindOfBoxShowsOneIconWhicheverCameFirst)
             << kind.name;
     }
     QIcon::setThemeName(before);
+}
+
+// The one table of kinds: every kind of box the program words has one icon, a kind never
+// overrides an icon the system's own wording gives, and a success with exceptions is never the
+// plain success's. Its sentences end in Chinese punctuation.
+TEST(PromptTest, EachKindHasItsIconAndTheProgramsSentencesEndInChinesePunctuation)
+{
+    const struct {
+        unsigned style;
+        unsigned icon;
+    } kinds[] = {
+        {MB_KIND_REFUSED, MB_ICONWARNING},         {MB_KIND_UNUSABLE_FILE, MB_ICONERROR},
+        {MB_KIND_FAILED, MB_ICONERROR},            {MB_KIND_DONE, MB_ICONINFORMATION},
+        {MB_KIND_DONE_EXCEPT, MB_ICONWARNING},     {MB_KIND_NOT_DONE, MB_ICONINFORMATION},
+        {MB_KIND_FAILED | MB_OKCANCEL, MB_ICONERROR},
+        {MB_ICONQUESTION | MB_KIND_FAILED, MB_ICONQUESTION},  // the given icon stands
+        {MB_OK, MB_ICONINFORMATION},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(MessageBoxIconKind(k.style), k.icon) << std::hex << k.style;
+    EXPECT_NE(MessageBoxIconKind(MB_KIND_DONE_EXCEPT), MessageBoxIconKind(MB_KIND_DONE));
+
+    const struct {
+        QString text;
+        bool ends;
+        QString sentence;
+    } texts[] = {
+        {u"结转完毕！"_s, true, u"结转完毕！"_s},
+        {u"“2007”中有3张凭证未复核，未结转"_s, false, u"“2007”中有3张凭证未复核，未结转。"_s},
+        {u"会计科目：需先结转“外币科目”"_s, false, u"会计科目：需先结转“外币科目”。"_s},
+        {u"类别（部分结转）"_s, false, u"类别（部分结转）。"_s},
+        {u"用其余单据生成凭证吗？"_s, true, u"用其余单据生成凭证吗？"_s},
+        {u"正在等待……"_s, true, u"正在等待……"_s},
+        {u"数据没有恢复。\n"_s, true, u"数据没有恢复。\n"_s},
+        {QString(), false, QString()},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(EndsInChinesePunctuation(t.text), t.ends) << t.text.toStdString();
+        EXPECT_EQ(AsSentence(t.text), t.sentence) << t.text.toStdString();
+    }
+    EXPECT_EQ(NotDoneText(u"凭证没有存盘"_s, u"数据文件“2008.rwd”正忙"_s), u"凭证没有存盘：数据文件“2008.rwd”正忙。"_s);
+    EXPECT_EQ(NotDoneText(u"凭证没有存盘"_s, QString()), u"凭证没有存盘。"_s);
 }
 
 // A short message under a long caption: the box is wide enough for the whole caption and what

@@ -515,6 +515,80 @@ TEST_F(BbCalcTest, ACellReadingAFailedCellFailsAndItsAuditRuleIsNotChecked)
     EXPECT_EQ(audit.m_lines[0].result, u"正确!"_s);
 }
 
+// A report reopened has lost the marks of its failed cells: a calculation of a selected area,
+// or a total above the cells it sums, that reads a cell whose fetch formula holds no value
+// finds out first what that cell is. A failed cell, or one never calculated, fails the total
+// (counted at the end among the failures), never gives the sum of the others; a cell whose
+// figure is 0 (held as an empty text) is added as 0.
+TEST_F(BbCalcTest, AReportReopenedNeverBuildsAFigureOnACellItCannotCompute)
+{
+    const struct {
+        const char* name;
+        QString a2;        // A2's fetch formula; A2 holds no value
+        bool selectTotal;  // the selection A7:A8; else the whole report, the total in A1
+        QString total;     // the total's value after the run, or its failure
+    } cases[] = {
+        {"a failed cell, a selected total", u"yjm(9999,1)"_s, true, u"引用了计算失败的单元格A2"_s},
+        {"a failed cell, the total above it", u"yjm(9999,1)"_s, false, u"引用了计算失败的单元格A2"_s},
+        {"a cell never calculated", u"5"_s, true, u"引用了未计算的单元格A2"_s},
+        {"a cell whose figure is 0", u"0"_s, true, u"120.5"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A2 the fetch, A3 and A4 computed before, the total over A2:A4 (no value: it failed).
+        const int total = c.selectTotal ? 6 : 0;
+        QStringList fetches(8);
+        fetches[1] = c.a2;
+        fetches[2] = u"100"_s;
+        fetches[3] = u"20.5"_s;
+        fetches[total] = u"sum(A2:A4)"_s;
+        CVkbbData model = Model(1, 8, fetches, 1);
+        CVkbbData::SetCellLayer(model.arCell[2], u"100"_s, 3);
+        CVkbbData::SetCellLayer(model.arCell[3], u"20.5"_s, 3);
+        ASSERT_TRUE(model.failedCells.isEmpty());
+        if (c.selectTotal) {
+            model.nSelMode = 2;
+            model.rectSel = CVkbbRect{0, 6, 0, 7};
+        }
+        CBbCalcRun run(model, table());
+        run.Run();
+        QStringList failed;
+        for (const CBbCalcFailure& f : run.m_failures)
+            failed << f.label + u' ' + f.reason;
+        if (c.total.startsWith(u"引用"_s)) {
+            EXPECT_EQ(run.m_values[total], QString());
+            EXPECT_TRUE(failed.contains(u"A%1 "_s.arg(total + 1) + c.total)) << failed.join(u'|').toStdString();
+            EXPECT_FALSE(run.m_computed.contains(total));
+            EXPECT_EQ(run.EndText(), u"计算完毕：%1 个单元格已计算，%2 个单元格计算失败。"_s
+                                         .arg(run.m_computed.size())
+                                         .arg(run.m_failures.size()));
+            EXPECT_GE(run.m_failures.size(), 1);
+        } else {
+            EXPECT_EQ(run.m_values[total], c.total);
+            EXPECT_TRUE(failed.isEmpty()) << failed.join(u'|').toStdString();
+        }
+        // A failed cell is kept as failed for the next run; one that is only uncalculated not.
+        EXPECT_EQ(run.m_failedCells.contains(1), c.total.contains(u"计算失败"_s));
+    }
+}
+
+// A run over cells without a fetch formula says so, and names the cells whose text reads as a
+// formula (typed into a text layer, where nothing is computed); one with formulas counts them.
+TEST_F(BbCalcTest, ARunWithoutFormulasSaysSoAndNamesTheTextsThatReadAsFormulas)
+{
+    CVkbbData model = Model(3, 2, {u"项目"_s, u"fd(1122,1:3)"_s, u"sum(B1:B1)"_s, u"2007-01"_s}, 0);
+    CVkbbData::SetCellLayer(model.arCell[5], u"#ymd"_s, 3);
+    CBbCalcRun run(model, table());
+    run.Run();
+    EXPECT_TRUE(run.m_computed.isEmpty());
+    EXPECT_EQ(run.EndText(), u"计算完毕：计算区域中没有取数公式，没有计算任何单元格。B1、C1、C2共 3 个单元格的正文像公式，"
+                             "但不是取数公式；取数公式请在取数公式编辑状态（F4）中输入。"_s);
+    CVkbbData::SetCellLayer(model.arCell[4], u"1+1"_s, 1);
+    CBbCalcRun withFormula(model, table());
+    withFormula.Run();
+    EXPECT_EQ(withFormula.EndText(), u"计算完毕：1 个单元格已计算，0 个单元格计算失败。"_s);
+}
+
 // The check when a typed cell is left tries the cell as the calculation would: a slip only
 // the evaluation can see (a name, a month, a code) is told there, with where it stopped.
 TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
@@ -528,8 +602,13 @@ TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
         {1, u"fj(1002,1:3)*"_s, u"第 13 个字符处：运算符号出错！"_s},
         {1, u"fjd(1002,1)"_s, u"第 1 个字符处：函数名出错！"_s},  // at the name
         {1, u"yjmc(1002,1)"_s, u"第 1 个字符处：函数名出错！"_s},
-        {1, u"fj(1002,13)"_s, u"第 1 个字符处：月份13不在1～12之内！"_s},
-        {1, u"yjm(1002,99)"_s, u"第 1 个字符处：月份99不在1～12之内！"_s},
+        {1, u"fj(1002,13)"_s, u"第 9 个字符处：月份13不在1～12之内！"_s},  // at the month
+        {1, u"yjm(1002,99)"_s, u"第 10 个字符处：月份99不在1～12之内！"_s},
+        {1, u"fj(1312,1:13)"_s, u"第 11 个字符处：月份13不在1～12之内！"_s},
+        {1, u"fj(1002,1:3) /* 注 */ 5"_s, u"第 22 个字符处：符号出错！"_s},  // comments counted
+        {1, u"1:fj(1002,1:3) 5"_s, u"第 16 个字符处：符号出错！"_s},       // and the pass prefix
+        {1, u"fj (1002,1:3)"_s, QString()},                                // a blank before the bracket
+        {1, u"f j(1002,1:3)"_s, u"第 3 个字符处：符号出错！"_s},           // a name split by a blank
         {1, u"fj(99*,1:3)"_s, u"第 1 个字符处：科目“99*”不存在"_s},
         {1, u"6602管理费用"_s, u"第 1 个字符处：数字出错！"_s},
         {2, u"get(A1)=fjd(1002,1)"_s, u"第 9 个字符处：函数名出错！"_s},
@@ -542,11 +621,28 @@ TEST_F(BbCalcTest, TheTypedCheckTellsEachSlipAndPassesGoodFormulas)
         {2, u"get(A1)=fj(1002,1:3)"_s, QString()},
         {1, u"  "_s, QString()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula.toStdString());
-        CVkbbData model = Model(2, 2, {u"1"_s}, 1);
-        CVkbbData::SetCellLayer(model.arCell[3], c.formula, c.layer);
-        EXPECT_EQ(FormulaTrialError(model, table(), 1, 1, c.layer), c.error);
+    // The report itself, stored or in a file, is checked as its sub-tables compute it: the same
+    // slips told at the same places, and its month variables read as a sub-table's.
+    const CBbTableId parents[] = {CBbTableId::Stored(yearFile(), 5, QString()),
+                                  CBbTableId::File(u"/tmp/资产负债表.QRX"_s)};
+    for (const CBbTableId& parent : parents)
+        for (const auto& c : cases) {
+            SCOPED_TRACE((parent.Name() + u' ' + c.formula).toStdString());
+            CVkbbData model = Model(2, 2, {u"1"_s}, 1);
+            CVkbbData::SetCellLayer(model.arCell[3], c.formula, c.layer);
+            EXPECT_EQ(FormulaTrialError(model, table(), 1, 1, c.layer), c.error);
+            EXPECT_EQ(FormulaTrialError(model, parent, 1, 1, c.layer), c.error);
+        }
+    for (const CBbTableId& parent : parents) {
+        SCOPED_TRACE(parent.Name().toStdString());
+        // A stored report's sub-tables are numbered by month (#y); a sub-table file's name is none.
+        const QString month = parent.IsStored() ? u"#y"_s : u"1"_s;
+        CVkbbData model = Model(2, 2, {u"1"_s, u"fj(1002,%1)"_s.arg(month), u"fj(1002,%1) 3"_s.arg(month)}, 1);
+        EXPECT_EQ(FormulaTrialError(model, parent, 1, 0, 1), QString());
+        EXPECT_EQ(FormulaTrialError(model, parent, 0, 1, 1), u"第 %1 个字符处：符号出错！"_s.arg(parent.IsStored() ? 13 : 12));
+        // A formula in a cell with the report's text fails in every sub-table.
+        CVkbbData::SetCellLayer(model.arCell[1], u"银行存款"_s, 0);
+        EXPECT_EQ(FormulaTrialError(model, parent, 1, 0, 1), CBbCalcRun::kParentTextCellText);
     }
 }
 

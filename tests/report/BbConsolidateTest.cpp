@@ -126,6 +126,36 @@ TEST_F(BbConsolidateTest, TheTargetIsNeverItsOwnSource)
     }
 }
 
+// A typed list naming one sub-table in several spellings (another path to the year file, "/"
+// for "\", the report number with a leading zero) adds it once and names the repeats; the
+// program's own list, with each table once, gives the same sums.
+TEST_F(BbConsolidateTest, OneSubTableNamedInSeveralSpellingsIsAddedOnce)
+{
+    saveSubTables(u"8062.41"_s);
+    const QString folder = QFileInfo(yearFile()).absolutePath();
+    const QString name = QFileInfo(yearFile()).fileName();
+    const QStringList spellings = {ref(u"1"_s), folder + u"/./"_s + name + u"/5/1"_s,
+                                   folder + u"/../"_s + QFileInfo(folder).fileName() + u'/' + name + u"\\05\\1"_s};
+    const QStringList typed = CBbConsolidation::SplitSourceList(spellings.join(u"\r\n"_s) + u"\r\n"_s + ref(u"2"_s));
+    ASSERT_EQ(typed.size(), 4);  // each spelled apart
+    CVkbbData target = Model(2, 2, {}, 3);
+    CBbConsolidation typedRun(target, CBbTableId::Stored(yearFile(), 5, u"3"_s), u"汇总表"_s);
+    PromptScript prompts;
+    EXPECT_EQ(typedRun.Consolidate(typed), CBbConsolidation::Done);
+    EXPECT_EQ(typedRun.m_values[0], u"16124.82"_s);  // 2 x 8,062.41: sub-tables 1 and 2
+    ASSERT_EQ(prompts.messages().size(), 1);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(prompts.messages()[0].contains(spellings[i] + u"（即 "_s + spellings[0] + u'）'))
+            << prompts.messages()[0].toStdString();
+
+    CBbConsolidation programRun(target, CBbTableId::Stored(yearFile(), 5, u"3"_s), u"汇总表"_s);
+    QStringList list;
+    ASSERT_TRUE(programRun.ParseProgram(true, u"开始 子表号 1;2 结束"_s, list));
+    EXPECT_EQ(programRun.Consolidate(list), CBbConsolidation::Done);
+    EXPECT_EQ(programRun.m_values[0], typedRun.m_values[0]);
+    EXPECT_EQ(prompts.messages().size(), 1);
+}
+
 // Values are added unrounded and written once: three sources of 1499 at a thousandth and no
 // decimals give 4 (4.497), where rounding after each would give 3.
 TEST_F(BbConsolidateTest, SourcesAreAddedUnroundedAndWrittenOnce)

@@ -5,6 +5,8 @@
 #include "reportedit/VkbbView.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QMenuBar>
 #include "support/KeyPress.h"
 #include <gtest/gtest.h>
 
@@ -131,6 +133,69 @@ TEST_F(ReportEditTest, TabTypesARowCellByCellAndShiftTabStaysInTheSheet)
 
     PromptScript prompts;
     doc->GetFrame()->close();
+    Settle();
+}
+
+} // namespace
+
+namespace {
+
+// The layer typing goes into stands in the status bar, and the layer keys work whatever the
+// menu bar did: after Alt+R and Esc the keys are the menu bar's, and F4, F2 still switch the
+// layer of the sheet and give it the keys back. A formula typed into the text layer is kept as
+// text: leaving its cell says so in the status bar.
+TEST_F(ReportEditTest, TheLayerKeysWorkAfterTheMenuBarAndTheLayerIsShown)
+{
+    ASSERT_TRUE(app.CreateMainFrame());
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    const QString path = writeReport(u"层.QRX"_s, 4, 4, {});
+    CVkbbDoc* doc = reportTemplate()->OpenReport(path, 0, -1, QString(), false, true);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    CVkbbChildFrm* child = doc->GetFrame();
+    CVkbbView* view = child->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    Settle();
+    QLabel* layerPane = child->GetStatusPane(1);
+    ASSERT_NE(layerPane, nullptr);
+    EXPECT_EQ(layerPane->text(), u"母表正文"_s);
+    EXPECT_TRUE(layerPane->isVisible());
+
+    // Typed in the text layer, a formula is told when its cell is left.
+    PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"fd(1122,1:3)"_s);
+    PressUserKey(view, Qt::Key_Down, Qt::NoModifier);
+    Settle();
+    EXPECT_TRUE(child->GetStatusPane(0)->text().startsWith(u"A1 的母表正文“fd(1122,1:3)”像公式"_s))
+        << child->GetStatusPane(0)->text().toStdString();
+
+    const auto throughTheMenuBar = [&](Qt::Key key) {
+        PressUserKey(view, Qt::Key_R, Qt::AltModifier);
+        Settle();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            PressUserKey(popup, Qt::Key_Escape);
+        Settle();
+        ASSERT_TRUE(qobject_cast<QMenuBar*>(QApplication::focusWidget()))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        PressUserKey(QApplication::focusWidget(), key);
+        Settle();
+    };
+    throughTheMenuBar(Qt::Key_F4);
+    EXPECT_EQ(doc->nLayer, 1);
+    EXPECT_EQ(layerPane->text(), u"取数公式"_s);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    // Typing goes on into the formula layer.
+    PressUserKey(view, Qt::Key_unknown, Qt::NoModifier, u"1+1"_s);
+    Settle();
+    EXPECT_EQ(CVkbbData::GetPlainLayer(doc->bbData.GetCell(0, 1), 1), u"1+1"_s);
+    throughTheMenuBar(Qt::Key_F2);
+    EXPECT_EQ(doc->nLayer, 0);
+    EXPECT_EQ(layerPane->text(), u"母表正文"_s);
+
+    PromptScript prompts;
+    child->close();
     Settle();
 }
 

@@ -507,6 +507,55 @@ TEST_F(VkbbPrint, TheThickRuleUnderASpannedTitlePrintsWhole)
     }
 }
 
+// A label longer than its cell in a fixed column runs on over the empty cells beside it on
+// paper as on screen: printed at 300 dpi with the column fixed, the row reads as printed with
+// nothing fixed, never cut at the column's edge half through a character.
+TEST_F(VkbbPrint, ALongLabelInAFixedColumnRunsOnIntoThePage)
+{
+    constexpr int kDevice = 1200, kDpi = 300;
+    const auto at = [](double device) { return int(std::lround(device * kDpi / kDevice)); };
+    QImage rows[2];
+    QRect label;
+    for (int fixed = 0; fixed < 2; ++fixed) {
+        SCOPED_TRACE(fixed);
+        host.reset();
+        host = std::make_unique<PdfPrintHost>(pdf, kDevice);
+        CVkbbDoc doc;
+        CVkbbData& d = doc.bbData;
+        d = Report(5, 3);
+        d.rectStatic = {fixed, 0, 0, 0};
+        d.arCell[d.CellIndex(0, 1)] = u"应收账款本期贷方发生额"_s;
+        d.arCell[d.CellIndex(3, 1)] = u"合计"_s;
+        CVkbbView view(&doc);
+        ASSERT_EQ(PrintDirect(view), 1);
+        const QString png = RenderFolder() + u"/report-fixed-label-%1"_s.arg(fixed);
+        ASSERT_TRUE(RenderPdfPage(pdf, 1, png, kDpi));
+        const QImage page(png + u".png"_s);
+        ASSERT_FALSE(page.isNull());
+        QRect area;
+        ASSERT_TRUE(view.GetPrintAreaRect(area));
+        // The row of the label from A's left to D's left, inside the cell borders.
+        const QPoint from = area.topLeft() + view.GetDeviceCellOrigin(0, 1);
+        const QPoint to = area.topLeft() + view.GetDeviceCellOrigin(3, 2);
+        label = QRect(QPoint(at(from.x()) + 3, at(from.y()) + 3), QPoint(at(to.x()) - 3, at(to.y()) - 3));
+        rows[fixed] = page.copy(label).convertToFormat(QImage::Format_Grayscale8);
+        // Past column A's right edge the label goes on: the cut showed nothing there.
+        const int edge = at(area.left() + view.GetDeviceCellOrigin(1, 1).x()) - label.left();
+        int inked = 0;
+        for (int y = 0; y < rows[fixed].height(); ++y)
+            for (int x = edge + 2; x < rows[fixed].width(); ++x)
+                inked += qGray(rows[fixed].pixel(x, y)) < 128;
+        EXPECT_GT(inked, 0) << "nothing of the label printed past column A";
+    }
+    // Fixed or not, the same dark pixels.
+    ASSERT_EQ(rows[0].size(), rows[1].size());
+    int differing = 0;
+    for (int y = 0; y < rows[0].height(); ++y)
+        for (int x = 0; x < rows[0].width(); ++x)
+            differing += (qGray(rows[0].pixel(x, y)) < 128) != (qGray(rows[1].pixel(x, y)) < 128);
+    EXPECT_EQ(differing, 0) << "of " << rows[0].width() << " x " << rows[0].height();
+}
+
 // Every line of a report whose title spans the columns, in black: the printed page carries
 // them at every edge as the screen shows them, the left border of column A and the top of
 // row 1 too, and the preview shows them all at the scale that fits the page into its window

@@ -53,7 +53,7 @@ TEST(VkbbViewEdit, AFormulaThatDoesNotReadIsToldWhenItsCellOrLayerIsLeft)
     ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 1));
     EXPECT_EQ(prompts.messages(), QStringList{u"A1 的取数公式有误：\n\n6602管理费用\n第 1 个字符处：数字出错！"_s});
     // A formula that reads says nothing; neither does moving within the cell.
-    s.Type(u"fj(1001,1:3)+2"_s);
+    s.Type(u"abs(-1)+2"_s);
     s.Key(Qt::Key_Left);
     s.Key(Qt::Key_Down);
     EXPECT_EQ(prompts.messages().size(), 1);
@@ -81,18 +81,19 @@ TEST(VkbbViewEdit, AFormulaThatDoesNotReadIsToldWhenItsCellOrLayerIsLeft)
     EXPECT_EQ(prompts.messages().size(), 3);
 }
 
-// In a sub-table, which is what the calculation runs on, a typed formula is tried as the
-// calculation would try it when its cell is left: a function name read in part is told with
-// where it stopped. In the report itself only the form is checked (its formulas have no month
-// of their own).
+// A typed formula is tried as the calculation would try it when its cell is left, in a
+// sub-table and in the report itself (as its sub-tables compute it): a function name read in
+// part, or a token left over inside an argument, is told with where it stopped.
 TEST(VkbbViewEdit, InASubTableATypedFormulaIsTriedWhenItsCellIsLeft)
 {
     const struct {
         int subTable;
+        QString formula;
         QStringList told;
     } cases[] = {
-        {1, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 1 个字符处：函数名出错！"_s}},
-        {0, {}},
+        {1, u"fjd(1002,1)"_s, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 1 个字符处：函数名出错！"_s}},
+        {0, u"fjd(1002,1)"_s, {u"A1 的取数公式有误：\n\nfjd(1002,1)\n第 1 个字符处：函数名出错！"_s}},
+        {0, u"abs(1 3)"_s, {u"A1 的取数公式有误：\n\nabs(1 3)\n第 7 个字符处：符号出错！"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subTable);
@@ -100,7 +101,7 @@ TEST(VkbbViewEdit, InASubTableATypedFormulaIsTriedWhenItsCellIsLeft)
         s.doc.bSubTable = c.subTable;
         s.doc.nLayer = 1;
         PromptScript prompts;
-        s.Type(u"fjd(1002,1)"_s);
+        s.Type(c.formula);
         EXPECT_TRUE(prompts.messages().isEmpty());
         s.Key(Qt::Key_Down);
         ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 1));

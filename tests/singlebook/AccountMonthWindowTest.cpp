@@ -492,7 +492,8 @@ TEST_F(AccountMonthWindowTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         {"利息: 记账",
          [&] {
              hold();
-             EXPECT_TRUE(PostInterestRows(db(), u"20070331"_s, u"利息"_s, {u"1001"_s}, {u"3.5"_s}, u"PX"_s, 1, nullptr));
+             EXPECT_TRUE(PostInterestRows(db(), u"20070331"_s, u"利息"_s, u"20070101"_s, u"20070331"_s, {u"1001"_s}, {u"3.5"_s},
+                                          u"PX"_s, 1, nullptr));
          },
          [&] { return march() == (QStringList{u"20070310 25"_s, u"20070331 3.5"_s}); }},
     };

@@ -192,6 +192,49 @@ TEST_F(DateEntryWindowTest, TheDialogChecksTheDateInOrder)
     EXPECT_EQ(prompts.messages(), QStringList{u"本年度尚未设置任何账户"_s});
 }
 
+// Enter in the date dialog moves from the month to the day, and from the day, the check box
+// or the 打开 button opens the day typed.
+TEST_F(DateEntryWindowTest, EnterInTheDateDialogOpensTheDay)
+{
+    const struct {
+        const char* what;
+        std::vector<int> presses;  // the fields Enter is pressed in, in turn
+        const char* focusAfterFirst;
+    } cases[] = {
+        {"month then day", {1197, 1198}, "1198"},
+        {"in the day", {1198}, ""},
+        {"on the check box", {1001}, ""},
+        {"on the button", {1199}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXmDateDlg dialog(db(), {u"2007"_s, u"01"_s, u"01"_s, u"0"_s});
+        PromptScript prompts;
+        VkModalScript script;
+        QString focusAfterFirst;
+        script.then([&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1197)->setText(u"03"_s);
+            d.GetDlgItemAs<QLineEdit>(1198)->setText(u"15"_s);
+            for (size_t i = 0; i < c.presses.size() && d.isVisible(); ++i) {
+                QWidget* field = d.GetDlgItem(c.presses[i]);
+                field->setFocus();
+                PressUserKey(field, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+                if (i == 0 && d.isVisible() && d.focusWidget())
+                    focusAfterFirst = d.focusWidget()->objectName();
+            }
+            // Not opened by the keys: the test ends the dialog rather than wait.
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_strDate, u"20070315"_s);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+        if (*c.focusAfterFirst) {
+            EXPECT_EQ(focusAfterFirst, QString::fromLatin1(c.focusAfterFirst));
+        }
+    }
+}
+
 TEST_F(DateEntryWindowTest, ADayIsSavedAndReopenedAndOtherOperatorsRowsStay)
 {
     addRecord(u"20070315"_s, u"1002-01"_s, 1, 10);

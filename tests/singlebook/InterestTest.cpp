@@ -188,8 +188,9 @@ TEST_F(InterestTest, PostingBooksEachLowestAccountOnceInOneTransaction)
     for (const auto& s : sides) {
         SCOPED_TRACE(s.side);
         QStringList skipped;
-        ASSERT_TRUE(PostInterestRows(db(), u"20071231"_s, u"利息 O'Neil"_s, {u"1001"_s, u"1002"_s, u"1002-01 "_s, u""_s},
-                                     {u"1,234.56"_s, u"9"_s, u""_s, u"3"_s}, u"PX"_s, s.side, &skipped));
+        ASSERT_TRUE(PostInterestRows(db(), u"20071231"_s, u"利息 O'Neil"_s, u"20070101"_s, u"20071231"_s,
+                                     {u"1001"_s, u"1002"_s, u"1002-01 "_s, u""_s}, {u"1,234.56"_s, u"9"_s, u""_s, u"3"_s},
+                                     u"PX"_s, s.side, &skipped));
         EXPECT_EQ(skipped, QStringList{u"1002"_s});
     }
     EXPECT_EQ(rows(u"Select T & ' ' & MRY & ' ' & CER & ' ' & KNO & ' ' & F & ' ' & MY & ' ' & NU & ' ' & MK & ' ' & "
@@ -202,10 +203,78 @@ TEST_F(InterestTest, PostingBooksEachLowestAccountOnceInOneTransaction)
     db().ExecuteNative(u"CREATE TRIGGER px_refuse BEFORE INSERT ON PX WHEN NEW.KNO='1002-02' "
                        "BEGIN SELECT RAISE(ABORT,'refused'); END"_s);
     PromptScript prompts;
-    EXPECT_FALSE(PostInterestRows(db(), u"20071231"_s, u"利息"_s, {u"1001"_s, u"1002-02"_s}, {u"1"_s, u"2"_s}, u"PX"_s,
-                                  1));
+    EXPECT_FALSE(PostInterestRows(db(), u"20071231"_s, u"利息"_s, u"20070101"_s, u"20071231"_s,
+                                  {u"1001"_s, u"1002-02"_s}, {u"1"_s, u"2"_s}, u"PX"_s, 1));
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(allRecords(), before);
+}
+
+// The interest of a period is booked once: a second posting over days already posted names
+// the earlier one and asks; only 是 books it again, 否 books the other accounts, 取消 nothing.
+// A posting of another period, or one whose record was deleted since, asks nothing.
+TEST_F(InterestTest, ASecondPostingOverAPostedPeriodAsksNamingTheFirst)
+{
+    openApp();
+    add(u"PX"_s, "20070101", "1002-01", 1, 1000, "");
+    add(u"PX"_s, "20070101", "1002-02", 1, 2000, "");
+    const auto post = [&](const char* start, const char* end, std::vector<int> answers) {
+        CVkxmView3* view = open(2, [&](CVkDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1211)->setText(u"1002"_s);
+            for (const auto& [id, text] : {std::pair{1105, start}, {1201, start + 4}, {1202, start + 6},
+                                           {1203, end}, {1204, end + 4}, {1205, end + 6}})
+                d.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromLatin1(text).left(id == 1105 || id == 1203 ? 4 : 2));
+        });
+        EXPECT_TRUE(view);
+        if (!view)
+            return QStringList();
+        VkModalScript script;
+        script.then([](CVkDlg& d) { d.SendCommand(1229); });
+        PromptScript prompts;
+        for (const int answer : answers)
+            prompts.answer(answer);
+        view->OnCmdMsg(ID_XI_POST, nullptr);
+        EXPECT_EQ(prompts.pending(), 0);
+        view->GetInterestDoc()->OnCloseDocument();
+        return prompts.messages();
+    };
+    const auto records = [&] { return rows(u"Select KNO & ' ' & T & ' ' & RN From PX Where RN>0 Order By KNO,T,RN"_s); };
+
+    // The first posting over January to March asks nothing.
+    QStringList said = post("20070101", "20070331", {});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(u"记账完毕！"_s));
+    const QStringList once{u"1002-01 20070331 1"_s, u"1002-02 20070331 1"_s};
+    ASSERT_EQ(records(), once);
+
+    // Again over the same period: both accounts named with the first posting; 取消 writes nothing.
+    said = post("20070101", "20070331", {IDCANCEL});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(u"1002-01：2007.01.01至2007.03.31的利息"_s)) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(u"，已于2007.03.31记账（记录号1）"_s)) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(u"1002-02："_s)) << said[0].toStdString();
+    EXPECT_EQ(records(), once);
+    // 否 books only the accounts not posted: none here, and says so.
+    said = post("20070201", "20070228", {IDNO});
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[1], u"没有未记过利息的账户，未记账。"_s);
+    EXPECT_EQ(records(), once);
+
+    // The record of one account deleted: only the other is named, and 否 books the first again.
+    db().Execute(u"Delete From PX Where KNO='1002-01' And RN=1"_s, dbFailOnError);
+    said = post("20070101", "20070331", {IDNO});
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_FALSE(said[0].contains(u"1002-01"_s)) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(u"记账完毕！"_s));
+    EXPECT_EQ(records(), once);
+
+    // 是 books it again, as asked; a period after the posted one asks nothing.
+    said = post("20070101", "20070331", {IDYES});
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(records().size(), 4);
+    said = post("20070401", "20070630", {});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(u"记账完毕！"_s));
+    EXPECT_EQ(records().size(), 6);
 }
 
 TEST_F(InterestTest, TheConditionDialogKeepsTheRateInItsUnit)

@@ -50,11 +50,10 @@ protected:
                       std::int64_t(rn), QString::fromLatin1(t).mid(4, 2)},
                      dbFailOnError);
     }
-    QStringList statement(const QString& start, const QString& end, double counterpart,
-                          const QString& account = u"1001"_s)
+    QStringList statement(const QString& end, double counterpart, const QString& account = u"1001"_s)
     {
         CXmReconcileRowArray rows;
-        CXmReconcileRow::BuildStatement(start, end, account, counterpart, db(), rows);
+        CXmReconcileRow::BuildStatement(end, account, counterpart, db(), rows);
         QStringList lines;
         for (const CXmReconcileRow& row : rows)
             lines << Line(row);
@@ -68,7 +67,7 @@ TEST_F(ReconcileTest, RecordsBookedByBothSidesLeaveFourLines)
     add("20070105", 1, 200, "2", u"收款");
     add("20070210", -1, 50, "2", u"付款");
     const double own = 1000 + 200 - 50;
-    EXPECT_EQ(statement(u"20070101"_s, u"20071231"_s, 1200),
+    EXPECT_EQ(statement(u"20071231"_s, 1200),
               (QStringList{Line("", u"调节前本账户余额", own, "", u"调节前对方账户余额", 1200),
                            Line("", u"加：未达收入", 0, "", u"加：未达收入", 0),
                            Line("", u"减：未达支出", 0, "", u"减：未达支出", 0),
@@ -78,15 +77,15 @@ TEST_F(ReconcileTest, RecordsBookedByBothSidesLeaveFourLines)
 TEST_F(ReconcileTest, ItemsBookedByOneSideAreListedBesideEachOther)
 {
     add("20070101", 1, 1000, "", u"年初", 0);
-    add("20070105", 1, 999, "1", u"期前对方收");  // before the period: neither balance nor item
     add("20070301", 1, 300, "1", u"对方收甲");
     add("20070115", 1, 120, "1", u"对方收乙");
     add("20070220", -1, 80, "1", u"对方付");
     add("20070310", 1, 60, "0", u"本方收");
     add("20070320", 1, 5, "0", u"他户", 1, "1009");
+    add("20080105", 1, 7, "1", u"期后对方收");  // after the end date: neither balance nor item
     const double own = 1000 + 60;         // the own books: opening and own-only records
     const double other = own + 120 + 300 - 80 - 60;  // what a counterpart in step would report
-    EXPECT_EQ(statement(u"20070110"_s, u"20071231"_s, other),
+    EXPECT_EQ(statement(u"20071231"_s, other),
               (QStringList{Line("", u"调节前本账户余额", own, "", u"调节前对方账户余额", other),
                            Line("", u"加：未达收入", 120 + 300, "", u"加：未达收入", 60),
                            Line("2007.01.15", u"对方收乙", 120, "2007.03.10", u"本方收", 60),
@@ -96,17 +95,41 @@ TEST_F(ReconcileTest, ItemsBookedByOneSideAreListedBesideEachOther)
                            Line("", u"调节后本账户余额", own + 420 - 80, "", u"调节后对方账户余额", other + 60)}));
     // The two adjusted balances agree when the counterpart reported in step.
     EXPECT_DOUBLE_EQ(own + 420 - 80, other + 60);
-    // The end date bounds the own balance; a start after the end lists nothing.
-    const QStringList early = statement(u"20070301"_s, u"20070305"_s, 0);
+    // The end date bounds the own balance and the items.
+    const QStringList early = statement(u"20070110"_s, 0);
     EXPECT_EQ(early.first(), Line("", u"调节前本账户余额", 1000, "", u"调节前对方账户余额", 0));
-    EXPECT_EQ(early.size(), 5);
-    EXPECT_EQ(statement(u"20071231"_s, u"20070101"_s, 0).size(), 4);
+    EXPECT_EQ(early.size(), 4);
+}
+
+// A statement from a later start date: the items still open at its end date that were booked
+// before the start are outstanding too (the own balance counts every own record up to the
+// end), so with a counterpart in step both adjusted balances agree, to the cent by hand.
+TEST_F(ReconcileTest, ItemsOpenFromBeforeTheStartAreOutstandingSoBothSidesAgree)
+{
+    add("20070101", 1, 50000, "", u"年初", 0);
+    add("20070110", 1, 3255, "2", u"一月存入");
+    add("20070225", 1, 80, "1", u"二月利息（银行已记）");       // before the start, the bank's alone
+    add("20070227", -1, 100, "0", u"二月支票（银行未付）");      // before the start, ours alone
+    add("20070305", 1, 3100, "1", u"三月托收（银行已记）");
+    add("20070320", -1, 2000, "0", u"三月支票（银行未付）");
+    add("20070402", 1, 999, "1", u"四月到账");                  // after the end
+    // Ours: 50000 + 3255 - 100 - 2000 = 51155. The bank's: 50000 + 3255 + 80 + 3100 = 56435.
+    const QStringList lines = statement(u"20070331"_s, 56435);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), Line("", u"调节前本账户余额", 51155, "", u"调节前对方账户余额", 56435));
+    EXPECT_EQ(lines[1], Line("", u"加：未达收入", 80 + 3100, "", u"加：未达收入", 0));
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[2], Line("2007.02.25", u"二月利息（银行已记）", 80, "", u"减：未达支出", 2100));
+    EXPECT_EQ(lines[3], Line("2007.03.05", u"三月托收（银行已记）", 3100, "2007.02.27", u"二月支票（银行未付）", 100));
+    EXPECT_EQ(lines[4], Line("", u"减：未达支出", 0, "2007.03.20", u"三月支票（银行未付）", 2000));
+    // 51155 + 3180 = 54335 = 56435 - 100 - 2000.
+    EXPECT_EQ(lines.last(), Line("", u"调节后本账户余额", 54335, "", u"调节后对方账户余额", 54335));
 }
 
 TEST_F(ReconcileTest, AnAccountCodeWithAQuoteChangesNoStatement)
 {
     add("20070101", 1, 1000, "", u"年初", 0);
-    const QStringList lines = statement(u"20070101"_s, u"20071231"_s, 0, u"1001' Or ''='"_s);
+    const QStringList lines = statement(u"20071231"_s, 0, u"1001' Or ''='"_s);
     EXPECT_EQ(lines.first(), Line("", u"调节前本账户余额", 0, "", u"调节前对方账户余额", 0));
 }
 

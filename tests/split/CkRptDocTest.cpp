@@ -18,6 +18,7 @@
 #include "ui/PrintTestSupport.h"
 
 #include <QDate>
+#include <QMap>
 #include <QRegularExpression>
 #include <memory>
 
@@ -114,6 +115,22 @@ protected:
         return out;
     }
     QString ownUnitName() { return app.GetYearFile().GetUnitName(); }
+    // The 合计 the view prints under each subject's column "y(code)", by code.
+    static QMap<QString, double> subjectTotals(CCkRptDoc& doc)
+    {
+        CCkRptView view(&doc);
+        view.ResetView();
+        view.resize(1200, 700);
+        view.OnInitialUpdate();
+        QList<double> sums(doc.GetDataColumnCount(), 0.0);
+        for (int r = 0; r < doc.GetRowCount(); ++r)
+            view.AddRowToSums(r, sums);
+        QMap<QString, double> totals;
+        for (int c = 0; c < doc.GetDataColumnCount(); ++c)
+            if (const QString& formula = doc.GetDataColumn(c).formula; formula.startsWith(u"y("_s) && formula.endsWith(u')'))
+                totals[formula.mid(2, formula.size() - 3)] = sums[c];
+        return totals;
+    }
 };
 
 TEST_F(CkRptDocTest, FirstOpeningProposesTheDefaultsAndStoresTwentyTexts)
@@ -537,7 +554,7 @@ TEST_F(CkRptDocTest, OpeningAsksForTheConditionsAndTheReloadDoesNot)
     // The window's status bar says what the conditions leave out.
     auto* frame = qobject_cast<CFormChildFrm*>(doc->GetFrame());
     ASSERT_TRUE(frame && frame->GetFrameStatusBar());
-    EXPECT_EQ(frame->GetFrameStatusBar()->currentMessage(), u"未复核的凭证未列入本表（科目1801的1条）"_s);
+    EXPECT_EQ(frame->GetFrameStatusBar()->currentMessage(), u"未复核的凭证未列入本表：科目1801的1条（5.00）"_s);
 
     auto* view = dynamic_cast<CCkRptView*>(doc->GetFirstView());
     ASSERT_TRUE(view);
@@ -564,23 +581,12 @@ TEST_F(CkRptDocTest, TheTotalOfASubjectSplitByUnitsAloneAddsItsUnitRows)
         d.nRowElement[0] = 2;  // unit, then first project
         d.nRowElement[1] = 0;
     });
-    CCkRptView view(doc.get());
-    view.ResetView();
-    view.resize(1200, 700);
-    view.OnInitialUpdate();
-    int unitOnly = -1, projects = -1;
-    for (int c = 0; c < doc->GetDataColumnCount(); ++c) {
-        unitOnly = doc->GetDataColumn(c).formula == u"y(1806)"_s ? c : unitOnly;
-        projects = doc->GetDataColumn(c).formula == u"y(1801)"_s ? c : projects;
-    }
-    ASSERT_GE(unitOnly, 0);
-    ASSERT_GE(projects, 0);
-    QList<double> sums(doc->GetDataColumnCount(), 0.0);
-    for (int r = 0; r < doc->GetRowCount(); ++r)
-        view.AddRowToSums(r, sums);
-    EXPECT_EQ(sums[unitOnly], 80.0) << rows(*doc).join(u'\n').toStdString();
+    const QMap<QString, double> totals = subjectTotals(*doc);
+    ASSERT_TRUE(totals.contains(u"1806"_s));
+    ASSERT_TRUE(totals.contains(u"1801"_s));
+    EXPECT_EQ(totals[u"1806"_s], 80.0) << rows(*doc).join(u'\n').toStdString();
     // The same lines as in the table by projects (PrintedSumsCountEachFigureOnce).
-    EXPECT_EQ(sums[projects], 180.0) << rows(*doc).join(u'\n').toStdString();
+    EXPECT_EQ(totals[u"1801"_s], 180.0) << rows(*doc).join(u'\n').toStdString();
 }
 
 TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
@@ -599,7 +605,7 @@ TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
              d.nRowElement[0] = 2;
              d.nRowElement[1] = -1;
          },
-         "0001|||0001|甲|100|||80", {u"未复核的凭证未列入本表（科目1801的1条）"_s}},
+         "0001|||0001|甲|100|||80", {u"未复核的凭证未列入本表：科目1801的1条（5.00）"_s}},
         {"rows by the two projects, unreviewed vouchers asked for",
          [](CCkRptDoc& d) {
              d.nProjectNo[1] = 2;
@@ -607,7 +613,7 @@ TEST_F(CkRptDocTest, ASubjectSplitByUnitsAloneIsShownOrNamed)
              d.bUnreviewed = 1;
          },
          "", {leftOut}},
-        {"rows by project, then unit", [](CCkRptDoc&) {}, "", {u"未复核的凭证未列入本表（科目1801的1条）"_s, leftOut}},
+        {"rows by project, then unit", [](CCkRptDoc&) {}, "", {u"未复核的凭证未列入本表：科目1801的1条（5.00）"_s, leftOut}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -653,13 +659,13 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
         QStringList note;
     } cases[] = {
         {"category 1, rows by project then unit", {},
-         {u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）"_s,
-          u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+         {u"未复核的凭证未列入本表：科目1801的1条（5.00）、科目1803的2条（60.00）"_s,
+          u"科目1803的1条（30.00）记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
         {"category 1, unreviewed asked for", [](CCkRptDoc& d) { d.bUnreviewed = 1; },
-         {u"科目1803的2条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+         {u"科目1803的2条（60.00）记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
         {"category 1, rows by unit", [](CCkRptDoc& d) { d.nRowElement[0] = 2; d.nRowElement[1] = 0; },
-         {u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）"_s,
-          u"科目1803的1条记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
+         {u"未复核的凭证未列入本表：科目1801的1条（5.00）、科目1803的2条（60.00）"_s,
+          u"科目1803的1条（30.00）记录属于第一项目的其他类别（不是类别1），未列入本表"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -669,11 +675,69 @@ TEST_F(CkRptDocTest, LinesOfAnotherCategoryAreCountedInTheNote)
     // Category 0 chosen: it is the other lines that are counted, subject by subject.
     auto doc = open([](CCkRptDoc& d) { d.nProjectNo[0] = 0; });
     // The unreviewed lines of both categories.
-    EXPECT_TRUE(doc->m_strNote.startsWith(u"未复核的凭证未列入本表（科目1801的1条、科目1803的2条）；"_s))
+    EXPECT_TRUE(doc->m_strNote.startsWith(u"未复核的凭证未列入本表：科目1801的1条（5.00）、科目1803的2条（60.00）；"_s))
         << doc->m_strNote.toStdString();
     EXPECT_TRUE(doc->m_strNote.contains(
-        u"科目1801的5条、科目1803的1条记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
+        u"科目1801的5条（180.00）、科目1803的1条（-20.00）记录属于第一项目的其他类别（不是类别0），未列入本表"_s))
         << doc->m_strNote.toStdString();
+}
+
+// With two categories chosen, in the other order than a subject is split by, that subject's
+// lines are in no row: the note names them, each line once, with its figure, so that the
+// table's 合计 and the note's figures make up every subject's split lines, as by hand.
+TEST_F(CkRptDocTest, WithTwoCategoriesEveryLineIsInARowOrInTheNote)
+{
+    {
+        JetTransaction tx(db());
+        db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1807','科目1807',1,'a','0','','',1,0,'2','1','')"_s,
+                     dbFailOnError);
+        const struct {
+            const char* kno;
+            const char* kno0;
+            const char* kno1;
+            int f;
+            double my;
+            const char* tt;
+            const char* mk;
+        } lines[] = {
+            {"1803", "10102", "20102", 1, 33, "02", "4"},   // split 1 x 2: another category first
+            {"1807", "20101", "10101", 1, 100, "03", "4"},  // split 2 x 1: in the table
+            {"1807", "20102", "10102", -1, 50, "02", "4"},
+            {"1807", "20102", "10101", 1, 7, "03", "0"},    // unreviewed
+        };
+        int rn = 10;
+        for (const auto& l : lines) {
+            Line line;
+            line.kno = QString::fromLatin1(l.kno);
+            line.kno0 = QString::fromLatin1(l.kno0);
+            line.kno1 = QString::fromLatin1(l.kno1);
+            line.f = l.f;
+            line.my = l.my;
+            line.tt = QString::fromLatin1(l.tt);
+            line.mk = QString::fromLatin1(l.mk);
+            line.cer = u"%1"_s.arg(rn++, 4, 10, QLatin1Char('0'));
+            addLine(db(), line);
+        }
+        tx.commit();
+    }
+    auto doc = open([](CCkRptDoc& d) {
+        d.nProjectNo[0] = 2;  // 第一项目 the second category, 第二项目 the first
+        d.nProjectNo[1] = 1;
+        d.nRowElement[1] = 1;
+    });
+    // By hand, reviewed own lines up to March: 1801 100 + 50 + 30 + 40 - 40 = 180 (its project
+    // is of category 1), 1803 -20 + 33 = 13, 1807 100 - 50 = 50.
+    EXPECT_EQ(doc->m_strNote,
+              u"未复核的凭证未列入本表：科目1801的1条（5.00）、科目1807的1条（7.00）；"
+              "科目1801的5条（180.00）、科目1803的2条（13.00）记录属于第一项目的其他类别（不是类别2），未列入本表"_s);
+    const QMap<QString, double> totals = subjectTotals(*doc);
+    ASSERT_EQ(totals.keys(), (QStringList{u"1801"_s, u"1802"_s, u"1803"_s, u"1807"_s}));
+    EXPECT_EQ(totals[u"1807"_s], 50.0) << rows(*doc).join(u'\n').toStdString();
+    // The table's 合计 and the note's figure of each subject make up its lines.
+    EXPECT_EQ(totals[u"1801"_s] + 180.0, 100 + 50 + 30 + 40 - 40.0);
+    EXPECT_EQ(totals[u"1803"_s] + 13.0, -20 + 33.0);
+    EXPECT_EQ(totals[u"1807"_s] + 0.0, 100 - 50.0);
 }
 
 } // namespace

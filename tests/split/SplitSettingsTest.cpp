@@ -285,6 +285,34 @@ TEST_F(SplitSettingsTest, TheListOfSplitSubjects)
     EXPECT_EQ(settings(u"1805"_s), u"a|0|2|1|-1"_s);
 }
 
+// 设置核算模式 kept for changes: 确定 closes it, once; Enter in the list changes the selected
+// subject's mode (修改核算模式) and leaves the list open.
+TEST_F(SplitSettingsTest, OkClosesTheListAndEnterInTheListModifies)
+{
+    PromptScript prompts;
+    QStringList opened;
+    VkModalScript modal;
+    modal.then([&](CVkDlg& dlg) {
+        auto* list = dlg.GetDlgItemAs<CCkModeListCtrl>(CCkModeListDlg::IDC_LIST);
+        ASSERT_TRUE(list);
+        list->setFocus();
+        list->SelectOnly(0);
+        dlg.SendCommand(IDOK);  // as Enter reaching the dialog from the list
+        EXPECT_TRUE(dlg.isVisible());
+        auto* ok = dlg.GetDlgItemAs<QPushButton>(IDOK);
+        ok->setFocus();
+        ok->click();
+    });
+    modal.then([&](CVkDlg& dlg) {
+        opened << dlg.windowTitle();
+        dlg.SendCommand(IDCANCEL);
+    });
+    CCkModeListDlg dialog(0, QString(), db());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(opened, QStringList{u"修改核算模式..."_s});
+    EXPECT_EQ(modal.pending(), 0);
+}
+
 TEST_F(SplitSettingsTest, PickingASplitSubject)
 {
     db().Execute(u"Update SUBT Set OP='a',K0='1' Where KNO='1801'"_s, dbFailOnError);

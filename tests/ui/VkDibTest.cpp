@@ -159,6 +159,8 @@ TEST(Dib, FilesThatCannotBeUsedAreReportedOnce)
         EXPECT_TRUE(dib.OpenFile(other));
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("不是有效的位图文件！")});
         EXPECT_EQ(prompts.shown()[0].style & MB_TYPEMASK, unsigned(MB_OK));
+        // A file that cannot be used, with the icon of its kind, never the information icon.
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONERROR));
         QSize size(5, 5);
         EXPECT_TRUE(dib.CreateDeviceBitmap(&size).isNull());
         EXPECT_EQ(size, QSize(0, 0));

@@ -411,7 +411,7 @@ TEST(VkDlgBackground, ChoosingTheTargetItselfOrAFileThatCannotBeCopied)
         dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
         disk.Unfill();
         EXPECT_EQ(prompts.messages(), QStringList{u"拷贝文件失败！\n"_s + c.lines + u"\n原有的文件没有改变。"_s});
-        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONERROR));
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style), unsigned(MB_ICONERROR));
         // The old picture stays, on disk and on screen, with nothing beside it.
         CVkDib stored;
         ASSERT_TRUE(stored.Read(target));
@@ -449,6 +449,9 @@ TEST(VkDlgBackground, APictureThatCannotBeShownIsRefusedWithWhy)
     } cases[] = {
         {"a newer header", dir.file("v5.bmp"), newer, u"位图的信息头为124字节（较新的格式），只能显示信息头为40字节的位图"_s},
         {"no bitmap", dir.file("text.bmp"), QByteArray("not a picture at all"), u"不是位图文件"_s},
+        // Random bytes after "BM": their header size is no format's, and is not told as one.
+        {"random bytes", dir.file("random.bmp"), QByteArray("BM") + QByteArray::fromHex("1b8c93027f3e0a55f2d0f1fbe4c700a9"),
+         u"位图文件不完整或已损坏"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,7 +464,8 @@ TEST(VkDlgBackground, APictureThatCannotBeShownIsRefusedWithWhy)
         dlg.SendCommand(ID_VK_CHANGE_BACKGROUND);
         ASSERT_EQ(prompts.messages().size(), 1);
         EXPECT_EQ(prompts.messages()[0], u"不能用作背景图案！\n文件："_s + c.file + u"\n原因："_s + c.why);
-        EXPECT_EQ(prompts.shown().back().style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+        // A file that cannot be used: the icon of its kind, as a year file refused.
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style), unsigned(MB_ICONERROR));
         CVkDib stored;
         ASSERT_TRUE(stored.Read(target));
         EXPECT_EQ(QColor(stored.PixelAt(0, 0)), QColor(0, 120, 0));

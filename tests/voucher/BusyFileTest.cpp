@@ -207,6 +207,7 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         const char* name;
         std::function<void(const std::function<void()>& hold)> run;  // calls hold() just before the command
         std::vector<int> asked = {};  // answers to what the command asks before it meets the file
+        QStringList undone = {};      // what it says it did not do after 取消
     } cases[] = {
         {"记账凭证: 存盘 (Ctrl+S)",
          [&](const auto& hold) {
@@ -218,9 +219,13 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
              QCoreApplication::processEvents();
              hold();
              PressUserKey(view, Qt::Key_S, Qt::ControlModifier);
-             // 取消 keeps what was typed.
+             // 取消 keeps what was typed, and the info box says the save did not go through.
              EXPECT_EQ(view->GetVoucherDoc()->RowCell(1, VC_SUBJECT), u"5101"_s);
-         }},
+             EXPECT_EQ(view->GetVoucherDoc()->OutputLines().mid(view->GetVoucherDoc()->OutputLines().size() - 2),
+                       (QStringList{u"凭证没有存盘：数据文件“2007.rwd”正忙。"_s, u"存盘失败！"_s}));
+         },
+         {},
+         {u"凭证没有存盘：数据文件“2007.rwd”正忙。"_s}},
         {"文件 → 打开 记账凭证",
          [&](const auto& hold) {
              FindDataType(1)->RefreshPane();
@@ -241,8 +246,7 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
              ASSERT_EQ(dialog.GetList()->SelectItemsByText({u"01_0001"_s}), 1);
              hold();
              dialog.GetList()->SendCommand(VkCmd::Delete);
-         },
-         {IDYES}},
+         }},
         {"凭证类别: 确认",
          [&](const auto& hold) {
              CZwCerCls cls;
@@ -325,7 +329,7 @@ TEST_F(BusyFileTest, NoWindowCommandShowsTheEnginesTextForABusyFile)
         QCoreApplication::processEvents();
         const qsizetype asked = qsizetype(c.asked.size());
         ASSERT_GT(prompts.shown().size(), size_t(asked));
-        EXPECT_EQ(BusyAsOne(prompts.messages().mid(asked)), QStringList{kBusy});
+        EXPECT_EQ(BusyAsOne(prompts.messages().mid(asked)), QStringList{kBusy} + c.undone);
         EXPECT_EQ(prompts.shown()[asked].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         ExpectNoEngineText(prompts.messages());
         EXPECT_EQ(vouchers(), before);
@@ -357,6 +361,9 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
         std::function<void()> act;
         std::function<bool()> done;
         std::vector<int> asked = {};
+        // What it asks it asks once it has read the file: behind a hold that keeps readers
+        // out too, after the busy message.
+        bool asksAfterReading = false;
     } cases[] = {
         {"记账凭证: 存盘 (Ctrl+S)", true,
          [&] {
@@ -384,7 +391,8 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
          },
          [&] { directory->GetList()->SendCommand(VkCmd::Delete); },
          [&] { return vouchers() == before - 1; },
-         {IDYES}},
+         {IDYES},
+         true},
     };
     for (const auto& c : cases) {
         for (const char* lock : {"SHARED", "IMMEDIATE", "EXCLUSIVE"}) {
@@ -401,17 +409,22 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
             ASSERT_TRUE(other->held());
             BusyWaitWatch watch;
             PromptScript prompts;
-            for (int answer : c.asked)
-                prompts.answer(answer);
+            const bool readFirst = c.asksAfterReading && QByteArray(lock) == "EXCLUSIVE";
+            if (!readFirst)
+                for (int answer : c.asked)
+                    prompts.answer(answer);
             prompts.answer(IDRETRY, [&] {
                 watch.asked();
                 other.reset();
             });
+            if (readFirst)
+                for (int answer : c.asked)
+                    prompts.answer(answer);
             watch.start(frame);
             c.act();
             QCoreApplication::processEvents();
             other.reset();
-            const qsizetype asked = qsizetype(c.asked.size());
+            const qsizetype asked = readFirst ? 0 : qsizetype(c.asked.size());
             ASSERT_GT(prompts.shown().size(), size_t(asked));
             EXPECT_EQ(BusyAsOne({prompts.shown()[size_t(asked)].text}), QStringList{kBusy});
             EXPECT_EQ(prompts.shown()[size_t(asked)].style & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
@@ -493,9 +506,9 @@ TEST_F(BusyFileTest, RetryOnTheBusyMessageRunsTheCommandAgain)
     auto held = std::make_unique<OtherOperatorLock>(path, "EXCLUSIVE");
     ASSERT_TRUE(held->held());
     PromptScript prompts;
-    prompts.answer(IDYES).answer(IDRETRY).answer(IDRETRY, [&] { held.reset(); });
+    prompts.answer(IDRETRY).answer(IDRETRY, [&] { held.reset(); }).answer(IDYES);
     dialog.GetList()->SendCommand(VkCmd::Delete);
-    EXPECT_EQ(BusyAsOne(prompts.messages()), (QStringList{u"真的要删除这 1 张凭证吗？"_s, kBusy, kBusy}));
+    EXPECT_EQ(BusyAsOne(prompts.messages()), (QStringList{kBusy, kBusy, u"真的要删除这 1 张凭证吗？\n01_0001"_s}));
     EXPECT_EQ(prompts.pending(), 0);
     EXPECT_EQ(vouchers(), 0);
     EXPECT_EQ(logNotes(105).size(), 1);

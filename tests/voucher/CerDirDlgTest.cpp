@@ -256,7 +256,10 @@ TEST_F(CerDirDlgTest, CommandsFollowModeAndRights)
     }
 }
 
-TEST_F(CerDirDlgTest, DeletingSeveralRefusesOneAtATimeAndGoesOn)
+// The vouchers that cannot be deleted are refused one at a time before the question, which asks
+// only about the others and names them; a voucher the engine then refuses is named and the
+// deletion goes on.
+TEST_F(CerDirDlgTest, DeletingSeveralRefusesTheUndeletableFirstAndAsksAboutTheRest)
 {
     ClearingGenerator generator;
     SetVoucherGenerator(&generator);
@@ -272,18 +275,22 @@ TEST_F(CerDirDlgTest, DeletingSeveralRefusesOneAtATimeAndGoesOn)
                        "BEGIN SELECT RAISE(ABORT,'locked by test'); END"_s);
     VoucherInvariants invariants(db());
     PromptScript prompts;
-    prompts.answer(IDYES);
+    prompts.answer(IDOK).answer(IDOK).answer(IDOK).answer(IDYES);
     CZwCerDirDlg dialog(params, db(), 0);
     dialog.Create();
     choose(*dialog.GetList(), {u"01_0001"_s, u"02_0001"_s, u"02_0002"_s, u"02_0003"_s, u"02_0004"_s, u"03_0001"_s});
     dialog.GetList()->SendCommand(VkCmd::Delete);
     const QStringList messages = prompts.messages();
     ASSERT_EQ(messages.size(), 5);
-    EXPECT_EQ(messages[0], u"真的要删除这 6 张凭证吗？"_s);
-    EXPECT_EQ(messages[1], u"01月份 0001号凭证已被月结，不能删除！"_s);
-    EXPECT_EQ(messages[2], u"02月份 0001号凭证已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。"_s);
-    EXPECT_EQ(messages[3], u"02月份 0003号凭证不能被201(操作员201)操作员删除！"_s);
+    EXPECT_EQ(messages[0], u"01月份 0001号凭证已被月结，不能删除！"_s);
+    EXPECT_EQ(messages[1], u"02月份 0001号凭证已被复核登账，不能删除！\n\t若真的要删除，请先取消复核。"_s);
+    EXPECT_EQ(messages[2], u"02月份 0003号凭证不能被201(操作员201)操作员删除！"_s);
+    EXPECT_EQ(messages[3], u"真的要删除这 3 张凭证吗？\n02_0002、02_0004、03_0001"_s);
+    EXPECT_EQ(prompts.shown()[3].style & MB_TYPEMASK, unsigned(MB_YESNO));
     EXPECT_TRUE(messages[4].startsWith(u"02月份 0004号凭证无法被删除！"_s)) << messages[4].toStdString();
+    for (int i : {0, 1, 2})
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), unsigned(MB_ICONWARNING)) << i;
+    EXPECT_EQ(MessageBoxIconKind(prompts.shown()[4].style), unsigned(MB_ICONERROR));
     EXPECT_EQ(vouchers(), (QStringList{u"01_0001"_s, u"02_0001"_s, u"02_0003"_s, u"02_0004"_s}));
     EXPECT_EQ(count(u"Select Count(*) From P0 Where TT='02' And CER='0004'"_s), 2);
     EXPECT_EQ(generator.cleared, QStringList{u"K 02_0002"_s});
@@ -291,11 +298,17 @@ TEST_F(CerDirDlgTest, DeletingSeveralRefusesOneAtATimeAndGoesOn)
     EXPECT_EQ(logNotes(105), QStringList{u"删除凭证：02_0002 03_0001"_s});
     EXPECT_EQ(invariants.violations(), QStringList());
 
-    // Answering No deletes nothing.
+    // Answering No deletes nothing; a choice of none but vouchers that cannot be deleted asks
+    // nothing.
     PromptScript no;
     no.answer(IDNO);
+    choose(*dialog.GetList(), {u"02_0004"_s});
+    dialog.GetList()->SendCommand(VkCmd::Delete);
+    EXPECT_EQ(vouchers().size(), 4);
+    PromptScript refusedOnly;
     choose(*dialog.GetList(), {u"02_0003"_s});
     dialog.GetList()->SendCommand(VkCmd::Delete);
+    EXPECT_EQ(refusedOnly.messages(), QStringList{u"02月份 0003号凭证不能被201(操作员201)操作员删除！"_s});
     EXPECT_EQ(vouchers().size(), 4);
 }
 
@@ -331,7 +344,7 @@ TEST_F(CerDirDlgTest, ReopenedTheListHasTheFocusForDeleteAndEnter)
     CZwCerDirDlg dialog(params, db(), 0);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(focusedOn, u"list"_s);
-    EXPECT_EQ(asked, QStringList{u"真的要删除这 1 张凭证吗？"_s});
+    EXPECT_EQ(asked, QStringList{u"真的要删除这 1 张凭证吗？\n01_0002"_s});
     EXPECT_EQ(params[8], u"01_0002"_s);
 }
 
@@ -356,7 +369,8 @@ TEST_F(CerDirDlgTest, AReviewRunReviewsWhatItMayAndChoosesTheRowsAgain)
     EXPECT_TRUE(messages[1].startsWith(u"凭证：02_0005\n\t"_s)) << messages[1].toStdString();
     EXPECT_EQ(messages[2], u"凭证：02_0006\n\t操作员与复核员相同，不能复核！"_s);
     // The run ends with how many it reviewed.
-    EXPECT_EQ(messages[3], u"已复核登账2张凭证，3张未能复核"_s);
+    EXPECT_EQ(messages[3], u"已复核登账2张凭证，3张未能复核。"_s);
+    EXPECT_EQ(MessageBoxIconKind(prompts.shown()[3].style), unsigned(MB_ICONWARNING));
     EXPECT_EQ(column(u"Select TT+'_'+CER From CerDir Where OPN='201' Order By CER"_s),
               (QStringList{u"02_0001"_s, u"02_0004"_s}));
     EXPECT_EQ(count(u"Select Count(*) From P0 Where MK='4'"_s), 4);
@@ -368,7 +382,7 @@ TEST_F(CerDirDlgTest, AReviewRunReviewsWhatItMayAndChoosesTheRowsAgain)
     dialog.GetList()->SendCommand(ID_CERDIR_CANCEL_REVIEW);
     EXPECT_EQ(column(u"Select CER From CerDir Where OPN='201'"_s), QStringList{u"0004"_s});
     EXPECT_EQ(logNotes(105).value(1), u"取消复核：02_0001"_s);
-    EXPECT_EQ(prompts.messages().constLast(), u"已取消复核1张凭证，1张未能取消"_s);
+    EXPECT_EQ(prompts.messages().constLast(), u"已取消复核1张凭证，1张未能取消。"_s);
     EXPECT_EQ(invariants.violations(), QStringList());
 }
 

@@ -1122,6 +1122,11 @@ public:
                 m_checker.fail(where, nullptr, u"shown under %1, kept on top"_s.arg(record.coveredBy.join(u", "_s)));
             if (record.kind != PromptRecord::Message)
                 return;
+            // Every box speaks in one voice: its icon is the one its wording came with (the
+            // system's own boxes) or its kind's from the one table; a plain box with neither
+            // would take the buttons' icon, which says nothing of what happened.
+            if ((record.style & (MB_ICONMASK | MB_KINDMASK)) == 0 && (record.style & MB_TYPEMASK) == MB_OK)
+                m_checker.fail(where, nullptr, u"shows neither its own icon nor its kind's"_s);
             // A box is centred over the shown window it belongs to; over none it stands at the
             // screen's corner.
             ++placed;

@@ -437,6 +437,8 @@ int RunCommand(const QStringList& args)
 
     CCaculateChild evaluator;
     evaluator.m_bComments = true;
+    // Read as a report cell reads it: what follows the formula is an error, not dropped.
+    evaluator.m_bStrict = true;
     evaluator.m_varTab.nSoft = 1;
     evaluator.m_varTab.nNo = 0;
     evaluator.m_varTab.Load(yearFile.m_database);

@@ -283,7 +283,7 @@ void JetFileShare::Release()
     m_key = 0;
 }
 
-JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
+JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs, bool writeLock)
 {
     // The file held already stays held without a moment let go, in which another writer
     // could get in.
@@ -343,7 +343,7 @@ JetFileHold::Result JetFileHold::Acquire(const QString& path, int waitMs)
             std::lock_guard lock(g_mutex);
             Entry* e = findEntry(id);
             if ((!e->locking || setLock(e->fd, F_WRLCK, kUsersByte) == LockAnswer::Done)
-                && takeWriteLock(*e, path) != WriteLockAnswer::Busy) {
+                && (!writeLock || takeWriteLock(*e, path) != WriteLockAnswer::Busy)) {
                 m_key = id;
                 return Held;
             }

@@ -44,7 +44,9 @@ public:
     JetFileHold(const JetFileHold&) = delete;
     JetFileHold& operator=(const JetFileHold&) = delete;
 
-    Result Acquire(const QString& path, int waitMs);
+    // With `writeLock` false the engine's write lock is left free for this process's own
+    // connections: for a job that writes the held file itself (the year-end), not a replacement.
+    Result Acquire(const QString& path, int waitMs, bool writeLock = true);
     void Release();
     bool IsHeld() const { return m_key != 0; }
 
