@@ -7,6 +7,7 @@
 #include "docview/VkFormView.h"
 #include "platform/Prompt.h"
 #include "report/BbCalc.h"
+#include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
 
 #include <QFocusEvent>
