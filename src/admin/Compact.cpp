@@ -126,26 +126,28 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         db.Close();
     outcome.sizeBefore = FileSizeOf(path);
     const QString copy = SideFileName(path, QStringLiteral("_vkCopy"));
+    // The file the operator knows is named first; the side copy only where it could not be made.
+    const QString createFailed = QStringLiteral("创建 “") + path + QStringLiteral("” 失败！\n");
     // Held alone, a copy (or its journal) beside the file can only be what a killed run left:
     // it goes first, so this run works. Only one that cannot be removed stands in the way.
     if (ok)
         RemoveLeftovers(path, QStringLiteral("_vkCopy"));
     if (ok && QFileInfo::exists(copy)) {
-        message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
+        const QString taken = NameTakenFailure(copy);
+        message = createFailed + (taken.isEmpty() ? FileFailureLines(copy, QStringLiteral("已存在，不能删除")) : taken);
         ok = false;
     }
     // The copy is made anew from the file: once now, and again should another program commit as
     // the lock passes from the hold to the copy's way in.
     const auto makeCopy = [&]() -> QString {
         RemoveLeftovers(path, QStringLiteral("_vkCopy"));
-        const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
         JetDb fresh;
         try {
             fresh.Create(copy, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
             if (createTables)
                 createTables(fresh);
         } catch (const JetError& error) {
-            return createFailed + u'\n' + NewFileFailure(copy, error);
+            return createFailed + NewFileFailure(copy, error);
         }
         fresh.Close();
         return CopyDatabaseTables(path, copy);

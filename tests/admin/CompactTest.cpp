@@ -91,7 +91,7 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         QString message;  // "%1" is the year file's path
     } cases[] = {
         {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(SideFileName(path, u"_vkCopy"_s) + u"/x"_s)); },
-         u"“%1_vkCopy” 已存在！\n数据文件“%1”没有改变。"_s},
+         u"创建 “%1” 失败！\n文件：%1_vkCopy\n原因：这个名字被一个文件夹占用\n数据文件“%1”没有改变。"_s},
         {"a row the new file's table refuses",
          [this] {
              // The year's own table is wider than the one the program makes.
@@ -102,7 +102,7 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
          u"拷贝表 “BAKT” 失败！\n数据超出了字段的长度！\n数据文件“%1”没有改变。"_s},
         {"a table that cannot be made",
          [this] { app.add(2, u"坏模块"_s)->tables << u"CREATE TABLE BAKT(X LONG)"_s; },
-         u"创建 “%1_vkCopy” 失败！\n文件：%1_vkCopy\n原因：数据文件中已经有表“BAKT”！\n数据文件“%1”没有改变。"_s},
+         u"创建 “%1” 失败！\n文件：%1_vkCopy\n原因：数据文件中已经有表“BAKT”！\n数据文件“%1”没有改变。"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
