@@ -519,7 +519,7 @@ bool CSecondView::StoreTypedValue(int row, int column, const QString& area, cons
     QString text, type;
     int width = 0, decimals = 0;
     GetCellValue(row, column, area, text, type, width, decimals);
-    if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
+    if (!ValidateTypedText(value, QString(), 0, type, width, decimals) || !AcceptsCellValue(value, row, column, area))
         return false;
     RecordCellUndo(row, column, area);
     SetCellValue(row, column, area, value);

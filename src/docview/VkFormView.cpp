@@ -248,6 +248,7 @@ QString CVkFormView::CellText(int row, int column, const QString& area)
 }
 bool CVkFormView::CanEditCell(int, int, const QString&) { return true; }
 void CVkFormView::OnTypingRefused(int, int, const QString&) {}
+QString CVkFormView::CellEditRefusal(const QString&, const QString&, int, int, const QString&) { return QString(); }
 QString CVkFormView::CellCaption(int, int, const QString&) { return QString(); }
 
 bool CVkFormView::CanPasteOneValue() const

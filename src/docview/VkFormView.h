@@ -63,6 +63,9 @@ public:
     QString m_strHidden;
 };
 
+// What a key typed while several cells are selected is told.
+inline const QString kBlockSelectedNote = QStringLiteral("选中了多个单元格时不能输入，请先选定一个单元格");
+
 // What a paste says of a line (row from 0) that brought a debit and a credit and keeps the
 // side written last: "第N行借贷方同时有金额，只保留了贷方".
 QString BothSidesPastedNote(int row, bool keptCredit);
@@ -148,6 +151,11 @@ public:
     // empty: "这一栏".
     virtual QString CellCaption(int row, int column, const QString& area);
     virtual void OnCellEdited(const QString& text, int row, int column, const QString& area);
+    // Why a finished edit of a cell (from `before` to `text`) cannot stand, in the operator's
+    // words; "" when it can. A refused edit gives the cell back its text and says why, as a
+    // refused key does; a paste or a fill leaves that cell and says why once.
+    virtual QString CellEditRefusal(const QString& before, const QString& text, int row, int column,
+                                    const QString& area);
     // Undo or redo gave a cell its text back: what the view keeps beside the cells follows
     // it. The rules of OnCellEdited do not run: the cells they wrote come back from records.
     virtual void OnCellRestored(int row, int column, const QString& area);
@@ -238,6 +246,9 @@ public:
     void MoveRight(int key);
     // Enter's road from a line's last cell: the next line's first cell.
     void MoveToNextLineStart();
+    // Shift+Tab's road from a line's first cell: the last cell of the line above (a HEAD line
+    // above the first row, the last row above the first FOOT line); nothing above the first.
+    void MoveToPreviousLineEnd();
     // The same for a view whose line ends earlier for Enter (a voucher line after its amount),
     // the cell entered taken whole as by any key.
     void EnterNextLineByKey();
@@ -309,6 +320,9 @@ public:
     // A rule that changed what a paste put into a line tells it here while the paste runs;
     // the paste shows the notes once, together, where ShowPasteRefused does.
     void NotePasteChange(const QString& note);
+    // A value a paste, a fill or a replacement would write into a cell, asked of
+    // CellEditRefusal first: false (the refusal noted, or shown outside a paste) when refused.
+    bool AcceptsCellValue(const QString& value, int row, int column, const QString& area);
     // A typed character or an input method's commit, inserted at the caret when the cell's
     // descriptor accepts it.
     void InsertTypedText(const QString& typed);
@@ -503,6 +517,9 @@ private:
     // (the cell back to `before`, in place of its typing records) and what they wrote are one
     // step; otherwise the typing keeps its records.
     void RunEditRules(const QString& before, const QString& text, int row, int column, const QString& area);
+    // Where the typing records of a cell's edit begin in the undo list (`end` when none): the
+    // records of that cell made since it was loaded, outside any step.
+    qsizetype FirstTypingRecord(int row, int column, const QString& area, qsizetype end) const;
     // Stores the current cell's new text, puts the caret and records the undo step.
     void StoreCellEdit(const QString& text, int caret, const CVkUndoRecord& record);
     // Esc: the current cell gets back the text it had when it was entered, as one undo step;

@@ -174,8 +174,11 @@ void CVkFormView::InsertTypedText(const QString& typed)
         OnTypingRefused(m_nRow, m_nColumn, m_strArea);
         return;
     }
-    if (!ClearInCellSelection())
+    if (!ClearInCellSelection()) {
+        // Never a key dropped without a word.
+        TellTypingRefused(kBlockSelectedNote);
         return;
+    }
     QString text;
     GetCellValue(m_nRow, m_nColumn, m_strArea, text, m_strType, m_nEditWidth, m_nDecimals);
     CVkUndoRecord record;
@@ -587,9 +590,37 @@ void CVkFormView::EndUndoStep()
     m_nUndoStep = 0;
 }
 
+qsizetype CVkFormView::FirstTypingRecord(int row, int column, const QString& area, qsizetype end) const
+{
+    qsizetype first = end;
+    const qsizetype bound = std::min(m_nLoadedUndoSize, end);
+    while (first > bound) {
+        const CVkUndoRecord& typed = m_undoList[first - 1];
+        if (typed.m_nStep || typed.m_nRows || typed.m_nRow != row || typed.m_nColumn != column || typed.m_strArea != area)
+            break;
+        --first;
+    }
+    return first;
+}
+
 void CVkFormView::RunEditRules(const QString& before, const QString& text, int row, int column,
                                const QString& area)
 {
+    if (!m_bReplaying) {
+        if (const QString why = CellEditRefusal(before, text, row, column, area); !why.isEmpty()) {
+            // The cell takes back what it held, and its keys leave the history with the text
+            // they made: an undo never brings the refused figure back.
+            if (!m_nUndoStep) {
+                const qsizetype end = m_undoList.size();
+                const qsizetype first = FirstTypingRecord(row, column, area, end);
+                m_undoList.remove(first, end - first);
+            }
+            SetCellValue(row, column, area, before);
+            InvalidateLogical(CellBox(row, column, area));
+            TellTypingRefused(why);
+            return;
+        }
+    }
     if (m_nUndoStep || m_bReplaying) {
         OnCellEdited(text, row, column, area);
         return;
@@ -611,14 +642,7 @@ void CVkFormView::RunEditRules(const QString& before, const QString& text, int r
     // A debit that clears the credit of its line: were the typing and the rule's writes apart,
     // one undo would leave the line with both amounts. The typing records of the cell give
     // way to one record of the cell as it was, first in the step, so it is restored last.
-    qsizetype first = end;
-    const qsizetype bound = std::min(m_nLoadedUndoSize, end);
-    while (first > bound) {
-        const CVkUndoRecord& typed = m_undoList[first - 1];
-        if (typed.m_nStep || typed.m_nRows || typed.m_nRow != row || typed.m_nColumn != column || typed.m_strArea != area)
-            break;
-        --first;
-    }
+    const qsizetype first = FirstTypingRecord(row, column, area, end);
     m_undoList.remove(first, end - first);
     edit.m_nStep = step;
     m_undoList.insert(first, edit);
@@ -820,7 +844,7 @@ void CVkFormView::OnEditPaste()
         QString present, type;
         int width = 0, decimals = 0;
         GetCellValue(row, column, kText, present, type, width, decimals);
-        if (!ValidateTypedText(value, QString(), 0, type, width, decimals))
+        if (!ValidateTypedText(value, QString(), 0, type, width, decimals) || !AcceptsCellValue(value, row, column, kText))
             return;
         RecordCellUndo(row, column, kText);
         SetCellValue(row, column, kText, value);
@@ -876,6 +900,18 @@ void CVkFormView::NotePasteChange(const QString& note)
 {
     if (m_bPasting && !m_pasteNotes.contains(note))
         m_pasteNotes << note;
+}
+
+bool CVkFormView::AcceptsCellValue(const QString& value, int row, int column, const QString& area)
+{
+    const QString why = CellEditRefusal(CellText(row, column, area), value, row, column, area);
+    if (why.isEmpty())
+        return true;
+    if (m_bPasting)
+        NotePasteChange(why);
+    else
+        ShowPasteRefused(why);
+    return false;
 }
 
 bool CVkFormView::CanPasteText() const

@@ -127,10 +127,16 @@ void CVkFormView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         DeleteChar(key);
         break;
     case Qt::Key_Tab:
-        if (IsShiftHeld())
+        // Shift+Tab steps back a cell as Tab steps on; it selects nothing, or what is typed
+        // next would meet a selection of two cells and go nowhere.
+        // (With Ctrl held it is the window list's key, and moves as it always did.)
+        if (IsShiftHeld()) {
+            if (!IsCtrlHeld())
+                m_modifiers &= ~Qt::ShiftModifier;
             MoveLeft(key);
-        else
+        } else {
             MoveRight(key);
+        }
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -274,6 +280,18 @@ void CVkFormView::MoveToNextLineStart()
     MoveDown();
 }
 
+void CVkFormView::MoveToPreviousLineEnd()
+{
+    const int row = m_nRow;
+    const QString area = m_strArea;
+    MoveUp();
+    if (row == m_nRow && area == m_strArea)
+        return;
+    const int last = GetItemCount(m_nRow, m_strArea) - 1;
+    if (last > m_nColumn)
+        SetCurrentCell(m_nRow, last, 0, m_strArea, 0, 0, true);
+}
+
 void CVkFormView::EnterNextLineByKey()
 {
     const int row = m_nRow, column = m_nColumn;
@@ -291,8 +309,13 @@ void CVkFormView::MoveLeft(int key)
     if (!IsCellArea(m_strArea))
         return;
     const int previous = std::max(m_nColumn - 1, 0);
-    if (previous == m_nColumn)
+    if (previous == m_nColumn) {
+        // Shift+Tab goes back from a line's first cell to the last cell of the line before,
+        // as Tab goes on from a line's last cell.
+        if (key == Qt::Key_Tab && !IsCtrlHeld())
+            MoveToPreviousLineEnd();
         return;
+    }
     const QRect rect = GetCellRect(m_nRow, previous, m_strArea);
     QScrollBar* bar = horizontalScrollBar();
     if (rect.left() < bar->value())

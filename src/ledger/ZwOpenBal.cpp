@@ -17,7 +17,40 @@ namespace {
 // makes the entry's four blanks and the carry-forward's empty text the same row.
 const QString kOpeningRow = QStringLiteral("strcomp(CER,'    ',0)=0");
 
+// The side of a ledger subject's class. A chart with a sixth class keeps common subjects
+// under 3, equity under 4, costs under 5 and profit and loss under 6 (revenues 60 to 63); the
+// five-class charts keep equity under 3, costs under 4 and profit and loss under 5 (revenues
+// 51 to 53). Assets come first in both, liabilities second.
+int ClassSide(const QString& code, JetDb& db)
+{
+    const int first = code.isEmpty() ? -1 : code[0].digitValue();
+    const int two = code.size() >= 2 && code[1].isDigit() ? first * 10 + code[1].digitValue() : -1;
+    const bool sixClasses =
+        first >= 3 && first <= 5 &&
+        db.OpenRecordset(QStringLiteral("Select Count(*) From SUBT Where CLAS=1 And KNO Like '6*'")).getLong(0) > 0;
+    switch (first) {
+    case 2: return -1;
+    case 3: return sixClasses ? 1 : -1;
+    case 4: return sixClasses ? -1 : 1;
+    case 5: return sixClasses || two < 51 || two > 53 ? 1 : -1;
+    case 6: return two >= 60 && two <= 63 ? -1 : 1;
+    default: return 1;
+    }
+}
+
 } // namespace
+
+int CZwOpenBal::ProposedSide(const QString& code, JetDb& db, int ledger)
+{
+    CZwOpenBal own(ledger);
+    if (const int side = own.Read(code, db))
+        return side;
+    JetRecordset stated =
+        db.OpenRecordset(QStringLiteral("Select DLF From %1 Where KNO=?").arg(ledger ? u"SUBT" : u"XM"), {code});
+    if (!stated.isEOF() && (stated.getLong(0) == 1 || stated.getLong(0) == -1))
+        return int(stated.getLong(0));
+    return ledger ? ClassSide(code, db) : 1;
+}
 
 QString CZwOpenBal::Table() const
 {

@@ -30,6 +30,12 @@ public:
     // Nothing is written, and the answer is false, once month 1 of the ledger is closed.
     bool Save(const QString& code, int direction, double quantity, double amount, JetDb& db) const;
 
+    // The side a subject's opening balance is proposed on, 1 debit or -1 credit: the side of
+    // its opening row; else the side it states (DLF 1 or -1: a split subject's 余额方向, a
+    // multi-column page's side); else, for a ledger subject, the side of its class, read from
+    // the first digit of its code (liabilities, equity and revenues credit, the rest debit).
+    static int ProposedSide(const QString& code, JetDb& db, int ledger = 1);
+
     // Opening balances are month-1 figures: once the ledger's month 1 is closed they stay
     // as they are. Read from the file, since another operator may close the month.
     static bool IsClosed(JetDb& db, int ledger = 1);

@@ -552,11 +552,11 @@ bool CZwSubtDlg::EditItem(QString& code, bool isNew)
         return false;
     CZwSubtEditDlg dialog(m_nLedger, m_db, m_strLevelCode, code, isNew ? 1 : 0, this);
     dialog.m_nOpenBalance = m_nOpenBalance;
-    dialog.m_nDirection = m_nDirection;
+    // Each subject's opening balance is proposed on its own side (the dialog's), never on the
+    // side of the subject edited before.
     if (dialog.DoModal() != IDOK)
         return false;
     code = dialog.GetFullCode();
-    m_nDirection = dialog.m_nDirection;
     return true;
 }
 

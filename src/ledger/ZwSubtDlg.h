@@ -34,7 +34,6 @@ public:
     int m_nMultiColumn = 0;
     int m_nHideEmpty = 0;
     QStringList m_selectedCodes;
-    int m_nDirection = 1;
 
     bool FilterCommand(int command) override;
     void SetupColumns() override;

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -112,6 +113,9 @@ CZwSubtEditDlg::CZwSubtEditDlg(int ledger, JetDb& db, const QString& parent, con
 
     for (CVkEdit* edit : {m_pQuantity, m_pPrice, m_pAmount})
         edit->installEventFilter(this);
+    connect(m_pCode, &QLineEdit::textEdited, this, &CZwSubtEditDlg::OnCodeEdited);
+    for (QRadioButton* side : {m_pDebit, m_pCredit})
+        connect(side, &QRadioButton::toggled, this, [this] { m_bSideChosen = true; });
 }
 
 bool CZwSubtEditDlg::eventFilter(QObject* watched, QEvent* event)
@@ -145,6 +149,20 @@ void CZwSubtEditDlg::ProposeSegment()
     m_strCode = QString::number(std::floor(greatest) + 1, 'f', 0);
     if (m_strCode.size() > m_nRoom)
         m_strCode = QString(qMax(m_nRoom, 0), u'9');
+}
+
+void CZwSubtEditDlg::ShowSide(int side)
+{
+    const QSignalBlocker debit(m_pDebit), credit(m_pCredit);
+    m_pDebit->setChecked(side == 1);
+    m_pCredit->setChecked(side != 1);
+}
+
+void CZwSubtEditDlg::OnCodeEdited(const QString& segment)
+{
+    // A new subject's side follows the code typed until the operator chooses one.
+    if (m_nAdd && !m_bSideChosen && m_nAmountLayout > 0)
+        ShowSide(CZwOpenBal::ProposedSide(m_strParent + segment.trimmed(), m_db, m_nLedger));
 }
 
 void CZwSubtEditDlg::HideAmountPart()
@@ -217,10 +235,9 @@ bool CZwSubtEditDlg::OnInitDialog()
         m_strPrice = std::fabs(balance.m_dQuantity) > 0.00001 && balance.m_dQuantity * balance.m_dAmount > 0.00001
                          ? NumberField(balance.m_dAmount / balance.m_dQuantity, 2, 4)
                          : QString();
-        if (found)
-            m_nDirection = found;
-        m_pDebit->setChecked(m_nDirection == 1);
-        m_pCredit->setChecked(m_nDirection != 1);
+        // The subject's own side, never the side of the subject edited before.
+        m_nDirection = found ? found : CZwOpenBal::ProposedSide(m_nAdd ? m_strParent + m_strCode : m_strPassedCode, m_db, m_nLedger);
+        ShowSide(m_nDirection);
         if (m_strFZ == QLatin1String("1") || m_strFZ == QLatin1String("2")) {
             const bool foreign = m_strFZ == QLatin1String("2");
             m_pQuantityCaption->setText(foreign ? QStringLiteral("外 币 数：") : QStringLiteral("数    量："));

@@ -22,7 +22,9 @@ public:
 
     // Set by the caller before DoModal.
     int m_nOpenBalance = 0;
-    int m_nDirection = 1;  // 1 debit, -1 credit; given back after OK
+    // 1 debit, -1 credit: the side of the subject's opening row, else the side proposed for
+    // it (CZwOpenBal::ProposedSide); after OK the side stored.
+    int m_nDirection = 1;
 
     // After OK: the saved subject's whole code.
     QString GetFullCode() const { return m_strParent; }
@@ -43,6 +45,9 @@ protected:
 private:
     void ProposeSegment();
     void HideAmountPart();
+    // Checks 借方 (1) or 贷方 (-1) without counting it as the operator's choice.
+    void ShowSide(int side);
+    void OnCodeEdited(const QString& segment);
     bool SaveOpening(const QString& note);
     // Whether OK would store an opening balance other than the one stored now.
     bool OpeningWouldChange();
@@ -77,4 +82,6 @@ private:
     int m_nRoom = 25;
     int m_nAmountLayout = 0;
     QString m_strFZ = QStringLiteral("0");
+    // Set once the operator picks a side: the code typed no longer moves it.
+    bool m_bSideChosen = false;
 };

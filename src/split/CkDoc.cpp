@@ -11,6 +11,7 @@
 #include "voucher/ZwCerView.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDataStream>
 #include <QIODevice>
 #include <QWidget>
@@ -44,15 +45,26 @@ bool IsSplitSubject(const QString& code, JetDb& db)
     return subject.Find(db, VK_FIND_SELF, false) >= 1 && IsSplitSubject(subject);
 }
 
-// An attached line that cannot be stored, its codes as the pane shows them (without the
-// category digit, the empty ones left out).
-QString UnstorableLine(const CCkPm& entry, double amount)
+// An attached line as a refusal names it: its row in the pane, its summary (the voucher
+// line's when it has none of its own) and its amount.
+QString AttachedLineName(int paneRow, const QString& summary, double amount)
 {
-    QStringList typed;
-    for (const QString& code : {entry.KNOx[0].mid(1), entry.KNOx[1].mid(1), entry.DW})
-        if (!code.isEmpty())
-            typed << code;
-    return QStringLiteral("附表行“%1”（金额%2）的项目或单位不正确").arg(typed.join(u'\\'), VoucherCellNumber(amount, 2));
+    QString name = QStringLiteral("附表第%1行").arg(paneRow + 1);
+    if (!summary.trimmed().isEmpty())
+        name += QStringLiteral("“%1”").arg(summary.trimmed());
+    return name + QStringLiteral("（金额%1）").arg(VoucherCellNumber(amount, 2));
+}
+
+// What is wrong with one code of an attached line, as the pane shows it (a project without
+// its category digit); "" when nothing.
+QString CodeFault(bool unit, const QString& typed, bool found)
+{
+    const QString what = unit ? QStringLiteral("单位") : QStringLiteral("项目");
+    if (typed.isEmpty())
+        return what + QStringLiteral("未填");
+    if (!found)
+        return what + QStringLiteral("“%1”").arg(typed) + (unit ? QStringLiteral("不存在") : QStringLiteral("不存在或不是最低级"));
+    return QString();
 }
 
 } // namespace
@@ -89,7 +101,26 @@ void CCkDoc::OnNewFrame()
 bool CCkDoc::IsDataModified(QString& prompt)
 {
     prompt.clear();
-    return HasUnsavedEdits();
+    if (!HasUnsavedEdits())
+        return false;
+    // The voucher's own test first: a new voucher with nothing to store (its date changed,
+    // say) closes without a question.
+    if (CVkzwpzDoc::IsDataModified(prompt))
+        return true;
+    // Its lines are as stored: an attached line changed alone is a change all the same.
+    return m_bOpen && AttachedKeys() != m_savedAttached;
+}
+
+QStringList CCkDoc::AttachedKeys() const
+{
+    QStringList keys;
+    for (const CCkPm& line : m_attached)
+        if (std::fabs(line.MY) >= 0.001)
+            keys << QStringList{line.KNO, QString::number(line.F), line.KNOx[0], line.KNOx[1], line.DW,
+                                QString::number(FormatNumberFixed(line.MY, 2), 'f', 2),
+                                QString::number(FormatNumberFixed(line.NU, 4), 'f', 4), line.Mry}
+                        .join(u'|');
+    return keys;
 }
 
 bool CCkDoc::SaveData(bool bSaveAs)
@@ -105,12 +136,24 @@ bool CCkDoc::SaveData(bool bSaveAs)
             continue;
         // Only the row's own attached lines: those of its side (none yet), or of a side no row
         // of the subject holds any more. Another row's lines are that row's concern.
-        const int side = std::fabs(CellValue(RowCell(r, VC_QUANTITY))) > 1e-6 ? 1 : 0;
+        const int side = std::fabs(RowQuantity(r)) > 1e-6 ? 1 : 0;
         if (FindGridLine(code, side) != r)
             continue;
-        for (const CCkPm& entry : m_attached)
-            if (entry.KNO == code && std::fabs(entry.MY) >= 0.001 && (entry.F == side || FindGridLine(code, entry.F) < 0))
-                dropped << QStringLiteral("第%1行（%2）：").arg(r + 1).arg(code) + UnstorableLine(entry, entry.MY);
+        CZwSubt subject(1);
+        subject.Code() = code;
+        subject.Find(*m_pDatabase, VK_FIND_SELF, false);
+        QHash<int, int> paneRows;
+        for (int i = 0; i < m_attached.size(); ++i) {
+            const CCkPm& entry = m_attached[i];
+            if (entry.KNO != code)
+                continue;
+            const int paneRow = paneRows[entry.F]++;
+            const QStringList faults = AttachedCodeFaults(subject, i);
+            if (std::fabs(entry.MY) >= 0.001 && !faults.isEmpty() && (entry.F == side || FindGridLine(code, entry.F) < 0))
+                dropped << QStringLiteral("第%1行（%2）：").arg(r + 1).arg(code)
+                               + AttachedLineName(paneRow, entry.Mry.isEmpty() ? RowCell(r, VC_SUMMARY) : entry.Mry, entry.MY)
+                               + u'：' + faults.join(u'，');
+        }
     }
     if (!dropped.isEmpty()) {
         Refuse(dropped.join(u'\n'), true);
@@ -127,6 +170,8 @@ bool CCkDoc::SaveData(bool bSaveAs)
             SetRowCell(row, line.F > 0 ? VC_DEBIT : VC_CREDIT, VoucherCellNumber(line.MY, 2));
     }
     m_savedSums.clear();
+    if (saved)
+        m_savedAttached = AttachedKeys();
     return saved;
 }
 
@@ -145,6 +190,7 @@ void CCkDoc::FillRowsFromEntries()
     if (list.isEmpty())
         list.append(CCkPm());
     AppendAttachedLines(list);
+    m_savedAttached = AttachedKeys();
     SelectVoucherLine(0);
 }
 
@@ -520,16 +566,37 @@ void CCkDoc::SetAttachedCell(int row, int column, const QString& text)
     }
 }
 
+bool CCkDoc::IsAttachedCounted(int index) const
+{
+    return index >= 0 && index < m_attached.size() && (!m_bFirstShown || m_firstFlags.at(index) == u'1')
+           && (!m_bSecondShown || m_secondFlags.at(index) == u'1') && (!m_bUnitShown || m_unitFlags.at(index) == u'1');
+}
+
+QStringList CCkDoc::AttachedCodeFaults(const CZwSubt& subject, int index) const
+{
+    QStringList faults;
+    if (index < 0 || index >= m_attached.size())
+        return faults;
+    const CCkPm& line = m_attached[index];
+    for (int p = 0; p < 2; ++p)
+        if (!FirstCategory(subject, p).isEmpty())
+            if (const QString fault = CodeFault(false, line.KNOx[p].mid(1), (p ? m_secondFlags : m_firstFlags).at(index) == u'1');
+                !fault.isEmpty())
+                faults << fault;
+    if (!subject.Text(CZwSubt::DW).trimmed().isEmpty())
+        if (const QString fault = CodeFault(true, line.DW, m_unitFlags.at(index) == u'1'); !fault.isEmpty())
+            faults << fault;
+    return faults;
+}
+
 double CCkDoc::SumAttached(int first, int end) const
 {
     double sum = 0.0;
     const int count = GetAttachedCount();
     for (int row = std::max(first, 0); row < end && row < count; ++row) {
         const int i = GetAttachedIndex(row);
-        if ((m_bFirstShown && m_firstFlags.at(i) != u'1') || (m_bSecondShown && m_secondFlags.at(i) != u'1')
-            || (m_bUnitShown && m_unitFlags.at(i) != u'1'))
-            continue;
-        sum += m_attached[i].MY;
+        if (IsAttachedCounted(i))
+            sum += m_attached[i].MY;
     }
     return sum;
 }
@@ -600,7 +667,7 @@ int CCkDoc::FindGridLine(const QString& subject, int side) const
             f = 1;
         else if (std::fabs(CellValue(RowCell(r, VC_CREDIT))) > 0.001)
             f = -1;
-        else if (std::fabs(CellValue(RowCell(r, VC_QUANTITY))) > 1e-6)
+        else if (std::fabs(RowQuantity(r)) > 1e-6)
             f = 1;
         if (f == side)
             return r;
@@ -653,34 +720,43 @@ bool CCkDoc::OnHeaderInserted(CZwCerDir header, CZwP0Array& lines, JetDb& db)
 
         double sum = 0.0;
         int taken = 0;
+        int paneRow = -1;
         const qsizetype before = problems.size();
         for (const CCkPm& entry : m_attached) {
             if (entry.KNO != line.KNO || entry.F != line.F)
                 continue;
+            ++paneRow;
             CCkPm kept = entry;
             kept.MY = FormatNumberFixed(entry.MY, 2);
             if (std::fabs(kept.MY) < 0.001)
                 continue;
-            bool ok = true;
+            QStringList faults;
             for (int p = 0; p < 3; ++p) {
                 QString& code = p < 2 ? kept.KNOx[p] : kept.DW;
                 switch (offer[p]) {
                 case Offer::Unused: code.clear(); break;
                 case Offer::One: code = onlyCode[p]; break;
-                case Offer::None: ok = false; break;
+                case Offer::None:
+                    faults << (p < 2 ? QStringLiteral("项目类别%1中没有项目").arg(category[p]) : QStringLiteral("还没有设置单位"));
+                    break;
                 case Offer::Several:
                     if (p < 2) {
                         CCkKm project(code);
-                        ok = ok && code.left(1) == category[p] && code.size() > 1 && project.Find(db, 1) == 1;
+                        const bool found = code.left(1) == category[p] && code.size() > 1 && project.Find(db, 1) == 1;
+                        if (const QString fault = CodeFault(false, code.mid(1), found); !fault.isEmpty())
+                            faults << fault;
                     } else {
                         CCkDw unit;
-                        ok = ok && !code.isEmpty() && unit.Load(code, db);
+                        if (const QString fault = CodeFault(true, code, !code.isEmpty() && unit.Load(code, db));
+                            !fault.isEmpty())
+                            faults << fault;
                     }
                     break;
                 }
             }
-            if (!ok) {
-                problems << where + UnstorableLine(entry, kept.MY);
+            if (!faults.isEmpty()) {
+                problems << where + AttachedLineName(paneRow, entry.Mry.isEmpty() ? line.MRY : entry.Mry, kept.MY) + u'：'
+                                + faults.join(u'，');
                 continue;
             }
             if (kept.Mry.isEmpty())
@@ -710,11 +786,8 @@ bool CCkDoc::OnHeaderInserted(CZwCerDir header, CZwP0Array& lines, JetDb& db)
         m_strAttachedRefusal = problems.join(u'\n');
         return false;
     }
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (std::fabs(lines[i].MY) <= 0.001)
-            lines.removeAt(i);
-    if (lines.isEmpty())
-        return true;
+    // Every line the check accepted is stored as the window shows it, a quantity without an
+    // amount too: the split lines took their attached lines' sum above, nothing else changes.
     CCkPm::InsertList(0, written, db);
     return true;
 }

@@ -36,8 +36,8 @@ public:
     void OnNewFrame() override;
     // The base's save; a refusal of the attached lines is shown once the save is undone.
     bool SaveData(bool bSaveAs) override;
-    // True when the document is writable and one of its panes carries unsaved edits: a
-    // change of attached lines alone counts.
+    // The voucher's change test, and for a stored voucher a change of its attached lines
+    // alone counts too; a new voucher with nothing to store is no change.
     bool IsDataModified(QString& prompt) override;
     // The voucher's rows (one empty row when it has none) and its attached lines, then row 0
     // as the current line.
@@ -90,8 +90,14 @@ public:
     // Stores a typed cell; flags and names are left to the pane.
     void SetAttachedCell(int row, int column, const QString& text);
     // The amounts of pane rows first..end-1, leaving out rows whose shown project or unit
-    // is flagged "0".
+    // is flagged "0" (IsAttachedCounted).
     double SumAttached(int first, int end) const;
+    // Whether list entry `index` of the current line counts in its sum: every code its pane
+    // shows names a lowest-level project or a unit.
+    bool IsAttachedCounted(int index) const;
+    // What keeps list entry `index` of a line on `subject` out of the sum, by code in the
+    // operator's words ("单位未填", "项目“0909”不存在或不是最低级"); empty when nothing.
+    QStringList AttachedCodeFaults(const CZwSubt& subject, int index) const;
     // Appends records with their names, flags and display texts.
     void AppendAttachedLines(const CCkPmArray& list);
     // Removes the attached lines of a voucher line (subject and side) with their texts.
@@ -137,4 +143,8 @@ private:
     int FindGridLine(const QString& subject, int side) const;
     // The split lines as the last save's transaction set them.
     CZwP0Array m_savedSums;
+    // The attached lines a save stores (amount from 0.001), one text each, in list order.
+    QStringList AttachedKeys() const;
+    // AttachedKeys as last loaded or saved.
+    QStringList m_savedAttached;
 };

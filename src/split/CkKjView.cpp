@@ -508,7 +508,13 @@ void CCkKjView::DrawFieldValue(CVkGridDC& dc, int row, int column, const QString
                                                               : doc->m_secondNames;
         const QString name = names.value(index);
         const bool empty = text.isEmpty();
-        text = doc->m_bShowCodes && !empty ? QStringLiteral("(%1)%2").arg(text, name) : name;
+        const QString& flags = kind == CCkDoc::AC_UNIT    ? doc->m_unitFlags
+                               : kind == CCkDoc::AC_FIRST ? doc->m_firstFlags
+                                                          : doc->m_secondFlags;
+        const bool found = index >= 0 && index < flags.size() && flags[index] == u'1';
+        // A code not found keeps the code typed in sight, in blue: a name it lacks would leave
+        // a blank the eye passes over.
+        text = (doc->m_bShowCodes || !found) && !empty ? QStringLiteral("(%1)%2").arg(text, name) : name;
         // A line whose code is missing does not count: it says so, in the colour of a code
         // not found, rather than showing a blank the eye passes over.
         if (empty && std::fabs(doc->m_attached.value(index).MY) > 0.001)
@@ -532,6 +538,10 @@ COLORREF CCkKjView::GetFieldColor(int column, int row, const QString& area)
         if (index < 0 || index >= flags.size() || flags[index] != u'1')
             return 0x00FF0000;  // RGB(0, 0, 255)
     }
+    // The amount of a line the sum leaves out is blue as its code is, from the key that made it.
+    if (doc && kind == CCkDoc::AC_AMOUNT && row < doc->GetAttachedCount()
+        && !doc->IsAttachedCounted(doc->GetAttachedIndex(row)) && std::fabs(StrToDouble(CellTextOf(row, kind))) > 0.001)
+        return 0x00FF0000;
     return CThirdView::GetFieldColor(column, row, area);
 }
 

@@ -203,6 +203,22 @@ QString NextFreeVoucherNumber(const QString& code, const QString& tt, JetDb& db)
     return ComposeNumber(prefix, k + 1);
 }
 
+QStringList SkippedVoucherNumbers(const QString& number, const QString& tt, JetDb& db, const QString& exceptCER)
+{
+    const QString prefix = ClassOfVoucherNumber(number, db);
+    const int width = SerialWidth(prefix);
+    if (width <= 0 || number.size() != 4)
+        return {};
+    const int serial = number.right(width).toInt();
+    const double largest = ExecScalarDouble(
+        db, QStringLiteral("Select iif(Count(*)>0,Max(Val(Right(CER,%1))),0) From Cerdir Where TT=%2 And Cer Like %3 "
+                           "And CER<>%4")
+                .arg(QString::number(width), JetQuote(tt), PrefixPattern(prefix), JetQuote(exceptCER)));
+    if (serial <= int(largest) + 1)
+        return {};
+    return {ComposeNumber(prefix, int(largest) + 1), ComposeNumber(prefix, serial - 1)};
+}
+
 QString NormalizeVoucherNumber(QString& number, JetDb& db)
 {
     CZwCerClsArray classes;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class JetDb;
 
@@ -47,6 +48,11 @@ QString ClassOfVoucherNumber(const QString& number, JetDb& db);
 QString NextMaxVoucherNumber(const QString& code, const QString& tt, JetDb& db);
 // The number of the class's first gap in the month; "" when there is none left.
 QString NextFreeVoucherNumber(const QString& code, const QString& tt, JetDb& db);
+// The numbers a voucher numbered `number` in month `tt` would skip after the largest of its
+// class there (the voucher `exceptCER` of that month not counted, as the one being renumbered):
+// the first and the last skipped, or nothing when `number` follows on or fills a gap.
+QStringList SkippedVoucherNumbers(const QString& number, const QString& tt, JetDb& db,
+                                  const QString& exceptCER = QString());
 // Brings a typed number to its stored form (class prefix and zero-padded serial, four
 // characters in all): "" on success, else the error text, with the number emptied.
 QString NormalizeVoucherNumber(QString& number, JetDb& db);

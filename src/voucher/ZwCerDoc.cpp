@@ -46,6 +46,12 @@ CVkYearFile* YearFile()
 // Numbers in cells: fixed decimals, no group separators.
 QString FixedText(double value, int decimals) { return QString::number(FormatNumberFixed(value, decimals), 'f', decimals); }
 
+// A stored figure as its cell shows it: fixed decimals, zero an empty cell as where it was typed.
+QString ShownFixed(double value, int decimals)
+{
+    return FormatNumberFixed(value, decimals) == 0.0 ? QString() : FixedText(value, decimals);
+}
+
 } // namespace
 
 void SetVoucherGenerator(CPzMakerHooks* generator) { g_generator = generator; }
@@ -298,6 +304,7 @@ void CVkzwpzDoc::OnNewFrame()
     m_current.InitNew(*m_pDatabase, Params().value(11));
     m_strDrawnTT = m_current.TT;
     m_strDrawnCER = m_current.CER;
+    m_strGivenCER.clear();
     int direction = 1;
     ForEachNoteField(&direction);
     CVkYearFile* year = YearFile();
@@ -314,10 +321,44 @@ void CVkzwpzDoc::OnNewFrame()
     SetTitle();
 }
 
+void CVkzwpzDoc::FollowClosedMonths(JetDb& db)
+{
+    const QString closed = ClosedMonthCode(db);
+    for (CVkzwpzDoc* doc : std::as_const(LiveVouchers())) {
+        if (doc->m_pDatabase != &db)
+            continue;
+        doc->m_strClosedMonth = closed;
+        if (doc->m_bOpen)
+            continue;
+        // The date as the face shows it, typed or proposed.
+        int direction = 0;
+        doc->ForEachNoteField(&direction);
+        doc->ValidateVoucherDate();
+        if (doc->m_current.TT.isEmpty() || doc->m_current.TT > closed)
+            continue;
+        CZwCerDir proposal;
+        proposal.InitNew(db, doc->m_current.T);
+        if (proposal.TT <= closed)
+            continue;
+        doc->m_current.T = proposal.T;
+        doc->m_current.TT = proposal.TT;
+        doc->FollowMonthWithNumber();
+        direction = 1;
+        doc->ForEachNoteField(&direction);
+        for (QWidget* view : doc->GetViews())
+            if (auto* grid = dynamic_cast<CVkFormView*>(view)) {
+                if (grid->GetCurrentArea() != kText)
+                    grid->ReloadCurrentCell();
+                grid->viewport()->update();
+            }
+    }
+}
+
 void CVkzwpzDoc::ReloadFromHeader(const CZwCerDir& header)
 {
     m_current = header;
     m_loaded = header;
+    m_strGivenCER.clear();
     m_strPreparer = VoucherOperatorText(m_current.OPP, *m_pDatabase);
     m_strReviewer = VoucherOperatorText(m_current.OPN, *m_pDatabase);
     SetTitle();
@@ -327,7 +368,7 @@ void CVkzwpzDoc::OnOpenFrame()
 {
     ReloadFromHeader(m_current);
     FillRowsFromEntries();
-    if (HasSideMarkedRows() && m_entry.nForm != 1) {
+    if (NeedsWideLayout() && m_entry.nForm != 1) {
         SetLayout(1);
         FillRowsFromEntries();
     }
@@ -397,13 +438,13 @@ void CVkzwpzDoc::FillRowsFromEntries()
             else
                 m_rows[r][m_nDataCols] = fullName;
         }
-        if (wide) {
-            SetRowCell(r, VC_QUANTITY, FixedText(line.NU, 4));
-            m_rows[r][m_nDataCols + 2] = FixedText(line.NU, 4);
-        }
-        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, FixedText(line.MY, 2));
+        // The quantity is kept in its hidden cell whatever the layout: a narrow one saves it too.
+        m_rows[r][m_nDataCols + VH_QUANTITY] = FixedText(line.NU, 4);
+        if (wide)
+            SetRowCell(r, VC_QUANTITY, ShownFixed(line.NU, 4));
+        SetRowCell(r, line.F >= 1 ? VC_DEBIT : VC_CREDIT, ShownFixed(line.MY, 2));
         if (std::fabs(line.NU) > 1e-6)
-            SetRowCell(r, VC_PRICE, FixedText(line.MY / line.NU, 4));
+            SetRowCell(r, VC_PRICE, ShownFixed(line.MY / line.NU, 4));
     }
 }
 
@@ -507,7 +548,7 @@ bool CVkzwpzDoc::MoveToVoucher(bool backwards)
     m_rows.clear();
     m_rowStates.clear();
     FillRowsFromEntries();
-    const int presence = HasSideMarkedRows() ? 1 : 0;
+    const int presence = NeedsWideLayout() ? 1 : 0;
     if (presence != m_entry.nForm) {
         SetLayout(presence);
         FillRowsFromEntries();
@@ -523,8 +564,7 @@ void CVkzwpzDoc::CollectGridLines(CZwP0Array& lines, QStringList& names, QString
     for (int r = 0; r < m_rows.size(); ++r) {
         CZwP0 line;
         line.MRY = RowCell(r, VC_SUMMARY);
-        line.NU = StrToDouble(GetDataColumnIndex(VC_QUANTITY) >= 0 ? RowCell(r, VC_QUANTITY)
-                                                                    : m_rows[r].value(m_nDataCols + 2));
+        line.NU = RowQuantity(r);
         const double debit = StrToDouble(RowCell(r, VC_DEBIT));
         const double credit = StrToDouble(RowCell(r, VC_CREDIT));
         if (std::fabs(debit) > 0.001) {
@@ -567,6 +607,22 @@ void CVkzwpzDoc::RefillGridLines(const CZwP0Array& lines, const QStringList& nam
         if (std::fabs(line.NU) > 1e-6)
             SetRowCell(r, VC_PRICE, VoucherCellNumber(line.MY / line.NU, 6));
     }
+}
+
+double CVkzwpzDoc::RowQuantity(int row) const
+{
+    return StrToDouble(GetDataColumnIndex(VC_QUANTITY) >= 0 ? RowCell(row, VC_QUANTITY)
+                                                             : m_rows.value(row).value(m_nDataCols + VH_QUANTITY));
+}
+
+bool CVkzwpzDoc::NeedsWideLayout() const
+{
+    if (HasSideMarkedRows())
+        return true;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (std::fabs(RowQuantity(r)) > 1e-6)
+            return true;
+    return false;
 }
 
 bool CVkzwpzDoc::IsSubjectFree(const QString& code)

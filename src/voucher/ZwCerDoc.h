@@ -91,6 +91,11 @@ public:
     void RefillGridLines(const CZwP0Array& lines, const QStringList& names, const QStringList& fzMarks,
                          const QString& subjectMarks);
     bool IsSubjectFree(const QString& code);
+    // A row's quantity or foreign amount: its cell, or its hidden cell in the narrow layout.
+    double RowQuantity(int row) const;
+    // The wide layout is needed while a line is on a quantity or foreign-currency subject or
+    // holds a quantity: a narrow one would hide a figure that is stored.
+    bool NeedsWideLayout() const;
     // Number of rejected rows; one line per accepted row is appended. A row with both a debit
     // and a credit is rejected with kBothSidesNote after its "第n行：", a row showing a
     // summary or a subject without an amount or a quantity with "无金额！"; each rejected
@@ -109,10 +114,20 @@ public:
     // What a voucher moved out of its month leaves there: the gap in its class's numbers in
     // words, or empty when it was the last of them.
     QString GapLeftBehind(const CZwCerDir& left, JetDb& db);
+    // The number follows the month: a month changed under the number this window drew (the
+    // stored voucher's own, or one this rule gave) takes that month's first free number, and
+    // back in its own month the voucher has its own number again; a number the operator
+    // typed stays. True when the number changed (the face is the caller's).
+    bool FollowMonthWithNumber();
     // "凭证中没有分录，未存盘" in the info box and a message; false.
     bool SayNothingStored();
     // The window becomes a new voucher (its stored one was deleted), its views drawn afresh.
     void StartNewVoucher();
+    // After a month of `db` was closed: every open voucher window reads the closed months
+    // again, and a new voucher proposed in a closed month moves to the first day of the first
+    // open one, with that month's number (a number typed stays), so no window offers a closed
+    // month whatever the road to its next save or to Ctrl+N.
+    static void FollowClosedMonths(JetDb& db);
     // The rows turned into cells by field code, for code and tests: "" when the column is
     // not shown.
     QString RowCell(int row, int code) const;
@@ -154,6 +169,8 @@ private:
     QList<int> m_madeZeroRows;
     // The month and number a new voucher drew: a changed month takes that month's number.
     QString m_strDrawnTT, m_strDrawnCER;
+    // The number FollowMonthWithNumber gave for a month other than the voucher's own.
+    QString m_strGivenCER;
     // Which of the new vouchers open at once this is (1 the first), while it is not saved.
     int m_nNewSerial = 0;
 };

@@ -52,14 +52,14 @@ int CVkzwpzDoc::CheckEntryLines(CZwP0Array& lines)
     Output(QStringLiteral("文档存盘信息："));
     ClearRowFaults();
     m_madeZeroRows.clear();
-    const bool hasQuantity = GetDataColumnIndex(VC_QUANTITY) >= 0;
     for (int r = 0; r < m_rows.size(); ++r) {
         if (GetDataColumnIndex(VC_SUMMARY) < 0 || GetDataColumnIndex(VC_SUBJECT) < 0)
             return int(m_rows.size());
         const auto reject = [&](int code, const QString& reason) { Output(AddRowFault(r, code, reason)); };
         CZwP0 line;
         line.MRY = RowCell(r, VC_SUMMARY);
-        line.NU = hasQuantity ? FormatNumberFixed(StrToDouble(RowCell(r, VC_QUANTITY)), 4) : 0.0;
+        // The narrow layout keeps a stored quantity in its hidden cell: saved again, it stays.
+        line.NU = FormatNumberFixed(RowQuantity(r), 4);
         line.MY = StrToDouble(RowCell(r, VC_DEBIT));
         if (std::fabs(line.MY) > 0.001) {
             // A line holds one side only; storing the debit would drop the credit the screen
@@ -150,6 +150,27 @@ void CVkzwpzDoc::StartNewVoucher()
             voucherView->ShowDocumentAfresh();
 }
 
+bool CVkzwpzDoc::FollowMonthWithNumber()
+{
+    const bool stored = m_bOpen != 0;
+    const QString& homeTT = stored ? m_loaded.TT : m_strDrawnTT;
+    const QString& homeCER = stored ? m_loaded.CER : m_strDrawnCER;
+    if (!m_pDatabase || homeTT.isEmpty() || m_current.TT.isEmpty()
+        || (m_current.CER != homeCER && (m_strGivenCER.isEmpty() || m_current.CER != m_strGivenCER)))
+        return false;
+    QString number = homeCER;
+    if (m_current.TT != homeTT) {
+        number = NextFreeVoucherNumber(ClassOfVoucherNumber(m_current.CER, *m_pDatabase), m_current.TT, *m_pDatabase);
+        if (number.isEmpty())
+            return false;
+    }
+    m_strGivenCER = m_current.TT != homeTT ? number : QString();
+    if (number == m_current.CER)
+        return false;
+    m_current.CER = number;
+    return true;
+}
+
 QString CVkzwpzDoc::GapLeftBehind(const CZwCerDir& left, JetDb& db)
 {
     // Numbers run without a gap through each class of a month, as the closing checks: a voucher
@@ -209,19 +230,9 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     const bool stored = m_bOpen != 0;
     // A month changed under the number drawn for another month takes this month's next one:
     // kept, it would leave the month a gap its closing refuses.
-    const QString& drawnTT = stored ? m_loaded.TT : m_strDrawnTT;
-    const QString& drawnCER = stored ? m_loaded.CER : m_strDrawnCER;
-    if (!drawnTT.isEmpty() && m_current.TT != drawnTT && m_current.CER == drawnCER) {
-        const QString next = NextFreeVoucherNumber(ClassOfVoucherNumber(m_current.CER, db), m_current.TT, db);
-        if (!next.isEmpty()) {
-            m_current.CER = next;
-            if (!stored) {
-                m_strDrawnTT = m_current.TT;
-                m_strDrawnCER = next;
-            }
-            int direction = 1;
-            ForEachNoteField(&direction);
-        }
+    if (FollowMonthWithNumber()) {
+        int direction = 1;
+        ForEachNoteField(&direction);
     }
     const bool moved = stored && (m_current.TT != m_loaded.TT || m_current.CER != m_loaded.CER);
     CZwCerDir existing;
@@ -240,6 +251,23 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
     // Nothing to store: no number is taken and nothing is said to be saved.
     if (lines.isEmpty() && !storedExists)
         return SayNothingStored();
+    // A number typed past the next one of its class leaves a gap the month's closing refuses:
+    // said before anything is stored, and stored as typed only when the operator agrees.
+    if (!lines.isEmpty() && (!stored || moved)) {
+        const QStringList skipped = SkippedVoucherNumbers(m_current.CER, m_current.TT, db,
+                                                          stored && m_loaded.TT == m_current.TT ? m_loaded.CER : QString());
+        if (!skipped.isEmpty()) {
+            const QString range = skipped[0] == skipped[1] ? skipped[0] : skipped[0] + u'～' + skipped[1];
+            const QString question = QStringLiteral("凭证号%1跳过了%2月的%3号，这些号补上之前%2月不能结账。\n\n仍按第%1号存盘吗？")
+                                         .arg(m_current.CER)
+                                         .arg(m_current.TT.toInt())
+                                         .arg(range);
+            if (VkMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                Output(QStringLiteral("未存盘：凭证号%1跳过了%2号").arg(m_current.CER, range));
+                return false;
+            }
+        }
+    }
     const QString storedName = QStringLiteral("凭证%1月 %2").arg(m_loaded.TT.toInt()).arg(m_loaded.CER);
     if (lines.isEmpty() &&
         VkMessageBox(storedName + QStringLiteral("的分录已全部删除，删除这张凭证吗？"),
@@ -313,6 +341,7 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
 
     const QString gap = moved && m_loaded.TT != m_current.TT ? GapLeftBehind(m_loaded, db) : QString();
     m_loaded = m_current;
+    m_strGivenCER.clear();
     m_bOpen = 1;
     SetTitle();
     QStringList& params = Params();

@@ -197,6 +197,16 @@ void CVkzwpzView::OnInitGrid()
     CForthView::OnInitGrid();
 }
 
+void CVkzwpzView::OnInitialUpdate()
+{
+    CForthView::OnInitialUpdate();
+    // The number a new voucher opens on is taken whole: the first key replaces it, never
+    // writing over its first digits.
+    const CVkzwpzDoc* doc = GetVoucherDoc();
+    if (doc && !doc->m_bOpen && NoteAt(m_nRow, m_nColumn, m_strArea) == kNumberNote)
+        TakeCellWhole();
+}
+
 void CVkzwpzView::GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
                                int& decimals, int reserved)
 {
@@ -258,8 +268,11 @@ void CVkzwpzView::OnCellEdited(const QString& text, int row, int column, const Q
     if (!doc)
         return;
     if (area == kHead || IsFootArea(area)) {
-        if (NoteAt(row, column, area) == kNumberNote)
+        const QString note = NoteAt(row, column, area);
+        if (note == kNumberNote)
             SetNoteFieldText(text, row, column, area);
+        else if (note == u"制证年" || note == u"制证月" || note == u"制证日")
+            ShowNumberOfMonth();
         return;
     }
     if (area != kText)
@@ -278,6 +291,37 @@ void CVkzwpzView::OnCellEdited(const QString& text, int row, int column, const Q
         RecalcLineAmounts(text, row, column);
         RedrawPageSums();
     }
+}
+
+QString CVkzwpzView::SignMismatch(const QString& text, int row, int column) const
+{
+    const CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc || row < 0 || row >= doc->GetRowCount())
+        return QString();
+    const int qColumn = ColumnOf(VC_QUANTITY), dColumn = ColumnOf(VC_DEBIT), cColumn = ColumnOf(VC_CREDIT);
+    const auto value = [&](int c) { return c < 0 ? 0.0 : StrToDouble(c == column ? text : doc->GetCell(row, c)); };
+    const double quantity = value(qColumn);
+    double debit = value(dColumn), credit = value(cColumn);
+    // A side typed takes the line's amount from the other one.
+    if (column == dColumn && std::fabs(debit) > 1e-7)
+        credit = 0.0;
+    else if (column == cColumn && std::fabs(credit) > 1e-7)
+        debit = 0.0;
+    const double amount = std::fabs(debit) > 1e-7 ? debit : credit;
+    if (std::fabs(quantity) <= 1e-7 || std::fabs(amount) <= 1e-7 || (quantity < 0) == (amount < 0))
+        return QString();
+    return doc->m_rows[row].value(doc->m_nDataCols + VH_FZ) == u"2" ? QStringLiteral("外币与本位币金额的符号不匹配！")
+                                                                     : QStringLiteral("数量、金额的符号不匹配！");
+}
+
+QString CVkzwpzView::CellEditRefusal(const QString&, const QString& text, int row, int column, const QString& area)
+{
+    if (area != kText || m_bEditAll)
+        return QString();
+    const int code = ColumnCode(column);
+    if (code != VC_QUANTITY && code != VC_DEBIT && code != VC_CREDIT)
+        return QString();
+    return SignMismatch(text, row, column);
 }
 
 void CVkzwpzView::OnCellRestored(int row, int column, const QString& area)
@@ -300,6 +344,26 @@ void CVkzwpzView::SetNoteFieldText(const QString& text, int row, int column, con
     if (row == m_nLoadedRow && column == m_nLoadedColumn && area == m_strLoadedArea)
         m_strLoadedText = number;
     InvalidateLogical(GetCellRect(row, column, area));
+}
+
+void CVkzwpzView::ShowNumberOfMonth()
+{
+    CVkzwpzDoc* doc = GetVoucherDoc();
+    if (!doc || !doc->m_pDatabase)
+        return;
+    int direction = 0;
+    doc->ForEachNoteField(&direction);
+    if (!doc->ValidateVoucherDate().isEmpty() || !doc->FollowMonthWithNumber())
+        return;
+    direction = 1;
+    doc->ForEachNoteField(&direction);
+    int row = 0, position = 0, side = 0;
+    if (doc->FindNoteField(kNumberNote, row, position, side)) {
+        const QString area = side ? kFoot : kHead;
+        if (row == m_nLoadedRow && position == m_nLoadedColumn && area == m_strLoadedArea)
+            m_strLoadedText = doc->m_current.CER;
+        InvalidateLogical(GetCellRect(row, position, area));
+    }
 }
 
 void CVkzwpzView::WriteCell(int row, int column, const QString& text)
@@ -375,20 +439,26 @@ void CVkzwpzView::RecalcLineAmounts(const QString& text, int row, int column)
         write(dColumn, 0.0, 2);
         D = 0.0;
     }
+    const double amount = std::fabs(D) > 1e-7 ? D : C;
+    const bool foreign = doc->m_rows[row].value(doc->m_nDataCols + VH_FZ) == u"2";
+    // A quantity and an amount of opposite signs (a paste can bring them) give no price, and no
+    // amount is made from one: nothing typed is written over; the save names the line.
+    if (!SignMismatch(text, row, column).isEmpty()) {
+        NotePasteChange(QStringLiteral("第%1行").arg(row + 1) + SignMismatch(text, row, column));
+        return;
+    }
     // The price follows the amount only when the line has one: a typed rate is not wiped by
     // the quantity that is to give the amount.
-    const double amount = std::fabs(D) > 1e-7 ? D : C;
     if ((edited == VC_QUANTITY || edited == VC_DEBIT || edited == VC_CREDIT) && pColumn >= 0 && std::fabs(Q) > 1e-7
         && std::fabs(amount) > 1e-7) {
         P = amount / Q;
-        if (P < 0)
-            P = 0.0;
         write(pColumn, P, 6);
     }
     // A quantity or price taken back leaves the typed amount alone: only a figure gives one.
-    // Without a quantity a unit price means nothing and goes; a rate stays.
-    if (edited == VC_QUANTITY && std::fabs(Q) <= 1e-7) {
-        const bool foreign = doc->m_rows[row].value(doc->m_nDataCols + 1) == u"2";
+    // Without a quantity a unit price means nothing and goes; a rate stays. So does the unit
+    // price of an amount taken back, which no longer gives it.
+    const bool amountGone = (edited == VC_DEBIT || edited == VC_CREDIT) && std::fabs(amount) <= 1e-7;
+    if ((edited == VC_QUANTITY && std::fabs(Q) <= 1e-7) || amountGone) {
         if (pColumn >= 0 && std::fabs(P) > 1e-7 && !foreign)
             write(pColumn, 0.0, 6);
         return;
@@ -469,7 +539,7 @@ void CVkzwpzView::SwitchLayoutIfNeeded()
     CVkzwpzDoc* doc = GetVoucherDoc();
     if (!doc)
         return;
-    const int presence = doc->HasSideMarkedRows() ? 1 : 0;
+    const int presence = doc->NeedsWideLayout() ? 1 : 0;
     if (presence == doc->Layout())
         return;
     int direction = 0;

@@ -46,11 +46,17 @@ public:
 
     // ---- the grid's operations, in slot order
     void OnInitGrid() override;
+    // A new voucher opens on its number field, taken whole.
+    void OnInitialUpdate() override;
     void GetCellValue(int row, int column, const QString& area, QString& text, QString& type, int& width,
                       int& decimals, int reserved = 0) override;
     bool CanEditCell(int row, int column, const QString& area) override;
     void OnTypingRefused(int row, int column, const QString& area) override;
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override;
+    // A quantity (foreign amount) and an amount of opposite signs: "数量、金额的符号不匹配！"
+    // ("外币与本位币金额的符号不匹配！" on a foreign-currency line), the figure typed refused.
+    QString CellEditRefusal(const QString& before, const QString& text, int row, int column,
+                            const QString& area) override;
     void OnCellRestored(int row, int column, const QString& area) override;
     // The header values a command sets beside its lines, kept in its undo step: the fetch
     // flag (bz), the generator's kind and mark.
@@ -85,8 +91,17 @@ public:
 
     // ---- cells
     void ApplySubjectCode(const QString& code, int row, int column);
+    // The other figures of the line follow the one edited (price from amount and quantity,
+    // amount from price and quantity, one side only); figures whose signs disagree give
+    // nothing: no figure is written over with a price that would have to be negative.
     void RecalcLineAmounts(const QString& text, int row, int column);
+    // The refusal a line's figures deserve when its quantity and amount have opposite signs
+    // (with `text` in `column`); "" when they agree or one of them is zero.
+    QString SignMismatch(const QString& text, int row, int column) const;
     void SetNoteFieldText(const QString& text, int row, int column, const QString& area);
+    // After the voucher's date was typed: the number field shows the number the save will
+    // give in its month (CVkzwpzDoc::FollowMonthWithNumber).
+    void ShowNumberOfMonth();
     void ShowSubjectInfo(int row, const QString& code);
     void FillExchangeRate(int row, int column);
     void SwitchLayoutIfNeeded();

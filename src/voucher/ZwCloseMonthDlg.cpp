@@ -6,6 +6,7 @@
 #include "data/VkDbset.h"
 #include "platform/Prompt.h"
 #include "platform/db/JetDb.h"
+#include "voucher/ZwCerDoc.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,8 +59,14 @@ int CountMonthVouchers(const QString& tt, JetDb& db)
 
 QString MonthClosingRefusal(const QString& tt, JetDb& db)
 {
-    if (ScalarLong(db, QStringLiteral("Select Count(*) From CerDir Where TT=? And MK<>'4'"), {tt}) >= 1)
-        return QStringLiteral("本月尚有未复核的凭证，不能结账!");
+    // The operator is told which voucher to review first, in the directory's order.
+    if (const long unreviewed = ScalarLong(db, QStringLiteral("Select Count(*) From CerDir Where TT=? And MK<>'4'"), {tt});
+        unreviewed >= 1) {
+        JetRecordset first = db.OpenRecordset(QStringLiteral("Select CER From CerDir Where TT=? And MK<>'4' Order By CER"), {tt});
+        return QStringLiteral("本月尚有%1张凭证未复核（第一张：第%2号），不能结账！")
+            .arg(unreviewed)
+            .arg(first.isEOF() ? QString() : first.getText(0));
+    }
 
     if (ExecScalarLong(db, QStringLiteral("Select Count(*) From CerCls")) < 1) {
         const double largest = ScalarDouble(db, QStringLiteral("Select Max(Val(CER)) From CerDir Where TT=?"), {tt});
@@ -191,6 +198,8 @@ void CZwCloseMonthDlg::Close(bool emptyMonth)
         return;
     }
     CVkLogDb(1, 4, m_strMonth + QStringLiteral(" 月份结账"));
+    // No open voucher window goes on proposing the month just closed.
+    CVkzwpzDoc::FollowClosedMonths(m_database);
     VkMessageBox(QStringLiteral("%1月已结账").arg(m_strMonth.toInt()), MB_OK | MB_ICONINFORMATION, QStringLiteral("结账"), this);
     EndDialog(emptyMonth ? IDCANCEL : IDOK);
 }

@@ -32,6 +32,8 @@ public:
     // HEAD and FOOT texts by (line, item).
     QHash<QPair<int, int>, QString> headTexts, footTexts;
     QSet<QPair<int, int>> locked;  // TEXT cells CanEditCell refuses
+    // A finished edit refused when the text is one of these: the refusal given.
+    QHash<QString, QString> refusedTexts;
 
     QStringList events;
     int drawnCells = 0;
@@ -119,6 +121,10 @@ public:
     void OnCellEdited(const QString& text, int row, int column, const QString& area) override
     {
         events.append(QStringLiteral("edited %1 %2 %3 %4").arg(area).arg(row).arg(column).arg(text));
+    }
+    QString CellEditRefusal(const QString&, const QString& text, int, int, const QString&) override
+    {
+        return refusedTexts.value(text);
     }
     void OnLeaveCell(int row, int column, const QString& area) override
     {

@@ -7,6 +7,7 @@
 #include "ui/VkDlg.h"
 
 #include <QInputMethodEvent>
+#include <QToolTip>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,44 @@ TEST(VkFormViewTyping, TypingTable)
     }
 }
 
+// A finished edit the view refuses: the cell gets back the text it had when it was entered,
+// the refusal is told, and the keys that made the refused text leave the history, so an undo
+// takes back the edit before it. A key typed while two cells are selected is told too. A paste
+// leaves a refused cell as it was.
+TEST(VkFormViewTyping, ARefusedEditGivesTheCellItsTextBackAndIsTold)
+{
+    auto view = TypingView();
+    view->refusedTexts[u"-5"_s] = u"不行"_s;
+    view->SetCurrentCell(1, 2, 0, kText);
+    Send(*view, {Input::KeyText, u"7"_s});
+    view->SetCurrentCell(1, 3, 0, kText);
+    view->SetCurrentCell(1, 2, 0, kText);
+    view->TakeCellWhole();
+    for (const QString key : {u"-"_s, u"5"_s})
+        Send(*view, {Input::KeyText, key});
+    EXPECT_EQ(view->rows[1][2], u"-5"_s);
+    view->SetCurrentCell(1, 3, 0, kText);
+    EXPECT_EQ(view->rows[1][2], u"7"_s);
+    EXPECT_EQ(QToolTip::text(), u"不行"_s);
+    EXPECT_FALSE(view->events.contains(u"edited TEXT 1 2 -5"_s)) << view->events.join(u'|').toStdString();
+    view->UndoRedo(true);
+    EXPECT_EQ(view->rows[1][2], QString());
+    // Two cells selected: the key goes nowhere, and says so.
+    QToolTip::hideText();
+    view->SetCurrentCell(2, 1, 0, kText);
+    view->SetCurrentCell(2, 2, 0, kText, 0, 0, false);
+    Send(*view, {Input::KeyText, u"4"_s});
+    EXPECT_EQ(view->rows[2][1], QString());
+    EXPECT_EQ(view->rows[2][2], QString());
+    EXPECT_EQ(QToolTip::text(), kBlockSelectedNote);
+    // Pasted, the refused value stays out of its cell; the others go in.
+    ASSERT_TRUE(PutClipboardText(u"8\t-5\n"_s, ClipboardFormatText));
+    view->SetCurrentCell(3, 1, 0, kText);
+    view->OnEditPaste();
+    EXPECT_EQ(view->rows[3][1], u"8"_s);
+    EXPECT_EQ(view->rows[3][2], QString());
+}
+
 // A key that does not fit a cell its text fills replaces a text of one character (a side
 // code) and overwrites at the caret otherwise (a month); a cell with room takes it as ever,
 // and a key nothing can take leaves the cell as it was. One undo gives the text back.
@@ -169,7 +208,7 @@ TEST(VkFormViewTyping, ACellEnteredByAKeyIsTakenWholeAndEscGivesItBack)
         int key;
     } cases[] = {
         {"Tab", 2, 0, Qt::Key_Tab},       {"Enter", 2, 0, Qt::Key_Return}, {"Down", 1, 1, Qt::Key_Down},
-        {"Up", 3, 1, Qt::Key_Up},         {"Left", 2, 2, Qt::Key_Left},
+        {"Up", 3, 1, Qt::Key_Up},         {"Left", 2, 2, Qt::Key_Left},    {"Shift+Tab", 2, 2, Qt::Key_Backtab},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -293,6 +293,12 @@ TEST(VkFormViewKeys, KeyTable)
         {"Right at the end goes to the next cell", {kText, 2, 0, 2}, {{Qt::Key_Right, {}}}, {kText, 2, 1, 0}, 30},
         {"Tab inside a text goes to the next cell", {kText, 2, 0, 1}, {{Qt::Key_Tab, {}}}, {kText, 2, 1, 0}, 30},
         {"Shift+Tab goes back", {kText, 2, 3, 1}, {{Qt::Key_Tab, Qt::ShiftModifier}}, {kText, 2, 2, 0}, 30},
+        {"Shift+Tab on a line's first cell goes to the last cell of the line above", {kText, 3, 0, 0},
+         {{Qt::Key_Backtab, Qt::ShiftModifier}}, {kText, 2, 4, 0}, 30},
+        {"Shift+Tab on the first row's first cell goes to the last head line", {kText, 0, 0, 0},
+         {{Qt::Key_Backtab, Qt::ShiftModifier}}, {kHead, 2, 0, 0}, 30},
+        {"Shift+Tab on the first foot line's first cell goes to the last shown row's last cell", {kFoot, 0, 0, 0},
+         {{Qt::Key_Backtab, Qt::ShiftModifier}}, {kText, -1, 4, 0}, 30},
         {"Left at 0 goes to the previous cell", {kText, 2, 3, 0}, {{Qt::Key_Left, {}}}, {kText, 2, 2, 0}, 30},
         {"Tab on the last cell goes to the next row as Enter", {kText, 2, 4, 0}, {{Qt::Key_Tab, {}}}, {kText, 3, 0, 0}, 30},
         {"Enter on the last cell goes to the next row", {kText, 2, 4, 0}, {{Qt::Key_Return, {}}}, {kText, 3, 0, 0}, 30},
@@ -327,6 +333,10 @@ TEST(VkFormViewKeys, KeyTable)
         if (expected.row == -2)
             expected.row = 1 + n;
         EXPECT_EQ(Current(*view), expected) << c.what;
+        // No key of the table selects: the anchor is the current cell.
+        EXPECT_EQ(std::make_tuple(view->GetAnchorArea(), view->GetAnchorRow(), view->GetAnchorColumn()),
+                  std::make_tuple(view->GetCurrentArea(), view->GetCurrentRow(), view->GetCurrentColumn()))
+            << c.what;
         EXPECT_EQ(view->GetTextRowCount(), c.rowsAfter) << c.what;
         EXPECT_EQ(int(view->rows.size()), c.rowsAfter) << c.what;
         if (expected.area == kText) {

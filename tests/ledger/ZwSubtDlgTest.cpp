@@ -141,17 +141,31 @@ TEST_F(ZwSubtDlgTest, OpeningBalanceColumnsAndTotals)
     EXPECT_EQ(dialog.GetListColumnFormat(4), LVCFMT_CENTER);
     EXPECT_EQ(dialog.GetListColumnFormat(5), LVCFMT_RIGHT);
 
-    // Open on a leaf edits its opening balance; the direction confirmed becomes the default.
+    // Open on a leaf edits its opening balance on its own side.
     VkModalScript script;
     script.then([](CVkDlg& d) {
         EXPECT_EQ(d.GetTemplateId(), 861u);
+        EXPECT_TRUE(d.GetDlgItemAs<QRadioButton>(1026)->isChecked());
         setText(d, 1029, u"80"_s);
         d.SendCommand(IDOK);
     });
     select(dialog, u"1001-4"_s);
     dialog.SendCommand(1021);
-    EXPECT_EQ(dialog.m_nDirection, -1);
     EXPECT_EQ(rows(dialog).last(), u"1001-4|丁|||贷|80.00"_s);
+    // The next leaf, without a balance, is proposed on the side of its class (cash: 借方), not
+    // on the side of the leaf edited before: 200 typed there is a debit.
+    db().Execute(u"Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL,DLF,DLW) Values(2,'1001-5','戊','0','0','','0',0,0)"_s,
+                 dbFailOnError);
+    CZwSubtDlg next(1, db(), 0, u"1001-5"_s, 0, 1, 0, 1, 0, 0);
+    next.Create();
+    script.then([](CVkDlg& d) {
+        EXPECT_TRUE(d.GetDlgItemAs<QRadioButton>(1025)->isChecked());
+        setText(d, 1029, u"200"_s);
+        d.SendCommand(IDOK);
+    });
+    select(next, u"1001-5"_s);
+    next.SendCommand(1021);
+    EXPECT_EQ(column(u"Select Trim(Str(F))+':'+Trim(Str(MY)) From P0 Where KNO='1001-5'"_s), QStringList{u"1:200"_s});
 }
 
 TEST_F(ZwSubtDlgTest, OpeningBalancesChangeOnlyWhileMonthOneIsOpen)

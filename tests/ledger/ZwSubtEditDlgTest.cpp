@@ -220,6 +220,59 @@ TEST_F(ZwSubtEditDlgTest, CodeBelowOneIsRefused)
     EXPECT_EQ(column(u"Select Count(*) From Subt Where KNO Like '1001-*'"_s), QStringList{u"3"_s});
 }
 
+// The side an opening balance is proposed on is the subject's own: its opening row's, else the
+// side it states (DLF), else its class's by the first digit of its code, read in the chart the
+// year keeps (five classes, or six once a subject of class 6 exists).
+TEST_F(ZwSubtEditDlgTest, TheSideProposedIsTheSubjectsOwn)
+{
+    const auto subject = [&](const char* code, int dlf = 0) {
+        db().Execute(u"Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL,DLF,DLW) Values(1,?,'科目','0','0','','0',?,0)"_s,
+                     {QString::fromLatin1(code), std::int64_t(dlf)}, dbFailOnError);
+    };
+    for (const char* code : {"1122", "2202", "3101", "4101", "5101", "5401"})
+        subject(code);
+    subject("1231", -1);  // a stated credit side
+    db().Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1122',-1,5,0,'4','01')"_s,
+                 dbFailOnError);
+    const auto proposed = [&](const QString& code) {
+        CZwSubtEditDlg dialog(1, db(), QString(), code, 0);
+        dialog.m_nOpenBalance = 1;
+        int side = 0;
+        run(dialog, [&](CVkDlg& d) {
+            side = d.GetDlgItemAs<QRadioButton>(1025)->isChecked() ? 1 : d.GetDlgItemAs<QRadioButton>(1026)->isChecked() ? -1 : 0;
+            d.SendCommand(IDCANCEL);
+        });
+        return side;
+    };
+    const struct {
+        const char* code;
+        int side;
+    } fiveClasses[] = {{"1122", -1}, {"1231", -1}, {"1001-1", 1}, {"2202", -1}, {"3101", -1},
+                       {"4101", 1},  {"5101", -1}, {"5401", 1}},
+      sixClasses[] = {{"3001", 1}, {"4001", -1}, {"5001", 1}, {"6001", -1}, {"6301", -1}, {"6602", 1}, {"2202", -1}};
+    for (const auto& c : fiveClasses)
+        EXPECT_EQ(proposed(QString::fromLatin1(c.code)), c.side) << c.code;
+    for (const char* code : {"3001", "4001", "5001", "6001", "6301", "6602"})
+        subject(code);
+    for (const auto& c : sixClasses)
+        EXPECT_EQ(proposed(QString::fromLatin1(c.code)), c.side) << c.code;
+
+    // A new top-level subject's side follows the code typed, until the operator picks one.
+    CZwSubtEditDlg add(1, db(), QString(), QString(), 1);
+    add.m_nOpenBalance = 1;
+    run(add, [&](CVkDlg& d) {
+        auto* code = d.GetDlgItemAs<QLineEdit>(1023);
+        code->setFocus();
+        code->selectAll();
+        PressUserKey(code, Qt::Key_unknown, Qt::NoModifier, u"2"_s);
+        EXPECT_TRUE(d.GetDlgItemAs<QRadioButton>(1026)->isChecked());
+        d.GetDlgItemAs<QRadioButton>(1025)->click();
+        PressUserKey(code, Qt::Key_unknown, Qt::NoModifier, u"2"_s);
+        EXPECT_TRUE(d.GetDlgItemAs<QRadioButton>(1025)->isChecked());
+        d.SendCommand(IDCANCEL);
+    });
+}
+
 TEST_F(ZwSubtEditDlgTest, AddWritesSubjectOpeningAndLog)
 {
     const struct {

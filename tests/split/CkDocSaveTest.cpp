@@ -16,6 +16,11 @@ protected:
         db.Execute(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
                                   "Values('1806','科目1806',1,'a','0','','',1,0,'4','','')"),
                    dbFailOnError);
+        // Two subjects kept in quantities.
+        for (const char* code : {"1405", "1406"})
+            db.Execute(QStringLiteral("Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                                      "Values(?,'库存商品',1,'0','1','吨','',1,0,'','','')"),
+                       {QString::fromLatin1(code)}, dbFailOnError);
     }
 
     // Voucher 01_0001: 1801 debit 100 over two projects and units, 1805 debit 50 over a
@@ -138,22 +143,22 @@ TEST_F(CkDocSaveTest, AttachedLinesThatCannotAllBeStoredRefuseTheSaveAndKeepTheS
     } cases[] = {
         {"unknown project",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"0101", "", "0001", "30"}, {"0909", "", "0003", "70"}}); },
-         {"第1行（1801）", "“0909\\0003”", "70", "项目或单位不正确"}},
+         {"第1行（1801）：附表第2行“领料”（金额70）：项目“0909”不存在或不是最低级"}},
         {"a project of another category",
          [](JetDb&, CCkDoc& doc) {
              ASSERT_EQ(doc.SelectVoucherLine(0), 2);
              doc.m_attached[doc.GetAttachedIndex(1)].KNOx[0] = QStringLiteral("20101");
          },
-         {"第1行（1801）", "“0101\\0003”", "不正确"}},
+         {"第1行（1801）：附表第2行“领料”（金额70）：项目“0101”不存在或不是最低级"}},
         {"a project with sub-projects",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"01", "", "0001", "100"}}); },
-         {"第1行（1801）", "“01\\0001”"}},
+         {"第1行（1801）：附表第1行“领料”（金额100）：项目“01”不存在或不是最低级"}},
         {"missing unit",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 0, {{"0101", "", "", "100"}}); },
-         {"第1行（1801）", "“0101”", "不正确"}},
+         {"第1行（1801）：附表第1行“领料”（金额100）：单位未填"}},
         {"no unit at all",
          [](JetDb& db, CCkDoc&) { db.Execute(QStringLiteral("Delete From CkDw"), dbFailOnError); },
-         {"第1行（1801）", "第2行（1805）", "不正确"}},
+         {"第1行（1801）：附表第1行“领料”（金额30）：还没有设置单位", "第2行（1805）：附表第1行“工程”（金额50）：还没有设置单位"}},
         {"a category without projects",
          [](JetDb&, CCkDoc& doc) {
              doc.SetRowCell(1, VC_SUBJECT, QStringLiteral("1806"));
@@ -161,7 +166,7 @@ TEST_F(CkDocSaveTest, AttachedLinesThatCannotAllBeStoredRefuseTheSaveAndKeepTheS
              doc.ResizeAttached(1);
              doc.SetAttachedCell(doc.GetAttachedCount() - 1, doc.FindAttachedColumn(CCkDoc::AC_AMOUNT), QStringLiteral("50"));
          },
-         {"第2行（1806）", "不正确"}},
+         {"第2行（1806）：附表第1行“工程”（金额50）：项目类别4中没有项目"}},
         {"an amount whose attached lines store nothing",
          [](JetDb&, CCkDoc& doc) { typeCodes(doc, 1, {{"0102", "", "0001", "0.0004"}}); },
          {"第2行（1805）", "金额50没有可存的项目、单位附表行"}},
@@ -209,6 +214,49 @@ TEST_F(CkDocSaveTest, ARefusalNamesTheFaultOfTheLineItNames)
     EXPECT_FALSE(doc->SaveData(false));
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("一共有 1 行记录有问题\n第3行：无金额！\n\n不能存盘！")});
     EXPECT_EQ(DumpVoucherTables(db()), before);
+}
+
+// A line with a quantity and no amount is a line the check accepts: the save stores it with
+// amount 0, new or when Delete took a stored line's amount, never dropping it unseen.
+TEST_F(CkDocSaveTest, AQuantityLineWithoutAnAmountIsStored)
+{
+    const auto p0 = [&](const QString& key) {
+        return rowsOf(QStringLiteral("Select KNO,F,MY,NU From P0 Where TT=? And CER=? Order By RN"), {key.left(2), key.mid(3)});
+    };
+    QString key;
+    {
+        auto doc = newDoc();
+        ASSERT_TRUE(doc);
+        VoucherNote(*doc, QStringLiteral("制证月")) = QStringLiteral("01");
+        doc->SetLayout(1);
+        setRows(*doc, {{u"入库", "1405", "100", "", "5"}, {u"入库", "1406", "", "", "5"}, {u"付款", "2101", "", "100"}});
+        save(*doc);
+        key = doc->m_current.TT + u'_' + doc->m_current.CER;
+    }
+    EXPECT_EQ(p0(key), (QStringList{QStringLiteral("1405|1|100|5"), QStringLiteral("1406|1|0|5"),
+                                    QStringLiteral("2101|-1|100|0")}));
+    // Opened again, the amount of the first line taken away: the line stays with its quantity.
+    auto doc = openDoc(key);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->Layout(), 1);
+    ASSERT_EQ(doc->RowCell(1, VC_QUANTITY).toDouble(), 5.0);
+    EXPECT_EQ(doc->RowCell(1, VC_DEBIT), QString());  // a zero amount is an empty cell
+    doc->SetRowCell(0, VC_DEBIT, QString());
+    PromptScript script;
+    ASSERT_TRUE(doc->SaveData(false)) << script.messages().join(u'|').toStdString();
+    EXPECT_TRUE(script.messages().join(u'|').contains(QStringLiteral("借贷不平：借-贷=-100.00")));
+    EXPECT_EQ(p0(key), (QStringList{QStringLiteral("1405|1|0|5"), QStringLiteral("1406|1|0|5"),
+                                    QStringLiteral("2101|-1|100|0")}));
+    // The window holds what the file holds, line for line.
+    auto again = openDoc(key);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetRowCount(), doc->GetRowCount());
+    for (int r = 0; r < doc->GetRowCount(); ++r) {
+        for (const int code : {VC_SUMMARY, VC_SUBJECT})
+            EXPECT_EQ(again->RowCell(r, code), doc->RowCell(r, code)) << r << ' ' << code;
+        for (const int code : {VC_QUANTITY, VC_DEBIT, VC_CREDIT})
+            EXPECT_EQ(again->RowCell(r, code).toDouble(), doc->RowCell(r, code).toDouble()) << r << ' ' << code;
+    }
 }
 
 TEST_F(CkDocSaveTest, AVoucherLeftWithoutLinesIsNotStored)

@@ -82,7 +82,11 @@ protected:
                      "Values('1805','科目1805',1,'a','0','','',1,0,'4','','')",
                      "Insert Into PRG(KNO,NA,UN) Values('301','项目301','吨')",
                      "Insert Into PRG(KNO,NA,UN) Values('302','项目302','吨')",
-                     "Insert Into PRG(KNO,NA,UN) Values('401','项目401','')"});
+                     "Insert Into PRG(KNO,NA,UN) Values('401','项目401','')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1405','库存商品',1,'0','1','吨','',0,0,'','','')",
+                     "Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values('1406','原材料',1,'0','1','吨','',0,0,'','','')"});
     }
     void SetUp() override
     {
@@ -135,6 +139,69 @@ protected:
         return view;
     }
     static CCkDoc& docOf(CCkView* view) { return *view->GetCkDoc(); }
+    // The main window shown and active, as the keyboard needs it for the window's keys.
+    void showMainWindow()
+    {
+        CVkMainFrm* frame = app.GetMainFrame();
+        frame->resize(1500, 1000);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+    }
+    // A voucher of the year opened in a window of its own by its key "TT_CER".
+    CCkView* openStored(const QString& key)
+    {
+        CVkDocTemplate* t = voucherTemplate();
+        CVkDoc* doc = t ? t->OpenEntryWithParams(t->m_entries[0], {key}, true) : nullptr;
+        auto* view = doc ? dynamic_cast<CCkView*>(doc->GetFirstView()) : nullptr;
+        if (view)
+            view->setFocus();
+        return view;
+    }
+    // The lines of a stored voucher: subject, side, amount and quantity.
+    QStringList p0(const QString& key)
+    {
+        QStringList lines;
+        for (JetRecordset rs = db().OpenRecordset(u"Select KNO,F,MY,NU From P0 Where TT=? And CER=? Order By RN"_s,
+                                                  {key.left(2), key.mid(3)});
+             !rs.isEOF(); rs.moveNext())
+            lines << u"%1|%2|%3|%4"_s.arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2)).arg(rs.getDouble(3));
+        return lines;
+    }
+    // A new voucher's window for an operator who may enter vouchers, in the shown main window.
+    CCkView* openAsPreparer()
+    {
+        app.GetYearFile().m_strOperatorNo = u"201"_s;
+        app.GetYearFile().m_strRights = u"01140116"_s;
+        showMainWindow();
+        return open();
+    }
+    // Closes the voucher's window as the operator does, the window's question first (answered
+    // 否); what it asked.
+    static QStringList closeAsked(CCkView* view)
+    {
+        PromptScript closing;
+        closing.answer(IDNO);
+        CCkDoc& doc = docOf(view);
+        EXPECT_TRUE(doc.SaveModified());
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+        return closing.messages();
+    }
+    // A window's lines as figures: summary, subject, quantity, debit, credit.
+    static QStringList linesShown(CCkView* view)
+    {
+        QStringList lines;
+        CCkDoc& doc = docOf(view);
+        for (int r = 0; r < doc.GetRowCount(); ++r) {
+            if (doc.RowCell(r, VC_SUBJECT).trimmed().isEmpty())
+                continue;
+            lines << u"%1|%2|%3|%4|%5"_s.arg(doc.RowCell(r, VC_SUMMARY), doc.RowCell(r, VC_SUBJECT))
+                         .arg(StrToDouble(doc.RowCell(r, VC_QUANTITY)))
+                         .arg(StrToDouble(doc.RowCell(r, VC_DEBIT)))
+                         .arg(StrToDouble(doc.RowCell(r, VC_CREDIT)));
+        }
+        return lines;
+    }
 
     // Types into a voucher line cell and finishes the edit.
     static void type(CCkView* view, int row, int code, const QString& text)
@@ -401,7 +468,10 @@ TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
         EXPECT_EQ(g_beeps - before, rows[r].beeps) << r;
         EXPECT_EQ(pane->GetFieldColor(first, r, kText) == COLORREF(0x00FF0000), rows[r].projectBlue) << r;
         EXPECT_EQ(pane->GetFieldColor(unit, r, kText) == COLORREF(0x00FF0000), rows[r].unitBlue) << r;
-        EXPECT_NE(pane->GetFieldColor(doc.FindAttachedColumn(CCkDoc::AC_AMOUNT), r, kText), COLORREF(0x00FF0000));
+        // The amount of a line the sum leaves out is marked as soon as it is typed.
+        EXPECT_EQ(pane->GetFieldColor(doc.FindAttachedColumn(CCkDoc::AC_AMOUNT), r, kText) == COLORREF(0x00FF0000),
+                  rows[r].projectBlue || rows[r].unitBlue)
+            << r;
     }
     // Only the first line's amount reaches the voucher line.
     EXPECT_EQ(cell(view, 0, VC_DEBIT), u"10"_s);
@@ -420,6 +490,9 @@ TEST_F(CkVoucherPaneTest, CodesNotFoundShowBlueSoundAndStayOutOfTheSum)
     EXPECT_TRUE(probe->drawn.contains(u"TEXT|10.00"_s));
     EXPECT_TRUE(probe->drawn.contains(u"FORMFOOT|10.00"_s));  // the codes not found left out
     EXPECT_EQ(probe->drawn.count(u"TEXT|（未填）"_s), 1) << probe->drawn.join(u' ').toStdString();
+    // A code not found keeps the code typed in sight, with the name when it has one.
+    for (const QString& shown : {u"TEXT|(0199)"_s, u"TEXT|(0002)"_s, u"TEXT|(01)项目101"_s, u"TEXT|(0)"_s})
+        EXPECT_TRUE(probe->drawn.contains(shown)) << shown.toStdString() << ": " << probe->drawn.join(u' ').toStdString();
     EXPECT_TRUE(pane->OnCmdMsg(ID_CK_SHOW_CODES, nullptr));
     EXPECT_EQ(doc.m_bShowCodes, 1);
     CCmdUI check(ID_CK_SHOW_CODES);
@@ -1112,7 +1185,8 @@ TEST_F(CkVoucherPaneTest, ATypedCodeThatIsNoneIsNeverTakenForAnother)
     PromptScript prompts;
     EXPECT_FALSE(doc.SaveData(false));
     ASSERT_EQ(prompts.messages().size(), 1);
-    EXPECT_TRUE(prompts.messages()[0].contains(u"附表行“0109\\0009”"_s)) << prompts.messages()[0].toStdString();
+    EXPECT_TRUE(prompts.messages()[0].contains(u"项目“0109”不存在或不是最低级，单位“0009”不存在"_s))
+        << prompts.messages()[0].toStdString();
     EXPECT_EQ(Column(db(), u"Select Count(*) From PM"_s), QStringList{u"0"_s});
 
     // A click into the filled project cell takes its code whole: 0101 typed replaces 0109.
@@ -1383,6 +1457,104 @@ TEST_F(CkVoucherPaneTest, EachProjectColumnIsHeadedWithItsCategorysName)
     EXPECT_EQ(heading(second), u"合同"_s);
     EXPECT_EQ(pane->CellCaption(0, first, kText), u"工程项目"_s);
     EXPECT_EQ(pane->CellCaption(0, second, kText), u"合同"_s);
+}
+
+// The road of a new user typing a quantity voucher: a line with a quantity and no amount is
+// stored as the window shows it between the others, and so is a stored line whose amount
+// Delete took away. After each save the window shows what the file holds and closes without
+// a question.
+TEST_F(CkVoucherPaneTest, AQuantityLineWithoutAnAmountIsStoredAsShown)
+{
+    CCkView* view = openAsPreparer();
+    ASSERT_TRUE(view);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QString key;
+    {
+        PromptScript prompts;
+        PressKeys(view, u"入库{Tab}1405{Tab}{Tab}5{Tab}{Tab}100{Enter}"
+                        u"入库{Tab}1406{Tab}{Tab}5{Tab}{Tab}{Tab}{Tab}"
+                        u"付款{Tab}1001{Tab}{Tab}{Tab}{Tab}{Tab}100{Enter}{Ctrl+S}"_s);
+        QCoreApplication::processEvents();
+        CCkDoc& doc = docOf(view);
+        key = doc.m_loaded.TT + u'_' + doc.m_loaded.CER;
+        ASSERT_EQ(doc.m_bOpen, 1) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(doc.OutputLines().contains(u"有效记录：3行"_s)) << doc.OutputLines().join(u'|').toStdString();
+    }
+    const QStringList typed{u"入库|1405|5|100|0"_s, u"入库|1406|5|0|0"_s, u"付款|1001|0|0|100"_s};
+    EXPECT_EQ(linesShown(view), typed);
+    EXPECT_EQ(p0(key), (QStringList{u"1405|1|100|5"_s, u"1406|1|0|5"_s, u"1001|-1|100|0"_s}));
+    EXPECT_EQ(closeAsked(view), QStringList());
+    // Opened again: the same lines; Delete on the first line's amount, taken whole as the keys
+    // reach it, and the save keeps the line with its quantity.
+    view = openStored(key);
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(linesShown(view), typed);
+    view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+    {
+        PromptScript prompts;
+        PressKeys(view, u"{Tab}{Tab}{Tab}{Tab}{Tab}{Delete}{Enter}{Ctrl+S}"_s);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.messages().join(u'|').contains(u"借贷不平：借-贷=-100.00"_s))
+            << prompts.messages().join(u'|').toStdString();
+    }
+    const QStringList left{u"入库|1405|5|0|0"_s, u"入库|1406|5|0|0"_s, u"付款|1001|0|0|100"_s};
+    EXPECT_EQ(linesShown(view), left);
+    EXPECT_EQ(cell(view, 0, VC_PRICE), QString());  // the unit price went with the amount
+    EXPECT_EQ(p0(key), (QStringList{u"1405|1|0|5"_s, u"1406|1|0|5"_s, u"1001|-1|100|0"_s}));
+    EXPECT_EQ(closeAsked(view), QStringList());
+    view = openStored(key);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(linesShown(view), left);
+}
+
+// Closing asks only about what a save would store: a new voucher whose date alone changed
+// closes without a question; a stored one whose attached line alone changed asks.
+TEST_F(CkVoucherPaneTest, ClosingAsksOnlyAboutWhatASaveWouldStore)
+{
+    CCkView* view = openAsPreparer();
+    ASSERT_TRUE(view);
+    CCkDoc& doc = docOf(view);
+    int row = -1, position = -1, side = -1;
+    ASSERT_TRUE(doc.FindNoteField(u"制证日"_s, row, position, side));
+    view->setFocus();
+    view->SetCurrentCell(row, position, 0, side ? kFoot : kHead);
+    view->TakeCellWhole();
+    PressKeys(view, u"28{Tab}"_s);
+    ASSERT_EQ(doc.m_current.T.right(2), u"28"_s);
+    {
+        PromptScript closing;
+        EXPECT_TRUE(doc.SaveModified());
+        EXPECT_TRUE(closing.messages().isEmpty()) << closing.messages().join(u'|').toStdString();
+    }
+    // A stored split voucher; its attached line's project retyped, nothing else.
+    view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+    typeSplitVoucher(view, view->GetPane());
+    {
+        PromptScript prompts;
+        ASSERT_TRUE(doc.SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    }
+    const QString key = doc.m_loaded.TT + u'_' + doc.m_loaded.CER;
+    doc.OnCloseDocument();
+    QCoreApplication::processEvents();
+    view = openStored(key);
+    ASSERT_TRUE(view);
+    go(view, 0, VC_DEBIT);
+    CCkKjView* pane = view->GetPane();
+    pane->setFocus();
+    pane->SetCurrentCell(0, docOf(view).FindAttachedColumn(CCkDoc::AC_SECOND), 0, kText);
+    pane->TakeCellWhole();
+    PressKeys(pane, u"0102{Enter}"_s);
+    pane->SetCurrentCell(1, docOf(view).FindAttachedColumn(CCkDoc::AC_SECOND), 0, kText);
+    pane->TakeCellWhole();
+    PressKeys(pane, u"0101{Enter}"_s);
+    ASSERT_EQ(linesShown(view), (QStringList{u"|1802|0|100|0"_s, u"|1001|0|0|100"_s}));
+    PromptScript closing;
+    closing.answer(IDCANCEL);
+    EXPECT_FALSE(docOf(view).SaveModified());
+    EXPECT_EQ(closing.messages(), QStringList{u"当前文档已发生了变化，存盘吗？"_s});
 }
 
 } // namespace

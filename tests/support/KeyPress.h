@@ -4,7 +4,10 @@
 // windows' key tables, matched as for a user's key), then the focused widget's key events.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMap>
 #include <QWidget>
+
+#include <utility>
 
 // The toolkit's own entry for a key event that goes through the shortcut map (QtGui exports it
 // for key simulation).
@@ -23,4 +26,35 @@ inline void PressUserKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mod
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
+}
+
+// What the keyboard gives, one key at a time, to the widget that has the focus (`target` when
+// none has): a text goes in as typed characters, a name in braces is a key ({Tab},
+// {Shift+Tab}, {Enter}, {Esc}, {Delete}, {Ctrl+S}, {Ctrl+N}).
+inline void PressKeys(QWidget* target, const QString& road)
+{
+    static const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
+        // Shift+Tab arrives as the back-tab key with Shift held.
+        {QStringLiteral("Shift+Tab"), {Qt::Key_Backtab, Qt::ShiftModifier}},
+        {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+        {QStringLiteral("Esc"), {Qt::Key_Escape, Qt::NoModifier}},
+        {QStringLiteral("Delete"), {Qt::Key_Delete, Qt::NoModifier}},
+        {QStringLiteral("Ctrl+S"), {Qt::Key_S, Qt::ControlModifier}},
+        {QStringLiteral("Ctrl+N"), {Qt::Key_N, Qt::ControlModifier}},
+    };
+    for (int i = 0; i < road.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        if (road[i] == u'{') {
+            const int end = int(road.indexOf(u'}', i));
+            const QString name = road.mid(i + 1, end - i - 1);
+            if (!named.contains(name))
+                qFatal("PressKeys: no key named %s", qPrintable(name));
+            const auto key = named.value(name);
+            PressUserKey(focused, key.first, key.second);
+            i = end;
+            continue;
+        }
+        PressUserKey(focused, Qt::Key_unknown, Qt::NoModifier, QString(road[i]));
+    }
 }

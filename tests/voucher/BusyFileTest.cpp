@@ -371,7 +371,8 @@ TEST_F(BusyFileTest, ACommandThatWaitsShowsTheWaitThenTheBusyMessageAndRetryRuns
              view = doc ? dynamic_cast<CVkzwpzView*>(doc->GetFirstView()) : nullptr;
              ASSERT_TRUE(view);
              fill(*view->GetVoucherDoc());
-             VoucherNote(*view->GetVoucherDoc(), u"凭证号"_s) = QString::number(++number + 10).rightJustified(4, u'0');
+             // The next number of the month: a number skipping some would be asked about first.
+             VoucherNote(*view->GetVoucherDoc(), u"凭证号"_s) = NextMaxVoucherNumber(QString(), u"01"_s, db());
              view->setFocus();
              QCoreApplication::processEvents();
          },

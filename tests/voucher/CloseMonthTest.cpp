@@ -119,7 +119,14 @@ TEST_F(CloseMonthTest, ChecksInTheirOrder)
              t.writeBalanced(QStringLiteral("01"), QStringLiteral("0001"));
              t.writeBalanced(QStringLiteral("01"), QStringLiteral("0002"), false);
          },
-         QStringLiteral("本月尚有未复核的凭证，不能结账!")},
+         QStringLiteral("本月尚有1张凭证未复核（第一张：第0002号），不能结账！")},
+        {"unreviewed vouchers, the first named", {},
+         [](CloseMonthTest& t) {
+             t.writeBalanced(QStringLiteral("01"), QStringLiteral("0003"), false);
+             t.writeBalanced(QStringLiteral("01"), QStringLiteral("0001"));
+             t.writeBalanced(QStringLiteral("01"), QStringLiteral("0002"), false);
+         },
+         QStringLiteral("本月尚有2张凭证未复核（第一张：第0002号），不能结账！")},
         {"gap without classes", {},
          [](CloseMonthTest& t) {
              for (const char* cer : {"0001", "0002", "0004"})

@@ -238,6 +238,16 @@ public:
         doc.m_rows[row][column] = text;
         view->OnCellEdited(text, row, column, kText);
     }
+    // A receipt typed into the first two lines: 1001 debit and 5101 credit of `amount`.
+    static void typeReceipt(CVkzwpzView* view, const QString& amount)
+    {
+        type(view, 0, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 0, VC_SUBJECT, QStringLiteral("1001"));
+        type(view, 0, VC_DEBIT, amount);
+        type(view, 1, VC_SUMMARY, QStringLiteral("收款"));
+        type(view, 1, VC_SUBJECT, QStringLiteral("5101"));
+        type(view, 1, VC_CREDIT, amount);
+    }
     static QString cell(CVkzwpzView* view, int row, int code)
     {
         const int column = view->ColumnOf(code);
@@ -281,6 +291,13 @@ TEST_F(VoucherViewTest, LineAmountsFollowTheEditedColumn)
         // A credit line keeps its side when the quantity changes; the price keeps 6 places.
         {true, {{VC_CREDIT, "100"}, {VC_QUANTITY, "3"}}, "3", "33.333333", "", "100"},
         {true, {{VC_CREDIT, "100"}, {VC_QUANTITY, "3"}, {VC_QUANTITY, "6"}}, "6", "16.666667", "", "100"},
+        // Figures of opposite signs (as a paste brings them) give no price and wipe no amount.
+        {true, {{VC_DEBIT, "500"}, {VC_QUANTITY, "-5"}}, "-5", "", "500", ""},
+        {true, {{VC_QUANTITY, "-5"}, {VC_PRICE, "100"}, {VC_CREDIT, "20"}}, "-5", "100", "", "20"},
+        // Matching negative figures give a positive price.
+        {true, {{VC_QUANTITY, "-5"}, {VC_DEBIT, "-500"}}, "-5", "100", "-500", ""},
+        // An amount taken back leaves the quantity, and a unit price it no longer gives goes.
+        {true, {{VC_QUANTITY, "2"}, {VC_DEBIT, "20"}, {VC_DEBIT, ""}}, "2", "", "", ""},
     };
     for (const auto& c : cases) {
         CaptureView* view = newVoucher();
@@ -359,19 +376,25 @@ TEST_F(VoucherViewTest, TheLayoutSwitchKeepsEveryTypedLine)
         EXPECT_EQ(StrToDouble(cell(view, 2, VC_DEBIT)), 654.32) << stage;
     };
     check("wide");
-    // Away from the quantity subject and back: narrow, then wide again.
+    // Away from the quantity subject: the quantity the line still holds stays in sight, so the
+    // layout stays wide; with the quantity taken back too, narrow; then wide again.
     type(view, 2, VC_SUBJECT, QStringLiteral("1001"));
     leave(view, 2, VC_SUBJECT);
-    ASSERT_EQ(doc.Layout(), 0);
+    ASSERT_EQ(doc.Layout(), 1);
     EXPECT_EQ(cell(view, 2, VC_SUBJECT_NAME), QStringLiteral("现金"));
+    EXPECT_EQ(cell(view, 2, VC_QUANTITY), QStringLiteral("100"));
+    check("wide on a plain subject");
+    type(view, 2, VC_QUANTITY, QString());
+    leave(view, 2, VC_SUBJECT);
+    ASSERT_EQ(doc.Layout(), 0);
     check("narrow");
     type(view, 2, VC_SUBJECT, QStringLiteral("1243"));
     leave(view, 2, VC_SUBJECT);
     ASSERT_EQ(doc.Layout(), 1);
     check("wide again");
-    // The rate came back whole, so a new quantity gives the amount of the typed rate.
-    EXPECT_EQ(cell(view, 2, VC_PRICE), QStringLiteral("6.5432"));
+    // The amount came back whole: a quantity typed again gives the unit price from it.
     type(view, 2, VC_QUANTITY, QStringLiteral("100"));
+    EXPECT_EQ(cell(view, 2, VC_PRICE), QStringLiteral("6.5432"));
     EXPECT_EQ(cell(view, 2, VC_DEBIT), QStringLiteral("654.32"));
 }
 
@@ -1148,28 +1171,6 @@ TEST_F(VoucherViewTest, TheAccountBookOfALineOpensForTheWholeYear)
 
 namespace {
 
-// What the keyboard gives, one key at a time: a text goes in as typed characters, a name in
-// braces is a key ({Tab}, {Enter}, {Delete}, {Ctrl+S}, {Ctrl+N}).
-void PressKeys(QWidget* target, const QString& road)
-{
-    static const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {u"Tab"_s, {Qt::Key_Tab, Qt::NoModifier}},         {u"Enter"_s, {Qt::Key_Return, Qt::NoModifier}},
-        {u"Delete"_s, {Qt::Key_Delete, Qt::NoModifier}},   {u"Ctrl+S"_s, {Qt::Key_S, Qt::ControlModifier}},
-        {u"Ctrl+N"_s, {Qt::Key_N, Qt::ControlModifier}},
-    };
-    for (int i = 0; i < road.size(); ++i) {
-        if (road[i] == u'{') {
-            const int end = int(road.indexOf(u'}', i));
-            const auto key = named.value(road.mid(i + 1, end - i - 1));
-            PressUserKey(QApplication::focusWidget() ? QApplication::focusWidget() : target, key.first, key.second);
-            i = end;
-            continue;
-        }
-        PressUserKey(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_unknown,
-                     Qt::NoModifier, QString(road[i]));
-    }
-}
-
 // What the window tells in its status bar (the main window's when its own is hidden).
 QString StatusWord(CVkzwpzView* view)
 {
@@ -1398,6 +1399,282 @@ TEST_F(VoucherViewTest, TypingIntoTheNumberFieldReplacesIt)
     QString number = u"凭证号"_s;
     doc.GetNoteFieldText(number);
     EXPECT_EQ(number, u"0004"_s);
+}
+
+// A quantity and an amount of opposite signs are refused where the figure is typed, in words,
+// and nothing typed before is wiped; matching signs go in with their price.
+TEST_F(VoucherViewTest, AFigureOfTheWrongSignIsRefusedAndWipesNothing)
+{
+    const QString quantityWord = u"数量、金额的符号不匹配！"_s;
+    const struct {
+        const char* subject;
+        const char16_t* road;  // typed from the line's quantity cell
+        const char *quantity, *price, *debit;
+        const QString told;
+    } cases[] = {
+        // The amount first, then the quantity typed negative: the quantity is refused.
+        {"1243", u"{Tab}{Tab}500{Shift+Tab}{Shift+Tab}-5{Tab}", "", "", "500", quantityWord},
+        // The rate of the day comes in with the rate cell, and stays.
+        {"1009", u"{Tab}{Tab}500{Shift+Tab}{Shift+Tab}-5{Tab}", "", "6.5", "500", u"外币与本位币金额的符号不匹配！"_s},
+        // The quantity first, then an amount of the other sign: the amount is refused.
+        {"1243", u"-5{Tab}{Tab}500{Enter}", "-5", "", "", quantityWord},
+        // Signs that agree.
+        {"1243", u"-5{Tab}{Tab}-500{Enter}", "-5", "100", "-500", QString()},
+        {"1243", u"{Tab}{Tab}500{Shift+Tab}{Shift+Tab}5{Tab}", "5", "100", "500", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QString::fromLatin1(c.subject) + u' ' + QString::fromUtf16(c.road)).toStdString());
+        CaptureView* view = voucherAtFirstSummary();
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        type(view, 0, VC_SUMMARY, u"购货"_s);
+        type(view, 0, VC_SUBJECT, QString::fromLatin1(c.subject));
+        leave(view, 0, VC_SUBJECT);
+        ASSERT_EQ(doc.Layout(), 1);
+        view->SetCurrentCell(0, view->ColumnOf(VC_QUANTITY), 0, kText);
+        if (auto* frame = qobject_cast<CFormChildFrm*>(doc.GetFrame()); frame && frame->GetFrameStatusBar())
+            frame->GetFrameStatusBar()->clearMessage();
+        app.GetMainFrame()->statusBar()->clearMessage();
+        PromptScript prompts;
+        PressKeys(view, QString::fromUtf16(c.road));
+        EXPECT_EQ(cell(view, 0, VC_QUANTITY), QString::fromLatin1(c.quantity));
+        EXPECT_EQ(cell(view, 0, VC_PRICE), QString::fromLatin1(c.price));
+        EXPECT_EQ(cell(view, 0, VC_DEBIT), QString::fromLatin1(c.debit));
+        EXPECT_EQ(StatusWord(view), c.told);
+        // Taken back, the refused figure does not come again with an undo: the figure before
+        // it is undone instead.
+        if (!c.told.isEmpty()) {
+            const QString refused = QString::fromUtf16(c.road).contains(u"-5{Tab}{Tab}500"_s) ? u"500"_s : u"-5"_s;
+            const int column = view->ColumnOf(refused == u"500"_s ? VC_DEBIT : VC_QUANTITY);
+            view->UndoRedo(true);
+            EXPECT_NE(doc.GetCell(0, column), refused);
+            EXPECT_FALSE(doc.GetCell(0, column).startsWith(refused.left(1)) && doc.GetCell(0, column) != QString())
+                << doc.GetCell(0, column).toStdString();
+        }
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Shift+Tab steps back a cell as Tab steps on, across lines, and what is typed next goes into
+// the cell it reached, whole: a debit retyped, a quantity typed. A key typed while two cells are
+// selected goes nowhere, and the window says so.
+TEST_F(VoucherViewTest, ShiftTabStepsBackAndTheKeysTypedNextGoIn)
+{
+    CaptureView* view = voucherAtFirstSummary();
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    const auto at = [&] { return std::make_pair(view->GetCurrentRow(), view->GetCurrentColumn()); };
+    PressKeys(view, u"收款{Tab}1001{Tab}{Tab}50{Tab}{Shift+Tab}60{Enter}"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"60"_s);
+    EXPECT_EQ(at(), std::make_pair(1, view->ColumnOf(VC_SUMMARY)));
+    // From a line's first cell back to the last cell of the line above.
+    PressKeys(view, u"{Shift+Tab}"_s);
+    EXPECT_EQ(at(), std::make_pair(0, view->ColumnOf(VC_CREDIT)));
+    EXPECT_EQ(view->GetAnchorColumn(), view->GetCurrentColumn());
+    PressKeys(view, u"{Shift+Tab}70{Enter}"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"70"_s);
+    // A quantity typed after Shift+Tab from the price.
+    PressKeys(view, u"购货{Tab}1243{Tab}{Tab}{Tab}{Shift+Tab}3{Tab}{Tab}30{Enter}"_s);
+    ASSERT_EQ(doc.Layout(), 1);
+    EXPECT_EQ(cell(view, 1, VC_QUANTITY), u"3"_s);
+    EXPECT_EQ(cell(view, 1, VC_PRICE), u"10"_s);
+    EXPECT_EQ(cell(view, 1, VC_DEBIT), u"30"_s);
+    // Two cells selected: the key is told, nothing changes.
+    view->SetCurrentCell(0, view->ColumnOf(VC_DEBIT), 0, kText);
+    view->SetCurrentCell(0, view->ColumnOf(VC_CREDIT), 0, kText, 0, 0, false);
+    PressKeys(view, u"5"_s);
+    EXPECT_EQ(cell(view, 0, VC_DEBIT), u"70"_s);
+    EXPECT_EQ(cell(view, 0, VC_CREDIT), QString());
+    EXPECT_EQ(StatusWord(view), kBlockSelectedNote);
+}
+
+// The number a new voucher opens on is taken whole: the first key replaces it. A number typed
+// past the next of its month leaves a gap the closing refuses: the save names it first and
+// stores the number as typed only when the operator agrees.
+TEST_F(VoucherViewTest, ANewVouchersNumberIsTakenWholeAndAGapIsNamedBeforeTheSave)
+{
+    // The month a new voucher proposes (today's in the open year) holds 0001 to 0005.
+    QString tt;
+    {
+        CaptureView* probe = viewOf(voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false));
+        ASSERT_TRUE(probe);
+        tt = docOf(probe).m_current.TT;
+        docOf(probe).OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+    for (const char* cer : {"0001", "0002", "0003", "0004", "0005"})
+        ASSERT_TRUE(save(header(tt, QString::fromLatin1(cer)), simpleLines()));
+    const QString skipped = u"凭证号0012跳过了%1月的0007～0011号"_s.arg(tt.toInt());
+    const struct {
+        const char16_t* typed;
+        int answer;
+        const char* stored;  // "" nothing stored
+        QString said;        // what the save says first
+    } cases[] = {
+        {u"6", IDYES, "0006", u"存盘成功"_s},
+        {u"12", IDNO, "", skipped},
+        {u"12", IDYES, "0012", skipped},
+        {u"4", IDOK, "", u"该凭证号已存在，不能存盘！"_s},
+    };
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->resize(1500, 1000);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        CaptureView* view = viewOf(voucherTemplate()->OpenEntry(voucherTemplate()->m_entries[0], false, true, false));
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        ASSERT_EQ(doc.m_current.TT, tt);
+        view->setFocus();
+        QCoreApplication::processEvents();
+        const long before = count(u"Select Count(*) From CerDir"_s);
+        PressKeys(view, QString::fromUtf16(c.typed) + u"{Enter}"_s);
+        QString number = u"凭证号"_s;
+        doc.GetNoteFieldText(number);
+        EXPECT_EQ(number, QString::fromUtf16(c.typed).rightJustified(4, u'0'));
+        typeReceipt(view, u"5"_s);
+        PromptScript prompts;
+        prompts.answer(c.answer);
+        PressKeys(view, u"{Ctrl+S}"_s);
+        QCoreApplication::processEvents();
+        const QString said = prompts.messages().join(u'|');
+        EXPECT_TRUE(said.contains(c.said) || (c.said == u"存盘成功"_s && said.isEmpty())) << said.toStdString();
+        if (*c.stored) {
+            EXPECT_EQ(count(u"Select Count(*) From CerDir Where TT=? And CER=?"_s, {tt, QString::fromLatin1(c.stored)}), 1);
+            EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), before + 1);
+        } else {
+            EXPECT_EQ(count(u"Select Count(*) From CerDir"_s), before);
+        }
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The face shows at once the number the save will give: a month typed into the date gives that
+// month's next number, and the voucher's own month typed back gives its own number again. A
+// number typed stays whatever the month.
+TEST_F(VoucherViewTest, AMonthTypedGivesTheFaceThatMonthsNumberAtOnce)
+{
+    for (const char* cer : {"0001", "0002"})
+        ASSERT_TRUE(save(header(u"02"_s, QString::fromLatin1(cer)), simpleLines()));
+    CVkMainFrm* frame = app.GetMainFrame();
+    frame->resize(1500, 1000);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    const auto numberShown = [](CVkzwpzDoc& doc) {
+        QString text = u"凭证号"_s;
+        doc.GetNoteFieldText(text);
+        return text;
+    };
+    // A new voucher: the keys start on its number field; two Shift+Tabs reach the month.
+    {
+        CaptureView* view = newVoucher(u"20070115"_s);
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        view->setFocus();
+        view->ReloadCurrentCell();
+        ASSERT_EQ(numberShown(doc), u"0001"_s);
+        PressKeys(view, u"{Shift+Tab}{Shift+Tab}2{Tab}"_s);
+        EXPECT_EQ(doc.m_current.T.mid(4, 2), u"02"_s);
+        EXPECT_EQ(numberShown(doc), u"0003"_s);
+        PressKeys(view, u"{Shift+Tab}1{Tab}"_s);
+        EXPECT_EQ(numberShown(doc), u"0001"_s);
+        // A number the operator typed is his, whatever month follows.
+        PressKeys(view, u"{Tab}7{Shift+Tab}{Shift+Tab}2{Tab}"_s);
+        EXPECT_EQ(numberShown(doc), u"0007"_s);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+    // A stored voucher of February moved to January: January's next; back in February, its own.
+    {
+        ASSERT_TRUE(save(header(u"01"_s, u"0001"_s), simpleLines()));
+        CaptureView* view = openVoucher(u"02_0001"_s);
+        ASSERT_TRUE(view);
+        CVkzwpzDoc& doc = docOf(view);
+        view->setFocus();
+        int row = -1, position = -1, side = -1;
+        ASSERT_TRUE(doc.FindNoteField(u"制证月"_s, row, position, side));
+        view->SetCurrentCell(row, position, 0, side ? kFoot : kHead);
+        view->TakeCellWhole();
+        PressKeys(view, u"1{Tab}"_s);
+        EXPECT_EQ(numberShown(doc), u"0002"_s);
+        PressKeys(view, u"{Shift+Tab}2{Tab}"_s);
+        EXPECT_EQ(numberShown(doc), u"0001"_s);
+        doc.OnCloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Ctrl+N in an open voucher window right after 结账 run from that window proposes the first
+// day of the first open month, never the month just closed.
+TEST_F(VoucherViewTest, CtrlNAfterClosingAMonthFromTheWindowProposesAnOpenMonth)
+{
+    ASSERT_TRUE(app.OpenSettingsDatabase());
+    app.GetYearFile().m_strRights += u"0119"_s;
+    CaptureView* view = voucherAtFirstSummary(u"20070131"_s);
+    ASSERT_TRUE(view);
+    CVkzwpzDoc& doc = docOf(view);
+    typeReceipt(view, u"8"_s);
+    {
+        PromptScript prompts;
+        PressKeys(view, u"{Ctrl+S}"_s);
+        ASSERT_EQ(doc.m_loaded.TT + u'_' + doc.m_loaded.CER, u"01_0001"_s) << prompts.messages().join(u'|').toStdString();
+    }
+    // Reviewed by another operator, so that January closes.
+    login(u"202"_s);
+    QString message;
+    ASSERT_TRUE(CZwCerDir::Review(message, u"01"_s, u"0001"_s, db())) << message.toStdString();
+    login(u"201"_s);
+    const auto activeVoucher = [this]() -> CVkzwpzDoc* {
+        auto* frame = qobject_cast<CFormChildFrm*>(app.GetMainFrame()->GetActiveChildFrame());
+        return frame ? dynamic_cast<CVkzwpzDoc*>(frame->GetDocument()) : nullptr;
+    };
+    // The next voucher proposed on the last date used, in January, its window left open.
+    PressKeys(view, u"{Ctrl+N}"_s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(activeVoucher());
+    ASSERT_EQ(activeVoucher()->m_current.T, u"20070131"_s);
+    for (const int month : {1, 2}) {
+        SCOPED_TRACE(month);
+        {
+            VkModalScript script;
+            script.then([](CVkDlg& dialog) { dialog.SendCommand(IDOK); });
+            PromptScript prompts;
+            prompts.answer(IDYES).answer(IDOK);
+            app.GetMainFrame()->SendCommand(43506);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(count(u"Select Max(MM) From SysTab"_s), month) << prompts.messages().join(u'|').toStdString();
+        }
+        // The window open when the month closed no longer offers it: a new voucher there now
+        // stands on the first day of the next month, with its number.
+        CVkzwpzDoc* shown = activeVoucher();
+        ASSERT_TRUE(shown && !shown->m_bOpen);
+        EXPECT_EQ(shown->m_current.T, FormatMonthBoundary(db(), month + 1, false));
+        QString shownNumber = u"凭证号"_s;
+        shown->GetNoteFieldText(shownNumber);
+        EXPECT_EQ(shownNumber, u"0001"_s);
+        // The keyboard is back in the voucher's grid, as the window system gives it back.
+        QApplication::setActiveWindow(app.GetMainFrame());
+        if (auto* active = qobject_cast<CFormChildFrm*>(app.GetMainFrame()->GetActiveChildFrame()))
+            if (CaptureView* grid = viewOf(active->GetDocument()))
+                grid->setFocus();
+        QCoreApplication::processEvents();
+        PromptScript prompts;
+        PressKeys(QApplication::focusWidget(), u"{Ctrl+N}"_s);
+        QCoreApplication::processEvents();
+        CVkzwpzDoc* next = activeVoucher();
+        ASSERT_TRUE(next) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(next->m_current.TT, u"%1"_s.arg(month + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(next->m_current.T, FormatMonthBoundary(db(), month + 1, false));
+        QString number = u"凭证号"_s;
+        next->GetNoteFieldText(number);
+        EXPECT_EQ(number, u"0001"_s);
+        if (auto* grid = viewOf(next))
+            grid->setFocus();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

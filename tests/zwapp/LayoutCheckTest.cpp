@@ -1379,9 +1379,18 @@ void RunCommand(CVkMainFrm* frame, int id)
 
 void CloseAllWindows(CVkMainFrm* frame)
 {
+    // Closed as a person closes everything between two jobs: what a window holds unsaved is
+    // not kept (否 to each save question), whichever windows the steps before left open.
     PromptScript prompts;
+    for (qsizetype i = 0; i < frame->GetMdiArea()->subWindowList().size(); ++i)
+        prompts.answer(IDNO);
     frame->GetMdiArea()->closeAllSubWindows();
     Settle();
+    QStringList left;
+    for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList())
+        left << w->windowTitle();
+    EXPECT_TRUE(left.isEmpty()) << "windows left open: " << left.join(u", "_s).toStdString() << "; said "
+                                << prompts.messages().join(u" / "_s).toStdString();
 }
 
 // The operator the program works for from now on, his rights and panes with him.

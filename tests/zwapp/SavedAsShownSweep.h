@@ -13,7 +13,10 @@
 // must be refused by Ctrl+S naming that line; and a code typed into it and undone must leave
 // nothing drawn in the row (lineBelowTheLast). After the typing: the second line selected
 // whole and deleted leaves no blank line; a side code deleted shows the code the save stores;
-// in the split voucher the attached edit is undone and redone in the voucher with its sums.
+// in the split voucher the attached edit is undone and redone in the voucher with its sums;
+// in a voucher, on a quantity subject, a line with a quantity and no amount and a line whose
+// debit is retyped after Shift+Tab and whose quantity typed negative is refused are typed by
+// keys, and after the save both are read back from P0 as they showed.
 // A voucher, compared opened again, is then emptied and saved: the save asks, 否 keeps it,
 // 是 deletes it and the window shows a new one. A step that cannot run where it should is a
 // finding, never a silent 0: each window's steps are counted, and a window that offers what a
@@ -26,6 +29,8 @@
 #include "split/CkDoc.h"
 #include "split/CkKjView.h"
 #include "split/CkView.h"
+#include "platform/db/JetQuote.h"
+#include "support/KeyPress.h"
 #include "support/VoucherDocSupport.h"
 #include "voucher/ZwCerDoc.h"
 #include "voucher/ZwCerView.h"
@@ -765,6 +770,9 @@ protected:
                 ran[kStepDeleteLine] += deleted;
                 ran[kStepSideCode] += cleared;
             }
+            const int quantities = quantityRoads(child, where);
+            typed += quantities;
+            ran[kStepQuantityRoads] += quantities;
             checkStepsRan(child, ran, where);
         }
         std::cout << "[ saved   ] " << what.toStdString() << ": " << typed << " cells typed" << std::endl;
@@ -840,6 +848,9 @@ protected:
             fail(where, u"does not open again after its save"_s);
             return;
         }
+        if (auto* form = qobject_cast<CFormChildFrm*>(again.data()); form && form->GetDocument())
+            if (JetDb* db = form->GetDocument()->m_pDatabase)
+                readQuantityLinesBack(where, *db, voucherKey);
         focusIn(again, where);
         const Shown after = shownBy(again);
         QStringList names = before.keys() + after.keys();
@@ -856,11 +867,91 @@ protected:
         Settle();
     }
 
+    // ---- A quantity line without an amount, a negative quantity, Shift+Tab -----------------
+    // In an entry grid whose lines take a quantity (the voucher, on a quantity subject): a line
+    // with a quantity and no amount typed by keys, then a line whose debit is typed, retyped
+    // after Shift+Tab, and whose quantity typed negative after two more Shift+Tabs is refused in
+    // words, the line keeping its figures. What each line shows is kept for the reading back
+    // after the save (`quantityLines`). 1 when it ran.
+    struct QuantityLine {
+        QString summary;
+        double quantity, debit;
+    };
+    QMap<QString, QList<QuantityLine>> quantityLines;
+
+    int quantityRoads(CVkChildFrm* child, const QString& where)
+    {
+        auto* form = qobject_cast<CFormChildFrm*>(child);
+        auto* doc = form ? dynamic_cast<CVkzwpzDoc*>(form->GetDocument()) : nullptr;
+        auto* view = doc ? dynamic_cast<CVkzwpzView*>(doc->GetFirstView()) : nullptr;
+        if (!view || !view->m_bEditable)
+            return 0;
+        // A quantity subject of the year: the voucher widens to its quantity columns.
+        const QString subject = ExecScalarString(*doc->m_pDatabase, u"Select Min(KNO) From SUBT Where FZ='1'"_s);
+        if (subject.isEmpty()) {
+            fail(where, u"the year has no quantity subject for the quantity lines"_s);
+            return 0;
+        }
+        const int first = view->FirstEmptyRow();
+        view->setFocus(Qt::OtherFocusReason);
+        view->SetCurrentCell(first, view->ColumnOf(VC_SUMMARY), 0, kText);
+        Settle();
+        for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            bar->clearMessage();
+        PromptScript prompts;
+        PressKeys(view, u"数量行{Tab}%1{Tab}{Tab}5{Tab}{Tab}{Tab}{Tab}"_s.arg(subject));
+        PressKeys(view, u"负数量行{Tab}%1{Tab}{Tab}2{Tab}{Tab}30{Tab}{Shift+Tab}40{Shift+Tab}{Shift+Tab}-2{Tab}"_s.arg(subject));
+        QStringList said;
+        for (QStatusBar* bar : frame->findChildren<QStatusBar*>())
+            said << bar->currentMessage();
+        view->SetCurrentCell(0, view->ColumnOf(VC_SUMMARY), 0, kText);
+        Settle();
+        const auto number = [&](int row, int code) { return StrToDouble(doc->RowCell(row, code)); };
+        const QList<QuantityLine> expected{{u"数量行"_s, 5, 0}, {u"负数量行"_s, 2, 40}};
+        for (int i = 0; i < expected.size(); ++i) {
+            const int row = first + i;
+            const QuantityLine& e = expected[i];
+            const QString shown = u"%1|%2|%3|%4|%5"_s.arg(doc->RowCell(row, VC_SUMMARY), doc->RowCell(row, VC_SUBJECT))
+                                      .arg(number(row, VC_QUANTITY))
+                                      .arg(number(row, VC_DEBIT))
+                                      .arg(number(row, VC_CREDIT));
+            const QString wanted = u"%1|%2|%3|%4|0"_s.arg(e.summary, subject).arg(e.quantity).arg(e.debit);
+            if (shown != wanted)
+                fail(where, u"the quantity road's line %1 shows \"%2\", not \"%3\""_s.arg(row + 1).arg(shown, wanted));
+        }
+        if (!said.join(u' ').contains(u"数量、金额的符号不匹配！"_s))
+            fail(where, u"a quantity typed negative on a line with a debit was not refused in words (\"%1\")"_s.arg(
+                            said.join(u" / "_s)));
+        quantityLines[where] = expected;
+        std::cout << "[ saved   ] " << where.toStdString() << ": a quantity line without an amount, a negative "
+                  << "quantity refused and a Shift+Tab road typed on " << subject.toStdString() << std::endl;
+        return 1;
+    }
+
+    // After the save: the quantity road's lines are stored as shown, read from P0.
+    void readQuantityLinesBack(const QString& where, JetDb& db, const QString& voucherKey)
+    {
+        if (!quantityLines.contains(where))
+            return;
+        for (const QuantityLine& e : quantityLines.value(where)) {
+            const QString stored = ExecScalarString(
+                db, u"Select Trim(Str(F))+'|'+Trim(Str(MY))+'|'+Trim(Str(NU)) From P0 Where TT=%1 And CER=%2 And MRY=%3"_s
+                        .arg(JetQuote(voucherKey.left(2)), JetQuote(voucherKey.mid(3)), JetQuote(e.summary)));
+            const QString wanted = u"1|%1|%2"_s.arg(e.debit).arg(e.quantity);
+            if (stored != wanted)
+                fail(where, u"the line \"%1\" reads \"%2\" from P0, not \"%3\""_s.arg(e.summary, stored, wanted));
+            std::cout << "[ saved   ] " << where.toStdString() << ": " << e.summary.toStdString() << " read back "
+                      << stored.toStdString() << std::endl;
+        }
+    }
+    // ---- end of the quantity roads ----------------------------------------------------------
+
     // ---- The steps each window ran -------------------------------------------------------
     inline static const QString kStepBelowLast = u"the line below the last"_s;
     inline static const QString kStepDeleteLine = u"Delete on a selected line"_s;
     inline static const QString kStepSideCode = u"a side code cleared"_s;
     inline static const QString kStepAttachedAway = u"an attached amount typed away from the line"_s;
+    inline static const QString kStepQuantityRoads = u"a quantity line, a negative quantity and Shift+Tab"_s;
     // Step → the windows that ran it.
     QMap<QString, QStringList> stepsRun;
 
@@ -887,9 +978,13 @@ protected:
             }
             if (dynamic_cast<CCkDoc*>(doc))
                 offered << kStepAttachedAway;
+            // Every voucher window takes quantities, on a quantity subject.
+            if (dynamic_cast<CVkzwpzDoc*>(doc))
+                offered << kStepQuantityRoads;
         }
         QStringList counts;
-        for (const QString& step : {kStepBelowLast, kStepDeleteLine, kStepSideCode, kStepAttachedAway}) {
+        for (const QString& step :
+             {kStepBelowLast, kStepDeleteLine, kStepSideCode, kStepAttachedAway, kStepQuantityRoads}) {
             const int times = ran.value(step);
             counts << u"%1 %2"_s.arg(step).arg(times);
             if (times > 0)
@@ -968,7 +1063,8 @@ TEST_F(SavedAsShownTest, EveryDocumentWindowStoresWhatItShows)
     const struct {
         const QString& step;
         int windows;
-    } measured[] = {{kStepBelowLast, 3}, {kStepDeleteLine, 3}, {kStepSideCode, 1}, {kStepAttachedAway, 1}};
+    } measured[] = {{kStepBelowLast, 3}, {kStepDeleteLine, 3}, {kStepSideCode, 1}, {kStepAttachedAway, 1},
+                    {kStepQuantityRoads, 1}};
     for (const auto& m : measured) {
         std::cout << "[ steps   ] " << m.step.toStdString() << ": " << stepsRun.value(m.step).size() << " windows"
                   << std::endl;
