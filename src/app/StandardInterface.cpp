@@ -12,12 +12,14 @@
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
 #include "platform/FileWrite.h"
+#include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetFileHold.h"
 #include "ui/VkFolderDlg.h"
 #include "ui/VkWaitBox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <unistd.h>
@@ -159,7 +162,7 @@ QList<GivenPeriod> GivenPeriods(const QString& description)
 {
     QList<GivenPeriod> periods;
     const QString calendar = GetIniSection(description, QStringLiteral("会计月历"));
-    const int count = StrToInt(GetIniValue(calendar, QStringLiteral("期间数"), 0).left(2));
+    const int count = StandardSectionCount(calendar, QStringLiteral("期间数"));
     for (int i = 0; i < count; ++i) {
         const QString line = GetIniValue(calendar, QStringLiteral("期间"), i);
         if (line.isEmpty())
@@ -237,7 +240,7 @@ QStringList SectionDataFiles(const QString& section)
     // No more reports than the section has entries for, whatever count it claims: the count
     // is weighed against the folder by StandardDescriptionRefusal.
     const int entries = CountKeyLines(section, QStringLiteral("报表名"));
-    const int reports = std::min(StrToInt(GetIniValue(section, QStringLiteral("报表数"), 0).left(10)), entries);
+    const int reports = std::min(StandardSectionCount(section, QStringLiteral("报表数")), entries);
     for (int k = 0; k < reports; ++k) {
         const QString entry = GetIniValue(section, QStringLiteral("报表名"), k);
         if (!entry.isEmpty())
@@ -303,9 +306,10 @@ QString MissingSectionRefusal(const QString& description)
 }
 
 // What makes a count of a section ("字段数", "期间数", "报表数") unusable, naming its line: a
-// count is a number of no more digits than its reader reads, and, when the description
-// gives fewer of its lines than it counts, the description was cut. A report has its data
-// file, so there are no more reports than files in the folder.
+// count is a number (leading zeros and all) of no more digits than a field's position is read
+// in, and it counts its lines: fewer lines than it says and the description was cut, more
+// and it is not what wrote them, so either way the lines would not be read as written. A
+// report has its data file, so there are no more reports than files in the folder.
 QString SectionCountRefusal(const QString& description, const QString& name, const QString& folder)
 {
     const QString section = GetIniSection(description, name);
@@ -335,37 +339,47 @@ QString SectionCountRefusal(const QString& description, const QString& name, con
             return place + QStringLiteral("[%1]段%2=%3超出了%4：其读入只取%5位数字！")
                                .arg(name, countKey, value, QString(d.digits, u'9'), QString::number(d.digits));
         }
-        if (const int wanted = StrToInt(digits); found < wanted)
+        const int wanted = StandardSectionCount(section, countKey);
+        if (found < wanted)
             return QStringLiteral("格式文件不完整：\n[%1]段%2=%3，而“%4=”只有%5行！")
                 .arg(name, countKey, value, lineKey, QString::number(found));
+        if (found > wanted)
+            return place + QStringLiteral("[%1]段%2=%3，而“%4=”有%5行：两者应相等！")
+                               .arg(name, countKey, value, lineKey, QString::number(found));
     }
     return QString();
 }
 
-// Whether two bytes are a character of the common set (GB2312's two-byte area: symbols in
-// rows A1 to A9, Chinese characters in rows B0 to F7, each row A1 to FE).
-bool IsCommonPair(uchar lead, uchar trail)
+// Whether a reading of a file is a text someone could have written: no control character
+// beyond ASCII, no code point that no standard assigns or that is private, no stand-in for
+// bytes that are no character. A reading with one of them is no text at all; one without is
+// taken as text however odd it looks ("財貨" read as UTF-8 is two Arabic signs).
+bool IsWrittenText(QStringView text)
 {
-    return ((lead >= 0xa1 && lead <= 0xa9) || (lead >= 0xb0 && lead <= 0xf7)) && trail >= 0xa1 && trail <= 0xfe;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80)
+            continue;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_NotAssigned
+            || category == QChar::Other_PrivateUse || category == QChar::Other_Surrogate || c == 0xfffd)
+            return false;
+    }
+    return true;
 }
 
-// Whether a run of characters beyond ASCII in the UTF-8 reading of a file is what someone
-// wrote: Chinese, Japanese or Korean letters, typographic quotes and signs ("“”—€"), or
-// Western accented letters and signs inside a word of plain letters ("café", "5°C"). The
-// Chinese characters of the common set whose bytes are valid UTF-8 read as lone letters of
-// Latin, Cyrillic or Greek apart from any word ("毛" as "ë", "小学" as "Сѧ"), which is not.
-bool IsWrittenUtf8Run(QStringView run, QChar before, QChar after)
+} // namespace
+
+namespace {
+
+// Whether `bytes` are GB18030 text: decoded without a NUL, they encode back to themselves
+// (invalid bytes decode as a replacement that does not). The decoded text in `text`.
+bool IsGb18030Text(QByteArrayView bytes, QString* text = nullptr)
 {
-    bool western = true;
-    for (const QChar ch : run) {
-        const char16_t c = ch.unicode();
-        if ((c >= 0x2000 && c <= 0x206f) || c == 0x20ac || (c >= 0x3000 && c <= 0x9fff) || (c >= 0xac00 && c <= 0xd7af)
-            || (c >= 0xff00 && c <= 0xffef))
-            return true;
-        western = western && c >= 0xa0 && c <= 0x17f;
-    }
-    const auto plain = [](QChar ch) { return ch.unicode() < 0x80 && ch.isLetterOrNumber(); };
-    return western && (plain(before) || plain(after));
+    QString decoded = FromGb18030(bytes);
+    const bool isText = !decoded.contains(QChar(u'\0')) && ToGb18030(decoded) == bytes;
+    if (text)
+        *text = std::move(decoded);
+    return isText;
 }
 
 } // namespace
@@ -380,38 +394,27 @@ StandardEncoding JudgeStandardEncoding(const QByteArray& bytes)
     const QString asUtf8 = utf8.decode(bytes);
     if (utf8.hasError())
         return {StandardEncoding::Gb18030, wide};
-    // Valid UTF-8: GB18030 only when every character beyond ASCII, read so, is a common one.
-    const QString asGb = FromGb18030(bytes);
-    for (qsizetype at = 0, ch = 0; at < bytes.size(); ++ch) {
-        const uchar lead = uchar(bytes[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
+    QString asGb;
+    if (!IsGb18030Text(bytes, &asGb) || !IsWrittenText(asGb)) {
+        // Named by the first line that is no GB18030 text: line ends are single bytes that no
+        // character of either holds.
+        for (qsizetype start = 0; start < bytes.size();) {
+            qsizetype end = start;
+            while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                ++end;
+            const QByteArrayView line(bytes.constData() + start, end - start);
+            QString text;
+            if (!IsGb18030Text(line, &text) || !IsWrittenText(text)) {
+                const auto wideInLine = std::find_if(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; });
+                return {StandardEncoding::Utf8, start + (wideInLine - line.begin())};
+            }
+            start = end + 1;
         }
-        const char16_t c = ch < asGb.size() ? asGb[ch].unicode() : 0;
-        if (at + 1 >= bytes.size() || !IsCommonPair(lead, uchar(bytes[at + 1])) || (c >= 0xe000 && c <= 0xf8ff))
-            return {StandardEncoding::Utf8, at};
-        at += 2;
+        return {StandardEncoding::Utf8, wide};
     }
-    // Common characters alone: GB18030, unless the UTF-8 reading is a text too ("Café").
-    qsizetype byte = 0;
-    for (qsizetype at = 0; at < asUtf8.size();) {
-        if (asUtf8[at].unicode() < 0x80) {
-            ++byte;
-            ++at;
-            continue;
-        }
-        qsizetype end = at;
-        while (end < asUtf8.size() && asUtf8[end].unicode() >= 0x80)
-            ++end;
-        const QChar before = at > 0 ? asUtf8[at - 1] : QChar();
-        const QChar after = end < asUtf8.size() ? asUtf8[end] : QChar();
-        if (IsWrittenUtf8Run(QStringView(asUtf8).mid(at, end - at), before, after))
-            return {StandardEncoding::Either, byte};
-        byte += asUtf8.mid(at, end - at).toUtf8().size();
-        at = end;
-    }
-    return {StandardEncoding::Gb18030, wide};
+    if (!IsWrittenText(asUtf8))
+        return {StandardEncoding::Gb18030, wide};
+    return {StandardEncoding::Either, wide};
 }
 
 QString StandardUtf8Refusal()
@@ -420,17 +423,6 @@ QString StandardUtf8Refusal()
 }
 
 namespace {
-
-// Whether `bytes` are GB18030 text: decoded without a NUL, they encode back to themselves
-// (invalid bytes decode as a replacement that does not). The decoded text in `text`.
-bool IsGb18030Text(QByteArrayView bytes, QString* text = nullptr)
-{
-    QString decoded = FromGb18030(bytes);
-    const bool isText = !decoded.contains(QChar(u'\0')) && ToGb18030(decoded) == bytes;
-    if (text)
-        *text = std::move(decoded);
-    return isText;
-}
 
 // The line holding the byte at `at`, read as UTF-8 and as GB18030.
 std::pair<QString, QString> BothReadings(const QByteArray& bytes, qsizetype at)
@@ -460,7 +452,8 @@ QString EitherReadingText(const QString& place, const QByteArray& bytes, qsizety
     const auto [utf8, gb] = BothReadings(bytes, wide);
     return place + QStringLiteral("既可按UTF-8读作：\n%1\n也可按GB18030读作：\n%2\n").arg(utf8, gb)
            + (asking ? QStringLiteral("接口文件应为GB18030编码。按GB18030导入此文件吗？")
-                     : QStringLiteral("无法确定其编码，未导入！请转换为GB18030编码后再导入。"));
+                     : QStringLiteral("无法确定其编码，未导入！若此文件为GB18030编码，请指明按GB18030导入；"
+                                      "若为UTF-8编码，请转换为GB18030编码后再导入。"));
 }
 
 // The line (from 1) of the byte at `end`, CR LF, CR and LF each ending one.
@@ -515,6 +508,20 @@ QString GetIniValue(const QString& text, const QString& key, int n)
         if (LineKey(line) == key && seen++ == n)
             return TrimBlanks(line.mid(line.indexOf(u'=') + 1));
     return QString();
+}
+
+int StandardSectionCount(const QString& section, const QString& key)
+{
+    const QString value = GetIniValue(section, key, 0);
+    if (value.isEmpty() || !IsAllDigits(value))
+        return -1;
+    qint64 count = 0;
+    for (const QChar digit : value) {
+        count = count * 10 + digit.digitValue();
+        if (count > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+    }
+    return int(count);
 }
 
 QString StandardFieldListRefusal(const QString& description, const QString& section, const QStringList& known,
@@ -606,6 +613,35 @@ QByteArray FileBytes(const QString& path)
     return bytes;
 }
 
+// The section that ends an export's description, naming each file it wrote by its digest.
+const QString kDigestSection = QStringLiteral("文件校验");
+
+QString Sha256Hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The section "[文件校验]" that ends an export's description, the data files of its `header`
+// written in `folder`: a line "name=digest" for each. The description itself needs none: its
+// keys ("[帐套]") are GB18030 that is no UTF-8.
+QString ExportDigestSection(const QString& header, const QString& folder)
+{
+    QString section;
+    for (const QString& path : SetFilePaths(header, folder))
+        section += QFileInfo(path).fileName() + u'=' + Sha256Hex(FileBytes(path)) + u'\n';
+    return section.isEmpty() ? QString() : QStringLiteral("[%1]\n").arg(kDigestSection) + section;
+}
+
+// Whether sections of a description name a data file: only then does an export end with the
+// section of their digests.
+bool NamesDataFiles(const QString& sections)
+{
+    const QString plain = PlainLineEnds(sections);
+    const QStringList names = SectionNames(plain);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&plain](const QString& name) { return !SectionDataFiles(GetIniSection(plain, name)).isEmpty(); });
+}
+
 // Asks about each data file whose bytes read as UTF-8 and as GB18030 alike, showing both
 // readings of its first such line; false as soon as the operator does not let one be read as
 // GB18030 (the default). The files let are added to `agreed`.
@@ -634,12 +670,27 @@ bool AskAboutEitherReading(const QString& description, const QString& folder, QS
 
 } // namespace
 
+QSet<QString> StandardExportedFiles(const QString& folder, const QString& descriptionName)
+{
+    QSet<QString> exported;
+    const QString descriptionPath = QDir(folder).filePath(descriptionName);
+    if (!QFileInfo(descriptionPath).isFile())
+        return exported;
+    const QString section = GetIniSection(PlainLineEnds(FromGb18030(FileBytes(descriptionPath))), kDigestSection);
+    for (const QString& line : DescriptionLines(section)) {
+        const QString path = StandardDataFilePath(folder, LineKey(line));
+        if (!path.isEmpty() && Sha256Hex(FileBytes(path)) == TrimBlanks(line.mid(line.indexOf(u'=') + 1)).toLower())
+            exported.insert(QFileInfo(path).absoluteFilePath());
+    }
+    return exported;
+}
+
 QString StandardDataFilesRefusal(const QString& description, const QString& folder)
 {
     const QString plain = PlainLineEnds(description);
     for (const QString& name : SectionNames(plain)) {
         const QString section = GetIniSection(plain, name);
-        const int count = StrToInt(GetIniValue(section, QStringLiteral("字段数"), 0).left(3));
+        const int count = StandardSectionCount(section, QStringLiteral("字段数"));
         // A field outside the line's columns would be read nowhere, and two fields in one
         // column would read one value twice and the other nowhere.
         QMap<int, QString> columns;
@@ -894,8 +945,10 @@ QString CVkApp::ExportStandardHeader()
         modules += module->GetStandardSections();
     // The sections that follow, so that the import knows a description cut between two of
     // them; other readers pass a key they do not know by.
-    text += QStringLiteral("%1=%2\n").arg(kSectionListKey, (QStringList{QStringLiteral("会计月历")}
-                                                            + SectionNames(PlainLineEnds(modules))).join(u','));
+    QStringList sections = QStringList{QStringLiteral("会计月历")} + SectionNames(PlainLineEnds(modules));
+    if (NamesDataFiles(modules))
+        sections << kDigestSection;
+    text += QStringLiteral("%1=%2\n").arg(kSectionListKey, sections.join(u','));
     text += QStringLiteral("[会计月历]\n");
     text += QStringLiteral("期间数=12\n");
     for (int n = 1; n <= 12; ++n) {
@@ -1029,16 +1082,17 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
         PassOnBusyFile(error);
         return failInStage(DatabaseErrorText(error));
     }
-    if (const QString refusal = StandardDescriptionRefusal(header, stage); !refusal.isEmpty())
+    // The description ends naming each file by its digest, so that an import knows them for
+    // the export's own GB18030 whatever else their bytes could be taken for.
+    const QString description = header + ExportDigestSection(header, stage);
+    if (const QString refusal = StandardDescriptionRefusal(description, stage); !refusal.isEmpty())
         return failInStage(refusal);
     {
-        // The export wrote its files in GB18030: they are read back so, whatever else their
-        // bytes could be taken for.
         QSet<QString> written;
-        for (const QString& path : SetFilePaths(header, stage))
+        for (const QString& path : SetFilePaths(description, stage))
             written.insert(path);
         const QScopedValueRollback writtenHere(g_gb18030Agreed, &written);
-        if (const QString refusal = StandardDataFilesRefusal(header, stage); !refusal.isEmpty())
+        if (const QString refusal = StandardDataFilesRefusal(description, stage); !refusal.isEmpty())
             return failInStage(refusal);
     }
     const QString stagedDescription = QDir(stage).filePath(descriptionName);
@@ -1051,7 +1105,7 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     };
     if (!OpenStandardFileForWrite(file, stagedDescription))
         return descriptionFailed();
-    WriteText(file, header, QString());
+    WriteText(file, description, QString());
     if (!file.Close())
         return descriptionFailed();
 
@@ -1091,6 +1145,29 @@ bool CVkApp::ExportStandard(const QString& folder, QString* failure)
     return true;
 }
 
+namespace {
+
+// What a text column of SYSTAB holds.
+QString SystabText(JetDb& db, const QString& column)
+{
+    return ExecScalarString(db, QStringLiteral("Select rtrim(%1) From SYSTAB").arg(column));
+}
+
+// What the folder brings in place of the year's own information: the unit name and the
+// closed months the description gives.
+QStringList StandardYearInfoReplaced(JetDb& present, JetDb& rebuilt)
+{
+    QStringList replaced;
+    if (const QString before = SystabText(present, QStringLiteral("NA")), after = SystabText(rebuilt, QStringLiteral("NA"));
+        before != after)
+        replaced << QStringLiteral("单位名称将由“%1”变为“%2”。").arg(before, after);
+    if (const int before = ReadYearInfo(present).closedMonths, after = ReadYearInfo(rebuilt).closedMonths; before != after)
+        replaced << QStringLiteral("已结账的月份将由%1个月变为%2个月。").arg(before).arg(after);
+    return replaced;
+}
+
+} // namespace
+
 void CVkApp::OnImportStandard()
 {
     CVkFolderDlg dlg(QString(), m_pMainFrame.get());
@@ -1122,9 +1199,9 @@ bool CVkApp::ImportStandard(const QString& folder)
     QString asRead;  // with its line ends, so that a refusal can name the line
     ReadToken(file, asRead, QString());
     file.Close();
-    // The files the operator lets be read as GB18030 though they read as UTF-8 too, for the
-    // checks and the modules' reading alike.
-    QSet<QString> agreed;
+    // The files read as GB18030 though they read as UTF-8 too, for the checks and the modules'
+    // reading alike: those the program's export wrote as they are, and those the operator lets be.
+    QSet<QString> agreed = StandardExportedFiles(folder, fileName);
     const QScopedValueRollback agreedHere(g_gb18030Agreed, &agreed);
     // Each file is judged on its own, the description first.
     {
@@ -1220,6 +1297,8 @@ bool CVkApp::ImportStandard(const QString& folder)
     QList<StandardCount> present, incoming;
     StandardImportReport read;  // what the modules read, told in the question
     QStringList removed;        // what the rebuilt year lacks of the open one
+    QStringList changed;        // what it holds in another form, the folder not carrying it
+    QStringList replaced;       // what the folder brings in place of the year's information
     QString codeBefore, codeAfter;  // the identification code (标识码) the import resets
     try {
         present = GetStandardCounts(yearDb);
@@ -1260,6 +1339,8 @@ bool CVkApp::ImportStandard(const QString& folder)
             incoming = GetStandardCounts(fresh);
             codeAfter = ExecScalarString(fresh, QStringLiteral("Select rtrim(AN) From Systab"));
             removed = GetStandardImportRemovals(yearDb, fresh);
+            changed = GetStandardImportChanges(yearDb, fresh);
+            replaced = StandardYearInfoReplaced(yearDb, fresh);
         } catch (const ImportRefused& refused) {
             fresh.Close();
             QFile::remove(tempPath);
@@ -1283,11 +1364,13 @@ bool CVkApp::ImportStandard(const QString& folder)
         question += read.read.join(u'\n') + QStringLiteral("\n\n");
     if (!incoming.isEmpty())
         question += QStringLiteral("导入后：\n") + StandardCountsText(incoming, present) + QStringLiteral("\n\n");
+    for (const QString& line : std::as_const(replaced))
+        question += QStringLiteral("注意：") + line + QStringLiteral("\n\n");
     if (const QString fewer = StandardImportShrinks(incoming, present); !fewer.isEmpty())
         question += QStringLiteral("注意：导入后的%1比现有的少！\n\n").arg(fewer);
     if (!removed.isEmpty())
         question += QStringLiteral("注意：导入的文件中没有以下数据，导入后将被删除：%1！\n\n").arg(removed.join(u'、'));
-    QStringList notes = GetStandardImportNotes(description) + read.notes;
+    QStringList notes = GetStandardImportNotes(description) + read.notes + changed;
     if (codeBefore != codeAfter)
         notes << (codeAfter.isEmpty()
                       ? QStringLiteral("当前数据文件的标识码“%1”导入后将被清空，请在“系统／年度文件信息”中重新输入！")
@@ -1295,6 +1378,8 @@ bool CVkApp::ImportStandard(const QString& folder)
                       : QStringLiteral("标识码将由“%1”变为“%2”！").arg(codeBefore, codeAfter));
     for (const QString& note : std::as_const(notes))
         question += QStringLiteral("注意：") + note + QStringLiteral("\n\n");
+    // Said into any year, an empty one too: what stays behind is the reader's to know.
+    question += GetStandardNotCarried() + QStringLiteral("\n\n");
     question += QStringLiteral("导入此数据时，将先删除当前年度数据文件中的数据，继续吗？");
     if (!ConfirmStandardImport(question, incoming, present, notes, removed)) {
         QFile::remove(tempPath);
@@ -1356,6 +1441,21 @@ QList<StandardCount> CVkApp::GetStandardCounts(JetDb& db)
 
 namespace {
 
+// An operator's row of OPR: his name and his stored password.
+struct OperatorRow {
+    QString name;
+    QString password;
+};
+
+QMap<QString, OperatorRow> Operators(JetDb& db)
+{
+    QMap<QString, OperatorRow> operators;
+    db.ForEachRow(QStringLiteral("Select rtrim(OPNO),rtrim(NA),PSD From OPR"), {}, [&operators](const JetRow& row) {
+        operators.insert(row.getText(0), {row.getText(1), row.getText(2)});
+    });
+    return operators;
+}
+
 // The rows of a table as texts, to tell which rows of the year the rebuilt one lacks:
 // `columns` of the rows `where` picks.
 QHash<QString, int> TableRowTexts(JetDb& db, const QString& table, const QString& columns, const QString& where)
@@ -1374,9 +1474,9 @@ QHash<QString, int> TableRowTexts(JetDb& db, const QString& table, const QString
 
 } // namespace
 
-QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
+void CVkApp::AppendStandardRecordKinds(QList<StandardRecordKind>& kinds)
 {
-    QList<StandardRecordKind> kinds = {
+    kinds += {
         {QStringLiteral("OPR"), QStringLiteral("操作员"), QStringLiteral("个")},
         {QStringLiteral("PWR"), QStringLiteral("操作权限"), QStringLiteral("条")},
         // The unit name and the closed months come with the description; the identification
@@ -1394,6 +1494,12 @@ QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
     };
     for (CVkDataType* module : std::as_const(m_modules))
         module->GetStandardRecordKinds(kinds);
+}
+
+QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
+{
+    QList<StandardRecordKind> kinds;
+    AppendStandardRecordKinds(kinds);
     QStringList removed;
     for (const JetTableInfo& table : present.Tables()) {
         if (table.attributes & dbSystemObject)
@@ -1404,13 +1510,23 @@ QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
         // The interface's own kinds are counted against each other in the question.
         if (kind != kinds.cend() && kind->what.isEmpty())
             continue;
-        // An operator is the same one by his number, whatever else his row holds. Of the
-        // settings, the calendar (Cs 4) comes with the description, and the version stamp
-        // (Cs 9133) is written into every year at its first login.
+        // An operator is the same one by his number: one the rebuilt year keeps under another
+        // name or password is a change (GetStandardImportChanges), one it lacks is named here.
+        if (table.name.compare(u"OPR", Qt::CaseInsensitive) == 0) {
+            QStringList lost;
+            const QMap<QString, OperatorRow> kept = Operators(rebuilt);
+            const QMap<QString, OperatorRow> held = Operators(present);
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                if (!kept.contains(it.key()))
+                    lost << QStringLiteral("%1“%2”").arg(it.key(), it.value().name);
+            if (!lost.isEmpty())
+                removed << kind->what + QString::number(lost.size()) + kind->unit + QStringLiteral("（%1）").arg(lost.join(u'、'));
+            continue;
+        }
+        // Of the settings, the calendar (Cs 4) comes with the description, and the version
+        // stamp (Cs 9133) is written into every year at its first login.
         QString columns = QStringLiteral("*"), where;
-        if (table.name.compare(u"OPR", Qt::CaseInsensitive) == 0)
-            columns = QStringLiteral("OPNO");
-        else if (table.name.compare(u"SYSCSTAB", Qt::CaseInsensitive) == 0)
+        if (table.name.compare(u"SYSCSTAB", Qt::CaseInsensitive) == 0)
             where = QStringLiteral(" Where CS<>9133 And CS<>4");
         // Rows are told apart by what they hold: as many rows as the year holds can still be
         // other ones (operator 103 in place of 104).
@@ -1425,6 +1541,60 @@ QStringList CVkApp::GetStandardImportRemovals(JetDb& present, JetDb& rebuilt)
                                          : QStringLiteral("数据表“%1”%2行").arg(table.name, QString::number(lost)));
     }
     return removed;
+}
+
+QStringList CVkApp::GetStandardImportChanges(JetDb& present, JetDb& rebuilt)
+{
+    QStringList changes;
+    // The year's information the description does not give is a new year file's; the
+    // identification code has a note of its own.
+    const struct {
+        const char16_t* column;
+        const char16_t* what;
+    } information[] = {{u"KJ", u"年度文件信息中的业务主管"}, {u"T1", u"年度文件信息中的法人代表"},
+                       {u"JT", u"年度文件的JT值"}, {u"T13", u"年度文件的T13值"}};
+    for (const auto& [column, what] : information) {
+        const QString before = SystabText(present, QString::fromUtf16(column));
+        const QString after = SystabText(rebuilt, QString::fromUtf16(column));
+        if (before != after)
+            changes << QStringLiteral("%1将由“%2”变为“%3”。").arg(QString::fromUtf16(what), before, after);
+    }
+    // Operators the rebuilt year keeps under their number, by the name he knows them by.
+    QStringList operators;
+    const QMap<QString, OperatorRow> kept = Operators(rebuilt);
+    const QMap<QString, OperatorRow> held = Operators(present);
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const auto after = kept.constFind(it.key());
+        if (after == kept.cend())
+            continue;
+        QStringList what;
+        if (after->name != it->name)
+            what << QStringLiteral("名字将变为“%1”").arg(after->name);
+        if (!VerifyPassword(it->password, QString()) && VerifyPassword(after->password, QString()))
+            what << QStringLiteral("口令将被清空（导入后不用口令即可登录）");
+        if (!what.isEmpty())
+            operators << QStringLiteral("%1“%2”的").arg(it.key(), it->name) + what.join(u'、');
+    }
+    if (!operators.isEmpty())
+        changes << QStringLiteral("操作员") + operators.join(QStringLiteral("；操作员")) + u'。';
+    for (CVkDataType* module : std::as_const(m_modules))
+        module->GetStandardImportChanges(present, rebuilt, changes);
+    return changes;
+}
+
+QString CVkApp::GetStandardNotCarried()
+{
+    QList<StandardRecordKind> kinds;
+    AppendStandardRecordKinds(kinds);
+    QStringList what;
+    for (const StandardRecordKind& kind : std::as_const(kinds))
+        if (!kind.what.isEmpty() && !what.contains(kind.what))
+            what << kind.what;
+    what << QStringLiteral("年度文件信息中的业务主管、法人代表和标识码");
+    for (CVkDataType* module : std::as_const(m_modules))
+        module->GetStandardNotCarried(what);
+    // Kinds are named with "、" inside them ("项目、单位的分录"): the list is joined by "；".
+    return QStringLiteral("接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：%1。").arg(what.join(u'；'));
 }
 
 QStringList CVkApp::GetStandardImportNotes(const QString& description)
@@ -1458,6 +1628,14 @@ long long CountOfKind(const QList<StandardCount>& counts, const StandardCount& k
 }
 
 } // namespace
+
+QString StandardNameList(const QStringList& names, const QString& unit)
+{
+    constexpr int kNamed = 5;
+    if (names.size() <= kNamed)
+        return names.join(u'、');
+    return names.mid(0, kNamed).join(u'、') + QStringLiteral("等%1%2").arg(QString::number(names.size()), unit);
+}
 
 QString StandardCountsText(const QList<StandardCount>& incoming, const QList<StandardCount>& present)
 {

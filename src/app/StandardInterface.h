@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ QString GetIniSection(const QString& text, const QString& name);
 // The value of the (n + 1)-th line "key=value" (blanks around the key and the value
 // dropped); "" when there are fewer.
 QString GetIniValue(const QString& text, const QString& key, int n);
+// A count of a section ("字段数", "期间数", "报表数") as it is written, leading zeros and all
+// ("0000000012" is 12); -1 when the section gives none or it is no number, the largest int
+// when it is past what one holds. StandardDescriptionRefusal holds each to its lines.
+int StandardSectionCount(const QString& section, const QString& key);
 // What makes a section's field list unusable for its reader, as the message naming the line
 // of the description; "" when it is usable: a "字段=" whose name is not one of `known` (a
 // misspelt name would leave its column unread), or a name of `required` no "字段=" gives.
@@ -52,18 +57,24 @@ QString StandardDataFilesRefusal(const QString& description, const QString& fold
 QString StandardCalendarRefusal(const QString& description);
 
 // What a file of the interface is written in, judged on its own bytes. The format is GB18030;
-// a file is GB18030 when its bytes are no UTF-8, or when they are UTF-8 but every character
-// beyond ASCII, read as GB18030, is one of the common set (GB2312's two-byte area: about 900
-// of them, "学", "毛", "系统", are valid UTF-8 on their own). Valid UTF-8 holding anything
-// else (Latin, Cyrillic or Greek letters, "Škoda", "Œuvre") is UTF-8. Common characters whose
-// UTF-8 reading is a text as well ("Caf茅" that is "Café") read either way: the import asks.
+// a file is GB18030 when its bytes are no UTF-8, or when their UTF-8 reading is no text (it
+// holds control characters beyond ASCII, or characters no standard assigns). Valid UTF-8
+// that is no GB18030 text ("“quotes” — €", Chinese saved as UTF-8) is UTF-8. Bytes that read
+// as text both ways ("小学" in GB18030 is "Сѧ" in UTF-8, "¥ 100" in UTF-8 is "楼 100" in
+// GB18030, "Škoda" and "財貨" alike) cannot be told apart: Either, and the import asks,
+// unless the file is one the program's own export wrote (StandardExportedFiles).
 struct StandardEncoding {
     enum Kind { Ascii, Gb18030, Utf8, Either } kind = Ascii;
-    qsizetype wide = -1;  // the byte that shows it (the first beyond ASCII); -1 for ASCII alone
+    qsizetype wide = -1;  // the byte that shows it (on the first line that does); -1 for ASCII alone
 };
 StandardEncoding JudgeStandardEncoding(const QByteArray& bytes);
-// Why a file judged UTF-8 is refused, after the place that names its file and line.
 QString StandardUtf8Refusal();
+
+// The data files of a folder that are, byte for byte, what the program's export wrote there,
+// as absolute paths: the export ends its description with the section "[文件校验]", a line
+// "name=SHA-256" for each data file. Such a file is GB18030 whatever else its bytes could be
+// taken for; a file changed since (saved again as UTF-8, say) is judged on its bytes.
+QSet<QString> StandardExportedFiles(const QString& folder, const QString& descriptionName);
 
 // A data file of the interface read whole, once it is known to be one: it ends with a line
 // end (a file that stops inside a line was cut), and every line is GB18030 text (no invalid
@@ -98,6 +109,10 @@ QString StandardWriteFailure(const QString& path);
 // Writes the lines (each ended by a line end) as the data file `path` of an export, a new
 // file of its folder (OpenStandardFileForWrite); false unless written whole.
 bool WriteStandardDataFile(const QString& path, const QStringList& lines);
+
+// Records named in the import's question: the first five joined by "、", then "等n个" with
+// the count of all and their unit ("1001 现金、1002 银行存款等7个").
+QString StandardNameList(const QStringList& names, const QString& unit);
 
 // The counts of an import against the year it replaces, a line each: "凭证0张（现有302张）".
 QString StandardCountsText(const QList<StandardCount>& incoming, const QList<StandardCount>& present);

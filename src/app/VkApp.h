@@ -18,6 +18,7 @@ class CMultiDocTemplate;
 class CSplashDlg;
 class CVkDataType;
 struct StandardCount;
+struct StandardRecordKind;
 class CVkMainFrm;
 class QPrinter;
 class QPrinterInfo;
@@ -142,6 +143,15 @@ public:
     // by the modules' record kinds ("固定资产卡片2张") or by the table ("数据表“XM”3行"); the
     // kinds the interface counts (StandardCount) are left to those counts.
     QStringList GetStandardImportRemovals(JetDb& present, JetDb& rebuilt);
+    // The record kinds of the application and every module (StandardRecordKind).
+    void AppendStandardRecordKinds(QList<StandardRecordKind>& kinds);
+    // What the import changes of the records both years hold, one sentence each: the unit's
+    // information (its name given by the description), the operators by name and their
+    // passwords, and what every module names (CVkDataType::GetStandardImportChanges).
+    QStringList GetStandardImportChanges(JetDb& present, JetDb& rebuilt);
+    // What the folder never carries into any year, as the question says it: every record kind
+    // the import leaves as a new year file has it, and what the modules name besides.
+    QString GetStandardNotCarried();
     // Asks whether the import may replace the year, the question naming what comes in
     // against what is there, (`notes`, also in the question) what the import changes of the
     // data as it comes and (`removed`) what it removes that its files do not bring back; its

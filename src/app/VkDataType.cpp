@@ -88,6 +88,8 @@ QStringList CVkDataType::GetStandardImportNotes(const QString&)
 {
     return {};
 }
+void CVkDataType::GetStandardImportChanges(JetDb&, JetDb&, QStringList&) {}
+void CVkDataType::GetStandardNotCarried(QStringList&) {}
 void CVkDataType::GetTemplateVariables(CVkVarTab&) {}
 
 QMenu* CVkDataType::GetSetupMenu()

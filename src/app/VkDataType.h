@@ -115,6 +115,13 @@ public:
     // What an import of that description would change of the data as it comes (a date it
     // has to make up, say), one sentence each, for the import's question; none by default.
     virtual QStringList GetStandardImportNotes(const QString& description);
+    // What the import changes of the module's records the year holds, which the rebuilt year
+    // keeps in another form (a subject's settings cleared, a report's passwords emptied, a
+    // unit's sub-table made a month's), one sentence each for the question; none by default.
+    virtual void GetStandardImportChanges(JetDb& present, JetDb& rebuilt, QStringList& changes);
+    // What of the module's data its files never carry beyond the tables its record kinds name
+    // ("科目的多栏账设置"), for the question to say into any year; none by default.
+    virtual void GetStandardNotCarried(QStringList& what);
     virtual void GetTemplateVariables(CVkVarTab& table);
     // A newly made popup for the "设置(&S)" place of the main menu (the caller owns it), or null.
     virtual QMenu* GetSetupMenu();

@@ -58,6 +58,8 @@ public:
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
     QStringList GetStandardImportNotes(const QString& description) override;
     void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
+    void GetStandardImportChanges(JetDb& present, JetDb& rebuilt, QStringList& changes) override;
+    void GetStandardNotCarried(QStringList& what) override;
 
     // --- report formula functions (ZwFunctions.cpp) ---
     // The ledger's functions over posted lines: 1 evaluated (a number as text, type 4, or a

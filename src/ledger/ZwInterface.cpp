@@ -115,7 +115,7 @@ QString InterfaceDataFile(const QString& section, const QString& folder, QString
 
 int InterfaceFieldCount(const QString& section)
 {
-    return StrToInt(GetIniValue(section, QStringLiteral("字段数"), 0).left(3));
+    return StandardSectionCount(section, QStringLiteral("字段数"));
 }
 
 QMap<QString, int> InterfaceFieldColumns(const QString& section, int count, const QStringList& wanted)
@@ -429,13 +429,32 @@ QString CZwDataType::ExportStandardData(const QString& folder)
     return QString();
 }
 
+QString LedgerMissingSectionRefusal(const QString& description, const QString& folder)
+{
+    // Each section names its file, under these names wherever the format is written: a folder
+    // holding one of them without its section was described by a description cut short
+    // (another program's, which lists no sections of its own).
+    const struct {
+        const char16_t* section;
+        const char16_t* file;
+    } sections[] = {{u"科目", u"会计科目.txt"}, {u"货币", u"货币.txt"}, {u"凭证", u"凭证.txt"}, {u"余额", u"余额.txt"}};
+    for (const auto& [section, file] : sections) {
+        const QString name = QString::fromUtf16(section);
+        if (GetIniSection(description, name).isEmpty()
+            && QFileInfo(QDir(folder).filePath(QString::fromUtf16(file))).isFile())
+            return QStringLiteral("格式文件不完整：\n没有[%1]段，而接口文件夹中有该段的数据文件“%2”，格式文件被截断了！")
+                .arg(name, QString::fromUtf16(file));
+    }
+    return QString();
+}
+
 bool CZwDataType::ImportStandardData(JetDb& db, const QString& folder, const QString& description,
                                      StandardImportReport& report)
 {
-    QString error;
+    QString error = LedgerMissingSectionRefusal(description, folder);
     ZwCurrencyCodes codes;
     // Currencies before subjects, so that the subjects keep the currencies that arrived.
-    bool done = ImportCurrenciesText(description, folder, db, codes, error) &&
+    bool done = error.isEmpty() && ImportCurrenciesText(description, folder, db, codes, error) &&
                 ImportSubjectsText(description, folder, db, codes, error);
     if (done)
         if (CZwInterfaceFiles* files = GetVoucherInterfaceFiles())
@@ -469,6 +488,72 @@ void CZwDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
     kinds.append({QStringLiteral("CERCLS"), QStringLiteral("凭证分类"), QStringLiteral("个")});
     kinds.append({QStringLiteral("WBR"), QStringLiteral("外币汇率"), QStringLiteral("条")});
     kinds.append({QStringLiteral("PzMakerKno"), QStringLiteral("凭证生成器的科目对照"), QStringLiteral("条")});
+}
+
+namespace {
+
+// Rows of a table by their key, each the texts of `columns`.
+QMap<QString, QStringList> RowsByKey(JetDb& db, const QString& sql)
+{
+    QMap<QString, QStringList> rows;
+    db.ForEachRow(sql, {}, [&rows](const JetRow& row) {
+        QStringList values;
+        for (int c = 1; c < row.columnCount(); ++c)
+            values << row.getText(c);
+        rows.insert(row.getText(0), values);
+    });
+    return rows;
+}
+
+} // namespace
+
+void CZwDataType::GetStandardImportChanges(JetDb& present, JetDb& rebuilt, QStringList& changes)
+{
+    // The subjects' settings the subject file does not carry: the rebuilt year holds them as a
+    // new subject has them.
+    const QString subjects = QStringLiteral("Select rtrim(KNO),rtrim(NA),OP,K0,K1,DW,DL,DLF,DLW From SUBT Order By KNO");
+    const QMap<QString, QStringList> held = RowsByKey(present, subjects), kept = RowsByKey(rebuilt, subjects);
+    // A setting left empty is one not made, as "0" is.
+    const auto settings = [](const QStringList& row, int from, int count) {
+        QStringList values = row.mid(from, count);
+        for (QString& value : values)
+            if (value.isEmpty())
+                value = QStringLiteral("0");
+        return values;
+    };
+    QStringList split, columns;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const auto after = kept.constFind(it.key());
+        if (after == kept.cend())
+            continue;  // counted among the subjects the import brings
+        const QString name = it.key() + u' ' + it.value()[0];
+        if (settings(*it, 1, 4) != settings(*after, 1, 4))
+            split << name;
+        if (settings(*it, 5, 3) != settings(*after, 5, 3))
+            columns << name;
+    }
+    if (!split.isEmpty())
+        changes << QStringLiteral("以下科目的项目和单位核算设置将被清除：%1。").arg(StandardNameList(split, QStringLiteral("个科目")));
+    if (!columns.isEmpty())
+        changes << QStringLiteral("以下科目的多栏账设置将被清除：%1。").arg(StandardNameList(columns, QStringLiteral("个科目")));
+    // The currency file carries a currency's code and name, not the subject of its exchange
+    // gains and losses.
+    const QString currencies = QStringLiteral("Select rtrim(WNO),rtrim(NA),rtrim(HO) From WBT Order By WNO");
+    const QMap<QString, QStringList> heldRates = RowsByKey(present, currencies), keptRates = RowsByKey(rebuilt, currencies);
+    QStringList subjectsOfRates;
+    for (auto it = heldRates.cbegin(); it != heldRates.cend(); ++it)
+        if (const auto after = keptRates.constFind(it.key()); after != keptRates.cend() && after->value(1) != it->value(1))
+            subjectsOfRates << QStringLiteral("%1 %2（%3）").arg(it.key(), it->value(0), it->value(1));
+    if (!subjectsOfRates.isEmpty())
+        changes << QStringLiteral("以下外币的汇兑损益科目将被清除：%1。")
+                       .arg(StandardNameList(subjectsOfRates, QStringLiteral("种外币")));
+}
+
+void CZwDataType::GetStandardNotCarried(QStringList& what)
+{
+    what << QStringLiteral("科目的项目和单位核算设置与多栏账设置") << QStringLiteral("外币的汇兑损益科目")
+         << QStringLiteral("凭证的制单人和审核人（导入后记为102、103）")
+         << QStringLiteral("凭证字与凭证号（导入的凭证按月重新编号）");
 }
 
 void CZwDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)

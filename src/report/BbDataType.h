@@ -69,6 +69,10 @@ public:
     // The reports.
     void GetStandardCounts(JetDb& db, QList<StandardCount>& counts) override;
     void GetStandardRecordKinds(QList<StandardRecordKind>& kinds) override;
+    // Reports kept by name: another number, passwords cleared, sub-tables that arrive as
+    // month sub-tables or not at all.
+    void GetStandardImportChanges(JetDb& present, JetDb& rebuilt, QStringList& changes) override;
+    void GetStandardNotCarried(QStringList& what) override;
     // The same on a given year file and year. The export stops at the first report whose file
     // could not be written whole (a month sub-table that does not load included) and answers
     // why, naming it; "" when every file was written. A report wider or longer than the

@@ -16,6 +16,11 @@
 #include "report/VkbbData.h"
 
 #include <QDir>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +48,13 @@ int LeadingNumber(const QString& text, int digits)
 QString TrimLine(const QString& text)
 {
     return TrimCharSet(text, u" \t\r\n");
+}
+
+// The month a line's 会计期间 gives, read from its first two characters, as a sub-table's
+// number is read back ("01" is 1).
+int InterfacePeriod(const QString& field)
+{
+    return LeadingNumber(TrimLine(field), 2);
 }
 
 long Scalar(JetDb& db, const QString& sql, const JetValues& values)
@@ -141,7 +153,7 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         VkMessageBox(refusal, MB_ICONERROR, QString(), parent);
         return false;
     }
-    const int fieldCount = LeadingNumber(GetIniValue(section, QStringLiteral("字段数"), 0), 3);
+    const int fieldCount = StandardSectionCount(section, QStringLiteral("字段数"));
     if (fieldCount < 4)
         return true;
     int position[FieldCount];
@@ -160,7 +172,7 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         if (position[f] < 0)
             return true;
 
-    const int reports = LeadingNumber(GetIniValue(section, QStringLiteral("报表数"), 0), 10);
+    const int reports = StandardSectionCount(section, QStringLiteral("报表数"));
     JetTransaction transaction(db);
     for (int k = 0; k < reports; ++k) {
         const std::int32_t number = k + 1;
@@ -185,6 +197,13 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         }
         // The lines not taken whole, each with why; the question names them.
         QStringList notTaken;
+        // The grid the lines give, empty cells included: the export writes every cell, so a
+        // month's sub-table and the report's size arrive though their last cells are empty.
+        int rows = 0, columns = 0;
+        QSet<int> months;  // the month sub-tables made
+        // The line that gave each cell (month, row, column): a later line for the same cell
+        // replaces it, as two sub-tables of one month number would otherwise both fill it.
+        QHash<QString, int> given;
         for (int at = 0; at < lines.size(); ++at) {
             const QString& line = lines[at];
             const QStringList fields = line.split(u'\t');
@@ -197,32 +216,48 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
                 drop(QStringLiteral("有%1个字段（应为%2个）").arg(QString::number(fields.size()), QString::number(fieldCount)));
                 continue;
             }
-            const int period = LeadingNumber(TrimLine(fields[position[Period]]), 2);
+            const int period = InterfacePeriod(fields[position[Period]]);
             const int row = ScanDecimalInt(fields[position[Row]]);
             const int column = ScanDecimalInt(fields[position[Column]]);
             const QString whole = UnescapeStandardName(fields[position[Value]]);
             const QString value = CutToGb18030Width(whole, 250);
-            if (value.isEmpty())
-                continue;  // an empty cell: nothing to carry
+            QString why;
             if (position[Year] >= 0 && LeadingNumber(TrimLine(fields[position[Year]]), 4) != year)
-                drop(QStringLiteral("的会计年度不是%1").arg(year));
+                why = QStringLiteral("的会计年度不是%1").arg(year);
             else if (period < 1 || period > 12)
-                drop(QStringLiteral("的会计期间不在1至12之间"));
+                why = QStringLiteral("的会计期间不在1至12之间");
             else if (row < 1 || row > kInterfaceRows)
-                drop(QStringLiteral("的行号不在1至%1之间").arg(kInterfaceRows));
+                why = QStringLiteral("的行号不在1至%1之间").arg(kInterfaceRows);
             else if (column < 1 || column > kInterfaceColumns)
-                drop(QStringLiteral("的列号不在1至%1之间").arg(kInterfaceColumns));
-            else {
-                if (value != whole)
-                    drop(QStringLiteral("的值超过250字节，只导入了前250字节"));
-                const QString subTable = QString::number(period);
-                ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"),
-                            {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row), value});
-                if (Scalar(db, QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"),
-                           {std::int64_t(number), subTable}) == 0)
-                    ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
-                                {std::int64_t(number), subTable});
+                why = QStringLiteral("的列号不在1至%1之间").arg(kInterfaceColumns);
+            if (!why.isEmpty()) {
+                if (!value.isEmpty())  // an empty cell loses nothing
+                    drop(why);
+                continue;
             }
+            const QString subTable = QString::number(period);
+            if (!months.contains(period)) {
+                ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'月','')"),
+                            {std::int64_t(number), subTable});
+                months.insert(period);
+            }
+            rows = std::max(rows, row);
+            columns = std::max(columns, column);
+            const JetValues cell = {std::int64_t(number), subTable, std::int64_t(column), std::int64_t(row)};
+            const QString place = QStringLiteral("%1/%2/%3").arg(period).arg(row).arg(column);
+            if (const auto earlier = given.constFind(place); earlier != given.cend()) {
+                drop(QStringLiteral("与第%1行是同一单元格（%2月第%3行第%4列），以后一行为准")
+                         .arg(QString::number(*earlier), QString::number(period), QString::number(row), QString::number(column)));
+                ExecOrThrow(db, QStringLiteral("Delete From bbInfo6 Where nNo=? And sSubNo=? And nx=? And ny=?"), cell);
+            }
+            given.insert(place, numbers.value(at));
+            if (value.isEmpty())
+                continue;  // an empty cell: no text to store
+            if (value != whole)
+                drop(QStringLiteral("的值超过250字节，只导入了前250字节"));
+            JetValues withValue = cell;
+            withValue.emplace_back(value);
+            ExecOrThrow(db, QStringLiteral("Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"), withValue);
         }
         if (!notTaken.isEmpty() && dropped) {
             constexpr int kNamed = 10;
@@ -233,18 +268,19 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         }
         ExecOrThrow(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,'')"),
              {std::int64_t(number), name});
-        const long columns = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(nx),4) From bbInfo6 Where nNo=?"),
-                                    {std::int64_t(number)});
-        const long rows = Scalar(db, QStringLiteral("Select iif(Count(*)>0,max(ny),10) From bbInfo6 Where nNo=?"),
-                                 {std::int64_t(number)});
+        // A report of no cells gets the grid of a new one.
+        if (rows == 0 || columns == 0) {
+            rows = 10;
+            columns = 4;
+        }
         ExecOrThrow(db,
              QStringLiteral("Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
                             "Values(?,?,'','','',?,?)"),
              {std::int64_t(number), name, std::int64_t(rows), std::int64_t(columns)});
-        for (long r = 1; r <= rows; ++r)
+        for (int r = 1; r <= rows; ++r)
             ExecOrThrow(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'1',?,70)"),
                  {std::int64_t(number), std::int64_t(r)});
-        for (long c = 1; c <= columns; ++c)
+        for (int c = 1; c <= columns; ++c)
             ExecOrThrow(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'0',?,400)"),
                  {std::int64_t(number), std::int64_t(c)});
     }
@@ -283,6 +319,84 @@ void CBbDataType::GetStandardRecordKinds(QList<StandardRecordKind>& kinds)
     for (const char16_t* groups : {u"FMT1", u"FMT2", u"FMT3"})
         kinds.append({QString::fromUtf16(groups), QStringLiteral("报表目录的分类"), QStringLiteral("条")});
     kinds.append({QStringLiteral("SheetTab"), QStringLiteral("报表目录中的表格"), QStringLiteral("条")});
+}
+
+namespace {
+
+// A report of the catalogue with what the import could change of it.
+struct CatalogueReport {
+    std::int32_t number = 0;
+    bool locked = false;                      // a password to open or to change it
+    QList<std::pair<QString, QString>> subs;  // its sub-tables: number and name
+};
+
+// The reports of a year by name; a name two reports share names neither.
+QMap<QString, CatalogueReport> ReportsByName(JetDb& db)
+{
+    QMap<QString, CatalogueReport> reports;
+    QSet<QString> shared;
+    db.ForEachRow(QStringLiteral("Select nNo,rtrim(sNa) From bbInfo7 Where sSubNo='' Order By nNo"), {},
+                  [&](const JetRow& row) {
+                      const QString name = row.getText(1);
+                      if (reports.contains(name))
+                          shared.insert(name);
+                      reports.insert(name, CatalogueReport{std::int32_t(row.getDouble(0)), false, {}});
+                  });
+    for (const QString& name : std::as_const(shared))
+        reports.remove(name);
+    for (CatalogueReport& report : reports) {
+        report.locked = Scalar(db, QStringLiteral("Select Count(*) From bbInfo Where nNo=? And (sWritePsd<>'' Or sReadPsd<>'')"),
+                               {std::int64_t(report.number)}) > 0;
+        db.ForEachRow(QStringLiteral("Select rtrim(sSubNo),rtrim(sNa) From bbInfo7 Where nNo=? And sSubNo<>'' Order By sSubNo"),
+                      {std::int64_t(report.number)},
+                      [&report](const JetRow& row) { report.subs.append({row.getText(0), row.getText(1)}); });
+    }
+    return reports;
+}
+
+} // namespace
+
+void CBbDataType::GetStandardImportChanges(JetDb& present, JetDb& rebuilt, QStringList& changes)
+{
+    const QMap<QString, CatalogueReport> held = ReportsByName(present), kept = ReportsByName(rebuilt);
+    QStringList renumbered, unlocked;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const auto after = kept.constFind(it.key());
+        if (after == kept.cend())
+            continue;  // counted among the reports the import brings
+        const QString report = QStringLiteral("“%1”").arg(it.key());
+        if (after->number != it->number)
+            renumbered << QStringLiteral("%1由%2号变为%3号").arg(report, QString::number(it->number), QString::number(after->number));
+        if (it->locked && !after->locked)
+            unlocked << report;
+        // The files carry a sub-table's cells under its month: each arrives as the month
+        // sub-table of its number, or not at all.
+        QStringList becoming, dropped;
+        for (const auto& [number, name] : it->subs) {
+            const int period = number.contains(u'\\') ? 0 : InterfacePeriod(number);
+            const QString as = period >= 1 && period <= 12 ? QString::number(period) : QString();
+            const auto arrived = std::find_if(after->subs.cbegin(), after->subs.cend(),
+                                              [&as](const auto& sub) { return !as.isEmpty() && sub.first == as; });
+            if (arrived == after->subs.cend())
+                dropped << QStringLiteral("“%1 %2”").arg(number, name);
+            else if (arrived->first != number || arrived->second != name)
+                becoming << QStringLiteral("“%1 %2”将成为“%3 %4”").arg(number, name, arrived->first, arrived->second);
+        }
+        if (!becoming.isEmpty())
+            changes << QStringLiteral("报表%1的表页").arg(report) + becoming.join(u'、') + QStringLiteral("（接口文件只按月份传递表页）。");
+        if (!dropped.isEmpty())
+            changes << QStringLiteral("报表%1的表页%2导入后将没有（接口文件只传递1至12月的第一级表页）。")
+                           .arg(report, StandardNameList(dropped, QStringLiteral("张表页")));
+    }
+    if (!renumbered.isEmpty())
+        changes << QStringLiteral("报表的表号将改变：%1。").arg(StandardNameList(renumbered, QStringLiteral("张报表")));
+    if (!unlocked.isEmpty())
+        changes << QStringLiteral("以下报表的口令将被清除：%1。").arg(StandardNameList(unlocked, QStringLiteral("张报表")));
+}
+
+void CBbDataType::GetStandardNotCarried(QStringList& what)
+{
+    what << QStringLiteral("报表的口令") << QStringLiteral("报表1至12月以外的表页和下级表页（其余表页都作为月份表页导入）");
 }
 
 void CBbDataType::GetStandardCounts(JetDb& db, QList<StandardCount>& counts)

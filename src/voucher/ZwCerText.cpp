@@ -658,6 +658,9 @@ bool ImportVouchersText(const QString& description, const QString& folder, JetDb
             continue;
         }
         const QString cer = QStringLiteral("%1").arg(++serial, 4, 10, QChar(u'0'));
+        if (!voucher.classWord.isEmpty() || !IsAllDigits(voucher.number) || voucher.number.size() > 9
+            || voucher.number.toInt() != serial)
+            report.renumbered << QStringLiteral("%1月%2%3号改为%4号").arg(voucher.TT, voucher.classWord, voucher.number, cer);
         CZwP0Array lines;
         for (const ZwTextVoucher::Line& entry : voucher.lines) {
             CZwP0 line;
@@ -743,6 +746,12 @@ public:
                                 .arg(read.operatorsChanged);
         else if (read.vouchers > 0)
             report.read << QStringLiteral("导入的凭证，制单人都记为102，已审核凭证的审核人都记为103。");
+        // Vouchers are numbered anew per month in the order of their class words and numbers:
+        // a number that was another (a class's own numbering, gaps) is said with the voucher.
+        if (!read.renumbered.isEmpty())
+            report.notes << QStringLiteral("凭证.txt中有%1张凭证导入后将按月重新编号：%2。")
+                                .arg(QString::number(read.renumbered.size()),
+                                     StandardNameList(read.renumbered, QStringLiteral("张")));
         return true;
     }
     QStringList ImportNotes(const QString& description) override

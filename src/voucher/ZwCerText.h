@@ -36,6 +36,9 @@ struct ZwTextImportReport {
     // Vouchers written with another preparer or reviewer than the file names: an imported
     // voucher is made by 102 and, when posted, reviewed by 103.
     int operatorsChanged = 0;
+    // Vouchers whose class word and number as written are not the number they get (numbered
+    // 0001... per month): "01月 0101号", "→", "0001号" each.
+    QStringList renumbered;
     QString refusal;           // why a section could not be read at all: the import stops
 
     QString Text() const;

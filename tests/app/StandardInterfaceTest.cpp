@@ -17,6 +17,7 @@
 #include "platform/TextCodec.h"
 #include "ui/VkDlg.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QThread>
@@ -285,6 +286,12 @@ TEST(StandardInterfaceIni, CountsAndSectionsThatCannotBeTrueAreRefusedNamingThem
          u"格式文件第12行：[报表]段报表数=99999999999999超出了接口文件夹中的文件数（3个）：每张报表各有一个数据文件！"_s},
         {"more reports than entries", account + first + reports.arg(u"3"_s),
          u"格式文件不完整：\n[报表]段报表数=3，而“报表名=”只有1行！"_s},
+        {"fewer reports than entries", account + first + reports.arg(1) + u"报表名=乙,报表1.txt\n"_s,
+         u"格式文件第12行：[报表]段报表数=1，而“报表名=”有2行：两者应相等！"_s},
+        {"no periods counted over two", QString(account).replace(u"期间数=0\n"_s, u"期间数=0\n期间=1,20070101,20070131,0\n期间=2,20070201,20070228,0\n"_s) + first + reports.arg(1),
+         u"格式文件第5行：[会计月历]段期间数=0，而“期间=”有2行：两者应相等！"_s},
+        {"fewer fields than their lines", account + u"[甲]\n文件名=甲.txt\n字段数=01\n字段=K,0,2\n字段=V,1,2\n"_s + reports.arg(1),
+         u"格式文件第8行：[甲]段字段数=01，而“字段=”有2行：两者应相等！"_s},
         {"a count that is no number", account + first + reports.arg(u"二"_s),
          u"格式文件第12行：[报表]段报表数“二”不是数目！"_s},
         {"a field count past what its reader reads", account + u"[甲]\n文件名=甲.txt\n字段数=1000\n"_s + reports.arg(1),
@@ -302,6 +309,11 @@ TEST(StandardInterfaceIni, CountsAndSectionsThatCannotBeTrueAreRefusedNamingThem
     // Whole, the same description passes; without the list of sections (another program's)
     // a description may leave a section out.
     EXPECT_EQ(StandardDescriptionRefusal(account + first + reports.arg(1), folder), QString());
+    // A count is read as written, leading zeros and all.
+    EXPECT_EQ(StandardDescriptionRefusal(account + QString(first).replace(u"字段数=2"_s, u"字段数=0000000002"_s)
+                                             + reports.arg(u"0000000000001"_s),
+                                         folder),
+              QString());
     EXPECT_EQ(StandardDescriptionRefusal(QString(account).remove(u"格式段=会计月历,甲,报表\n"_s) + first, folder), QString());
 }
 
@@ -327,49 +339,56 @@ TEST(StandardInterfaceIni, DataTextsAreWrittenSoThatTheyReadBackEqual)
     }
 }
 
-// Each data file is judged on its own bytes. Bytes that are no UTF-8 are GB18030; so is valid
-// UTF-8 whose every character beyond ASCII, read as GB18030, is a common Chinese one (学校,
-// 小学, 系统, 毛, 全权 and every other such character of the common set). Valid UTF-8 holding
-// other characters (Café saved as UTF-8 beside "Škoda", Cyrillic, Chinese saved as UTF-8) is
-// named as UTF-8; common characters whose UTF-8 reading is a Western text too ("Caf茅" as
-// "Café") are refused with both readings of their line, unless the operator let the file be
-// read as GB18030 in the import's question.
-TEST(StandardInterfaceIni, EachFileIsJudgedOnItsOwnCommonChineseIsGb18030AndUtf8IsNamed)
+// Each data file is judged on its own bytes. Bytes that are no UTF-8 are GB18030, and so are
+// bytes whose UTF-8 reading is no text (GB18030 "聞" is a control character in UTF-8); valid
+// UTF-8 that is no GB18030 text is named as UTF-8. Bytes that read as text both ways cannot
+// be told apart, whichever way they were written (Western words, lone letters or signs saved
+// as UTF-8, common Chinese saved as GB18030): each is refused with both readings of its line,
+// unless the import lets the file be read as GB18030.
+TEST(StandardInterfaceIni, EachFileIsJudgedOnItsOwnAndBytesReadingBothWaysAreNeverGuessed)
 {
     TempDir dir;
     const QString refused = u"数据文件“t.txt”第%1行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
     const auto either = [](int line, const QString& utf8, const QString& gb) {
         return u"数据文件“t.txt”第%1行：既可按UTF-8读作：\n%2\n也可按GB18030读作：\n%3\n"
-               u"无法确定其编码，未导入！请转换为GB18030编码后再导入。"_s.arg(QString::number(line), utf8, gb);
+               u"无法确定其编码，未导入！若此文件为GB18030编码，请指明按GB18030导入；若为UTF-8编码，请转换为GB18030编码后再导入。"_s
+            .arg(QString::number(line), utf8, gb);
     };
-    // Every character of the common set whose two bytes are valid UTF-8 alone.
-    QString common;
-    for (int lead = 0xc2; lead <= 0xdf; ++lead)
-        for (int trail = 0xa1; trail <= 0xbf; ++trail)
-            common += FromGb18030(QByteArray(1, char(lead)) + char(trail));
-    ASSERT_EQ(common.size(), 30 * 31);
-    ASSERT_FALSE(common.contains(QChar(0xfffd)));
+    const auto utf8Either = [&](int line, const QString& prefix, const QString& text) {
+        return either(line, prefix + text, prefix + FromGb18030(text.toUtf8()));
+    };
     const struct {
         QByteArray bytes;
         QString refusal;
         QStringList lines;
     } cases[] = {
         {QByteArray("1\t2\r\n") + u"摘要\t3\r\n"_s.toUtf8(), refused.arg(2), {}},
+        {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {u"1\t“quotes” — €\r\n"_s.toUtf8(), refused.arg(1), {}},
+        {QByteArray("1\tplain\r\n") + u"2\t€\r\n"_s.toUtf8(), refused.arg(2), {}},
         {u"1\tCafé crème\r\n"_s.toUtf8(), either(1, u"1\tCafé crème"_s, u"1\tCaf茅 cr猫me"_s), {}},
         {QByteArray("1\t2\r\n\r\n") + u"2\tMüller\r\n"_s.toUtf8(), either(3, u"2\tMüller"_s, u"2\tM眉ller"_s), {}},
-        {u"1\tКасса\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {u"1\t现金，Cash。\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {QByteArray("1\t2\r\n") + u"2\tŠkoda 5°C\r\n"_s.toUtf8(), refused.arg(2), {}},
-        {u"3\tŒuvre\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {u"1\tÆrø\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {u"1\t“quotes” — €\r\n"_s.toUtf8(), refused.arg(1), {}},
-        {u"1\tnaïve café\r\n2\tŒuvre\r\n"_s.toUtf8(), refused.arg(2), {}},
+        {u"1\tКасса\r\n"_s.toUtf8(), utf8Either(1, u"1\t"_s, u"Касса"_s), {}},
+        {QByteArray("1\t2\r\n") + u"2\tŠkoda 5°C\r\n"_s.toUtf8(), utf8Either(2, u"2\t"_s, u"Škoda 5°C"_s), {}},
+        {u"3\tŒuvre\r\n"_s.toUtf8(), utf8Either(1, u"3\t"_s, u"Œuvre"_s), {}},
+        // Lone letters and signs beside no word: "¥ 100" must not become "楼 100".
+        {u"1\t¥ 100\r\n"_s.toUtf8(), either(1, u"1\t¥ 100"_s, u"1\t楼 100"_s), {}},
+        {u"1\t± 5\r\n"_s.toUtf8(), either(1, u"1\t± 5"_s, u"1\t卤 5"_s), {}},
+        {u"1\té\r\n"_s.toUtf8(), either(1, u"1\té"_s, u"1\t茅"_s), {}},
+        {u"1\tα β γ\r\n"_s.toUtf8(), either(1, u"1\tα β γ"_s, u"1\t伪 尾 纬"_s), {}},
+        {u"1\tЯ\r\n"_s.toUtf8(), either(1, u"1\tЯ"_s, u"1\t携"_s), {}},
+        // Common Chinese written as GB18030 by another program reads as Cyrillic or Latin
+        // letters too: "小学" as "Сѧ", "5毛" as "5ë".
         {ToGb18030(u"1\tCaf茅 cr猫me\r\n"_s), either(1, u"1\tCafé crème"_s, u"1\tCaf茅 cr猫me"_s), {}},
-        {ToGb18030(u"1\t末\r\n"_s), QString(), {u"1\t末"_s}},
-        {ToGb18030(u"摘要\t3\r\n"_s), QString(), {u"摘要\t3"_s}},
-        {ToGb18030(u"学校\t小学\r\n系统\t毛\t全权\r\n"_s), QString(), {u"学校\t小学"_s, u"系统\t毛\t全权"_s}},
-        {ToGb18030(u"1\t"_s + common + u"\r\n"_s), QString(), {u"1\t"_s + common}},
-        {ToGb18030(u"1\t现金日记账\r\n"_s), QString(), {u"1\t现金日记账"_s}},
+        {ToGb18030(u"学校\t小学\r\n"_s), either(1, QString::fromUtf8(ToGb18030(u"学校\t小学"_s)), u"学校\t小学"_s), {}},
+        {ToGb18030(u"1\t5毛\r\n"_s), either(1, u"1\t5ë"_s, u"1\t5毛"_s), {}},
+        // GB18030 whose UTF-8 reading is no text, or that is no UTF-8 at all.
+        {ToGb18030(u"1\t聞\r\n"_s), QString(), {u"1\t聞"_s}},
+        {ToGb18030(u"1\t末\r\n"_s), either(1, u"1\tĩ"_s, u"1\t末"_s), {}},
+        {ToGb18030(u"摘要\t3\r\n"_s), either(1, u"ժҪ\t3"_s, u"摘要\t3"_s), {}},
+        {ToGb18030(u"1\t現金日記賬\r\n"_s), QString(), {u"1\t現金日記賬"_s}},
+        {ToGb18030(u"学校\t小学\r\n系统\t毛\t全权\t现金日记账\r\n"_s), QString(),
+         {u"学校\t小学"_s, u"系统\t毛\t全权\t现金日记账"_s}},
         {QByteArray("1\tplain\r\n"), QString(), {u"1\tplain"_s}},
     };
     for (const auto& c : cases) {
@@ -381,18 +400,25 @@ TEST(StandardInterfaceIni, EachFileIsJudgedOnItsOwnCommonChineseIsGb18030AndUtf8
         EXPECT_EQ(ReadStandardDataFile(dir.file(u"t.txt"_s), lines), c.refusal) << c.bytes.toHex().toStdString();
         EXPECT_EQ(lines, c.lines);
     }
-    // Each common character alone between tabs is GB18030, as in a file of currencies.
-    for (const QChar ch : common) {
-        const QByteArray bytes = ToGb18030(u"0001\t"_s + ch + u"\t\r\n"_s);
-        EXPECT_EQ(JudgeStandardEncoding(bytes).kind, StandardEncoding::Gb18030) << QString(ch).toStdString();
+    // Every letter or sign beyond ASCII saved alone as UTF-8, as a currency's name stands
+    // between tabs, is never taken for GB18030: it is refused, as UTF-8 or with both readings.
+    for (char32_t c = 0x80; c <= 0xffff; ++c) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse
+            || category == QChar::Other_Surrogate || c == 0xfffd)
+            continue;
+        const StandardEncoding judged = JudgeStandardEncoding(u"0001\t"_s.toUtf8() + QString(QChar(c)).toUtf8() + "\t\r\n");
+        ASSERT_TRUE(judged.kind == StandardEncoding::Utf8 || judged.kind == StandardEncoding::Either)
+            << std::hex << unsigned(c);
+        EXPECT_EQ(judged.wide, 5) << std::hex << unsigned(c);
     }
 }
 
 // Each file of a set is judged on its own, whatever the others are: a data file whose bytes
-// read as UTF-8 and as GB18030 alike ("naïve café" saved as UTF-8) is asked about, both
-// readings shown, 否 by default; one of common Chinese ("摘要" in GB18030) is read without a
-// question; one of Western letters saved as UTF-8 ("Œuvre") is refused as UTF-8, though the
-// description is GB18030 beyond doubt.
+// read as text both ways ("naïve café" saved as UTF-8, "摘要" saved as GB18030 by another
+// program) is asked about, both readings shown, 否 by default; one that is no UTF-8 ("現金"
+// in GB18030) is read without a question; one saved as UTF-8 that is no GB18030 ("“Œuvre” —
+// €") is refused as UTF-8, though the description is the export's own.
 TEST_F(StandardInterfaceTest, EachFileOfASetIsJudgedOnItsOwn)
 {
     // The export reads its own files back as the GB18030 it wrote, though a text of common
@@ -410,15 +436,19 @@ TEST_F(StandardInterfaceTest, EachFileOfASetIsJudgedOnItsOwn)
         QByteArray data;
         QList<int> answers;
         QString firstShown;  // the start of the first box; "" for the import's own question
+        QString readings;    // what the first box shows of the line both ways
         bool imported;
         QStringList keys;  // after the import
     } cases[] = {
         {"naïve café saved as UTF-8, the import left at its default", u"1001\t1.5\r\nnaïve café\t2\r\n"_s.toUtf8(), {},
-         asked, false, before},
-        {"naïve café saved as UTF-8, 是", u"1001\t1.5\r\nnaïve café\t2\r\n"_s.toUtf8(), {IDYES, IDYES}, asked, true,
-         {u"1001"_s, u"na茂ve caf茅"_s}},
-        {"摘要 in GB18030", ToGb18030(u"摘要\t2\r\n"_s), {IDYES}, QString(), true, {u"摘要"_s}},
-        {"Œuvre saved as UTF-8", u"1001\t1.5\r\nŒuvre\t2\r\n"_s.toUtf8(), {}, asUtf8, false, before},
+         asked, u"\nnaïve café\t2\n也可按GB18030读作：\nna茂ve caf茅\t2\n"_s, false, before},
+        {"naïve café saved as UTF-8, 是", u"1001\t1.5\r\nnaïve café\t2\r\n"_s.toUtf8(), {IDYES, IDYES}, asked,
+         u"\nnaïve café\t2\n"_s, true, {u"1001"_s, u"na茂ve caf茅"_s}},
+        {"摘要 saved as GB18030 by another program, 是", ToGb18030(u"1001\t1.5\r\n摘要\t2\r\n"_s), {IDYES, IDYES}, asked,
+         u"\nժҪ\t2\n也可按GB18030读作：\n摘要\t2\n"_s, true, {u"1001"_s, u"摘要"_s}},
+        {"現金 in GB18030", ToGb18030(u"現金\t2\r\n"_s), {IDYES}, QString(), QString(), true, {u"現金"_s}},
+        {"“Œuvre” — € saved as UTF-8", u"1001\t1.5\r\n“Œuvre” — €\t2\r\n"_s.toUtf8(), {}, asUtf8, QString(), false,
+         before},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,7 +469,7 @@ TEST_F(StandardInterfaceTest, EachFileOfASetIsJudgedOnItsOwn)
         else
             EXPECT_TRUE(shown.startsWith(c.firstShown)) << shown.toStdString();
         if (c.firstShown == asked) {
-            EXPECT_TRUE(shown.contains(u"\nnaïve café\t2\n也可按GB18030读作：\nna茂ve caf茅\t2\n"_s)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(c.readings)) << shown.toStdString();
             EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
         }
         EXPECT_EQ(rows(u"Select K From 甲T Order By K"_s), c.keys);
@@ -482,7 +512,7 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
     const QString text = FromGb18030(raw).replace(u"\r\n"_s, u"\n"_s);
 
     QString expected = u"[帐套]\n帐套名称=示范单位\n单位名称=示范单位\n启用会计期=20061226\n会计年度=2007\n"
-                       u"软件名称=Zelquin财务软件\n软件版本=测试\n帐套号=0001\n格式段=会计月历,甲,乙\n[会计月历]\n期间数=12\n"_s;
+                       u"软件名称=Zelquin财务软件\n软件版本=测试\n帐套号=0001\n格式段=会计月历,甲,乙,文件校验\n[会计月历]\n期间数=12\n"_s;
     for (int n = 1; n <= 12; ++n) {
         const QDate start = QDate(2006, 12, 26).addMonths(n - 1);
         // Months 1 to 3 are closed.
@@ -491,13 +521,26 @@ TEST_F(StandardInterfaceTest, ExportWritesTheDescriptionAndEveryModulesFilesInto
                         .arg(n <= 3 ? 1 : 0);
     }
     expected += u"[甲]\n文件名=甲.txt\n[乙]\n文件名=乙.txt\n"_s;
+    // Last, each data file it wrote by its digest.
+    const auto sha = [](const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()); };
+    expected += u"[文件校验]\n甲.txt=%1\n乙.txt=%2\n"_s.arg(sha(bytes(QDir(exchange).filePath(u"甲.txt"_s))),
+                                                            sha(bytes(QDir(exchange).filePath(u"乙.txt"_s))));
     EXPECT_EQ(text, expected);
+    EXPECT_EQ(StandardExportedFiles(exchange, u"Format.int"_s),
+              (QSet<QString>{QDir(exchange).filePath(u"甲.txt"_s), QDir(exchange).filePath(u"乙.txt"_s)}));
 
     // The modules write into a folder of the export's own inside the chosen one, gone after.
     EXPECT_EQ(QFileInfo(first->exportedTo).absolutePath(), exchange);
     EXPECT_EQ(second->exportedTo, first->exportedTo);
     EXPECT_FALSE(QFileInfo::exists(first->exportedTo));
     EXPECT_EQ(FromGb18030(bytes(QDir(exchange).filePath(u"甲.txt"_s))), u"1001\t1.5\r\n1002\t-2.25\r\n"_s);
+    // A file changed since is judged on its bytes again.
+    {
+        QFile file(QDir(exchange).filePath(u"甲.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("1003\t1\r\n");
+    }
+    EXPECT_EQ(StandardExportedFiles(exchange, u"Format.int"_s), QSet<QString>{QDir(exchange).filePath(u"乙.txt"_s)});
 
     // Cancelling the folder browser writes nothing.
     QFile::remove(QDir(exchange).filePath(u"Format.int"_s));
@@ -930,9 +973,16 @@ TEST_F(StandardInterfaceTest, AnExportedYearImportsBackWithItsCalendarAndClosedM
     }
     ASSERT_EQ(prompts.messages().size(), 2);
     // The question names what comes in against what is there; its default is No.
+    // It names what changes of the year (its name, its closed months) and what the folder
+    // never carries.
     EXPECT_EQ(prompts.messages()[0], u"单位名称：示范单位\n数据年度：2007\n原用软件：Zelquin财务软件(测试)\n\n"
                                      u"导入后：\n甲表2行（现有1行）\n乙表0行（现有0行）\n\n"
-                                     u"导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s);
+                                     u"注意：单位名称将由“改过的单位”变为“示范单位”。\n\n"
+                                     u"注意：已结账的月份将由0个月变为3个月。\n\n"_s
+                                         + app.GetStandardNotCarried()
+                                         + u"\n\n导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s);
+    EXPECT_TRUE(app.GetStandardNotCarried().startsWith(
+        u"接口文件不带以下数据，导入后它们同新建的年度文件一样（没有或为初始值）：操作员；操作权限；系统设置；账表格式；"_s));
     EXPECT_EQ(prompts.shown()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
     EXPECT_EQ(prompts.messages()[1], u"标准接口数据已导入。\n原数据文件已保存为：\n%1_vkBackup"_s.arg(QFileInfo(path).absoluteFilePath()));
     EXPECT_EQ(prompts.shown()[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
@@ -977,8 +1027,10 @@ TEST_F(StandardInterfaceTest, ARefusedImportLeavesTheOpenYearFileByteForByte)
     const QString account = u"[帐套]\n单位名称=甲\n会计年度=2007\n软件名称=某软件\n软件版本=1.0\n"_s;
     // A folder without the first module's rows brings fewer than the year holds.
     const QString question = u"单位名称：甲\n数据年度：2007\n原用软件：某软件(1.0)\n\n"
-                             u"导入后：\n甲表0行（现有2行）\n乙表0行（现有0行）\n\n注意：导入后的甲表比现有的少！\n\n"
-                             u"导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s;
+                             u"导入后：\n甲表0行（现有2行）\n乙表0行（现有0行）\n\n"
+                             u"注意：单位名称将由“示范单位”变为“甲”。\n\n注意：已结账的月份将由3个月变为12个月。\n\n"
+                             u"注意：导入后的甲表比现有的少！\n\n"_s
+                             + app.GetStandardNotCarried() + u"\n\n导入此数据时，将先删除当前年度数据文件中的数据，继续吗？"_s;
     const QString missing = u"位置:\n%1\n下无格式文件：\nFormat.int"_s.arg(exchange);
     // A data file as another program writes it: GB18030, every line ended by CR LF.
     const auto lines = [](QString text) { return ToGb18030(text.replace(u"\n"_s, u"\r\n"_s)); };
@@ -1321,6 +1373,10 @@ TEST_F(StandardInterfaceTest, TheImportedUnitNameAndCalendarFollowTheDescription
         {"three closed months", withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1})), u"甲"_s, 3},
         {"every month closed", withCalendar(u"甲"_s, periods(QList<int>(12, 1))), u"甲"_s, 12},
         {"none closed", withCalendar(u"甲"_s, periods(QList<int>(12, 0))), u"甲"_s, 0},
+        // The count is read as written, leading zeros and all.
+        {"a period count with leading zeros",
+         withCalendar(u"甲"_s, periods({1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1}).replace(u"期间数=12"_s, u"期间数=0000000012"_s)),
+         u"甲"_s, 3},
         // Last, so that the calendar checked below shows the year's end kept.
         {"a thirteenth period is passed over", withCalendar(u"甲"_s, periods(QList<int>(13, 1))), u"甲"_s, 12},
     };

@@ -208,12 +208,12 @@ TEST_F(ZwInterfaceTest, RoundTripThroughZwtool)
     EXPECT_EQ(run({u"import-standard"_s, folder}), 2);
 }
 
-// Each file of a set is judged on its own. A file whose UTF-8 bytes read as common Chinese
-// characters too (subjects "naïve café" saved as UTF-8, "na茂ve caf茅" as GB18030) leaves zwtool
-// without a way to tell: refused naming the file and the line with both readings, rc 1, the
-// year as it was, unless --encoding says which (gb18030 reads it so, utf-8 refuses it as
-// UTF-8). A file of Western letters saved as UTF-8 ("Škoda 5°C") is refused as UTF-8 whatever
-// the option, never imported garbled.
+// Each file of a set is judged on its own. A file whose UTF-8 bytes read as GB18030 text too
+// (subjects "naïve café" saved as UTF-8, "na茂ve caf茅" as GB18030) leaves zwtool without a way
+// to tell: refused naming the file and the line with both readings, rc 1, the year as it was,
+// unless --encoding says which (gb18030 reads it so, utf-8 refuses it as UTF-8). A file saved
+// as UTF-8 that is no GB18030 ("Škoda 5°C €") is refused as UTF-8 whatever the option, never
+// imported garbled.
 TEST_F(ZwInterfaceTest, ZwtoolJudgesEachFileOnItsOwnAndTakesTheEncodingWhereItCannotTell)
 {
     const QString source = bareYearFile(u"2007.rwd"_s, 2007);
@@ -268,9 +268,9 @@ TEST_F(ZwInterfaceTest, ZwtoolJudgesEachFileOnItsOwnAndTakesTheEncodingWhereItCa
         << errors.toStdString();
     EXPECT_EQ(subjectsOf(), (QStringList{u"1001|Cash"_s, u"1002|na茂ve caf茅"_s}));
 
-    // Western letters that are no common Chinese: UTF-8, refused whatever the option.
+    // UTF-8 that is no GB18030 text: refused whatever the option.
     QString western = text;
-    writeSubjects(western.replace(u"naïve café"_s, u"Škoda 5°C"_s));
+    writeSubjects(western.replace(u"naïve café"_s, u"Škoda 5°C €"_s));
     const QStringList imported = subjectsOf();
     for (const QString& option : {u"--replace"_s, u"--encoding=gb18030"_s}) {
         EXPECT_EQ(run({u"import-standard"_s, u"--replace"_s, option, folder, target}, &errors), 1);

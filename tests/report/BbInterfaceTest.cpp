@@ -204,6 +204,29 @@ TEST_F(BbInterfaceTest, ReportNamesComeBackAsTheyWere)
     EXPECT_EQ(targetRows(u"Select sNa From bbInfo Order By nNo"_s), names);
 }
 
+// The lines give the grid and the months, empty cells included: a month whose cells are all
+// empty arrives, and so do the report's last rows and columns though they hold nothing. Two
+// lines of one cell (the months "01" and "1" both read as 1) leave the later one, named.
+TEST_F(BbInterfaceTest, EmptyCellsCarryTheirMonthAndTheGridAndALaterLineOfACellReplacesIt)
+{
+    writeFile(u"r.txt"_s, u"2007\t1\t1\t1\t1\t5\r\n"
+                          "2007\t1\t3\t4\t2\t\r\n"  // the grid's last cell, empty
+                          "2007\t2\t1\t1\t2\t\r\n"  // a month of empty cells
+                          "2007\t01\t1\t1\t1\t6\r\n"_s);
+    QStringList dropped;
+    ASSERT_TRUE(CBbDataType::ImportInterfaceData(
+        target, 2007, exchange,
+        u"[报表]\n报表数=1\n报表名=表,r.txt\n字段数=6\n字段=会计年度,0,2\n字段=会计期间,1,2\n字段=行号,2,2\n"
+        u"字段=列号,3,2\n字段=类型,4,2\n字段=值,5,2\n"_s,
+        nullptr, &dropped));
+    EXPECT_EQ(targetRows(u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s),
+              QStringList({u"1||表"_s, u"1|1|月"_s, u"1|2|月"_s}));
+    EXPECT_EQ(targetRows(u"Select nRowNum,nColNum From bbInfo"_s), QStringList{u"3|4"_s});
+    EXPECT_EQ(targetRows(u"Select sSubNo,nx,ny,sValue From bbInfo6"_s), QStringList{u"1|1|1|6"_s});
+    EXPECT_EQ(dropped, QStringList{u"报表“表”的数据文件“r.txt”中有1行未能完整导入：第4行与第1行是同一单元格（1月第1行第1列），"
+                                   u"以后一行为准。"_s});
+}
+
 // The import's limits: each line that breaks one is skipped and named, and a description it
 // cannot use imports nothing.
 TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)

@@ -11,6 +11,7 @@
 #include "admin/VkYearFileInfoDlg.h"
 #include "data/TypedText.h"
 #include "ledger/ZwSubtEditDlg.h"
+#include "platform/PasswordHash.h"
 #include "platform/TextCodec.h"
 #include "report/VkbbSaveDlg.h"
 #include "ui/VkDlg.h"
@@ -186,6 +187,138 @@ protected:
         gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
     }
 
+    // A year 2007 of texts: the unit's name, currencies 0001.., subjects 3001.., vouchers of two
+    // lines (3001 against 3002) with the summaries, and reports with their names and the cells
+    // of their month 1 (a grid of 10 × 10 for up to 100 cells, else 60 wide).
+    struct TextYear {
+        QString unit;
+        QStringList currencies, subjects, summaries, reportNames;
+        QList<QStringList> reportCells;
+    };
+    void makeTextYear(const QString& path, const TextYear& texts)
+    {
+        JetDb gen;
+        gen.Create(path);
+        app.CreateSystemTables(gen);
+        app.InsertSystemDefaults(gen, 2007);
+        JetTransaction transaction(gen);
+        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
+            gen.Execute(sql, values, dbFailOnError);
+        };
+        exec(u"Update SYSTAB Set NA=?"_s, {texts.unit});
+        for (int i = 0; i < texts.currencies.size(); ++i)
+            exec(u"Insert Into WBT(WNO,NA,HO) Values(?,?,'')"_s, {u"%1"_s.arg(i + 1, 4, 10, QChar(u'0')), texts.currencies[i]});
+        for (int i = 0; i < texts.subjects.size(); ++i)
+            exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,1,'0','0','','0',0,0,'','','')"_s,
+                 {u"%1"_s.arg(3001 + i), texts.subjects[i]});
+        for (int i = 0; i < texts.summaries.size(); i += 2) {
+            const QString cer = u"%1"_s.arg(i / 2 + 1, 4, 10, QChar(u'0'));
+            exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values('20070110',?,'102','103',0,'0','4','01','0')"_s, {cer});
+            for (int line = 0; line < 2; ++line)
+                exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
+                     u"Values('20070110',?,?,?,?,?,10,0,'4','01','102','0','0')"_s,
+                     {cer, std::int64_t(line + 1), texts.summaries.value(i + line, texts.summaries[i]),
+                      u"%1"_s.arg(3001 + line), std::int64_t(line == 0 ? 1 : -1)});
+        }
+        transaction.commit();
+        for (int n = 1; n <= texts.reportNames.size(); ++n) {
+            const QStringList cells = texts.reportCells.value(n - 1);
+            const bool small = cells.size() <= 100;
+            CVkbbData report = Model(small ? 10 : 60, small ? 10 : int((cells.size() + 59) / 60), {}, 0);
+            report.sNa = texts.reportNames[n - 1];
+            ASSERT_TRUE(report.SaveToDb(n, QString(), false, gen));
+            if (cells.isEmpty())
+                continue;
+            CVkbbData values = report;
+            for (int i = 0; i < cells.size(); ++i)
+                CVkbbData::SetCellLayer(values.arCell[i], cells[i], 3);
+            ASSERT_TRUE(values.SaveToDb(n, u"1"_s, false, gen));
+        }
+        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
+    }
+
+    // The window's road for the year `source`: exported from a copy of it opened in the
+    // program into `out`, and imported back into that copy, answering 是 to the one question
+    // the import asks; the copy's path.
+    QString exportAndImportInTheWindow(const QString& source, const QString& root)
+    {
+        const QString out = QDir(root).filePath(u"window-out"_s);
+        const QString copy = QDir(root).filePath(u"window/2007.rwd"_s);
+        EXPECT_TRUE(QDir().mkpath(out) && QDir().mkpath(QFileInfo(copy).absolutePath()));
+        EXPECT_TRUE(QFile::copy(source, copy));
+        db().Close();
+        db().Open(copy);
+        PromptScript prompts;
+        QString failure;
+        EXPECT_TRUE(app.ExportStandard(out, &failure)) << failure.toStdString();
+        prompts.answer(IDYES);
+        EXPECT_TRUE(app.ImportStandard(out)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(prompts.messages().value(0).endsWith(u"继续吗？"_s)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(prompts.messages().value(1).startsWith(u"标准接口数据已导入。"_s)) << prompts.messages().join(u'|').toStdString();
+        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
+        db().Close();
+        return copy;
+    }
+
+    // The texts of a year of texts, each copy equal to the source.
+    static void ExpectTheSameTexts(const QString& source, const QStringList& copies)
+    {
+        JetDb before;
+        before.Open(source, true);
+        for (const QString& path : copies) {
+            JetDb copy;
+            copy.Open(path, true);
+            for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select WNO,NA From WBT Order By WNO"_s,
+                                       u"Select KNO,NA,FZ,FZN From SUBT Order By KNO"_s,
+                                       u"Select TT,CER,RN,MRY,KNO,F,MY,NU From P0 Order By TT,CER,RN"_s,
+                                       u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
+                const QStringList expected = rowsOf(before, sql);
+                EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
+                EXPECT_EQ(rowsOf(copy, sql), expected) << path.toStdString() << ": " << sql.toStdString();
+            }
+        }
+    }
+
+    // The import of `folder` over `year` asks naming each of `said`: the window's question, left
+    // at its default 否 (`asked` looks further at it), keeps the year byte for byte, and so does
+    // zwtool, refusing with each of `reasons`; told to replace, zwtool imports, and each query
+    // of `after` then gives its rows.
+    using Rows = std::initializer_list<std::pair<QString, QStringList>>;
+    void expectNamedThenReplaced(const QString& folder, const QString& year, const QStringList& said,
+                                 const QStringList& reasons, Rows after,
+                                 const std::function<void(const QString&)>& asked = {})
+    {
+        const QByteArray before = ReadBytes(year);
+        db().Close();
+        db().Open(year);
+        {
+            PromptScript prompts;
+            EXPECT_FALSE(app.ImportStandard(folder));
+            ASSERT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'|').toStdString();
+            for (const QString& text : said)
+                EXPECT_TRUE(prompts.messages()[0].contains(text)) << text.toStdString() << "\n" << prompts.messages()[0].toStdString();
+            EXPECT_EQ(prompts.messages()[1], u"没有导入任何数据。"_s);
+            if (asked)
+                asked(prompts.messages()[0]);
+        }
+        db().Close();
+        EXPECT_TRUE(ReadBytes(year) == before);
+
+        const QList<ToolRun> refused = RunZwtool({{u"import-standard"_s, folder, year}});
+        EXPECT_EQ(refused[0].exitCode, 1);
+        for (const QString& text : said + reasons)
+            EXPECT_TRUE(refused[0].errors.contains(text)) << text.toStdString() << "\n" << refused[0].errors.toStdString();
+        EXPECT_TRUE(ReadBytes(year) == before);
+
+        const QList<ToolRun> replaced = RunZwtool({{u"import-standard"_s, u"--replace"_s, folder, year}});
+        ASSERT_EQ(replaced[0].exitCode, 0) << replaced[0].errors.toStdString();
+        JetDb imported;
+        imported.Open(year, true);
+        for (const auto& [sql, rows] : after)
+            EXPECT_EQ(rowsOf(imported, sql), rows) << sql.toStdString();
+    }
+
     // A copy of the generated export to spoil, and a copy of the year file to import into.
     QString copyOfExport(const QString& name)
     {
@@ -248,19 +381,31 @@ protected:
 
 namespace {
 
-// Every character of the common set (GB2312) whose two GB18030 bytes are valid UTF-8 on their
-// own (first byte C2 to DF, second A1 to BF): a text of them and ASCII is valid UTF-8 whole.
-QString CommonCharactersThatAreUtf8()
+// Every character whose two GB18030 bytes are valid UTF-8 on their own, the first byte C2 to
+// DF and the second `firstTrail` to BF: a text of them and ASCII is valid UTF-8 whole.
+QString CharactersWhoseBytesAreUtf8(int firstTrail)
 {
     QString out;
     for (int lead = 0xc2; lead <= 0xdf; ++lead)
-        for (int trail = 0xa1; trail <= 0xbf; ++trail) {
+        for (int trail = firstTrail; trail <= 0xbf; ++trail) {
             const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
             const QString ch = FromGb18030(pair);
-            if (ch.size() == 1 && ToGb18030(ch) == pair && !(ch[0].unicode() >= 0xe000 && ch[0].unicode() <= 0xf8ff))
+            if (ch.size() == 1 && ToGb18030(ch) == pair)
                 out += ch;
         }
     return out;
+}
+
+// Those of the common set (GB2312, second byte A1 on): 学, 毛, 系.
+QString CommonCharactersThatAreUtf8()
+{
+    return CharactersWhoseBytesAreUtf8(0xa1);
+}
+
+// All of them (second byte 80 on): 財, 貨, 請, 購 and 聞 too.
+QString TwoByteCharactersThatAreUtf8()
+{
+    return CharactersWhoseBytesAreUtf8(0x80);
 }
 
 // The year exported by zwtool into `out` and imported back into `rebuilt`, both with exit 0;
@@ -333,6 +478,9 @@ TEST_F(StandardFolderTest, TheProgramsOwnExportImportsBackEqual)
     EXPECT_FALSE(import[0].errors.contains(u"跳过的行"_s)) << import[0].errors.toStdString();
     EXPECT_FALSE(import[0].errors.contains(u"非最低级，"_s)) << import[0].errors.toStdString();
     EXPECT_TRUE(import[0].errors.contains(u"上级科目的余额3条（导入后由其下级科目的余额汇总而成）"_s)) << import[0].errors.toStdString();
+    // Into a new year the question says what the folder never carries, and changes nothing else.
+    EXPECT_TRUE(import[0].errors.contains(u"接口文件不带以下数据"_s)) << import[0].errors.toStdString();
+    EXPECT_FALSE(import[0].errors.contains(u"将被清"_s)) << import[0].errors.toStdString();
     EXPECT_FALSE(import[0].errors.contains(u"删除非最低级"_s)) << import[0].errors.toStdString();
     ExpectBalanceCountsAddUp(import[0].errors);
     const QList<ToolRun> again = RunZwtool({{u"export-standard"_s, rebuilt, second}});
@@ -531,7 +679,7 @@ TEST_F(StandardFolderTest, AFolderThatIsNotWholeIsRefusedNamingTheFileAndTheLine
                       const QString path = QDir(f).filePath(u"凭证.txt"_s);
                       QString text = FromGb18030(ReadBytes(path));
                       static const QRegularExpression chinese(u"[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s);
-                      text.replace(chinese, u"Škoda Œuvre"_s);
+                      text.replace(chinese, u"Škoda Œuvre €"_s);
                       WriteBytes(path, text.toUtf8());
                   },
                   {u"数据文件“凭证.txt”第"_s, u"行：是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s}});
@@ -590,8 +738,15 @@ TEST_F(StandardFolderTest, AFormatFileWhoseCountsOrSectionsCannotBeTrueIsRefused
     ASSERT_GT(balances, vouchers);
     ASSERT_GT(lineOf(u"报表数=2"_s), 0);
     ASSERT_GT(lineOf(u"科目级数=2"_s), 0);
-    const QString listed = u"格式段=会计月历,科目,货币,凭证,余额,报表"_s;
+    const QString listed = u"格式段=会计月历,科目,货币,凭证,余额,报表,文件校验"_s;
     ASSERT_GT(lineOf(listed), 0);
+    ASSERT_GT(lineOf(u"期间数=12"_s), 0);
+    // Another program's description lists no sections of its own.
+    const auto anothers = [&](qsizetype cut) { return text.left(cut).remove(listed + u"\r\n"_s); };
+    const auto cutBefore = [](const char16_t* section, const char16_t* file) {
+        return u"格式文件不完整：\n没有[%1]段，而接口文件夹中有该段的数据文件“%2”，格式文件被截断了！"_s.arg(
+            QString::fromUtf16(section), QString::fromUtf16(file));
+    };
     const struct {
         const char* what;
         QString description;
@@ -607,6 +762,17 @@ TEST_F(StandardFolderTest, AFormatFileWhoseCountsOrSectionsCannotBeTrueIsRefused
         {"[凭证] given twice", text + text.mid(vouchers, balances - vouchers),
          u"格式文件第%1行：[凭证]段已在第%2行给出，格式文件中一段只能给出一次！"_s.arg(
              QString::number(lines.size() - 1 + 1), QString::number(lineOf(u"[凭证]"_s)))},
+        // A count is held to its lines: more of them than it says is no description to read.
+        {"one report counted of two", QString(text).replace(u"报表数=2\r\n"_s, u"报表数=1\r\n"_s),
+         u"格式文件第%1行：[报表]段报表数=1，而“报表名=”有2行：两者应相等！"_s.arg(lineOf(u"报表数=2"_s))},
+        {"no report counted of two", QString(text).replace(u"报表数=2\r\n"_s, u"报表数=0\r\n"_s),
+         u"格式文件第%1行：[报表]段报表数=0，而“报表名=”有2行：两者应相等！"_s.arg(lineOf(u"报表数=2"_s))},
+        {"no period counted of twelve", QString(text).replace(u"期间数=12\r\n"_s, u"期间数=0\r\n"_s),
+         u"格式文件第%1行：[会计月历]段期间数=0，而“期间=”有12行：两者应相等！"_s.arg(lineOf(u"期间数=12"_s))},
+        // Another program's description cut before a section whose file the folder holds.
+        {"another program's cut before [科目]", anothers(text.indexOf(u"[科目]"_s)), cutBefore(u"科目", u"会计科目.txt")},
+        {"another program's cut before [凭证]", anothers(vouchers), cutBefore(u"凭证", u"凭证.txt")},
+        {"another program's cut before [余额]", anothers(balances), cutBefore(u"余额", u"余额.txt")},
         {"99 code levels", QString(text).replace(u"科目级数=2\r\n"_s, u"科目级数=99\r\n"_s),
          u"格式文件第%1行：[科目]段科目级数=99超出了科目代码所能容纳的级数（1至13级：科目代码最长25个字符，"
          u"每级至少一位数字，级间以“-”分隔）！"_s.arg(lineOf(u"科目级数=2"_s))},
@@ -634,7 +800,7 @@ TEST_F(StandardFolderTest, AFormatFileWhoseCountsOrSectionsCannotBeTrueIsRefused
 }
 
 // A folder that holds less than the year, an empty 凭证.txt or 余额.txt (which an empty year
-// exports) or a description of another program without some sections, replaces the year only when told to: zwtool
+// exports) or a description of another program without reports, replaces the year only when told to: zwtool
 // prints the window's question with what comes in against what is there and refuses, the year
 // byte for byte as it was; with --replace it imports, and says where the old year was kept.
 TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo)
@@ -652,21 +818,12 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
          "凭证、分录"},
         {"an empty 余额.txt", [](const QString& f) { WriteBytes(QDir(f).filePath(u"余额.txt"_s), {}); },
          {u"凭证300张（现有300张）"_s, u"年初余额0条（现有6条）"_s}, "年初余额"},
-        {"a description of another program, without vouchers, balances or reports",
-         [](const QString& f) {
-             const QString path = QDir(f).filePath(u"Format.int"_s);
-             QString text = FromGb18030(ReadBytes(path));
-             text = text.left(text.indexOf(u"[凭证]"_s));
-             // Without the list of its sections, as another program writes it.
-             text.remove(QRegularExpression(u"格式段=[^\r]*\r\n"_s));
-             WriteBytes(path, ToGb18030(text));
-         },
-         {u"会计科目13个（现有13个）"_s, u"凭证0张（现有300张）"_s, u"年初余额0条（现有6条）"_s, u"报表0张（现有2张）"_s},
-         "凭证、分录、年初余额、报表"},
         {"one report of two listed",
          [](const QString& f) {
              const QString path = QDir(f).filePath(u"Format.int"_s);
-             WriteBytes(path, ToGb18030(FromGb18030(ReadBytes(path)).replace(u"报表数=2"_s, u"报表数=1"_s)));
+             QString text = FromGb18030(ReadBytes(path)).replace(u"报表数=2"_s, u"报表数=1"_s);
+             text.remove(QRegularExpression(u"报表名=[^\r]*报表2.txt\r\n"_s));
+             WriteBytes(path, ToGb18030(text));
          },
          {u"凭证300张（现有300张）"_s, u"报表1张（现有2张）"_s}, "报表"},
         {"no [报表] section",
@@ -679,7 +836,7 @@ TEST_F(StandardFolderTest, AFolderHoldingLessThanTheYearReplacesItOnlyWhenToldTo
              text.remove(start, next < 0 ? text.size() - start : next + 2 - start);
              // The list of sections says so too: a description that names [报表] and lacks it
              // was cut.
-             text.replace(u",报表\r\n"_s, u"\r\n"_s);
+             text.replace(u",报表,"_s, u","_s);
              WriteBytes(path, ToGb18030(text));
          },
          {u"凭证300张（现有300张）"_s, u"报表0张（现有2张）"_s}, "报表"},
@@ -923,26 +1080,17 @@ TEST_F(StandardFolderTest, FilesThatAlsoReadAsUtf8ExportAndImportBackEqual)
     }
     db().Close();
 
+    ExpectTheSameTexts(source, {rebuilt, windowYear});
     JetDb before, after, window;
     before.Open(source, true);
     after.Open(rebuilt, true);
     window.Open(windowYear, true);
-    for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select WNO,NA From WBT Order By WNO"_s,
-                               u"Select KNO,NA,FZ,FZN From SUBT Order By KNO"_s,
-                               u"Select TT,CER,RN,MRY,KNO,F,MY,NU From P0 Order By TT,CER,RN"_s,
-                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
-        const QStringList expected = rowsOf(before, sql);
-        EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
-        EXPECT_EQ(rowsOf(after, sql), expected) << sql.toStdString();
-        EXPECT_EQ(rowsOf(window, sql), expected) << sql.toStdString();
-    }
     EXPECT_EQ(rowsOf(after, u"Select NA From WBT"_s), QStringList{u"尾%"_s});
     EXPECT_EQ(rowsOf(after, u"Select sNa From bbInfo7 Where sSubNo=''"_s), QStringList{reportName});
     EXPECT_EQ(reportValues(after, 1, u"1"_s), reportValues(before, 1, u"1"_s));
     EXPECT_EQ(reportValues(window, 1, u"1"_s), reportValues(before, 1, u"1"_s));
     EXPECT_TRUE(reportValues(after, 1, u"1"_s).contains(u"摘要"_s));
 }
-
 
 // Ordinary Chinese words whose GB18030 bytes are valid UTF-8 too (学校, 小学, 系统, 毛, 全权),
 // and every character of the common set that is so, as report names, report cells, subject
@@ -958,53 +1106,14 @@ TEST_F(StandardFolderTest, CommonChineseWordsThatAreValidUtf8ExportAndImportBack
 
     const QString root = QDir(generated().root).filePath(u"common"_s);
     QDir(root).removeRecursively();
-    for (const char* sub : {"year", "out", "new", "window", "window-out"})
+    for (const char* sub : {"year", "out", "new"})
         ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
     const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
-    {
-        JetDb gen;
-        gen.Create(source);
-        app.CreateSystemTables(gen);
-        app.InsertSystemDefaults(gen, 2007);
-        JetTransaction transaction(gen);
-        const auto exec = [&gen](const QString& sql, const JetValues& values = {}) {
-            gen.Execute(sql, values, dbFailOnError);
-        };
-        exec(u"Update SYSTAB Set NA='学校'"_s);
-        const QStringList currencies = Pieces(common, 5);
-        for (int i = 0; i < currencies.size(); ++i)
-            exec(u"Insert Into WBT(WNO,NA,HO) Values(?,?,'')"_s, {u"%1"_s.arg(i + 1, 4, 10, QChar(u'0')), currencies[i]});
-        const QStringList subjects = Pieces(common, 15);
-        for (int i = 0; i < subjects.size(); ++i)
-            exec(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) Values(?,?,1,'0','0','','0',0,0,'','','')"_s,
-                 {u"%1"_s.arg(3001 + i), subjects[i]});
-        // Two lines a voucher, 3001 against 3002, each with a summary of the table.
-        const QStringList summaries = Pieces(common, 20);
-        for (int i = 0; i < summaries.size(); i += 2) {
-            const QString cer = u"%1"_s.arg(i / 2 + 1, 4, 10, QChar(u'0'));
-            exec(u"Insert Into CERDIR(T,CER,OPP,OPN,PN,LY,MK,TT,bz) Values('20070110',?,'102','103',0,'0','4','01','0')"_s, {cer});
-            for (int line = 0; line < 2; ++line)
-                exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
-                     u"Values('20070110',?,?,?,?,?,10,0,'4','01','102','0','0')"_s,
-                     {cer, std::int64_t(line + 1), summaries.value(i + line, summaries[i]), u"%1"_s.arg(3001 + line),
-                      std::int64_t(line == 0 ? 1 : -1)});
-        }
-        transaction.commit();
-        const QStringList names = Pieces(common, 30);
-        const QStringList cells = Pieces(common, 10);
-        for (int n = 1; n <= names.size(); ++n) {
-            CVkbbData report = Model(10, 10, {}, 0);
-            report.sNa = names[n - 1];
-            ASSERT_TRUE(report.SaveToDb(n, QString(), false, gen));
-            if (n == 1) {
-                CVkbbData values = report;
-                for (int i = 0; i < values.arCell.size() && i < cells.size(); ++i)
-                    CVkbbData::SetCellLayer(values.arCell[i], cells[i], 3);
-                ASSERT_TRUE(values.SaveToDb(1, u"1"_s, false, gen));
-            }
-        }
-        gen.Execute(u"Update bbInfo7 Set sNa='月' Where sSubNo<>''"_s, dbFailOnError);
-    }
+    const QStringList names = Pieces(common, 30);
+    makeTextYear(source, {u"学校"_s, Pieces(common, 5), Pieces(common, 15), Pieces(common, 20), names,
+                          {Pieces(common, 10)}});
+    if (HasFatalFailure())
+        return;
     // The data files are valid UTF-8 beyond ASCII, as GB18030 text of these characters is.
     RoundTripThroughZwtool(source, QDir(root).filePath(u"out"_s), rebuilt,
                            {u"货币.txt"_s, u"会计科目.txt"_s, u"凭证.txt"_s, u"报表1.txt"_s});
@@ -1012,35 +1121,12 @@ TEST_F(StandardFolderTest, CommonChineseWordsThatAreValidUtf8ExportAndImportBack
         return;
 
     // The window's own functions: export from the open year, import back into a copy of it.
-    const QString windowOut = QDir(root).filePath(u"window-out"_s);
-    const QString windowYear = QDir(root).filePath(u"window/2007.rwd"_s);
-    ASSERT_TRUE(QFile::copy(source, windowYear));
-    db().Close();
-    db().Open(windowYear);
-    {
-        PromptScript prompts;
-        QString failure;
-        ASSERT_TRUE(app.ExportStandard(windowOut, &failure)) << failure.toStdString();
-        prompts.answer(IDYES);
-        EXPECT_TRUE(app.ImportStandard(windowOut)) << prompts.messages().join(u'|').toStdString();
-        EXPECT_TRUE(prompts.messages().join(u'|').contains(u"标准接口数据已导入。"_s)) << prompts.messages().join(u'|').toStdString();
-        EXPECT_FALSE(prompts.messages().join(u'|').contains(u"UTF-8"_s)) << prompts.messages().join(u'|').toStdString();
-    }
-    db().Close();
-
+    const QString windowYear = exportAndImportInTheWindow(source, root);
+    ExpectTheSameTexts(source, {rebuilt, windowYear});
     JetDb before, after, window;
     before.Open(source, true);
     after.Open(rebuilt, true);
     window.Open(windowYear, true);
-    for (const QString& sql : {u"Select NA From SYSTAB"_s, u"Select WNO,NA From WBT Order By WNO"_s,
-                               u"Select KNO,NA From SUBT Order By KNO"_s,
-                               u"Select TT,CER,RN,MRY,KNO,F,MY From P0 Order By TT,CER,RN"_s,
-                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s}) {
-        const QStringList expected = rowsOf(before, sql);
-        EXPECT_FALSE(expected.isEmpty()) << sql.toStdString();
-        EXPECT_EQ(rowsOf(after, sql), expected) << sql.toStdString();
-        EXPECT_EQ(rowsOf(window, sql), expected) << sql.toStdString();
-    }
     // Every character arrived in every role.
     for (const QString& sql : {u"Select NA From WBT"_s, u"Select NA From SUBT"_s, u"Select MRY From P0"_s,
                                u"Select sNa From bbInfo7 Where sSubNo=''"_s})
@@ -1050,29 +1136,36 @@ TEST_F(StandardFolderTest, CommonChineseWordsThatAreValidUtf8ExportAndImportBack
     EXPECT_TRUE(reportValues(after, 1, u"1"_s).join(QString()).contains(common.left(10)));
 }
 
-// A data file saved as UTF-8 in a set of GB18030 files, its texts Western ones, is refused
-// naming the file and the line (or, where its characters read as common Chinese ones too,
-// shown both ways): never imported garbled. zwtool's --encoding=utf-8 refuses the latter as
-// UTF-8; the window asks, 否 by default.
+// A data file saved as UTF-8 in a set of GB18030 files, its texts Western words or lone
+// letters and signs, is never imported garbled: one that is no GB18030 ("“quotes” — €") is
+// refused as UTF-8 naming the file and the line; one whose bytes read as GB18030 text too
+// ("¥ 100" as "楼 100", "Я" as "携", "Škoda") is refused by zwtool with both readings, and
+// as UTF-8 with --encoding=utf-8; the window asks with both readings, 否 by default.
 TEST_F(StandardFolderTest, AUtf8FileOfWesternTextIsRefusedOrAskedNeverImportedGarbled)
 {
     const QString refusedUtf8 = u"是UTF-8编码的文本，而接口文件应为GB18030编码，请转换后再导入！"_s;
     const struct {
+        const char16_t* file;
         QString text;
-        bool either;  // its UTF-8 bytes read as common Chinese characters too
+        bool either;  // its UTF-8 bytes read as GB18030 text too
     } cases[] = {
-        {u"Škoda 5°C"_s, false},   {u"Œuvre"_s, false}, {u"Müller GmbH"_s, true}, {u"naïve café"_s, true},
-        {u"Ærø"_s, false},        {u"“quotes” — €"_s, false},
-        {u"Škoda 5°C Œuvre Müller GmbH naïve café Ærø “quotes” — €"_s, false},
+        {u"凭证.txt", u"Škoda 5°C"_s, true},   {u"凭证.txt", u"Œuvre"_s, true},        {u"凭证.txt", u"Müller GmbH"_s, true},
+        {u"凭证.txt", u"naïve café"_s, true},  {u"凭证.txt", u"Ærø"_s, true},          {u"凭证.txt", u"Москва"_s, true},
+        {u"凭证.txt", u"Ελλάδα"_s, true},      {u"凭证.txt", u"“quotes” — €"_s, false},
+        {u"凭证.txt", u"Škoda 5°C Œuvre Müller GmbH naïve café Ærø “quotes” — €"_s, false},
+        // Lone letters and signs beside no word, in a report's cells.
+        {u"报表2.txt", u"¥ 100"_s, true},      {u"报表2.txt", u"± 5"_s, true},         {u"报表2.txt", u"é"_s, true},
+        {u"报表2.txt", u"α β γ"_s, true},      {u"报表2.txt", u"Я"_s, true},
     };
     const QByteArray year = ReadBytes(generated().source);
     QList<QStringList> runs;
     QStringList folders;
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const QString folder = copyOfExport(u"western%1"_s.arg(i));
-        const QString path = QDir(folder).filePath(u"凭证.txt"_s);
+        const QString path = QDir(folder).filePath(QString::fromUtf16(cases[i].file));
         QString text = FromGb18030(ReadBytes(path));
         static const QRegularExpression chinese(u"[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s);
+        ASSERT_TRUE(text.contains(chinese));
         text.replace(chinese, cases[i].text);
         WriteBytes(path, text.toUtf8());
         folders << folder;
@@ -1082,16 +1175,18 @@ TEST_F(StandardFolderTest, AUtf8FileOfWesternTextIsRefusedOrAskedNeverImportedGa
     const QList<ToolRun> results = RunZwtool(runs);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].text.toStdString());
+        const QString place = u"数据文件“%1”第"_s.arg(QString::fromUtf16(cases[i].file));
         for (const int r : {2 * i, 2 * i + 1}) {
             const QString& shown = results[r].errors;
             EXPECT_EQ(results[r].exitCode, 1) << shown.toStdString();
-            EXPECT_TRUE(shown.contains(u"zwtool: refused: 数据文件“凭证.txt”第"_s) || shown.contains(u"zwtool: message: 数据文件“凭证.txt”第"_s))
+            EXPECT_TRUE(shown.contains(u"zwtool: refused: "_s + place) || shown.contains(u"zwtool: message: "_s + place))
                 << shown.toStdString();
             const bool asUtf8 = !cases[i].either || r % 2 == 1;
             EXPECT_EQ(shown.contains(refusedUtf8), asUtf8) << shown.toStdString();
             EXPECT_EQ(shown.contains(u"既可按UTF-8读作"_s), !asUtf8) << shown.toStdString();
             if (!asUtf8) {
                 EXPECT_TRUE(shown.contains(cases[i].text)) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(FromGb18030(cases[i].text.toUtf8()))) << shown.toStdString();
                 EXPECT_TRUE(shown.contains(u"--encoding=gb18030"_s)) << shown.toStdString();
             }
             EXPECT_FALSE(shown.contains(u"继续吗"_s)) << shown.toStdString();
@@ -1105,7 +1200,7 @@ TEST_F(StandardFolderTest, AUtf8FileOfWesternTextIsRefusedOrAskedNeverImportedGa
         EXPECT_FALSE(app.ImportStandard(folders[i]));
         ASSERT_FALSE(prompts.shown().empty());
         const QString first = prompts.shown()[0].text;
-        EXPECT_TRUE(first.startsWith(u"数据文件“凭证.txt”第"_s)) << first.toStdString();
+        EXPECT_TRUE(first.startsWith(place)) << first.toStdString();
         if (cases[i].either) {
             EXPECT_TRUE(first.contains(u"既可按UTF-8读作"_s) && first.contains(cases[i].text)) << first.toStdString();
             EXPECT_EQ(prompts.shown()[0].style & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
@@ -1155,7 +1250,6 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
     ASSERT_TRUE(QDir().mkpath(folder));
     const QList<ToolRun> out = RunZwtool({{u"export-standard"_s, year, folder}});
     ASSERT_EQ(out[0].exitCode, 0) << out[0].errors.toStdString();
-    const QByteArray before = ReadBytes(year);
     const QStringList said = {
         u"注意：导入的文件中没有以下数据，导入后将被删除："_s,
         u"固定资产卡片2张"_s,
@@ -1167,45 +1261,25 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
         u"注意：凭证.txt中有1张凭证的制单人或审核人不是102、103，导入后每张凭证的制单人都将记为102、"
         u"已审核凭证的审核人都将记为103，原来的制单人和审核人不保留。"_s,
     };
-
-    // The window asks, No by default.
-    db().Close();
-    db().Open(year);
-    {
-        PromptScript prompts;
-        EXPECT_FALSE(app.ImportStandard(folder));
-        ASSERT_EQ(prompts.shown().size(), 2u) << prompts.messages().join(u'|').toStdString();
-        for (const QString& text : said)
-            EXPECT_TRUE(prompts.messages()[0].contains(text)) << text.toStdString() << "\n" << prompts.messages()[0].toStdString();
-        EXPECT_EQ(prompts.messages()[1], u"没有导入任何数据。"_s);
-        // Every table is named by what it holds; the version stamp is none of the year's data.
-        EXPECT_FALSE(prompts.messages()[0].contains(u"数据表"_s)) << prompts.messages()[0].toStdString();
-        EXPECT_FALSE(prompts.messages()[0].contains(u"系统设置"_s)) << prompts.messages()[0].toStdString();
-        ExpectBalanceCountsAddUp(prompts.messages()[0]);
-    }
-    db().Close();
-    EXPECT_TRUE(ReadBytes(year) == before);
-
-    const QList<ToolRun> refused = RunZwtool({{u"import-standard"_s, folder, year}});
-    EXPECT_EQ(refused[0].exitCode, 1);
-    for (const QString& text : said)
-        EXPECT_TRUE(refused[0].errors.contains(text)) << text.toStdString() << "\n" << refused[0].errors.toStdString();
-    EXPECT_TRUE(refused[0].errors.contains(u"zwtool: the import removes what its files do not bring back: "_s));
-    EXPECT_TRUE(refused[0].errors.contains(u"zwtool: the import changes the data as it comes: "_s));
-    EXPECT_TRUE(ReadBytes(year) == before);
-
-    const QList<ToolRun> replaced = RunZwtool({{u"import-standard"_s, u"--replace"_s, folder, year}});
-    ASSERT_EQ(replaced[0].exitCode, 0) << replaced[0].errors.toStdString();
-    JetDb after;
-    after.Open(year, true);
-    for (const auto& [sql, rows] : std::initializer_list<std::pair<QString, QStringList>>{
-             {u"Select Count(*) From AST"_s, {u"0"_s}},
-             {u"Select Count(*) From WBR"_s, {u"0"_s}},
-             {u"Select Count(*) From CKDW"_s, {u"0"_s}},
-             {u"Select OPP,OPN From CERDIR Where TT='12' And CER='0024'"_s, {u"102|103"_s}},
-             {u"Select Count(*) From CERDIR Where OPP<>'102'"_s, {u"0"_s}},
-         })
-        EXPECT_EQ(rowsOf(after, sql), rows) << sql.toStdString();
+    expectNamedThenReplaced(
+        folder, year, said,
+        {u"zwtool: the import removes what its files do not bring back: "_s,
+         u"zwtool: the import changes the data as it comes: "_s},
+        {
+            {u"Select Count(*) From AST"_s, {u"0"_s}},
+            {u"Select Count(*) From WBR"_s, {u"0"_s}},
+            {u"Select Count(*) From CKDW"_s, {u"0"_s}},
+            {u"Select OPP,OPN From CERDIR Where TT='12' And CER='0024'"_s, {u"102|103"_s}},
+            {u"Select Count(*) From CERDIR Where OPP<>'102'"_s, {u"0"_s}},
+        },
+        [](const QString& question) {
+            // Every table is named by what it holds; the version stamp is none of the year's data.
+            const QString removals = question.section(u"导入后将被删除："_s, 1).section(u'！', 0, 0);
+            EXPECT_FALSE(removals.isEmpty()) << question.toStdString();
+            EXPECT_FALSE(question.contains(u"数据表"_s)) << question.toStdString();
+            EXPECT_FALSE(removals.contains(u"系统设置"_s)) << question.toStdString();
+            ExpectBalanceCountsAddUp(question);
+        });
 }
 
 // A link in the backup's place, to a file outside or to nothing, is replaced by the backup
@@ -1408,6 +1482,215 @@ TEST_F(StandardFolderTest, NamesLongerThanTheFilesCarryAreRefusedWhereTyped)
     for (const QString& summary : {kSummaries[1], kSummaries[4], kSummaries[5]})
         EXPECT_NE(ValidateTypedText(summary, QString(), 0, type, width, decimals), 0) << summary.toStdString();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+}
+
+namespace {
+
+// Every character of GB18030 beyond ASCII, one code point after another: each from U+0080 to
+// U+10FFFF but the surrogates, that the codec maps there and back.
+QList<char32_t> EveryGb18030Character()
+{
+    QList<char32_t> out;
+    constexpr char32_t kBlock = 4096;
+    for (char32_t from = 0x80; from <= 0x10ffff; from += kBlock) {
+        QList<char32_t> block;
+        for (char32_t c = from; c < from + kBlock && c <= 0x10ffff; ++c)
+            if (c < 0xd800 || c > 0xdfff)
+                block << c;
+        const QString text = QString::fromUcs4(block.constData(), block.size());
+        if (FromGb18030(ToGb18030(text)) == text) {
+            out << block;
+            continue;
+        }
+        for (const char32_t c : block)
+            if (const QString one = QString::fromUcs4(&c, 1); FromGb18030(ToGb18030(one)) == one)
+                out << c;
+    }
+    return out;
+}
+
+// Code points in texts of at most `width` of them.
+QStringList CodePointPieces(const QList<char32_t>& all, qsizetype width)
+{
+    QStringList pieces;
+    for (qsizetype at = 0; at < all.size(); at += width)
+        pieces << QString::fromUcs4(all.constData() + at, std::min(width, all.size() - at));
+    return pieces;
+}
+
+QList<char32_t> CodePoints(const QString& text)
+{
+    QList<char32_t> out;
+    for (const uint c : text.toUcs4())
+        out << char32_t(c);
+    return out;
+}
+
+} // namespace
+
+// Every character of GB18030 exports and imports back equal, through zwtool and through the
+// window, without a question: a report of 財貨 1200.50 請購 300 alone, one of "5毛" and "1毛2",
+// one of every character whose two bytes are valid UTF-8 too (in subjects, currencies and
+// summaries as well), and one of every character there is. Their files are valid UTF-8 beyond
+// ASCII, and read as the GB18030 the export wrote, which the description names.
+TEST_F(StandardFolderTest, EveryGb18030CharacterExportsAndImportsBackWithoutAQuestion)
+{
+    const QList<char32_t> alike = CodePoints(TwoByteCharactersThatAreUtf8());
+    ASSERT_GT(alike.size(), 1900);
+    for (const char16_t* word : {u"財貨", u"請購", u"毛", u"聞", u"小学"})
+        for (const char32_t c : CodePoints(QString::fromUtf16(word)))
+            ASSERT_TRUE(alike.contains(c)) << QString::fromUtf16(word).toStdString();
+    const QList<char32_t> every = EveryGb18030Character();
+    // Every code point but a handful the codec does not map back.
+    ASSERT_GT(every.size(), 0x10ffff - 0x80 - 0x800 - 100);
+
+    const QString root = QDir(generated().root).filePath(u"every"_s);
+    QDir(root).removeRecursively();
+    for (const char* sub : {"year", "out", "new"})
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))));
+    const QString source = QDir(root).filePath(u"year/2007.rwd"_s), rebuilt = QDir(root).filePath(u"new/2007.rwd"_s);
+    const QList<QStringList> reportCells = {
+        {u"財貨"_s, u"1200.50"_s, u"請購"_s, u"300"_s},
+        {u"5毛"_s, u"1毛2"_s},
+        CodePointPieces(alike, 10),
+        CodePointPieces(every, 60),
+    };
+    makeTextYear(source, {u"財貨請購"_s, CodePointPieces(alike, 5), CodePointPieces(alike, 15), CodePointPieces(alike, 20),
+                          {u"財貨"_s, u"毛"_s, u"請購"_s, u"聞"_s}, reportCells});
+    if (HasFatalFailure())
+        return;
+    // The files of texts whose bytes are all valid UTF-8, as the GB18030 of these characters is.
+    RoundTripThroughZwtool(source, QDir(root).filePath(u"out"_s), rebuilt,
+                           {u"货币.txt"_s, u"凭证.txt"_s, u"报表1.txt"_s, u"报表2.txt"_s, u"报表3.txt"_s});
+    if (HasFatalFailure())
+        return;
+
+    // The window's road: export from the open year, import back into a copy of it, asked only
+    // whether to replace the year; its export is zwtool's byte for byte.
+    const QString windowYear = exportAndImportInTheWindow(source, root);
+    const QString windowOut = QDir(root).filePath(u"window-out"_s);
+    for (const QString& file : QDir(windowOut).entryList(QDir::Files))
+        EXPECT_TRUE(ReadBytes(QDir(windowOut).filePath(file)) == ReadBytes(QDir(root).filePath(u"out/"_s + file)))
+            << file.toStdString();
+    ExpectTheSameTexts(source, {rebuilt, windowYear});
+    JetDb before, after, window;
+    before.Open(source, true);
+    after.Open(rebuilt, true);
+    window.Open(windowYear, true);
+    for (int n = 1; n <= reportCells.size(); ++n) {
+        const QStringList values = reportValues(before, n, u"1"_s);
+        EXPECT_EQ(values.mid(0, reportCells[n - 1].size()), reportCells[n - 1]) << n;
+        EXPECT_TRUE(reportValues(after, n, u"1"_s) == values) << n;
+        EXPECT_TRUE(reportValues(window, n, u"1"_s) == values) << n;
+    }
+}
+
+// Counts of the description written with leading zeros are read as the numbers they write:
+// 期间数=0000000012 brings the twelve periods (three months closed), 报表数=0000000000002 both
+// reports.
+TEST_F(StandardFolderTest, CountsWithLeadingZerosAreReadAsWritten)
+{
+    const QString folder = copyOfExport(u"zeros"_s);
+    const QString path = QDir(folder).filePath(u"Format.int"_s);
+    const QString text = FromGb18030(ReadBytes(path));
+    ASSERT_TRUE(text.contains(u"期间数=12\r\n"_s) && text.contains(u"报表数=2\r\n"_s));
+    WriteBytes(path, ToGb18030(QString(text)
+                                   .replace(u"期间数=12\r\n"_s, u"期间数=0000000012\r\n"_s)
+                                   .replace(u"报表数=2\r\n"_s, u"报表数=0000000000002\r\n"_s)));
+    const QString target = QDir(generated().root).filePath(u"zeros-year/2007.rwd"_s);
+    QDir(QFileInfo(target).absolutePath()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    const QList<ToolRun> run = RunZwtool({{u"import-standard"_s, folder, target}});
+    ASSERT_EQ(run[0].exitCode, 0) << run[0].errors.toStdString();
+    JetDb before, after;
+    before.Open(generated().source, true);
+    after.Open(target, true);
+    for (const QString& sql : {u"Select MM From SYSTAB"_s, u"Select CsN,CsVal From SysCsTab Where Cs=4 Order By CsN"_s,
+                               u"Select nNo,sSubNo,sNa From bbInfo7 Order By nNo,sSubNo"_s})
+        EXPECT_EQ(rowsOf(after, sql), rowsOf(before, sql)) << sql.toStdString();
+    EXPECT_EQ(rowsOf(after, u"Select MM From SYSTAB"_s), QStringList{u"3"_s});
+}
+
+// An import over a year that holds what the folder does not carry names each thing it changes
+// before anything is done: the unit name, an operator renamed with a password, a subject's
+// split and multi-column settings, a currency's exchange-gain subject, a report's password,
+// sub-tables that arrive as months or not at all, vouchers numbered anew. zwtool refuses it
+// unless told to replace; the window's 否 leaves the year byte for byte. Into a new year the
+// question still says what the folder never carries.
+TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItChangesOfTheYear)
+{
+    const QString year = copyOfYear(u"changes"_s);
+    {
+        JetDb db;
+        db.Open(year);
+        db.Execute(u"Update OPR Set NA='张会计',PSD=? Where OPNO='102'"_s, {HashPassword(u"abc"_s)}, dbFailOnError);
+        for (const QString& sql : {
+                 u"Update SUBT Set OP='a',K0='1',DW='1' Where KNO='1001'"_s,
+                 u"Update SUBT Set DL='1',DLF=1,DLW=12 Where KNO='5101'"_s,
+                 u"Update WBT Set HO='5101' Where WNO='0001'"_s,
+                 u"Update bbInfo Set sWritePsd='x' Where nNo=1"_s,
+                 // Report 1's months become unit sub-tables; report 2 gets a thirteenth and a quarter.
+                 u"Update bbInfo7 Set sSubNo='0'+sSubNo Where nNo=1 And sSubNo<>''"_s,
+                 u"Update bbInfo6 Set sSubNo='0'+sSubNo Where nNo=1 And sSubNo<>''"_s,
+                 u"Update bbInfo7 Set sNa='北京分公司' Where nNo=1 And sSubNo='01'"_s,
+                 u"Update bbInfo7 Set sNa='上海分公司' Where nNo=1 And sSubNo='02'"_s,
+                 u"Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(2,'13','十三','')"_s,
+                 u"Update bbInfo7 Set sNa='季' Where nNo=2 And sSubNo='2'"_s,
+                 // Voucher 0001 of January numbered within its class.
+                 u"Update CERDIR Set CER='0101' Where TT='01' And CER='0001'"_s,
+                 u"Update P0 Set CER='0101' Where TT='01' And CER='0001'"_s,
+             })
+            db.Execute(sql, dbFailOnError);
+    }
+    const QString folder = QDir(generated().root).filePath(u"changes-out"_s);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QList<ToolRun> out = RunZwtool({{u"export-standard"_s, year, folder}});
+    ASSERT_EQ(out[0].exitCode, 0) << out[0].errors.toStdString();
+    {
+        JetDb db;
+        db.Open(year);
+        db.Execute(u"Update SYSTAB Set NA='甲公司'"_s, dbFailOnError);
+    }
+    const QStringList said = {
+        u"注意：单位名称将由“甲公司”变为“%1”。"_s.arg(kUnit),
+        u"注意：操作员102“张会计”的名字将变为“×××”、口令将被清空（导入后不用口令即可登录）。"_s,
+        u"注意：以下科目的项目和单位核算设置将被清除：1001 现金。"_s,
+        u"注意：以下科目的多栏账设置将被清除：5101 收入。"_s,
+        u"注意：以下外币的汇兑损益科目将被清除：0001 美元（5101）。"_s,
+        u"注意：以下报表的口令将被清除：“%1”。"_s.arg(kReports[0]),
+        u"注意：报表“%1”的表页“01 北京分公司”将成为“1 月”、“02 上海分公司”将成为“2 月”"_s.arg(kReports[0]),
+        u"注意：报表“%1”的表页“2 季”将成为“2 月”"_s.arg(kReports[1]),
+        u"注意：报表“%1”的表页“13 十三”导入后将没有"_s.arg(kReports[1]),
+        // Numbered in the order of their numbers, 0101 last.
+        u"注意：凭证.txt中有25张凭证导入后将按月重新编号：01月0002号改为0001号、"_s,
+        u"等25张。"_s,
+        u"接口文件不带以下数据"_s,
+    };
+    expectNamedThenReplaced(folder, year, said, {u"zwtool: the import changes the data as it comes: "_s},
+                            {
+                                {u"Select NA From SYSTAB"_s, {kUnit}},
+                                {u"Select NA From OPR Where OPNO='102'"_s, {u"×××"_s}},
+                                {u"Select OP,K0,DW From SUBT Where KNO='1001'"_s, {u"0||"_s}},
+                                {u"Select HO From WBT Where WNO='0001'"_s, {QString()}},
+                                {u"Select sWritePsd From bbInfo Where nNo=1"_s, {QString()}},
+                                {u"Select sSubNo,sNa From bbInfo7 Where nNo=1 And sSubNo<>'' Order By sSubNo"_s,
+                                 {u"1|月"_s, u"2|月"_s}},
+                                {u"Select sSubNo,sNa From bbInfo7 Where nNo=2 And sSubNo<>'' Order By sSubNo"_s,
+                                 {u"1|月"_s, u"2|月"_s}},
+                                {u"Select Count(*) From CERDIR Where TT='01' And CER='0101'"_s, {u"0"_s}},
+                            });
+
+    // Into a new year nothing is changed, and the question still says what stays behind.
+    const QString fresh = QDir(generated().root).filePath(u"changes-fresh/2007.rwd"_s);
+    QDir(QFileInfo(fresh).absolutePath()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fresh).absolutePath()));
+    const QList<ToolRun> into = RunZwtool({{u"import-standard"_s, u"--replace"_s, folder, fresh}});
+    ASSERT_EQ(into[0].exitCode, 0) << into[0].errors.toStdString();
+    for (const QString& kind : {u"固定资产卡片"_s, u"项目、单位的分录"_s, u"单式账科目"_s, u"单式账账簿记录"_s, u"报表的口令"_s,
+                                u"科目的项目和单位核算设置与多栏账设置"_s, u"操作员；操作权限"_s})
+        EXPECT_TRUE(into[0].errors.contains(kind)) << kind.toStdString() << "\n" << into[0].errors.toStdString();
+    EXPECT_FALSE(into[0].errors.contains(u"将被清除"_s)) << into[0].errors.toStdString();
 }
 
 } // namespace

@@ -473,12 +473,12 @@ TEST_F(CerTextRoundTripTest, BadInterfaceFoldersAreRefusedOrSummarisedWithTheirR
         {"a device", rename(u"/dev/zero"_s), true, {u"数据文件“/dev/zero”不存在"_s}, 0},
         {"a file of the system", rename(u"/etc/passwd"_s), true, {u"数据文件“/etc/passwd”不存在"_s}, 0},
         // A description cut between sections, as another program writes it (without the list of
-        // its sections, whose cut is refused), brings no vouchers: the question says so, and the
-        // year is replaced only when told to.
-        {"a description cut between sections", cutBeforeVouchers,
-         true, {u"凭证0张（现有1张）"_s, u"年初余额0条（现有2条）"_s, u"注意：导入后的凭证、分录、年初余额比现有的少！"_s}, 0},
-        {"a description cut between sections, replaced", cutBeforeVouchers,
-         false, {u"格式文件中无[凭证]段，未导入凭证。"_s, u"格式文件中无[余额]段，未导入年初余额。"_s}, 0, true},
+        // its sections), while the folder holds the files of the sections it lacks: refused
+        // naming what is missing, before the question, and told to replace all the same.
+        {"a description cut between sections", cutBeforeVouchers, true,
+         {u"格式文件不完整：\n没有[凭证]段，而接口文件夹中有该段的数据文件“凭证.txt”，格式文件被截断了！"_s}, 0},
+        {"a description cut between sections, replaced", cutBeforeVouchers, true,
+         {u"格式文件不完整：\n没有[凭证]段，而接口文件夹中有该段的数据文件“凭证.txt”，格式文件被截断了！"_s}, 0, true},
         // A description without 凭证日期 dates every voucher the first of its month: the question
         // says so, and the year is replaced only when told to.
         {"no 凭证日期", withoutDates, true,
