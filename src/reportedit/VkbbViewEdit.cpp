@@ -122,6 +122,10 @@ void CVkbbView::MoveCurrentCell(CVkbbPair cell, const QRect& rect, const QPoint*
         }
     } typedCheck{this, leftTyped};
     d.ptCur = cell;
+    // Without a range the range is the current cell: Shift with a key or a click starts from it,
+    // wherever keys moved it since the last click.
+    if (d.nSelMode == 0)
+        d.rectSel = {cell.first, cell.second, cell.first, cell.second};
     InvalidateFocus(cell.first, cell.second);
     if (mode == kMoveQuiet)
         return;

@@ -273,8 +273,18 @@ void CCkRptDoc::OnTemplateReady(CFormTemplate& form)
             changed = true;
         }
     }
-    if (changed)
+    // A layout kept from before a subject was split one level deeper has too few head rows for
+    // its heading's lines: the rows grow, never shrink.
+    if (changed || form.nTopNum < HeadingLines(form))
         MakeDefaultHeaderBlocks(form);
+}
+
+int CCkRptDoc::HeadingLines(const CFormTemplate& form)
+{
+    qsizetype lines = 1;
+    for (const CFormFormula& f : form.m_formulas)
+        lines = std::max(lines, f.sFormula.section(u'/', 0, 0).count(u'\\') + 1);
+    return int(lines);
 }
 
 int CCkRptDoc::BindColumn(CFormTemplate& form, int column)
@@ -300,6 +310,8 @@ void CCkRptDoc::GetDefaultNotes(CFormTemplate& form)
 
 void CCkRptDoc::MakeDefaultHeaderBlocks(CFormTemplate& form)
 {
+    // A subject's heading names its levels one a line: the head holds them all.
+    form.nTopNum = std::max(form.nTopNum, HeadingLines(form));
     CVkDoc::MakeDefaultHeaderBlocks(form);
     int first = -1;
     QList<int> found;

@@ -82,6 +82,8 @@ public:
     QString m_strNote;
     // The column of a split subject: its name over its year-to-date figure.
     static CFormFormula SubjectColumn(QString name, const QString& code);
+    // The most lines any column heading takes (its lines split by a backslash).
+    static int HeadingLines(const CFormTemplate& form);
     // For the note, what the query leaves out: the lines of another project category, one
     // sentence per element, and the unreviewed lines, "科目X的N条" each.
     QStringList m_leftOut;

@@ -199,6 +199,36 @@ TEST(VkbbViewMouse, NavigationKeys)
     EXPECT_GT(d.ptCur.second, 5);
 }
 
+// Keys move the current cell without making a range: the range Shift then takes, by key or by
+// click, starts at the cell the keys reached, never where the last click left the range.
+TEST(VkbbViewMouse, ShiftStartsTheRangeWhereKeysLeftTheCurrentCell)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Sheet&)> extend;
+        CVkbbRect range;
+    };
+    const Case cases[] = {
+        {"Shift+Down", [](Sheet& s) { s.Key(Qt::Key_Down, Qt::ShiftModifier); }, {2, 2, 2, 3}},
+        {"Shift+Right", [](Sheet& s) { s.Key(Qt::Key_Right, Qt::ShiftModifier); }, {2, 2, 3, 2}},
+        {"Shift+PageDown", [](Sheet& s) { s.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, {2, 2, 2, 5}},
+        {"Shift+click", [](Sheet& s) { s.Click(Sheet::In(3, 4), Qt::ShiftModifier); }, {2, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s(5, 6);
+        s.Click(Sheet::In(0, 0));
+        for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
+            s.Key(key);
+        ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(2, 2));
+        ASSERT_EQ(s.doc.bbData.nSelMode, 0);
+        c.extend(s);
+        EXPECT_EQ(s.doc.bbData.nSelMode, 2);
+        EXPECT_EQ(s.Range(), c.range);
+        EXPECT_EQ(s.doc.bbData.ptCur, CVkbbPair(2, 2));
+    }
+}
+
 TEST(VkbbViewMouse, ContextMenuStatesByPosition)
 {
     struct Case {

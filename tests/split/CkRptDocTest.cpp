@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -784,6 +785,42 @@ TEST_F(CkRptDocTest, ASubjectSplitAfterAnOpeningGetsItsColumn)
         EXPECT_TRUE(headed);
         const QStringList shown = rows(*again);
         EXPECT_FALSE(shown.filter(u"0001|||0001|"_s).filter(u"|44"_s).isEmpty()) << shown.join(u'\n').toStdString();
+    }
+}
+
+// A subject split one level deeper after an opening is headed by its three names, one a line:
+// the head grows to hold them all, in the layout kept from the first opening, on the screen as
+// in the template, at every later opening too.
+TEST_F(CkRptDocTest, AHeadingOfThreeLevelsStandsWholeInTheHead)
+{
+    {
+        auto first = open();
+        EXPECT_EQ(first->m_template.nTopNum, 2);
+    }
+    for (const auto& [code, name, op] : {std::tuple{"1807", "应付账款", "0"},
+                                         std::tuple{"1807-1", "供应商甲", "0"},
+                                         std::tuple{"1807-1-1", "甲一分户", "a"}})
+        db().Execute(u"Insert Into SUBT(KNO,NA,CLAS,OP,FZ,FZN,DL,DLF,DLW,K0,K1,DW) "
+                     "Values(?,?,1,?,'0','','',1,0,'','','1')"_s,
+                     {QString::fromLatin1(code), QString::fromUtf8(name), QString::fromLatin1(op)}, dbFailOnError);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto doc = open();
+        const CFormTopWord* heading = nullptr;
+        for (const CFormTopWord& block : doc->m_template.m_topWords)
+            if (block.sWords.contains(u"甲一分户"_s))
+                heading = &block;
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->sWords, u"应付账款\\供应商甲\\甲一分户"_s);
+        EXPECT_GE(heading->nRow2 - heading->nRow1 + 1, 3);
+        CCkRptView view(doc.get());
+        view.ResetView();
+        view.resize(1200, 700);
+        view.OnInitialUpdate();
+        EXPECT_GE(view.GetFormHeadRowCount(), 3);
+        // The key columns' blocks still fill the head between them: 科目 over the circled digits.
+        for (const CFormTopWord& block : doc->m_template.m_topWords)
+            EXPECT_TRUE(block.nRow2 == doc->m_template.nTopNum || block.sWords == u"科目"_s) << block.sWords.toStdString();
     }
 }
 
