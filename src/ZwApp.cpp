@@ -2,6 +2,7 @@
 
 #include "assets/AssetSetupCommands.h"
 #include "assets/AstCardWnd.h"
+#include "assets/AstCharges.h"
 #include "books/ZwSanLDoc.h"
 #include "generator/PzMakerMyDoc.h"
 #include "generator/PzMakerService.h"
@@ -19,6 +20,7 @@
 #include "admin/VkLogDb.h"
 #include "formula/VkVarTab.h"
 #include "formula/VkVarTabDlg.h"
+#include "ledger/ZwCarryForward.h"
 #include "ledger/ZwCurrencyDlg.h"
 #include "ledger/ZwSubtDlg.h"
 #include "platform/Prompt.h"
@@ -46,6 +48,8 @@ void CZwApp::RegisterModules()
     InstallReportEditor();
     RegisterBookClasses();
     RegisterAssetClasses();
+    // A year-end gives each card its own accumulated depreciation as its opening.
+    SetCardDepreciationReader(&AstCardDepreciationAtYearEnd);
     CreateModule<CCkType>();
     CreateModule<CXmDataType>();
     CreateModule<CBbDataType>();

@@ -39,10 +39,22 @@ void RunCompaction(JetDb& db, const QString& path, const std::function<void(JetD
                      parent);
     };
     // Another operator's lock is met while the file is still open: the busy message, whose 重试
-    // tries again, rather than a file closed that his lock keeps from opening again.
-    if (db.IsOpen() && !RunRetryingBusyFile([&] { db.Tables(); }, parent)) {
-        notDone(db.GetName());
-        return;
+    // tries again, rather than a file closed that his lock keeps from opening again. A disk that
+    // cannot read the file is told with the file, before anything is done.
+    if (db.IsOpen()) {
+        bool read = false;
+        try {
+            read = RunRetryingBusyFile([&] { db.Tables(); }, parent);
+        } catch (const JetError& error) {
+            VkMessageBox(DatabaseErrorText(error) + QStringLiteral("\n数据文件“") + db.GetName()
+                             + QStringLiteral("”没有改变。"),
+                         MB_KIND_FAILED, QString(), parent);
+            return;
+        }
+        if (!read) {
+            notDone(db.GetName());
+            return;
+        }
     }
     CompactOutcome outcome;
     // Other operators who have the file open are waited for, and then the operator is told with
@@ -114,26 +126,28 @@ CompactOutcome CompactDatabaseFile(JetDb& db, const std::function<void(JetDb&)>&
         db.Close();
     outcome.sizeBefore = FileSizeOf(path);
     const QString copy = SideFileName(path, QStringLiteral("_vkCopy"));
+    // The file the operator knows is named first; the side copy only where it could not be made.
+    const QString createFailed = QStringLiteral("创建 “") + path + QStringLiteral("” 失败！\n");
     // Held alone, a copy (or its journal) beside the file can only be what a killed run left:
     // it goes first, so this run works. Only one that cannot be removed stands in the way.
     if (ok)
         RemoveLeftovers(path, QStringLiteral("_vkCopy"));
     if (ok && QFileInfo::exists(copy)) {
-        message = QStringLiteral("“") + copy + QStringLiteral("” 已存在！");
+        const QString taken = NameTakenFailure(copy);
+        message = createFailed + (taken.isEmpty() ? FileFailureLines(copy, QStringLiteral("已存在，不能删除")) : taken);
         ok = false;
     }
     // The copy is made anew from the file: once now, and again should another program commit as
     // the lock passes from the hold to the copy's way in.
     const auto makeCopy = [&]() -> QString {
         RemoveLeftovers(path, QStringLiteral("_vkCopy"));
-        const QString createFailed = QStringLiteral("创建 “") + copy + QStringLiteral("” 失败！");
         JetDb fresh;
         try {
             fresh.Create(copy, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
             if (createTables)
                 createTables(fresh);
         } catch (const JetError& error) {
-            return createFailed + u'\n' + NewFileFailure(copy, error);
+            return createFailed + NewFileFailure(copy, error);
         }
         fresh.Close();
         return CopyDatabaseTables(path, copy);

@@ -21,6 +21,17 @@ qint64 CVkArchiveReader::BytesLeft() const
     return m_damaged ? 0 : m_device.bytesAvailable();
 }
 
+qint64 CVkArchiveReader::Position() const
+{
+    return m_device.pos();
+}
+
+void CVkArchiveReader::Seek(qint64 position)
+{
+    if (!m_damaged && !m_device.seek(position))
+        MarkDamaged();
+}
+
 bool CVkArchiveReader::Take(char* bytes, qint64 count)
 {
     if (!m_damaged && m_device.read(bytes, count) != count)
@@ -60,13 +71,17 @@ double CVkArchiveReader::ReadDouble()
     return value;
 }
 
-QByteArray CVkArchiveReader::ReadBytes()
+QByteArray CVkArchiveReader::ReadBytes(bool* isNull)
 {
+    if (isNull)
+        *isNull = false;
     if (m_damaged)
         return QByteArray();
     qint64 length = qint64(ReadLE(1));
     if (length == 0xFF) {
         length = qint64(ReadLE(2));
+        if (isNull && length == 0)
+            *isNull = !m_damaged;
         // 0xFFFE announces a wide-character text, which no writer of the format makes.
         if (length == 0xFFFE)
             MarkDamaged();
@@ -81,9 +96,9 @@ QByteArray CVkArchiveReader::ReadBytes()
     return bytes;
 }
 
-QString CVkArchiveReader::ReadText()
+QString CVkArchiveReader::ReadText(bool* isNull)
 {
-    return FromGb18030(ReadBytes());
+    return FromGb18030(ReadBytes(isNull));
 }
 
 CVkArchiveWriter::CVkArchiveWriter(QIODevice& device) : m_stream(&device)
@@ -115,6 +130,11 @@ void CVkArchiveWriter::WriteBytes(const QByteArray& bytes)
         return;
     if (m_stream.writeRawData(bytes.constData(), int(length)) != length)
         m_stream.setStatus(QDataStream::WriteFailed);
+}
+
+void CVkArchiveWriter::WriteNullText()
+{
+    m_stream << quint8(0xFF) << quint16(0);
 }
 
 void CVkArchiveWriter::WriteText(const QString& text)

@@ -23,8 +23,9 @@ public:
 
     std::int32_t ReadInt();
     double ReadDouble();
-    QByteArray ReadBytes();
-    QString ReadText();
+    // `isNull` (may be null) tells a Null text (WriteNullText) from an empty one.
+    QByteArray ReadBytes(bool* isNull = nullptr);
+    QString ReadText(bool* isNull = nullptr);
     QString ReadString() { return ReadText(); }
     // Whether `count` items of at least `itemBytes` bytes each can still follow; a negative
     // count or one the rest cannot hold damages the archive.
@@ -33,6 +34,9 @@ public:
     // For a value no writer of the format makes.
     void MarkDamaged();
     qint64 BytesLeft() const;
+    // Where the next read starts, and a return there (to read again what was looked at).
+    qint64 Position() const;
+    void Seek(qint64 position);
 
 private:
     bool Take(char* bytes, qint64 count);
@@ -54,6 +58,9 @@ public:
     void WriteBytes(const QByteArray& bytes);
     void WriteText(const QString& text);
     void WriteString(const QString& text) { WriteText(text); }
+    // A Null text: an empty text in the prefix's long form (0xFF and a 16-bit 0), which every
+    // reader of the format takes for an empty text.
+    void WriteNullText();
     bool HasFailed() const { return m_stream.status() != QDataStream::Ok; }
 
 private:

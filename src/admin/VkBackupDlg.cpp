@@ -588,13 +588,8 @@ void CVkBackupDlg::OnRestore()
         if (yearFile)
             yearFile->GetAccountSetNo(true);
         wait.Hide();
-        QString done = QStringLiteral("数据恢复成功！\n  请退出重新注册。");
-        // Rows the year has no table or field for, let pass at the question, are no rows lost
-        // unnoticed: the last word counts them.
-        // A restore that left rows out is a success with exceptions, never told as a plain one.
-        if (set.RowsLeftOut() > 0)
-            done += QStringLiteral("\n  备份件中有%1行数据，当前年度数据文件没有相应的表或栏，没有恢复。").arg(set.RowsLeftOut());
-        VkMessageBox(done, set.RowsLeftOut() > 0 ? MB_KIND_DONE_EXCEPT : MB_ICONINFORMATION, QString(), this);
+        // Every row of the set went in: a table or field the year lacked was made from the set.
+        VkMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), MB_ICONINFORMATION, QString(), this);
         m_nStep = 11;
         if (QWidget* cancel = GetDlgItem(IDCANCEL))
             cancel->setEnabled(false);

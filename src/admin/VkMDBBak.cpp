@@ -12,9 +12,9 @@
 #include "platform/db/JetDb.h"
 #include "platform/db/JetError.h"
 #include "platform/db/JetFileHold.h"
-#include "platform/db/JetQuote.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
@@ -28,6 +28,11 @@
 namespace {
 
 const QString kLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+
+// The name of the block of table definitions that begins a set.
+const QString kDefinitions = QStringLiteral("[TableDefinitions]");
+const QStringList kDefinitionColumns = {QStringLiteral("KIND"), QStringLiteral("TYPE"), QStringLiteral("SIZE"),
+                                        QStringLiteral("TBL"),  QStringLiteral("NAME"), QStringLiteral("FIELDS")};
 
 // The set ends early or holds what no writer of the format writes.
 using ArchiveBroken = CVkArchiveDamaged;
@@ -70,6 +75,12 @@ TableHead ReadTableHead(CVkArchiveReader& in)
             head.columns << name.trimmed();
     if (head.columns.size() != columnCount || (columnCount == 0 && head.rows > 0))
         throw ArchiveBroken{};
+    // A name no table or field of a database has (an empty one, one with the descriptor's own
+    // marks, brackets or control characters) is no set's: a restore makes what the set names.
+    static const QRegularExpression unfit(QStringLiteral("[\\x00-\\x1f()\\[\\],;]"));
+    for (const QString& name : head.columns + QStringList{head.name})
+        if (name.isEmpty() || (name != kDefinitions && name.contains(unfit)))
+            throw ArchiveBroken{};
     return head;
 }
 
@@ -106,11 +117,39 @@ bool IsNullDouble(double value)
     return std::fabs(value - CVkMDBBak::kNullDouble) <= 1e-9 * std::fabs(CVkMDBBak::kNullDouble);
 }
 
-// The open year file of the application, when there is one.
-struct Column {
-    QString name;
-    int group;  // 0 long, 1 double, 2 text
-};
+// The group of a set's row a column of that type travels in: 0 long, 1 double, 2 text.
+int GroupOf(int type)
+{
+    switch (type) {
+    case dbInteger:
+    case dbLong:
+    case dbByte:
+    case dbBoolean: return 0;
+    case dbDouble:
+    case dbSingle:
+    case dbCurrency: return 1;
+    default: return 2;
+    }
+}
+
+// The type of a column known only by its group (a set without definitions): a memo holds any text.
+int TypeOfGroup(int group)
+{
+    return group == 0 ? dbLong : group == 1 ? dbDouble : dbMemo;
+}
+
+// The text a value of a text-group column travels as: a number kept in a date column as the
+// text that reads back as the same number.
+QString TextOfValue(const JetValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        return QString::number(*whole);
+    if (const auto* number = std::get_if<double>(&value))
+        return QString::number(*number, 'g', 17);
+    return QString();
+}
 
 } // namespace
 
@@ -147,7 +186,7 @@ CVkMDBBak::CVkMDBBak(JetDb* database) : CVkMDBBak()
     }
     m_nOpenYear = m_nYear;
     const QDateTime now = QDateTime::currentDateTime();
-    m_strTime = QStringLiteral("%1年%2月%3\t日%4时%5分")
+    m_strTime = QStringLiteral("%1年%2月%3日%4时%5分")
                     .arg(now.date().year())
                     .arg(now.date().month())
                     .arg(now.date().day())
@@ -286,9 +325,40 @@ void CVkMDBBak::WriteSet(CVkArchiveWriter& out)
     out.WriteString(m_strUnit);
     out.WriteString(m_strOperator);
     out.WriteString(m_strTime);
-    out.WriteInt(std::int32_t(tables.size()));
+    out.WriteInt(std::int32_t(tables.size() + 1));
+    WriteDefinitions(out, tables);
     for (const QString& table : tables)
         WriteTable(out, table);
+}
+
+void CVkMDBBak::WriteDefinitions(CVkArchiveWriter& out, const QStringList& tables)
+{
+    struct Row {
+        std::int32_t kind, type, size;
+        QString table, name, fields;
+    };
+    QList<Row> rows;
+    for (const QString& table : tables) {
+        const TableDefinition definition = ReadTableDefinition(*m_pDatabase, table);
+        for (const JetFieldInfo& field : definition.fields)
+            rows.append({0, field.type, field.size, table, field.name, QString()});
+        for (const JetIndexInfo& index : definition.indexes)
+            rows.append({index.unique ? 2 : 1, 0, 0, table, index.name, index.fields.join(u',')});
+    }
+    out.WriteString(kDefinitions + u'(' + kDefinitionColumns.join(u',') + u')');
+    out.WriteInt(std::int32_t(kDefinitionColumns.size()));
+    out.WriteInt(3);
+    out.WriteInt(0);
+    out.WriteInt(3);
+    out.WriteInt(std::int32_t(rows.size()));
+    for (const Row& row : std::as_const(rows)) {
+        out.WriteInt(row.kind);
+        out.WriteInt(row.type);
+        out.WriteInt(row.size);
+        out.WriteString(row.table);
+        out.WriteString(row.name);
+        out.WriteString(row.fields);
+    }
 }
 
 void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
@@ -297,30 +367,30 @@ void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
         Ask(table + QString::fromUtf8(what), MB_ICONERROR, m_pParent);
         throw BackupStopped{};
     };
+    // Every column travels, each in the group its values fit: the program's tables and the
+    // operator's own, with dates and memos.
     QStringList groups[3];
-    for (const JetFieldInfo& field : m_pDatabase->Fields(table)) {
-        if (field.type == dbInteger || field.type == dbLong)
-            groups[0] << field.name;
-        else if (field.type == dbDouble)
-            groups[1] << field.name;
-        else if (field.type == dbText)
-            groups[2] << field.name;
-        else
-            stop("表中有无效的栏，备份失败！");
-    }
+    for (const JetFieldInfo& field : m_pDatabase->Fields(table))
+        groups[GroupOf(field.type)] << field.name;
     const QStringList columns = groups[0] + groups[1] + groups[2];
     if (columns.isEmpty())
         stop("表中无表栏，备份失败！");
 
-    const QString list = columns.join(u',');
+    QStringList bracketed;
+    for (const QString& column : columns)
+        bracketed << u'[' + column + u']';
     JetRecordset rows;
     try {
-        rows = m_pDatabase->OpenRecordset(QStringLiteral("Select ") + list + QStringLiteral(" From ") + table);
+        rows = m_pDatabase->OpenRecordset(QStringLiteral("Select ") + bracketed.join(u',') + QStringLiteral(" From [")
+                                          + table + u']');
     } catch (const JetError& error) {
         PassOnBusyFile(error);
+        // The disk that cannot be read is told as such, with the file, by the caller.
+        if (IsDiskError(error))
+            throw;
         stop("表中的记录行无法打开，备份失败！");
     }
-    out.WriteString(table + u'(' + list + u')');
+    out.WriteString(table + u'(' + columns.join(u',') + u')');
     out.WriteInt(std::int32_t(columns.size()));
     for (const QStringList& group : groups)
         out.WriteInt(std::int32_t(group.size()));
@@ -336,8 +406,12 @@ void CVkMDBBak::WriteTable(CVkArchiveWriter& out, const QString& table)
                 out.WriteInt(rows.isNull(c) ? kNullLong : rows.getLong(c));
             for (; c < longs + doubles; ++c)
                 out.WriteDouble(rows.isNull(c) ? kNullDouble : rows.getDouble(c));
-            for (; c < columns.size(); ++c)
-                out.WriteString(rows.getText(c));
+            for (; c < columns.size(); ++c) {
+                if (rows.isNull(c))
+                    out.WriteNullText();
+                else
+                    out.WriteString(TextOfValue(rows.value(c)));
+            }
         }
     } catch (const JetError&) {
         // A value its column's type cannot hold (a text in a number column, a number beyond
@@ -376,7 +450,6 @@ bool CVkMDBBak::Restore(const QString& fileName, int mode, QWidget* parent)
     m_pParent = parent;
     m_bReplaced = false;
     m_bDeclined = false;
-    m_nLeftOut = 0;
     if (mode == 0)
         return Probe(fileName);
     QFile file;
@@ -409,15 +482,18 @@ bool CVkMDBBak::ReadSet(CVkArchiveReader& in, int mode)
         return false;
     m_strUnit = in.ReadString();
     m_strOperator = in.ReadString();
-    m_strTime = in.ReadString();
+    // Sets of earlier programs kept a tab before 日.
+    m_strTime = in.ReadString().replace(QStringLiteral("\t日"), QStringLiteral("日"));
     if (mode == 1)
         return true;
 
-    const std::int32_t tableCount = in.ReadInt();
+    std::int32_t tableCount = in.ReadInt();
     if (tableCount < 0)
         throw ArchiveBroken{};
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return false;
+    if (tableCount > 0 && ReadDefinitions(in))
+        --tableCount;
     if (mode == 2 && tableCount != CountOrdinaryTables()
         && Ask(QStringLiteral("备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"), MB_YESNO | MB_ICONQUESTION,
                m_pParent)
@@ -509,107 +585,144 @@ bool CVkMDBBak::BuildReplacement(CVkArchiveReader& in, int tableCount)
     return true;
 }
 
+bool CVkMDBBak::ReadDefinitions(CVkArchiveReader& in)
+{
+    m_definitions.clear();
+    const qint64 start = in.Position();
+    const TableHead head = ReadTableHead(in);
+    if (head.name != kDefinitions) {
+        in.Seek(start);
+        return false;
+    }
+    if (head.columns != kDefinitionColumns || head.longs != 3 || head.doubles != 0 || head.texts != 3)
+        throw ArchiveBroken{};
+    for (std::int32_t row = 0; row < head.rows; ++row) {
+        const std::int32_t kind = in.ReadInt();
+        const std::int32_t type = in.ReadInt();
+        const std::int32_t size = in.ReadInt();
+        const QString table = in.ReadString();
+        const QString name = in.ReadString();
+        const QString fields = in.ReadString();
+        TableDefinition& definition = m_definitions[table.toUpper()];
+        definition.name = table;
+        if (kind == 0)
+            definition.fields.push_back({name, type, size, true});
+        else
+            definition.indexes.push_back({name, fields.split(u',', Qt::SkipEmptyParts), kind == 2});
+    }
+    return true;
+}
+
 bool CVkMDBBak::ReadTable(CVkArchiveReader& in, JetDb& target)
 {
     const TableHead head = ReadTableHead(in);
-    const QString& descriptor = head.descriptor;
     const QString& tableName = head.name;
     const QStringList& names = head.columns;
     const std::int32_t longs = head.longs, doubles = head.doubles, texts = head.texts, rowCount = head.rows;
+    const auto refuse = [&](const QString& what, const JetError& error) {
+        Ask(QStringLiteral("恢复数据时表“%1”%2：%3\n恢复已中止，数据文件没有改变。")
+                .arg(tableName, what, DatabaseErrorReason(error)),
+            MB_ICONERROR, m_pParent);
+        return false;
+    };
 
-    // The statement names the new database's own table and fields: the names in the set
-    // only choose among them, so nothing from the file reaches the SQL text.
+    // The table and fields the set names, made where the new database lacks them: from the
+    // set's definition of the table, else as the set's groups hold the values. The statement
+    // then names the new database's own table and fields, each in brackets.
     QString table;
     QStringList fields;
-    for (const JetTableInfo& info : target.Tables()) {
-        if (info.updatable && !(info.attributes & dbSystemObject) && info.name.compare(tableName, Qt::CaseInsensitive) == 0) {
-            table = info.name;
-            break;
-        }
-    }
-    if (!table.isEmpty()) {
-        const std::vector<JetFieldInfo> known = target.Fields(table);
-        for (const QString& name : names) {
-            auto it = std::find_if(known.begin(), known.end(), [&](const JetFieldInfo& f) {
-                return f.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (it == known.end() || fields.contains(it->name, Qt::CaseInsensitive))
+    try {
+        for (const JetTableInfo& info : target.Tables())
+            if (info.updatable && !(info.attributes & dbSystemObject)
+                && info.name.compare(tableName, Qt::CaseInsensitive) == 0) {
+                table = info.name;
                 break;
-            fields << it->name;
+            }
+        const TableDefinition definition = m_definitions.value(tableName.toUpper());
+        const auto typeOf = [&](const QString& name, int place, int& size) {
+            for (const JetFieldInfo& field : definition.fields)
+                if (field.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    size = field.size;
+                    return field.type;
+                }
+            size = 0;
+            return TypeOfGroup(place < longs ? 0 : place < longs + doubles ? 1 : 2);
+        };
+        if (table.isEmpty()) {
+            // As the set's table was defined, in its order, with its indexes; a field only the
+            // descriptor names (a set without definitions) after them, as its group holds it.
+            TableDefinition made{tableName, definition.fields, definition.indexes};
+            for (int i = 0; i < names.size(); ++i) {
+                if (std::any_of(made.fields.cbegin(), made.fields.cend(),
+                                [&](const JetFieldInfo& f) { return f.name.compare(names[i], Qt::CaseInsensitive) == 0; }))
+                    continue;
+                int size = 0;
+                const int type = typeOf(names[i], i, size);
+                made.fields.push_back({names[i], type, size, true});
+            }
+            target.CreateTable(tableName, made.fields, made.indexes);
+            table = tableName;
         }
+        const std::vector<JetFieldInfo> known = target.Fields(table);
+        for (int i = 0; i < names.size(); ++i) {
+            auto it = std::find_if(known.begin(), known.end(), [&](const JetFieldInfo& f) {
+                return f.name.compare(names[i], Qt::CaseInsensitive) == 0;
+            });
+            if (it == known.end()) {
+                int size = 0;
+                const int type = typeOf(names[i], i, size);
+                target.AddField(table, names[i], type, size);
+                fields << names[i];
+            } else {
+                fields << it->name;
+            }
+        }
+    } catch (const JetError& error) {
+        return refuse(QStringLiteral("不能建立"), error);
     }
-    const bool known = !table.isEmpty() && fields.size() == names.size();
-    QString insert;
-    if (known) {
-        QStringList marks;
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            marks << QStringLiteral("?");
-        insert = QStringLiteral("Insert Into ") + table + u'(' + fields.join(u',') + QStringLiteral(") Values(")
-                 + marks.join(u',') + u')';
+    if (fields.removeDuplicates() > 0)
+        throw ArchiveBroken{};
+    QStringList columns, marks;
+    for (const QString& field : std::as_const(fields)) {
+        columns << u'[' + field + u']';
+        marks << QStringLiteral("?");
     }
+    const QString insert = QStringLiteral("Insert Into [") + table + QStringLiteral("](") + columns.join(u',')
+                           + QStringLiteral(") Values(") + marks.join(u',') + u')';
 
-    bool skipTable = false;
     JetValues values;
-    QStringList shown;
     for (std::int32_t row = 0; row < rowCount; ++row) {
         values.clear();
-        shown.clear();
         for (std::int32_t i = 0; i < longs; ++i) {
             const std::int32_t v = in.ReadInt();
-            if (v == kNullLong) {
+            if (v == kNullLong)
                 values.emplace_back(std::monostate{});
-                shown << QStringLiteral("Null");
-            } else {
+            else
                 values.emplace_back(std::int64_t(v));
-                shown << QString::number(v);
-            }
         }
         for (std::int32_t i = 0; i < doubles; ++i) {
             const double v = in.ReadDouble();
-            if (IsNullDouble(v)) {
+            if (IsNullDouble(v))
                 values.emplace_back(std::monostate{});
-                shown << QStringLiteral("Null");
-            } else {
+            else
                 // Beyond 10^18 no amount of the books lies; earlier sets wrote such values as 0.
-                const double kept = std::fabs(v) > 1e18 ? 0.0 : v;
-                values.emplace_back(kept);
-                shown << JetDoubleLiteral(kept);
-            }
+                values.emplace_back(std::fabs(v) > 1e18 ? 0.0 : v);
         }
         for (std::int32_t i = 0; i < texts; ++i) {
-            QString v = in.ReadString();
-            shown << JetQuote(v);
-            values.emplace_back(std::move(v));
+            bool isNull = false;
+            QString v = in.ReadText(&isNull);
+            if (isNull)
+                values.emplace_back(std::monostate{});
+            else
+                values.emplace_back(std::move(v));
         }
-        if (skipTable)
-            continue;
-
-        if (known) {
-            try {
-                target.Execute(insert, values, dbFailOnError);
-                continue;
-            } catch (const JetError& error) {
-                // A row the database should hold and did not take (a full disk, a value its
-                // column refuses): a database without it is no restore of the set.
-                Ask(QStringLiteral("恢复数据时表“%1”的第%2行不能写入：%3\n恢复已中止，数据文件没有改变。")
-                        .arg(table)
-                        .arg(row + 1)
-                        .arg(DatabaseErrorReason(error)),
-                    MB_ICONERROR, m_pParent);
-                return false;
-            }
+        try {
+            target.Execute(insert, values, dbFailOnError);
+        } catch (const JetError& error) {
+            // A row the database should hold and did not take (a full disk, a value its
+            // column refuses): a database without it is no restore of the set.
+            return refuse(QStringLiteral("的第%1行不能写入").arg(row + 1), error);
         }
-        // A table or field the database does not have by design refuses every row alike:
-        // asked once, and the rows left out are counted.
-        const QString statement =
-            QStringLiteral("Insert Into ") + descriptor + QStringLiteral("Values(") + shown.join(u',') + u')';
-        if (Ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(statement), MB_YESNO | MB_ICONQUESTION, m_pParent)
-            == IDNO) {
-            m_bDeclined = true;
-            return false;
-        }
-        skipTable = true;
-        m_nLeftOut += rowCount - row;
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/TableCopy.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,8 +26,17 @@ class CVkArchiveWriter;
 //   then per table: string "TABLE(long columns,double columns,text columns)", int32 field
 //   count, int32 long count, int32 double count, int32 text count, int32 row count, and the
 //   rows, each its longs (int32), doubles (IEEE 754) and texts (string) in descriptor order.
+// Whole numbers of every width and yes/no go with the longs, single, double and currency
+// numbers with the doubles, texts, memos and dates with the texts (a number kept in a date
+// column as its text).
 // A Null long is carried as 1246576928, a Null double as -9.123e19 (what the earlier
-// recordsets gave for Null); both come back as Null.
+// recordsets gave for Null), a Null text as an empty text in the prefix's long form (0xFF
+// 0x0000, "" to any other reader); all come back as Null.
+// The first block, "[TableDefinitions](KIND,TYPE,SIZE,TBL,NAME,FIELDS)", gives every table's
+// fields in order (KIND 0, the field's type and text width) and indexes (KIND 1, or 2 for a
+// unique one, FIELDS their fields joined by ","): a restore makes from it a table or field the
+// database it builds lacks. A set without it (an earlier program's) makes such a table from
+// its descriptor (whole numbers, doubles, memos).
 class CVkMDBBak {
 public:
     // The product number of this suite's sets.
@@ -60,9 +72,6 @@ public:
     bool WasReplaced() const { return m_bReplaced; }
     // Whether the last restore ended at the operator's 否 (nothing failed).
     bool WasDeclined() const { return m_bDeclined; }
-    // Rows of the last restore's set left out because the database has no table or field
-    // for them (the operator was asked).
-    qint64 RowsLeftOut() const { return m_nLeftOut; }
     // Empty when the file holds a whole set: a header, and every block's rows to the last
     // byte; else why not, in the operator's words.
     static QString CheckWholeSet(const QString& fileName);
@@ -90,8 +99,11 @@ public:
 
 protected:
     void WriteSet(CVkArchiveWriter& out);
+    void WriteDefinitions(CVkArchiveWriter& out, const QStringList& tables);
     void WriteTable(CVkArchiveWriter& out, const QString& table);
     bool ReadSet(CVkArchiveReader& in, int mode);
+    // Reads the definitions block when the set begins with one; true when it did.
+    bool ReadDefinitions(CVkArchiveReader& in);
     bool ReadTable(CVkArchiveReader& in, JetDb& target);
 
 private:
@@ -104,6 +116,7 @@ private:
     std::int32_t m_nOpenYear = 0;
     bool m_bReplaced = false;
     bool m_bDeclined = false;
-    qint64 m_nLeftOut = 0;
     QString m_strTempPath;
+    // The set's table definitions, by table name in upper case.
+    QMap<QString, TableDefinition> m_definitions;
 };

@@ -212,6 +212,11 @@ bool CVkApp::CopyNewYearTables(JetDb& previous, JetDb& next)
     // A row that cannot be taken over undoes the whole copy, so the caller can report it
     // and no year file starts with half its operators or settings.
     JetTransaction transaction(next);
+    // The new year has every table the earlier one has, the operator's own among them, with
+    // every field, as that year defines them; of their rows only those below are taken over.
+    for (const JetTableInfo& t : previous.Tables())
+        if (t.updatable && !(t.attributes & dbSystemObject))
+            MakeTableLike(next, ReadTableDefinition(previous, t.name));
     for (const char* name : tables) {
         const QString table = QString::fromLatin1(name);
         // An older file may lack a table: there is nothing of it to take over.

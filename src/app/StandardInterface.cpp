@@ -1241,7 +1241,18 @@ bool CVkApp::ImportStandard(const QString& folder)
     if (!yearDb.IsOpen())
         return false;
     const int year = StrToInt(yearText.left(4));
-    if (const int current = ReadYearInfo(yearDb).year; year != current) {
+    int current = 0;
+    try {
+        current = ReadYearInfo(yearDb).year;
+    } catch (const JetError& error) {
+        // A year its disk cannot read is told with its file before anything is read or asked;
+        // a busy one goes on to the command's 重试.
+        PassOnBusyFile(error);
+        VkMessageBox(DatabaseErrorText(error) + QStringLiteral("\n没有导入任何数据，当前数据文件未做任何改动。"), MB_ICONERROR,
+                     QString(), parent);
+        return false;
+    }
+    if (year != current) {
         VkMessageBox(QStringLiteral("格式文件中的数据年度为：%1，与当前数据文件年度（%2）不一致！").arg(year).arg(current),
                      MB_ICONERROR, QString(), parent);
         return false;

@@ -1,5 +1,8 @@
 #include "assets/AstCard.h"
 
+#include "admin/VkYearFile.h"
+#include "assets/AstCharges.h"
+#include "data/AppServices.h"
 #include "ledger/ZwSubt.h"
 #include "platform/db/JetDb.h"
 #include "platform/db/JetQuote.h"
@@ -102,8 +105,42 @@ void CAstCard::LoadLedgerFigures(JetDb& db)
         m_dCost = LedgerBalance(
             db, QStringLiteral("Select iif(Count(*)>0,sum(f*my),0) From P0 Where KNO=? And Mk='4'"), KNO);
     if (!MO.isEmpty())
-        m_dDepreciation = LedgerBalance(
-            db, QStringLiteral("Select iif(Count(*)>0,-sum(f*my),0) From P0 Where KNO=? And Mk='4'"), MO);
+        m_dDepreciation = OwnDepreciation(db);
+}
+
+double CAstCard::OwnDepreciation(JetDb& db) const
+{
+    // The card as shown, among the stored cards of its depreciation subject.
+    const auto asShown = [this](AstChargeCard& card) {
+        card.MO = MO;
+        card.W = zy;
+        card.H = uy;
+        card.method = K;
+        card.BT = BT;
+        AstSetFirstMonth(card);
+    };
+    QList<AstChargeCard> cards;
+    bool shown = false;
+    for (AstChargeCard card : CAstCharges::LoadCards(db)) {
+        if (card.KNO == KNO) {
+            asShown(card);
+            shown = true;
+        }
+        if (card.MO == MO)
+            cards << card;
+    }
+    if (!shown) {
+        AstChargeCard card;
+        card.KNO = KNO;
+        card.V = m_dCost;
+        asShown(card);
+        cards << card;
+    }
+    CVkAppServices* services = GetAppServices();
+    CVkYearFile* yearFile = services ? services->GetYearFilePtr() : nullptr;
+    CAstCharges charges(db, yearFile ? yearFile->GetYear() : 0, true);
+    charges.Reckon(cards);
+    return charges.Held(KNO);
 }
 
 int CAstCard::ListCodes(const QString& group, QStringList& codes, QStringList& names, JetDb& db)

@@ -7,8 +7,9 @@ class JetDb;
 
 // One fixed-asset card (a row of AST, keyed by the asset's lowest-level subject) with the
 // full names of its three subjects and two figures from the ledger: the cost is the debit
-// balance of the card subject, the accumulated depreciation the credit balance of MO, both
-// over every reviewed line of the year, opening rows included.
+// balance of the card subject over every reviewed line of the year, opening rows included;
+// the accumulated depreciation is the card's own part of MO's reviewed balance (CAstCharges),
+// never the part other cards on MO hold.
 class CAstCard {
 public:
     CAstCard() { Clear(); }
@@ -35,6 +36,9 @@ public:
     QString KNO, ggtz, cfdd, sybm, dw, MO, ZO, BT, gb, bz;
     QString m_strSubjectName, m_strDepreciationName, m_strExpenseName;  // full names of KNO, MO, ZO
     double m_dCost, m_dDepreciation;
+
+private:
+    double OwnDepreciation(JetDb& db) const;
 };
 
 // A text's integer value as the card's method: 0 when it is not a number.

@@ -102,34 +102,14 @@ CAstDepreciationDlg::CAstDepreciationDlg(JetDb& database, const QString& month, 
 
 int CAstDepreciationDlg::BuildEntries()
 {
-    QList<Card> cards;
-    for (JetRecordset rs = m_database.OpenRecordset(QStringLiteral(
-             "select zy,uy,zt,Rtrim(kno),Rtrim(k),Rtrim(bt),Rtrim(mo),Rtrim(zo) from ast Order By KNO"));
-         !rs.isEOF(); rs.moveNext()) {
-        Card card;
-        card.W = rs.isNull(0) ? 0.0 : rs.getDouble(0);
-        card.H = rs.isNull(1) ? 0.0 : rs.getDouble(1);
-        card.Z = rs.isNull(2) ? 0.0 : rs.getDouble(2);
-        card.KNO = rs.getText(3);
-        card.method = AstMethodOf(rs.getText(4));
-        card.BT = rs.getText(5);
-        card.MO = rs.getText(6);
-        card.ZO = rs.getText(7);
-        // Depreciation starts in the month after the acquisition (a December one in January).
-        const int acquiredYear = card.BT.left(4).toInt();
-        const int acquiredMonth = card.BT.mid(4).toInt();
-        card.y0 = acquiredYear + acquiredMonth / 12;
-        card.m0 = acquiredMonth % 12 + 1;
-        cards << card;
-    }
-
     const QString month = m_header.TT;
     const QString summary = QStringLiteral("计提%1月折旧").arg(month);
+    const QList<AstChargeCard> cards = CAstCharges::LoadCards(m_database, month);
 
     // A month already charged is only charged again when the operator says so.
     m_depreciationSubjects.clear();
     m_acceptedVouchers.clear();
-    for (const Card& card : cards)
+    for (const AstChargeCard& card : cards)
         if (!m_depreciationSubjects.contains(card.MO))
             m_depreciationSubjects << card.MO;
     const QStringList vouchers = ChargedVouchers();
@@ -146,21 +126,15 @@ int CAstDepreciationDlg::BuildEntries()
     const int runYear = yearFile ? yearFile->GetYear() : 0;
     const int runMonth = month.toInt();
 
-    auto balance = [this](const QString& sql, const JetValues& values) {
-        JetRecordset rs = m_database.OpenRecordset(sql, values);
-        return rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
-    };
-    for (Card& card : cards)
-        card.V = balance(QStringLiteral("select iif(Count(*)>0,sum(f*my),0) from p0 where kno=? and TT<=? And mk='4'"),
-                         {card.KNO, month});
-    // What each card may still be charged: its own room above its residual value, with its
-    // own depreciation counted, never the room another card of the same subject leaves.
-    const QMap<QString, double> room = CardRooms(cards, runYear, runMonth);
+    // What each card holds of its subject, every voucher counted (reviewed or not, of any
+    // month): its own records and its share of what no record stands for.
+    m_charges.emplace(m_database, runYear, false);
+    m_charges->Reckon(cards);
 
     QStringList skipped;
     m_cappedCards.clear();
     m_charged.clear();
-    for (const Card& card : cards) {
+    for (const AstChargeCard& card : cards) {
         const double raw = CalcDepreciation(card.V, card.W, card.H, card.method, card.y0, card.m0, runYear, runMonth,
                                             card.Z);
         if (!std::isfinite(raw)) {
@@ -168,7 +142,7 @@ int CAstDepreciationDlg::BuildEntries()
             continue;
         }
         double amount = FormatNumberFixed(raw, 2);
-        const double left = room.value(card.KNO);
+        const double left = m_charges->Room(card);
         // Never past the residual value; to the cent below, so debits and credits agree.
         const double computed = amount;
         if (left < amount)
@@ -199,104 +173,16 @@ int CAstDepreciationDlg::BuildEntries()
     return 1;
 }
 
-namespace {
-
-const QString kCardCharges = QStringLiteral("ASTDEP");
-
-// What the card's method charges from its first month to the month before `upToMonth` of the
-// run's year, one month at a time; nothing for a method by workload, which has no calendar.
-double ScheduledBefore(double V, double W, double H, int method, int y0, int m0, int runYear, int upToMonth)
-{
-    const int months = 12 * (runYear - y0) - m0 + upToMonth;
-    if (method == 1 || months <= 0)
-        return 0.0;
-    double sum = 0.0;
-    for (int k = 0; k < months; ++k) {
-        const double month = CalcDepreciation(V, W, H, method, y0, m0, y0 + (m0 - 1 + k) / 12, (m0 - 1 + k) % 12 + 1, 1);
-        if (std::isfinite(month))
-            sum += month;
-    }
-    return std::min(sum, std::max(0.0, V - W));
-}
-
-} // namespace
-
-QMap<QString, double> CAstDepreciationDlg::CardRooms(const QList<Card>& cards, int runYear, int runMonth)
-{
-    // The depreciation the runs wrote for each card, reviewed or not, on vouchers that still
-    // hold it (a voucher deleted or renumbered since no longer counts here).
-    QMap<QString, double> own;
-    // The first month a run of this year charged the card: from then on its records are what
-    // it was charged, at the cost of each run, whatever the cost became since.
-    QMap<QString, int> firstRun;
-    if (m_database.TableExists(kCardCharges))
-        for (const Card& card : cards)
-            for (JetRecordset rs = m_database.OpenRecordset(
-                     QStringLiteral("Select TT,CER,MY From ASTDEP Where KNO=?"), {card.KNO});
-                 !rs.isEOF(); rs.moveNext()) {
-                const QString tt = rs.getText(0).trimmed();
-                JetRecordset held = m_database.OpenRecordset(
-                    QStringLiteral("Select Count(*) From P0 Where TT=? And CER=? And KNO=? And MRY=?"),
-                    {tt, rs.getText(1).trimmed(), card.MO, QStringLiteral("计提%1月折旧").arg(tt)});
-                if (held.isEOF() || held.getLong(0) <= 0)
-                    continue;
-                own[card.KNO] += rs.isNull(2) ? 0.0 : rs.getDouble(2);
-                if (const int month = tt.toInt(); month > 0 && month < firstRun.value(card.KNO, 13))
-                    firstRun[card.KNO] = month;
-            }
-
-    QMap<QString, double> rooms;
-    QStringList subjects;
-    for (const Card& card : cards)
-        if (!subjects.contains(card.MO))
-            subjects << card.MO;
-    for (const QString& subject : std::as_const(subjects)) {
-        QList<const Card*> shared;
-        for (const Card& card : cards)
-            if (card.MO == subject)
-                shared << &card;
-        std::stable_sort(shared.begin(), shared.end(), [](const Card* a, const Card* b) {
-            return std::tie(a->y0, a->m0) < std::tie(b->y0, b->m0);
-        });
-        // Every line on the subject counts, reviewed or not and of any month.
-        JetRecordset rs = m_database.OpenRecordset(
-            QStringLiteral("select iif(Count(*)>0,sum(-1*f*my),0) from p0 where kno=?"), {subject});
-        double rest = rs.isEOF() || rs.isNull(0) ? 0.0 : rs.getDouble(0);
-        for (const Card* card : std::as_const(shared))
-            rest -= own.value(card->KNO);
-        // What no run kept for a card (an opening carried from an earlier year, lines typed
-        // by hand) is the cards' as their methods would have charged it before their first run
-        // of the year, the oldest first, and what is left beyond that up to each one's residual
-        // value, again the oldest first. The months a run charged are the run's records alone:
-        // reckoned again at a cost changed since, they would take another card's share.
-        for (const bool scheduled : {true, false})
-            for (const Card* card : std::as_const(shared)) {
-                if (rest <= 0.005)
-                    break;
-                const double want =
-                    scheduled ? ScheduledBefore(card->V, card->W, card->H, card->method, card->y0, card->m0, runYear,
-                                                std::min(runMonth, firstRun.value(card->KNO, 13)))
-                              : card->V - card->W - own.value(card->KNO);
-                const double take = std::min(rest, std::max(0.0, want));
-                own[card->KNO] += take;
-                rest -= take;
-            }
-        // A subject holding more than all its cards may take leaves none of them room.
-        for (const Card* card : std::as_const(shared))
-            rooms[card->KNO] = rest > 0.005 ? 0.0 : card->V - card->W - own.value(card->KNO);
-    }
-    return rooms;
-}
-
 void CAstDepreciationDlg::WriteAlongside()
 {
-    if (!m_database.TableExists(kCardCharges))
-        m_database.Execute(QStringLiteral("CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)"),
-                           dbFailOnError);
     // Rows of an earlier voucher of this month and number are a deleted voucher's: the number
     // is this run's now, and counted beside its rows they would take another card's share.
     m_database.Execute(QStringLiteral("Delete From ASTDEP Where TT=? And CER=?"), {m_header.TT, m_header.CER},
                        dbFailOnError);
+    // The shares this run reckoned are the cards' from now on: a card added later takes only
+    // what no card holds.
+    if (m_charges)
+        m_charges->StoreShares();
     for (const auto& [card, amount] : std::as_const(m_charged))
         m_database.Execute(QStringLiteral("Insert Into ASTDEP(KNO,TT,CER,MY) Values(?,?,?,?)"),
                            {card, m_header.TT, m_header.CER, amount}, dbFailOnError);
@@ -327,6 +213,13 @@ QStringList CAstDepreciationDlg::ChargedVouchers()
     const QString month = m_header.TT;
     const QString summary = QStringLiteral("计提%1月折旧").arg(month);
     QStringList vouchers;
+    // A run's records name its voucher whatever its summary became since.
+    for (JetRecordset rs = m_database.OpenRecordset(
+             QStringLiteral("Select Distinct Rtrim(A.CER) From ASTDEP A,CERDIR C Where A.TT=? And A.CER<>'' "
+                            "And C.TT=A.TT And C.CER=A.CER"),
+             {month});
+         !rs.isEOF(); rs.moveNext())
+        vouchers << rs.getText(0);
     for (const QString& subject : std::as_const(m_depreciationSubjects))
         for (JetRecordset rs = m_database.OpenRecordset(
                  QStringLiteral("Select Distinct CER From P0 Where TT=? And MRY=? And KNO=? And CER<>'' Order By CER"),

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "assets/AstCharges.h"
 #include "voucher/ZwCerWriteDlg.h"
 
-#include <QMap>
 #include <QPair>
 #include <QStringList>
+#include <optional>
 
 // The unrounded depreciation of one card for one run. V cost, W residual value, H life in
 // years (or the total workload), method 0 straight line, 1 units of production, 2 sum of the
@@ -26,8 +27,9 @@ public:
     // Refuses the write when the month was charged by a voucher the operator was not asked
     // about: another run got in between the question and the write.
     QString CheckBeforeWrite() override;
-    // Keeps what each card was charged beside the voucher: the voucher has one line per
-    // subject, whatever the number of its cards.
+    // Keeps what each card was charged beside the voucher, under its month and number (the
+    // voucher has one line per subject, whatever the number of its cards), and the cards'
+    // shares of their subjects reckoned for the run.
     void WriteAlongside() override;
     // Names the cards charged less than their amount, or nothing, at the residual value.
     void AfterWrite() override;
@@ -35,20 +37,14 @@ public:
     bool CheckEntries() override;
 
 private:
-    struct Card {
-        double W = 0, H = 0, Z = 0, V = 0;
-        QString KNO, BT, MO, ZO;
-        int method = 0;
-        int y0 = 0, m0 = 0;  // the first month of depreciation
-    };
-    // The depreciation vouchers of the run month on the accumulated-depreciation subjects.
+    // The depreciation vouchers of the run month: those holding the cards' records, and those
+    // whose lines on the accumulated-depreciation subjects carry the run's summary.
     QStringList ChargedVouchers();
-    // What each card (by code) may still be charged above its residual value.
-    QMap<QString, double> CardRooms(const QList<Card>& cards, int runYear, int runMonth);
     void ShowCappedCards();
 
     QStringList m_depreciationSubjects;
     QStringList m_acceptedVouchers;  // those the operator agreed to charge again after
     QStringList m_cappedCards;       // "code（应计提…，只计提…）" of this run
     QList<QPair<QString, double>> m_charged;  // card and amount of this run
+    std::optional<CAstCharges> m_charges;     // what each card holds, as this run reckoned it
 };

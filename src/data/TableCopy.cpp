@@ -33,6 +33,26 @@ void ShowCopyProgress(QWidget* progress, const QString& text)
     showProgress(progress, true, text);
 }
 
+TableDefinition ReadTableDefinition(JetDb& db, const QString& table)
+{
+    TableDefinition definition;
+    definition.name = table;
+    definition.fields = db.Fields(table);
+    definition.indexes = db.Indexes(table);
+    return definition;
+}
+
+void MakeTableLike(JetDb& db, const TableDefinition& definition)
+{
+    if (!db.TableExists(definition.name)) {
+        db.CreateTable(definition.name, definition.fields, definition.indexes);
+        return;
+    }
+    for (const JetFieldInfo& field : definition.fields)
+        if (!db.TableHasField(definition.name, field.name))
+            db.AddField(definition.name, field.name, field.type, field.size);
+}
+
 void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWidget* progress, const QStringList& keyNames)
 {
     for (JetDb* side : {&source, &destination})
@@ -44,36 +64,26 @@ void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWid
         QString name;
         bool key;
     };
-    QList<Column> longs, doubles, texts;
-    for (const JetFieldInfo& f : source.Fields(table)) {
-        const bool key = keyNames.contains(f.name, Qt::CaseInsensitive);
-        if (f.type == dbInteger || f.type == dbLong)
-            longs.append({f.name, key});
-        else if (f.type == dbDouble)
-            doubles.append({f.name, key});
-        else if (f.type == dbText)
-            texts.append({f.name, key});
-        else
-            throw JetError(JetErrorClass::Runtime,
-                           QStringLiteral("Cannot copy field '%1' of table '%2': only numbers and texts are copied.")
-                               .arg(f.name, table));
-    }
-    // Whole numbers first, then doubles, then texts: every statement below uses this order.
-    const QList<Column> columns = longs + doubles + texts;
+    // Every column in the table's order: values are bound as read, whatever their kind.
+    QList<Column> columns;
+    for (const JetFieldInfo& f : source.Fields(table))
+        columns.append({f.name, keyNames.contains(f.name, Qt::CaseInsensitive)});
     if (columns.isEmpty())
         return;
     QStringList names, marks;
     QList<int> keyPlaces;
+    // Names in brackets: a table of the operator's own may name its columns in any words.
     for (int i = 0; i < columns.size(); ++i) {
-        names << columns[i].name;
+        names << u'[' + columns[i].name + u']';
         marks << QStringLiteral("?");
         if (columns[i].key)
             keyPlaces << i;
     }
     const QString list = names.join(QLatin1Char(','));
-    const QString insert = QStringLiteral("Insert Into %1(%2) Values(%3)").arg(table, list, marks.join(QLatin1Char(',')));
+    const QString from = u'[' + table + u']';
+    const QString insert = QStringLiteral("Insert Into %1(%2) Values(%3)").arg(from, list, marks.join(QLatin1Char(',')));
 
-    JetRecordset rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, table));
+    JetRecordset rows = source.OpenRecordset(QStringLiteral("Select %1 From %2").arg(list, from));
     if (rows.isEOF())
         return;
 
@@ -91,9 +101,9 @@ void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWid
             // An empty key column is a key value too: a row copied before with it is found
             // again, so copying twice adds nothing.
             if (JetIsNull(values[size_t(place)])) {
-                keyConditions << columns[place].name + QStringLiteral(" Is Null");
+                keyConditions << names[place] + QStringLiteral(" Is Null");
             } else {
-                keyConditions << columns[place].name + QStringLiteral("=?");
+                keyConditions << names[place] + QStringLiteral("=?");
                 keys.push_back(values[size_t(place)]);
             }
             progressText += rows.getText(place) + QStringLiteral("  ");
@@ -102,7 +112,7 @@ void CopyTableRows(JetDb& source, JetDb& destination, const QString& table, QWid
         if (!keyNames.isEmpty() &&
             destination
                     .OpenRecordset(QStringLiteral("Select Count(*) From %1 Where %2")
-                                       .arg(table, keyConditions.join(QStringLiteral(" And "))),
+                                       .arg(from, keyConditions.join(QStringLiteral(" And "))),
                                    keys)
                     .getLong(0) > 0)
             continue;
@@ -132,6 +142,9 @@ QString CopyDatabaseTables(const QString& sourcePath, const QString& destination
         if (!t.updatable || (t.attributes & dbSystemObject))
             continue;
         try {
+            // The copy holds every table of the file as the file defines it: one the new file was
+            // not given (the operator's own, say) or a field it lacks is made first.
+            MakeTableLike(destination, ReadTableDefinition(source, t.name));
             CopyTableRows(source, destination, t.name);
         } catch (const JetError& error) {
             return QStringLiteral("拷贝表 “") + t.name + QStringLiteral("” 失败！\n") + DatabaseErrorText(error);

@@ -337,8 +337,31 @@ bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress)
     });
 }
 
+namespace {
+CardDepreciationReader g_cardDepreciation = nullptr;
+}
+
+void SetCardDepreciationReader(CardDepreciationReader reader)
+{
+    g_cardDepreciation = reader;
+}
+
 bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QStringList* leftOut)
 {
+    // Each card's own depreciation, read before anything is written: the openings of its cards.
+    QMap<QString, double> held;
+    if (g_cardDepreciation) {
+        for (;;) {
+            try {
+                const long year = countOf(source, QStringLiteral("Select PY From SYSTAB"));
+                held = g_cardDepreciation(source, int(year));
+                break;
+            } catch (const JetError& error) {
+                if (!VkDatabaseErrorBox(error))
+                    return false;
+            }
+        }
+    }
     QStringList missed;
     const bool done = inTransaction(target, [&] {
         missed.clear();
@@ -363,6 +386,16 @@ bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QSt
         CopyTableRows(source, target, QStringLiteral("Ast"), progress, {QStringLiteral("KNO")});
         for (const QString& card : std::as_const(dropped))
             target.Execute(QStringLiteral("Delete From AST Where KNO=?"), {card}, dbFailOnError);
+        if (g_cardDepreciation) {
+            // The openings an earlier carry wrote, and the shares of them the new year's runs
+            // gave, make way for this carry's.
+            target.Execute(QStringLiteral("Delete From ASTDEP Where CER='' Or CER Is Null"), dbFailOnError);
+            for (JetRecordset rs = target.OpenRecordset(QStringLiteral("Select Rtrim(KNO) From AST")); !rs.isEOF();
+                 rs.moveNext())
+                if (const double opening = held.value(rs.getText(0)); opening >= 0.005)
+                    target.Execute(QStringLiteral("Insert Into ASTDEP(KNO,TT,CER,MY) Values(?,'01','',?)"),
+                                   {rs.getText(0), opening}, dbFailOnError);
+        }
         return true;
     });
     if (done && leftOut)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -88,9 +89,17 @@ QString CarryForwardOpeningDate(JetDb& source, JetDb& target, int fallbackYear);
 // The latest rate of every currency the target knows.
 bool CarryForwardRates(JetDb& source, JetDb& target, QWidget* progress);
 // Fixed-asset cards: every card of the source whose card, depreciation and expense subjects
-// all exist in the target (codes the target has stay as they are there). The cards left out
-// are appended to leftOut as "card（科目 code 新年度中不存在）".
+// all exist in the target (codes the target has stay as they are there), each with its
+// accumulated depreciation at the source's year end as its own opening record in the target
+// (ASTDEP, month "01", no number), in place of the openings an earlier carry wrote. The cards
+// left out are appended to leftOut as "card（科目 code 新年度中不存在）".
 bool CarryForwardAssetCards(JetDb& source, JetDb& target, QWidget* progress, QStringList* leftOut);
+// What each fixed-asset card of a year holds of its accumulated-depreciation subject at the
+// year's end (reviewed vouchers only), by card: the fixed assets reckon it and set this reader
+// as they are registered. Without one no opening record is written, and the new year's runs
+// share the carried balance out by its date.
+using CardDepreciationReader = QMap<QString, double> (*)(JetDb& year, int yearNumber);
+void SetCardDepreciationReader(CardDepreciationReader reader);
 // The skipped balances as the lines of a message ("code  借/贷 amount  quantity  why"), every one
 // of them: the message box scrolls what the screen cannot hold.
 QString SkippedBalancesText(const QList<ZwSkippedBalance>& skipped);

@@ -182,6 +182,14 @@ void CZwDataType::CreateTables(JetDb& db)
                         "CREATE INDEX AST ON AST(KNO)"});
         step.commit();
     }
+    // Each card's own depreciation: what each run charged it, under the run's voucher, and its
+    // share of what its subject held before (an opening has an empty number).
+    if (!db.TableExists(QStringLiteral("ASTDEP"))) {
+        JetTransaction step(db);
+        ExecuteAll(db, {"CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)",
+                        "CREATE INDEX ASTDEP ON ASTDEP(KNO)"});
+        step.commit();
+    }
     if (db.TableExists(QStringLiteral("SUBT"))) {
         UpgradeLedgerTables(db);
     } else {
@@ -232,6 +240,13 @@ void CZwDataType::GetFunctionList(QStringList& codes, QStringList& names)
 
 void CZwDataType::GetDependentTables(const QString& key, QStringList& tables, QStringList& columns)
 {
+    // A deleted voucher's card records are no card's any more: they count no longer, and a
+    // later voucher of the same number never takes them for its own.
+    if (key == u"CERDIR_UPDATE_CER") {
+        tables << QStringLiteral("ASTDEP");
+        columns << QStringLiteral("TT,CER");
+        return;
+    }
     if (key.compare(u"OPR", Qt::CaseInsensitive) != 0)
         return;
     tables << QStringLiteral("cerdir") << QStringLiteral("cerdir") << QStringLiteral("P0");

@@ -98,10 +98,6 @@ QString runtime(const QString& message)
 {
     if (message.startsWith(QLatin1String("One transaction wrote to")))
         return QStringLiteral("一次操作同时写入了两个互不相连的数据文件，已全部撤消，两个文件都未改动！");
-    const QRegularExpressionMatch copy =
-        QRegularExpression(QStringLiteral("^Cannot copy field '(.+)' of table '(.+)':")).match(message);
-    if (copy.hasMatch())
-        return QStringLiteral("表“%1”的字段“%2”不是数字或文字，不能拷贝！").arg(copy.captured(2), copy.captured(1));
     const QString notANumber = captured(message, QStringLiteral("^Data type conversion error: '(.*)' is not a number"));
     if (!notANumber.isEmpty())
         return QStringLiteral("“%1”不是数字！").arg(notANumber);

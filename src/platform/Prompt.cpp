@@ -400,10 +400,11 @@ unsigned MessageBoxIconKind(unsigned style)
     if (const unsigned icon = style & MB_ICONMASK; icon != 0)
         return icon;
     switch (style & MB_KINDMASK) {
+    // Input refused looks as the system's own refusals of a card or a voucher do: the error icon.
     case MB_KIND_REFUSED:
-    case MB_KIND_DONE_EXCEPT: return MB_ICONWARNING;
     case MB_KIND_UNUSABLE_FILE:
     case MB_KIND_FAILED: return MB_ICONERROR;
+    case MB_KIND_DONE_EXCEPT: return MB_ICONWARNING;
     case MB_KIND_DONE:
     case MB_KIND_NOT_DONE: return MB_ICONINFORMATION;
     default: break;

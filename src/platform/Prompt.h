@@ -59,7 +59,7 @@ int VkMessageBox(const QString& text, unsigned style = MB_OK, const QString& cap
                  QWidget* parent = nullptr);
 
 // The icon kind (an MB_ICON… value) a box of that style shows: its own, else its kind's (a
-// refusal and a success with exceptions the warning, an unusable file and a failure the error,
+// refusal, an unusable file and a failure the error, a success with exceptions the warning,
 // a success and work left undone at the operator's word the information icon), else by its buttons, a question for 是/否 and 确定/取消, a
 // warning for 重试, the information icon for 确定 alone. Every box takes its icon from this one
 // table.

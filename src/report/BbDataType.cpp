@@ -130,6 +130,13 @@ void CBbDataType::InitNewYearFile(JetDb& db, int year)
     transaction.commit();
 }
 
+void CBbDataType::CopyNewYearTables(JetDb&, JetDb& next)
+{
+    JetRecordset year = next.OpenRecordset(QStringLiteral("Select PY From SYSTAB"));
+    if (!year.isEOF() && !year.isNull(0))
+        InitNewYearFile(next, year.getLong(0));
+}
+
 void CBbDataType::GetFunctionList(QStringList& codes, QStringList& names)
 {
     codes << QStringLiteral("01") << QStringLiteral("02") << QStringLiteral("03") << QStringLiteral("04");
@@ -147,16 +154,41 @@ void CBbDataType::GetCarryForwardTables(QList<int>& numbers, QStringList& names,
 bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear, JetDb& nextYear, QWidget* progress)
 {
     if (number == 1) {
-        const std::pair<const char*, QStringList> groups[] = {
-            {"FMT1", {QStringLiteral("N1")}},
-            {"FMT2", {QStringLiteral("N1"), QStringLiteral("N2")}},
-            {"FMT3", {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
-            {"SheetTab", {QStringLiteral("N1")}},
+        // A value that names the earlier year (the year of a default format) names the new one
+        // in the new year: rows with the old year's label would open last year's files.
+        const auto yearOf = [](JetDb& db) {
+            if (!db.TableExists(QStringLiteral("SYSTAB")))
+                return QString();
+            JetRecordset rs = db.OpenRecordset(QStringLiteral("Select PY From SYSTAB"));
+            return rs.isEOF() || rs.isNull(0) ? QString() : QString::number(rs.getLong(0));
         };
+        const QString oldYear = yearOf(thisYear);
+        const QString newYear = yearOf(nextYear);
         // The file groups go together or not at all.
         JetTransaction transaction(nextYear);
-        for (const auto& [table, keys] : groups)
-            CopyTableRows(thisYear, nextYear, QString::fromUtf8(table), progress, keys);
+        CopyTableRows(thisYear, nextYear, QStringLiteral("FMT1"), progress, {QStringLiteral("N1")});
+        CopyTableRows(thisYear, nextYear, QStringLiteral("FMT2"), progress, {QStringLiteral("N1"), QStringLiteral("N2")});
+        for (JetRecordset rs = thisYear.OpenRecordset(QStringLiteral("Select N1,N2,N3,Rtrim(Na) From FMT3"));
+             !rs.isEOF(); rs.moveNext()) {
+            const JetValues key{rs.value(0), rs.value(1), rs.value(2)};
+            ShowCopyProgress(progress, QStringLiteral("%1  %2  %3  ").arg(rs.getText(0), rs.getText(1), rs.getText(2)));
+            if (nextYear.OpenRecordset(QStringLiteral("Select Count(*) From FMT3 Where N1=? And N2=? And N3=?"), key)
+                    .getLong(0)
+                > 0)
+                continue;
+            const bool oldLabel = !oldYear.isEmpty() && rs.getText(3) == oldYear;
+            // The key's value for the new year may stand already (a default format's).
+            if (oldLabel
+                && nextYear.OpenRecordset(QStringLiteral("Select Count(*) From FMT3 Where N1=? And N2=? And Na=?"),
+                                          {key[0], key[1], newYear})
+                           .getLong(0)
+                       > 0)
+                continue;
+            const QString label = oldLabel ? newYear : rs.getText(3);
+            nextYear.Execute(QStringLiteral("Insert Into FMT3(N1,N2,N3,Na) Values(?,?,?,?)"),
+                             {key[0], key[1], key[2], rs.isNull(3) ? JetValue() : JetValue(label)}, dbFailOnError);
+        }
+        CopyTableRows(thisYear, nextYear, QStringLiteral("SheetTab"), progress, {QStringLiteral("N1")});
         transaction.commit();
         return true;
     }
@@ -172,7 +204,10 @@ bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
              !rs.isEOF(); rs.moveNext())
             taken.insert(rs.getLong(0));
     }
-    static const char* const tables[] = {"bbInfo", "bbInfo1", "bbInfo2", "bbInfo3", "bbInfo4", "bbInfo5", "bbInfo7"};
+    // The sub-tables come with their contents (bbInfo6): a unit's sub-table keeps what was typed
+    // into it, as the report keeps its cells.
+    static const char* const tables[] = {"bbInfo",  "bbInfo1", "bbInfo2", "bbInfo3",
+                                         "bbInfo4", "bbInfo5", "bbInfo6", "bbInfo7"};
     JetTransaction transaction(nextYear);
     for (const char* name : tables) {
         const QString table = QString::fromUtf8(name);

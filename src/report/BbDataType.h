@@ -42,8 +42,12 @@ public:
     void CreateTables(JetDb& db) override;
     // The default file-group formats, carrying the new file's year.
     void InitNewYearFile(JetDb& db, int year) override;
+    // A year made from an earlier one gets the same default file groups, with its own year
+    // (SYSTAB's, written before); the year-end carries the earlier year's own.
+    void CopyNewYearTables(JetDb& previous, JetDb& next) override;
     void GetFunctionList(QStringList& codes, QStringList& names) override;
-    // Items 0 "报表表样" and 1 "报表文件组".
+    // Items 0 "报表表样" (every report whole: its format, cells and sub-tables with their
+    // contents) and 1 "报表文件组" (a value labelled with the earlier year takes the new one).
     void GetCarryForwardTables(QList<int>& numbers, QStringList& names, QStringList& texts) override;
     bool CarryForwardTable(int number, const QString& text, JetDb& thisYear, JetDb& nextYear,
                            QWidget* progress) override;

@@ -50,6 +50,11 @@ protected:
 TEST_F(CompactTest, EveryRowStaysAndTheFileIsReplacedOnlyWhenSmaller)
 {
     growAndShrink();
+    // A table of the operator's own, with a date and Nulls, which the new file is not given:
+    // it is made there from the year's definition of it.
+    yearDb().Execute(u"CREATE TABLE MYNOTE(KNO CHAR(25),NOTE CHAR(100),D DATETIME)"_s, dbFailOnError);
+    yearDb().Execute(u"INSERT INTO MYNOTE(KNO,NOTE,D) VALUES('1601-1','大修','2007-06-20')"_s, dbFailOnError);
+    yearDb().Execute(u"INSERT INTO MYNOTE(KNO) VALUES('1601-2')"_s, dbFailOnError);
     const QStringList before = dump(yearDb());
     const qint64 sizeBefore = FileSizeOf(path);
 
@@ -86,16 +91,18 @@ TEST_F(CompactTest, AFailureLeavesTheFileAsItWasAndReopensIt)
         QString message;  // "%1" is the year file's path
     } cases[] = {
         {"a copy that cannot be removed", [this] { ASSERT_TRUE(QDir().mkpath(SideFileName(path, u"_vkCopy"_s) + u"/x"_s)); },
-         u"“%1_vkCopy” 已存在！\n数据文件“%1”没有改变。"_s},
-        {"a table the new file does not have",
+         u"创建 “%1” 失败！\n文件：%1_vkCopy\n原因：这个名字被一个文件夹占用\n数据文件“%1”没有改变。"_s},
+        {"a row the new file's table refuses",
          [this] {
-             yearDb().Execute(u"CREATE TABLE EXTRA(K LONG)"_s, dbFailOnError);
-             yearDb().Execute(u"INSERT INTO EXTRA(K) VALUES(1)"_s, dbFailOnError);
+             // The year's own table is wider than the one the program makes.
+             yearDb().Execute(u"DROP TABLE BAKT"_s, dbFailOnError);
+             yearDb().Execute(u"CREATE TABLE BAKT(N LONG,S SHORT,D DOUBLE,TX CHAR(250))"_s, dbFailOnError);
+             yearDb().Execute(u"INSERT INTO BAKT(N,TX) VALUES(1,?)"_s, {QString(220, u'宽')}, dbFailOnError);
          },
-         u"拷贝表 “EXTRA” 失败！\n数据文件中没有表“EXTRA”！\n数据文件“%1”没有改变。"_s},
+         u"拷贝表 “BAKT” 失败！\n数据超出了字段的长度！\n数据文件“%1”没有改变。"_s},
         {"a table that cannot be made",
          [this] { app.add(2, u"坏模块"_s)->tables << u"CREATE TABLE BAKT(X LONG)"_s; },
-         u"创建 “%1_vkCopy” 失败！\n文件：%1_vkCopy\n原因：数据文件中已经有表“BAKT”！\n数据文件“%1”没有改变。"_s},
+         u"创建 “%1” 失败！\n文件：%1_vkCopy\n原因：数据文件中已经有表“BAKT”！\n数据文件“%1”没有改变。"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -557,45 +557,55 @@ TEST_F(VkBackupDlgTest, AnUnusableSetIsRefusedNamingItAndWhy)
     }
 }
 
-// The restore's last words: 否 at its question leaves the year and says so; rows the year has
-// no table for are counted in the message of a restore that went through.
+// The restore's last words: 否 at its question leaves the year and says so; a table the year
+// does not have comes in whole, made from the set, and the restore that went through says so; a
+// row the year cannot take is told by its table and why, and the restore ends as a failure with
+// the year as it was (no table made, no row of the set in it), never as a success over rows
+// left out.
 TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
 {
     SetBytes extra;
     extra.header(2007, 2)
         .block(u"BAKT(N,TX)"_s, 1, 0, 1, 1).int32(5).text(u"恢复的"_s)
         .block(u"NOSUCH(A)"_s, 1, 0, 0, 3).int32(1).int32(2).int32(3);
-    writeAll(media + u"/extra_rwd.bak"_s, extra.bytes());
+    SetBytes untakable;
+    untakable.header(2007, 2)
+        .block(u"BAKT(N,TX)"_s, 1, 0, 1, 2).int32(5).text(u"恢复的"_s).int32(6).text(QString(250, u'长'))
+        .block(u"NOSUCH(A)"_s, 1, 0, 0, 3).int32(1).int32(2).int32(3);
     yearDb().Execute(u"UPDATE BAKT SET TX='恢复前'"_s, dbFailOnError);
     const QStringList before = rows(u"SELECT N,TX FROM BAKT"_s);
 
     const struct {
         const char* name;
+        QByteArray set;
         QList<int> answers;
         QStringList told;
         int step;
+        unsigned lastIcon;  // the kind of the last word
         QStringList after;
+        QStringList made;  // the rows of NOSUCH afterwards; none: no such table
     } cases[] = {
-        {"否 at the table count", {IDNO},
+        {"否 at the table count", extra.bytes(), {IDNO},
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
           u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
-         10, before},
-        {"否 at the table the year does not have", {IDYES, IDNO},
+         10, MB_ICONINFORMATION, before, {}},
+        {"a row the year cannot take", untakable.bytes(), {IDYES},
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
-          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
-          u"数据没有恢复。\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
-         10, before},
+          u"恢复数据时表“BAKT”的第2行不能写入：数据超出了字段的长度！\n恢复已中止，数据文件没有改变。"_s,
+          u"数据恢复失败！\n当前年度数据文件没有改变，仍是恢复前的数据。"_s},
+         10, MB_ICONERROR, before, {}},
         // The set has no unit row: whose it is cannot be told, and the restore asks.
-        {"rows left out", {IDYES, IDYES, IDYES},
+        {"a table the year does not have", extra.bytes(), {IDYES, IDYES},
          {u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s,
-          u"执行下列语句出错：\nInsert Into NOSUCH(A)Values(1)\n\t继续吗？"_s,
           u"当前数据文件的标识码为：“A0001”，\n备份件的标识码无法读出（备份件中没有单位信息），\n不能确定两者是否一致！\n"
           u"用备份件替换当前数据文件吗？"_s,
-          u"数据恢复成功！\n  请退出重新注册。\n  备份件中有3行数据，当前年度数据文件没有相应的表或栏，没有恢复。"_s},
-         11, {u"i5|t恢复的"_s}},
+          u"数据恢复成功！\n  请退出重新注册。"_s},
+         11, MB_ICONINFORMATION, {u"i5|t恢复的"_s}, {u"i1"_s, u"i2"_s, u"i3"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(media + u"/extra_rwd.bak"_s);
+        writeAll(media + u"/extra_rwd.bak"_s, c.set);
         PromptScript prompts;
         for (const int answer : c.answers)
             prompts.answer(answer);
@@ -607,14 +617,16 @@ TEST_F(VkBackupDlgTest, TheRestoreSaysWhatTheYearHoldsAfterwards)
                 dlg.SendCommand(IDOK);
         });
         EXPECT_EQ(prompts.messages(), c.told);
-        // The last word's kind: left undone, or (rows left out) a success with exceptions, never
-        // shown as the plain success.
-        if (!prompts.shown().empty()) {
-            EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style),
-                      unsigned(c.step == 11 ? MB_ICONWARNING : MB_ICONINFORMATION));
-        }
+        // The last word's kind: left undone, a success with every row of the set in the year, or
+        // a failure; never a success with exceptions.
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown().back().style), c.lastIcon);
         ASSERT_TRUE(yearDb().IsOpen());
         EXPECT_EQ(rows(u"SELECT N,TX FROM BAKT"_s), c.after);
+        EXPECT_EQ(yearDb().TableExists(u"NOSUCH"_s), !c.made.isEmpty());
+        if (!c.made.isEmpty()) {
+            EXPECT_EQ(rows(u"SELECT A FROM NOSUCH"_s), c.made);
+        }
     }
 }
 

@@ -17,7 +17,8 @@ namespace {
 class VkMDBBakTest : public BackupTest {
 protected:
     // Rows that test what the format must carry: GB18030 texts (two- and four-byte
-    // characters), a text of 300 bytes, a quote, doubles with many decimals, Null numbers.
+    // characters), a text of 300 bytes, a quote, doubles with many decimals, Null numbers and
+    // a Null text.
     void fillFixture()
     {
         JetDb& db = yearDb();
@@ -27,6 +28,7 @@ protected:
             {std::monostate{}, std::int64_t(-3), -98765.43210987654, longText},
             {std::int64_t(2147483647), std::monostate{}, 0.1 + 0.2, u"王'五的€与𠀀"_s},
             {std::int64_t(-2147483647), std::int64_t(0), std::monostate{}, u"末行"_s},
+            {std::int64_t(3), std::int64_t(1), 2.5, std::monostate{}},
         };
         for (const JetValues& row : rows)
             db.Execute(u"INSERT INTO BAKT(N,S,D,TX) VALUES(?,?,?,?)"_s, row, dbFailOnError);
@@ -78,21 +80,29 @@ TEST_F(VkMDBBakTest, TheSetIsWrittenInTheOriginalByteLayout)
     SetBytes head;
     head.signature().text(source).int32(6).int32(2007).text(u"示例单位"_s).text(u"管理员(101)"_s).text(bak.m_strTime);
     ASSERT_TRUE(bytes.startsWith(head.bytes()));
-    EXPECT_TRUE(bak.m_strTime.contains(QRegularExpression(u"^\\d{4}年\\d{1,2}月\\d{1,2}\t日\\d{1,2}时\\d{1,2}分$"_s)))
+    EXPECT_TRUE(bak.m_strTime.contains(QRegularExpression(u"^\\d{4}年\\d{1,2}月\\d{1,2}日\\d{1,2}时\\d{1,2}分$"_s)))
         << bak.m_strTime.toStdString();
 
-    // The first tables are SysTab and SysCsTab, named so, their columns by group: whole
-    // numbers, doubles, texts.
+    // The tables' definitions come first, as one more block: three whole numbers (kind, type,
+    // text width) and three texts (table, field or index, an index's fields).
     qsizetype at = head.bytes().size() + 4;
+    const QByteArray definitions = SetBytes().text(u"[TableDefinitions](KIND,TYPE,SIZE,TBL,NAME,FIELDS)"_s)
+                                       .int32(6).int32(3).int32(0).int32(3).bytes();
+    EXPECT_EQ(bytes.mid(at, definitions.size()), definitions);
+    const QByteArray txField = SetBytes().int32(0).int32(dbText).int32(200).text(u"BAKT"_s).text(u"TX"_s).text(QString()).bytes();
+    EXPECT_GT(bytes.indexOf(txField, at), at);
+
+    // Then SysTab and SysCsTab, named so, their columns by group: whole numbers, doubles, texts.
     SetBytes first;
     first.block(u"SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)"_s, 2, 0, 6, 1).int32(2007).int32(0).text(u"示例单位"_s);
-    EXPECT_EQ(bytes.mid(at, first.bytes().size()), first.bytes());
+    at = bytes.indexOf(first.bytes());
+    EXPECT_GT(at, qsizetype(head.bytes().size() + definitions.size()));
     const QByteArray sysCs = SetBytes().text(u"SysCsTab(CS,CSN,CSNA,CSVAL)"_s).bytes();
     EXPECT_GT(bytes.indexOf(sysCs), at);
 
     // The BAKT block: its rows in the groups' order, Null as the markers, the text of
     // 300 bytes behind FF 2C 01, and the row count that follows.
-    const QByteArray bakt = SetBytes().block(u"BAKT(N,S,D,TX)"_s, 2, 1, 1, 4).bytes();
+    const QByteArray bakt = SetBytes().block(u"BAKT(N,S,D,TX)"_s, 2, 1, 1, 5).bytes();
     at = bytes.indexOf(bakt);
     ASSERT_GT(at, 0);
     SetBytes rows;
@@ -102,6 +112,9 @@ TEST_F(VkMDBBakTest, TheSetIsWrittenInTheOriginalByteLayout)
     EXPECT_EQ(bytes.mid(at + bakt.size(), expected.size()).toHex(), expected.toHex());
     const QByteArray nullDouble = SetBytes().dbl(CVkMDBBak::kNullDouble).bytes();
     EXPECT_GT(bytes.indexOf(nullDouble, at), at);
+    // A Null text: an empty text in the long form of the prefix, which any reader takes for "".
+    const QByteArray nullText = SetBytes().int32(3).int32(1).dbl(2.5).byte(0xFF).byte(0).byte(0).bytes();
+    EXPECT_GT(bytes.indexOf(nullText, at), at);
 
     // A text of 254 bytes has the one-byte prefix FE.
     EXPECT_EQ(SetBytes().text(QString(127, u'账')).bytes().left(1), QByteArray("\xFE", 1));
@@ -136,7 +149,8 @@ TEST_F(VkMDBBakTest, AHandMadeSetInTheOriginalLayoutRestores)
     EXPECT_EQ(header.m_strSourcePath, u"C:\\ZW\\2007.RWD"_s);
     EXPECT_EQ(header.m_strUnit, u"手工单位"_s);
     EXPECT_EQ(header.m_strOperator, u"管理员(101)"_s);
-    EXPECT_EQ(header.m_strTime, u"2007年5月3\t日10时5分"_s);
+    // The tab an earlier program put before 日 is not shown.
+    EXPECT_EQ(header.m_strTime, u"2007年5月3日10时5分"_s);
 
     PromptScript prompts;
     prompts.answer(IDYES);  // three tables in the set, more in the year file
@@ -327,30 +341,91 @@ TEST_F(VkMDBBakTest, ARestoreOnAFullDiskKeepsTheLiveFileAndSaysWhy)
     }
 }
 
-TEST_F(VkMDBBakTest, NamesFromTheSetOnlyChooseAmongTheFilesOwn)
+// A table the year file does not have comes in whole, made from what the set says of it (a
+// set of an earlier program: whole numbers, doubles and memos), and a field a table lacks is
+// added. A descriptor whose "names" are SQL is no set's: refused as damaged, nothing runs.
+TEST_F(VkMDBBakTest, TheSetsOwnTablesAreMadeAndNothingOfItsNamesRuns)
 {
-    // A table the year file does not have, and one whose "names" are SQL: each is asked about
-    // once and skipped; nothing of their text runs.
     SetBytes set;
-    set.header(2007, 3);
-    set.block(u"NOSUCH(A,B)"_s, 2, 0, 0, 2).int32(1).int32(2).int32(3).int32(4);
-    set.block(u"OPR(OPNO,NA) Values('9','x');DELETE FROM SYSTAB;--(Z)"_s, 0, 0, 3, 1)
-        .text(u"1"_s).text(u"2"_s).text(u"3"_s);
-    set.block(u"Opr(opno,na,psd)"_s, 0, 0, 3, 1).text(u"101"_s).text(u"管理员"_s).text(QString());
+    set.header(2007, 2);
+    set.block(u"NOSUCH(A,B,D,T)"_s, 2, 1, 1, 2)
+        .int32(1).int32(2).dbl(0.5).text(QString(300, u'长'))
+        .int32(3).int32(CVkMDBBak::kNullLong).dbl(CVkMDBBak::kNullDouble).byte(0xFF).byte(0).byte(0);
+    set.block(u"Opr(opno,na,psd,EXTRA)"_s, 0, 0, 4, 1).text(u"101"_s).text(u"管理员"_s).text(QString()).text(u"附加"_s);
     const QString file = folders.path(u"names.bak"_s);
     writeAll(file, set.bytes());
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);  // the table count
+        CVkMDBBak restore(&yearDb());
+        ASSERT_TRUE(restore.Restore(file, 2)) << prompts.messages().join(u'\n').toStdString();
+        EXPECT_EQ(prompts.messages(), QStringList{u"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"_s});
+    }
+    EXPECT_EQ(rows(u"SELECT A,B,D,T FROM NOSUCH"_s),
+              (QStringList{u"i1|i2|d0.5|t"_s + QString(300, u'长'), u"i3|<null>|<null>|<null>"_s}));
+    QStringList types;
+    for (const JetFieldInfo& field : yearDb().Fields(u"NOSUCH"_s))
+        types << field.name + u':' + QString::number(field.type);
+    EXPECT_EQ(types, (QStringList{u"A:4"_s, u"B:4"_s, u"D:7"_s, u"T:12"_s}));
+    EXPECT_EQ(rows(u"SELECT OPNO,EXTRA FROM OPR"_s), QStringList{u"t101|t附加"_s});
 
+    const QStringList before = dump(yearDb());
+    SetBytes sql;
+    sql.header(2007, 1);
+    sql.block(u"OPR(OPNO,NA) Values('9','x');DELETE FROM SYSTAB;--(Z)"_s, 0, 0, 3, 1)
+        .text(u"1"_s).text(u"2"_s).text(u"3"_s);
+    writeAll(file, sql.bytes());
     PromptScript prompts;
-    prompts.answer(IDYES).answer(IDYES).answer(IDYES);
+    prompts.answer(IDYES);
     CVkMDBBak restore(&yearDb());
-    ASSERT_TRUE(restore.Restore(file, 2));
-    // The rows the file has no place for are counted for the last word.
-    EXPECT_EQ(restore.RowsLeftOut(), 3);
-    ASSERT_EQ(prompts.messages().size(), 3);
-    EXPECT_TRUE(prompts.messages()[1].startsWith(u"执行下列语句出错：\nInsert Into NOSUCH(A,B)Values(1,2)"_s));
-    EXPECT_TRUE(prompts.messages()[2].contains(u"DELETE FROM SYSTAB"_s));
-    EXPECT_EQ(rows(u"SELECT OPNO FROM OPR"_s), QStringList{u"t101"_s});
-    EXPECT_EQ(rows(u"SELECT Count(*) FROM OPR WHERE OPNO='9'"_s), QStringList{u"i0"_s});
+    EXPECT_FALSE(restore.Restore(file, 2));
+    EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1),
+              u"打开文档失败。\n文件："_s + file + u"\n原因：备份件不完整或已损坏"_s);
+    EXPECT_EQ(dump(yearDb()), before);
+}
+
+// The operator's own tables, with dates, memos, yes/no, currency and single numbers and an
+// index, and Null texts in the program's tables: a set carries them as they are, and a fresh
+// year file that has no such table gets it, defined as it was, with every row and Null.
+TEST_F(VkMDBBakTest, TheOperatorsOwnTablesDatesAndNullsComeBackWhole)
+{
+    fillFixture();
+    JetDb& db = yearDb();
+    db.Execute(u"Create Table MYNOTE(KNO Char(25), NOTE Char(100), D DateTime, M Memo, Y Bit, C Currency, F Single)"_s,
+               dbFailOnError);
+    db.Execute(u"Create Unique Index MYNOTE On MYNOTE(KNO,D)"_s, dbFailOnError);
+    const JetValues notes[] = {
+        {u"1601-1"_s, u"车床大修"_s, u"2007-06-20"_s, QString(400, u'记'), std::int64_t(1), 12.34, 0.5},
+        {u"1601-2"_s, std::monostate{}, 39253.5, std::monostate{}, std::int64_t(0), std::monostate{}, std::monostate{}},
+        {u"1601-3"_s, QString(), std::monostate{}, QString(), std::monostate{}, 0.0, -1.25},
+    };
+    for (const JetValues& note : notes)
+        db.Execute(u"Insert Into MYNOTE(KNO,NOTE,D,M,Y,C,F) Values(?,?,?,?,?,?,?)"_s, note, dbFailOnError);
+    db.Execute(u"Update SYSTAB Set AN=Null"_s, dbFailOnError);
+    db.Execute(u"Update OPR Set PSD=Null Where OPNO='102'"_s, dbFailOnError);
+    const QString set = folders.path(u"own.bak"_s);
+    {
+        PromptScript quiet;
+        CVkMDBBak bak(&db);
+        ASSERT_TRUE(bak.Backup(set)) << quiet.messages().join(u'\n').toStdString();
+    }
+    const QStringList before = dump(db);
+    const std::vector<JetIndexInfo> indexes = db.Indexes(u"MYNOTE"_s);
+
+    const QString target = freshYearFile(u"C/2007.rwd"_s);
+    JetDb fresh;
+    fresh.Open(target);
+    ASSERT_FALSE(fresh.TableExists(u"MYNOTE"_s));
+    PromptScript prompts;
+    prompts.answer(IDYES);
+    CVkMDBBak restore(&fresh);
+    ASSERT_TRUE(restore.Restore(set, 2)) << prompts.messages().join(u'\n').toStdString();
+    EXPECT_EQ(dump(fresh), before);
+    const std::vector<JetIndexInfo> restored = fresh.Indexes(u"MYNOTE"_s);
+    ASSERT_EQ(restored.size(), indexes.size());
+    EXPECT_EQ(restored[0].fields, indexes[0].fields);
+    EXPECT_TRUE(restored[0].unique);
+    EXPECT_EQ(fresh.Fields(u"MYNOTE"_s)[1].size, 100);
 }
 
 TEST_F(VkMDBBakTest, ProductAndYearAreCheckedExceptInModeThree)
@@ -411,28 +486,18 @@ TEST_F(VkMDBBakTest, AFailedBackupLeavesNoFileThatLooksValid)
 {
     const QString set = folders.path(u"work.bak"_s);
     writeAll(set, "an earlier file");
-    yearDb().Execute(u"CREATE TABLE DATED(K LONG,T DATETIME)"_s, dbFailOnError);
-    {
-        PromptScript prompts;
-        CVkMDBBak bak(&yearDb());
-        EXPECT_FALSE(bak.Backup(set));
-        EXPECT_EQ(prompts.messages(), QStringList{u"DATED表中有无效的栏，备份失败！"_s});
-        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
-    }
-    EXPECT_EQ(readAll(set), QByteArray("an earlier file"));
-    EXPECT_EQ(QDir(folders.path(QString())).entryList({u"work.bak*"_s}, QDir::Files | QDir::Hidden),
-              QStringList{u"work.bak"_s});
-
-    // A text stored in a number column cannot be carried either.
-    yearDb().Execute(u"DROP TABLE DATED"_s, dbFailOnError);
+    // A text stored in a number column cannot be carried.
     yearDb().ExecuteNative(u"INSERT INTO BAKT(N) VALUES('abc')"_s);
     {
         PromptScript prompts;
         CVkMDBBak bak(&yearDb());
         EXPECT_FALSE(bak.Backup(set));
         EXPECT_EQ(prompts.messages(), QStringList{u"BAKT表中的记录行无法打开，备份失败！"_s});
+        EXPECT_EQ(prompts.shown()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
     }
     EXPECT_EQ(readAll(set), QByteArray("an earlier file"));
+    EXPECT_EQ(QDir(folders.path(QString())).entryList({u"work.bak*"_s}, QDir::Files | QDir::Hidden),
+              QStringList{u"work.bak"_s});
 
     PromptScript prompts;
     CVkMDBBak bak(&yearDb());

@@ -334,11 +334,14 @@ TEST_F(VkNewYearFileDlgTest, WhatAKilledCreationLeftGoesWithTheNext)
 TEST_F(VkNewYearFileDlgTest, AFailureLeavesNoFileAndSaysWhy)
 {
     {
-        // The nearest earlier year holds a table the copy cannot take over.
+        // The nearest earlier year holds a row the new year's table cannot take: its variable
+        // name is longer than the new table's field.
         JetDb db;
         db.Open(y2005);
-        db.AddField(u"VKVAR"_s, u"dMade"_s, dbDate);
-        db.Execute(u"INSERT INTO VKVAR(nSoft,nNo,SVAR) VALUES(0,1,'#a')"_s, dbFailOnError);
+        db.Execute(u"DROP TABLE VKVAR"_s, dbFailOnError);
+        db.Execute(u"CREATE TABLE VKVAR(nSoft Long,nNo Long,SVAR CHAR(40),SEXP CHAR(200),SNOTE CHAR(60),NTYPE LONG)"_s,
+                   dbFailOnError);
+        db.Execute(u"INSERT INTO VKVAR(nSoft,nNo,SVAR) VALUES(0,1,'#一个很长很长的变量名称')"_s, dbFailOnError);
     }
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     const struct {
@@ -347,7 +350,7 @@ TEST_F(VkNewYearFileDlgTest, AFailureLeavesNoFileAndSaysWhy)
         QString failure;
     } cases[] = {
         {folder, u"2006"_s,
-         u"从年度文件“"_s + folder + u"/2005.rwd”拷贝信息失败！\n表“VKVAR”的字段“dMade”不是数字或文字，不能拷贝！"_s},
+         u"从年度文件“"_s + folder + u"/2005.rwd”拷贝信息失败！\n数据超出了字段的长度！"_s},
         {u"相对/路径"_s, u"2006"_s, u"账套文件夹名无效！"_s},
         {setsRoot() + u"//A"_s, u"2006"_s, u"账套文件夹名无效！"_s},
         {setsRoot() + u"/A*"_s, u"2006"_s, u"账套文件夹名无效！"_s},

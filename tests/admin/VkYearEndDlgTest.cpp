@@ -342,11 +342,12 @@ TEST_F(VkYearEndDlgTest, CarryingRunsTheChosenItemsAndNamesThoseThatFailed)
     for (const Step& step : steps)
         expectedMessages << step.messages;
     EXPECT_EQ(prompts.messages(), expectedMessages);
-    // Each ending with its icon: nothing chosen, a failure, done.
+    // Each ending with its icon: nothing chosen (input refused, as a card's or a voucher's
+    // refusal shows it), a failure, done.
     QList<unsigned> kinds;
     for (const auto& shown : prompts.shown())
         kinds << MessageBoxIconKind(shown.style);
-    EXPECT_EQ(kinds, (QList<unsigned>{MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION}));
+    EXPECT_EQ(kinds, (QList<unsigned>{MB_ICONERROR, MB_ICONERROR, MB_ICONINFORMATION}));
     ASSERT_EQ(icons.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(icons[i], steps[i].icons) << i;

@@ -154,7 +154,10 @@ TEST_F(SystemTablesTest, ARowThatCannotBeTakenOverUndoesTheWholeCopy)
     JetDb next;
     next.Create(folders.path(u"2008.rwd"_s));
     app.CreateSystemTables(next);
-    next.Execute(u"DROP TABLE VKVAR"_s, dbFailOnError);  // the copy of VKVAR fails
+    // The copy of VKVAR fails: the new file's variable names are narrower than the row's.
+    next.Execute(u"DROP TABLE VKVAR"_s, dbFailOnError);
+    next.Execute(u"CREATE TABLE VKVAR(nSoft Long,nNo Long,SVAR CHAR(1),SEXP CHAR(200),SNOTE CHAR(60),NTYPE LONG)"_s,
+                 dbFailOnError);
     db.Execute(u"INSERT INTO VKVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) VALUES(0,1,'#y','pzt()','',4)"_s, dbFailOnError);
     // The failed copy is raised, named for the caller, and undoes what came before it.
     EXPECT_THROW(app.CopyNewYearTables(db, next), JetError);

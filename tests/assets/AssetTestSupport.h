@@ -1,6 +1,8 @@
 #pragma once
 
 #include "assets/AstCard.h"
+#include "assets/AstDepreciation.h"
+#include "ui/VkEdit.h"
 #include "voucher/VoucherTestSupport.h"
 
 // The voucher fixture's year file 2007 with fixed-asset subjects: 1601 (assets: 1601-1,
@@ -39,6 +41,39 @@ public:
         c.dw = QStringLiteral("台");
         c.BT = bt;
         return c;
+    }
+    // Runs the dialog for `month` on the 28th as voucher `cer`, answering 是 to a run again,
+    // which ends with `result` (IDOK: a voucher written); gives the messages shown, that
+    // question left out.
+    QStringList depreciate(const QString& month, const QString& cer, int result = IDOK)
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        CAstDepreciationDlg dialog(db(), month);
+        VkModalScript modal;
+        modal.then([&cer](CVkDlg& d) {
+            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
+            d.GetDlgItemAs<CVkEdit>(1004)->setText(cer);
+            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
+            d.SendCommand(IDOK);
+            if (d.isVisible())
+                d.SendCommand(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), result);
+        QStringList messages = prompts.messages();
+        if (!messages.isEmpty() && messages.first().contains(QStringLiteral("是否再次计提")))
+            messages.removeFirst();
+        return messages;
+    }
+    // "subject direction amount" of each line of voucher (month, cer), as stored.
+    QStringList lines(const QString& month, const QString& cer)
+    {
+        QStringList out;
+        for (JetRecordset rs = db().OpenRecordset(
+                 QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {month, cer});
+             !rs.isEOF(); rs.moveNext())
+            out << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
+        return out;
     }
     // A ledger line of voucher `cer` in month `tt` (an opening line with an empty number).
     void ledgerLine(const QString& tt, const QString& cer, const QString& kno, int f, double my,

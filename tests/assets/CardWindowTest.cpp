@@ -225,6 +225,8 @@ TEST_F(CardWindowTest, SaveRefusesInOrderWithTheFocusOnTheField)
         PromptScript prompts;
         EXPECT_FALSE(form->SaveCard());
         EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf16(s.message)});
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONERROR));
         EXPECT_EQ(focusId(), s.id);
         set(doc, s.id, QString::fromUtf8(s.right));
     }

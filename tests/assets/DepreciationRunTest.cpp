@@ -58,38 +58,6 @@ public:
         ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1601-3"), 1, 107265.20);
         ledgerLine(QStringLiteral("01"), QString(), QStringLiteral("1602-1"), -1, 19001.85);
     }
-    // Runs the dialog for `month` on the 28th as voucher `cer`, answering 是 to a run again;
-    // gives the messages shown, that question left out.
-    QStringList depreciate(const QString& month, const QString& cer)
-    {
-        PromptScript prompts;
-        prompts.answer(IDYES);
-        CAstDepreciationDlg dialog(db(), month);
-        VkModalScript modal;
-        modal.then([&cer](CVkDlg& d) {
-            d.GetDlgItemAs<CVkEdit>(1003)->setText(QStringLiteral("28"));
-            d.GetDlgItemAs<CVkEdit>(1004)->setText(cer);
-            d.GetDlgItemAs<CVkEdit>(1005)->setText(QStringLiteral("0"));
-            d.SendCommand(IDOK);
-            if (d.isVisible())
-                d.SendCommand(IDCANCEL);
-        });
-        EXPECT_EQ(dialog.DoModal(), IDOK);
-        QStringList messages = prompts.messages();
-        if (!messages.isEmpty() && messages.first().contains(QStringLiteral("是否再次计提")))
-            messages.removeFirst();
-        return messages;
-    }
-    // "subject direction amount" of each line of voucher (month, cer), as stored.
-    QStringList lines(const QString& month, const QString& cer)
-    {
-        QStringList out;
-        for (JetRecordset rs = db().OpenRecordset(
-                 QStringLiteral("Select KNO,F,MY From P0 Where TT=? And CER=? Order By RN"), {month, cer});
-             !rs.isEOF(); rs.moveNext())
-            out << QStringLiteral("%1 %2 %3").arg(rs.getText(0)).arg(rs.getLong(1)).arg(rs.getDouble(2), 0, 'f', 2);
-        return out;
-    }
     // A's part of 1602-1: all but what B's runs charged to its expense subject.
     double firstCardsPart()
     {
@@ -99,7 +67,7 @@ public:
     }
     void clearAll()
     {
-        for (const char* table : {"AST", "P0", "CERDIR"})
+        for (const char* table : {"AST", "P0", "CERDIR", "ASTDEP"})
             exec(QStringLiteral("Delete From %1").arg(QString::fromLatin1(table)));
     }
 };
@@ -163,7 +131,7 @@ TEST_F(DepreciationRunTest, AmountsAreRoundedAndCappedAtTheResidualValue)
             EXPECT_EQ(prompts.messages(), expected);
             EXPECT_EQ(count(QStringLiteral("Select Count(*) From CerDir")), 0);
         } else {
-            EXPECT_EQ(run(), IDOK);
+            EXPECT_EQ(run(), IDOK) << prompts.messages().join(u'\n').toStdString();
             EXPECT_EQ(voucher(QStringLiteral("0001")),
                       (QStringList{QStringLiteral("5502-1 1 ") + c.booked, QStringLiteral("1602-1 -1 ") + c.booked}));
         }
@@ -225,8 +193,7 @@ TEST_F(DepreciationRunTest, CardsOnOneDepreciationSubjectStopEachAtItsOwnResidua
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearAll();
-        if (db().TableExists(QStringLiteral("ASTDEP")))
-            exec(QStringLiteral("Drop Table ASTDEP"));
+        exec(QStringLiteral("Delete From ASTDEP"));
         for (const CAstCard& each : c.cards)
             each.Save(db());
         for (const auto& [asset, cost] : c.costs)

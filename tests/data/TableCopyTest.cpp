@@ -88,9 +88,6 @@ TEST_F(TableCopyTest, RefusedTablesCopyNothing)
     EXPECT_EQ(dialog.ticks, 0);
     EXPECT_EQ(label->text(), QStringLiteral("untouched"));
 
-    exec(QStringLiteral("Create Table Dated(A Long, D DateTime)"));
-    target.Execute(QStringLiteral("Create Table Dated(A Long, D DateTime)"), dbFailOnError);
-    exec(QStringLiteral("Insert Into Dated(A) Values(1)"));
     exec(QStringLiteral("Create Table OnlyHere(A Long)"));
     target.Execute(QStringLiteral("Create Table Narrow(A Long, S Char(2))"), dbFailOnError);
     exec(QStringLiteral("Create Table Narrow(A Long, S Char(10))"));
@@ -102,7 +99,6 @@ TEST_F(TableCopyTest, RefusedTablesCopyNothing)
         JetErrorClass kind;
         const char* told;
     } refusals[] = {
-        {"Dated", JetErrorClass::Runtime, "表“Dated”的字段“D”不是数字或文字，不能拷贝！"},
         {"OnlyHere", JetErrorClass::MissingObject, "数据文件中没有表“OnlyHere”！"},
         {"Narrow", JetErrorClass::Constraint, "数据超出了字段的长度！"},
     };
@@ -118,6 +114,39 @@ TEST_F(TableCopyTest, RefusedTablesCopyNothing)
     }
     EXPECT_EQ(targetRows(QStringLiteral("Select Count(*) From Narrow")), QStringLiteral("0"));
     EXPECT_EQ(JetWorkspace::Instance().depth(), 0);
+}
+
+// Dates, memos, yes/no, currency and single numbers and Nulls of every kind are copied as they
+// stand, into a table of another database made from the source's own definition.
+TEST_F(TableCopyTest, EveryKindOfColumnIsCopiedAsItStands)
+{
+    exec(QStringLiteral("Create Table 备注(KNO Char(25), 说明 Char(100), D DateTime, M Memo, Y Bit, C Currency, F Single)"));
+    exec(QStringLiteral("Create Index 备注 On 备注(KNO,D)"));
+    const JetValues rows[] = {
+        {QStringLiteral("1601-1"), QStringLiteral("车床"), QStringLiteral("2007-06-20"), QString(300, u'记'), std::int64_t(1),
+         12.34, 0.5},
+        {QStringLiteral("1601-2"), std::monostate{}, 39253.5, std::monostate{}, std::monostate{}, std::monostate{}, 2.0},
+    };
+    for (const JetValues& row : rows)
+        db.Execute(QStringLiteral("Insert Into 备注(KNO,说明,D,M,Y,C,F) Values(?,?,?,?,?,?,?)"), row, dbFailOnError);
+    MakeTableLike(target, ReadTableDefinition(db, QStringLiteral("备注")));
+    CopyTableRows(db, target, QStringLiteral("备注"));
+    const QString all = QStringLiteral("Select KNO,说明,D,M,Y,C,F From 备注 Order By KNO");
+    EXPECT_EQ(targetRows(all), QStringLiteral("1601-1,车床,2007-06-20,%1,1,12.34,0.5|1601-2,<null>,39253.5,<null>,<null>,<null>,2")
+                                   .arg(QString(300, u'记')));
+    QStringList kinds;
+    for (const JetFieldInfo& field : target.Fields(QStringLiteral("备注")))
+        kinds << QStringLiteral("%1:%2:%3").arg(field.name).arg(field.type).arg(field.size);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("KNO:10:25"), QStringLiteral("说明:10:100"), QStringLiteral("D:8:0"),
+                                  QStringLiteral("M:12:0"), QStringLiteral("Y:1:0"), QStringLiteral("C:5:0"),
+                                  QStringLiteral("F:6:0")}));
+    ASSERT_EQ(target.Indexes(QStringLiteral("备注")).size(), 1u);
+    EXPECT_EQ(target.Indexes(QStringLiteral("备注"))[0].fields, (QStringList{QStringLiteral("KNO"), QStringLiteral("D")}));
+    // A field a table of that name lacks is added; what it has stays.
+    target.Execute(QStringLiteral("Create Table Narrow2(A Long)"), dbFailOnError);
+    exec(QStringLiteral("Create Table Narrow2(A Long, B Char(4))"));
+    MakeTableLike(target, ReadTableDefinition(db, QStringLiteral("Narrow2")));
+    EXPECT_TRUE(target.TableHasField(QStringLiteral("Narrow2"), QStringLiteral("B")));
 }
 
 TEST_F(TableCopyTest, WholeFileCopyReportsTheFirstFailure)
@@ -142,12 +171,28 @@ TEST_F(TableCopyTest, WholeFileCopyReportsTheFirstFailure)
     EXPECT_EQ(CopyDatabaseTables(nowhere, dest),
               QStringLiteral("打开 “") + nowhere + QStringLiteral("” 失败！\n找不到数据文件！"));
 
+    // A table the destination lacks is made from the source's definition, with its rows; a row
+    // the destination's own table refuses stops the copy, naming the table and why.
     {
         JetDb extra;
         extra.Open(source);
-        extra.Execute(QStringLiteral("Create Table OnlyInSource(A Long)"), dbFailOnError);
+        extra.Execute(QStringLiteral("Create Table OnlyInSource(A Long, D DateTime)"), dbFailOnError);
+        extra.Execute(QStringLiteral("Insert Into OnlyInSource(A,D) Values(1,'2007-12-31')"), dbFailOnError);
     }
-    EXPECT_EQ(CopyDatabaseTables(source, dest), QStringLiteral("拷贝表 “OnlyInSource” 失败！\n数据文件中没有表“OnlyInSource”！"));
+    EXPECT_EQ(CopyDatabaseTables(source, dest), QString());
+    {
+        JetDb made;
+        made.Open(dest);
+        EXPECT_EQ(ExecScalarString(made, QStringLiteral("Select Max(D) From OnlyInSource")), QStringLiteral("2007-12-31"));
+        made.Execute(QStringLiteral("Create Table Narrow(A Long, S Char(2))"), dbFailOnError);
+    }
+    {
+        JetDb extra;
+        extra.Open(source);
+        extra.Execute(QStringLiteral("Create Table Narrow(A Long, S Char(10))"), dbFailOnError);
+        extra.Execute(QStringLiteral("Insert Into Narrow(A,S) Values(2,'too long')"), dbFailOnError);
+    }
+    EXPECT_EQ(CopyDatabaseTables(source, dest), QStringLiteral("拷贝表 “Narrow” 失败！\n数据超出了字段的长度！"));
 }
 
 } // namespace

@@ -388,7 +388,7 @@ TEST_F(FormModuleTest, OpeningAnEntryWithoutTheRightSaysWhy)
         Settle();
         EXPECT_EQ(prompts.messages(), c.messages);
         if (!prompts.shown().empty()) {
-            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONWARNING));
+            EXPECT_EQ(MessageBoxIconKind(prompts.shown()[0].style), unsigned(MB_ICONERROR));
         }
         EXPECT_EQ(app.GetMainFrame()->GetMdiArea()->subWindowList().size(), c.windows);
     }

@@ -317,9 +317,15 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         sqlite3_open_v2(QFile::encodeName(inventoryPath).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM GdDir", nullptr, nullptr, nullptr);
     };
+    // Each save takes the month's next number, as the window proposes it: a number past it is
+    // asked about before anything is tried, which is not what these cases are about.
     const auto saveFrom7 = [&] {
-        return generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}})->SaveData(false);
+        auto doc = generated(0, QStringLiteral("000007"), {{"1243-1", "20", ""}, {"2121", "", "20"}});
+        note(*doc, QStringLiteral("凭证号")) = NextMaxVoucherNumber(QString(), QStringLiteral("01"), ledger());
+        return doc->SaveData(false);
     };
+    // The stored voucher renumbered to the first free number of its month, below its own: no gap.
+    const QString renumbered = QStringLiteral("0006");
     const QString saveFailed = u"存盘失败，凭证和相关数据文件都没有改动：\n"_s;
     const QString deleteFailed = u"01月份 0005号凭证无法被删除！\n凭证和相关数据文件都没有改动："_s;
     // Another program holding the inventory file is the busy message, never the engine's text.
@@ -340,11 +346,12 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         {"ledger refuses the renumbered header after the references moved",
          [&] {
              ledger().ExecuteNative(
-                 u"CREATE TRIGGER t_fail BEFORE INSERT ON CERDIR WHEN NEW.CER='0099' BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
+                 u"CREATE TRIGGER t_fail BEFORE INSERT ON CERDIR WHEN NEW.CER='"_s + renumbered
+                 + u"' BEGIN SELECT RAISE(ABORT,'refused by test'); END"_s);
          },
          [&] {
              auto doc = opened(key);
-             note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0099");
+             note(*doc, QStringLiteral("凭证号")) = renumbered;
              return doc->SaveData(false);
          },
          saveFailed + u"数据不符合数据表的要求！"_s},
@@ -359,7 +366,7 @@ TEST_F(PzMakerRefsTest, AFailureInEitherFileLeavesBothAsTheyWere)
         {"inventory file read by another program at the commit of a renumbering", readInventory,
          [&] {
              auto doc = opened(key);
-             note(*doc, QStringLiteral("凭证号")) = QStringLiteral("0098");
+             note(*doc, QStringLiteral("凭证号")) = renumbered;
              return doc->SaveData(false);
          },
          busy},
@@ -435,6 +442,7 @@ TEST_F(PzMakerRefsTest, ASourceMarkedByAnotherSaveMeanwhileRefusesThisOne)
     VoucherInvariants checker(ledger());
     const auto ledgerBefore = DumpVoucherTables(ledger());
     auto doc = generated(0, QStringLiteral("000001"), {{"1243-1", "250", ""}, {"2121", "", "250"}});
+    note(*doc, QStringLiteral("凭证号")) = NextMaxVoucherNumber(QString(), QStringLiteral("01"), ledger());
     PromptScript script;
     EXPECT_FALSE(doc->SaveData(false));
     EXPECT_EQ(script.messages(), QStringList{u"存盘失败，凭证和相关数据文件都没有改动：\n单据：“000001”已生成凭证！,"_s});

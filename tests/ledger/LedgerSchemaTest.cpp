@@ -135,6 +135,7 @@ TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexWhicheverModuleComesFirst)
         {u"PM"_s, {u"PM(TT,CER)"_s, u"PM0(KNO)"_s, u"PM1(KNO0)"_s, u"PM2(KNO1)"_s, u"PM3(DW)"_s}},
         {u"PZMAKERKNO"_s, {}},
         {u"AST"_s, {u"AST(KNO)"_s}},
+        {u"ASTDEP"_s, {u"ASTDEP(KNO)"_s}},
         {u"XM"_s, {u"XM(KNO)"_s, u"XM1(CLAS,KNO)"_s}},
         {u"PX"_s, {u"PX(T,RN)"_s, u"PX1(KNO,T)"_s, u"PX2(KNO,TT)"_s}},
     };
@@ -264,7 +265,8 @@ TEST_F(LedgerSchemaTest, FailedStepIsUndoneAndRunsAgainAtTheNextOpen)
         else
             makeOldestFile(true);
         // The tables of other steps are there already, so only the refused step is compared.
-        exec({"CREATE TABLE PzMakerKno(Fn Long,Rn Long,ZWNO Char(25))", "CREATE TABLE AST(KNO Char(25))"});
+        exec({"CREATE TABLE PzMakerKno(Fn Long,Rn Long,ZWNO Char(25))", "CREATE TABLE AST(KNO Char(25))",
+              "CREATE TABLE ASTDEP(KNO Char(25))"});
         db.ExecuteNative(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT,'refused'); END")
                              .arg(QString::fromLatin1(c.table)));
         const QString before = snapshot();

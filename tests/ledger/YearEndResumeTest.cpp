@@ -186,7 +186,7 @@ TEST_F(YearEndResumeTest, AnItemHeldByAnotherOperatorNamesItsReasonAndCarryingAg
         // waits once: the operator's 取消 ends the command's wait, not the item's).
         QStringList expected;
         for (int later = held; later < names.size(); ++later)
-            expected << names[later] + u"：数据文件“2007.rwd”正忙"_s;
+            expected << names[later] + u"：数据文件“2007.rwd”正忙。"_s;
         std::unique_ptr<OtherOperatorLock> other;
         {
             PromptScript prompts;

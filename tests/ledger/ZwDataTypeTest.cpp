@@ -70,12 +70,19 @@ TEST_F(PlainLedgerTest, ModuleLists)
     ledger.GetDependentTables(u"OPR"_s, tables, columns);
     EXPECT_EQ(tables, (QStringList{u"cerdir"_s, u"cerdir"_s, u"P0"_s}));
     EXPECT_EQ(columns, (QStringList{u"opp"_s, u"opn"_s, u"opno"_s}));
-    for (const QString& key : {u"SUBT"_s, u"CERDIR_DELETE"_s, u"CERDIR_UPDATE_CER"_s}) {
+    for (const QString& key : {u"SUBT"_s, u"CERDIR_DELETE"_s}) {
         tables.clear();
         columns.clear();
         ledger.GetDependentTables(key, tables, columns);
         EXPECT_TRUE(tables.isEmpty()) << key.toStdString();
     }
+    // A voucher deleted from the list empties the month and number of its cards' records:
+    // a voucher saved again over itself keeps them.
+    tables.clear();
+    columns.clear();
+    ledger.GetDependentTables(u"CERDIR_UPDATE_CER"_s, tables, columns);
+    EXPECT_EQ(tables, QStringList{u"ASTDEP"_s});
+    EXPECT_EQ(columns, QStringList{u"TT,CER"_s});
 }
 
 TEST_F(PlainLedgerTest, DocumentTemplatesWithTheirEntries)

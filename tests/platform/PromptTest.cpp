@@ -212,7 +212,7 @@ TEST(PromptTest, EachKindOfBoxShowsOneIconWhicheverCameFirst)
                  {MB_YESNO, "dialog-question"},
                  {MB_RETRYCANCEL, "dialog-warning"},
                  // A box the program words names its kind: the table gives the icon.
-                 {MB_KIND_REFUSED, "dialog-warning"},
+                 {MB_KIND_REFUSED, "dialog-error"},
                  {MB_KIND_UNUSABLE_FILE, "dialog-error"},
                  {MB_KIND_FAILED, "dialog-error"},
                  {MB_KIND_DONE, "dialog-information"},
@@ -241,7 +241,7 @@ TEST(PromptTest, EachKindHasItsIconAndTheProgramsSentencesEndInChinesePunctuatio
         unsigned style;
         unsigned icon;
     } kinds[] = {
-        {MB_KIND_REFUSED, MB_ICONWARNING},         {MB_KIND_UNUSABLE_FILE, MB_ICONERROR},
+        {MB_KIND_REFUSED, MB_ICONERROR},           {MB_KIND_UNUSABLE_FILE, MB_ICONERROR},
         {MB_KIND_FAILED, MB_ICONERROR},            {MB_KIND_DONE, MB_ICONINFORMATION},
         {MB_KIND_DONE_EXCEPT, MB_ICONWARNING},     {MB_KIND_NOT_DONE, MB_ICONINFORMATION},
         {MB_KIND_FAILED | MB_OKCANCEL, MB_ICONERROR},

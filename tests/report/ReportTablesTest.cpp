@@ -319,6 +319,13 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
     CVkbbData second = IncomeReport();
     second.sNa = QStringLiteral("第二表");
     ASSERT_TRUE(second.SaveToDb(2, QStringLiteral("1"), false, db));
+    // A unit's sub-table with what was typed into it.
+    CVkbbData unit = second;
+    unit.sTabNa = QStringLiteral("北京分公司");
+    for (QString& cell : unit.arCell)
+        cell.clear();
+    unit.arCell[0] = QStringLiteral("北京分公司填报");
+    ASSERT_TRUE(unit.SaveSubTableToDb(2, QStringLiteral("01"), true, db));
     module.InitNewYearFile(db, 2007);
 
     JetDb next;
@@ -329,7 +336,7 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
     ASSERT_TRUE(kept.SaveToDb(1, QString(), false, next));
     auto reportRows = [&](JetDb& file, int nNo) {
         QStringList all;
-        for (const char* table : {"bbInfo", "bbInfo1", "bbInfo2", "bbInfo3", "bbInfo4", "bbInfo5", "bbInfo7"}) {
+        for (const char* table : {"bbInfo", "bbInfo1", "bbInfo2", "bbInfo3", "bbInfo4", "bbInfo5", "bbInfo6", "bbInfo7"}) {
             QStringList part = rows(file, QStringLiteral("Select * From %1 Where nNo=%2").arg(QString::fromUtf8(table)).arg(nNo));
             part.sort();
             all << QString::fromUtf8(table) << part;
@@ -347,8 +354,9 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
 
     EXPECT_EQ(reportRows(next, 1), keptRows);
     EXPECT_EQ(reportRows(next, 2), reportRows(db, 2));
-    EXPECT_GT(reportRows(next, 2).size(), 7 + 10);
-    EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From bbInfo6")), QStringList({"0"}));
+    EXPECT_GT(reportRows(next, 2).size(), 8 + 10);
+    // The sub-table comes with its contents, as the report with its cells.
+    EXPECT_NE(rows(db, QStringLiteral("Select Count(*) From bbInfo6 Where nNo=2")), QStringList({"0"}));
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From FMT3")), QStringList({"14"}));
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From FMT1")), QStringList({"2"}));
 }

@@ -1230,7 +1230,6 @@ TEST_F(StandardFolderTest, TheImportsQuestionNamesWhatItRemovesAndTheOperatorsIt
                        dbFailOnError);
         db.Execute(u"Insert Into WBR(WNO,T,MY1,MY2) Values('0001','20070101',7.8,7.8)"_s, dbFailOnError);
         db.Execute(u"Insert Into CKDW(KNO,Na,Path) Values('0001','分厂','')"_s, dbFailOnError);
-        db.Execute(u"CREATE TABLE ASTDEP(KNO Char(25),TT Char(2),CER Char(4),MY Double)"_s, dbFailOnError);
         for (const char* month : {"01", "02", "03"})
             db.Execute(u"Insert Into ASTDEP(KNO,TT,CER,MY) Values('1601-1',?,'0001',12.5)"_s, {QString::fromLatin1(month)},
                        dbFailOnError);

@@ -110,3 +110,19 @@ public:
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;
 };
+
+// While it lives, the engine's reads and writes of one file (and of its journal beside it) end
+// in EIO: a year on a failing disk beside a sound one.
+class FailingFile {
+public:
+    explicit FailingFile(const QString& path)
+    {
+        EXPECT_TRUE(failing_disk::GuardEngineCalls());
+        failing_disk::g_folder = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        std::cout << "[ FailingFile ] " << failing_disk::g_folder.constData()
+                  << ": EIO injected at the engine's read/write system calls for this file and its journal" << std::endl;
+    }
+    ~FailingFile() { failing_disk::g_folder.clear(); }
+    FailingFile(const FailingFile&) = delete;
+    FailingFile& operator=(const FailingFile&) = delete;
+};

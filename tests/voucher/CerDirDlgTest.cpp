@@ -289,7 +289,7 @@ TEST_F(CerDirDlgTest, DeletingSeveralRefusesTheUndeletableFirstAndAsksAboutTheRe
     EXPECT_EQ(prompts.shown()[3].style & MB_TYPEMASK, unsigned(MB_YESNO));
     EXPECT_TRUE(messages[4].startsWith(u"02月份 0004号凭证无法被删除！"_s)) << messages[4].toStdString();
     for (int i : {0, 1, 2})
-        EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), unsigned(MB_ICONWARNING)) << i;
+        EXPECT_EQ(MessageBoxIconKind(prompts.shown()[i].style), unsigned(MB_ICONERROR)) << i;
     EXPECT_EQ(MessageBoxIconKind(prompts.shown()[4].style), unsigned(MB_ICONERROR));
     EXPECT_EQ(vouchers(), (QStringList{u"01_0001"_s, u"02_0001"_s, u"02_0003"_s, u"02_0004"_s}));
     EXPECT_EQ(count(u"Select Count(*) From P0 Where TT='02' And CER='0004'"_s), 2);

@@ -1470,7 +1470,7 @@ TEST_F(VoucherViewTest, ShiftTabStepsBackAndTheKeysTypedNextGoIn)
     EXPECT_EQ(at(), std::make_pair(1, view->ColumnOf(VC_SUMMARY)));
     // From a line's first cell back to the last cell of the line above.
     PressKeys(view, u"{Shift+Tab}"_s);
-    EXPECT_EQ(at(), std::make_pair(0, view->ColumnOf(VC_CREDIT)));
+    ASSERT_EQ(at(), std::make_pair(0, view->ColumnOf(VC_CREDIT)));
     EXPECT_EQ(view->GetAnchorColumn(), view->GetCurrentColumn());
     PressKeys(view, u"{Shift+Tab}70{Enter}"_s);
     EXPECT_EQ(cell(view, 0, VC_DEBIT), u"70"_s);

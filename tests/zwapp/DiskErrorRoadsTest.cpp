@@ -14,10 +14,14 @@
 #include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
 #include "reportedit/VkbbDocTemplate.h"
+#include "admin/VkBackupDlg.h"
+#include "support/FailingDisk.h"
 #include "support/FailingVfs.h"
 #include "support/InventoryFixture.h"
+#include "support/TableDigest.h"
 #include "support/VoucherDocSupport.h"
 #include "support/WidgetEvents.h"
+#include "support/YearEndRun.h"
 
 #include <QLineEdit>
 
@@ -78,6 +82,45 @@ protected:
     {
         if (!ledger().IsOpen())
             ASSERT_EQ(app.GetYearFile().Open(yearPath, u"101"_s, 0, u"rwd"_s), 1);
+    }
+
+    // What the operator is told while `run` works with the year's folder (or the one `file`)
+    // failing every read and write with the system's EIO; an engine error that leaves the
+    // command fails the road.
+    QStringList toldOnEio(const std::function<void()>& run, const QString& file = QString())
+    {
+        PromptScript prompts;
+        {
+            std::optional<FailingDisk> wholeFolder;
+            std::optional<FailingFile> one;
+            if (file.isEmpty())
+                wholeFolder.emplace(folder, false);
+            else
+                one.emplace(file);
+            try {
+                run();
+            } catch (const JetError& error) {
+                ADD_FAILURE() << "the engine's error left the command: " << error.message().toStdString();
+            }
+        }
+        return prompts.messages();
+    }
+    // 磁盘读写出错 first, naming the file, and nothing of the engine's words or of a success.
+    static void ExpectToldAsADiskError(const QStringList& told, const QString& file)
+    {
+        const QString all = told.join(u"\n---\n"_s);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told[0].contains(u"磁盘读写出错"_s)) << all.toStdString();
+        EXPECT_TRUE(all.contains(file)) << all.toStdString();
+        for (const char* never : {"malformed", "disk I/O", "database", "损坏", "新年度中无此科目", "成功"})
+            EXPECT_FALSE(all.contains(QString::fromUtf8(never), Qt::CaseInsensitive)) << never << "\n" << all.toStdString();
+    }
+    // The year as it is on the disk, read afresh.
+    static QMap<QString, QStringList> OnDisk(const QString& path)
+    {
+        JetDb db;
+        db.Open(path);
+        return DatabaseDigest(db);
     }
 
     std::optional<failing_calls::FailingCalls> disk;
@@ -221,6 +264,87 @@ TEST_F(DiskErrorRoadsTest, AYearEndIntoAYearOnAFailingDiskStopsAtTheFirstError)
     EXPECT_EQ(listed.value(0), u"以下项目未能结转，其数据保持原样："_s) << all.toStdString();
     for (const QString& item : listed.mid(1))
         EXPECT_TRUE(item.contains(u"：磁盘读写出错"_s)) << item.toStdString();
+}
+
+// The roads that copy, rebuild or carry a year, on a disk whose reads and writes end in the
+// system's EIO: each tells 磁盘读写出错 with the file before anything else, lets no engine error
+// out of its command, and leaves the year as it was.
+TEST_F(DiskErrorRoadsTest, EachRoadThatCopiesTheYearTellsEioAndLeavesTheYear)
+{
+    const QString set = elsewhere.file(u"2007.rwd.bak"_s);
+    {
+        PromptScript quiet;
+        CVkMDBBak backup(&ledger());
+        ASSERT_TRUE(backup.Backup(set));
+    }
+    const QString exported = elsewhere.file(u"interface"_s);
+    ASSERT_TRUE(QDir().mkpath(exported));
+    ASSERT_TRUE(app.ExportStandard(exported));
+    ledger().Close();
+    const auto before = OnDisk(yearPath);
+
+    const struct {
+        const char* road;
+        std::function<void()> run;
+    } roads[] = {
+        {"数据恢复", [&] {
+             VkModalScript script;
+             script.then([&](CVkDlg& d) {
+                 VkModalScript browse;
+                 browse.then([&](CVkDlg& f) {
+                     f.GetDlgItemAs<QLineEdit>(1013)->setText(elsewhere.path());
+                     f.SendCommand(IDOK);
+                 });
+                 d.SendCommand(3);
+                 d.SendCommand(IDOK);
+                 if (d.isVisible())
+                     d.SendCommand(IDCANCEL);
+             });
+             CVkBackupDlg dialog(1);
+             dialog.DoModal();
+         }},
+        {"标准接口引入", [&] { app.ImportStandard(exported); }},
+        {"整理当前年度数据文件", [&] { CompactDataFile([](int) {}, nullptr); }},
+        {"数据备份", [&] {
+             VkModalScript script;
+             script.then([&](CVkDlg& d) {
+                 d.SendCommand(IDOK);
+                 d.SendCommand(IDCANCEL);
+             });
+             CVkBackupDlg dialog(0);
+             dialog.DoModal();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(app.GetYearFile().Open(yearPath, u"101"_s, 0, u"rwd"_s), 1);
+        // Nothing of the year in the engine's cache: every page is read from the disk.
+        ledger().Close();
+        ledger().Open(yearPath);
+        ExpectToldAsADiskError(toldOnEio(road.run), yearPath);
+        if (ledger().IsOpen())
+            ledger().Close();
+        EXPECT_EQ(DigestDifference(before, OnDisk(yearPath)), QString());
+    }
+}
+
+// A year-end into a 2008 the disk cannot read or write (2007 beside it sound) says so first,
+// never that the new year lacks the subjects whose balances it could not look up.
+TEST_F(DiskErrorRoadsTest, AYearEndIntoAYearTheDiskCannotReadSaysSoFirst)
+{
+    const QString next = QDir(folder).filePath(u"2008.rwd"_s);
+    {
+        JetDb db;
+        db.Create(next);
+        app.CreateSystemTables(db);
+        InsertDefaultYearRows(db, 2008);
+    }
+    ASSERT_EQ(app.GetYearFile().Open(next, u"101"_s, 0, u"rwd"_s), 1);
+    const auto before = DatabaseDigest(ledger());
+    const QStringList told = toldOnEio([&] { CarryEveryItem(app.GetYearFile()); }, next);
+    ExpectToldAsADiskError(told, next);
+    ledger().Close();
+    EXPECT_EQ(DigestDifference(before, OnDisk(next)), QString());
 }
 
 } // namespace

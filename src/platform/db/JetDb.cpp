@@ -1155,6 +1155,29 @@ void JetDb::AddField(const QString& table, const QString& field, int type, int s
     Execute(QStringLiteral("ALTER TABLE [%1] ADD COLUMN [%2] %3").arg(table, field, fieldTypeWord(type, size)), dbFailOnError);
 }
 
+void JetDb::CreateTable(const QString& table, const std::vector<JetFieldInfo>& fields,
+                        const std::vector<JetIndexInfo>& indexes)
+{
+    requirePlainName(table);
+    QStringList columns;
+    for (const JetFieldInfo& field : fields) {
+        requirePlainName(field.name);
+        columns << QStringLiteral("[%1] %2").arg(field.name, fieldTypeWord(field.type, field.size));
+    }
+    Execute(QStringLiteral("CREATE TABLE [%1](%2)").arg(table, columns.join(u',')), dbFailOnError);
+    for (const JetIndexInfo& index : indexes) {
+        requirePlainName(index.name);
+        QStringList keys;
+        for (const QString& key : index.fields) {
+            requirePlainName(key);
+            keys << u'[' + key + u']';
+        }
+        Execute(QStringLiteral("CREATE %1INDEX [%2] ON [%3](%4)")
+                    .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table, keys.join(u',')),
+                dbFailOnError);
+    }
+}
+
 void JetDb::DropField(const QString& table, const QString& field)
 {
     requirePlainName(table);

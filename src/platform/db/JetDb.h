@@ -121,6 +121,11 @@ public:
     std::vector<JetFieldInfo> Fields(const QString& table);          // raises when the table is missing
     std::vector<JetIndexInfo> Indexes(const QString& table);
     void AddField(const QString& table, const QString& field, int type, int size = 0);
+    // Makes a table of those fields (types and text widths as the field list reports them)
+    // and those indexes, as another database lists them: a copy of a table that this file
+    // lacks. Raises like the statements it runs; the names must hold no brackets.
+    void CreateTable(const QString& table, const std::vector<JetFieldInfo>& fields,
+                     const std::vector<JetIndexInfo>& indexes = {});
     void DropField(const QString& table, const QString& field);
 
     // Reads the whole file for damage the engine can see without the data's meaning. Empty
