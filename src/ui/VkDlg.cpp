@@ -378,13 +378,23 @@ int CVkDlg::DoModal()
         QTimer::singleShot(0, this, [this, run] {
             if (run->over)
                 return;
+            const auto closeIfOpen = [this, run] {
+                if (isVisible() && !run->over) {
+                    run->leftOpen = true;
+                    EndDialog(IDCANCEL);
+                }
+            };
             activateWindow();
             QCoreApplication::processEvents();
-            run->handler(*this);
-            if (isVisible() && !run->over) {
-                run->leftOpen = true;
-                EndDialog(IDCANCEL);
+            // A handler stopped by an error (a table missing, say) leaves no dialog waiting for
+            // an operator who is not there: the run ends and the error goes on to be told.
+            try {
+                run->handler(*this);
+            } catch (...) {
+                closeIfOpen();
+                throw;
             }
+            closeIfOpen();
         });
     }
     // Qt centres a dialog over its parent's window; over one not shown yet (a dialog that

@@ -208,7 +208,8 @@ void SetMainWindow(QWidget* window);
 // While an object of this class exists, DoModal does not wait for the operator: each run
 // takes the next queued handler, which gets the initialised and shown dialog to set its
 // controls and press its buttons (SendCommand(IDOK), a button's click()). A handler that
-// leaves the dialog open has it closed with IDCANCEL (without OnCancel). A run that finds
+// leaves the dialog open, or is stopped by an exception (which then goes on), has it closed
+// with IDCANCEL (without OnCancel). A run that finds
 // no handler is not shown and returns IDCANCEL. Every run is recorded. Scripts nest; the
 // innermost one answers.
 class VkModalScript {

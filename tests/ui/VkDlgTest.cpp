@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,33 @@ TEST(VkDlg, ScriptRecordsRunsAndAnUnscriptedRunIsCancelled)
     EXPECT_TRUE(script.shown()[1].scripted);
     EXPECT_TRUE(script.shown()[1].leftOpen);
     EXPECT_EQ(script.shown()[1].caption, QStringLiteral("名称"));
+}
+
+// A scripted step stopped by a database error (a table the year lacks) must not leave the
+// dialog waiting for an operator: the run ends and the error is told, so a test fails at its
+// line instead of hanging.
+TEST(VkDlg, AScriptedStepStoppedByAnErrorEndsTheRun)
+{
+    TempDir dir;
+    JetDb db;
+    db.Create(dir.file(QStringLiteral("2007.rwd")));
+    PromptScript prompts;
+    VkModalScript script;
+    bool reachedAfterError = false;
+    script.then([&](CVkDlg&) {
+        db.OpenRecordset(QStringLiteral("Select KNO From NOSUCH"));
+        reachedAfterError = true;
+    });
+    NameDlg dlg;
+    // Only a dialog that was left open is ever ended by this.
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.EndDialog(IDABORT); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(reachedAfterError);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(script.shown()[0].leftOpen);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_TRUE(prompts.shown()[0].style & MB_ICONERROR);
+    EXPECT_TRUE(prompts.shown()[0].text.contains(u"NOSUCH"_s)) << prompts.shown()[0].text.toStdString();
 }
 
 class SelfEndingDlg : public NameDlg {
