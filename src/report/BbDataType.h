@@ -57,8 +57,9 @@ public:
     // get, page and totalpage (BbFunctions.cpp); 0 for any other name.
     int EvaluateFunction(CCaculateChild* evaluator, const QString& name, const QString& arguments, QString& result,
                          int& type) override;
-    // The 25 default report variables.
+    // The 25 default report variables (AddDefaultVariables).
     void GetTemplateVariables(CVkVarTab& table) override;
+    static void AddDefaultVariables(CVkVarTab& table);
     // sum (isSum) or count over one range of one report ("" the default report).
     static bool SumRange(CCaculateChild* evaluator, QString report, const int* from, const int* to,
                          const QString& condition, bool isSum, double& total);
@@ -83,7 +84,8 @@ public:
     // interface carries (kInterfaceRows, kInterfaceColumns) stops the export naming it. The
     // import answers false after a message when a data file cannot be read; each line of a
     // file it does not take whole (a cell of another year, month, row or column, a line of
-    // other fields, a value cut) is named in `dropped`, a sentence per file.
+    // other fields, a value cut) is named in `dropped`, a sentence per file. The files carry
+    // no variables: each report imported gets the default ones, as a new report does.
     static constexpr int kInterfaceRows = 999;
     static constexpr int kInterfaceColumns = 999;
     static QString GetInterfaceDescription(JetDb& db);

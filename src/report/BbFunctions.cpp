@@ -315,6 +315,11 @@ int CBbDataType::EvaluateFunction(CCaculateChild* evaluator, const QString& name
 
 void CBbDataType::GetTemplateVariables(CVkVarTab& table)
 {
+    AddDefaultVariables(table);
+}
+
+void CBbDataType::AddDefaultVariables(CVkVarTab& table)
+{
     static const struct {
         const char16_t* name;
         const char16_t* formula;

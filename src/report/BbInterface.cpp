@@ -9,6 +9,7 @@
 #include "data/TextUtil.h"
 #include "data/VkDbset.h"
 #include "formula/Caculate.h"
+#include "formula/VkVarTab.h"
 #include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "platform/db/JetDb.h"
@@ -283,6 +284,13 @@ bool CBbDataType::ImportInterfaceData(JetDb& db, int year, const QString& folder
         for (int c = 1; c <= columns; ++c)
             ExecOrThrow(db, QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,'0',?,400)"),
                  {std::int64_t(number), std::int64_t(c)});
+        // The files carry no variables; without the ones a new report gets, #y, #z and the
+        // rest would name nothing in the formulas typed into the report after the import.
+        CVkVarTab variables;
+        variables.nSoft = 3;
+        variables.nNo = number;
+        AddDefaultVariables(variables);
+        variables.Save(db);
     }
     transaction.commit();
     return true;

@@ -1,7 +1,9 @@
 #include "ReportFixture.h"
 
+#include "platform/Prompt.h"
 #include "platform/TextCodec.h"
 #include "report/BbInfo7.h"
+#include "voucher/ZwCerDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,6 +306,92 @@ TEST_F(BbInterfaceTest, TheImportSkipsWhatBreaksItsLimits)
         EXPECT_EQ(prompts.messages(), u.message.isEmpty() ? QStringList() : QStringList{u.message});
         EXPECT_EQ(targetRows(u"Select nNo From bbInfo7"_s).size(), before) << u.description.toStdString();
     }
+}
+
+// A report brought into another account set's year through the interface, as the system menu
+// does it, computes the fetch formulas typed into it there: the files carry no formulas and no
+// variables, so it gets the report variables a new report gets, and #y, #z and #n read its
+// month sub-table and its year file. A variable no report has still fails, as it would in any
+// report.
+TEST_F(BbInterfaceTest, AReportBroughtInThroughTheInterfaceComputesWithTheDefaultVariables)
+{
+    ASSERT_TRUE(save(header(u"03"_s, u"0001"_s), simpleLines(1234.56)));
+    login(u"202"_s);
+    QString message;
+    ASSERT_TRUE(CZwCerDir::Review(message, u"03"_s, u"0001"_s, db())) << message.toStdString();
+    login(u"101"_s);
+    CVkbbData report = Model(4, 2, {u"fj(1002,#y)"_s, u"fd(5101,#y,#z)"_s, u"#n"_s}, 1);
+    report.sNa = u"收入月报"_s;
+    ASSERT_TRUE(report.SaveToDb(7, QString(), false, db()));
+    ASSERT_TRUE(report.SaveToDb(7, u"3"_s, false, db()));
+    const QString out = folders.path(u"接口导出"_s);
+    ASSERT_TRUE(QDir().mkpath(out));
+    QString failure;
+    ASSERT_TRUE(app.ExportStandard(out, &failure)) << failure.toStdString();
+
+    // Another account set's year 2007, made as a new one is, takes the folder in.
+    const QString other = folders.path(u"乙公司/2007.rwd"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    {
+        JetDb made;
+        made.Create(other);
+        app.CreateSystemTables(made);
+        app.InsertSystemDefaults(made, 2007);
+    }
+    db().Close();
+    db().Open(other);
+    {
+        PromptScript prompts;
+        prompts.answer(IDYES);
+        ASSERT_TRUE(app.ImportStandard(out)) << prompts.messages().join(u'|').toStdString();
+    }
+    ASSERT_TRUE(db().IsOpen());
+
+    CVkbbData imported;
+    ASSERT_TRUE(imported.LoadFromDb(1, u"3"_s, false, db()));
+    EXPECT_EQ(imported.sNa, u"收入月报"_s);
+    // The variables a new report gets (stored ones come back in the order of their names).
+    CVkVarTab defaults;
+    CBbDataType().GetTemplateVariables(defaults);
+    const auto texts = [](const CVkVarTab& table) {
+        QStringList out;
+        for (const CVkVar& v : table.vars)
+            out << u"%1=%2 (%3) %4"_s.arg(v.strName, v.strFormula).arg(v.nType).arg(v.strNote);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(texts(imported.varTab), texts(defaults));
+    EXPECT_EQ(imported.varTab.vars.size(), 25);
+
+    // The accountant types the formulas into the imported report and calculates its March.
+    const struct {
+        QString formula;
+        QString value;   // what the cell gets
+        QString reason;  // why it fails; "" when it computes
+    } cells[] = {
+        {u"fj(1002,#y)"_s, u"1234.56"_s, {}},
+        {u"fd(5101,#y,#z)"_s, u"1234.56"_s, {}},
+        {u"#n"_s, u"2007.00"_s, {}},
+        {u"fj(1002,#q)"_s, {}, u"变量名出错！"_s},
+    };
+    QStringList formulas;
+    for (const auto& c : cells)
+        formulas << c.formula;
+    for (int i = 0; i < formulas.size(); ++i)
+        CVkbbData::SetCellLayer(imported.arCell[i], formulas[i], 1);
+    CBbCalcRun run(imported, CBbTableId::Stored(db().GetName(), 1, u"3"_s));
+    run.Run();
+    QStringList reasons;
+    for (const CBbCalcFailure& f : run.m_failures)
+        reasons << f.label + u": "_s + f.reason;
+    for (int i = 0; i < formulas.size(); ++i) {
+        SCOPED_TRACE(formulas[i].toStdString());
+        EXPECT_EQ(run.m_values.value(i), cells[i].value) << reasons.join(u'|').toStdString();
+        const QString label = QChar(u'A' + i) + u"1"_s;
+        EXPECT_EQ(reasons.contains(label + u": "_s + cells[i].reason), !cells[i].reason.isEmpty())
+            << reasons.join(u'|').toStdString();
+    }
+    EXPECT_EQ(reasons.size(), 1) << reasons.join(u'|').toStdString();
 }
 
 } // namespace
