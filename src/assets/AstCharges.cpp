@@ -165,6 +165,10 @@ void CAstCharges::Reckon(const QList<AstChargeCard>& cards)
         const auto onSubject = [&](const QString& code) {
             return std::any_of(shared.cbegin(), shared.cend(), [&](const AstChargeCard* c) { return c->KNO == code; });
         };
+        // A deleted card's records still stand for their lines: what it held is no other card's.
+        const auto deletedCard = [&](const QString& code) {
+            return std::none_of(cards.cbegin(), cards.cend(), [&](const AstChargeCard& c) { return c.KNO == code; });
+        };
         // Openings beyond the subject's opening (it was corrected since they were fixed) stand
         // for nothing the year holds: the opening is shared again.
         double openingLines = 0.0, openingHeld = 0.0;
@@ -184,7 +188,7 @@ void CAstCharges::Reckon(const QList<AstChargeCard>& cards)
         const auto heldOf = [&](const GroupKey& key) {
             double held = 0.0;
             for (const Record& r : std::as_const(records))
-                held += r.key == key && onSubject(r.KNO) ? r.MY : 0.0;
+                held += r.key == key && (onSubject(r.KNO) || deletedCard(r.KNO)) ? r.MY : 0.0;
             for (const AstCardShare& s : std::as_const(m_shares))
                 held += GroupKey{s.TT, s.CER} == key && onSubject(s.KNO) ? s.MY : 0.0;
             return held;
@@ -199,9 +203,34 @@ void CAstCharges::Reckon(const QList<AstChargeCard>& cards)
             return held;
         };
 
+        // A voucher that takes depreciation off the subject while it takes cost off cards (a
+        // card sold or scrapped) takes it off those cards, each up to what it holds: a card
+        // gone from the books holds none of what the subject no longer has.
+        const auto writeOff = [&](const GroupKey& key, double amount) {
+            const QString costs = m_reviewedOnly
+                                      ? QStringLiteral("Select Sum(F*MY) From P0 Where TT=? And CER=? And KNO=? And MK='4'")
+                                      : QStringLiteral("Select Sum(F*MY) From P0 Where TT=? And CER=? And KNO=?");
+            for (const AstChargeCard* card : std::as_const(shared)) {
+                if (amount < 0.005)
+                    break;
+                JetRecordset rs = m_db.OpenRecordset(costs, {key.TT, key.CER, card->KNO});
+                if (rs.isEOF() || rs.isNull(0) || rs.getDouble(0) > -0.005)
+                    continue;
+                const double taken = std::min(amount, RoundAmount(m_held.value(card->KNO)));
+                if (taken < 0.005)
+                    continue;
+                m_shares << AstCardShare{card->KNO, key.TT, key.CER, -taken};
+                m_held[card->KNO] -= taken;
+                amount = RoundAmount(amount - taken);
+            }
+        };
         for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
             const GroupKey& key = group.key();
             double rest = RoundAmount(group.value() - heldOf(key));
+            if (rest <= -0.005 && !key.CER.isEmpty()) {
+                writeOff(key, -rest);
+                continue;
+            }
             if (rest < 0.005)
                 continue;
             const bool opening = key.CER.isEmpty();

@@ -42,7 +42,10 @@ struct AstCardShare {
 // each one's residual value, to the cards by workload first (no calendar tells their part),
 // then to the others, the oldest first. What no card may take stays no card's. A run stores
 // those shares once (StoreShares): a card added later takes only what no card holds. Openings
-// beyond the subject's opening (it was corrected since) are shared again.
+// beyond the subject's opening (it was corrected since) are shared again. A voucher that takes
+// depreciation off the subject while it credits cards' own subjects (a card sold or scrapped)
+// takes it off those cards, each up to what it holds, as a record of its own (a negative share).
+// A deleted card's records stay what they were: what it held becomes no other card's.
 class CAstCharges {
 public:
     // `reviewedOnly`: only reviewed vouchers' lines and records count (what the books show and

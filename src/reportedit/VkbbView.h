@@ -83,6 +83,9 @@ public:
     };
     // Screen pixels per 0.1 mm on both axes, whatever the screen.
     static constexpr double kScreenFactor = 0.379147;
+    // How long the queries of a typed formula's try may run as its cell is left (milliseconds);
+    // a try that needs more is given up, and the calculation tells what it finds.
+    static constexpr int kTypedCheckLimitMs = 3000;
 
     explicit CVkbbView(CVkbbDoc* document, QWidget* parent = nullptr);
     ~CVkbbView() override;

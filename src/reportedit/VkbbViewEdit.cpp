@@ -9,6 +9,7 @@
 #include "report/BbCalc.h"
 #include "reportedit/VkbbChildFrm.h"
 #include "reportedit/VkbbDoc.h"
+#include "ui/VkQueryCancel.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -437,8 +438,14 @@ void CVkbbView::CheckTypedFormula()
                                           formula.trimmed()));
         return;
     }
-    // Tried as the calculation would: in a report itself, as its sub-tables compute it.
-    const QString error = FormulaTrialError(d, m_pDocument->GetTableId(), cell.first, cell.second, layer);
+    // Tried as the calculation would: in a report itself, as its sub-tables compute it. The
+    // operator types on meanwhile: the try never takes the keys, which reach the next cell
+    // after it, in order.
+    QString error;
+    {
+        const CVkQueryCancel::Unattended unattended(kTypedCheckLimitMs);
+        error = FormulaTrialError(d, m_pDocument->GetTableId(), cell.first, cell.second, layer);
+    }
     if (error.isEmpty())
         return;
     VkMessageBox(QStringLiteral("%1%2 的%3有误：\n\n%4\n%5")

@@ -4,6 +4,7 @@
 #include "ui/VkDlg.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QThread>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr qint64 kPumpEveryMs = 50;
 
 thread_local int t_active = 0;
+thread_local int t_unattendedLimitMs = 0;
 
 bool InWindowThread()
 {
@@ -27,6 +29,7 @@ CVkQueryCancel::CVkQueryCancel() : m_box(QStringLiteral("VkQueryCancel"), QStrin
     if (t_active > 0 || !InWindowThread())
         return;
     ++t_active;
+    m_nLimitMs = t_unattendedLimitMs;
     m_clock.start();
     m_watch.emplace([this] { return Poll(); });
 }
@@ -45,9 +48,16 @@ bool CVkQueryCancel::Poll()
     if (m_box.Cancelled())
         return true;
     const qint64 now = m_clock.elapsed();
+    if (m_nLimitMs > 0 && now >= m_nLimitMs)
+        return true;
     if (now < kShowAfterMs || now - m_nLastPump < kPumpEveryMs)
         return false;
     m_nLastPump = now;
+    if (m_nLimitMs > 0) {
+        // Painting only: typed keys and clicks wait in the window system for the work to end.
+        m_box.Pump();
+        return false;
+    }
     if (!m_box.IsShown()) {
         QWidget* active = QApplication::activeWindow();
         m_box.Show(active ? active : GetMainWindow());
@@ -56,4 +66,14 @@ bool CVkQueryCancel::Poll()
     if (m_box.Cancelled())
         m_box.Hide();
     return m_box.Cancelled();
+}
+
+CVkQueryCancel::Unattended::Unattended(int limitMs) : m_nOuterLimitMs(t_unattendedLimitMs)
+{
+    t_unattendedLimitMs = std::max(1, limitMs);
+}
+
+CVkQueryCancel::Unattended::~Unattended()
+{
+    t_unattendedLimitMs = m_nOuterLimitMs;
 }

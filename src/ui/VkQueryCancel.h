@@ -13,8 +13,25 @@
 // its button or Esc stops the running query and every later one of the work, which then end
 // with a JetError of the Interrupted class. Only in the window thread of a program with
 // windows; elsewhere it does nothing. Nested ones leave it to the outermost.
+//
+// Work the operator did not ask for and must not wait on (a formula tried as its cell is left)
+// runs inside an Unattended: no box, the keyboard is never taken, and what is typed meanwhile
+// stays queued in the window system, to arrive in order once the work is done, where it would
+// have gone had the work taken no time; only painting goes on. Past the limit the queries stop
+// as by 取消.
 class CVkQueryCancel {
 public:
+    class Unattended {
+    public:
+        explicit Unattended(int limitMs);
+        ~Unattended();
+        Unattended(const Unattended&) = delete;
+        Unattended& operator=(const Unattended&) = delete;
+
+    private:
+        int m_nOuterLimitMs;
+    };
+
     CVkQueryCancel();
     ~CVkQueryCancel();
     CVkQueryCancel(const CVkQueryCancel&) = delete;
@@ -30,6 +47,7 @@ private:
     bool Poll();
 
     std::optional<JetQueryWatch> m_watch;
+    int m_nLimitMs = 0;  // unattended: the queries stop past it; 0 for the operator's work
     WaitCancelBox m_box;
     QElapsedTimer m_clock;
     qint64 m_nLastPump = 0;

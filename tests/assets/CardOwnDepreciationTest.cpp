@@ -97,7 +97,7 @@ public:
         const QMap<QString, double> perCard = records(&perVoucher);
         for (JetRecordset rs = db().OpenRecordset(QStringLiteral("Select Rtrim(KNO),zy From AST")); !rs.isEOF();
              rs.moveNext())
-            EXPECT_LE(perCard.value(rs.getText(0)), cost(rs.getText(0)) - rs.getDouble(1) + 0.005)
+            EXPECT_LE(perCard.value(rs.getText(0)), std::max(0.0, cost(rs.getText(0)) - rs.getDouble(1)) + 0.005)
                 << rs.getText(0).toStdString() << " below its residual value";
         QMap<QString, double> lines;
         double balance = 0;
@@ -157,7 +157,8 @@ public:
             InsertDefaultYearRows(target, 2008);
             PromptScript quiet;
             for (int item : items)
-                ASSERT_TRUE(CZwDataType::CarryForwardLedgerItem(1, item, db(), target, nullptr)) << item;
+                ASSERT_TRUE(CZwDataType::CarryForwardLedgerItem(1, item, db(), target, nullptr))
+                    << item << quiet.messages().join(u'\n').toStdString();
         }
         db().Close();
         db().Open(next);
@@ -297,6 +298,55 @@ TEST_F(CardOwnDepreciationTest, AYearEndCarriesEachCardsOwnDepreciation)
               (QStringList{QStringLiteral("5502-2 1 1006.37"), QStringLiteral("1602-1 -1 1006.37")}));
     expectCardsWhole(QStringLiteral("2008 January"), {QStringLiteral("01|0001"), QStringLiteral("01|")});
 }
+
+// A card sold takes its depreciation with it. B, charged 852.21 in October, November and
+// December (2,556.63), is sold on 2007-12-15: 借 1602-1 2,556.63, 借 1002-01 104,708.57, 贷 1601-3
+// 107,265.20. By hand B holds nothing after the sale, A its 19,188.64, C (added after November)
+// its December 4,875.00; 1602-1 is 24,063.64, the two cards, and 2008 opens them so: January
+// charges A nothing and C 4,875.00. Counted as B's still, 2008's openings would stand above the
+// subject's, be shared again at each card's cost and leave room on A. Deleting B's card after the
+// sale leaves its records standing for their lines: none of them becomes C's.
+class CardSoldTest : public CardOwnDepreciationTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CardSoldTest, ACardSoldTakesItsDepreciationWithIt)
+{
+    const bool deleteTheCard = GetParam();
+    cardsAAndB();
+    depreciate(QStringLiteral("10"), QStringLiteral("0001"));
+    depreciate(QStringLiteral("11"), QStringLiteral("0002"));
+    cardC();
+    depreciate(QStringLiteral("12"), QStringLiteral("0003"));
+    CZwP0Array sale;
+    sale << line(QStringLiteral("出售汽车"), kSubject, 1, 2556.63)
+         << line(QStringLiteral("出售汽车"), QStringLiteral("1002-01"), 1, 104708.57)
+         << line(QStringLiteral("出售汽车"), QStringLiteral("1601-3"), -1, 107265.20);
+    ASSERT_TRUE(save(header(QStringLiteral("12"), QStringLiteral("0090")), sale));
+    reviewAll();
+    if (deleteTheCard)
+        CAstCard::Delete(QStringLiteral("1601-3"), db());
+    EXPECT_NEAR(shownDepreciation(QStringLiteral("1601-1")), 19188.64, 0.005);
+    EXPECT_NEAR(shownDepreciation(QStringLiteral("1601-2")), 4875.00, 0.005);
+    if (!deleteTheCard) {
+        EXPECT_NEAR(shownDepreciation(QStringLiteral("1601-3")), 0.0, 0.005);
+    }
+
+    carryInto2008({0, 4, 6});
+    const QMap<QString, double> opening = records();
+    EXPECT_NEAR(opening.value(QStringLiteral("1601-1")), 19188.64, 0.005);
+    EXPECT_NEAR(opening.value(QStringLiteral("1601-2")), 4875.00, 0.005);
+    EXPECT_NEAR(opening.value(QStringLiteral("1601-3")), 0.0, 0.005);
+    EXPECT_EQ(depreciate(QStringLiteral("01"), QStringLiteral("0001")), (QStringList{kAAtResidual, QStringLiteral("凭证生成完毕！")}));
+    EXPECT_EQ(lines(QStringLiteral("01"), QStringLiteral("0001")),
+              (QStringList{QStringLiteral("5502-2 1 4875.00"), QStringLiteral("1602-1 -1 4875.00")}));
+    expectCardsWhole(QStringLiteral("2008 January"), {QStringLiteral("01|0001"), QStringLiteral("01|")});
+    EXPECT_NEAR(shownDepreciation(QStringLiteral("1601-1")), 19188.64, 0.005);
+    EXPECT_NEAR(shownDepreciation(QStringLiteral("1601-2")), 4875.00, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(CardOwnDepreciation, CardSoldTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "CardDeletedAfterTheSale" : "CardKept";
+                         });
 
 // An opening corrected after a run fixed the cards' shares of it is shared again: A's share of
 // the opening follows the corrected 18,000.00, leaving it 1,001.85 above its residual value

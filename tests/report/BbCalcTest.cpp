@@ -84,15 +84,8 @@ TEST_F(BbCalcTest, APassOneTotalReadsThePassZeroCellsOfANewSubTable)
 // report fetches and where the cell itself is evaluated.
 TEST_F(BbCalcTest, ARunawayQueryIsStoppedByCancelWithinASecond)
 {
-    {
-        JetTransaction transaction(db());
-        // Enough for the query to run seconds past the key when nothing stops it.
-        for (int i = 0; i < 700; ++i)
-            exec(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT,OPNO,LY,bz) "
-                 u"Values('20070115','0001',?,'x','1001',1,1,0,'0','01','201','0','0')"_s,
-                 {std::int64_t(i + 1)});
-        transaction.commit();
-    }
+    // Enough for the query to run seconds past the key when nothing stops it.
+    addJanuaryLines(700);
     const struct {
         const char* name;
         bool batch;

@@ -1,7 +1,11 @@
 // Typing, deleting and the caret in a shown report pane, driven by key and input-method events.
 #include "reportedit/ViewSheet.h"
 
+#include "support/KeyPress.h"
+#include "ui/VkQueryCancel.h"
+
 #include <QImage>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +111,79 @@ TEST(VkbbViewEdit, InASubTableATypedFormulaIsTriedWhenItsCellIsLeft)
         ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(0, 1));
         EXPECT_EQ(prompts.messages(), c.told);
     }
+}
+
+// Keys typed on at once after Enter leaves a fetch formula wait for the formula's try, then
+// land where they would have had the try taken no time, in order: the try shows no box and
+// never takes the keyboard (a box that did swallowed them), and one whose queries run past its
+// limit is given up without a word. Typed on: a figure, Enter, another; Esc, Tab, a figure.
+TEST_F(ReportEditTest, KeysTypedOnWhileALeftFormulaIsTriedLandInOrder)
+{
+    // A cross join of the year's lines runs far past the try's limit.
+    addJanuaryLines(700);
+    const QString runaway = u"sql(\"Select Count(*) From P0 a, P0 b, P0 c\",0)"_s;
+    // A box that shows all the same is counted, and Esc at it ends the query.
+    struct BoxWatch : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show || watched->objectName() != u"VkQueryCancel"_s)
+                return false;
+            ++shown;
+            QPointer<QWidget> box = qobject_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(qApp, [box] {
+                if (!box || !box->windowHandle())
+                    return;
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(box->windowHandle(), &esc);
+            }, Qt::QueuedConnection);
+            return false;
+        }
+    } boxes;
+    qApp->installEventFilter(&boxes);
+
+    const struct {
+        const char* name;
+        QString typedOn;
+        QStringList column;  // B1 to B5, fetch formulas
+        QString c3;
+        CVkbbPair current;
+    } cases[] = {
+        {"a figure, Enter, another", u"789{Enter}12"_s, {QString(), runaway, u"789"_s, u"12"_s, QString()}, QString(),
+         CVkbbPair(1, 3)},
+        {"Esc, Tab, a figure", u"{Esc}{Tab}4"_s, {QString(), runaway, QString(), QString(), QString()}, u"4"_s,
+         CVkbbPair(2, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s(4, 5);
+        CBbDataType().GetTemplateVariables(s.doc.bbData.varTab);
+        QApplication::setActiveWindow(s.view.get());
+        s.view->setFocus();
+        Settle();
+        ASSERT_TRUE(s.view->hasFocus());
+        s.doc.nLayer = 1;
+        s.view->SetCurrentCell(1, 1);
+        PromptScript prompts;
+        s.Type(runaway);
+        QueueTypedKeys(s.view->windowHandle(), u"{Enter}"_s + c.typedOn);
+        ASSERT_EQ(s.doc.bbData.ptCur, CVkbbPair(1, 1)) << "the keys came before the loop took them";
+        const int boxesBefore = boxes.shown;
+        QElapsedTimer clock;
+        clock.start();
+        Settle();
+        // The keys were queued while the try ran long enough for a box to have come.
+        EXPECT_GE(clock.elapsed(), CVkQueryCancel::kShowAfterMs);
+        EXPECT_EQ(boxes.shown, boxesBefore) << "a box came over the typing";
+        QStringList column;
+        for (int row = 0; row < 5; ++row)
+            column << CVkbbData::GetPlainLayer(s.Cell(1, row), 1);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(CVkbbData::GetPlainLayer(s.Cell(2, 2), 1), c.c3);
+        EXPECT_EQ(s.doc.bbData.ptCur, c.current);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
+    }
+    qApp->removeEventFilter(&boxes);
 }
 
 // In the sub-table's text a cell that shows the parent's text takes nothing: typing there

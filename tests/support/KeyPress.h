@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -56,5 +57,44 @@ inline void PressKeys(QWidget* target, const QString& road)
             continue;
         }
         PressUserKey(focused, Qt::Key_unknown, Qt::NoModifier, QString(road[i]));
+    }
+}
+
+// The toolkit's queue of window-system events (QtGui exports it; its header is not installed).
+class Q_GUI_EXPORT QWindowSystemInterface {
+public:
+    struct AsynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                               const QString& text = QString(), bool autorepeat = false, ushort count = 1);
+};
+
+// Keys typed ahead, as the window system queues them for a window: they reach its focused
+// widget (shortcuts first) only when the event loop next takes user input, in order. The road
+// is written as for PressKeys.
+inline void QueueTypedKeys(QWindow* window, const QString& road)
+{
+    static const QMap<QString, std::pair<Qt::Key, QString>> named{
+        {QStringLiteral("Tab"), {Qt::Key_Tab, QStringLiteral("\t")}},
+        {QStringLiteral("Enter"), {Qt::Key_Return, QStringLiteral("\r")}},
+        {QStringLiteral("Esc"), {Qt::Key_Escape, QString(QChar(0x1B))}},
+    };
+    const auto queue = [window](Qt::Key key, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier, text);
+    };
+    for (int i = 0; i < road.size(); ++i) {
+        if (road[i] == u'{') {
+            const int end = int(road.indexOf(u'}', i));
+            const QString name = road.mid(i + 1, end - i - 1);
+            if (!named.contains(name))
+                qFatal("QueueTypedKeys: no key named %s", qPrintable(name));
+            queue(named.value(name).first, named.value(name).second);
+            i = end;
+            continue;
+        }
+        const QChar c = road[i];
+        queue(c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key_unknown, QString(c));
     }
 }
