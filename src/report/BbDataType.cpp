@@ -230,6 +230,24 @@ bool CBbDataType::CarryForwardTable(int number, const QString&, JetDb& thisYear,
                              dbFailOnError);
         }
     }
+    // A report's variables go where it goes: without them its formulas fail on #y, #z and #n.
+    if (thisYear.TableExists(QStringLiteral("bbInfo")) && thisYear.TableExists(QStringLiteral("VKVAR"))
+        && nextYear.TableExists(QStringLiteral("VKVAR"))) {
+        for (JetRecordset reports = thisYear.OpenRecordset(QStringLiteral("Select Distinct nNo From bbInfo"));
+             !reports.isEOF(); reports.moveNext()) {
+            const std::int32_t nNo = reports.getLong(0);
+            if (taken.contains(nNo)
+                || nextYear.OpenRecordset(QStringLiteral("Select Count(*) From VKVAR Where nSoft=3 And nNo=?"), {std::int64_t(nNo)})
+                           .getLong(0)
+                       > 0)
+                continue;
+            for (JetRecordset rs = thisYear.OpenRecordset(
+                     QStringLiteral("Select SVAR,SEXP,SNOTE,NTYPE From VKVAR Where nSoft=3 And nNo=?"), {std::int64_t(nNo)});
+                 !rs.isEOF(); rs.moveNext())
+                nextYear.Execute(QStringLiteral("Insert Into VKVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(3,?,?,?,?,?)"),
+                                 {std::int64_t(nNo), rs.value(0), rs.value(1), rs.value(2), rs.value(3)}, dbFailOnError);
+        }
+    }
     transaction.commit();
     return true;
 }

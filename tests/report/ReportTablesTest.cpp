@@ -341,6 +341,10 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
             part.sort();
             all << QString::fromUtf8(table) << part;
         }
+        // Its variables go with it: without them its formulas fail on #y.
+        QStringList variables = rows(file, QStringLiteral("Select SVAR,SEXP,SNOTE,NTYPE From VKVAR Where nSoft=3 And nNo=%1").arg(nNo));
+        variables.sort();
+        all << QStringLiteral("VKVAR") << variables;
         return all;
     };
     const QStringList keptRows = reportRows(next, 1);
@@ -354,7 +358,8 @@ TEST_F(ReportTablesTest, CarryForwardTakesReportsWholeAndTheFileGroups)
 
     EXPECT_EQ(reportRows(next, 1), keptRows);
     EXPECT_EQ(reportRows(next, 2), reportRows(db, 2));
-    EXPECT_GT(reportRows(next, 2).size(), 8 + 10);
+    EXPECT_GT(reportRows(next, 2).size(), 9 + 10);
+    EXPECT_TRUE(reportRows(next, 2).contains(QStringLiteral("#y|2007|年|4"))) << reportRows(next, 2).join(u' ').toStdString();
     // The sub-table comes with its contents, as the report with its cells.
     EXPECT_NE(rows(db, QStringLiteral("Select Count(*) From bbInfo6 Where nNo=2")), QStringList({"0"}));
     EXPECT_EQ(rows(next, QStringLiteral("Select Count(*) From FMT3")), QStringList({"14"}));
