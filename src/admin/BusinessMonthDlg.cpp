@@ -92,9 +92,13 @@ bool CBusinessMonthList::ApplyDate(int row, const QString& date)
         VkMessageBox(QStringLiteral("所设置的年份无效!"), MB_KIND_REFUSED);
         return false;
     }
-    const bool monthValid = month >= 1 && month <= 12;
-    const int days = monthValid ? DaysInMonth(year, month) : 0;
-    if (!monthValid || day < 1 || day > days) {
+    // A month no calendar has gets no range of days: "1日～0日" would say nothing true.
+    if (month < 1 || month > 12) {
+        VkMessageBox(QStringLiteral("设置无效\n%1年没有%2月份，月份应为1～12").arg(year).arg(month), MB_KIND_REFUSED);
+        return false;
+    }
+    const int days = DaysInMonth(year, month);
+    if (day < 1 || day > days) {
         VkMessageBox(QStringLiteral("设置无效\n%1年%2月份的有效时期范围是1日～%3日").arg(year).arg(month).arg(days), MB_KIND_REFUSED);
         return false;
     }
@@ -241,6 +245,9 @@ void CBusinessMonthDlg::OnConfirm()
     if (m_pList->ApplyDate(m_nSelected, m_strDate)) {
         m_pDate->setEnabled(false);
         m_pConfirm->setEnabled(false);
+    } else if (m_pDate->isEnabled()) {
+        // Refused from the button (Tab, Space): the date is typed again where it stands.
+        m_pDate->setFocus();
     }
 }
 

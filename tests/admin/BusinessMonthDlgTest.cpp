@@ -2,6 +2,7 @@
 
 #include "admin/BusinessMonthDlg.h"
 #include "data/AccountCalendar.h"
+#include "support/KeyPress.h"
 #include "ui/VkEdit.h"
 
 #include <QLabel>
@@ -76,6 +77,8 @@ TEST_F(BusinessMonthDlgTest, DatesAreCheckedAgainstTheYearTheMonthAndBothNeighbo
         {11, u"20071231"_s, u"设置无效\n12月份起始日已大于或等于所设置的年终日!"_s},
         {3, u"20070200"_s, u"设置无效\n2007年2月份的有效时期范围是1日～28日"_s},
         {3, u"20070431"_s, u"设置无效\n2007年4月份的有效时期范围是1日～30日"_s},
+        {12, u"20071301"_s, u"设置无效\n2007年没有13月份，月份应为1～12"_s},
+        {3, u"20070001"_s, u"设置无效\n2007年没有0月份，月份应为1～12"_s},
         // A month may not start before the month before it.
         {4, u"20070315"_s, u"设置无效\n本月份起始日已小于或等于所设置的上月起始!"_s},
         {4, u"20070401"_s, u"设置无效\n本月份起始日已小于或等于所设置的上月起始!"_s},
@@ -106,6 +109,31 @@ TEST_F(BusinessMonthDlgTest, DatesAreCheckedAgainstTheYearTheMonthAndBothNeighbo
         EXPECT_EQ(dialog.GetList()->GetItemText(c.row, 1), expected[c.row]) << label;
     }
     EXPECT_EQ(monthEntries().value(0), u"修改业务月三月起始日为：20070315"_s);
+}
+
+// Refused from the button reached by Tab (and pressed by Space), the date takes the keys again:
+// the operator retypes it without looking for where the keyboard went.
+TEST_F(BusinessMonthDlgTest, ARefusalFromTheButtonGivesTheDateBackTheKeyboard)
+{
+    PromptScript prompts;
+    CBusinessMonthDlg dialog(db(), 2007);
+    dialog.Create();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    CBusinessMonthList* list = dialog.GetList();
+    list->SelectOnly(2);
+    list->SendCommand(VkCmd::Modify);
+    auto* edit = dialog.GetDlgItemAs<CVkEdit>(1012);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    TypeKeys(edit, u"2007031"_s);
+    auto* confirm = dialog.GetDlgItemAs<QPushButton>(1015);
+    PressUserKey(edit, Qt::Key_Tab);
+    ASSERT_TRUE(confirm->hasFocus());
+    PressUserKey(confirm, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    EXPECT_EQ(prompts.messages(), QStringList{u"设置无效,时期应为8位数字!"_s});
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), u"2007031"_s);
 }
 
 TEST_F(BusinessMonthDlgTest, AModuleThatRefusesKeepsTheDateSilently)
