@@ -47,6 +47,10 @@ CVkbbView::~CVkbbView() = default;
 
 bool CVkbbView::OnCmdMsg(int id, CCmdUI* ui)
 {
+    // A formula typed into the cell still current is tried before the save, as leaving the
+    // cell would try it: told before "存盘成功！", not first at a calculation.
+    if (!ui && (id == ID_FILE_SAVE_REPORT || id == ID_FILE_SAVE_AS_REPORT) && m_pDocument && m_pDocument->CanSave())
+        CheckTypedFormula();
     if (OnFormatCmdMsg(id, ui))
         return true;
     if (id == ID_HELP) {

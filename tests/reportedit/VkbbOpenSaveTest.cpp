@@ -53,6 +53,18 @@ protected:
             Settle();
         }
     }
+    // The document's window shown at 800 x 600, its pane holding the keys.
+    static CVkbbView* shown(CVkbbDoc* doc)
+    {
+        CVkbbChildFrm* frame = doc->GetFrame();
+        frame->resize(800, 600);
+        frame->show();
+        Settle();
+        CVkbbView* view = frame->GetActiveView();
+        if (view)
+            view->setFocus();
+        return view;
+    }
     // A parent report file 5 x 10 whose cells are "p<row>.<column>", and its sub-table files:
     // one beside it, two in its folder and one a level below.
     QString makeReportWithSubTables(QStringList& subFiles)
@@ -683,12 +695,8 @@ TEST_F(ReportOpenSaveTest, CtrlSShowsTheSaveInTheStatusBar)
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(doc->bSubTable, c.subTable ? 1 : 0);
         CVkbbChildFrm* frame = doc->GetFrame();
-        frame->resize(800, 600);
-        frame->show();
-        Settle();
-        CVkbbView* view = frame->GetActiveView();
+        CVkbbView* view = shown(doc);
         ASSERT_TRUE(view);
-        view->setFocus();
         QLabel* pane = frame->GetStatusPane(0);
         ASSERT_TRUE(pane);
         c.before(*view);
@@ -729,6 +737,34 @@ TEST_F(ReportOpenSaveTest, CtrlSShowsTheSaveInTheStatusBar)
         EXPECT_EQ(pane->text(), QString());
         close(doc);
     }
+}
+
+// A fetch formula still being typed is tried at Ctrl+S, as leaving its cell would try it: told
+// before the save, stored as typed all the same, and not told again when the cell is left.
+TEST_F(ReportOpenSaveTest, AFormulaStillBeingTypedIsTriedBeforeTheSave)
+{
+    const QString report = writeReport(u"资产.QRX"_s, 3, 3, {});
+    CVkbbDoc* doc = open(report);
+    ASSERT_NE(doc, nullptr);
+    CVkbbChildFrm* frame = doc->GetFrame();
+    CVkbbView* view = shown(doc);
+    ASSERT_TRUE(view);
+    QApplication::setActiveWindow(frame->window());
+    view->setFocus();
+    PressUserKey(view, Qt::Key_F4);
+    view->SetCurrentCell(1, 1);
+    Settle();
+    PromptScript prompts;
+    PressKeys(view, u"abs(1 3){Ctrl+S}"_s);
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{u"B2 的取数公式有误：\n\nabs(1 3)\n第 7 个字符处：符号出错！"_s});
+    EXPECT_EQ(CVkbbData::GetLayer(LoadedFile(report).GetCell(1, 1), 1), u"abs(1 3)"_s);
+    EXPECT_TRUE(frame->GetStatusPane(0)->text().startsWith(u"存盘成功！"_s)) << frame->GetStatusPane(0)->text().toStdString();
+    PressUserKey(view, Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(doc->bbData.ptCur, CVkbbPair(1, 2));
+    EXPECT_EQ(prompts.messages().size(), 1);
+    close(doc);
 }
 
 } // namespace
