@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -154,20 +155,40 @@ QList<CXmInterestPosting> FindInterestPostings(JetDb& db, const QString& table, 
         wanted.insert(TrimmedCode(code));
     CSysCsTabArray notes;
     CSysCsTab(&db).ReadAll(kInterestPostingCs, notes);
-    QList<CXmInterestPosting> found;
+    // A posting's record is known by its account, date and amount: the entry windows number a
+    // day's records afresh at every save, so the record number noted may since be another's.
+    // Postings alike share the records alike that remain, one each, the first noted first.
+    QMap<QString, QList<CXmInterestPosting>> alike;
+    QStringList order;
     for (const CSysCsTab& note : std::as_const(notes)) {
         const QStringList fields = note.CsVal.split(u'|');
         if (fields.size() != 6 || fields[0] != lines || !wanted.contains(note.CsNa))
             continue;
         CXmInterestPosting posting{note.CsNa, fields[1], fields[2], fields[3], fields[4].toInt(),
                                    StrToDouble(fields[5])};
-        if (posting.start > end || start > posting.end)
-            continue;
-        JetRecordset record = db.OpenRecordset(QStringLiteral("Select Count(*) From ") + lines +
-                                                   QStringLiteral(" Where KNO=? And T=? And RN=?"),
-                                               {posting.account, posting.date, std::int64_t(posting.number)});
-        if (!record.isEOF() && record.getLong(0) > 0)
+        const QString key = posting.account + u'|' + posting.date + u'|' + QString::number(posting.amount, 'f', 2);
+        if (!alike.contains(key))
+            order << key;
+        alike[key].append(posting);
+    }
+    QList<CXmInterestPosting> found;
+    for (const QString& key : std::as_const(order)) {
+        const QList<CXmInterestPosting>& postings = alike[key];
+        const CXmInterestPosting& first = postings.first();
+        QList<int> records;
+        for (JetRecordset rs = db.OpenRecordset(QStringLiteral("Select RN From ") + lines +
+                                                    QStringLiteral(" Where KNO=? And T=? And RN>0 And Abs(MY-?)<0.005 "
+                                                                   "Order By RN"),
+                                                {first.account, first.date, first.amount});
+             !rs.isEOF(); rs.moveNext())
+            records << int(rs.getLong(0));
+        for (qsizetype i = 0; i < postings.size() && i < records.size(); ++i) {
+            CXmInterestPosting posting = postings[i];
+            if (posting.start > end || start > posting.end)
+                continue;
+            posting.number = records[i];
             found.append(posting);
+        }
     }
     return found;
 }

@@ -6,6 +6,7 @@
 #include "books/ZwSanLDoc.h"
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
+#include "singlebook/XmBookEntry.h"
 #include "singlebook/XmInterest.h"
 
 #include <QCheckBox>
@@ -275,6 +276,56 @@ TEST_F(InterestTest, ASecondPostingOverAPostedPeriodAsksNamingTheFirst)
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].startsWith(u"记账完毕！"_s));
     EXPECT_EQ(records().size(), 6);
+}
+
+// The date window numbers a day's records afresh at every save: a posting is still known by
+// its record when a record typed in before it moved it down, named under its number now, and
+// two postings alike of one account and day count only while both records stand.
+TEST_F(InterestTest, APostingIsKnownByItsRecordWhateverNumberASaveGaveIt)
+{
+    openApp();
+    login(u"102"_s);
+    add(u"PX"_s, "20070101", "1002-01", 1, 1000, "");
+    add(u"PX"_s, "20070101", "1002-02", 1, 2000, "");
+    const QStringList codes{u"1002-01"_s, u"1002-02"_s};
+    ASSERT_TRUE(PostInterestRows(db(), u"20070331"_s, u"利息"_s, u"20070101"_s, u"20070331"_s, codes,
+                                 {u"27"_s, u"54"_s}, u"PX"_s, 1));
+    ASSERT_TRUE(PostInterestRows(db(), u"20070331"_s, u"利息"_s, u"20070101"_s, u"20070331"_s, {u"1002-01"_s},
+                                 {u"27"_s}, u"PX"_s, 1));
+    const auto saveTheDay = [&](const std::function<void(CXmBookEntryArray&)>& change) {
+        CXmBookEntryArray day;
+        LoadBookEntries(QString(), u"20070331"_s, day, db(), XM_BY_DATE);
+        change(day);
+        ASSERT_TRUE(SaveBookEntries(QString(), u"20070331"_s, day, db(), XM_BY_DATE));
+    };
+    const auto named = [&] {
+        QStringList out;
+        for (const CXmInterestPosting& p :
+             FindInterestPostings(db(), u"PX"_s, codes, u"20070201"_s, u"20070228"_s))
+            out << p.account + u' ' + QString::number(p.number) + u' ' + QString::number(p.amount, 'f', 2);
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(named(), (QStringList{u"1002-01 1 27.00"_s, u"1002-01 2 27.00"_s, u"1002-02 1 54.00"_s}));
+
+    // A fee typed first: the day's records are numbered 1 to 4 across its accounts.
+    saveTheDay([](CXmBookEntryArray& day) {
+        CXmBookEntry fee;
+        fee.T = u"20070331"_s;
+        fee.KNO = u"1002-02"_s;
+        fee.MRY = u"支付手续费"_s;
+        fee.CER = u"0"_s;
+        fee.F = -1;
+        fee.MY = 20;
+        day.prepend(fee);
+    });
+    ASSERT_EQ(rows(u"Select KNO & ' ' & RN & ' ' & MY From PX Where T='20070331' Order By RN"_s),
+              (QStringList{u"1002-02 1 20"_s, u"1002-01 2 27"_s, u"1002-02 3 54"_s, u"1002-01 4 27"_s}));
+    EXPECT_EQ(named(), (QStringList{u"1002-01 2 27.00"_s, u"1002-01 4 27.00"_s, u"1002-02 3 54.00"_s}));
+
+    // One of the two alike deleted in the window: one posting of 1002-01 stands.
+    saveTheDay([](CXmBookEntryArray& day) { day.removeLast(); });
+    EXPECT_EQ(named(), (QStringList{u"1002-01 2 27.00"_s, u"1002-02 3 54.00"_s}));
 }
 
 TEST_F(InterestTest, TheConditionDialogKeepsTheRateInItsUnit)
