@@ -45,11 +45,12 @@ int CZwOpenBal::ProposedSide(const QString& code, JetDb& db, int ledger)
     CZwOpenBal own(ledger);
     if (const int side = own.Read(code, db))
         return side;
-    JetRecordset stated =
-        db.OpenRecordset(QStringLiteral("Select DLF From %1 Where KNO=?").arg(ledger ? u"SUBT" : u"XM"), {code});
+    if (!ledger)
+        return 1;
+    JetRecordset stated = db.OpenRecordset(QStringLiteral("Select DLF From SUBT Where KNO=? And OP='a'"), {code});
     if (!stated.isEOF() && (stated.getLong(0) == 1 || stated.getLong(0) == -1))
         return int(stated.getLong(0));
-    return ledger ? ClassSide(code, db) : 1;
+    return ClassSide(code, db);
 }
 
 QString CZwOpenBal::Table() const

@@ -31,9 +31,10 @@ public:
     bool Save(const QString& code, int direction, double quantity, double amount, JetDb& db) const;
 
     // The side a subject's opening balance is proposed on, 1 debit or -1 credit: the side of
-    // its opening row; else the side it states (DLF 1 or -1: a split subject's 余额方向, a
-    // multi-column page's side); else, for a ledger subject, the side of its class, read from
-    // the first digit of its code (liabilities, equity and revenues credit, the rest debit).
+    // its opening row; else a split subject's 余额方向 (DLF 1 or -1 where OP is "a"; elsewhere
+    // DLF is only the side of a multi-column page's column, and the 属性 dialog writes -1 for
+    // any subject saved without 借方栏); else, for a ledger subject, the side of its class, read
+    // from the first digit of its code (liabilities, equity and revenues credit, the rest debit).
     static int ProposedSide(const QString& code, JetDb& db, int ledger = 1);
 
     // Opening balances are month-1 figures: once the ledger's month 1 is closed they stay

@@ -221,17 +221,20 @@ TEST_F(ZwSubtEditDlgTest, CodeBelowOneIsRefused)
 }
 
 // The side an opening balance is proposed on is the subject's own: its opening row's, else the
-// side it states (DLF), else its class's by the first digit of its code, read in the chart the
-// year keeps (five classes, or six once a subject of class 6 exists).
+// 余额方向 a split subject states (DLF), else its class's by the first digit of its code, read
+// in the chart the year keeps (five classes, or six once a subject of class 6 exists). The DLF
+// of a subject not split is a multi-column page's column side: -1 there, as the 属性 dialog
+// writes it for a subject saved without 借方栏, proposes nothing.
 TEST_F(ZwSubtEditDlgTest, TheSideProposedIsTheSubjectsOwn)
 {
-    const auto subject = [&](const char* code, int dlf = 0) {
-        db().Execute(u"Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL,DLF,DLW) Values(1,?,'科目','0','0','','0',?,0)"_s,
-                     {QString::fromLatin1(code), std::int64_t(dlf)}, dbFailOnError);
+    const auto subject = [&](const char* code, int dlf = 0, const char* op = "0") {
+        db().Execute(u"Insert Into Subt(CLAS,KNO,NA,OP,FZ,FZN,DL,DLF,DLW) Values(1,?,'科目',?,'0','','0',?,0)"_s,
+                     {QString::fromLatin1(code), QString::fromLatin1(op), std::int64_t(dlf)}, dbFailOnError);
     };
     for (const char* code : {"1122", "2202", "3101", "4101", "5101", "5401"})
         subject(code);
-    subject("1231", -1);  // a stated credit side
+    subject("1231", -1, "a");  // a split subject's stated credit side
+    subject("1405", -1);       // a column side, no balance side
     db().Execute(u"Insert Into P0(T,CER,RN,MRY,KNO,F,MY,NU,MK,TT) Values('20070101','    ',0,'x','1122',-1,5,0,'4','01')"_s,
                  dbFailOnError);
     const auto proposed = [&](const QString& code) {
@@ -247,8 +250,8 @@ TEST_F(ZwSubtEditDlgTest, TheSideProposedIsTheSubjectsOwn)
     const struct {
         const char* code;
         int side;
-    } fiveClasses[] = {{"1122", -1}, {"1231", -1}, {"1001-1", 1}, {"2202", -1}, {"3101", -1},
-                       {"4101", 1},  {"5101", -1}, {"5401", 1}},
+    } fiveClasses[] = {{"1122", -1}, {"1231", -1}, {"1405", 1},  {"1001-1", 1}, {"2202", -1},
+                       {"3101", -1}, {"4101", 1},  {"5101", -1}, {"5401", 1}},
       sixClasses[] = {{"3001", 1}, {"4001", -1}, {"5001", 1}, {"6001", -1}, {"6301", -1}, {"6602", 1}, {"2202", -1}};
     for (const auto& c : fiveClasses)
         EXPECT_EQ(proposed(QString::fromLatin1(c.code)), c.side) << c.code;
