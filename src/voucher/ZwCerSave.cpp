@@ -16,6 +16,7 @@
 #include "voucher/PzMakerHooks.h"
 #include "voucher/VoucherStore.h"
 #include "voucher/ZwCerCls.h"
+#include "voucher/ZwCerDir.h"
 #include "voucher/ZwCerView.h"
 #include "voucher/ZwFlxz.h"
 
@@ -367,15 +368,17 @@ bool CVkzwpzDoc::SaveOnce(bool bSaveAs)
         Output(gap);
         VkMessageBox(gap, MB_OK | MB_ICONINFORMATION);
     }
-    // Saved as it stands, but the operator learns at once what review will refuse.
+    // Saved as it stands, but the operator learns at once what review will refuse: by how much
+    // it is out, else why review would not take its lines (a line without a summary, say).
     double difference = 0.0;
     for (const CZwP0& line : std::as_const(lines))
         difference += line.F * FormatNumberFixed(line.MY, 2);
-    if (std::fabs(difference) > 0.001) {
-        const QString unbalanced =
-            QStringLiteral("借贷不平：借-贷=%1，此凭证不能复核！").arg(QString::number(difference, 'f', 2));
-        Output(unbalanced);
-        VkMessageBox(unbalanced, MB_OK | MB_ICONEXCLAMATION);
+    const QString refusal = std::fabs(difference) > 0.001
+                                ? QStringLiteral("借贷不平：借-贷=%1，此凭证不能复核！").arg(QString::number(difference, 'f', 2))
+                                : ReviewLinesRefusal(lines, db);
+    if (!refusal.isEmpty()) {
+        Output(refusal);
+        VkMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
     }
 
     CZwFlxz type;

@@ -489,19 +489,25 @@ TEST_F(VoucherDocumentTest, AVoucherMovedToAnotherMonthTakesThatMonthsNextNumber
 }
 
 // A voucher that does not balance is saved as before, but the operator is told at once, in a
-// message and in the information box, by how much it is out.
+// message and in the information box, by how much it is out; one that balances but that review
+// would refuse all the same (a line without a summary) is told why.
 TEST_F(VoucherDocumentTest, AnUnbalancedVoucherIsSavedAndTheDifferenceIsShownAtOnce)
 {
+    const auto out = [](const char* difference) {
+        return u"借贷不平：借-贷=%1，此凭证不能复核！"_s.arg(QString::fromLatin1(difference));
+    };
     const struct {
         const char* what;
         std::initializer_list<Row> rows;
-        QString difference;  // "" balanced: no word
+        QString said;  // "" nothing
     } cases[] = {
-        {"debit over", {{u"差", "1001", "300", ""}, {u"差", "5101", "", "200"}}, u"100.00"_s},
-        {"credit over", {{u"差", "1001", "0.1", ""}, {u"差", "5101", "", "0.35"}}, u"-0.25"_s},
-        {"one side only", {{u"差", "1001", "12.5", ""}}, u"12.50"_s},
+        {"debit over", {{u"差", "1001", "300", ""}, {u"差", "5101", "", "200"}}, out("100.00")},
+        {"credit over", {{u"差", "1001", "0.1", ""}, {u"差", "5101", "", "0.35"}}, out("-0.25")},
+        {"one side only", {{u"差", "1001", "12.5", ""}}, out("12.50")},
         {"balanced to the cent", {{u"平", "1001", "0.1", ""}, {u"平", "1001", "0.2", ""}, {u"平", "5101", "", "0.3"}},
          QString()},
+        {"a line without a summary", {{u"提取现金", "1001", "20", ""}, {u"", "5101", "", "20"}},
+         u"有空摘要的分录行，不能复核！"_s},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -511,14 +517,13 @@ TEST_F(VoucherDocumentTest, AnUnbalancedVoucherIsSavedAndTheDifferenceIsShownAtO
         setRows(*doc, c.rows);
         PromptScript script;
         ASSERT_TRUE(doc->SaveData(false)) << c.what;
-        const QString message = u"借贷不平：借-贷=%1，此凭证不能复核！"_s.arg(c.difference);
-        EXPECT_EQ(script.messages(), c.difference.isEmpty() ? QStringList() : QStringList{message}) << c.what;
-        if (!c.difference.isEmpty()) {
+        EXPECT_EQ(script.messages(), c.said.isEmpty() ? QStringList() : QStringList{c.said}) << c.what;
+        if (!c.said.isEmpty()) {
             ASSERT_FALSE(script.shown().empty()) << c.what;
             EXPECT_EQ(script.shown().front().style & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION)) << c.what;
         }
         EXPECT_TRUE(doc->OutputLines().contains(QStringLiteral("存盘成功！"))) << c.what;
-        EXPECT_EQ(doc->OutputLines().contains(message), !c.difference.isEmpty()) << c.what;
+        EXPECT_EQ(doc->OutputLines().contains(c.said), !c.said.isEmpty()) << c.what;
         // Stored all the same, for review to refuse later.
         EXPECT_EQ(count(u"Select Count(*) From CerDir Where CER='%1'"_s.arg(doc->m_current.CER)), 1) << c.what;
     }
