@@ -225,11 +225,6 @@ void CZwFaShengEView::AddRowToSums(int row, QList<double>& sums)
         if (c >= 0 && c < sums.size())
             sums[c] = FormatNumberFixed(sums[c] + value, 2);
     };
-    const auto addQty = [&](int code, double value) {
-        const int c = doc->GetDataColumnIndex(code);
-        if (c >= 0 && c < sums.size())
-            sums[c] += value;
-    };
     const auto cell = [&](int code) {
         const int c = doc->GetDataColumnIndex(code);
         return c >= 0 ? StrToDouble(doc->GetCell(row, c)) : 0.0;
@@ -238,9 +233,8 @@ void CZwFaShengEView::AddRowToSums(int row, QList<double>& sums)
     add(BT_CREDIT, cell(BT_CREDIT));
     add(BT_OPEN, StrToDouble(doc->Extra(row, BX_OPEN)));
     add(BT_CLOSE, StrToDouble(doc->Extra(row, BX_CLOSE)));
-    // The signed quantities only decide the side of a group whose amounts net to zero.
-    addQty(BT_OPEN_QTY, StrToDouble(doc->Extra(row, BX_OPEN_QTY)));
-    addQty(BT_CLOSE_QTY, StrToDouble(doc->Extra(row, BX_CLOSE_QTY)));
+    // Quantities are not summed: the subjects' units differ, and a balanced book would show a
+    // side and a count of 件 and 吨 together under amounts that net to zero.
 }
 
 void CZwFaShengEView::DrawPageSums(const QStringList& texts, CVkGridDC& dc)

@@ -315,6 +315,29 @@ TEST_F(BalanceTableTest, TheSumRowShowsTheAmountsWithTheirColumnsDecimals)
     }
 }
 
+// The sum row sums amounts only: rows whose balances net to zero show no side and no quantity,
+// whatever 件 one of them holds (the subjects' units differ).
+TEST_F(BalanceTableTest, TheSumRowOfABalancedBookShowsNoSideAndNoQuantity)
+{
+    auto doc = openTable(QString(), u"20070101"_s, u"20071231"_s);
+    SumProbeView view(doc.get());
+    view.Lay();
+    ASSERT_GE(doc->GetRowCount(), 2);
+    // Two rows balance each other, the first holding 100 件; the others hold nothing.
+    for (int r = 0; r < doc->GetRowCount(); ++r)
+        for (int extra : {BX_OPEN, BX_CLOSE, BX_OPEN_QTY, BX_CLOSE_QTY})
+            doc->m_rows[r][doc->GetDataColumnCount() + extra] =
+                r > 1 ? u"0"_s : extra >= BX_OPEN_QTY ? (r == 0 ? u"100"_s : u"0"_s) : (r == 0 ? u"500"_s : u"-500"_s);
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    view.viewport()->render(&image);
+    ASSERT_TRUE(view.sums.contains(doc->GetDataColumnIndex(BT_DEBIT))) << "the sum row was drawn";
+    for (int code : {BT_OPEN_SIDE, BT_CLOSE_SIDE, BT_OPEN, BT_CLOSE, BT_OPEN_QTY, BT_CLOSE_QTY}) {
+        const int c = doc->GetDataColumnIndex(code);
+        ASSERT_GE(c, 0) << code;
+        EXPECT_EQ(view.sums.value(c), QString()) << code;
+    }
+}
+
 TEST_F(BalanceTableTest, ConditionsAreResetOrMovedToTheOpenYear)
 {
     CZwFaShengEDoc doc;
