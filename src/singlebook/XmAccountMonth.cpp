@@ -805,16 +805,29 @@ void CVkxmView1::FillNoteWords(CFormHeadNote& note)
         CForthView::FillNoteWords(note);
 }
 
+bool CVkxmView1::IsCounterpartOnly(int row) const
+{
+    // Rows booked by the counterpart only are stored outside the balance.
+    const CVkxmDoc1* doc = GetBookDoc();
+    const int sColumn = ColumnOf(XC_SIDE);
+    return doc && sColumn >= 0 && doc->GetCell(row, sColumn) == u"1";
+}
+
+void CVkxmView1::AddRowToSums(int row, QList<double>& sums)
+{
+    if (!IsCounterpartOnly(row))
+        CXmEntryView::AddRowToSums(row, sums);
+}
+
 void CVkxmView1::UpdateMonthEndBalance()
 {
     const CVkxmDoc1* doc = GetBookDoc();
     if (!doc)
         return;
-    const int dColumn = ColumnOf(XC_DEBIT), cColumn = ColumnOf(XC_CREDIT), sColumn = ColumnOf(XC_SIDE);
+    const int dColumn = ColumnOf(XC_DEBIT), cColumn = ColumnOf(XC_CREDIT);
     double debit = 0.0, credit = 0.0;
     for (int r = 0; r < doc->GetRowCount(); ++r) {
-        // Rows booked by the counterpart only are stored outside the balance.
-        if (sColumn >= 0 && doc->GetCell(r, sColumn) == u"1")
+        if (IsCounterpartOnly(r))
             continue;
         if (dColumn >= 0)
             debit += StrToDouble(doc->GetCell(r, dColumn));

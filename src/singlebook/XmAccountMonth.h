@@ -207,6 +207,9 @@ public:
     bool IsContextCommandEnabled(int id) override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     void ComputePageSums(CVkGridDC& dc) override;
+    // The page sums leave out the rows booked by the counterpart only, as the month-end
+    // balance and the books do, so that 月初 + 合计 gives 月末 on one screen.
+    void AddRowToSums(int row, QList<double>& sums) override;
 
     // The text of a system note field ("月初余额", "月末余额", "账户代码", ...).
     QString NoteText(const QString& note) const;
@@ -214,6 +217,7 @@ public:
     void FillExchangeRate(int row, int column);
     // The month-end balance over every shown row but those booked by the counterpart only.
     void UpdateMonthEndBalance();
+    bool IsCounterpartOnly(int row) const;
     // "查账": the account's book (template 122) for the whole year.
     void OnOpenBook();
 

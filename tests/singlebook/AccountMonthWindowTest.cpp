@@ -222,9 +222,15 @@ TEST_F(AccountMonthWindowTest, OtherOperatorsRowsAreShownLockedAndSurviveTheSave
     type(view, 4, XC_CREDIT, u"0.5"_s);
     type(view, 4, XC_SIDE, u"12"_s);           // no side code: booked here only
     EXPECT_TRUE(view->CanEditCell(1, view->ColumnOf(XC_SUMMARY), kText));
-    // The month-end balance leaves out what the counterpart alone booked.
+    // The month-end balance leaves out what the counterpart alone booked, and so do the page
+    // sums under the rows: 月初 800.00 + 合计借 − 合计贷 is 月末 1,940.00.
     view->UpdateMonthEndBalance();
     EXPECT_EQ(view->NoteText(u"月末余额"_s), u"月末：1,940.00(借)"_s);
+    QList<double> sums(doc.GetDataColumnCount(), 0.0);
+    for (int r = 0; r < doc.GetRowCount(); ++r)
+        view->AddRowToSums(r, sums);
+    EXPECT_NEAR(800.0 + sums[view->ColumnOf(XC_DEBIT)] - sums[view->ColumnOf(XC_CREDIT)], 1940.0, 0.001);
+    EXPECT_NEAR(sums[view->ColumnOf(XC_CREDIT)], 0.5, 0.001);
 
     PromptScript prompts;
     ASSERT_FALSE(doc.SaveData(false));
