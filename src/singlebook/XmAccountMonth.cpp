@@ -103,15 +103,20 @@ CXmAccountMonthDlg::CXmAccountMonthDlg(JetDb& db, const QStringList& params, QWi
     grid->addWidget(m_month, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("账户："), this), 2, 0);
     grid->addWidget(m_code, 2, 1);
-    grid->addWidget(MakeButton(1193, QStringLiteral("浏览...")), 2, 2);
+    QPushButton* browse = MakeButton(1193, QStringLiteral("浏览..."));
+    grid->addWidget(browse, 2, 2);
     m_readOnly = new QCheckBox(QStringLiteral("只读打开"), this);
     SetControlId(m_readOnly, 1000);
     grid->addWidget(m_readOnly, 3, 1);
     auto* buttons = new QHBoxLayout;
     m_open = MakeButton(1196, QStringLiteral("&O.打开"));
     buttons->addWidget(m_open);
-    buttons->addWidget(MakeButton(2, QStringLiteral("&X.取消")));
+    QPushButton* cancel = MakeButton(2, QStringLiteral("&X.取消"));
+    buttons->addWidget(cancel);
     grid->addLayout(buttons, 4, 0, 1, 3);
+    // Enter goes from field to field in the focus order and a focused button takes it: 浏览...
+    // comes last, so Enter from the account goes on towards 打开, never into the browser.
+    setTabOrder(cancel, browse);
 }
 
 bool CXmAccountMonthDlg::OnInitDialog()

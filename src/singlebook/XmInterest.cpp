@@ -288,7 +288,8 @@ CXmInterestDlg::CXmInterestDlg(int ledger, JetDb& db, const QString& code, const
     m_code = AddEdit(1211, 25, QStringLiteral("CLASSNOSTRING"));
     grid->addWidget(new QLabel(QStringLiteral("账户代码:"), this), 3, 0);
     grid->addWidget(m_code, 3, 1, 1, 4);
-    grid->addWidget(MakeButton(1212, QStringLiteral("浏览...")), 3, 5, 1, 2);
+    QPushButton* browse = MakeButton(1212, QStringLiteral("浏览..."));
+    grid->addWidget(browse, 3, 5, 1, 2);
     m_rate = AddEdit(1206, 14, QStringLiteral("NUMBER 0123456789."));
     grid->addWidget(new QLabel(QStringLiteral("利    率:"), this), 4, 0);
     grid->addWidget(m_rate, 4, 1, 1, 2);
@@ -330,8 +331,12 @@ CXmInterestDlg::CXmInterestDlg(int ledger, JetDb& db, const QString& code, const
     grid->addWidget(m_checks[3], 9, 0, 1, 7);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(MakeButton(1200, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(2, QStringLiteral("&X.取消")));
+    QPushButton* cancel = MakeButton(2, QStringLiteral("&X.取消"));
+    buttons->addWidget(cancel);
     grid->addLayout(buttons, 10, 0, 1, 7);
+    // Enter goes from field to field in the focus order and a focused button takes it: 浏览...
+    // comes last, so Enter from the account code reaches the rate, never the browser.
+    setTabOrder(cancel, browse);
 }
 
 QString CXmInterestDlg::RateText(double dailyRate, int unit)

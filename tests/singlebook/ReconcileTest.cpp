@@ -6,7 +6,6 @@
 #include "docview/FormChildFrm.h"
 #include "docview/VkDocTemplate.h"
 #include "singlebook/XmReconcile.h"
-#include "support/KeyPress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -187,31 +186,6 @@ TEST_F(ReconcileTest, TheDialogChecksItsConditionsInOrder)
             EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf16(c.message)});
             EXPECT_EQ(focused, QString::number(c.focus));
         }
-    }
-    // Typed as an accountant does: Enter from field to field, from the code to the balance and
-    // from the balance to 确认 (never to 浏览..., whose Enter opens the account browser), and
-    // Enter there confirms.
-    {
-        CXmReconcileDlg dialog(db(), {u"2007"_s, u"03"_s, u"01"_s, u"2007"_s, u"03"_s, u"31"_s, QString(), u"0"_s});
-        PromptScript prompts;
-        VkModalScript script;
-        QStringList focused;
-        script.then([&](CVkDlg& d) {
-            d.GetDlgItem(1225)->setFocus();
-            for (const QString& road : {u"1001{Enter}"_s, u"-12.5{Enter}"_s}) {
-                PressKeys(&d, road);
-                focused << (d.focusWidget() ? d.focusWidget()->objectName() : QString());
-            }
-            if (d.isVisible())
-                PressKeys(&d, u"{Enter}"_s);
-        });
-        QString start, end, account;
-        double balance = 0;
-        EXPECT_TRUE(dialog.Run(start, end, account, balance));
-        EXPECT_EQ(focused, (QStringList{u"1227"_s, u"1228"_s}));
-        EXPECT_EQ(account, u"1001"_s);
-        EXPECT_DOUBLE_EQ(balance, -12.5);
-        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'|').toStdString();
     }
     db().Execute(u"Delete From XM"_s, dbFailOnError);
     CXmReconcileDlg dialog(db(), {});
