@@ -258,8 +258,10 @@ bool CXmEntryDoc::SaveCollected(const QString& account, const QString& period, i
         return false;
     }
     Output(QStringLiteral("全部记录行正确！"));
-    if (!m_pDatabase || !SaveBookEntries(account, period, entries, *m_pDatabase, mode))
+    if (!m_pDatabase || !SaveBookEntries(account, period, entries, *m_pDatabase, mode, &m_opened))
         return false;
+    m_opened.clear();
+    LoadBookEntries(account, period, m_opened, *m_pDatabase, mode);
     Output(entries.isEmpty() ? QStringLiteral("无有效记录！") : QStringLiteral("有效记录：%1行").arg(entries.size()));
     Output(QStringLiteral("存盘成功！"));
     CVkLogDb(2, 2, logNote);
@@ -405,6 +407,7 @@ void CVkxmDoc1::OnOpenFrame()
 
     CXmBookEntryArray entries;
     LoadBookEntries(m_strCode, m_strMonth, entries, db, XM_BY_ACCOUNT_MONTH);
+    m_opened = entries;
     if (entries.isEmpty())
         entries.append(CXmBookEntry());
     m_dOpening = GetMonthOpeningBalance(m_strCode, m_strMonth, db);

@@ -100,6 +100,10 @@ protected:
     // with their words at the given positions and the operator six places after.
     static QList<books::BookNote> SignatureNotes(int bookkeeperAt, int cashierAt);
 
+    // The stored records the window shows, as loaded or as its last save left them: the save
+    // refuses when the operator's stored records are no longer these.
+    CXmBookEntryArray m_opened;
+
 private:
     QStringList m_ownParams;
     QStringList m_outLines;

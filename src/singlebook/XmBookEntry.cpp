@@ -239,8 +239,25 @@ void InsertBookRecord(const StoredBookRecord& r, int line, const QString& operat
 
 } // namespace
 
+namespace {
+
+// The operator's records as one text each, in a fixed order: what two loads are compared by.
+QStringList OperatorRecordTexts(const CXmBookEntryArray& entries, const QString& operatorNo)
+{
+    QStringList texts;
+    for (const CXmBookEntry& e : entries)
+        if (e.OPNO == operatorNo)
+            texts << QStringList{e.T, e.KNO, e.MRY, e.CER, QString::number(e.F), QString::number(e.NU, 'f', 4),
+                                 QString::number(e.MY, 'f', 2)}
+                         .join(u'|');
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
 bool SaveBookEntries(const QString& account, const QString& period, const CXmBookEntryArray& entries, JetDb& db,
-                     int mode)
+                     int mode, const CXmBookEntryArray* opened)
 {
     const QString operatorNo = BookOperatorNo();
     const bool byMonth = mode == XM_BY_ACCOUNT_MONTH;
@@ -251,6 +268,18 @@ bool SaveBookEntries(const QString& account, const QString& period, const CXmBoo
         QList<StoredBookRecord> stored;
         try {
             transaction = std::make_unique<JetTransaction>(db);
+            if (opened) {
+                CXmBookEntryArray now;
+                LoadBookEntries(account, period, now, db, mode);
+                if (OperatorRecordTexts(now, operatorNo) != OperatorRecordTexts(*opened, operatorNo)) {
+                    transaction.reset();
+                    VkMessageBox(NotDoneText(QStringLiteral("记录没有存盘"),
+                                             QStringLiteral("本窗口打开以后，这些记录已在另一窗口中改过并存盘，本窗口显示的已不是"
+                                                            "存盘的记录；存盘会删去那边存下的记录。请关闭本窗口，重新打开后再改")),
+                                 MB_OK | MB_ICONERROR);
+                    return false;
+                }
+            }
             if (byMonth) {
                 // Every record of the operator's month is written again, the other accounts'
                 // in their places, so that a day keeps its order in the date window.

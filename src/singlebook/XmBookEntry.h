@@ -48,8 +48,12 @@ void LoadBookEntries(const QString& account, const QString& period, CXmBookEntry
 // or another connection holds the file and the operator gives up: "有人正在存盘！" (at the
 // write lock or the delete) or the busy message (at the commit), each with 重试, which
 // writes the whole save again.
+// With `opened`, the records the window was opened on (as loaded, or as its last save left
+// them): when the logged-in operator's stored records of the date or account-month are no longer
+// those (another window saved them since), nothing is written and the operator is told why, so
+// that a window showing the records as they were never deletes what the other one stored.
 bool SaveBookEntries(const QString& account, const QString& period, const CXmBookEntryArray& entries, JetDb& db,
-                     int mode);
+                     int mode, const CXmBookEntryArray* opened = nullptr);
 
 // The account's balance at the start of the month ("yyyymm"): the counted records (MK "4")
 // before the month and the opening records (RN 0) dated in it.

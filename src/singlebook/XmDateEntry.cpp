@@ -300,6 +300,7 @@ void CVkxmDoc2::LoadDay()
     CXmBookEntryArray entries;
     if (m_pDatabase)
         LoadBookEntries(QString(), m_strDate, entries, *m_pDatabase, XM_BY_DATE);
+    m_opened = entries;
     if (entries.isEmpty())
         entries.append(CXmBookEntry());
     for (const CXmBookEntry& entry : entries)

@@ -276,6 +276,45 @@ TEST_F(DateEntryWindowTest, ADayIsSavedAndReopenedAndOtherOperatorsRowsStay)
     EXPECT_EQ(docOf(again).m_rows, saved);
 }
 
+// Two windows on one day: what the second stores is never deleted by a save of the first, which
+// still shows the day as it was. That save writes nothing and says why; the window keeps its rows,
+// and once reopened on the day as stored it saves again. A window's own second save goes through.
+TEST_F(DateEntryWindowTest, AWindowShowingTheDayAsItWasDeletesNothingAnotherStored)
+{
+    addRecord(u"20070315"_s, u"1002-01"_s, 1, 10);
+    CVkxmView2* first = open(u"20070315"_s);
+    CVkxmView2* second = open(u"20070315"_s);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(&docOf(first), &docOf(second));
+    type(second, 1, XD_SUMMARY, u"fee2"_s);
+    typeCode(second, 1, u"1001"_s);
+    type(second, 1, XC_DEBIT, u"5"_s);
+    ASSERT_TRUE(docOf(second).SaveData(false)) << docOf(second).OutputLines().join(u'|').toStdString();
+    type(second, 1, XC_DEBIT, u"6"_s);
+    ASSERT_TRUE(docOf(second).SaveData(false)) << docOf(second).OutputLines().join(u'|').toStdString();
+    const QStringList stored = records();
+
+    type(first, 1, XD_SUMMARY, u"fee3"_s);
+    typeCode(first, 1, u"1001"_s);
+    type(first, 1, XC_DEBIT, u"7"_s);
+    PromptScript prompts;
+    EXPECT_FALSE(docOf(first).SaveData(false));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(u"记录没有存盘：本窗口打开以后，这些记录已在另一窗口中改过并存盘"_s))
+        << prompts.messages()[0].toStdString();
+    EXPECT_EQ(records(), stored);
+    EXPECT_EQ(cell(first, 1, XC_DEBIT), u"7"_s);
+    docOf(first).OnCloseDocument();
+
+    CVkxmView2* again = open(u"20070315"_s);
+    ASSERT_TRUE(again);
+    type(again, 2, XD_SUMMARY, u"fee3"_s);
+    typeCode(again, 2, u"1001"_s);
+    type(again, 2, XC_DEBIT, u"7"_s);
+    ASSERT_TRUE(docOf(again).SaveData(false)) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(records().size(), stored.size() + 1);
+}
+
 TEST_F(DateEntryWindowTest, TheAuxiliaryColumnsFollowTheRowsAccounts)
 {
     CVkxmView2* view = open(u"20070110"_s);
