@@ -237,10 +237,6 @@ void InsertBookRecord(const StoredBookRecord& r, int line, const QString& operat
                dbDenyWrite | dbFailOnError);
 }
 
-} // namespace
-
-namespace {
-
 // The operator's records as one text each, in a fixed order: what two loads are compared by.
 QStringList OperatorRecordTexts(const CXmBookEntryArray& entries, const QString& operatorNo)
 {
