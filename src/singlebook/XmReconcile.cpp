@@ -300,16 +300,19 @@ CXmReconcileDlg::CXmReconcileDlg(JetDb& db, const QStringList& conditions, QWidg
     m_balance = AddEdit(1227, 14, QStringLiteral("NUMBER"));
     grid->addWidget(new QLabel(QStringLiteral("账 户 代 码:"), this), 3, 0);
     grid->addWidget(m_code, 3, 1, 1, 4);
+    QPushButton* browse = MakeButton(1226, QStringLiteral("浏览..."));
+    grid->addWidget(browse, 3, 5, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("对方账户余额:"), this), 4, 0);
     grid->addWidget(m_balance, 4, 1, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(MakeButton(1228, QStringLiteral("&S.确认")));
-    buttons->addWidget(MakeButton(2, QStringLiteral("&X.取消")));
+    QPushButton* cancel = MakeButton(2, QStringLiteral("&X.取消"));
+    buttons->addWidget(cancel);
     grid->addLayout(buttons, 5, 0, 1, 7);
-    // Enter goes from field to field in the order they are made, and a focused button takes it:
-    // 浏览... comes last, so Enter from the code reaches the balance and from the balance 确认,
-    // never the account browser.
-    grid->addWidget(MakeButton(1226, QStringLiteral("浏览...")), 3, 5, 1, 2);
+    // Enter goes from field to field in the focus order and a focused button takes it: 浏览...
+    // comes last, so Enter from the code reaches the balance and from the balance 确认, never
+    // the account browser.
+    setTabOrder(cancel, browse);
 }
 
 bool CXmReconcileDlg::OnInitDialog()

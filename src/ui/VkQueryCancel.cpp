@@ -4,8 +4,8 @@
 #include "ui/VkDlg.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
